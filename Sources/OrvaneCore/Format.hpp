@@ -1,0 +1,29 @@
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <string>
+
+// The one way sizes, rates, percentages and durations are written in any text, so
+// that a figure in an alert matches the same figure on a screen. Decimal units.
+namespace orvane::Format {
+
+std::string bytes(double count);
+std::string bytesUnsigned(std::uint64_t count);
+// A negative count is written as 0 B.
+std::string bytesSigned(std::int64_t count);
+
+template <std::integral Count> std::string bytes(Count count) {
+    if constexpr (std::is_signed_v<Count>) {
+        return bytesSigned(static_cast<std::int64_t>(count));
+    } else {
+        return bytesUnsigned(static_cast<std::uint64_t>(count));
+    }
+}
+
+std::string rate(double bytesPerSecond);
+// `value` is already in percent (0 to 100), not a fraction.
+std::string percent(double value, int digits);
+std::string duration(double seconds);
+
+} // namespace orvane::Format

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace orvane {
+
+// Double to signed 64-bit integer without undefined behaviour: truncates toward zero,
+// maps NaN to 0 and clamps infinities and out-of-range values to the nearest bound.
+inline std::int64_t saturatingInt64(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    // 2^63 is exactly representable; every double below it truncates into range.
+    constexpr double limit = 9223372036854775808.0;
+    if (value >= limit) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if (value < -limit) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+} // namespace orvane
