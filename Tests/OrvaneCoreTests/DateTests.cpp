@@ -1,0 +1,38 @@
+#include "OrvaneCore/Date.hpp"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace orvane {
+namespace {
+
+TEST(Date, ISO8601RoundTripAndOffsets) {
+    EXPECT_EQ(Date(1'738'315'800).iso8601(), "2025-01-31T09:30:00Z");
+    EXPECT_EQ(Date(1'738'315'800.999).iso8601(), "2025-01-31T09:30:00Z");
+    EXPECT_EQ(Date(-0.5).iso8601(), "1969-12-31T23:59:59Z");
+
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"2025-01-31T09:30:00Z", 1'738'315'800},      {"2025-01-31T09:30:00.25Z", 1'738'315'800.25},
+        {"2025-01-31T10:30:00+01:00", 1'738'315'800}, {"2025-01-31T09:30:00", std::nullopt},
+        {"2025-13-31T09:30:00Z", std::nullopt},       {"not a date", std::nullopt},
+    };
+    for (const auto& [text, seconds] : cases) {
+        const auto parsed = Date::fromISO8601(text);
+        ASSERT_EQ(parsed.has_value(), seconds.has_value()) << text;
+        if (parsed) {
+            EXPECT_DOUBLE_EQ(parsed->secondsSince1970, *seconds) << text;
+        }
+    }
+}
+
+TEST(Date, WholeSecondsNeverOverflow) {
+    EXPECT_EQ(Date(12.9).wholeSeconds(), 12);
+    EXPECT_EQ(Date(-12.9).wholeSeconds(), -12);
+    EXPECT_EQ(Date(std::numeric_limits<double>::quiet_NaN()).wholeSeconds(), 0);
+    EXPECT_EQ(Date(1e300).wholeSeconds(), std::numeric_limits<std::int64_t>::max());
+    const auto now = Date::now();
+    EXPECT_NEAR(Date::fromTimePoint(now.timePoint()).secondsSince1970, now.secondsSince1970, 1e-5);
+}
+
+} // namespace
+} // namespace orvane
