@@ -46,7 +46,9 @@ SQLValue readColumn(sqlite3_stmt* statement, int column) {
         if (bytes == nullptr) {
             return std::string();
         }
-        return repairedUTF8(std::string_view(reinterpret_cast<const char*>(bytes), size));
+        const std::string_view text(reinterpret_cast<const char*>(bytes), size);
+        // Checking first is cheaper than rebuilding the text, and nearly all text is valid.
+        return isValidUTF8(text) ? std::string(text) : repairedUTF8(text);
     }
     case SQLITE_BLOB: {
         const auto* bytes =

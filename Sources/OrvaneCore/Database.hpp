@@ -91,8 +91,8 @@ public:
             return result;
         }
     }
-    // 0 outside a transaction, else how many `transaction` calls are open on this thread's
-    // behalf (only the thread holding the transaction can observe a non-zero depth change).
+    // 0 outside a transaction; n inside n nested `transaction` bodies. Only meaningful to
+    // the thread running the body: it holds the mutex, so no other thread changes it.
     int transactionDepth() const;
 
     // Brings `component` up to the last of its `scripts`: the version recorded in the
