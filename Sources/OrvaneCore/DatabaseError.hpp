@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace orvane {
+
+// Every SQLite failure of a `Database`: SQLite's result code, its message and, where one
+// statement or script was being run, that SQL text (a script only by its start).
+class DatabaseError : public std::runtime_error {
+public:
+    DatabaseError(int code, std::string message, std::optional<std::string> sql = std::nullopt)
+        : std::runtime_error(describe(code, message, sql)), code_(code),
+          message_(std::move(message)), sql_(std::move(sql)) {}
+
+    int code() const noexcept { return code_; }
+    const std::string& message() const noexcept { return message_; }
+    const std::optional<std::string>& sql() const noexcept { return sql_; }
+    // "SQLite error <code>: <message>", then " [<sql>]" when there is SQL; equals what().
+    std::string description() const { return what(); }
+
+private:
+    static std::string describe(int code, const std::string& message,
+                                const std::optional<std::string>& sql) {
+        std::string text = "SQLite error " + std::to_string(code) + ": " + message;
+        if (sql) {
+            text += " [" + *sql + "]";
+        }
+        return text;
+    }
+
+    int code_;
+    std::string message_;
+    std::optional<std::string> sql_;
+};
+
+} // namespace orvane
