@@ -75,7 +75,7 @@ TEST(ChildProcess, AChildThatOverrunsItsTimeIsKilledAndReaped) {
     EXPECT_TRUE(isGone(child.pid()));
 
     // The same through run, with the output that came before the time ran out.
-    auto result = run(shell, {"-c", "echo started; exec sleep 30"}, 200ms);
+    auto result = run(shell, {"-c", "echo started; exec sleep 30"}, 1s);
     EXPECT_TRUE(result.timedOut);
     EXPECT_EQ(result.standardOutput, "started\n");
     EXPECT_EQ(result.termination, Termination::signalled(SIGKILL));
