@@ -1,0 +1,156 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace orvane::platform {
+
+// Where one of a child's standard streams goes.
+class Redirection {
+public:
+    enum class Kind {
+        nullDevice,     // input from /dev/null; output discarded
+        capture,        // output only: read by the parent through a pipe
+        inherit,        // this process's own stream
+        fileDescriptor, // a descriptor the caller owns and keeps
+    };
+
+    static Redirection nullDevice() { return Redirection(Kind::nullDevice, -1); }
+    static Redirection capture() { return Redirection(Kind::capture, -1); }
+    static Redirection inherit() { return Redirection(Kind::inherit, -1); }
+    // Descriptors 0 to 2 name the child's streams as already redirected (stdin, then
+    // stdout, then stderr), so fileDescriptor(1) for standard error merges it into
+    // standard output.
+    static Redirection fileDescriptor(int descriptor);
+
+    Kind kind() const { return kind_; }
+    int descriptor() const { return descriptor_; }
+
+private:
+    Redirection(Kind kind, int descriptor) : kind_(kind), descriptor_(descriptor) {}
+
+    Kind kind_;
+    int descriptor_;
+};
+
+struct LaunchOptions {
+    // "NAME=value" entries; without a value the child gets this process's environment.
+    std::optional<std::vector<std::string>> environment;
+    Redirection standardInput = Redirection::nullDevice();
+    Redirection standardOutput = Redirection::capture();
+    Redirection standardError = Redirection::capture();
+};
+
+// How a child ended: its exit status, or the signal that ended it.
+struct Termination {
+    enum class Reason { exit, uncaughtSignal };
+
+    Reason reason = Reason::exit;
+    int status = 0; // the exit status, or the signal number
+
+    static Termination exited(int status) { return {Reason::exit, status}; }
+    static Termination signalled(int signal) { return {Reason::uncaughtSignal, signal}; }
+
+    friend bool operator==(const Termination&, const Termination&) = default;
+};
+
+struct CapturedOutput {
+    std::string standardOutput;
+    std::string standardError;
+    // False when the deadline came before every captured stream reached its end.
+    bool complete = true;
+};
+
+// A program that could not be started (missing, not executable, out of descriptors).
+class LaunchError : public std::runtime_error {
+public:
+    LaunchError(std::filesystem::path program, int code);
+
+    const std::filesystem::path& program() const { return program_; }
+    int code() const { return code_; }
+
+private:
+    std::filesystem::path program_;
+    int code_;
+};
+
+// One child process, started without a shell and owned by this object. Standard input
+// comes from /dev/null unless asked otherwise; no descriptor other than the three
+// standard streams reaches the child. Destroying the object closes its pipes and, if
+// the child still runs, kills it with SIGKILL; either way the child is reaped, so it
+// never leaves a zombie.
+//
+// The process-state members (isRunning, waits, kill, termination) may be called from
+// any thread at the same time. Reading output and closePipes belong to one thread at a
+// time.
+class ChildProcess {
+public:
+    using Duration = std::chrono::steady_clock::duration;
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    // Starts `program` (a path; PATH is not searched) with `arguments` after the
+    // program's own name. Throws LaunchError when it cannot be started.
+    ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                 const LaunchOptions& options = {});
+    ~ChildProcess();
+
+    ChildProcess(ChildProcess&&) noexcept;
+    ChildProcess& operator=(ChildProcess&&) noexcept;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const;
+
+    // Whether the child has not ended yet; once it has, it is reaped here.
+    bool isRunning();
+
+    // Returns once the child has ended, however long that takes.
+    void waitWithoutRunLoop();
+
+    // Waits at most `timeout`; a child still running then is killed with SIGKILL and
+    // reaped. True when the child ended by itself in time.
+    bool waitFor(Duration timeout);
+
+    // Sends SIGKILL to a child that has not been reaped, and reaps it.
+    void kill() noexcept;
+
+    // How the child ended; nothing while it runs, or when something else in this process
+    // reaped it first.
+    std::optional<Termination> termination() const;
+
+    // Reads every captured stream until each ends, both at once so that a child filling
+    // one pipe never blocks the other; stops early at `deadline`. A stream that has
+    // ended is closed. Streams that are not captured give empty text.
+    CapturedOutput readOutput(std::optional<Deadline> deadline = std::nullopt);
+
+    // Closes this object's ends of the pipes it made; a caller's descriptor is left alone.
+    // Never fails.
+    void closePipes() noexcept;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+struct RunResult {
+    std::optional<Termination> termination;
+    std::string standardOutput;
+    std::string standardError;
+    // True when the time ran out before the child and its output ended; the child was
+    // then killed and the output is what had arrived.
+    bool timedOut = false;
+};
+
+// Runs a program to its end with standard output and error captured and standard input
+// from /dev/null, within `timeout`. Throws LaunchError when it cannot be started.
+RunResult run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+              ChildProcess::Duration timeout,
+              std::optional<std::vector<std::string>> environment = std::nullopt);
+
+} // namespace orvane::platform

@@ -1,0 +1,159 @@
+#include "OrvaneCore/AppPaths.hpp"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern = (fs::temp_directory_path() / "apppaths-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        path_ = pattern;
+    }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+fs::perms permissionsOf(const fs::path& path) {
+    return fs::status(path).permissions() & fs::perms::mask;
+}
+
+AppPaths::UserDirectoryLookup lookupWith(std::map<std::string, std::string> variables,
+                                         std::optional<std::string> accountHome) {
+    return {
+        [variables](const std::string& name) -> std::optional<std::string> {
+            auto found = variables.find(name);
+            if (found == variables.end()) {
+                return std::nullopt;
+            }
+            return found->second;
+        },
+        [accountHome] { return accountHome; },
+    };
+}
+
+TEST(AppPaths, DefaultRootFollowsTheUserDataFolder) {
+    struct Case {
+        std::map<std::string, std::string> variables;
+        std::optional<std::string> accountHome;
+        fs::path root;
+    };
+    const Case cases[] = {
+        {{{"XDG_DATA_HOME", "/data"}, {"HOME", "/home/ana"}}, "/home/pw", "/data/Kestrin"},
+        // No data folder set: the home-based one.
+        {{{"HOME", "/home/ana"}}, "/home/pw", "/home/ana/.local/share/Kestrin"},
+        // Empty and relative data folders are ignored rather than resolved against the
+        // current directory.
+        {{{"XDG_DATA_HOME", ""}, {"HOME", "/home/ana"}}, {}, "/home/ana/.local/share/Kestrin"},
+        {{{"XDG_DATA_HOME", "rel"}, {"HOME", "/home/ana"}}, {}, "/home/ana/.local/share/Kestrin"},
+        // No usable HOME: the account database's home folder.
+        {{}, "/home/pw", "/home/pw/.local/share/Kestrin"},
+        {{{"HOME", "relative"}}, "/home/pw", "/home/pw/.local/share/Kestrin"},
+        // Nothing at all still gives an absolute path.
+        {{}, {}, "/.local/share/Kestrin"},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(AppPaths::defaultPaths(lookupWith(test.variables, test.accountHome)).root,
+                  test.root);
+    }
+}
+
+TEST(AppPaths, SystemLookupFindsTheAccountHome) {
+    auto lookup = AppPaths::UserDirectoryLookup::system();
+    passwd* entry = getpwuid(getuid());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(lookup.accountHome(), std::optional<std::string>(entry->pw_dir));
+
+    AppPaths paths = AppPaths::defaultPaths();
+    EXPECT_TRUE(paths.root.is_absolute());
+    EXPECT_EQ(paths.root.filename(), "Kestrin");
+}
+
+TEST(AppPaths, MembersAreNamedFilesUnderRoot) {
+    AppPaths paths(fs::path("/data/Kestrin"));
+    const std::pair<fs::path, const char*> members[] = {
+        {paths.database(), "orvane.sqlite"},  {paths.storageIndex(), "storage-index.sqlite"},
+        {paths.quarantine(), "Quarantine"},   {paths.models(), "Models"},
+        {paths.rulePacks(), "RulePacks"},     {paths.policyState(), "active-policies.json"},
+        {paths.diagnostics(), "Diagnostics"},
+    };
+    for (const auto& [member, name] : members) {
+        EXPECT_EQ(member, fs::path("/data/Kestrin") / name);
+    }
+    EXPECT_EQ(paths, AppPaths(fs::path("/data/Kestrin")));
+    EXPECT_NE(paths, AppPaths(fs::path("/data/Other")));
+}
+
+TEST(AppPaths, EnsureCreatesTheTreeOwnerOnly) {
+    TemporaryFolder temporary;
+    AppPaths paths(temporary.path() / "nested" / "Kestrin");
+
+    paths.ensure();
+
+    for (const auto& folder :
+         {paths.root, paths.quarantine(), paths.models(), paths.rulePacks(), paths.diagnostics()}) {
+        EXPECT_TRUE(fs::is_directory(folder)) << folder;
+    }
+    EXPECT_EQ(permissionsOf(paths.root), fs::perms::owner_all);
+    // Files are created by their owners, not by ensure.
+    EXPECT_FALSE(fs::exists(paths.database()));
+}
+
+TEST(AppPaths, EnsureOnAnExistingTreeKeepsItAndResetsPermissions) {
+    TemporaryFolder temporary;
+    AppPaths paths(temporary.path() / "Kestrin");
+    paths.ensure();
+    std::ofstream(paths.quarantine() / "kept") << "data";
+    fs::permissions(paths.root, fs::perms::all, fs::perm_options::replace);
+
+    paths.ensure();
+
+    EXPECT_EQ(permissionsOf(paths.root), fs::perms::owner_all);
+    EXPECT_TRUE(fs::exists(paths.quarantine() / "kept"));
+}
+
+TEST(AppPaths, EnsureStopsAtTheFirstFolderThatCannotBeCreated) {
+    TemporaryFolder temporary;
+
+    // The root itself is a file: the error names it and nothing is created.
+    AppPaths fileRoot(temporary.path() / "Kestrin");
+    std::ofstream(fileRoot.root) << "not a folder";
+    try {
+        fileRoot.ensure();
+        FAIL() << "ensure succeeded over a file";
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_EQ(error.path1(), fileRoot.root);
+    }
+    EXPECT_TRUE(fs::is_regular_file(fileRoot.root));
+
+    // A later folder is a file: the folders after it are not attempted, and the root's
+    // permissions stay as they were.
+    AppPaths paths(temporary.path() / "Other");
+    fs::create_directory(paths.root);
+    fs::permissions(paths.root, fs::perms::all, fs::perm_options::replace);
+    std::ofstream(paths.models()) << "not a folder";
+    EXPECT_THROW(paths.ensure(), fs::filesystem_error);
+    EXPECT_TRUE(fs::is_directory(paths.quarantine()));
+    EXPECT_FALSE(fs::exists(paths.rulePacks()));
+    EXPECT_FALSE(fs::exists(paths.diagnostics()));
+    EXPECT_EQ(permissionsOf(paths.root), fs::perms::all);
+}
+
+} // namespace
+} // namespace orvane

@@ -1,0 +1,196 @@
+#include "Platform/ChildProcess.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace orvane::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::filesystem::path shell = "/bin/sh";
+// Generous: only a broken implementation ever reaches it.
+constexpr auto patience = 60s;
+
+// Whether `pid` is gone entirely: neither running nor a zombie of ours.
+bool isGone(pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) == -1 && errno == ECHILD && ::kill(pid, 0) == -1 &&
+           errno == ESRCH;
+}
+
+TEST(ChildProcess, RunCapturesBothStreamsAndTheExitStatus) {
+    auto result = run(shell, {"-c", "echo out; echo err >&2; exit 3"}, patience);
+    EXPECT_EQ(result.termination, Termination::exited(3));
+    EXPECT_EQ(result.standardOutput, "out\n");
+    EXPECT_EQ(result.standardError, "err\n");
+    EXPECT_FALSE(result.timedOut);
+
+    auto signalled = run(shell, {"-c", "kill -TERM $$"}, patience);
+    EXPECT_EQ(signalled.termination, Termination::signalled(SIGTERM));
+}
+
+TEST(ChildProcess, ArgumentsAndEnvironmentReachTheChildVerbatim) {
+    // No shell between us and the program: quotes and semicolons stay literal text.
+    auto result = run(shell,
+                      {"-c", "printf '%s|' \"$@\" \"$GREETING\" \"${HOME-unset}\"", "zero", "a b",
+                       "; rm -rf x", "$HOME"},
+                      patience, std::vector<std::string>{"GREETING=hi"});
+    EXPECT_EQ(result.standardOutput, "a b|; rm -rf x|$HOME|hi|unset|");
+}
+
+TEST(ChildProcess, StandardInputIsTheNullDeviceByDefault) {
+    // cat would wait forever on an inherited terminal or pipe.
+    auto result = run(shell, {"-c", "cat; echo done"}, patience);
+    EXPECT_EQ(result.standardOutput, "done\n");
+    EXPECT_FALSE(result.timedOut);
+}
+
+TEST(ChildProcess, LargeOutputOnBothStreamsIsReadWithoutDeadlock) {
+    // Standard error first: reading standard output to its end before the other would
+    // leave the child blocked on a full pipe.
+    auto result = run(shell,
+                      {"-c", "head -c 1048576 /dev/zero >&2; head -c 1048576 /dev/zero; "
+                             "head -c 1048576 /dev/zero >&2"},
+                      patience);
+    EXPECT_EQ(result.termination, Termination::exited(0));
+    EXPECT_EQ(result.standardOutput.size(), 1048576u);
+    EXPECT_EQ(result.standardError.size(), 2u * 1048576u);
+    EXPECT_FALSE(result.timedOut);
+}
+
+TEST(ChildProcess, AChildThatOverrunsItsTimeIsKilledAndReaped) {
+    ChildProcess child(shell, {"-c", "trap '' TERM INT; exec sleep 30"},
+                       LaunchOptions{std::nullopt, Redirection::nullDevice(),
+                                     Redirection::nullDevice(), Redirection::nullDevice()});
+    EXPECT_TRUE(child.isRunning());
+    EXPECT_FALSE(child.waitFor(50ms));
+    EXPECT_FALSE(child.isRunning());
+    EXPECT_EQ(child.termination(), Termination::signalled(SIGKILL));
+    EXPECT_TRUE(isGone(child.pid()));
+
+    // The same through run, with the output that came before the time ran out.
+    auto result = run(shell, {"-c", "echo started; exec sleep 30"}, 1s);
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(result.standardOutput, "started\n");
+    EXPECT_EQ(result.termination, Termination::signalled(SIGKILL));
+}
+
+TEST(ChildProcess, WaitWithoutRunLoopReturnsWhenTheChildEnds) {
+    int gate[2];
+    ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
+    ChildProcess child(shell, {"-c", "read line; exit 4"},
+                       LaunchOptions{std::nullopt, Redirection::fileDescriptor(gate[0]),
+                                     Redirection::nullDevice(), Redirection::nullDevice()});
+    ::close(gate[0]);
+    EXPECT_TRUE(child.isRunning());
+    EXPECT_EQ(child.termination(), std::nullopt);
+
+    std::thread waiter([&] { child.waitWithoutRunLoop(); });
+    ASSERT_EQ(::write(gate[1], "go\n", 3), 3);
+    waiter.join();
+    ::close(gate[1]);
+
+    EXPECT_FALSE(child.isRunning());
+    EXPECT_EQ(child.termination(), Termination::exited(4));
+    child.waitWithoutRunLoop(); // an ended child returns at once
+    EXPECT_TRUE(child.waitFor(0s));
+}
+
+TEST(ChildProcess, ClosePipesLeavesTheCallersDescriptorAlone) {
+    int file = memfd_create("child-output", MFD_CLOEXEC);
+    ASSERT_GE(file, 0);
+    ChildProcess child(shell, {"-c", "echo to-file; echo to-pipe >&2"},
+                       LaunchOptions{std::nullopt, Redirection::nullDevice(),
+                                     Redirection::fileDescriptor(file), Redirection::capture()});
+    child.waitWithoutRunLoop();
+    child.closePipes();
+    child.closePipes(); // twice is harmless
+
+    // The pipe is closed, so nothing more is read; the file is still ours and open.
+    auto output = child.readOutput();
+    EXPECT_TRUE(output.complete);
+    EXPECT_EQ(output.standardError, "");
+    ASSERT_NE(fcntl(file, F_GETFD), -1);
+    char buffer[32] = {};
+    ASSERT_EQ(pread(file, buffer, sizeof buffer, 0), 8);
+    EXPECT_EQ(std::string(buffer), "to-file\n");
+    ::close(file);
+}
+
+TEST(ChildProcess, OnlyTheStandardStreamsReachTheChild) {
+    int leaked = ::open("/dev/null", O_RDONLY); // deliberately without O_CLOEXEC
+    ASSERT_GE(leaked, 3);
+    auto result = run(
+        shell, {"-c", "if [ -e /proc/self/fd/" + std::to_string(leaked) + " ]; then echo open; fi"},
+        patience);
+    EXPECT_EQ(result.standardOutput, "");
+    ::close(leaked);
+}
+
+TEST(ChildProcess, DestructionKillsAndReapsTheChild) {
+    pid_t running = -1;
+    {
+        ChildProcess child(shell, {"-c", "exec sleep 30"});
+        running = child.pid();
+        EXPECT_TRUE(child.isRunning());
+    }
+    EXPECT_TRUE(isGone(running));
+
+    // A child that ended but was never asked about is reaped too.
+    pid_t ended = -1;
+    {
+        ChildProcess child(shell, {"-c", "exit 0"});
+        ended = child.pid();
+        siginfo_t info{};
+        // Waits for the end without reaping, so that the destructor has to.
+        ASSERT_EQ(waitid(P_PID, static_cast<id_t>(ended), &info, WEXITED | WNOWAIT), 0);
+    }
+    EXPECT_TRUE(isGone(ended));
+
+    // A moved-from object leaves the child to its new owner.
+    ChildProcess first(shell, {"-c", "exit 6"});
+    ChildProcess second = std::move(first);
+    second.waitWithoutRunLoop();
+    EXPECT_EQ(second.termination(), Termination::exited(6));
+}
+
+TEST(ChildProcess, AProgramThatCannotStartGivesATypedError) {
+    struct Case {
+        std::filesystem::path program;
+        int code;
+    };
+    const Case cases[] = {
+        {"/nonexistent/program", ENOENT},
+        {"/dev/null", EACCES}, // not executable
+        {"/", EACCES},         // a folder
+    };
+    for (const auto& test : cases) {
+        try {
+            ChildProcess child(test.program, {});
+            ADD_FAILURE() << test.program << " started";
+        } catch (const LaunchError& error) {
+            EXPECT_EQ(error.code(), test.code) << test.program;
+            EXPECT_EQ(error.program(), test.program);
+        }
+    }
+    try {
+        run("/nonexistent/program", {}, patience);
+        FAIL() << "run started a missing program";
+    } catch (const LaunchError& error) {
+        EXPECT_STREQ(error.what(),
+                     "The program \"/nonexistent/program\" could not be started: No such file "
+                     "or directory.");
+    }
+    EXPECT_THROW(Redirection::fileDescriptor(-1), std::invalid_argument);
+    EXPECT_THROW(ChildProcess(shell, {}, LaunchOptions{std::nullopt, Redirection::capture()}),
+                 std::invalid_argument);
+}
+
+} // namespace
+} // namespace orvane::platform
