@@ -4,7 +4,9 @@
 #include "OrvaneCore/UTF8.hpp"
 
 #include <algorithm>
+#include <array>
 #include <fmt/format.h>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
@@ -115,15 +117,42 @@ void writeNumber(std::string& out, double number) {
         out += '0';
     } else if (std::trunc(number) == number && std::fabs(number) < 9e15) {
         // Whole numbers as integers; -0 becomes 0 here.
-        out += fmt::format("{}", saturatingInt64(number));
+        fmt::format_to(std::back_inserter(out), "{}", saturatingInt64(number));
     } else {
         // fmt writes the shortest text that reads back as the same double; between 9e15 and
         // 1e16 that text has neither point nor exponent, so mark it as a floating-point number.
-        const std::string text = fmt::format("{}", number);
-        out += text;
-        if (text.find_first_of(".e") == std::string::npos) {
+        const std::size_t start = out.size();
+        fmt::format_to(std::back_inserter(out), "{}", number);
+        if (out.find_first_of(".e", start) == std::string::npos) {
             out += ".0";
         }
+    }
+}
+
+// The escape for one byte, or empty when it is written as itself (the slash included).
+std::string_view escapeFor(char c, std::array<char, 7>& buffer) {
+    switch (c) {
+    case '"':
+        return "\\\"";
+    case '\\':
+        return "\\\\";
+    case '\n':
+        return "\\n";
+    case '\r':
+        return "\\r";
+    case '\t':
+        return "\\t";
+    case '\b':
+        return "\\b";
+    case '\f':
+        return "\\f";
+    default:
+        if (static_cast<unsigned char>(c) >= 0x20) {
+            return {};
+        }
+        constexpr std::string_view hex = "0123456789abcdef";
+        buffer = {'\\', 'u', '0', '0', hex[(c >> 4) & 0xF], hex[c & 0xF], '\0'};
+        return std::string_view(buffer.data(), 6);
     }
 }
 
@@ -134,37 +163,17 @@ void writeString(std::string& out, std::string_view raw) {
         raw = repaired;
     }
     out += '"';
-    for (const char c : raw) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
-            } else {
-                out += c; // the slash too: never escaped
-            }
+    std::array<char, 7> buffer{};
+    std::size_t plainStart = 0;
+    for (std::size_t index = 0; index < raw.size(); ++index) {
+        const std::string_view escape = escapeFor(raw[index], buffer);
+        if (!escape.empty()) {
+            out.append(raw.substr(plainStart, index - plainStart));
+            out.append(escape);
+            plainStart = index + 1;
         }
     }
+    out.append(raw.substr(plainStart));
     out += '"';
 }
 
