@@ -213,10 +213,13 @@ template <typename T> T JSONValue::decode() const {
         }
         failDecoding("a boolean", *this);
     } else if constexpr (std::is_floating_point_v<T>) {
-        if (const auto value = numberValue()) {
+        // A double beyond a narrower type's range has no defined conversion.
+        const auto value = numberValue();
+        if (value && (sizeof(T) >= sizeof(double) || !std::isfinite(*value) ||
+                      std::fabs(*value) <= std::numeric_limits<T>::max())) {
             return static_cast<T>(*value);
         }
-        failDecoding("a number", *this);
+        failDecoding("a number in range", *this);
     } else if constexpr (std::is_integral_v<T>) {
         // Whole and within [min, max]; max + 1 is a power of two, so both bounds are exact.
         constexpr double lowest = static_cast<double>(std::numeric_limits<T>::min());

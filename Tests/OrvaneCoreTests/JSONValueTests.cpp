@@ -307,6 +307,8 @@ TEST(JSONValue, DecodesRecordsLeniently) {
     EXPECT_EQ(JSONValue(-9223372036854775808.0).decode<std::int64_t>(),
               std::numeric_limits<std::int64_t>::min());
     EXPECT_THROW(JSONValue(nan).decode<int>(), JSONDecodingError);
+    EXPECT_THROW(JSONValue(1e300).decode<float>(), JSONDecodingError);
+    EXPECT_EQ(JSONValue(0.5).decode<float>(), 0.5f);
     EXPECT_THROW(JSONValue(1).requiredMember<int>("a"), JSONDecodingError);
 
     try {
