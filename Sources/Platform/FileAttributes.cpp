@@ -98,6 +98,10 @@ int examineAt(const SystemCalls& calls, int dirFD, const char* name, FileAttribu
         out.modifiedSeconds = status.stx_mtime.tv_sec;
     }
     out.flags = fileFlagsFromStatxAttributes(status.stx_attributes, status.stx_attributes_mask);
+    constexpr std::uint64_t inodeFlagAttributes =
+        STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND | STATX_ATTR_NODUMP;
+    out.inodeFlagsReported =
+        (status.stx_attributes_mask & inodeFlagAttributes) == inodeFlagAttributes;
     out.mountRoot = (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
                     (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     return 0;

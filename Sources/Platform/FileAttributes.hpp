@@ -39,6 +39,9 @@ struct FileAttributes {
     std::int64_t allocated = 0;
     std::int64_t modifiedSeconds = 0;
     std::uint32_t flags = 0;
+    // The file system reports its inode flags through statx (the attribute mask covers
+    // them), so `flags` already says what FS_IOC_GETFLAGS would.
+    bool inodeFlagsReported = false;
     // The name is the root of another mount (which a bind mount shows without a
     // change of device).
     bool mountRoot = false;

@@ -35,6 +35,17 @@ const RawEntry* find(const std::vector<RawEntry>& entries, std::string_view name
     return it == entries.end() ? nullptr : &*it;
 }
 
+// A statx that reports no attributes, as on file systems that keep their inode flags to
+// FS_IOC_GETFLAGS alone, so that the reader has to ask for them file by file.
+void hideStatxAttributes(platform::SystemCalls& calls) {
+    calls.statx = [](int dirFD, const char* name, int flags, unsigned mask, struct statx* out) {
+        const int result = ::statx(dirFD, name, flags, mask, out);
+        out->stx_attributes = 0;
+        out->stx_attributes_mask = 0;
+        return result;
+    };
+}
+
 std::vector<std::string> namesOf(const std::vector<RawEntry>& entries) {
     std::vector<std::string> names;
     for (const RawEntry& entry : entries) {
@@ -114,6 +125,7 @@ TEST(DirectoryReader, NeverModeAsksForNoFlags) {
     const SampleTree tree;
     int flagReads = 0;
     platform::SystemCalls calls = platform::SystemCalls::real();
+    hideStatxAttributes(calls);
     calls.getInodeFlags = [&](int, int*) {
         ++flagReads;
         return 0;
@@ -128,6 +140,28 @@ TEST(DirectoryReader, NeverModeAsksForNoFlags) {
         EXPECT_FALSE(entry.extFlags);
         EXPECT_FALSE(entry.privateSize);
     }
+}
+
+TEST(DirectoryReader, FlagsThatStatxReportsNeedNoOpenOfTheFile) {
+    const SampleTree tree;
+    struct statx probe {};
+    ASSERT_EQ(::statx(AT_FDCWD, (tree.folder / "file").c_str(), AT_SYMLINK_NOFOLLOW,
+                      STATX_BASIC_STATS, &probe),
+              0);
+    if ((probe.stx_attributes_mask & STATX_ATTR_NODUMP) == 0) {
+        GTEST_SKIP() << "the temporary folder's file system reports no attributes";
+    }
+    int opens = 0;
+    platform::SystemCalls calls = platform::SystemCalls::real();
+    calls.openat = [&](int dirFD, const char* name, int flags) {
+        ++opens;
+        return ::openat(dirFD, name, flags);
+    };
+    DirectoryReader reader(ScanBackend::bulk, PrivateSizeMode::whenShared, calls);
+    std::vector<RawEntry> entries;
+    ASSERT_EQ(reader.read(openFolder(tree.folder.string()).get(), entries), 0);
+    EXPECT_EQ(opens, 0);
+    EXPECT_TRUE(find(entries, "file")->extFlags);
 }
 
 TEST(DirectoryReader, StatBackendReadsWithTheStreamOnly) {
@@ -209,6 +243,7 @@ TEST(DirectoryReader, RefusedFileFlagsFallBackOnceForTheReadersLife) {
     const SampleTree tree;
     int flagReads = 0;
     platform::SystemCalls calls = platform::SystemCalls::real();
+    hideStatxAttributes(calls);
     calls.getInodeFlags = [&](int, int*) {
         ++flagReads;
         errno = ENOTSUP;
@@ -236,6 +271,7 @@ TEST(DirectoryReader, RefusedFileFlagsFallBackOnceForTheReadersLife) {
 TEST(DirectoryReader, AFileWhoseFlagsCannotBeReadKeepsTheRestOfTheRead) {
     const SampleTree tree;
     platform::SystemCalls calls = platform::SystemCalls::real();
+    hideStatxAttributes(calls);
     calls.openat = [](int dirFD, const char* name, int flags) {
         if (std::string_view(name) == "file") {
             errno = EACCES;

@@ -161,14 +161,20 @@ int DirectoryReader::readInBulk(int fd, std::vector<RawEntry>& entries) {
             entry.mountRoot = attributes.mountRoot;
 
             if (extended && attributes.type == platform::FileType::regular) {
-                const platform::InodeFlagsResult flags =
-                    platform::readInodeFlags(calls_, fd, entry.name.c_str(), attributes);
-                if (flags.unsupported) {
-                    refusal = flags.error;
-                    return;
-                }
-                if (flags.error == 0) {
+                // Where statx already carries the inode flags, opening the file to ask
+                // again would only cost three calls per file.
+                bool flagsKnown = attributes.inodeFlagsReported;
+                if (!flagsKnown) {
+                    const platform::InodeFlagsResult flags =
+                        platform::readInodeFlags(calls_, fd, entry.name.c_str(), attributes);
+                    if (flags.unsupported) {
+                        refusal = flags.error;
+                        return;
+                    }
+                    flagsKnown = flags.error == 0;
                     entry.bsdFlags |= bsdFlagsFrom(flags.flags);
+                }
+                if (flagsKnown) {
                     std::uint64_t ext = 0;
                     if (sharesBlocks()) {
                         ext |= RawEntry::extMayShareBlocks;
