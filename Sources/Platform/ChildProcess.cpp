@@ -1,5 +1,7 @@
 #include "Platform/ChildProcess.hpp"
 
+#include "Platform/FileDescriptor.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -20,37 +22,9 @@ extern char** environ;
 namespace orvane::platform {
 namespace {
 
-class OwnedDescriptor {
-public:
-    OwnedDescriptor() = default;
-    explicit OwnedDescriptor(int fd) : fd_(fd) {}
-    ~OwnedDescriptor() { reset(); }
-    OwnedDescriptor(OwnedDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    OwnedDescriptor& operator=(OwnedDescriptor&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void reset() noexcept {
-        if (fd_ >= 0) {
-            // The descriptor is gone after close even when it reports an error.
-            (void)::close(fd_);
-            fd_ = -1;
-        }
-    }
-
-private:
-    int fd_ = -1;
-};
-
 struct Pipe {
-    OwnedDescriptor readEnd;
-    OwnedDescriptor writeEnd;
+    FileDescriptor readEnd;
+    FileDescriptor writeEnd;
 };
 
 // posix_spawn's attribute and action objects, destroyed on every path.
@@ -127,7 +101,7 @@ void redirect(SpawnActions& spawn, const Redirection& redirection, int target,
         if (pipe2(ends, O_CLOEXEC) != 0) {
             throw LaunchError(program, errno);
         }
-        pipeOut = Pipe{OwnedDescriptor(ends[0]), OwnedDescriptor(ends[1])};
+        pipeOut = Pipe{FileDescriptor(ends[0]), FileDescriptor(ends[1])};
         check(posix_spawn_file_actions_adddup2(&spawn.actions, ends[1], target), program);
         return;
     }
@@ -163,9 +137,9 @@ struct ChildProcess::State {
     // Lets waits sleep in the kernel and signals reach exactly this child; -1 where the
     // kernel refuses pidfd_open, and the 5 ms polling below stands in. Kept open until the
     // object goes, so that a wait on another thread never polls a reused number.
-    OwnedDescriptor pidfd;
-    OwnedDescriptor standardOutput;
-    OwnedDescriptor standardError;
+    FileDescriptor pidfd;
+    FileDescriptor standardOutput;
+    FileDescriptor standardError;
 
     mutable std::mutex mutex;
     bool reaped = false;
@@ -258,7 +232,7 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
           program);
     state_->pid = pid;
     // The child has not been reaped, so this pid is still exactly that child.
-    state_->pidfd = OwnedDescriptor(openPidfd(pid));
+    state_->pidfd = FileDescriptor(openPidfd(pid));
     if (outputPipe) {
         state_->standardOutput = std::move(outputPipe->readEnd);
     }
@@ -348,7 +322,7 @@ std::optional<Termination> ChildProcess::termination() const {
 CapturedOutput ChildProcess::readOutput(std::optional<Deadline> deadline) {
     CapturedOutput output;
     struct Stream {
-        OwnedDescriptor* descriptor;
+        FileDescriptor* descriptor;
         std::string* text;
     };
     Stream streams[] = {{&state_->standardOutput, &output.standardOutput},
