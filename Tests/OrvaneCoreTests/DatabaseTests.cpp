@@ -1,4 +1,5 @@
 #include "OrvaneCore/Database.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,13 +16,6 @@ namespace fs = std::filesystem;
 
 class DatabaseTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "database-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     std::shared_ptr<Database> openFile(const std::string& name = "test.sqlite") {
         return Database::open(folder / name);
     }
@@ -35,7 +29,8 @@ protected:
                     .empty();
     }
 
-    fs::path folder;
+    testing::TemporaryFolder temporary;
+    const fs::path& folder = temporary.path();
 };
 
 struct BodyFailure : std::runtime_error {

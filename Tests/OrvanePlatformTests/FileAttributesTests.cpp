@@ -4,6 +4,7 @@
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/FileSystemType.hpp"
 #include "Platform/InodeFlags.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -21,20 +22,12 @@
 namespace orvane::platform {
 namespace {
 
+// A temporary folder with a descriptor open on it, for the descriptor-relative calls.
 class Folder {
 public:
-    Folder() {
-        std::string pattern = std::filesystem::temp_directory_path() / "kestrin-platform-XXXXXX";
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        path_ = pattern;
-        fd_.reset(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
+    Folder() : fd_(::open(folder_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
     int fd() const { return fd_.get(); }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    std::string operator/(const std::string& name) const { return folder_ / name; }
     void write(const std::string& name) const {
         const FileDescriptor file(
             ::open((*this / name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
@@ -42,7 +35,7 @@ public:
     }
 
 private:
-    std::string path_;
+    orvane::testing::TemporaryFolder folder_;
     FileDescriptor fd_;
 };
 

@@ -1,7 +1,7 @@
 #include "OrvaneStorage/Scanner/DirectoryReader.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/FileSystemType.hpp"
-#include "TemporaryFolder.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <algorithm>
 #include <cerrno>

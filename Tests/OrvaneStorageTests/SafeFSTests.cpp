@@ -1,6 +1,6 @@
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
 #include "Platform/ErrorMessage.hpp"
-#include "TemporaryFolder.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
