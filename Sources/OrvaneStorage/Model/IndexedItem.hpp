@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvaneCore/Date.hpp"
+#include "OrvaneCore/JSONValue.hpp"
 #include "OrvaneStorage/Model/ItemFlags.hpp"
 #include "OrvaneStorage/Model/ItemKind.hpp"
 
@@ -37,5 +38,10 @@ struct IndexedItem {
 
     friend bool operator==(const IndexedItem&, const IndexedItem&) = default;
 };
+
+// JSON form: keys equal the field names. Reading fails with JSONDecodingError when a
+// required member is missing or of the wrong kind.
+JSONValue toJSON(const IndexedItem& value);
+IndexedItem fromJSON(const JSONValue& json, std::type_identity<IndexedItem>);
 
 } // namespace orvane

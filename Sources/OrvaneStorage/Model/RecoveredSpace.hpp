@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrvaneCore/JSONValue.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,5 +25,10 @@ struct RecoveredSpace {
 
     friend bool operator==(const RecoveredSpace&, const RecoveredSpace&) = default;
 };
+
+// JSON form: keys equal the field names. Reading fails with JSONDecodingError when a
+// required member is missing or of the wrong kind.
+JSONValue toJSON(const RecoveredSpace& value);
+RecoveredSpace fromJSON(const JSONValue& json, std::type_identity<RecoveredSpace>);
 
 } // namespace orvane

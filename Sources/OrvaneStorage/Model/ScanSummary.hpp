@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvaneCore/Date.hpp"
+#include "OrvaneCore/JSONValue.hpp"
 #include "OrvaneStorage/Model/ScanKind.hpp"
 
 #include <cstddef>
@@ -41,5 +42,10 @@ struct ScanSummary {
 
     friend bool operator==(const ScanSummary&, const ScanSummary&) = default;
 };
+
+// JSON form: keys equal the field names. Reading fails with JSONDecodingError when a
+// required member is missing or of the wrong kind.
+JSONValue toJSON(const ScanSummary& value);
+ScanSummary fromJSON(const JSONValue& json, std::type_identity<ScanSummary>);
 
 } // namespace orvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneCore/JSONValue.hpp"
 #include "OrvaneStorage/Model/IndexedItem.hpp"
 #include "OrvaneStorage/Model/ReclaimCertainty.hpp"
 
@@ -25,5 +26,10 @@ struct SizeEstimate {
 
     friend bool operator==(const SizeEstimate&, const SizeEstimate&) = default;
 };
+
+// JSON form: keys equal the field names. Reading fails with JSONDecodingError when a
+// required member is missing or of the wrong kind.
+JSONValue toJSON(const SizeEstimate& value);
+SizeEstimate fromJSON(const JSONValue& json, std::type_identity<SizeEstimate>);
 
 } // namespace orvane
