@@ -1,6 +1,9 @@
 #pragma once
 
+#include "OrvaneCore/JSONValue.hpp"
 #include "OrvaneCore/SeriesResolution.hpp"
+
+#include <type_traits>
 
 namespace orvane {
 
@@ -27,5 +30,10 @@ struct RetentionPolicy {
 
     friend bool operator==(const RetentionPolicy&, const RetentionPolicy&) = default;
 };
+
+// JSON form: an object with "rawSeconds", "minuteSeconds", "hourSeconds" and "daySeconds";
+// decoding requires all four numbers.
+JSONValue toJSON(const RetentionPolicy& policy);
+RetentionPolicy fromJSON(const JSONValue& json, std::type_identity<RetentionPolicy>);
 
 } // namespace orvane
