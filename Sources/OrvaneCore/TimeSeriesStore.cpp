@@ -108,10 +108,12 @@ const Levels& levels() {
             const Level& destination = result[index + 1];
             const auto L = destination.seconds;
             const auto summary = aggregates(allSeriesResolutions[index]);
-            source.rollupInto = fmt::format(
-                "INSERT OR REPLACE INTO {0} (series, t, v, vmin, vmax, n) SELECT series, "
-                "(t / {1}) * {1}, {2} FROM {3} WHERE t >= ? AND t < ? GROUP BY series, t / {1}",
-                destination.table, L, summary, source.table);
+            source.rollupInto =
+                fmt::format("INSERT OR REPLACE INTO {0} (series, t, v, vmin, vmax, n) "
+                            "SELECT series, (t / {1}) * {1}, {2} FROM {3} "
+                            "WHERE series IN (SELECT id FROM ts_series) AND t >= ? AND t < ? "
+                            "GROUP BY series, t / {1}",
+                            destination.table, L, summary, source.table);
             source.tail = fmt::format(
                 "SELECT (t / {0}) * {0} AS bucket, {1} FROM {2} WHERE series = ? AND t >= ? AND "
                 "t <= ? GROUP BY t / {0} ORDER BY bucket",
