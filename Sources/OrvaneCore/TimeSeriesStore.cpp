@@ -108,6 +108,8 @@ const Levels& levels() {
             const Level& destination = result[index + 1];
             const auto L = destination.seconds;
             const auto summary = aggregates(allSeriesResolutions[index]);
+            // Driving the range by series lets the primary key (series, t) serve it, so a
+            // periodic roll-up reads only the new rows instead of the whole source level.
             source.rollupInto =
                 fmt::format("INSERT OR REPLACE INTO {0} (series, t, v, vmin, vmax, n) "
                             "SELECT series, (t / {1}) * {1}, {2} FROM {3} "
