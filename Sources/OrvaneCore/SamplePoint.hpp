@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvaneCore/Date.hpp"
+#include "OrvaneCore/JSONValue.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -24,5 +25,9 @@ struct SamplePoint {
     // Field by field, doubles by floating-point comparison (so a NaN point equals nothing).
     friend bool operator==(const SamplePoint&, const SamplePoint&) = default;
 };
+
+// JSON form: "time", "value", "min", "max" and "count", all required when reading.
+JSONValue toJSON(const SamplePoint& point);
+SamplePoint fromJSON(const JSONValue& json, std::type_identity<SamplePoint>);
 
 } // namespace orvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrvaneCore/JSONValue.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -31,5 +33,9 @@ constexpr std::optional<SeriesResolution> seriesResolution(std::int64_t raw) {
     }
     return std::nullopt;
 }
+
+// JSON form: the raw value; any other number cannot be read.
+JSONValue toJSON(SeriesResolution resolution);
+SeriesResolution fromJSON(const JSONValue& json, std::type_identity<SeriesResolution>);
 
 } // namespace orvane

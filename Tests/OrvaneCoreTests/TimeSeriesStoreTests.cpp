@@ -599,3 +599,24 @@ TEST_F(TimeSeriesStoreTest, TopEntitiesRanksPerEntitySeriesByAverage) {
 
 } // namespace
 } // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(TimeSeriesJSON, SamplePointAndResolutionForms) {
+    const SamplePoint point(Date(1'700'000'000), 2.5, 1.0, std::nullopt, 3);
+    const JSONValue json = JSONValue::from(point);
+    EXPECT_EQ(json.serialized(),
+              R"({"count":3,"max":2.5,"min":1,"time":"2023-11-14T22:13:20Z","value":2.5})");
+    EXPECT_EQ(json.decode<SamplePoint>(), point);
+    JSONValue::Object withoutCount = json.decode<JSONValue::Object>();
+    withoutCount.erase("count");
+    EXPECT_THROW(JSONValue(withoutCount).decode<SamplePoint>(), JSONDecodingError);
+
+    EXPECT_EQ(JSONValue::from(SeriesResolution::hour).serialized(), "3600");
+    EXPECT_EQ(JSONValue(86400).decode<SeriesResolution>(), SeriesResolution::day);
+    EXPECT_THROW(JSONValue(120).decode<SeriesResolution>(), JSONDecodingError);
+}
+
+} // namespace
+} // namespace orvane
