@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace orvane {
+
+// Which object on disk a path named when it was reviewed, so that a later action can
+// tell whether the object there is still the same one.
+struct FileIdentity {
+    // st_dev, widened with its sign.
+    std::int64_t dev = 0;
+    std::uint64_t inode = 0;
+    bool isDirectory = false;
+
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+} // namespace orvane
+
+template <> struct std::hash<orvane::FileIdentity> {
+    std::size_t operator()(const orvane::FileIdentity& identity) const noexcept {
+        std::size_t seed = std::hash<std::int64_t>{}(identity.dev);
+        const auto combine = [&seed](std::size_t value) {
+            seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+        };
+        combine(std::hash<std::uint64_t>{}(identity.inode));
+        combine(std::hash<bool>{}(identity.isDirectory));
+        return seed;
+    }
+};

@@ -1,0 +1,257 @@
+#include "OrvaneStorage/Scanner/DirectoryReader.hpp"
+
+#include "Platform/FileAttributes.hpp"
+#include "Platform/FileSystemType.hpp"
+#include "Platform/InodeFlags.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <string_view>
+#include <unistd.h>
+
+namespace orvane {
+
+namespace {
+
+// Below this many missing bytes a file is not called sparse: small files and tails are
+// often stored inline or in partial blocks.
+constexpr std::int64_t sparseSlack = 65536;
+
+std::uint32_t typeNumber(platform::FileType type) {
+    switch (type) {
+    case platform::FileType::regular:
+        return RawEntry::typeRegular;
+    case platform::FileType::directory:
+        return RawEntry::typeDirectory;
+    case platform::FileType::symbolicLink:
+        return RawEntry::typeSymlink;
+    case platform::FileType::blockDevice:
+        return RawEntry::typeBlockDevice;
+    case platform::FileType::characterDevice:
+        return RawEntry::typeCharacterDevice;
+    case platform::FileType::fifo:
+        return RawEntry::typeFifo;
+    case platform::FileType::socket:
+        return RawEntry::typeSocket;
+    case platform::FileType::unknown:
+        return 0;
+    }
+    return 0;
+}
+
+std::uint32_t bsdFlagsFrom(std::uint32_t fileFlags) {
+    std::uint32_t bits = 0;
+    if ((fileFlags & platform::FileFlag::compressed) != 0) {
+        bits |= RawEntry::flagCompressed;
+    }
+    if ((fileFlags & platform::FileFlag::immutable) != 0) {
+        bits |= RawEntry::flagImmutable;
+    }
+    if ((fileFlags & platform::FileFlag::appendOnly) != 0) {
+        bits |= RawEntry::flagAppendOnly;
+    }
+    if ((fileFlags & platform::FileFlag::noDump) != 0) {
+        bits |= RawEntry::flagNoDump;
+    }
+    return bits;
+}
+
+bool looksSparse(const RawEntry& entry) {
+    return (entry.bsdFlags & RawEntry::flagCompressed) == 0 && entry.allocated < entry.logical &&
+           entry.logical - entry.allocated > sparseSlack;
+}
+
+bool isFallbackError(int error) {
+    return error == EINVAL || error == ENOTTY || error == ENOTSUP;
+}
+
+// Closes a directory stream through the table that opened it.
+class StreamCloser {
+public:
+    StreamCloser(const platform::SystemCalls& calls, DIR* stream)
+        : calls_(calls), stream_(stream) {}
+    StreamCloser(const StreamCloser&) = delete;
+    StreamCloser& operator=(const StreamCloser&) = delete;
+    ~StreamCloser() { calls_.closedir(stream_); }
+
+private:
+    const platform::SystemCalls& calls_;
+    DIR* stream_;
+};
+
+} // namespace
+
+DirectoryReader::DirectoryReader(ScanBackend backend, PrivateSizeMode privateMode,
+                                 platform::SystemCalls calls)
+    : backend_(backend), privateMode_(privateMode), calls_(std::move(calls)), batch_(bufferSize) {}
+
+int DirectoryReader::read(int fd, std::vector<RawEntry>& entries) {
+    entries.clear();
+    if (backend_ == ScanBackend::stat) {
+        return readWithStream(fd, entries);
+    }
+    const int result = readInBulk(fd, entries);
+    if (!isFallbackError(result)) {
+        return result;
+    }
+    entries.clear();
+    if (extendedSupported_) {
+        extendedSupported_ = false;
+        if (rewind(fd) && readInBulk(fd, entries) == 0) {
+            return 0;
+        }
+        entries.clear();
+    }
+    if (!rewind(fd)) {
+        return errno;
+    }
+    return readWithStream(fd, entries);
+}
+
+bool DirectoryReader::rewind(int fd) const {
+    return calls_.lseek(fd, 0, SEEK_SET) == 0;
+}
+
+int DirectoryReader::readInBulk(int fd, std::vector<RawEntry>& entries) {
+    const bool extended = extendedSupported_ && privateMode_ != PrivateSizeMode::never;
+    // Whether this directory's volume can share blocks between files; asked once per read.
+    std::optional<bool> volumeShares;
+    const auto sharesBlocks = [&] {
+        if (!volumeShares) {
+            const std::optional<std::int64_t> type = platform::fileSystemType(calls_, fd);
+            volumeShares = !type || platform::mayShareBlocks(*type);
+        }
+        return *volumeShares;
+    };
+
+    for (;;) {
+        const long filled = batch_.fill(calls_, fd);
+        if (filled < 0) {
+            return errno;
+        }
+        if (filled == 0) {
+            return 0;
+        }
+        int refusal = 0;
+        batch_.forEach([&](const platform::DirectoryRecord& record) {
+            if (refusal != 0 || record.name.empty() || record.name == "." || record.name == "..") {
+                return;
+            }
+            RawEntry entry;
+            entry.name = std::string(record.name);
+            entry.inode = record.inode;
+            platform::FileAttributes attributes;
+            const int error = platform::examineAt(calls_, fd, entry.name.c_str(), attributes);
+            if (error != 0) {
+                entry.error = error;
+                entries.push_back(std::move(entry));
+                return;
+            }
+            entry.vtype = typeNumber(attributes.type);
+            entry.dev = attributes.device;
+            entry.inode = attributes.inode;
+            entry.nlink = attributes.linkCount > UINT32_MAX
+                              ? UINT32_MAX
+                              : static_cast<std::uint32_t>(attributes.linkCount);
+            entry.logical = attributes.size;
+            entry.allocated = attributes.allocated;
+            entry.mtime = attributes.modifiedSeconds;
+            entry.bsdFlags = bsdFlagsFrom(attributes.flags);
+            entry.mountRoot = attributes.mountRoot;
+
+            if (extended && attributes.type == platform::FileType::regular) {
+                const platform::InodeFlagsResult flags =
+                    platform::readInodeFlags(calls_, fd, entry.name.c_str(), attributes);
+                if (flags.unsupported) {
+                    refusal = flags.error;
+                    return;
+                }
+                if (flags.error == 0) {
+                    entry.bsdFlags |= bsdFlagsFrom(flags.flags);
+                    std::uint64_t ext = 0;
+                    if (sharesBlocks()) {
+                        ext |= RawEntry::extMayShareBlocks;
+                    }
+                    // No Linux file system flags sparseness; it follows from the sizes.
+                    if (looksSparse(entry)) {
+                        ext |= RawEntry::extSparse;
+                    }
+                    entry.extFlags = ext;
+                    // Unshared bytes can be named only where nothing is ever shared;
+                    // a file that may share them has no private size.
+                    if ((ext & RawEntry::extMayShareBlocks) == 0) {
+                        entry.privateSize = entry.allocated;
+                    }
+                }
+            }
+            entries.push_back(std::move(entry));
+        });
+        if (refusal != 0) {
+            return refusal;
+        }
+    }
+}
+
+int DirectoryReader::readWithStream(int fd, std::vector<RawEntry>& entries) const {
+    const int copy = calls_.dup(fd);
+    if (copy < 0) {
+        return errno;
+    }
+    DIR* stream = calls_.fdopendir(copy);
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(copy);
+        return error;
+    }
+    const StreamCloser closer(calls_, stream); // closes the copy too
+    calls_.rewinddir(stream);
+    for (;;) {
+        errno = 0;
+        const struct dirent* record = calls_.readdir(stream);
+        if (record == nullptr) {
+            return errno;
+        }
+        const std::string_view name(record->d_name);
+        if (name == "." || name == "..") {
+            continue;
+        }
+        RawEntry entry;
+        entry.name = std::string(name);
+        struct stat status {};
+        if (calls_.fstatat(fd, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            entry.error = errno;
+            entry.inode = record->d_ino;
+            entries.push_back(std::move(entry));
+            continue;
+        }
+        const platform::FileAttributes attributes = platform::attributesFromStat(status);
+        switch (attributes.type) {
+        case platform::FileType::regular:
+            entry.vtype = RawEntry::typeRegular;
+            break;
+        case platform::FileType::directory:
+            entry.vtype = RawEntry::typeDirectory;
+            break;
+        case platform::FileType::symbolicLink:
+            entry.vtype = RawEntry::typeSymlink;
+            break;
+        default:
+            entry.vtype = RawEntry::typeOther;
+            break;
+        }
+        entry.dev = attributes.device;
+        entry.inode = attributes.inode;
+        entry.nlink = attributes.linkCount > UINT32_MAX
+                          ? UINT32_MAX
+                          : static_cast<std::uint32_t>(attributes.linkCount);
+        if (entry.vtype == RawEntry::typeRegular || entry.vtype == RawEntry::typeSymlink) {
+            entry.logical = attributes.size;
+            entry.allocated = attributes.allocated;
+        }
+        entry.mtime = attributes.modifiedSeconds;
+        entries.push_back(std::move(entry));
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "OrvaneStorage/Scanner/PrivateSizeMode.hpp"
+#include "OrvaneStorage/Scanner/RawEntry.hpp"
+#include "OrvaneStorage/Scanner/ScanBackend.hpp"
+#include "Platform/DirectoryBatch.hpp"
+#include "Platform/SystemCalls.hpp"
+
+#include <cstddef>
+#include <vector>
+
+namespace orvane {
+
+// Turns an open directory into one RawEntry per name. The bulk method lists many names
+// per call into one reused buffer and examines each name relative to the directory
+// without following links; where the file system refuses the file flags it reads
+// without them for the rest of the reader's life, and where it refuses the listing it
+// falls back to a directory stream with one stat per name.
+// One reader serves one thread at a time; a walk creates one and reuses it.
+class DirectoryReader {
+public:
+    static constexpr std::size_t bufferSize = 262144;
+
+    DirectoryReader(ScanBackend backend, PrivateSizeMode privateMode,
+                    platform::SystemCalls calls = platform::SystemCalls::real());
+
+    ScanBackend backend() const { return backend_; }
+    PrivateSizeMode privateMode() const { return privateMode_; }
+    // False for good once the file system has refused the file flags.
+    bool extendedSupported() const { return extendedSupported_; }
+
+    // Replaces `entries` with the directory's entries in the order the method delivers
+    // them. Returns 0 or a system error number; after an error the list may hold what
+    // was read before it, and the directory counts as unreadable. Errors of single names
+    // are carried in their entries. The caller keeps the descriptor; the bulk method
+    // reads from its current position.
+    int read(int fd, std::vector<RawEntry>& entries);
+
+private:
+    int readInBulk(int fd, std::vector<RawEntry>& entries);
+    int readWithStream(int fd, std::vector<RawEntry>& entries) const;
+    bool rewind(int fd) const;
+
+    ScanBackend backend_;
+    PrivateSizeMode privateMode_;
+    platform::SystemCalls calls_;
+    platform::DirectoryBatch batch_;
+    bool extendedSupported_ = true;
+};
+
+} // namespace orvane

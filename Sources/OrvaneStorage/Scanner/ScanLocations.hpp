@@ -1,0 +1,29 @@
+#pragma once
+
+#include "OrvaneStorage/Model/ScanKind.hpp"
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+// The fixed roots of each scan kind and the names that make a directory a package.
+// Nothing here looks at the disk: roots that do not exist are still given, and the
+// scan reports them as missing.
+namespace orvane::ScanLocations {
+
+// The roots of a kind, built fresh on every call. `home` has no trailing slash.
+std::vector<std::string> roots(ScanKind kind, std::string_view home);
+
+// The system data areas, looked up on every call.
+std::vector<std::string> systemData();
+
+// The lower-case extensions of package directories.
+const std::unordered_set<std::string>& packageExtensions();
+
+// Whether a directory of this name is a package: its extension after the last dot,
+// in any letter case, is a package extension. Hidden names without another dot and
+// names ending in a dot are not.
+bool isPackageName(std::string_view name);
+
+} // namespace orvane::ScanLocations

@@ -1,0 +1,31 @@
+#include "Platform/FileSystemType.hpp"
+
+#include <array>
+#include <linux/magic.h>
+
+namespace orvane::platform {
+
+std::optional<std::int64_t> fileSystemType(const SystemCalls& calls, int fd) {
+    struct statfs status {};
+    if (calls.fstatfs(fd, &status) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(status.f_type);
+}
+
+bool mayShareBlocks(std::int64_t fileSystemType) {
+    constexpr std::int64_t exfat = 0x2011BAB0;
+    constexpr std::int64_t ntfs = 0x5346544e;
+    constexpr std::array<std::int64_t, 9> withoutSharing = {
+        EXT4_SUPER_MAGIC, TMPFS_MAGIC, RAMFS_MAGIC,       MSDOS_SUPER_MAGIC, exfat,
+        F2FS_SUPER_MAGIC, ntfs,        ISOFS_SUPER_MAGIC, SQUASHFS_MAGIC,
+    };
+    for (const std::int64_t type : withoutSharing) {
+        if (type == fileSystemType) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace orvane::platform

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Platform/SystemCalls.hpp"
+
+#include <cstdint>
+#include <optional>
+
+namespace orvane::platform {
+
+// The file-system type (statfs f_type) of the volume holding an open descriptor.
+std::optional<std::int64_t> fileSystemType(const SystemCalls& calls, int fd);
+
+// Whether files on a file system of this type can share blocks with other files
+// (reflinks, clones, deduplication, snapshots). Only types known to have no such
+// sharing answer no, so that an unknown type errs toward "may share".
+bool mayShareBlocks(std::int64_t fileSystemType);
+
+} // namespace orvane::platform

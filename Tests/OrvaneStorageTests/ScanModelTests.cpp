@@ -1,0 +1,60 @@
+#include "OrvaneStorage/Model/ScanKind.hpp"
+#include "OrvaneStorage/Model/ScanProgress.hpp"
+#include "OrvaneStorage/Model/ScanSummary.hpp"
+#include "OrvaneStorage/Scanner/ScanBackend.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+TEST(ScanKind, OnlyTheExactTextNamesAKind) {
+    EXPECT_EQ(scanKindFromString("fullVolume"), ScanKind::fullVolume);
+    EXPECT_EQ(scanKindFromString("fullvolume"), std::nullopt);
+    EXPECT_EQ(scanKindFromString("quick "), std::nullopt);
+    EXPECT_EQ(scanKindFromString(""), std::nullopt);
+    for (const ScanKind kind : allScanKinds) {
+        EXPECT_EQ(scanKindFromString(toString(kind)), kind);
+    }
+    EXPECT_EQ(toString(allScanKinds.front()), "quick");
+    EXPECT_EQ(toString(allScanKinds.back()), "custom");
+}
+
+TEST(ScanBackend, TextsAreTheReportedMethods) {
+    EXPECT_EQ(toString(ScanBackend::bulk), "getattrlistbulk");
+    EXPECT_EQ(toString(ScanBackend::stat), "readdir+fstatat");
+    EXPECT_EQ(scanBackendFromString("readdir+fstatat"), ScanBackend::stat);
+    EXPECT_EQ(scanBackendFromString("readdir"), std::nullopt);
+}
+
+TEST(ScanProgress, NewValuesAreEqualUntilAFieldChanges) {
+    ScanProgress a;
+    const ScanProgress b;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a.currentPath, "");
+    a.elapsed = 0.5;
+    EXPECT_NE(a, b);
+}
+
+TEST(ScanSummary, KeepsTheFirstFiftyDeniedPathsAndCountsAll) {
+    ScanSummary summary;
+    for (int i = 0; i < 120; ++i) {
+        summary.noteDenied("/denied/" + std::to_string(i));
+    }
+    EXPECT_EQ(summary.deniedDirectories, 120);
+    ASSERT_EQ(summary.deniedPaths.size(), 50U);
+    EXPECT_EQ(summary.deniedPaths.front(), "/denied/0");
+    EXPECT_EQ(summary.deniedPaths.back(), "/denied/49");
+}
+
+TEST(ScanSummary, EqualityComparesListsInOrder) {
+    ScanSummary a;
+    a.roots = {"/a", "/b"};
+    ScanSummary b = a;
+    EXPECT_EQ(a, b);
+    b.roots = {"/b", "/a"};
+    EXPECT_NE(a, b);
+}
+
+} // namespace
+} // namespace orvane

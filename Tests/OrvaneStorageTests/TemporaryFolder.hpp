@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace orvane::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kestrin-test-XXXXXX");
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        path_ = pattern;
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string string() const { return path_.string(); }
+    std::string operator/(const std::string& relative) const { return (path_ / relative).string(); }
+
+    void makeFolder(const std::string& relative) const {
+        std::filesystem::create_directories(path_ / relative);
+    }
+    void writeFile(const std::string& relative, std::size_t bytes) const {
+        std::ofstream out(path_ / relative, std::ios::binary);
+        out << std::string(bytes, 'x');
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+} // namespace orvane::testing
