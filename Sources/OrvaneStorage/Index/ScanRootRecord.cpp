@@ -1,0 +1,48 @@
+#include "OrvaneStorage/Index/ScanRootRecord.hpp"
+
+#include "OrvaneStorage/Index/RowDecoding.hpp"
+
+namespace orvane {
+
+ScanRootRecord ScanRootRecord::fromRow(const Row& row) {
+    using namespace RowDecoding;
+    ScanRootRecord record;
+    record.path = textOr(row["path"], "");
+    const auto kindText = row["kind"].textValue();
+    record.kind =
+        kindText ? scanKindFromString(*kindText).value_or(ScanKind::custom) : ScanKind::custom;
+    record.scannedAt = Date(numberOr(row["scanned"], 0));
+    record.duration = numberOr(row["duration"], 0);
+    record.items = integerOr(row["items"], 0);
+    record.deniedDirectories = integerOr(row["denied"], 0);
+    return record;
+}
+
+JSONValue toJSON(const ScanRootRecord& record) {
+    return JSONValue::object({
+        {"path", JSONValue::from(record.path)},
+        {"kind", JSONValue::from(toString(record.kind))},
+        {"scannedAt", JSONValue::from(record.scannedAt)},
+        {"duration", JSONValue::from(record.duration)},
+        {"items", JSONValue::from(record.items)},
+        {"deniedDirectories", JSONValue::from(record.deniedDirectories)},
+    });
+}
+
+ScanRootRecord fromJSON(const JSONValue& json, std::type_identity<ScanRootRecord>) {
+    ScanRootRecord record;
+    record.path = json.requiredMember<std::string>("path");
+    const auto kindText = json.requiredMember<std::string>("kind");
+    const auto kind = scanKindFromString(kindText);
+    if (!kind) {
+        throw JSONDecodingError("The member \"kind\" is not a scan kind: \"" + kindText + "\".");
+    }
+    record.kind = *kind;
+    record.scannedAt = json.requiredMember<Date>("scannedAt");
+    record.duration = json.requiredMember<double>("duration");
+    record.items = json.requiredMember<std::int64_t>("items");
+    record.deniedDirectories = json.requiredMember<std::int64_t>("deniedDirectories");
+    return record;
+}
+
+} // namespace orvane

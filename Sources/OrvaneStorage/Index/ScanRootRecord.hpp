@@ -1,0 +1,35 @@
+#pragma once
+
+#include "OrvaneCore/Date.hpp"
+#include "OrvaneCore/JSONValue.hpp"
+#include "OrvaneCore/Row.hpp"
+#include "OrvaneStorage/Model/ScanKind.hpp"
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+namespace orvane {
+
+// What the index remembers of one committed scan root (one row of the table `roots`).
+struct ScanRootRecord {
+    std::string path;
+    ScanKind kind = ScanKind::custom;
+    Date scannedAt;
+    // Seconds the root took to walk.
+    double duration = 0;
+    std::int64_t items = 0;
+    std::int64_t deniedDirectories = 0;
+
+    // Lenient: a missing or mistyped column takes its default, an unknown kind is `custom`.
+    static ScanRootRecord fromRow(const Row& row);
+
+    friend bool operator==(const ScanRootRecord&, const ScanRootRecord&) = default;
+};
+
+// Keys "path", "kind" (raw text), "scannedAt", "duration", "items", "deniedDirectories";
+// every key is required when decoding and the kind must be a known raw text.
+JSONValue toJSON(const ScanRootRecord& record);
+ScanRootRecord fromJSON(const JSONValue& json, std::type_identity<ScanRootRecord>);
+
+} // namespace orvane

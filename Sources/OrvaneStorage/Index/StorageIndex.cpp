@@ -1,0 +1,488 @@
+#include "OrvaneStorage/Index/StorageIndex.hpp"
+
+#include "OrvaneStorage/Index/IDReservationError.hpp"
+#include "OrvaneStorage/Index/IndexedItemCodec.hpp"
+#include "OrvaneStorage/Index/PathLookupForms.hpp"
+#include "OrvaneStorage/Index/RowDecoding.hpp"
+#include "OrvaneStorage/Index/StorageIndexSchema.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <stdexcept>
+#include <variant>
+
+namespace orvane {
+
+namespace {
+
+// At most this many rows are followed up a parent chain, whatever the ids say.
+constexpr int parentChainLimit = 4096;
+
+const std::string selectItemsPrefix =
+    "SELECT " + std::string(IndexedItemCodec::columns) + " FROM items WHERE ";
+
+const std::string insertStagingSQL = "INSERT INTO staging (" +
+                                     std::string(IndexedItemCodec::columns) +
+                                     ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
+const std::string upsertItemSQL = "INSERT OR REPLACE INTO items (" +
+                                  std::string(IndexedItemCodec::columns) +
+                                  ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
+const std::string moveStagingSQL = "INSERT INTO items (" + std::string(IndexedItemCodec::columns) +
+                                   ") SELECT " + std::string(IndexedItemCodec::columns) +
+                                   " FROM staging";
+
+// When the private change is unknown the difference is bound as NULL: MAX(0, private + NULL)
+// is NULL in SQLite, so every private size on the way becomes unknown.
+constexpr std::string_view correctionSQL =
+    "UPDATE items SET logical = MAX(0, logical + ?), allocated = MAX(0, allocated + ?),\n"
+    "private = CASE WHEN private IS NULL THEN NULL ELSE MAX(0, private + ?) END, files = "
+    "MAX(0, files + ?)\n"
+    "WHERE id = ?";
+
+constexpr std::string_view markDirtySQL =
+    "INSERT INTO dirty (path, recursive, t) VALUES (?, ?, ?)\n"
+    "ON CONFLICT(path) DO UPDATE SET recursive = MAX(recursive, excluded.recursive), t = "
+    "excluded.t";
+
+constexpr std::string_view setMetaSQL =
+    "INSERT INTO meta (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = "
+    "excluded.value";
+
+// A path and everything below it, as a range over the unique path index: the path itself,
+// or texts after path + "/" and before path + "0" ("0" is the character after "/").
+struct Subtree {
+    std::string condition;
+    std::vector<SQLValue> params;
+};
+
+Subtree subtreeClause(std::string_view path) {
+    if (path == "/") {
+        return {"1=1", {}};
+    }
+    const std::string text(path);
+    return {"(path = ? OR (path > ? AND path < ?))", {text, text + "/", text + "0"}};
+}
+
+// The text before the last "/"; "/" when that is the first character or there is none.
+// The root "/" has no parent.
+std::optional<std::string> parentFolder(std::string_view path) {
+    if (path == "/") {
+        return std::nullopt;
+    }
+    const auto slash = path.rfind('/');
+    if (slash == std::string_view::npos || slash == 0) {
+        return std::string("/");
+    }
+    return std::string(path.substr(0, slash));
+}
+
+// Decimal signed 64-bit text, one optional leading "+" or "-", nothing else.
+std::optional<std::int64_t> parseDecimal(std::string_view text) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (text.empty() || text.front() == '-') {
+            return std::nullopt;
+        }
+    }
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string escapedForLike(std::string_view name) {
+    std::string escaped;
+    escaped.reserve(name.size() + 2);
+    escaped += '%';
+    for (const char character : name) {
+        if (character == '\\' || character == '%' || character == '_') {
+            escaped += '\\';
+        }
+        escaped += character;
+    }
+    escaped += '%';
+    return escaped;
+}
+
+} // namespace
+
+StorageIndex::StorageIndex(std::shared_ptr<Database> db) : db_(std::move(db)) {
+    if (db_ == nullptr) {
+        throw std::invalid_argument("The storage index needs an open database.");
+    }
+    db_->migrate(StorageIndexSchema::component, StorageIndexSchema::migrations());
+    db_->execute("DELETE FROM staging");
+}
+
+StorageIndex::StorageIndex(const AppPaths& paths)
+    : StorageIndex(Database::open(paths.storageIndex())) {}
+
+// Reads ---------------------------------------------------------------------------------
+
+std::vector<IndexedItem> StorageIndex::selectItems(std::string_view condition,
+                                                   const std::vector<SQLValue>& params) const {
+    const auto rows = db_->query(selectItemsPrefix + std::string(condition), params);
+    std::vector<IndexedItem> result;
+    result.reserve(rows.size());
+    for (const Row& row : rows) {
+        result.push_back(IndexedItemCodec::decode(row));
+    }
+    return result;
+}
+
+std::optional<IndexedItem> StorageIndex::firstItem(std::string_view condition,
+                                                   const std::vector<SQLValue>& params) const {
+    const auto rows = db_->query(selectItemsPrefix + std::string(condition), params);
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    return IndexedItemCodec::decode(rows.front());
+}
+
+std::int64_t StorageIndex::countOf(std::string_view sql,
+                                   const std::vector<SQLValue>& params) const {
+    return RowDecoding::integerOr(db_->scalar(sql, params), 0);
+}
+
+std::optional<IndexedItem> StorageIndex::exactItem(std::string_view path) const {
+    return firstItem("path = ?", {path});
+}
+
+std::optional<IndexedItem> StorageIndex::item(std::string_view path) const {
+    for (const std::string& form : pathLookupForms(path)) {
+        if (auto found = exactItem(form)) {
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<IndexedItem> StorageIndex::item(std::int64_t id) const {
+    return firstItem("id = ?", {id});
+}
+
+std::vector<IndexedItem> StorageIndex::children(std::int64_t parentID, ItemSort sort,
+                                                std::int64_t limit, std::int64_t offset) const {
+    return selectItems("parent = ? ORDER BY " + std::string(orderByClause(sort)) +
+                           " LIMIT ? OFFSET ?",
+                       {parentID, limit, offset});
+}
+
+std::int64_t StorageIndex::childCount(std::int64_t parentID) const {
+    return countOf("SELECT COUNT(*) FROM items WHERE parent = ?", {parentID});
+}
+
+std::vector<IndexedItem> StorageIndex::topLevelItems() const {
+    return selectItems("parent IS NULL ORDER BY allocated DESC", {});
+}
+
+std::vector<IndexedItem> StorageIndex::directories(std::string_view name,
+                                                   std::int64_t limit) const {
+    return selectItems("name = ? AND kind IN (1,3) ORDER BY allocated DESC LIMIT ?", {name, limit});
+}
+
+std::vector<IndexedItem> StorageIndex::search(std::string_view name,
+                                              const std::optional<std::vector<ItemKind>>& kinds,
+                                              std::int64_t minSize, std::int64_t limit) const {
+    std::string condition = "name LIKE ? ESCAPE '\\' AND allocated >= ?";
+    if (kinds && !kinds->empty()) {
+        // Kind numbers of the enumeration only, never outside text.
+        condition += " AND kind IN (";
+        for (std::size_t index = 0; index < kinds->size(); ++index) {
+            if (index > 0) {
+                condition += ',';
+            }
+            condition += std::to_string(toNumber((*kinds)[index]));
+        }
+        condition += ')';
+    }
+    condition += " ORDER BY allocated DESC LIMIT ?";
+    return selectItems(condition, {escapedForLike(name), minSize, limit});
+}
+
+std::vector<IndexedItem> StorageIndex::largestFiles(const std::optional<std::string>& under,
+                                                    std::int64_t minSize,
+                                                    std::int64_t limit) const {
+    if (!under || *under == "/") {
+        return selectItems("kind = 0 AND allocated >= ? ORDER BY allocated DESC LIMIT ?",
+                           {minSize, limit});
+    }
+    return selectItems("kind = 0 AND allocated >= ? AND path > ? AND path < ? ORDER BY "
+                       "allocated DESC LIMIT ?",
+                       {minSize, *under + "/", *under + "0", limit});
+}
+
+std::vector<IndexedItem> StorageIndex::filesMatching(const FileFilter& filter) const {
+    return selectItems(filter.condition(), filter.parameters());
+}
+
+std::vector<IndexedItem> StorageIndex::items(ItemFlags flag, std::int64_t limit) const {
+    return selectItems("(flags & ?) != 0 ORDER BY path LIMIT ?", {flag.rawValue, limit});
+}
+
+std::int64_t StorageIndex::count(ItemFlags flag) const {
+    return countOf("SELECT COUNT(*) FROM items WHERE (flags & ?) != 0", {flag.rawValue});
+}
+
+std::int64_t StorageIndex::count(ItemFlags flag, std::string_view under) const {
+    Subtree subtree = subtreeClause(under);
+    subtree.params.emplace_back(flag.rawValue);
+    return countOf("SELECT COUNT(*) FROM items WHERE " + subtree.condition +
+                       " AND (flags & ?) != 0",
+                   subtree.params);
+}
+
+std::int64_t StorageIndex::itemCount() const {
+    return countOf("SELECT COUNT(*) FROM items", {});
+}
+
+std::vector<IndexedItem> StorageIndex::ancestors(const IndexedItem& item) const {
+    std::vector<IndexedItem> chain;
+    std::optional<std::int64_t> next = item.parentID;
+    while (next && chain.size() < static_cast<std::size_t>(parentChainLimit)) {
+        auto row = this->item(*next);
+        if (!row) {
+            break;
+        }
+        next = row->parentID;
+        chain.push_back(std::move(*row));
+    }
+    return chain;
+}
+
+std::vector<ScanRootRecord> StorageIndex::roots() const {
+    const auto rows = db_->query("SELECT * FROM roots ORDER BY path");
+    std::vector<ScanRootRecord> records;
+    records.reserve(rows.size());
+    for (const Row& row : rows) {
+        records.push_back(ScanRootRecord::fromRow(row));
+    }
+    return records;
+}
+
+// Writes --------------------------------------------------------------------------------
+
+// Contract: the block [start, start + count) overlaps no committed id and no earlier block
+// of this index's life; "next_id" afterwards holds start + count. A block that would pass
+// the largest id is refused before anything is written.
+std::int64_t StorageIndex::reserveIDs(std::int64_t count) {
+    if (count < 0) {
+        throw std::invalid_argument("A block of row ids cannot have a negative size.");
+    }
+    return db_->transaction([&] {
+        const SQLValue stored = db_->scalar("SELECT value FROM meta WHERE key = ?", {"next_id"});
+        const auto storedText = stored.textValue();
+        const std::int64_t candidate =
+            storedText ? parseDecimal(*storedText).value_or(1) : std::int64_t{1};
+
+        // MAX(id) + 1 past the largest integer comes back as a real: no id is left.
+        const SQLValue afterLargest = db_->scalar("SELECT IFNULL(MAX(id), 0) + 1 FROM items");
+        if (std::holds_alternative<double>(afterLargest.storage())) {
+            throw IDReservationError();
+        }
+        const std::int64_t start = std::max(candidate, RowDecoding::integerOr(afterLargest, 1));
+        if (start > std::numeric_limits<std::int64_t>::max() - count) {
+            throw IDReservationError();
+        }
+        db_->execute(setMetaSQL, {"next_id", std::to_string(start + count)});
+        return start;
+    });
+}
+
+void StorageIndex::stage(std::span<const IndexedItem> items) {
+    if (items.empty()) {
+        return;
+    }
+    db_->transaction([&] {
+        for (const IndexedItem& item : items) {
+            db_->execute(insertStagingSQL, IndexedItemCodec::encode(item));
+        }
+    });
+}
+
+// Contract: one transaction; afterwards `staging` is empty, `items` holds the staged rows
+// and the root in place of the root's old subtree, and every ancestor's totals moved by the
+// difference between the new root row and the one it replaced. The root's parent is the
+// row of its parent folder's exact path, so a root whose folder is not indexed stands alone
+// and no row outside its subtree changes.
+void StorageIndex::commitStaging(const IndexedItem& root,
+                                 const std::optional<ScanRootRecord>& record) {
+    db_->transaction([&] {
+        const std::optional<IndexedItem> previous = exactItem(root.path);
+
+        Subtree subtree = subtreeClause(root.path);
+        db_->execute("DELETE FROM items WHERE " + subtree.condition, subtree.params);
+
+        std::optional<IndexedItem> parent;
+        if (const auto folder = parentFolder(root.path)) {
+            parent = exactItem(*folder);
+        }
+        IndexedItem attached = root;
+        attached.parentID = parent ? std::optional<std::int64_t>(parent->id) : std::nullopt;
+
+        db_->execute(insertStagingSQL, IndexedItemCodec::encode(attached));
+        db_->execute(moveStagingSQL);
+        db_->execute("DELETE FROM staging");
+
+        if (parent) {
+            correctAncestors(parent->id,
+                             SizeDelta::replacing(previous ? &*previous : nullptr, attached));
+        }
+        if (root.path != "/") {
+            db_->execute("DELETE FROM roots WHERE path > ? AND path < ?",
+                         {root.path + "/", root.path + "0"});
+        }
+        db_->execute("DELETE FROM dirty WHERE " + subtree.condition, subtree.params);
+        if (record) {
+            db_->execute("INSERT OR REPLACE INTO roots (path, kind, scanned, duration, items, "
+                         "denied) VALUES (?,?,?,?,?,?)",
+                         {record->path, toString(record->kind), record->scannedAt, record->duration,
+                          record->items, record->deniedDirectories});
+        }
+    });
+}
+
+void StorageIndex::upsert(const IndexedItem& item) {
+    db_->execute(upsertItemSQL, IndexedItemCodec::encode(item));
+}
+
+void StorageIndex::removeSubtree(std::string_view path) {
+    db_->transaction([&] {
+        const std::optional<IndexedItem> removed = exactItem(path);
+        if (!removed) {
+            return;
+        }
+        Subtree subtree = subtreeClause(path);
+        db_->execute("DELETE FROM items WHERE " + subtree.condition, subtree.params);
+        if (removed->parentID) {
+            correctAncestors(*removed->parentID, SizeDelta::removing(*removed));
+        }
+        const std::string text(path);
+        db_->execute("DELETE FROM roots WHERE path = ? OR (path > ? AND path < ?)",
+                     {text, text + "/", text + "0"});
+    });
+}
+
+void StorageIndex::clearIncomplete(std::string_view path) {
+    std::optional<std::string> folder = parentFolder(path);
+    while (folder) {
+        const auto row = exactItem(*folder);
+        if (row && row->flags.contains(ItemFlags::incomplete)) {
+            Subtree subtree = subtreeClause(*folder);
+            subtree.params.emplace_back(ItemFlags::denied.rawValue);
+            const std::int64_t stillDenied = countOf(
+                "SELECT COUNT(*) FROM items WHERE " + subtree.condition + " AND (flags & ?) != 0",
+                subtree.params);
+            if (stillDenied != 0) {
+                return;
+            }
+            db_->execute("UPDATE items SET flags = flags & ? WHERE id = ?",
+                         {~ItemFlags::incomplete.rawValue, row->id});
+        }
+        if (*folder == "/" || folder->empty()) {
+            return;
+        }
+        folder = parentFolder(*folder);
+    }
+}
+
+void StorageIndex::correctAncestors(std::int64_t startID, const SizeDelta& delta) {
+    std::int64_t id = startID;
+    for (int step = 0; step < parentChainLimit; ++step) {
+        db_->execute(correctionSQL,
+                     {delta.logical, delta.allocated, delta.privateBytes, delta.files, id});
+        const SQLValue parent = db_->scalar("SELECT parent FROM items WHERE id = ?", {id});
+        const auto* next = std::get_if<std::int64_t>(&parent.storage());
+        if (next == nullptr) {
+            return;
+        }
+        id = *next;
+    }
+}
+
+void StorageIndex::markDirty(std::string_view path, bool recursive, Date at) {
+    db_->execute(markDirtySQL, {path, recursive ? 1 : 0, at});
+}
+
+void StorageIndex::markDirty(std::span<const DirtyMark> marks, Date at) {
+    if (marks.empty()) {
+        return;
+    }
+    db_->transaction([&] {
+        for (const DirtyMark& mark : marks) {
+            markDirty(mark.path, mark.recursive, at);
+        }
+    });
+}
+
+std::vector<DirtyMark> StorageIndex::dirtyPaths() const {
+    const auto rows = db_->query("SELECT path, recursive FROM dirty ORDER BY path");
+    std::vector<DirtyMark> marks;
+    marks.reserve(rows.size());
+    for (const Row& row : rows) {
+        marks.push_back({RowDecoding::textOr(row["path"], ""),
+                         RowDecoding::integerOr(row["recursive"], 0) != 0});
+    }
+    return marks;
+}
+
+void StorageIndex::recordWatchGap(Date from, Date to, std::string_view reason) {
+    db_->execute("INSERT INTO watch_gaps (start_t, end_t, reason) VALUES (?, ?, ?)",
+                 {from, to, reason});
+}
+
+std::vector<WatchGap> StorageIndex::watchGaps(std::int64_t limit) const {
+    const auto rows = db_->query(
+        "SELECT start_t, end_t, reason FROM watch_gaps ORDER BY id DESC LIMIT ?", {limit});
+    std::vector<WatchGap> gaps;
+    gaps.reserve(rows.size());
+    for (const Row& row : rows) {
+        gaps.push_back({Date(RowDecoding::numberOr(row["start_t"], 0)),
+                        Date(RowDecoding::numberOr(row["end_t"], 0)),
+                        RowDecoding::textOr(row["reason"], "")});
+    }
+    return gaps;
+}
+
+std::optional<std::string> StorageIndex::meta(std::string_view key) const noexcept {
+    try {
+        return db_->scalar("SELECT value FROM meta WHERE key = ?", {key}).textValue();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void StorageIndex::setMeta(std::string_view key, const std::optional<std::string>& value) {
+    if (value) {
+        db_->execute(setMetaSQL, {key, *value});
+    } else {
+        db_->execute("DELETE FROM meta WHERE key = ?", {key});
+    }
+}
+
+void StorageIndex::setMeta(std::span<const MetaEntry> entries) {
+    if (entries.empty()) {
+        return;
+    }
+    db_->transaction([&] {
+        for (const auto& [key, value] : entries) {
+            setMeta(key, value);
+        }
+    });
+}
+
+void StorageIndex::deleteAll() {
+    const std::lock_guard<std::mutex> gate(scanGate_);
+    db_->transaction([&] {
+        for (const char* table : {"items", "staging", "roots", "dirty", "watch_gaps", "meta"}) {
+            db_->execute("DELETE FROM " + std::string(table));
+        }
+    });
+}
+
+} // namespace orvane

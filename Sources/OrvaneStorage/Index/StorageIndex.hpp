@@ -1,0 +1,179 @@
+#pragma once
+
+#include "OrvaneCore/AppPaths.hpp"
+#include "OrvaneCore/Database.hpp"
+#include "OrvaneCore/Date.hpp"
+#include "OrvaneStorage/Index/DirtyMark.hpp"
+#include "OrvaneStorage/Index/FileFilter.hpp"
+#include "OrvaneStorage/Index/ItemSort.hpp"
+#include "OrvaneStorage/Index/ScanRootRecord.hpp"
+#include "OrvaneStorage/Index/SizeDelta.hpp"
+#include "OrvaneStorage/Index/WatchGap.hpp"
+#include "OrvaneStorage/Model/IndexedItem.hpp"
+#include "OrvaneStorage/Model/ItemFlags.hpp"
+#include "OrvaneStorage/Model/ItemKind.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace orvane {
+
+// The durable record of what the scanner found on disk, in "storage-index.sqlite": one row
+// per directory and package and per file at or above a scan's minimum size, with folder
+// totals that are the sums beneath them. One object per process, shared by reference.
+//
+// Paths are absolute, normalised texts compared as bytes. A path and everything below it
+// are selected by a range over the path text, never by walking parent ids.
+//
+// Every statement runs through the shared Database, which serialises them; every error of
+// a statement is the Database's DatabaseError, passed on unchanged. Reads take neither a
+// transaction nor the scan gate, so a read of several statements may see a commit land
+// between them. Operations documented as "one transaction" leave the index exactly as
+// before when they throw, and join a transaction the caller already holds.
+class StorageIndex {
+public:
+    using MetaEntry = std::pair<std::string, std::optional<std::string>>;
+
+    // Brings the "storage-index" tables up to date and empties `staging`, so rows of an
+    // interrupted scan never survive an opening. Throws what either step throws; no object
+    // exists then. Throws std::invalid_argument for a null database.
+    explicit StorageIndex(std::shared_ptr<Database> db);
+    // Opens the data folder's "storage-index.sqlite" (creating it) and continues as above.
+    explicit StorageIndex(const AppPaths& paths);
+
+    StorageIndex(const StorageIndex&) = delete;
+    StorageIndex& operator=(const StorageIndex&) = delete;
+
+    // The connection; the storage history and the file-event watcher run their own
+    // statements on it.
+    const std::shared_ptr<Database>& db() const noexcept { return db_; }
+
+    // The scan gate: a plain, non-recursive lock that keeps writers of scans to one at a
+    // time. A walk holds it for its whole length; a single-folder rescan around each of its
+    // writing transactions. No operation of this class takes it, except deleteAll. Because
+    // it is not recursive, a holder must never start a walk or call deleteAll.
+    std::mutex& scanGate() const noexcept { return scanGate_; }
+
+    // Reads ---------------------------------------------------------------------------
+
+    // The row stored under `path`; failing that, under its composed (NFC) and then its
+    // decomposed (NFD) form, each tried only where its bytes differ from the path's, so a
+    // path that is the same in every form costs one query.
+    std::optional<IndexedItem> item(std::string_view path) const;
+    std::optional<IndexedItem> item(std::int64_t id) const;
+    // A row's children in the order of `sort`, skipping `offset`, at most `limit` (a
+    // negative limit means no limit, as in SQLite).
+    std::vector<IndexedItem> children(std::int64_t parentID, ItemSort sort, std::int64_t limit,
+                                      std::int64_t offset) const;
+    std::int64_t childCount(std::int64_t parentID) const;
+    // Every row without a parent (one per committed root), largest allocated size first.
+    std::vector<IndexedItem> topLevelItems() const;
+    // Directory and package rows with exactly this name, largest allocated size first.
+    std::vector<IndexedItem> directories(std::string_view name, std::int64_t limit) const;
+    // Rows whose name contains `name` literally ("\", "%" and "_" match themselves; ASCII
+    // letters regardless of case) with at least `minSize` allocated bytes and, when `kinds`
+    // is given and not empty, one of those kinds; largest allocated size first.
+    std::vector<IndexedItem> search(std::string_view name,
+                                    const std::optional<std::vector<ItemKind>>& kinds,
+                                    std::int64_t minSize, std::int64_t limit) const;
+    // Plain files of at least `minSize` allocated bytes strictly below `under` (the whole
+    // index when `under` is absent or "/"), largest allocated size first.
+    std::vector<IndexedItem> largestFiles(const std::optional<std::string>& under,
+                                          std::int64_t minSize, std::int64_t limit) const;
+    // The rows one of the library's file filters selects, in its order.
+    std::vector<IndexedItem> filesMatching(const FileFilter& filter) const;
+    // Rows whose flags share a bit with `flag`, ordered by path.
+    std::vector<IndexedItem> items(ItemFlags flag, std::int64_t limit) const;
+    std::int64_t count(ItemFlags flag) const;
+    // Rows at or below `under` ("/" meaning the whole index) whose flags share a bit with `flag`.
+    std::int64_t count(ItemFlags flag, std::string_view under) const;
+    std::int64_t itemCount() const;
+    // The rows above `item`, nearest first, following parent ids; stops at a row without
+    // parent, at a missing id, or after 4096 rows.
+    std::vector<IndexedItem> ancestors(const IndexedItem& item) const;
+    // The committed scan roots, ordered by path.
+    std::vector<ScanRootRecord> roots() const;
+
+    // Writes --------------------------------------------------------------------------
+
+    // Reserves `count` consecutive row ids in one transaction and returns the first. The
+    // block starts at "next_id" of `meta`, but never below the largest committed id plus
+    // one, so a lost "next_id" cannot overlap committed rows. Throws IDReservationError,
+    // reserving nothing, when the block would pass the largest signed 64-bit id, and
+    // std::invalid_argument for a negative count.
+    std::int64_t reserveIDs(std::int64_t count);
+    // Appends rows to `staging` in one transaction, through one cached insert statement; the
+    // first failing row rolls the whole batch back. Nothing happens for an empty list.
+    void stage(std::span<const IndexedItem> items);
+    // Replaces the subtree of `root.path` in `items` by the staged rows plus `root`, in one
+    // transaction, and empties `staging`. The root is attached to the row of its parent
+    // folder when there is one (its totals, less those of the row it replaces, are carried
+    // up the parent chain) and becomes a top-level row otherwise. Roots recorded strictly
+    // below it and every dirty mark on or below it are dropped; `record`, when given, is
+    // stored in `roots`. On failure the old subtree, the ancestors' totals and the staged
+    // rows are kept. Rows are matched by the exact path bytes here: a name in another
+    // Unicode form is another file.
+    void commitStaging(const IndexedItem& root, const std::optional<ScanRootRecord>& record);
+    // Inserts the row, replacing one with the same id or path; no transaction of its own.
+    void upsert(const IndexedItem& item);
+    // Removes the row of exactly `path` and everything below it in one transaction, takes
+    // its totals off its ancestors and drops the roots on and below it. A path without a
+    // row changes nothing. Dirty marks are left alone.
+    void removeSubtree(std::string_view path);
+    // Clears `incomplete` upward from the parent folder of `path`, stopping at the first
+    // incomplete folder that still has a `denied` row at or below it, and after "/". Folders
+    // not indexed or not incomplete are passed over. No transaction of its own: folders
+    // cleared before a failure stay cleared.
+    void clearIncomplete(std::string_view path);
+    // Adds `delta` to the row `startID` and to each row above it, at most 4096 rows; no
+    // total drops below 0, and an unknown private size stays unknown. An unknown private
+    // change makes every private size on the way unknown. No transaction of its own.
+    void correctAncestors(std::int64_t startID, const SizeDelta& delta);
+
+    // Marks `path` dirty at `at`. A recursive mark stays recursive until it is cleared; the
+    // time is always the latest mark's.
+    void markDirty(std::string_view path, bool recursive, Date at);
+    // All marks with the same time, in one transaction.
+    void markDirty(std::span<const DirtyMark> marks, Date at);
+    // Ordered by path.
+    std::vector<DirtyMark> dirtyPaths() const;
+
+    void recordWatchGap(Date from, Date to, std::string_view reason);
+    // Newest first, at most `limit`.
+    std::vector<WatchGap> watchGaps(std::int64_t limit) const;
+
+    // The value stored under `key` when it is text; never fails (a read error reads as a
+    // missing key).
+    std::optional<std::string> meta(std::string_view key) const noexcept;
+    // Stores the value, or deletes the key when the value is absent.
+    void setMeta(std::string_view key, const std::optional<std::string>& value);
+    // The same per pair, in one transaction.
+    void setMeta(std::span<const MetaEntry> entries);
+
+    // Empties items, staging, roots, dirty, watch_gaps and meta in one transaction; the
+    // next reserved block starts at 1 again. Takes the scan gate first, so it blocks until
+    // a running walk or rescan transaction finishes; callers who want it sooner cancel the
+    // walk first. Must not be called while holding the gate.
+    void deleteAll();
+
+private:
+    std::optional<IndexedItem> firstItem(std::string_view condition,
+                                         const std::vector<SQLValue>& params) const;
+    std::vector<IndexedItem> selectItems(std::string_view condition,
+                                         const std::vector<SQLValue>& params) const;
+    std::int64_t countOf(std::string_view sql, const std::vector<SQLValue>& params) const;
+    // The row of exactly these bytes, without the Unicode forms of `item(path)`.
+    std::optional<IndexedItem> exactItem(std::string_view path) const;
+
+    std::shared_ptr<Database> db_;
+    mutable std::mutex scanGate_;
+};
+
+} // namespace orvane

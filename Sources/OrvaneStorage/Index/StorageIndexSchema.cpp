@@ -1,0 +1,69 @@
+#include "OrvaneStorage/Index/StorageIndexSchema.hpp"
+
+namespace orvane::StorageIndexSchema {
+
+const std::vector<std::string>& migrations() {
+    static const std::vector<std::string> scripts = {
+        // 1: the items with their staging twin, roots, metadata, dirty marks, watch gaps.
+        R"sql(
+CREATE TABLE items (
+    id INTEGER PRIMARY KEY,
+    parent INTEGER,
+    path TEXT NOT NULL,
+    name TEXT NOT NULL,
+    kind INTEGER NOT NULL,
+    logical INTEGER NOT NULL,
+    allocated INTEGER NOT NULL,
+    private INTEGER,
+    files INTEGER NOT NULL,
+    dev INTEGER NOT NULL,
+    inode INTEGER NOT NULL,
+    nlink INTEGER NOT NULL,
+    mtime INTEGER NOT NULL,
+    flags INTEGER NOT NULL,
+    scanned REAL NOT NULL
+);
+CREATE UNIQUE INDEX items_path ON items(path);
+CREATE INDEX items_parent ON items(parent, allocated DESC);
+CREATE INDEX items_kind_size ON items(kind, allocated DESC);
+CREATE TABLE staging (
+    id INTEGER PRIMARY KEY,
+    parent INTEGER,
+    path TEXT NOT NULL,
+    name TEXT NOT NULL,
+    kind INTEGER NOT NULL,
+    logical INTEGER NOT NULL,
+    allocated INTEGER NOT NULL,
+    private INTEGER,
+    files INTEGER NOT NULL,
+    dev INTEGER NOT NULL,
+    inode INTEGER NOT NULL,
+    nlink INTEGER NOT NULL,
+    mtime INTEGER NOT NULL,
+    flags INTEGER NOT NULL,
+    scanned REAL NOT NULL
+);
+CREATE TABLE roots (
+    path TEXT PRIMARY KEY,
+    kind TEXT NOT NULL,
+    scanned REAL NOT NULL,
+    duration REAL NOT NULL,
+    items INTEGER NOT NULL,
+    denied INTEGER NOT NULL
+);
+CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE dirty (path TEXT PRIMARY KEY, recursive INTEGER NOT NULL, t REAL NOT NULL);
+CREATE TABLE watch_gaps (
+    id INTEGER PRIMARY KEY,
+    start_t REAL NOT NULL,
+    end_t REAL NOT NULL,
+    reason TEXT NOT NULL
+);
+)sql",
+        // 2: directories by name, for the rules that name folders.
+        "CREATE INDEX items_dirname ON items(name) WHERE kind IN (1,3);",
+    };
+    return scripts;
+}
+
+} // namespace orvane::StorageIndexSchema
