@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OrvaneStorage/Index/StorageIndex.hpp"
-#include "TemporaryFolder.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <cstdint>
 #include <memory>
