@@ -1,6 +1,5 @@
 #include "OrvaneCore/Database.hpp"
 
-#include "OrvaneCore/UTF8.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -46,9 +45,10 @@ SQLValue readColumn(sqlite3_stmt* statement, int column) {
         if (bytes == nullptr) {
             return std::string();
         }
-        const std::string_view text(reinterpret_cast<const char*>(bytes), size);
-        // Checking first is cheaper than rebuilding the text, and nearly all text is valid.
-        return isValidUTF8(text) ? std::string(text) : repairedUTF8(text);
+        // Byte for byte: file names stored as text need not be UTF-8 here, and a repaired
+        // name would no longer find its file or its row. Text is repaired where it is shown
+        // or written as JSON.
+        return std::string(reinterpret_cast<const char*>(bytes), size);
     }
     case SQLITE_BLOB: {
         const auto* bytes =

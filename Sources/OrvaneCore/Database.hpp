@@ -56,7 +56,7 @@ public:
     // and discards any rows it yields. Throws DatabaseError carrying `sql`.
     void execute(std::string_view sql, const std::vector<SQLValue>& params = {});
     // Runs the first statement of `sql` and returns every row, in SQLite's order, read
-    // before returning. Text is repaired to valid UTF-8; a zero-length blob reads as an
+    // before returning. Text comes back byte for byte; a zero-length blob reads as an
     // empty blob. On failure no rows are returned and DatabaseError carries `sql`.
     std::vector<Row> query(std::string_view sql, const std::vector<SQLValue>& params = {});
     // The first column of the first row of `query`, or null when there is no row.
