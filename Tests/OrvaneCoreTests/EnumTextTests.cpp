@@ -1,0 +1,117 @@
+#include "OrvaneCore/AlertSeverity.hpp"
+#include "OrvaneCore/AssistantToolName.hpp"
+#include "OrvaneCore/CapabilityID.hpp"
+#include "OrvaneCore/Confidence.hpp"
+#include "OrvaneCore/DataCategory.hpp"
+#include "OrvaneCore/Provenance.hpp"
+#include "OrvaneCore/RegenerationCost.hpp"
+#include "OrvaneCore/SupportLevel.hpp"
+
+#include <cctype>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+// What each enumeration with text raw values must offer: its table, the lookup from text,
+// and what its list of all cases must hold.
+template <typename Enum> struct Vocabulary;
+
+#define KESTRIN_VOCABULARY(Enum, table, lookup, count, first, last)                                \
+    template <> struct Vocabulary<Enum> {                                                          \
+        static constexpr const auto& texts = table;                                                \
+        static std::optional<Enum> fromText(std::string_view text) { return lookup(text); }        \
+        static constexpr std::size_t size = count;                                                 \
+        static constexpr std::string_view firstText = first;                                       \
+        static constexpr std::string_view lastText = last;                                         \
+    }
+
+KESTRIN_VOCABULARY(AssistantToolName, assistantToolNameTexts, assistantToolName, 11,
+                   "get_system_overview", "get_capabilities");
+KESTRIN_VOCABULARY(Provenance, provenanceTexts, provenance, 7, "publicAPI", "estimated");
+KESTRIN_VOCABULARY(CapabilityID, capabilityIDTexts, capabilityID, 25, "cpuUsage", "docker");
+KESTRIN_VOCABULARY(SupportLevel, supportLevelTexts, supportLevel, 5, "supported", "unknown");
+KESTRIN_VOCABULARY(DataCategory, dataCategoryTexts, dataCategory, 26, "cache", "unknown");
+KESTRIN_VOCABULARY(RegenerationCost, regenerationCostTexts, regenerationCost, 5, "none",
+                   "impossible");
+KESTRIN_VOCABULARY(Confidence, confidenceTexts, confidence, 3, "low", "high");
+KESTRIN_VOCABULARY(AlertSeverity, alertSeverityTexts, alertSeverity, 3, "info", "critical");
+
+#undef KESTRIN_VOCABULARY
+
+template <typename Enum> class TextEnumeration : public ::testing::Test {};
+
+using TextEnumerations =
+    ::testing::Types<AssistantToolName, Provenance, CapabilityID, SupportLevel, DataCategory,
+                     RegenerationCost, Confidence, AlertSeverity>;
+TYPED_TEST_SUITE(TextEnumeration, TextEnumerations);
+
+TYPED_TEST(TextEnumeration, EveryCaseRoundTripsThroughItsTextAndJSON) {
+    using V = Vocabulary<TypeParam>;
+    std::set<std::string_view> seen;
+    for (const auto& [value, text] : V::texts) {
+        SCOPED_TRACE(std::string(text));
+        EXPECT_TRUE(seen.insert(text).second) << "text repeats";
+        EXPECT_EQ(rawValue(value), text);
+        EXPECT_EQ(V::fromText(text), value);
+        EXPECT_EQ(JSONValue::from(value), JSONValue(text));
+        EXPECT_EQ(JSONValue(text).decode<TypeParam>(), value);
+    }
+}
+
+TYPED_TEST(TextEnumeration, ListOfAllCasesHasTheTableOrder) {
+    using V = Vocabulary<TypeParam>;
+    ASSERT_EQ(V::texts.size(), V::size);
+    EXPECT_EQ(rawValue(V::texts.front().first), V::firstText);
+    EXPECT_EQ(rawValue(V::texts.back().first), V::lastText);
+    const auto all = EnumText::cases(V::texts);
+    for (std::size_t index = 0; index < all.size(); ++index) {
+        EXPECT_EQ(all[index], V::texts[index].first);
+        // The declaration order of the enumeration is the table order too.
+        EXPECT_EQ(static_cast<std::size_t>(all[index]), index);
+    }
+}
+
+TYPED_TEST(TextEnumeration, OtherTextsAndOtherJSONKindsNameNoCase) {
+    using V = Vocabulary<TypeParam>;
+    for (const auto& [value, text] : V::texts) {
+        std::string upper(text);
+        for (auto& c : upper) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        std::string capitalised(text);
+        capitalised[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        for (const std::string& other :
+             {upper, capitalised, std::string(text) + " ", " " + std::string(text)}) {
+            SCOPED_TRACE(other);
+            EXPECT_FALSE(V::fromText(other));
+            EXPECT_THROW(JSONValue(other).decode<TypeParam>(), JSONDecodingError);
+        }
+    }
+    EXPECT_FALSE(V::fromText(""));
+    for (const JSONValue& wrongKind :
+         {JSONValue(0), JSONValue(), JSONValue(true), JSONValue::array({V::firstText})}) {
+        SCOPED_TRACE(wrongKind.serialized());
+        EXPECT_THROW(wrongKind.decode<TypeParam>(), JSONDecodingError);
+    }
+}
+
+TEST(AssistantToolName, TextsAreTheToolsInTheirFixedOrder) {
+    const std::vector<std::string_view> expected{
+        "get_system_overview",    "get_process_metrics",  "get_temperature_history",
+        "get_battery_health",     "get_storage_overview", "get_directory_details",
+        "get_cleanup_candidates", "get_app_dependencies", "get_storage_history",
+        "get_network_metrics",    "get_capabilities",
+    };
+    std::vector<std::string_view> actual;
+    for (const auto name : allAssistantToolNames) {
+        actual.push_back(rawValue(name));
+    }
+    EXPECT_EQ(actual, expected);
+}
+
+} // namespace
+} // namespace orvane
