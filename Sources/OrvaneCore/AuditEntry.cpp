@@ -26,10 +26,10 @@ AuditEntry AuditEntry::fromRow(const Row& row) {
     return entry;
 }
 
-JSONValue toJSON(const AuditEntry& entry) {
+JSONValue toJSON(const AuditEntry& entry, DateForm dates) {
     JSONValue::Object members{
         {"id", JSONValue::from(entry.id)},
-        {"time", JSONValue::from(entry.time.secondsSince1970)},
+        {"time", encodeDate(entry.time, dates)},
         {"actor", toJSON(entry.actor)},
         {"action", JSONValue(entry.action)},
         {"target", JSONValue(entry.target)},

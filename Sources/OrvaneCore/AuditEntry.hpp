@@ -3,6 +3,7 @@
 #include "OrvaneCore/AuditActor.hpp"
 #include "OrvaneCore/AuditOutcome.hpp"
 #include "OrvaneCore/Date.hpp"
+#include "OrvaneCore/DateForm.hpp"
 #include "OrvaneCore/JSONValue.hpp"
 
 #include <cstdint>
@@ -35,9 +36,9 @@ struct AuditEntry {
 };
 
 // JSON form: every field under its own name, actor and outcome as their texts, "bytes" left
-// out when absent, "time" as seconds since 1970. Decoding requires every member but "bytes",
+// out when absent, "time" in the document's date form. Decoding requires every member but "bytes",
 // accepts the time as a number or as ISO 8601 text, and fails on an unknown actor or outcome.
-JSONValue toJSON(const AuditEntry& entry);
+JSONValue toJSON(const AuditEntry& entry, DateForm dates = DateForm::secondsSince1970);
 AuditEntry fromJSON(const JSONValue& json, std::type_identity<AuditEntry>);
 
 } // namespace orvane

@@ -2,8 +2,8 @@
 
 namespace orvane {
 
-JSONValue toJSON(const SamplePoint& point) {
-    return JSONValue::object({{"time", JSONValue::from(point.time)},
+JSONValue toJSON(const SamplePoint& point, DateForm dates) {
+    return JSONValue::object({{"time", encodeDate(point.time, dates)},
                               {"value", JSONValue::from(point.value)},
                               {"min", JSONValue::from(point.min)},
                               {"max", JSONValue::from(point.max)},

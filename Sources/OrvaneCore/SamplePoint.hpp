@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvaneCore/Date.hpp"
+#include "OrvaneCore/DateForm.hpp"
 #include "OrvaneCore/JSONValue.hpp"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ struct SamplePoint {
 };
 
 // JSON form: "time", "value", "min", "max" and "count", all required when reading.
-JSONValue toJSON(const SamplePoint& point);
+JSONValue toJSON(const SamplePoint& point, DateForm dates = DateForm::secondsSince1970);
 SamplePoint fromJSON(const JSONValue& json, std::type_identity<SamplePoint>);
 
 } // namespace orvane

@@ -606,8 +606,10 @@ namespace {
 TEST(TimeSeriesJSON, SamplePointAndResolutionForms) {
     const SamplePoint point(Date(1'700'000'000), 2.5, 1.0, std::nullopt, 3);
     const JSONValue json = JSONValue::from(point);
-    EXPECT_EQ(json.serialized(),
-              R"({"count":3,"max":2.5,"min":1,"time":"2023-11-14T22:13:20Z","value":2.5})");
+    EXPECT_EQ(json.serialized(), R"({"count":3,"max":2.5,"min":1,"time":1700000000,"value":2.5})");
+    const JSONValue iso = toJSON(point, DateForm::iso8601);
+    EXPECT_EQ(iso["time"]->serialized(), R"("2023-11-14T22:13:20Z")");
+    EXPECT_EQ(iso.decode<SamplePoint>(), point);
     EXPECT_EQ(json.decode<SamplePoint>(), point);
     JSONValue::Object withoutCount = json.decode<JSONValue::Object>();
     withoutCount.erase("count");

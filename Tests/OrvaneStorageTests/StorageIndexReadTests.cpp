@@ -341,8 +341,11 @@ TEST(ScanRootRecord, JSONUsesTheFieldNamesAndRequiresEveryKey) {
     const JSONValue json = JSONValue::from(record);
     EXPECT_EQ(json.serialized(),
               R"({"deniedDirectories":2,"duration":12.5,"items":40,"kind":"fullHome",)"
-              R"("path":"/home/u","scannedAt":"2023-11-14T22:13:20Z"})");
+              R"("path":"/home/u","scannedAt":1700000000})");
     EXPECT_EQ(json.decode<ScanRootRecord>(), record);
+    const JSONValue iso = toJSON(record, DateForm::iso8601);
+    EXPECT_EQ(iso["scannedAt"]->serialized(), R"("2023-11-14T22:13:20Z")");
+    EXPECT_EQ(iso.decode<ScanRootRecord>(), record);
 
     EXPECT_THROW(JSONValue::parse(R"({"path":"/a","kind":"quick","scannedAt":0,"duration":1,)"
                                   R"("items":1})")

@@ -18,11 +18,11 @@ ScanRootRecord ScanRootRecord::fromRow(const Row& row) {
     return record;
 }
 
-JSONValue toJSON(const ScanRootRecord& record) {
+JSONValue toJSON(const ScanRootRecord& record, DateForm dates) {
     return JSONValue::object({
         {"path", JSONValue::from(record.path)},
         {"kind", JSONValue::from(toString(record.kind))},
-        {"scannedAt", JSONValue::from(record.scannedAt)},
+        {"scannedAt", encodeDate(record.scannedAt, dates)},
         {"duration", JSONValue::from(record.duration)},
         {"items", JSONValue::from(record.items)},
         {"deniedDirectories", JSONValue::from(record.deniedDirectories)},

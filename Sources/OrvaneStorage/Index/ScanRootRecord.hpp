@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvaneCore/Date.hpp"
+#include "OrvaneCore/DateForm.hpp"
 #include "OrvaneCore/JSONValue.hpp"
 #include "OrvaneCore/Row.hpp"
 #include "OrvaneStorage/Model/ScanKind.hpp"
@@ -29,7 +30,7 @@ struct ScanRootRecord {
 
 // Keys "path", "kind" (raw text), "scannedAt", "duration", "items", "deniedDirectories";
 // every key is required when decoding and the kind must be a known raw text.
-JSONValue toJSON(const ScanRootRecord& record);
+JSONValue toJSON(const ScanRootRecord& record, DateForm dates = DateForm::secondsSince1970);
 ScanRootRecord fromJSON(const JSONValue& json, std::type_identity<ScanRootRecord>);
 
 } // namespace orvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvaneCore/Date.hpp"
+#include "OrvaneCore/DateForm.hpp"
 #include "OrvaneCore/JSONValue.hpp"
 #include "OrvaneStorage/Model/ItemFlags.hpp"
 #include "OrvaneStorage/Model/ItemKind.hpp"
@@ -41,7 +42,7 @@ struct IndexedItem {
 
 // JSON form: keys equal the field names. Reading fails with JSONDecodingError when a
 // required member is missing or of the wrong kind.
-JSONValue toJSON(const IndexedItem& value);
+JSONValue toJSON(const IndexedItem& value, DateForm dates = DateForm::secondsSince1970);
 IndexedItem fromJSON(const JSONValue& json, std::type_identity<IndexedItem>);
 
 } // namespace orvane

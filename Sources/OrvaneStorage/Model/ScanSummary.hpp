@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvaneCore/Date.hpp"
+#include "OrvaneCore/DateForm.hpp"
 #include "OrvaneCore/JSONValue.hpp"
 #include "OrvaneStorage/Model/ScanKind.hpp"
 
@@ -45,7 +46,7 @@ struct ScanSummary {
 
 // JSON form: keys equal the field names. Reading fails with JSONDecodingError when a
 // required member is missing or of the wrong kind.
-JSONValue toJSON(const ScanSummary& value);
+JSONValue toJSON(const ScanSummary& value, DateForm dates = DateForm::secondsSince1970);
 ScanSummary fromJSON(const JSONValue& json, std::type_identity<ScanSummary>);
 
 } // namespace orvane

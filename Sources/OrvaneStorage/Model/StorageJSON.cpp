@@ -29,7 +29,7 @@ Enum requiredEnum(const JSONValue& json, std::string_view key, auto convert) {
 
 } // namespace
 
-JSONValue toJSON(const IndexedItem& item) {
+JSONValue toJSON(const IndexedItem& item, DateForm dates) {
     JSONValue::Object object{
         {"id", JSONValue::from(item.id)},
         {"path", JSONValue::from(item.path)},
@@ -41,9 +41,9 @@ JSONValue toJSON(const IndexedItem& item) {
         {"dev", JSONValue::from(item.dev)},
         {"inode", JSONValue::from(item.inode)},
         {"linkCount", JSONValue::from(item.linkCount)},
-        {"modified", JSONValue::from(item.modified)},
+        {"modified", encodeDate(item.modified, dates)},
         {"flags", JSONValue::from(item.flags.rawValue)},
-        {"scannedAt", JSONValue::from(item.scannedAt)},
+        {"scannedAt", encodeDate(item.scannedAt, dates)},
     };
     putOptional(object, "parentID", item.parentID);
     putOptional(object, "privateSize", item.privateSize);
@@ -76,7 +76,7 @@ IndexedItem fromJSON(const JSONValue& json, std::type_identity<IndexedItem>) {
     return item;
 }
 
-JSONValue toJSON(const ScanSummary& summary) {
+JSONValue toJSON(const ScanSummary& summary, DateForm dates) {
     return JSONValue::Object{
         {"kind", JSONValue::from(toString(summary.kind))},
         {"roots", JSONValue::from(summary.roots)},
@@ -92,7 +92,7 @@ JSONValue toJSON(const ScanSummary& summary) {
         {"cancelled", JSONValue::from(summary.cancelled)},
         {"backend", JSONValue::from(summary.backend)},
         {"hardLinkTableSaturated", JSONValue::from(summary.hardLinkTableSaturated)},
-        {"startedAt", JSONValue::from(summary.startedAt)},
+        {"startedAt", encodeDate(summary.startedAt, dates)},
     };
 }
 
