@@ -1,5 +1,6 @@
 #include "OrvaneCore/AuditLog.hpp"
 #include "OrvaneCore/UserAuthorization.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -18,16 +19,12 @@ namespace fs = std::filesystem;
 class AuditLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "audit-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
         db = Database::open(folder / "orvane.sqlite");
         log = std::make_unique<AuditLog>(db, [this] { return now; });
     }
     void TearDown() override {
         log.reset();
         db.reset();
-        fs::remove_all(folder);
     }
 
     // Makes every insert into audit fail the way a read-only or damaged table would.
@@ -36,7 +33,8 @@ protected:
                     "BEGIN SELECT RAISE(ABORT, 'audit is read-only'); END");
     }
 
-    fs::path folder;
+    testing::TemporaryFolder temporary;
+    const fs::path& folder = temporary.path();
     std::shared_ptr<Database> db;
     std::unique_ptr<AuditLog> log;
     Date now{1'700'000'000.25};

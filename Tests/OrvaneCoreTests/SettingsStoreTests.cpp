@@ -1,4 +1,5 @@
 #include "OrvaneCore/SettingsStore.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,19 +13,16 @@ namespace fs = std::filesystem;
 class SettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "settings-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
         db = Database::open(folder / "orvane.sqlite");
         store = std::make_unique<SettingsStore>(db);
     }
     void TearDown() override {
         store.reset();
         db.reset();
-        fs::remove_all(folder);
     }
 
-    fs::path folder;
+    testing::TemporaryFolder temporary;
+    const fs::path& folder = temporary.path();
     std::shared_ptr<Database> db;
     std::unique_ptr<SettingsStore> store;
 };

@@ -1,5 +1,6 @@
 #include "OrvaneCore/NumericConversion.hpp"
 #include "OrvaneCore/TimeSeriesStore.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -29,16 +30,12 @@ Date at(double seconds) {
 class TimeSeriesStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "timeseries-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
         db = Database::open(folder / "orvane.sqlite");
         store.emplace(db, [this] { return now; });
     }
     void TearDown() override {
         store.reset();
         db.reset();
-        fs::remove_all(folder);
     }
 
     std::int64_t count(const std::string& table) {
@@ -79,7 +76,8 @@ protected:
             .value_or(-1);
     }
 
-    fs::path folder;
+    testing::TemporaryFolder temporary;
+    const fs::path& folder = temporary.path();
     std::shared_ptr<Database> db;
     Date now{0};
     std::optional<TimeSeriesStore> store;
@@ -316,7 +314,7 @@ TEST_F(TimeSeriesStoreTest, WatermarksAreReadStrictlyAndNeverMoveBackwards) {
         {SQLValue("100000"), {}, SQLValue("100000")},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.stored.storage().index()) + " " +
+        SCOPED_TRACE(::testing::PrintToString(c.stored.storage().index()) + " " +
                      c.stored.textValue().value_or("(not text)"));
         store->deleteAll();
         for (int second : {10, 70, 130}) {

@@ -1,4 +1,5 @@
 #include "Platform/ComputerName.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <cstdlib>
 #include <fstream>
@@ -31,16 +32,14 @@ TEST(ComputerName, ReadsThePrettyHostname) {
 }
 
 TEST(ComputerName, PrefersMachineInformationOverTheHostName) {
-    std::string pattern = (fs::temp_directory_path() / "computer-name-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path folder = pattern;
+    const orvane::testing::TemporaryFolder temporary;
+    const fs::path& folder = temporary.path();
     std::ofstream(folder / "machine-info") << "PRETTY_HOSTNAME=\"Alice's Laptop\"\n";
     EXPECT_EQ(computerName(folder / "machine-info"), "Alice's Laptop");
     // Without the file the host name stands in; never the generic or an empty name.
     const auto fallback = computerName(folder / "missing");
     EXPECT_NE(fallback, std::optional<std::string>("localhost"));
     EXPECT_NE(fallback, std::optional<std::string>(""));
-    fs::remove_all(folder);
 }
 
 } // namespace
