@@ -3,6 +3,7 @@
 #include "OrvaneCore/NumericConversion.hpp"
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
 #include "OrvaneStorage/PathUtil.hpp"
+#include "OrvaneStorage/Scanner/EntryKind.hpp"
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
 
 #include <algorithm>
@@ -28,17 +29,6 @@ constexpr int subdirectoryOpenFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_DIR
 
 ItemKind containerKind(const std::string& name) {
     return ScanLocations::isPackageName(name) ? ItemKind::package : ItemKind::directory;
-}
-
-ItemKind fileKind(std::uint32_t vtype) {
-    switch (vtype) {
-    case RawEntry::typeRegular:
-        return ItemKind::file;
-    case RawEntry::typeSymlink:
-        return ItemKind::symlink;
-    default:
-        return ItemKind::other;
-    }
 }
 
 // The flags a regular file's row carries besides `hardLinked`.

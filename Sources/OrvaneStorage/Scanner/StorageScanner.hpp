@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvaneStorage/Index/StorageIndex.hpp"
+#include "OrvaneStorage/Model/ReconcileResult.hpp"
 #include "OrvaneStorage/Model/ScanKind.hpp"
 #include "OrvaneStorage/Model/ScanProgress.hpp"
 #include "OrvaneStorage/Model/ScanRequest.hpp"
@@ -71,6 +72,23 @@ public:
 
     // Starts `scan` on a thread of its own and returns at once.
     Stream scanStream(const ScanRequest& request) const;
+
+    // Rescans (Rescans.cpp). Each runs on the calling thread and takes the scan gate only
+    // around its own writes, so it must not be called while holding the gate.
+
+    // Walks again the folders indexed as unreadable (at most 5,000, outer ones only) that
+    // can be listed now; returns how many. Throws the walks' database errors.
+    std::int64_t retryUnreadable(std::int64_t minIndexedFileSize,
+                                 const CancelPredicate& isCancelled = {}) const;
+    // Brings one indexed folder up to date from its own listing and walks only its new or
+    // replaced subfolders. Throws StorageError::notIndexed without a folder row, and
+    // StorageError::cannotOpen, changing nothing, when the folder is there but cannot be
+    // opened or listed; a folder that is gone leaves the index with its subtree.
+    void rescanDirectory(std::string_view path, std::int64_t minIndexedFileSize) const;
+    // Works through the dirty marks: folder by folder, or by one walk of the affected roots
+    // when there are more than `fullRescanThreshold` marks. Marks not handled stay.
+    ReconcileResult reconcile(std::int64_t minIndexedFileSize, std::int64_t fullRescanThreshold,
+                              const CancelPredicate& isCancelled = {}) const;
 
 private:
     std::shared_ptr<StorageIndex> index_;

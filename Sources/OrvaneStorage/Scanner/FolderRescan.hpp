@@ -1,0 +1,69 @@
+#pragma once
+
+#include "OrvaneCore/Date.hpp"
+#include "OrvaneStorage/Index/StorageIndex.hpp"
+#include "OrvaneStorage/Model/IndexedItem.hpp"
+#include "OrvaneStorage/Scanner/HardLinkTable.hpp"
+#include "OrvaneStorage/Scanner/RawEntry.hpp"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// The index side of a single-folder rescan: brings one indexed folder's own rows up to
+// date from a fresh listing of its entries, without entering any subfolder.
+//
+// Invariants: everything it writes (the folder's file rows, the subtrees of vanished
+// subfolders, the folder's totals, its ancestors' totals and its own dirty mark) changes
+// in one transaction under the scan gate, or not at all. Subfolders that stayed keep their
+// rows and totals; the new and replaced ones are only named, for a walk after the gate is
+// released, whose commit then carries their sizes up.
+class FolderRescan {
+public:
+    // `folder` is the folder's row as it stands; `now` dates the rows written.
+    FolderRescan(StorageIndex& index, IndexedItem folder, std::int64_t minIndexedFileSize,
+                 Date now);
+
+    FolderRescan(const FolderRescan&) = delete;
+    FolderRescan& operator=(const FolderRescan&) = delete;
+
+    // Applies the listing (`entries` in reader order, `folderMTime` in whole seconds from
+    // the folder's own handle) and returns the paths of the subfolders to walk: new ones
+    // and those replaced by another folder of the same name. Throws the index's database
+    // errors, having changed nothing. Takes the scan gate, so the caller must not hold it.
+    std::vector<std::string> apply(const std::vector<RawEntry>& entries, std::int64_t folderMTime);
+
+private:
+    struct Totals {
+        std::int64_t logical = 0;
+        std::int64_t allocated = 0;
+        std::int64_t privateBytes = 0;
+        bool privateKnown = true;
+        std::int64_t files = 0;
+    };
+
+    void takeChildRows();
+    void keepSubfolder(const IndexedItem& row);
+    void account(const RawEntry& entry);
+    void removeVanishedSubfolders();
+    void updateFolderRow(std::int64_t folderMTime);
+    std::string childPath(const std::string& name) const;
+
+    StorageIndex& index_;
+    const IndexedItem folder_;
+    const std::int64_t minIndexedFileSize_;
+    const Date now_;
+
+    // Rows of the subfolders not yet met in the listing, by name.
+    std::map<std::string, IndexedItem> subfolders_;
+    std::vector<IndexedItem> fileRows_;
+    std::vector<std::string> toWalk_;
+    HardLinkTable hardLinks_;
+    Totals totals_;
+    std::int64_t nextID_ = 0;
+};
+
+} // namespace orvane

@@ -1,0 +1,218 @@
+#include "OrvaneStorage/Scanner/Reconciler.hpp"
+
+#include "OrvaneStorage/PathUtil.hpp"
+#include "OrvaneStorage/Scanner/IndexedFolderOpening.hpp"
+#include "OrvaneStorage/Scanner/RescanRequest.hpp"
+#include "OrvaneStorage/Scanner/StorageScanner.hpp"
+#include "OrvaneStorage/StorageError.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace orvane {
+
+namespace {
+
+// The text before the last "/", or "/" when that is the first character.
+std::string parentPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// A mark relates to a recorded root when one lies at or below the other.
+bool relates(const std::string& mark, const std::string& root) {
+    return PathUtil::isSameOrInside(mark, root) || PathUtil::isSameOrInside(root, mark);
+}
+
+// Whether the walk that produced `summary` committed `root`: every row of a walk carries
+// the walk's start as its scan time, and a root that could not be opened, or whose walk
+// was cancelled, keeps the row (or the absence of one) it had before.
+bool committed(const StorageIndex& index, const ScanSummary& summary, const std::string& root) {
+    const std::optional<IndexedItem> row = index.item(root);
+    return row && row->scannedAt == summary.startedAt;
+}
+
+} // namespace
+
+Reconciler::Reconciler(const StorageScanner& scanner, SafeFS fs, std::int64_t minIndexedFileSize,
+                       const std::function<bool()>& isCancelled)
+    : scanner_(scanner), fs_(std::move(fs)), minIndexedFileSize_(minIndexedFileSize),
+      isCancelled_(isCancelled) {}
+
+ReconcileResult Reconciler::run(std::int64_t fullRescanThreshold) {
+    StorageIndex& index = *scanner_.index();
+    std::vector<DirtyMark> marks = index.dirtyPaths();
+    if (marks.empty()) {
+        return result_;
+    }
+    for (const ScanRootRecord& record : index.roots()) {
+        roots_.push_back(record.path);
+    }
+    if (static_cast<std::int64_t>(marks.size()) > fullRescanThreshold) {
+        rescanRoots(marks);
+    } else {
+        settleMarks(std::move(marks));
+    }
+    return result_;
+}
+
+// Contract: one walk of every recorded root a mark relates to. Each committed root has
+// already taken the marks at and below it; afterwards the marks read before the walk go,
+// except those at or below a root the walk could not open, which stay for the next pass.
+// Marks first made while the walk ran are not touched. A cancelled walk deletes nothing more.
+void Reconciler::rescanRoots(const std::vector<DirtyMark>& marks) {
+    std::vector<std::string> related;
+    for (const std::string& root : roots_) {
+        const bool marked = std::any_of(marks.begin(), marks.end(), [&](const DirtyMark& mark) {
+            return relates(mark.path, root);
+        });
+        if (marked) {
+            related.push_back(root);
+        }
+    }
+    const ScanSummary summary =
+        scanner_.scanSync(rescanRequest(related, minIndexedFileSize_), isCancelled_);
+
+    StorageIndex& index = *scanner_.index();
+    std::vector<std::string> unwalked;
+    for (const std::string& root : summary.roots) {
+        if (committed(index, summary, root)) {
+            ++result_.subtreesRescanned;
+        } else {
+            unwalked.push_back(root);
+        }
+    }
+    if (summary.cancelled) {
+        return;
+    }
+    index.db()->transaction([&] {
+        for (const DirtyMark& mark : marks) {
+            const bool unread =
+                std::any_of(unwalked.begin(), unwalked.end(), [&](const std::string& root) {
+                    return PathUtil::isSameOrInside(mark.path, root);
+                });
+            if (unread) {
+                ++result_.unreadable;
+            } else {
+                deleteMark(mark.path);
+            }
+        }
+    });
+}
+
+void Reconciler::settleMarks(std::vector<DirtyMark> marks) {
+    for (const DirtyMark& mark : marks) {
+        if (mark.recursive) {
+            recursivePaths_.push_back(mark.path);
+        }
+    }
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const DirtyMark& a, const DirtyMark& b) { return a.path < b.path; });
+    for (const DirtyMark& mark : marks) {
+        if (cancelled() || settle(mark) == Step::stopped) {
+            return;
+        }
+    }
+}
+
+Reconciler::Step Reconciler::settle(const DirtyMark& mark) {
+    if (isCovered(mark)) {
+        deleteMark(mark.path);
+        return Step::done;
+    }
+    bool own = false;
+    const std::optional<IndexedItem> found =
+        relatesToRoot(mark.path) ? nearestIndexed(mark.path, own) : std::nullopt;
+    if (!found || !isContainer(found->kind)) {
+        deleteMark(mark.path);
+        ++result_.dropped;
+        return Step::done;
+    }
+    const Step step = mark.recursive && own ? walkSubtree(*found) : rescanFolder(*found);
+    if (step == Step::done) {
+        deleteMark(mark.path);
+    }
+    return step;
+}
+
+// A recursive mark on an indexed folder: the folder's rows go only when the folder is
+// really gone; one that is there but unreadable keeps its rows and its mark.
+Reconciler::Step Reconciler::walkSubtree(const IndexedItem& folder) {
+    std::optional<platform::FileDescriptor> fd;
+    try {
+        fd = openIndexedFolder(fs_, folder.path);
+    } catch (const StorageError&) {
+        ++result_.unreadable;
+        return Step::kept;
+    }
+    if (!fd) {
+        scanner_.index()->removeSubtree(folder.path);
+        ++result_.subtreesRescanned;
+        return Step::done;
+    }
+    fd->reset(); // the walk opens it again, with the gate held
+    const ScanSummary summary =
+        scanner_.scanSync(rescanRequest({folder.path}, minIndexedFileSize_), isCancelled_);
+    if (summary.cancelled) {
+        return Step::stopped;
+    }
+    if (!committed(*scanner_.index(), summary, folder.path)) {
+        ++result_.unreadable; // closed between our look and the walk's open
+        return Step::kept;
+    }
+    ++result_.subtreesRescanned;
+    return Step::done;
+}
+
+Reconciler::Step Reconciler::rescanFolder(const IndexedItem& folder) {
+    try {
+        scanner_.rescanDirectory(folder.path, minIndexedFileSize_);
+    } catch (const StorageError& error) {
+        if (error.errorCase() != StorageError::Case::cannotOpen) {
+            throw;
+        }
+        ++result_.unreadable;
+        return Step::kept;
+    }
+    ++result_.directoriesRescanned;
+    return Step::done;
+}
+
+// Covered: a plain mark at or below a recursive one, or a recursive mark strictly below
+// another; the walk or rescan of the outer mark settles it.
+bool Reconciler::isCovered(const DirtyMark& mark) const {
+    return std::any_of(recursivePaths_.begin(), recursivePaths_.end(), [&](const std::string& p) {
+        return (!mark.recursive || p != mark.path) && PathUtil::isSameOrInside(mark.path, p);
+    });
+}
+
+bool Reconciler::relatesToRoot(const std::string& path) const {
+    return std::any_of(roots_.begin(), roots_.end(),
+                       [&](const std::string& root) { return relates(path, root); });
+}
+
+std::optional<IndexedItem> Reconciler::nearestIndexed(const std::string& path, bool& own) const {
+    const StorageIndex& index = *scanner_.index();
+    own = true;
+    std::string current = path;
+    for (;;) {
+        if (std::optional<IndexedItem> row = index.item(current)) {
+            return row;
+        }
+        if (current == "/") {
+            return std::nullopt;
+        }
+        current = parentPath(current);
+        own = false;
+    }
+}
+
+void Reconciler::deleteMark(const std::string& path) const {
+    scanner_.index()->db()->execute("DELETE FROM dirty WHERE path = ?", {path});
+}
+
+bool Reconciler::cancelled() const {
+    return isCancelled_ && isCancelled_();
+}
+
+} // namespace orvane

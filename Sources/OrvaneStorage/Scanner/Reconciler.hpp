@@ -1,0 +1,60 @@
+#pragma once
+
+#include "OrvaneStorage/FileAccess/SafeFS.hpp"
+#include "OrvaneStorage/Index/DirtyMark.hpp"
+#include "OrvaneStorage/Model/IndexedItem.hpp"
+#include "OrvaneStorage/Model/ReconcileResult.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+class StorageScanner;
+
+// One pass over the dirty marks of a scanner's index; created per call.
+//
+// Invariants: a mark leaves the table only once what it asked for is in the index (its
+// folder rescanned, its subtree walked or removed, or nothing indexed left to match it);
+// a mark whose folder exists but cannot be read, or whose walk was cancelled, stays for
+// the next pass. Rows are removed only for folders that are really gone.
+class Reconciler {
+public:
+    Reconciler(const StorageScanner& scanner, SafeFS fs, std::int64_t minIndexedFileSize,
+               const std::function<bool()>& isCancelled);
+
+    Reconciler(const Reconciler&) = delete;
+    Reconciler& operator=(const Reconciler&) = delete;
+
+    // Throws the first error of the index, a rescan or a walk; marks handled before it are
+    // gone, the others stay.
+    ReconcileResult run(std::int64_t fullRescanThreshold);
+
+private:
+    enum class Step { done, kept, stopped };
+
+    void rescanRoots(const std::vector<DirtyMark>& marks);
+    void settleMarks(std::vector<DirtyMark> marks);
+    Step settle(const DirtyMark& mark);
+    bool isCovered(const DirtyMark& mark) const;
+    bool relatesToRoot(const std::string& path) const;
+    Step walkSubtree(const IndexedItem& folder);
+    Step rescanFolder(const IndexedItem& folder);
+    // The row of the path or of its nearest indexed folder above; `own` tells which.
+    std::optional<IndexedItem> nearestIndexed(const std::string& path, bool& own) const;
+    void deleteMark(const std::string& path) const;
+    bool cancelled() const;
+
+    const StorageScanner& scanner_;
+    SafeFS fs_;
+    std::int64_t minIndexedFileSize_;
+    const std::function<bool()>& isCancelled_;
+    ReconcileResult result_;
+    std::vector<std::string> roots_;
+    std::vector<std::string> recursivePaths_;
+};
+
+} // namespace orvane

@@ -1,0 +1,123 @@
+// The rescans of StorageScanner: the smaller steps that keep the index current between walks.
+
+#include "OrvaneStorage/PathUtil.hpp"
+#include "OrvaneStorage/Scanner/DirectoryReader.hpp"
+#include "OrvaneStorage/Scanner/FolderRescan.hpp"
+#include "OrvaneStorage/Scanner/IndexedFolderOpening.hpp"
+#include "OrvaneStorage/Scanner/Reconciler.hpp"
+#include "OrvaneStorage/Scanner/RescanRequest.hpp"
+#include "OrvaneStorage/Scanner/StorageScanner.hpp"
+#include "OrvaneStorage/StorageError.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace orvane {
+
+namespace {
+
+constexpr std::int64_t unreadableRowLimit = 5000;
+
+} // namespace
+
+// Contract: walks again, outermost first, each denied folder that opens and lists now; the
+// walk's commit replaces its rows and carries the difference up, and the `incomplete`
+// flags above it are cleared where nothing denied is left below. Folders still unreadable
+// are skipped unchanged. A cancelled walk ends the call without counting its folder.
+std::int64_t StorageScanner::retryUnreadable(std::int64_t minIndexedFileSize,
+                                             const CancelPredicate& isCancelled) const {
+    std::vector<std::string> paths;
+    for (IndexedItem& row : index_->items(ItemFlags::denied, unreadableRowLimit)) {
+        paths.push_back(std::move(row.path));
+    }
+    std::sort(paths.begin(), paths.end());
+
+    std::vector<std::string> walked;
+    std::vector<RawEntry> entries;
+    for (const std::string& path : paths) {
+        const bool covered =
+            std::any_of(walked.begin(), walked.end(), [&](const std::string& folder) {
+                return PathUtil::isSameOrInside(path, folder);
+            });
+        if (covered) {
+            continue;
+        }
+        if (isCancelled && isCancelled()) {
+            break;
+        }
+        try {
+            platform::FileDescriptor fd = SafeFS(calls_).openDirectory(path);
+            if (DirectoryReader(backend_, privateMode(), calls_).read(fd.get(), entries) != 0) {
+                continue;
+            }
+        } catch (const SafeFS::Failure&) {
+            continue;
+        }
+        if (scanSync(rescanRequest({path}, minIndexedFileSize), isCancelled).cancelled) {
+            break;
+        }
+        {
+            const std::lock_guard<std::mutex> gate(index_->scanGate());
+            try {
+                index_->clearIncomplete(path);
+            } catch (const std::exception&) {
+                // The flags are only stale: the next walk above this folder writes them anew.
+            }
+        }
+        walked.push_back(path);
+    }
+    return static_cast<std::int64_t>(walked.size());
+}
+
+// Contract: reads one listing of the folder and touches only its direct rows, the rows of
+// vanished subfolders, its own row and its ancestors' totals, in one transaction under the
+// gate; new or replaced subfolders are walked afterwards, each in a commit of its own. A
+// folder that is gone leaves the index with its subtree; one that is there but cannot be
+// opened or listed is left exactly as it was, and the caller is told.
+void StorageScanner::rescanDirectory(std::string_view path, std::int64_t minIndexedFileSize) const {
+    std::optional<IndexedItem> folder = index_->item(path);
+    if (!folder || !isContainer(folder->kind)) {
+        throw StorageError::notIndexed(std::string(path));
+    }
+    // From here on the row's own bytes name the folder: the lookup may have matched
+    // another Unicode form of `path`.
+    std::optional<platform::FileDescriptor> fd = openIndexedFolder(SafeFS(calls_), folder->path);
+    if (!fd) {
+        const std::lock_guard<std::mutex> gate(index_->scanGate());
+        index_->removeSubtree(folder->path);
+        return;
+    }
+    struct stat status {};
+    if (calls_.fstat(fd->get(), &status) != 0) {
+        throw StorageError::cannotOpen(folder->path, errno);
+    }
+    if (status.st_ino != folder->inode || static_cast<std::int64_t>(status.st_dev) != folder->dev) {
+        fd->reset();
+        scanSync(rescanRequest({folder->path}, minIndexedFileSize));
+        return;
+    }
+    std::vector<RawEntry> entries;
+    const int listingError =
+        DirectoryReader(backend_, privateMode(), calls_).read(fd->get(), entries);
+    fd->reset();
+    if (listingError != 0) {
+        throw StorageError::cannotOpen(folder->path, listingError);
+    }
+
+    FolderRescan rescan(*index_, std::move(*folder), minIndexedFileSize, clocks_.wall());
+    std::vector<std::string> subfolders = rescan.apply(entries, status.st_mtim.tv_sec);
+    if (!subfolders.empty()) {
+        scanSync(rescanRequest(std::move(subfolders), minIndexedFileSize));
+    }
+}
+
+ReconcileResult StorageScanner::reconcile(std::int64_t minIndexedFileSize,
+                                          std::int64_t fullRescanThreshold,
+                                          const CancelPredicate& isCancelled) const {
+    return Reconciler(*this, SafeFS(calls_), minIndexedFileSize, isCancelled)
+        .run(fullRescanThreshold);
+}
+
+} // namespace orvane

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ScanTestSupport.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvane::testing {
+
+// Every row of an index as one line of what a rescan must get right: place, parent, kind,
+// the four totals (private "-" when unknown), flags and modification time. Ids and scan
+// times are left out, since they differ between any two scans.
+inline std::vector<std::string> indexedRows(Database& db) {
+    std::vector<std::string> lines;
+    for (const Row& row :
+         db.query("SELECT i.path, p.path AS parentPath, i.kind, i.logical, i.allocated, i.private, "
+                  "i.files, i.flags, i.mtime FROM items i LEFT JOIN items p ON p.id = i.parent "
+                  "ORDER BY i.path")) {
+        std::string line = row["path"].textValue().value_or("?") + " <- " +
+                           row["parentPath"].textValue().value_or("(none)");
+        for (const char* column :
+             {"kind", "logical", "allocated", "private", "files", "flags", "mtime"}) {
+            const auto value = row[column].intValue();
+            line += " " + std::string(column) + "=" + (value ? std::to_string(*value) : "-");
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// The rows a fresh walk of the fixture's tree writes into an index of its own: what the
+// fixture's index must hold after its rescans.
+inline std::vector<std::string> freshWalkRows(const ScanFixture& f,
+                                              std::int64_t minIndexedFileSize) {
+    TemporaryFolder data;
+    auto index = std::make_shared<StorageIndex>(AppPaths(data.path()));
+    StorageScanner(index, ScanBackend::bulk).scanSync(requestFor({f.root}, minIndexedFileSize));
+    return indexedRows(*index->db());
+}
+
+// A system-call table whose openat refuses folders of one name with the error currently
+// set (none while it is 0), so that a test can deny access as root and grant it again.
+struct SwitchableRefusal {
+    std::string name;
+    std::shared_ptr<std::atomic<int>> error = std::make_shared<std::atomic<int>>(0);
+
+    platform::SystemCalls calls() const {
+        platform::SystemCalls table = platform::SystemCalls::real();
+        table.openat = [name = name, error = error](int dirFD, const char* child, int flags) {
+            const int refusal = error->load();
+            if (refusal != 0 && child == name) {
+                errno = refusal;
+                return -1;
+            }
+            return ::openat(dirFD, child, flags);
+        };
+        return table;
+    }
+};
+
+} // namespace orvane::testing

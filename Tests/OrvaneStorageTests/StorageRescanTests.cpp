@@ -1,0 +1,297 @@
+#include "OrvaneStorage/StorageError.hpp"
+#include "RescanTestSupport.hpp"
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+using testing::allocatedOf;
+using testing::freshWalkRows;
+using testing::indexedRows;
+using testing::requestFor;
+using testing::ScanFixture;
+using testing::SwitchableRefusal;
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t minimum = 5000;
+
+// A tree whose folder "a/b" is the one rescanned, two levels below the walked root.
+void buildTree(const ScanFixture& f) {
+    f.tree.makeFolder("a/b/sub/deep");
+    f.tree.makeFolder("a/b/foo");
+    f.tree.makeFolder("a/b/foo bar");
+    f.tree.makeFolder("a/b/foo-z");
+    f.tree.makeFolder("a/side");
+    f.tree.writeFile("a/b/keep.bin", 5000);
+    f.tree.writeFile("a/b/small.txt", 10);
+    f.tree.writeFile("a/b/sub/deep/file", 3000);
+    f.tree.writeFile("a/b/foo/x", 6000);
+    f.tree.writeFile("a/b/foo bar/y", 6000);
+    f.tree.writeFile("a/b/foo.txt", 5500);
+    f.tree.writeFile("a/b/foo-z/w", 6000);
+    f.tree.writeFile("a/side/file", 700);
+    f.tree.writeFile("top.bin", 9000);
+}
+
+struct FolderChange {
+    const char* name;
+    std::function<void(const ScanFixture&)> change;
+    std::function<void(const ScanFixture&)> check;
+};
+
+// After any change to its own entries, a rescan of "a/b" leaves the index exactly as a
+// fresh walk of the tree would write it: rows, parents, totals of every ancestor, flags.
+TEST(StorageRescan, ARescannedFolderEndsAsAFreshWalkWouldLeaveIt) {
+    const std::vector<FolderChange> cases = {
+        {"nothing changed", [](const ScanFixture&) {}, [](const ScanFixture&) {}},
+        {"new file at or above the minimum",
+         [](const ScanFixture& f) { f.tree.writeFile("a/b/new.bin", 6000); },
+         [](const ScanFixture& f) { EXPECT_TRUE(f.row("a/b/new.bin")); }},
+        {"new file below the minimum",
+         [](const ScanFixture& f) { f.tree.writeFile("a/b/tiny", 20); },
+         [](const ScanFixture& f) { EXPECT_FALSE(f.row("a/b/tiny")); }},
+        {"file deleted", [](const ScanFixture& f) { fs::remove(f.at("a/b/keep.bin")); },
+         [](const ScanFixture& f) { EXPECT_FALSE(f.row("a/b/keep.bin")); }},
+        {"subfolder deleted beside names that begin like it",
+         [](const ScanFixture& f) { fs::remove_all(f.at("a/b/foo")); },
+         [](const ScanFixture& f) {
+             EXPECT_FALSE(f.row("a/b/foo"));
+             EXPECT_FALSE(f.row("a/b/foo/x"));
+             for (const char* sibling :
+                  {"a/b/foo bar", "a/b/foo bar/y", "a/b/foo.txt", "a/b/foo-z", "a/b/foo-z/w"}) {
+                 EXPECT_TRUE(f.row(sibling)) << sibling;
+             }
+         }},
+        {"new subfolder",
+         [](const ScanFixture& f) {
+             f.tree.makeFolder("a/b/fresh/inner");
+             f.tree.writeFile("a/b/fresh/inner/f", 6000);
+         },
+         [](const ScanFixture& f) { EXPECT_TRUE(f.row("a/b/fresh/inner/f")); }},
+        {"subfolder replaced by another of the same name",
+         [](const ScanFixture& f) {
+             // Made before the old one goes, so that its inode number is another.
+             f.tree.makeFolder("a/b/sub.new/other");
+             f.tree.writeFile("a/b/sub.new/other/g", 12345);
+             fs::remove_all(f.at("a/b/sub"));
+             fs::rename(f.at("a/b/sub.new"), f.at("a/b/sub"));
+         },
+         [](const ScanFixture& f) {
+             EXPECT_FALSE(f.row("a/b/sub/deep"));
+             EXPECT_TRUE(f.row("a/b/sub/other/g"));
+         }},
+        {"two hard links to one file",
+         [](const ScanFixture& f) {
+             f.tree.writeFile("a/b/h1", 8192);
+             fs::create_hard_link(f.at("a/b/h1"), f.at("a/b/h2"));
+         },
+         [](const ScanFixture& f) {
+             EXPECT_TRUE(f.row("a/b/h2")->flags.contains(ItemFlags::hardLinked));
+         }},
+        {"symbolic link added", // its unknown private size reaches the top
+         [](const ScanFixture& f) { fs::create_symlink("keep.bin", f.at("a/b/link")); },
+         [](const ScanFixture& f) {
+             for (const char* folder : {"a/b", "a", ""}) {
+                 EXPECT_FALSE(f.row(folder)->privateSize) << folder;
+             }
+         }},
+        {"file replaced by a folder of the same name",
+         [](const ScanFixture& f) {
+             fs::remove(f.at("a/b/keep.bin"));
+             f.tree.makeFolder("a/b/keep.bin");
+             f.tree.writeFile("a/b/keep.bin/in", 6000);
+         },
+         [](const ScanFixture& f) { EXPECT_EQ(f.row("a/b/keep.bin")->kind, ItemKind::directory); }},
+        {"subfolder replaced by a file of the same name",
+         [](const ScanFixture& f) {
+             fs::remove_all(f.at("a/b/sub"));
+             f.tree.writeFile("a/b/sub", 6000);
+         },
+         [](const ScanFixture& f) { EXPECT_EQ(f.row("a/b/sub")->kind, ItemKind::file); }},
+        {"names that are not UTF-8",
+         [](const ScanFixture& f) {
+             f.tree.writeFile("a/b/n\xff.bin", 6000);
+             f.tree.makeFolder("a/b/d\xfe");
+             f.tree.writeFile("a/b/d\xfe/in", 6000);
+             fs::remove_all(f.at("a/b/foo"));
+         },
+         [](const ScanFixture& f) {
+             EXPECT_EQ(f.row("a/b/n\xff.bin")->name, "n\xff.bin");
+             EXPECT_TRUE(f.row("a/b/d\xfe/in"));
+         }},
+    };
+    for (const FolderChange& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanFixture f;
+        buildTree(f);
+        const StorageScanner scanner = f.scanner();
+        scanner.scanSync(requestFor({f.root}, minimum));
+        f.index->markDirty(f.at("a/b"), false, Date(1));
+        f.index->markDirty(f.at("a/side"), false, Date(1));
+
+        c.change(f);
+        scanner.rescanDirectory(f.at("a/b"), minimum);
+
+        EXPECT_EQ(indexedRows(f.db()), freshWalkRows(f, minimum));
+        c.check(f);
+        // Its own mark goes; others stay.
+        const std::vector<DirtyMark> left = {{f.at("a/side"), false}};
+        EXPECT_EQ(f.index->dirtyPaths(), left);
+    }
+}
+
+TEST(StorageRescan, AncestorsMoveByExactlyTheFolderChangeAndNeverBelowZero) {
+    ScanFixture f;
+    buildTree(f);
+    const StorageScanner scanner = f.scanner();
+    scanner.scanSync(requestFor({f.root}, minimum));
+    const std::vector<std::string> chain = {"a/b", "a", ""};
+    std::vector<IndexedItem> before;
+    for (const std::string& folder : chain) {
+        before.push_back(*f.row(folder));
+    }
+
+    f.tree.writeFile("a/b/grown", 3000);
+    scanner.rescanDirectory(f.at("a/b"), minimum);
+    const std::int64_t allocated = allocatedOf(f.at("a/b/grown"));
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const IndexedItem after = *f.row(chain[i]);
+        SCOPED_TRACE(chain[i]);
+        EXPECT_EQ(after.logicalSize, before[i].logicalSize + 3000);
+        EXPECT_EQ(after.allocatedSize, before[i].allocatedSize + allocated);
+        EXPECT_EQ(after.fileCount, before[i].fileCount + 1);
+        if (before[i].privateSize) {
+            EXPECT_EQ(after.privateSize, *before[i].privateSize + allocated);
+        }
+    }
+
+    fs::remove(f.at("a/b/grown"));
+    scanner.rescanDirectory(f.at("a/b"), minimum);
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const IndexedItem after = *f.row(chain[i]);
+        EXPECT_EQ(after.logicalSize, before[i].logicalSize) << chain[i];
+        EXPECT_EQ(after.allocatedSize, before[i].allocatedSize) << chain[i];
+        EXPECT_EQ(after.privateSize, before[i].privateSize) << chain[i];
+        EXPECT_EQ(after.fileCount, before[i].fileCount) << chain[i];
+    }
+
+    // Totals already too low (as after an interrupted correction) stop at zero.
+    f.db().execute("UPDATE items SET logical = 10, allocated = 10, files = 0 WHERE path = ?",
+                   {f.root});
+    fs::remove(f.at("a/b/keep.bin"));
+    scanner.rescanDirectory(f.at("a/b"), minimum);
+    const IndexedItem root = *f.row("");
+    EXPECT_EQ(root.logicalSize, 0);
+    EXPECT_EQ(root.allocatedSize, 0);
+    EXPECT_EQ(root.fileCount, 0);
+}
+
+// With the folder itself replaced, a single-folder update would keep the rows of a moved-in
+// subfolder whose inode is unchanged; the full walk sees the file added inside it.
+TEST(StorageRescan, AReplacedFolderIsWalkedAfreshWithItsWholeSubtree) {
+    ScanFixture f;
+    buildTree(f);
+    const StorageScanner scanner = f.scanner();
+    scanner.scanSync(requestFor({f.root}, minimum));
+
+    fs::rename(f.at("a/b"), f.at("a/old"));
+    f.tree.makeFolder("a/b");
+    fs::rename(f.at("a/old/sub"), f.at("a/b/sub"));
+    fs::remove_all(f.at("a/old"));
+    f.tree.writeFile("a/b/sub/deep/added", 6000);
+    scanner.rescanDirectory(f.at("a/b"), minimum);
+
+    EXPECT_TRUE(f.row("a/b/sub/deep/added"));
+    EXPECT_FALSE(f.row("a/b/keep.bin"));
+    EXPECT_EQ(indexedRows(f.db()), freshWalkRows(f, minimum));
+}
+
+TEST(StorageRescan, AFolderThatIsGoneLeavesTheIndexAndOnlyRowsOfFoldersAreRescanned) {
+    ScanFixture f;
+    buildTree(f);
+    const StorageScanner scanner = f.scanner();
+    scanner.scanSync(requestFor({f.root}, minimum));
+
+    fs::remove_all(f.at("a/b"));
+    scanner.rescanDirectory(f.at("a/b"), minimum);
+    EXPECT_FALSE(f.row("a/b"));
+    EXPECT_FALSE(f.row("a/b/foo bar/y"));
+    EXPECT_EQ(indexedRows(f.db()), freshWalkRows(f, minimum));
+
+    for (const std::string& path : {f.at("a/b"), f.at("top.bin"), f.at("nowhere")}) {
+        try {
+            scanner.rescanDirectory(path, minimum);
+            ADD_FAILURE() << "rescanned " << path;
+        } catch (const StorageError& error) {
+            EXPECT_EQ(error, StorageError::notIndexed(path));
+        }
+    }
+}
+
+// Only a folder that is really gone loses its rows; a folder that is there but cannot be
+// opened keeps them, and the caller hears why.
+TEST(StorageRescan, OnlyAFolderThatIsGoneLosesItsRows) {
+    struct Case {
+        int error;
+        bool gone;
+    };
+    for (const Case c :
+         {Case{ENOENT, true}, Case{ENOTDIR, true}, Case{ELOOP, true}, Case{EACCES, false},
+          Case{EMFILE, false}, Case{ENOMEM, false}, Case{EIO, false}}) {
+        SCOPED_TRACE(c.error);
+        ScanFixture f;
+        buildTree(f);
+        const SwitchableRefusal refusal{"b"};
+        const StorageScanner scanner = f.scanner(refusal.calls());
+        scanner.scanSync(requestFor({f.root}, minimum));
+        f.index->markDirty(f.at("a/b"), false, Date(1));
+        f.tree.writeFile("a/b/new.bin", 4096);
+        const std::vector<std::string> before = indexedRows(f.db());
+
+        refusal.error->store(c.error);
+        if (c.gone) {
+            scanner.rescanDirectory(f.at("a/b"), minimum);
+            EXPECT_FALSE(f.row("a/b"));
+            EXPECT_FALSE(f.row("a/b/keep.bin"));
+        } else {
+            try {
+                scanner.rescanDirectory(f.at("a/b"), minimum);
+                ADD_FAILURE() << "no error";
+            } catch (const StorageError& error) {
+                EXPECT_EQ(error, StorageError::cannotOpen(f.at("a/b"), c.error));
+            }
+            EXPECT_EQ(indexedRows(f.db()), before);
+            EXPECT_EQ(f.index->dirtyPaths().size(), 1U);
+        }
+    }
+}
+
+TEST(StorageRescan, AFolderWhoseListingFailsIsLeftAsItWas) {
+    ScanFixture f;
+    buildTree(f);
+    auto failing = std::make_shared<std::atomic<bool>>(false);
+    platform::SystemCalls calls = platform::SystemCalls::real();
+    calls.getdents64 = [failing, real = calls.getdents64](int fd, void* buffer, size_t size) {
+        if (failing->load()) {
+            errno = EIO;
+            return ssize_t{-1};
+        }
+        return real(fd, buffer, size);
+    };
+    const StorageScanner scanner = f.scanner(calls);
+    scanner.scanSync(requestFor({f.root}, minimum));
+    f.tree.writeFile("a/b/new.bin", 4096);
+    const std::vector<std::string> before = indexedRows(f.db());
+
+    failing->store(true);
+    EXPECT_THROW(scanner.rescanDirectory(f.at("a/b"), minimum), StorageError);
+    EXPECT_EQ(indexedRows(f.db()), before);
+}
+
+} // namespace
+} // namespace orvane
