@@ -32,14 +32,28 @@ inline std::vector<std::string> indexedRows(Database& db) {
     return lines;
 }
 
-// The rows a fresh walk of the fixture's tree writes into an index of its own: what the
-// fixture's index must hold after its rescans.
-inline std::vector<std::string> freshWalkRows(const ScanFixture& f,
+// The rows a fresh walk of `roots` writes into an index of its own: what an index must
+// hold after its rescans have caught up with the same trees.
+inline std::vector<std::string> freshWalkRows(std::vector<std::string> roots,
                                               std::int64_t minIndexedFileSize) {
     TemporaryFolder data;
     auto index = std::make_shared<StorageIndex>(AppPaths(data.path()));
-    StorageScanner(index, ScanBackend::bulk).scanSync(requestFor({f.root}, minIndexedFileSize));
+    StorageScanner(index, ScanBackend::bulk)
+        .scanSync(requestFor(std::move(roots), minIndexedFileSize));
     return indexedRows(*index->db());
+}
+
+inline std::vector<std::string> freshWalkRows(const ScanFixture& f,
+                                              std::int64_t minIndexedFileSize) {
+    return freshWalkRows(std::vector<std::string>{f.root}, minIndexedFileSize);
+}
+
+// The fixture's scanner, after one walk of its tree.
+inline StorageScanner walkedScanner(const ScanFixture& f, std::int64_t minIndexedFileSize,
+                                    platform::SystemCalls calls = platform::SystemCalls::real()) {
+    StorageScanner scanner = f.scanner(std::move(calls));
+    scanner.scanSync(requestFor({f.root}, minIndexedFileSize));
+    return scanner;
 }
 
 // A system-call table whose openat refuses folders of one name with the error currently

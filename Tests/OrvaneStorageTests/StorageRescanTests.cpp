@@ -15,6 +15,7 @@ using testing::indexedRows;
 using testing::requestFor;
 using testing::ScanFixture;
 using testing::SwitchableRefusal;
+using testing::walkedScanner;
 
 namespace fs = std::filesystem;
 
@@ -129,8 +130,7 @@ TEST(StorageRescan, ARescannedFolderEndsAsAFreshWalkWouldLeaveIt) {
         SCOPED_TRACE(c.name);
         ScanFixture f;
         buildTree(f);
-        const StorageScanner scanner = f.scanner();
-        scanner.scanSync(requestFor({f.root}, minimum));
+        const StorageScanner scanner = walkedScanner(f, minimum);
         f.index->markDirty(f.at("a/b"), false, Date(1));
         f.index->markDirty(f.at("a/side"), false, Date(1));
 
@@ -148,8 +148,7 @@ TEST(StorageRescan, ARescannedFolderEndsAsAFreshWalkWouldLeaveIt) {
 TEST(StorageRescan, AncestorsMoveByExactlyTheFolderChangeAndNeverBelowZero) {
     ScanFixture f;
     buildTree(f);
-    const StorageScanner scanner = f.scanner();
-    scanner.scanSync(requestFor({f.root}, minimum));
+    const StorageScanner scanner = walkedScanner(f, minimum);
     const std::vector<std::string> chain = {"a/b", "a", ""};
     std::vector<IndexedItem> before;
     for (const std::string& folder : chain) {
@@ -196,8 +195,7 @@ TEST(StorageRescan, AncestorsMoveByExactlyTheFolderChangeAndNeverBelowZero) {
 TEST(StorageRescan, AReplacedFolderIsWalkedAfreshWithItsWholeSubtree) {
     ScanFixture f;
     buildTree(f);
-    const StorageScanner scanner = f.scanner();
-    scanner.scanSync(requestFor({f.root}, minimum));
+    const StorageScanner scanner = walkedScanner(f, minimum);
 
     fs::rename(f.at("a/b"), f.at("a/old"));
     f.tree.makeFolder("a/b");
@@ -214,8 +212,7 @@ TEST(StorageRescan, AReplacedFolderIsWalkedAfreshWithItsWholeSubtree) {
 TEST(StorageRescan, AFolderThatIsGoneLeavesTheIndexAndOnlyRowsOfFoldersAreRescanned) {
     ScanFixture f;
     buildTree(f);
-    const StorageScanner scanner = f.scanner();
-    scanner.scanSync(requestFor({f.root}, minimum));
+    const StorageScanner scanner = walkedScanner(f, minimum);
 
     fs::remove_all(f.at("a/b"));
     scanner.rescanDirectory(f.at("a/b"), minimum);
@@ -247,8 +244,7 @@ TEST(StorageRescan, OnlyAFolderThatIsGoneLosesItsRows) {
         ScanFixture f;
         buildTree(f);
         const SwitchableRefusal refusal{"b"};
-        const StorageScanner scanner = f.scanner(refusal.calls());
-        scanner.scanSync(requestFor({f.root}, minimum));
+        const StorageScanner scanner = walkedScanner(f, minimum, refusal.calls());
         f.index->markDirty(f.at("a/b"), false, Date(1));
         f.tree.writeFile("a/b/new.bin", 4096);
         const std::vector<std::string> before = indexedRows(f.db());
@@ -283,14 +279,56 @@ TEST(StorageRescan, AFolderWhoseListingFailsIsLeftAsItWas) {
         }
         return real(fd, buffer, size);
     };
-    const StorageScanner scanner = f.scanner(calls);
-    scanner.scanSync(requestFor({f.root}, minimum));
+    const StorageScanner scanner = walkedScanner(f, minimum, calls);
     f.tree.writeFile("a/b/new.bin", 4096);
     const std::vector<std::string> before = indexedRows(f.db());
 
     failing->store(true);
     EXPECT_THROW(scanner.rescanDirectory(f.at("a/b"), minimum), StorageError);
     EXPECT_EQ(indexedRows(f.db()), before);
+}
+
+// Denial is made through the system-call table, since the tests run as root.
+TEST(StorageRescan, RetryWalksOnlyOuterUnreadableFoldersOnceTheyCanBeRead) {
+    ScanFixture f;
+    buildTree(f);
+    f.tree.makeFolder("a/locked/inner");
+    f.tree.writeFile("a/locked/inner/file", 6000);
+    f.tree.writeFile("a/locked/direct", 6000);
+    const SwitchableRefusal refusal{"locked"};
+    refusal.error->store(EACCES);
+    const StorageScanner scanner = walkedScanner(f, minimum, refusal.calls());
+    // A denied row inside it, as an older walk may have left.
+    IndexedItem inner = *f.row("a/locked");
+    inner.id = f.index->reserveIDs(1);
+    inner.parentID = f.row("a/locked")->id;
+    inner.path = f.at("a/locked/inner");
+    inner.name = "inner";
+    f.index->upsert(inner);
+    ASSERT_TRUE(f.row("")->flags.contains(ItemFlags::incomplete));
+    const std::vector<std::string> before = indexedRows(f.db());
+
+    EXPECT_EQ(scanner.retryUnreadable(minimum), 0);
+    EXPECT_EQ(indexedRows(f.db()), before);
+
+    refusal.error->store(0);
+    EXPECT_EQ(scanner.retryUnreadable(minimum, [] { return true; }), 0);
+    EXPECT_EQ(indexedRows(f.db()), before);
+
+    EXPECT_EQ(scanner.retryUnreadable(minimum), 1);
+    EXPECT_TRUE(f.row("a/locked/inner/file"));
+    EXPECT_EQ(f.index->count(ItemFlags::denied), 0);
+    EXPECT_EQ(f.index->count(ItemFlags::incomplete), 0);
+    // Ancestors whose private size became unknown through the denied folder keep it
+    // unknown: a correction can carry a change up, but cannot know the sum it was lost from.
+    std::vector<std::string> expected = freshWalkRows(f, minimum);
+    for (std::string& line : expected) {
+        if (line.starts_with(f.root + " <-") || line.starts_with(f.at("a") + " <-")) {
+            const std::size_t start = line.find("private=") + 8;
+            line.replace(start, line.find(' ', start) - start, "-");
+        }
+    }
+    EXPECT_EQ(indexedRows(f.db()), expected);
 }
 
 } // namespace

@@ -1,0 +1,184 @@
+#include "RescanTestSupport.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+using testing::freshWalkRows;
+using testing::indexedRows;
+using testing::requestFor;
+using testing::ScanFixture;
+using testing::SwitchableRefusal;
+using testing::TemporaryFolder;
+using testing::walkedScanner;
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t minimum = 5000;
+// Large enough that no test below reaches it, unless it wants to.
+constexpr std::int64_t noFullRescan = 1000;
+
+void buildTree(const ScanFixture& f) {
+    f.tree.makeFolder("gone/inner");
+    f.tree.makeFolder("keep");
+    f.tree.makeFolder("sub/deep");
+    f.tree.writeFile("gone/inner/file", 6000);
+    f.tree.writeFile("keep/file.bin", 6000);
+    f.tree.writeFile("sub/deep/file", 6000);
+}
+
+// Counts the polls and answers true from poll `from` on.
+std::function<bool()> cancelledFromPoll(int from) {
+    auto polls = std::make_shared<std::atomic<int>>(0);
+    return [polls, from] { return ++*polls >= from; };
+}
+
+std::vector<std::string> markPaths(const StorageIndex& index) {
+    std::vector<std::string> paths;
+    for (const DirtyMark& mark : index.dirtyPaths()) {
+        paths.push_back(mark.path);
+    }
+    return paths;
+}
+
+TEST(StorageReconcile, WithoutMarksNothingIsTouched) {
+    ScanFixture f;
+    buildTree(f);
+    const StorageScanner scanner = walkedScanner(f, minimum);
+    f.tree.writeFile("keep/new.bin", 6000);
+    const std::vector<std::string> before = indexedRows(f.db());
+
+    EXPECT_EQ(scanner.reconcile(minimum, 0), ReconcileResult{});
+    EXPECT_EQ(indexedRows(f.db()), before);
+}
+
+TEST(StorageReconcile, EachMarkIsSettledByTheSmallestStepThatCoversIt) {
+    ScanFixture f;
+    buildTree(f);
+    const StorageScanner scanner = walkedScanner(f, minimum);
+
+    fs::remove_all(f.at("gone"));
+    f.tree.writeFile("keep/new.bin", 6000);
+    f.tree.makeFolder("new/deeper");
+    f.tree.writeFile("new/deeper/f", 6000);
+    f.tree.writeFile("sub/deep/added", 6000);
+    const std::vector<DirtyMark> marks = {
+        {f.at("gone"), true},           // vanished: its subtree goes
+        {f.at("gone/inner"), false},    // covered by the mark above
+        {f.at("keep"), false},          // one folder rescanned
+        {f.at("keep/file.bin"), false}, // a file: nothing to rescan
+        {f.at("new/deeper"), false},    // not indexed yet: its nearest indexed folder
+        {f.at("sub"), true},            // walked again
+        {f.at("sub/deep"), true},       // covered by "sub"
+        {"/elsewhere/outside", false},  // under no recorded root
+    };
+    f.index->markDirty(marks, Date(1));
+
+    const ReconcileResult result = scanner.reconcile(minimum, noFullRescan);
+
+    EXPECT_EQ(result, (ReconcileResult{2, 2, 2, 0}));
+    EXPECT_TRUE(f.index->dirtyPaths().empty());
+    EXPECT_FALSE(f.row("gone"));
+    EXPECT_TRUE(f.row("new/deeper/f"));
+    EXPECT_TRUE(f.row("sub/deep/added"));
+    EXPECT_EQ(indexedRows(f.db()), freshWalkRows(f, minimum));
+}
+
+TEST(StorageReconcile, MoreMarksThanTheThresholdWalkEveryRelatedRootOnce) {
+    ScanFixture f;
+    buildTree(f);
+    TemporaryFolder second;
+    TemporaryFolder untouched;
+    const std::string secondRoot = fs::canonical(second.path()).string();
+    const std::string untouchedRoot = fs::canonical(untouched.path()).string();
+    second.makeFolder("x");
+    untouched.makeFolder("y");
+    const std::vector<std::string> roots = {f.root, secondRoot, untouchedRoot};
+    const StorageScanner scanner = f.scanner();
+    scanner.scanSync(requestFor(roots, minimum));
+    const Date untouchedScan = f.index->item(untouchedRoot)->scannedAt;
+
+    f.tree.writeFile("keep/new.bin", 6000);
+    second.writeFile("x/new.bin", 6000);
+    f.index->markDirty(std::vector<DirtyMark>{{f.at("keep"), false},
+                                              {f.at("sub"), true},
+                                              {secondRoot + "/x", false},
+                                              {"/elsewhere", false}},
+                       Date(1));
+
+    EXPECT_EQ(scanner.reconcile(minimum, 3), (ReconcileResult{0, 2, 0, 0}));
+    EXPECT_TRUE(f.index->dirtyPaths().empty());
+    EXPECT_EQ(f.index->item(untouchedRoot)->scannedAt, untouchedScan);
+    EXPECT_EQ(indexedRows(f.db()), freshWalkRows(roots, minimum));
+}
+
+TEST(StorageReconcile, CancellationLeavesTheMarksNotYetHandled) {
+    ScanFixture f;
+    buildTree(f);
+    const StorageScanner scanner = walkedScanner(f, minimum);
+    f.tree.writeFile("sub/deep/added", 6000);
+    f.index->markDirty(std::vector<DirtyMark>{{f.at("keep"), false}, {f.at("sub"), false}},
+                       Date(1));
+
+    // Between marks: the first is settled, the second stays.
+    EXPECT_EQ(scanner.reconcile(minimum, noFullRescan, cancelledFromPoll(2)),
+              (ReconcileResult{1, 0, 0, 0}));
+    EXPECT_EQ(markPaths(*f.index), std::vector<std::string>{f.at("sub")});
+
+    // Inside the walk of a recursive mark: nothing of it is committed, and its mark stays.
+    f.index->markDirty(f.at("sub"), true, Date(2));
+    const std::vector<std::string> before = indexedRows(f.db());
+    EXPECT_EQ(scanner.reconcile(minimum, noFullRescan, cancelledFromPoll(2)), ReconcileResult{});
+    EXPECT_EQ(markPaths(*f.index), std::vector<std::string>{f.at("sub")});
+    EXPECT_EQ(indexedRows(f.db()), before);
+
+    // Inside a full rescan: the same.
+    EXPECT_EQ(scanner.reconcile(minimum, 0, cancelledFromPoll(1)), ReconcileResult{});
+    EXPECT_EQ(markPaths(*f.index), std::vector<std::string>{f.at("sub")});
+    EXPECT_EQ(indexedRows(f.db()), before);
+
+    EXPECT_EQ(scanner.reconcile(minimum, noFullRescan), (ReconcileResult{0, 1, 0, 0}));
+    EXPECT_EQ(indexedRows(f.db()), freshWalkRows(f, minimum));
+}
+
+// A folder that is there but cannot be opened keeps its rows and its mark, whichever way the
+// mark is settled, and is caught up once it can be read.
+TEST(StorageReconcile, UnreadableFoldersKeepTheirRowsAndMarksUntilTheyCanBeRead) {
+    struct Case {
+        const char* name;
+        bool recursive;
+        std::int64_t threshold;
+        ReconcileResult afterwards;
+    };
+    for (const Case c : {Case{"one folder", false, noFullRescan, {1, 0, 0, 0}},
+                         Case{"a subtree", true, noFullRescan, {0, 1, 0, 0}},
+                         Case{"a full rescan", false, 0, {0, 1, 0, 0}}}) {
+        SCOPED_TRACE(c.name);
+        ScanFixture f;
+        buildTree(f);
+        // In a full rescan the root itself is what cannot be opened.
+        const std::string closed = c.threshold == 0 ? fs::path(f.root).filename().string() : "keep";
+        const SwitchableRefusal refusal{closed};
+        const StorageScanner scanner = walkedScanner(f, minimum, refusal.calls());
+        f.tree.writeFile("keep/new.bin", 6000);
+        f.index->markDirty(f.at("keep"), c.recursive, Date(1));
+        const std::vector<std::string> before = indexedRows(f.db());
+
+        refusal.error->store(EACCES);
+        EXPECT_EQ(scanner.reconcile(minimum, c.threshold), (ReconcileResult{0, 0, 0, 1}));
+        EXPECT_EQ(indexedRows(f.db()), before);
+        EXPECT_EQ(markPaths(*f.index), std::vector<std::string>{f.at("keep")});
+
+        refusal.error->store(0);
+        EXPECT_EQ(scanner.reconcile(minimum, c.threshold), c.afterwards);
+        EXPECT_TRUE(f.index->dirtyPaths().empty());
+        EXPECT_EQ(indexedRows(f.db()), freshWalkRows(f, minimum));
+    }
+}
+
+} // namespace
+} // namespace orvane
