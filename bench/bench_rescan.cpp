@@ -1,0 +1,90 @@
+// Keeping an index current in small steps: a single-folder rescan of an unchanged folder of
+// 10,000 indexed files, and a reconcile of 100 folder marks (100 files each), both in an
+// index of about 30,000 rows on disk.
+#include "OrvaneStorage/Scanner/StorageScanner.hpp"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A tree and its index, made once for the run and removed at exit.
+class IndexedTree {
+public:
+    IndexedTree()
+        : base_(fs::temp_directory_path() /
+                ("kestrin-bench-rescan-" + std::to_string(::getpid()))) {
+        fs::create_directories(base_ / "data");
+        root_ = fs::canonical(base_).string() + "/tree";
+        fill(root_ + "/big", 10'000);
+        for (int i = 0; i < 200; ++i) {
+            fill(root_ + "/small/" + std::to_string(i), 100);
+        }
+        index_ = std::make_shared<orvane::StorageIndex>(orvane::AppPaths(base_ / "data"));
+        scanner_ = std::make_unique<orvane::StorageScanner>(index_, orvane::ScanBackend::bulk);
+        scanner_->scanSync(
+            orvane::ScanRequest{orvane::ScanKind::custom, {root_}, 0, {}, false, 256});
+    }
+    ~IndexedTree() {
+        scanner_.reset();
+        index_.reset();
+        std::error_code ignored;
+        fs::remove_all(base_, ignored);
+    }
+
+    const std::string& root() const { return root_; }
+    orvane::StorageIndex& index() const { return *index_; }
+    const orvane::StorageScanner& scanner() const { return *scanner_; }
+
+private:
+    static void fill(const std::string& folder, int files) {
+        fs::create_directories(folder);
+        for (int i = 0; i < files; ++i) {
+            std::ofstream(folder + "/f" + std::to_string(i)) << i;
+        }
+    }
+
+    fs::path base_;
+    std::string root_;
+    std::shared_ptr<orvane::StorageIndex> index_;
+    std::unique_ptr<orvane::StorageScanner> scanner_;
+};
+
+const IndexedTree& tree() {
+    static const IndexedTree shared;
+    return shared;
+}
+
+void BM_RescanFolderOf10000Files(benchmark::State& state) {
+    const std::string folder = tree().root() + "/big";
+    for (auto _ : state) {
+        tree().scanner().rescanDirectory(folder, 0);
+    }
+}
+BENCHMARK(BM_RescanFolderOf10000Files)->Unit(benchmark::kMillisecond);
+
+void BM_Reconcile100FolderMarks(benchmark::State& state) {
+    std::vector<orvane::DirtyMark> marks;
+    for (int i = 0; i < 100; ++i) {
+        marks.push_back({tree().root() + "/small/" + std::to_string(i), false});
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree().index().markDirty(marks, orvane::Date(1));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(tree().scanner().reconcile(0, 1000));
+    }
+}
+BENCHMARK(BM_Reconcile100FolderMarks)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
