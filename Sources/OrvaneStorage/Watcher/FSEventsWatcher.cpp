@@ -116,6 +116,9 @@ FSEventsWatcher::StartInfo FSEventsWatcher::startOnQueue(const std::vector<std::
                                                          double latencySeconds,
                                                          ChangeHandler onChange) {
     releaseStream();
+    if (!roots.empty()) {
+        write({}); // what waits for the old roots, before the new ones replace them
+    }
     roots_ = roots;
     onChange_ = std::move(onChange);
     if (roots_.empty()) {
@@ -155,10 +158,11 @@ FSEventsWatcher::StartInfo FSEventsWatcher::startOnQueue(const std::vector<std::
         result = {false, true, reason + "; folders are marked for a full rescan"};
     }
 
+    // Replaces any signature an earlier start still holds: only the newest may be stored.
+    heldSignature_.emplace(currentUUID, signature);
     if (unwritten_.empty()) {
         writeSignature(currentUUID, signature);
-    } else {
-        heldSignature_.emplace(currentUUID, signature);
+        heldSignature_.reset();
     }
 
     if (!source) {
