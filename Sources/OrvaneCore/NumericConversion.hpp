@@ -23,4 +23,15 @@ inline std::int64_t saturatingInt64(double value) {
     return static_cast<std::int64_t>(value);
 }
 
+// Signed 64-bit sum clamped at the bounds instead of overflowing: sparse files can claim
+// lengths near the top of the range, and totals of such files must not wrap.
+inline std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
+    std::int64_t result = 0;
+    if (__builtin_add_overflow(a, b, &result)) {
+        return b < 0 ? std::numeric_limits<std::int64_t>::min()
+                     : std::numeric_limits<std::int64_t>::max();
+    }
+    return result;
+}
+
 } // namespace orvane

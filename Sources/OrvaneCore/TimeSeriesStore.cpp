@@ -183,15 +183,6 @@ SamplePoint readPoint(const Row& row) {
                        row["samples"].intValue().value_or(1));
 }
 
-std::int64_t saturatingAdd(std::int64_t lhs, std::int64_t rhs) {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(lhs, rhs, &sum)) {
-        return rhs > 0 ? std::numeric_limits<std::int64_t>::max()
-                       : std::numeric_limits<std::int64_t>::min();
-    }
-    return sum;
-}
-
 } // namespace
 
 TimeSeriesStore::TimeSeriesStore(std::shared_ptr<Database> db, Clock clock)

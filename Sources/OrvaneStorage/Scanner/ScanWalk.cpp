@@ -1,0 +1,526 @@
+#include "OrvaneStorage/Scanner/ScanWalk.hpp"
+
+#include "OrvaneCore/NumericConversion.hpp"
+#include "OrvaneStorage/FileAccess/SafeFS.hpp"
+#include "OrvaneStorage/PathUtil.hpp"
+#include "OrvaneStorage/Scanner/ScanLocations.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace orvane {
+
+namespace {
+
+constexpr std::uint64_t wantedDescriptors = 4096;
+constexpr std::int64_t idBlock = 20000;
+constexpr std::size_t stagingBatch = 4000;
+constexpr std::size_t stagingCapacity = 4096;
+constexpr auto progressInterval = std::chrono::milliseconds(200);
+// Below this many missing bytes a file is not called sparse: tails and inline data.
+constexpr std::int64_t sparseSlack = 65536;
+constexpr int subdirectoryOpenFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
+
+ItemKind containerKind(const std::string& name) {
+    return ScanLocations::isPackageName(name) ? ItemKind::package : ItemKind::directory;
+}
+
+ItemKind fileKind(std::uint32_t vtype) {
+    switch (vtype) {
+    case RawEntry::typeRegular:
+        return ItemKind::file;
+    case RawEntry::typeSymlink:
+        return ItemKind::symlink;
+    default:
+        return ItemKind::other;
+    }
+}
+
+// The flags a regular file's row carries besides `hardLinked`.
+ItemFlags regularFileFlags(const RawEntry& entry) {
+    ItemFlags flags;
+    const bool dataless = (entry.bsdFlags & RawEntry::flagDataless) != 0;
+    const bool compressed = (entry.bsdFlags & RawEntry::flagCompressed) != 0;
+    if (dataless) {
+        flags.insert(ItemFlags::dataless);
+    }
+    if (compressed) {
+        flags.insert(ItemFlags::compressed);
+    }
+    if (!entry.extFlags) {
+        if (!dataless && !compressed &&
+            saturatingAdd(entry.allocated, sparseSlack) < entry.logical) {
+            flags.insert(ItemFlags::sparse);
+        }
+        return flags;
+    }
+    const std::uint64_t ext = *entry.extFlags;
+    if ((ext & RawEntry::extMayShareBlocks) != 0) {
+        flags.insert(ItemFlags::mayShareBlocks);
+    }
+    if ((ext & RawEntry::extSparse) != 0) {
+        flags.insert(ItemFlags::sparse);
+    }
+    if ((ext & RawEntry::extPurgeable) != 0) {
+        flags.insert(ItemFlags::purgeable);
+    }
+    return flags;
+}
+
+std::string lastComponent(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.empty() ? std::string("/") : name;
+}
+
+// The request's root resolved through links, when it names a directory.
+std::optional<std::string> resolvedDirectory(const std::string& root) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(root.c_str(), nullptr),
+                                                               &std::free);
+    if (resolved == nullptr) {
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::lstat(resolved.get(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return std::nullopt;
+    }
+    return std::string(resolved.get());
+}
+
+} // namespace
+
+ScanWalk::ScanWalk(StorageIndex& index, const ScanRequest& request, const Settings& settings,
+                   const std::function<bool()>& isCancelled,
+                   const std::function<void(ScanProgress)>& progress)
+    : index_(index), request_(request), settings_(settings), isCancelled_(isCancelled),
+      progress_(progress), reader_(settings.backend, settings.privateMode, settings.calls) {}
+
+// Contract: holds the scan gate from the first step to the last, on every path. Each root
+// that can be opened is committed as one transaction, or not at all when the walk is
+// cancelled or fails inside it; roots committed before stay. On return or throw no
+// directory handle of the walk is open and, after a cancellation or failure, `staging`
+// is empty.
+ScanSummary ScanWalk::run() {
+    const std::lock_guard<std::mutex> gate(index_.scanGate());
+    SafeFS(settings_.calls).raiseDescriptorLimit(wantedDescriptors);
+
+    startedAt_ = settings_.clocks.wall();
+    startInstant_ = settings_.clocks.monotonic();
+    lastReport_ = startInstant_;
+    summary_.kind = request_.kind;
+    summary_.backend = toString(settings_.backend);
+    summary_.startedAt = startedAt_;
+
+    resolveRoots();
+    staging_.reserve(stagingCapacity);
+
+    try {
+        for (std::size_t k = 0; k < summary_.roots.size() && !summary_.cancelled; ++k) {
+            walkRoot(summary_.roots[k], k);
+        }
+    } catch (...) {
+        abandon();
+        throw;
+    }
+    finish();
+    return summary_;
+}
+
+void ScanWalk::resolveRoots() {
+    std::vector<std::string> resolved;
+    for (const std::string& root : request_.roots) {
+        if (auto directory = resolvedDirectory(root)) {
+            resolved.push_back(std::move(*directory));
+        } else {
+            summary_.missingRoots.push_back(root);
+        }
+    }
+    std::sort(resolved.begin(), resolved.end());
+    resolved.erase(std::unique(resolved.begin(), resolved.end()), resolved.end());
+    for (const std::string& path : resolved) {
+        const bool nested =
+            std::any_of(summary_.roots.begin(), summary_.roots.end(), [&](const std::string& kept) {
+                return PathUtil::isSameOrInside(path, kept);
+            });
+        if (!nested) {
+            summary_.roots.push_back(path);
+        }
+    }
+    report_.rootCount = static_cast<std::int64_t>(summary_.roots.size());
+
+    for (const std::string& path : request_.excluded) {
+        if (auto normal = PathUtil::normalize(path)) {
+            excluded_.push_back(std::move(*normal));
+        }
+    }
+    try {
+        for (const ScanRootRecord& record : index_.roots()) {
+            recordedRoots_.push_back(record.path);
+        }
+    } catch (const std::exception&) {
+        recordedRoots_.clear(); // as if none were recorded
+    }
+}
+
+void ScanWalk::walkRoot(const std::string& root, std::size_t rootIndex) {
+    report_.rootIndex = static_cast<std::int64_t>(rootIndex);
+    rootStarted_ = settings_.clocks.monotonic();
+    itemsAtRootStart_ = summary_.itemsScanned;
+    deniedAtRootStart_ = summary_.deniedDirectories;
+
+    platform::FileDescriptor fd;
+    try {
+        fd = SafeFS(settings_.calls).openDirectory(root);
+    } catch (const SafeFS::Failure&) {
+        noteDenied(root);
+        return;
+    }
+    struct stat status {};
+    if (settings_.calls.fstat(fd.get(), &status) != 0) {
+        // Without its device the root's mount boundary is unknown; walking it could cross
+        // into every other volume, so it is treated as unopenable.
+        noteDenied(root);
+        return;
+    }
+    rootDevice_ = static_cast<std::int64_t>(status.st_dev);
+
+    Frame& frame =
+        pushFrame(root, lastComponent(root), std::move(fd), status.st_ino, status.st_mtim.tv_sec);
+    readAndProcess(frame);
+    if (!walkLoop()) {
+        abandon();
+        summary_.cancelled = true;
+        return;
+    }
+}
+
+bool ScanWalk::walkLoop() {
+    while (depth_ > 0) {
+        if (isCancelled_ && isCancelled_()) {
+            return false;
+        }
+        Frame& top = frames_[depth_ - 1];
+        if (top.next < top.pending.size()) {
+            const RawEntry& entry = top.pending[top.next++];
+            visitSubdirectory(top, entry, childPathOf(top, entry.name));
+        } else if (std::optional<IndexedItem> rootRow = finishTop()) {
+            commitRoot(*rootRow);
+        }
+    }
+    return true;
+}
+
+void ScanWalk::visitSubdirectory(Frame& parent, const RawEntry& entry, std::string childPath) {
+    if (isExcluded(childPath) || static_cast<std::int64_t>(depth_) >= request_.maxDepth) {
+        emitMarker(parent, entry, std::move(childPath), ItemFlags::skipped);
+        return;
+    }
+    if ((entry.bsdFlags & RawEntry::flagDataless) != 0) {
+        emitMarker(parent, entry, std::move(childPath), ItemFlags::dataless);
+        return;
+    }
+    // A mount root keeps its device under a bind mount, so it counts as another volume too.
+    if (!request_.crossMountPoints && (entry.dev != rootDevice_ || entry.mountRoot)) {
+        summary_.skippedMountPoints.push_back(childPath);
+        emitMarker(parent, entry, std::move(childPath), ItemFlags::mountPoint);
+        return;
+    }
+    platform::FileDescriptor fd(
+        settings_.calls.openat(parent.fd.get(), entry.name.c_str(), subdirectoryOpenFlags));
+    if (!fd) {
+        const int error = errno;
+        if (error == ENOENT || error == ELOOP || error == ENOTDIR) {
+            return; // vanished or replaced since the listing
+        }
+        noteDenied(childPath);
+        parent.flags.insert(ItemFlags::incomplete);
+        emitMarker(parent, entry, std::move(childPath), ItemFlags::denied);
+        return;
+    }
+    struct stat status {};
+    const bool known = settings_.calls.fstat(fd.get(), &status) == 0;
+    if (known && !request_.crossMountPoints &&
+        static_cast<std::int64_t>(status.st_dev) != rootDevice_) {
+        fd.reset();
+        summary_.skippedMountPoints.push_back(childPath);
+        emitMarker(parent, entry, std::move(childPath), ItemFlags::mountPoint);
+        return;
+    }
+    Frame& frame =
+        pushFrame(childPath, entry.name, std::move(fd), known ? status.st_ino : 0, entry.mtime);
+    readAndProcess(frame);
+    reportProgress(childPath);
+}
+
+ScanWalk::Frame& ScanWalk::pushFrame(std::string path, std::string name,
+                                     platform::FileDescriptor fd, std::uint64_t inode,
+                                     std::int64_t mtime) {
+    if (depth_ == frames_.size()) {
+        frames_.emplace_back();
+    }
+    Frame& frame = frames_[depth_++];
+    frame.id = newID();
+    frame.kind = containerKind(name);
+    frame.path = std::move(path);
+    frame.name = std::move(name);
+    frame.fd = std::move(fd);
+    frame.inode = inode;
+    frame.mtime = mtime;
+    frame.flags = ItemFlags();
+    frame.pending.clear(); // keeps its capacity for the next directory at this depth
+    frame.next = 0;
+    frame.logical = 0;
+    frame.allocated = 0;
+    frame.privateBytes = 0;
+    frame.privateKnown = true;
+    frame.files = 0;
+    return frame;
+}
+
+void ScanWalk::readAndProcess(Frame& frame) {
+    if (reader_.read(frame.fd.get(), entries_) != 0) {
+        frame.flags.insert(ItemFlags::denied);
+        noteDenied(frame.path);
+        return;
+    }
+    summary_.itemsScanned += static_cast<std::int64_t>(entries_.size());
+    for (RawEntry& entry : entries_) {
+        if (entry.error != 0) {
+            continue;
+        }
+        if (entry.vtype == RawEntry::typeDirectory) {
+            frame.pending.push_back(std::move(entry));
+        } else {
+            account(frame, entry);
+        }
+    }
+}
+
+void ScanWalk::account(Frame& frame, const RawEntry& entry) {
+    std::int64_t countedAllocated = entry.allocated;
+    std::optional<std::int64_t> countedPrivate = entry.privateSize;
+    ItemFlags flags;
+    const bool regular = entry.vtype == RawEntry::typeRegular;
+    if (regular) {
+        flags = regularFileFlags(entry);
+        if (entry.nlink >= 2) {
+            flags.insert(ItemFlags::hardLinked);
+            switch (hardLinks_.note(entry.dev, entry.inode)) {
+            case HardLinkTable::Outcome::repeated:
+                countedAllocated = 0;
+                if (countedPrivate) {
+                    countedPrivate = 0;
+                }
+                break;
+            case HardLinkTable::Outcome::saturated:
+                summary_.hardLinkTableSaturated = true;
+                break;
+            case HardLinkTable::Outcome::first:
+                break;
+            }
+        }
+    }
+
+    ++frame.files;
+    frame.logical = saturatingAdd(frame.logical, entry.logical);
+    frame.allocated = saturatingAdd(frame.allocated, countedAllocated);
+    if (countedPrivate) {
+        frame.privateBytes = saturatingAdd(frame.privateBytes, *countedPrivate);
+    } else {
+        // Any object without a private size makes the folder's figure unknown: a sum
+        // that leaves its bytes out would claim they are shared.
+        frame.privateKnown = false;
+    }
+    report_.bytesAllocated = saturatingAdd(report_.bytesAllocated, countedAllocated);
+
+    if (std::max(entry.logical, entry.allocated) < request_.minIndexedFileSize) {
+        return;
+    }
+    IndexedItem row = entryRow(frame, entry, childPathOf(frame, entry.name));
+    row.kind = fileKind(entry.vtype);
+    row.logicalSize = entry.logical;
+    row.allocatedSize = entry.allocated;
+    row.privateSize = entry.privateSize;
+    row.fileCount = 1;
+    row.flags = flags;
+    emit(std::move(row));
+}
+
+std::optional<IndexedItem> ScanWalk::finishTop() {
+    Frame& frame = frames_[--depth_];
+    frame.fd.reset();
+
+    IndexedItem row;
+    row.id = frame.id;
+    row.path = std::move(frame.path);
+    row.name = std::move(frame.name);
+    row.kind = frame.kind;
+    row.logicalSize = frame.logical;
+    row.allocatedSize = frame.allocated;
+    row.privateSize =
+        frame.privateKnown ? std::optional<std::int64_t>(frame.privateBytes) : std::nullopt;
+    row.fileCount = frame.files;
+    row.dev = rootDevice_;
+    row.inode = frame.inode;
+    row.linkCount = 1;
+    row.modified = Date(static_cast<double>(frame.mtime));
+    row.flags = frame.flags;
+    row.scannedAt = startedAt_;
+    if (depth_ == 0) {
+        return row;
+    }
+
+    Frame& parent = frames_[depth_ - 1];
+    row.parentID = parent.id;
+    parent.logical = saturatingAdd(parent.logical, frame.logical);
+    parent.allocated = saturatingAdd(parent.allocated, frame.allocated);
+    parent.privateBytes = saturatingAdd(parent.privateBytes, frame.privateBytes);
+    parent.files = saturatingAdd(parent.files, frame.files);
+    parent.privateKnown = parent.privateKnown && frame.privateKnown;
+    if (!frame.flags.isDisjoint(ItemFlags{ItemFlags::denied, ItemFlags::incomplete})) {
+        parent.flags.insert(ItemFlags::incomplete);
+    }
+    emit(std::move(row));
+    return std::nullopt;
+}
+
+void ScanWalk::commitRoot(const IndexedItem& rootRow) {
+    index_.stage(staging_);
+    staging_.clear();
+    ++summary_.rowsIndexed;
+    summary_.logicalBytes = saturatingAdd(summary_.logicalBytes, rootRow.logicalSize);
+    summary_.allocatedBytes = saturatingAdd(summary_.allocatedBytes, rootRow.allocatedSize);
+
+    const bool insideRecorded =
+        std::any_of(recordedRoots_.begin(), recordedRoots_.end(), [&](const std::string& path) {
+            return path != rootRow.path && PathUtil::isSameOrInside(rootRow.path, path);
+        });
+    std::optional<ScanRootRecord> record;
+    if (!insideRecorded) {
+        record = ScanRootRecord{rootRow.path,
+                                request_.kind,
+                                startedAt_,
+                                secondsSince(rootStarted_),
+                                summary_.itemsScanned - itemsAtRootStart_,
+                                summary_.deniedDirectories - deniedAtRootStart_};
+    }
+    index_.commitStaging(rootRow, record);
+}
+
+void ScanWalk::emitMarker(Frame& parent, const RawEntry& entry, std::string childPath,
+                          ItemFlags flag) {
+    IndexedItem row = entryRow(parent, entry, std::move(childPath));
+    row.kind = containerKind(entry.name);
+    row.logicalSize = 0;
+    row.allocatedSize = 0;
+    row.privateSize = std::nullopt;
+    row.fileCount = 0;
+    row.flags = flag;
+    // What lies below was not counted, so the folder cannot name its unshared bytes.
+    parent.privateKnown = false;
+    emit(std::move(row));
+}
+
+IndexedItem ScanWalk::entryRow(const Frame& parent, const RawEntry& entry, std::string path) {
+    IndexedItem row;
+    row.id = newID();
+    row.parentID = parent.id;
+    row.path = std::move(path);
+    row.name = entry.name;
+    row.dev = entry.dev;
+    row.inode = entry.inode;
+    row.linkCount = entry.nlink;
+    row.modified = Date(static_cast<double>(entry.mtime));
+    row.scannedAt = startedAt_;
+    return row;
+}
+
+void ScanWalk::abandon() noexcept {
+    while (depth_ > 0) {
+        frames_[--depth_].fd.reset();
+    }
+    staging_.clear();
+    try {
+        index_.db()->execute("DELETE FROM staging");
+    } catch (...) {
+        // The next opening of the index empties it as well.
+    }
+}
+
+void ScanWalk::reportProgress(const std::string& currentPath) {
+    if (!progress_) {
+        return;
+    }
+    const Instant now = settings_.clocks.monotonic();
+    if (now - lastReport_ <= progressInterval) {
+        return;
+    }
+    lastReport_ = now;
+    report_.currentPath = currentPath;
+    report_.itemsScanned = summary_.itemsScanned;
+    report_.deniedDirectories = summary_.deniedDirectories;
+    report_.elapsed = settings_.clocks.wall().secondsSince(startedAt_);
+    progress_(report_);
+}
+
+void ScanWalk::finish() {
+    summary_.duration = secondsSince(startInstant_);
+    if (!progress_) {
+        return;
+    }
+    report_.currentPath.clear();
+    report_.rootIndex = report_.rootCount;
+    report_.itemsScanned = summary_.itemsScanned;
+    report_.deniedDirectories = summary_.deniedDirectories;
+    report_.elapsed = summary_.duration;
+    progress_(report_);
+}
+
+std::int64_t ScanWalk::newID() {
+    if (nextID_ == idLimit_) {
+        nextID_ = index_.reserveIDs(idBlock);
+        idLimit_ = nextID_ + idBlock;
+    }
+    return nextID_++;
+}
+
+void ScanWalk::emit(IndexedItem row) {
+    staging_.push_back(std::move(row));
+    ++summary_.rowsIndexed;
+    if (staging_.size() >= stagingBatch) {
+        index_.stage(staging_);
+        staging_.clear();
+    }
+}
+
+void ScanWalk::noteDenied(const std::string& path) {
+    summary_.noteDenied(path);
+}
+
+bool ScanWalk::isExcluded(const std::string& path) const {
+    return std::any_of(excluded_.begin(), excluded_.end(), [&](const std::string& folder) {
+        return PathUtil::isSameOrInside(path, folder);
+    });
+}
+
+std::string ScanWalk::childPathOf(const Frame& frame, const std::string& name) const {
+    std::string path;
+    path.reserve(frame.path.size() + 1 + name.size());
+    path = frame.path;
+    if (path != "/") {
+        path += '/';
+    }
+    path += name;
+    return path;
+}
+
+double ScanWalk::secondsSince(Instant start) const {
+    return std::chrono::duration<double>(settings_.clocks.monotonic() - start).count();
+}
+
+} // namespace orvane

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "OrvaneStorage/Index/StorageIndex.hpp"
+#include "OrvaneStorage/Model/IndexedItem.hpp"
+#include "OrvaneStorage/Model/ScanProgress.hpp"
+#include "OrvaneStorage/Model/ScanRequest.hpp"
+#include "OrvaneStorage/Model/ScanSummary.hpp"
+#include "OrvaneStorage/Scanner/DirectoryReader.hpp"
+#include "OrvaneStorage/Scanner/HardLinkTable.hpp"
+#include "OrvaneStorage/Scanner/PrivateSizeMode.hpp"
+#include "OrvaneStorage/Scanner/RawEntry.hpp"
+#include "OrvaneStorage/Scanner/ScanBackend.hpp"
+#include "OrvaneStorage/Scanner/ScanClocks.hpp"
+#include "Platform/FileDescriptor.hpp"
+#include "Platform/SystemCalls.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// The state of one walk, from taking the scan gate to returning the summary; the
+// scanner creates one per call and drops it afterwards.
+//
+// Invariants while it runs: every open directory handle belongs to a frame on the stack,
+// at most one per level; rows reach the index's `staging` table 4,000 at a time and its
+// `items` table only through one commit per root; whatever ends the walk early (a
+// cancellation or a database error) closes every handle and empties `staging` before
+// the gate is released.
+class ScanWalk {
+public:
+    struct Settings {
+        ScanBackend backend;
+        PrivateSizeMode privateMode;
+        const platform::SystemCalls& calls;
+        const ScanClocks& clocks;
+    };
+
+    ScanWalk(StorageIndex& index, const ScanRequest& request, const Settings& settings,
+             const std::function<bool()>& isCancelled,
+             const std::function<void(ScanProgress)>& progress);
+
+    ScanWalk(const ScanWalk&) = delete;
+    ScanWalk& operator=(const ScanWalk&) = delete;
+
+    // Runs the walk once. Throws the index's database errors (id reservation, staging,
+    // commit) unchanged; a cancellation returns normally with `cancelled` set.
+    ScanSummary run();
+
+private:
+    using Instant = std::chrono::steady_clock::time_point;
+
+    // One directory opened and not yet finished.
+    struct Frame {
+        std::int64_t id = 0;
+        std::string path;
+        std::string name;
+        platform::FileDescriptor fd;
+        ItemKind kind = ItemKind::directory;
+        std::uint64_t inode = 0;
+        std::int64_t mtime = 0;
+        ItemFlags flags;
+        // Subdirectory entries still to visit, in reader order.
+        std::vector<RawEntry> pending;
+        std::size_t next = 0;
+        std::int64_t logical = 0;
+        std::int64_t allocated = 0;
+        std::int64_t privateBytes = 0;
+        bool privateKnown = true;
+        std::int64_t files = 0;
+    };
+
+    void resolveRoots();
+    void walkRoot(const std::string& root, std::size_t rootIndex);
+    // False when the walk was cancelled inside this root.
+    bool walkLoop();
+    void visitSubdirectory(Frame& parent, const RawEntry& entry, std::string childPath);
+    Frame& pushFrame(std::string path, std::string name, platform::FileDescriptor fd,
+                     std::uint64_t inode, std::int64_t mtime);
+    void readAndProcess(Frame& frame);
+    void account(Frame& frame, const RawEntry& entry);
+    // Pops the top frame and hands its row to its parent and the staging buffer; the
+    // root's row is returned instead, held for the commit.
+    std::optional<IndexedItem> finishTop();
+    void commitRoot(const IndexedItem& rootRow);
+    // The row of a directory the walk does not enter, under `parent`.
+    void emitMarker(Frame& parent, const RawEntry& entry, std::string childPath, ItemFlags flag);
+    // A row for `entry` of `parent` with everything but its kind, sizes and flags.
+    IndexedItem entryRow(const Frame& parent, const RawEntry& entry, std::string path);
+    void abandon() noexcept;
+    void reportProgress(const std::string& currentPath);
+    void finish();
+
+    std::int64_t newID();
+    void emit(IndexedItem row);
+    void noteDenied(const std::string& path);
+    bool isExcluded(const std::string& path) const;
+    std::string childPathOf(const Frame& frame, const std::string& name) const;
+    double secondsSince(Instant start) const;
+
+    StorageIndex& index_;
+    const ScanRequest& request_;
+    const Settings& settings_;
+    const std::function<bool()>& isCancelled_;
+    const std::function<void(ScanProgress)>& progress_;
+
+    ScanSummary summary_;
+    ScanProgress report_;
+    Date startedAt_;
+    Instant startInstant_;
+    Instant lastReport_;
+
+    std::vector<std::string> excluded_;
+    std::vector<std::string> recordedRoots_;
+
+    DirectoryReader reader_;
+    std::vector<RawEntry> entries_;
+    HardLinkTable hardLinks_;
+    std::vector<IndexedItem> staging_;
+    std::int64_t nextID_ = 0;
+    std::int64_t idLimit_ = 0;
+    // Of the root being walked.
+    std::int64_t rootDevice_ = 0;
+    Instant rootStarted_;
+    std::int64_t itemsAtRootStart_ = 0;
+    std::int64_t deniedAtRootStart_ = 0;
+
+    // The stack: frames_[0, depth_) are live; the rest keep their buffers for reuse. A
+    // deque, so that growing it leaves references to live frames valid.
+    std::deque<Frame> frames_;
+    std::size_t depth_ = 0;
+};
+
+} // namespace orvane

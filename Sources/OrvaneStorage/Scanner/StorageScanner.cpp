@@ -1,0 +1,73 @@
+#include "OrvaneStorage/Scanner/StorageScanner.hpp"
+
+#include "OrvaneStorage/PathUtil.hpp"
+#include "OrvaneStorage/Scanner/ScanLocations.hpp"
+#include "OrvaneStorage/Scanner/ScanWalk.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace orvane {
+
+namespace {
+
+constexpr std::int64_t kindScanDepth = 256;
+
+} // namespace
+
+StorageScanner::StorageScanner(std::shared_ptr<StorageIndex> index, ScanBackend backend,
+                               platform::SystemCalls calls, ScanClocks clocks)
+    : index_(std::move(index)), backend_(backend), calls_(std::move(calls)),
+      clocks_(std::move(clocks)) {
+    if (index_ == nullptr) {
+        throw std::invalid_argument("The storage scanner needs a storage index.");
+    }
+}
+
+ScanSummary StorageScanner::scanSync(const ScanRequest& request, const CancelPredicate& isCancelled,
+                                     const ProgressCallback& progress) const {
+    const ScanWalk::Settings settings{backend_, privateMode(), calls_, clocks_};
+    ScanWalk walk(*index_, request, settings, isCancelled, progress);
+    return walk.run();
+}
+
+ScanSummary StorageScanner::scan(const ScanRequest& request, std::stop_token stop,
+                                 const ProgressCallback& progress) const {
+    // The stop state is already safe to read while another thread requests the stop.
+    const CancelPredicate isCancelled = [&stop] { return stop.stop_requested(); };
+    return scanSync(request, isCancelled, progress);
+}
+
+ScanSummary StorageScanner::scan(ScanKind kind, std::string_view home,
+                                 std::int64_t minIndexedFileSize,
+                                 const std::vector<std::string>& excluded, std::stop_token stop,
+                                 const ProgressCallback& progress) const {
+    ScanRequest request{kind, {}, minIndexedFileSize, excluded, false, kindScanDepth};
+    for (std::string& root : ScanLocations::roots(kind, home)) {
+        const bool isExcluded =
+            std::any_of(excluded.begin(), excluded.end(), [&](const std::string& folder) {
+                return PathUtil::isSameOrInside(root, folder);
+            });
+        if (!isExcluded) {
+            request.roots.push_back(std::move(root));
+        }
+    }
+    return scan(request, std::move(stop), progress);
+}
+
+StorageScanner::Stream StorageScanner::scanStream(const ScanRequest& request) const {
+    auto progress = std::make_shared<ProgressStream>();
+    // The thread works on copies, so neither the scanner nor the request need outlive it.
+    ScanTask task([scanner = *this, request, progress](std::stop_token stop) {
+        struct Finisher {
+            ProgressStream& stream;
+            ~Finisher() { stream.finish(); }
+        } finisher{*progress};
+        return scanner.scan(request, std::move(stop),
+                            [&](ScanProgress value) { progress->yield(std::move(value)); });
+    });
+    return Stream{std::move(progress), std::move(task)};
+}
+
+} // namespace orvane

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "OrvaneStorage/Index/StorageIndex.hpp"
+#include "OrvaneStorage/Model/ScanKind.hpp"
+#include "OrvaneStorage/Model/ScanProgress.hpp"
+#include "OrvaneStorage/Model/ScanRequest.hpp"
+#include "OrvaneStorage/Model/ScanSummary.hpp"
+#include "OrvaneStorage/Scanner/PrivateSizeMode.hpp"
+#include "OrvaneStorage/Scanner/ProgressStream.hpp"
+#include "OrvaneStorage/Scanner/ScanBackend.hpp"
+#include "OrvaneStorage/Scanner/ScanClocks.hpp"
+#include "OrvaneStorage/Scanner/ScanTask.hpp"
+#include "Platform/SystemCalls.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+// The one file-system walk of the system: walks roots without following symbolic links
+// into the storage index, one commit per root. Built once per index and kept; holds no
+// state between calls, so any thread may call it, and the index's scan gate makes
+// concurrent walks run one after another.
+class StorageScanner {
+public:
+    using CancelPredicate = std::function<bool()>;
+    // Called on the walking thread, which waits for it; must not start a walk.
+    using ProgressCallback = std::function<void(ScanProgress)>;
+
+    // A scan on its own thread: its progress as a stream of the newest value, and the
+    // task whose result is the summary. Dropping the stream does not stop the scan;
+    // cancelling (or dropping) the task does.
+    struct Stream {
+        std::shared_ptr<ProgressStream> progress;
+        ScanTask result;
+    };
+
+    // `calls` and `clocks` replace the kernel and the time in tests.
+    StorageScanner(std::shared_ptr<StorageIndex> index, ScanBackend backend,
+                   platform::SystemCalls calls = platform::SystemCalls::real(),
+                   ScanClocks clocks = {});
+
+    const std::shared_ptr<StorageIndex>& index() const { return index_; }
+    ScanBackend backend() const { return backend_; }
+    // Private sizes are looked into only where blocks may be shared.
+    PrivateSizeMode privateMode() const { return PrivateSizeMode::whenShared; }
+
+    // Walks the request's roots on the calling thread, holding the scan gate throughout,
+    // and replaces each root's subtree in the index with one commit. `isCancelled` is
+    // polled between directories; a cancelled walk returns normally with `cancelled`
+    // set, leaving the roots committed before and `staging` empty. Throws the index's
+    // database errors unchanged, with the same guarantees. Must not be called while
+    // holding the scan gate or from a progress callback.
+    ScanSummary scanSync(const ScanRequest& request, const CancelPredicate& isCancelled = {},
+                         const ProgressCallback& progress = {}) const;
+
+    // scanSync on the calling worker, cancelled through `stop`.
+    ScanSummary scan(const ScanRequest& request, std::stop_token stop,
+                     const ProgressCallback& progress = {}) const;
+    // The kind's fixed roots under `home`, less those equal to or inside an excluded
+    // path; the excluded paths are passed on for the walk, which does not cross mount
+    // points and goes at most 256 levels deep.
+    ScanSummary scan(ScanKind kind, std::string_view home, std::int64_t minIndexedFileSize,
+                     const std::vector<std::string>& excluded, std::stop_token stop,
+                     const ProgressCallback& progress = {}) const;
+
+    // Starts `scan` on a thread of its own and returns at once.
+    Stream scanStream(const ScanRequest& request) const;
+
+private:
+    std::shared_ptr<StorageIndex> index_;
+    ScanBackend backend_;
+    platform::SystemCalls calls_;
+    ScanClocks clocks_;
+};
+
+} // namespace orvane
