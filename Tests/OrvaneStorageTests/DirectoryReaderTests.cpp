@@ -109,7 +109,10 @@ TEST(DirectoryReader, BulkReadGivesEveryNameWithItsAttributes) {
                       shares ? std::nullopt : std::optional<std::int64_t>(entry.allocated));
         } else {
             EXPECT_FALSE(entry.extFlags) << entry.name;
-            EXPECT_FALSE(entry.privateSize) << entry.name;
+            // Where nothing is shared every object's bytes are its own.
+            EXPECT_EQ(entry.privateSize,
+                      shares ? std::nullopt : std::optional<std::int64_t>(entry.allocated))
+                << entry.name;
         }
     }
     EXPECT_EQ(find(entries, "dir")->vtype, RawEntry::typeDirectory);

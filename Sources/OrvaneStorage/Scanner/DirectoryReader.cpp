@@ -172,7 +172,12 @@ int DirectoryReader::readInBulk(int fd, std::vector<RawEntry>& entries) {
             entry.bsdFlags = bsdFlagsFrom(attributes.flags);
             entry.mountRoot = attributes.mountRoot;
 
-            if (extended && attributes.type == platform::FileType::regular) {
+            if (extended && attributes.type != platform::FileType::regular) {
+                // Where nothing is ever shared, every object's bytes are its own.
+                if (!sharesBlocks(entry)) {
+                    entry.privateSize = entry.allocated;
+                }
+            } else if (extended) {
                 // Where statx already carries the inode flags, opening the file to ask
                 // again would only cost three calls per file.
                 bool flagsKnown = attributes.inodeFlagsReported;
