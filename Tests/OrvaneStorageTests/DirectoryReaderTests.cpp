@@ -109,7 +109,10 @@ TEST(DirectoryReader, BulkReadGivesEveryNameWithItsAttributes) {
                       shares ? std::nullopt : std::optional<std::int64_t>(entry.allocated));
         } else {
             EXPECT_FALSE(entry.extFlags) << entry.name;
-            EXPECT_FALSE(entry.privateSize) << entry.name;
+            // Where nothing is shared every object's bytes are its own.
+            EXPECT_EQ(entry.privateSize,
+                      shares ? std::nullopt : std::optional<std::int64_t>(entry.allocated))
+                << entry.name;
         }
     }
     EXPECT_EQ(find(entries, "dir")->vtype, RawEntry::typeDirectory);
@@ -162,6 +165,32 @@ TEST(DirectoryReader, FlagsThatStatxReportsNeedNoOpenOfTheFile) {
     ASSERT_EQ(reader.read(openFolder(tree.folder.string()).get(), entries), 0);
     EXPECT_EQ(opens, 0);
     EXPECT_TRUE(find(entries, "file")->extFlags);
+}
+
+TEST(DirectoryReader, AsksEachDeviceOnceWhetherItSharesBlocks) {
+    const TemporaryFolder folder;
+    for (const char* name : {"a", "b", "c"}) {
+        folder.makeFolder(name);
+        folder.writeFile(std::string(name) + "/file", 100);
+    }
+    int asked = 0;
+    platform::SystemCalls calls = platform::SystemCalls::real();
+    calls.fstatfs = [&](int fd, struct statfs* out) {
+        ++asked;
+        return ::fstatfs(fd, out);
+    };
+    DirectoryReader reader(ScanBackend::bulk, PrivateSizeMode::whenShared, calls);
+    std::vector<RawEntry> entries;
+    std::optional<std::int64_t> privateSize;
+    for (const char* name : {"a", "b", "c"}) {
+        ASSERT_EQ(reader.read(openFolder(folder / name).get(), entries), 0);
+        ASSERT_EQ(entries.size(), 1U);
+        if (name != std::string("a")) {
+            EXPECT_EQ(entries[0].privateSize, privateSize) << name;
+        }
+        privateSize = entries[0].privateSize;
+    }
+    EXPECT_EQ(asked, 1);
 }
 
 TEST(DirectoryReader, StatBackendReadsWithTheStreamOnly) {

@@ -206,7 +206,7 @@ TEST(StorageScannerWalk, ExcludedFoldersAndDepthLimitGiveSkippedMarkerRows) {
             EXPECT_EQ(item.logicalSize, 0) << c.label;
             EXPECT_EQ(item.allocatedSize, 0) << c.label;
             EXPECT_EQ(item.fileCount, 0) << c.label;
-            EXPECT_FALSE(item.privateSize) << c.label;
+            EXPECT_EQ(item.privateSize.value_or(0), 0) << c.label;
             EXPECT_EQ(f.index->childCount(item.id), 0) << c.label;
         }
         EXPECT_EQ(skipped, c.skipped) << c.label;
@@ -221,31 +221,49 @@ TEST(StorageScannerWalk, ExcludedFoldersAndDepthLimitGiveSkippedMarkerRows) {
     EXPECT_EQ(f.row("Bundle.app")->kind, ItemKind::package);
 }
 
-// Marker rows and objects without a private size leave their folders' private sizes
-// unknown, all the way up, so that no estimate claims blocks are shared.
-TEST(StorageScannerWalk, FolderPrivateSizeIsUnknownWhenAnythingBelowHasNone) {
+// On a volume that never shares blocks every row's private size is its allocated size,
+// symbolic links, special files and marker rows alike, so folders keep a known figure. On
+// one that may share, a file has no private size here, and marker rows and such objects
+// leave their folders' private sizes unknown all the way up, so that no estimate claims
+// blocks are shared.
+TEST(StorageScannerWalk, FolderPrivateSizeFollowsWhetherTheVolumeSharesBlocks) {
     ScanFixture f;
     f.tree.makeFolder("plain/files");
     f.tree.makeFolder("withlink/sub");
     f.tree.makeFolder("withskip/excluded");
+    f.tree.makeFolder("withfifo");
     f.tree.writeFile("plain/files/a", 5000);
     f.tree.writeFile("withlink/sub/b", 5000);
+    f.tree.writeFile("withskip/excluded/c", 5000);
     std::filesystem::create_symlink("b", f.at("withlink/sub/alias"));
+    ASSERT_EQ(::mkfifo(f.at("withfifo/pipe").c_str(), 0600), 0);
 
-    f.scanner().scanSync(requestFor({f.root}, 0, {f.at("withskip/excluded")}));
-
-    const auto a = f.row("plain/files/a");
-    ASSERT_TRUE(a);
-    if (!a->privateSize) {
-        GTEST_SKIP() << "this file system reports no private sizes";
+    struct Case {
+        const char* label;
+        std::int64_t volumeType;
+        bool shares;
+    };
+    constexpr std::int64_t ext4 = 0xEF53;
+    constexpr std::int64_t btrfs = 0x9123683E;
+    for (const Case& c : {Case{"ext4", ext4, false}, Case{"btrfs", btrfs, true}}) {
+        platform::SystemCalls calls = platform::SystemCalls::real();
+        calls.fstatfs = [&c](int fd, struct statfs* out) {
+            const int result = ::fstatfs(fd, out);
+            out->f_type = c.volumeType;
+            return result;
+        };
+        f.scanner(calls).scanSync(requestFor({f.root}, 0, {f.at("withskip/excluded")}, 256));
+        for (const char* path : {"", "plain", "plain/files", "plain/files/a", "withlink",
+                                 "withlink/sub", "withlink/sub/b", "withlink/sub/alias", "withskip",
+                                 "withskip/excluded", "withfifo", "withfifo/pipe"}) {
+            const auto row = f.row(path);
+            ASSERT_TRUE(row) << c.label << " " << path;
+            EXPECT_EQ(row->privateSize,
+                      c.shares ? std::nullopt : std::optional<std::int64_t>(row->allocatedSize))
+                << c.label << " " << path;
+        }
+        EXPECT_EQ(f.row("withskip/excluded")->flags, ItemFlags::skipped) << c.label;
     }
-    EXPECT_EQ(f.row("plain/files")->privateSize, a->privateSize);
-    EXPECT_EQ(f.row("plain")->privateSize, a->privateSize);
-    EXPECT_FALSE(f.row("withlink/sub/alias")->privateSize);
-    EXPECT_FALSE(f.row("withlink/sub")->privateSize);
-    EXPECT_FALSE(f.row("withlink")->privateSize);
-    EXPECT_FALSE(f.row("withskip")->privateSize);
-    EXPECT_FALSE(f.row("")->privateSize);
 }
 
 // A table whose openat refuses, with `error`, every directory of the given name.

@@ -115,12 +115,24 @@ bool DirectoryReader::rewind(int fd) const {
 
 int DirectoryReader::readInBulk(int fd, std::vector<RawEntry>& entries) {
     const bool extended = extendedSupported_ && privateMode_ != PrivateSizeMode::never;
-    // Whether this directory's volume can share blocks between files; asked once per read.
+    // Whether this directory's volume can share blocks between files; asked once per read
+    // and remembered per device, since a walk meets few devices and many directories.
     std::optional<bool> volumeShares;
-    const auto sharesBlocks = [&] {
+    const auto sharesBlocks = [&](const RawEntry& entry) {
+        // A file mounted over this name may sit on another volume than its directory.
+        const bool byDevice = !entry.mountRoot;
+        if (byDevice) {
+            if (const auto known = sharingByDevice_.find(entry.dev);
+                known != sharingByDevice_.end()) {
+                return known->second;
+            }
+        }
         if (!volumeShares) {
             const std::optional<std::int64_t> type = platform::fileSystemType(calls_, fd);
             volumeShares = !type || platform::mayShareBlocks(*type);
+            if (byDevice && type) {
+                sharingByDevice_.emplace(entry.dev, *volumeShares);
+            }
         }
         return *volumeShares;
     };
@@ -160,7 +172,12 @@ int DirectoryReader::readInBulk(int fd, std::vector<RawEntry>& entries) {
             entry.bsdFlags = bsdFlagsFrom(attributes.flags);
             entry.mountRoot = attributes.mountRoot;
 
-            if (extended && attributes.type == platform::FileType::regular) {
+            if (extended && attributes.type != platform::FileType::regular) {
+                // Where nothing is ever shared, every object's bytes are its own.
+                if (!sharesBlocks(entry)) {
+                    entry.privateSize = entry.allocated;
+                }
+            } else if (extended) {
                 // Where statx already carries the inode flags, opening the file to ask
                 // again would only cost three calls per file.
                 bool flagsKnown = attributes.inodeFlagsReported;
@@ -176,7 +193,7 @@ int DirectoryReader::readInBulk(int fd, std::vector<RawEntry>& entries) {
                 }
                 if (flagsKnown) {
                     std::uint64_t ext = 0;
-                    if (sharesBlocks()) {
+                    if (sharesBlocks(entry)) {
                         ext |= RawEntry::extMayShareBlocks;
                     }
                     // No Linux file system flags sparseness; it follows from the sizes.

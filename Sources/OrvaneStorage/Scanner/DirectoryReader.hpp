@@ -7,6 +7,8 @@
 #include "Platform/SystemCalls.hpp"
 
 #include <cstddef>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace orvane {
@@ -46,6 +48,8 @@ private:
     platform::SystemCalls calls_;
     platform::DirectoryBatch batch_;
     bool extendedSupported_ = true;
+    // Whether each device met so far can share blocks between files.
+    std::unordered_map<std::int64_t, bool> sharingByDevice_;
 };
 
 } // namespace orvane

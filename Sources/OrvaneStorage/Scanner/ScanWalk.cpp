@@ -408,11 +408,17 @@ void ScanWalk::emitMarker(Frame& parent, const RawEntry& entry, std::string chil
     row.kind = containerKind(entry.name);
     row.logicalSize = 0;
     row.allocatedSize = 0;
-    row.privateSize = std::nullopt;
     row.fileCount = 0;
     row.flags = flag;
-    // What lies below was not counted, so the folder cannot name its unshared bytes.
-    parent.privateKnown = false;
+    if (entry.privateSize) {
+        // On a volume that never shares blocks the uncounted contents hold no bytes of
+        // anything counted, so the marker's private size is its allocated size.
+        row.privateSize = 0;
+    } else {
+        // What lies below was not counted, so the folder cannot name its unshared bytes.
+        row.privateSize = std::nullopt;
+        parent.privateKnown = false;
+    }
     emit(std::move(row));
 }
 

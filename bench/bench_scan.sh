@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Compares the storage scan (walk plus writing a fresh index) with du, ncdu and gdu on one
+# synthetic home-like tree, warm, in the same run.
+#
+#   bench/bench_scan.sh [--seed N] [--files N] [--runs N] [--min BYTES] [--keep] [--tree DIR]
+#
+# --tree reuses a tree made before (with --keep) instead of making one.
+#
+# Builds the release preset's bench_scan_tree, installs ncdu and gdu when missing (Debian
+# packages), makes the tree in a temporary folder, then prints each tool's median wall
+# time over the runs, entries per second, our time relative to each, and peak memory.
+set -euo pipefail
+
+seed=42
+files=300000
+runs=5
+min=$((1024 * 1024))
+keep=0
+given=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --seed) seed=$2; shift 2 ;;
+    --files) files=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --min) min=$2; shift 2 ;;
+    --keep) keep=1; shift ;;
+    --tree) given=$2; shift 2 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+    esac
+done
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+cmake --preset default >/dev/null
+cmake --build --preset default --target bench_scan_tree >/dev/null
+scanner="$here/build/default/bench/bench_scan_tree"
+
+missing=()
+command -v ncdu >/dev/null || missing+=(ncdu)
+command -v gdu >/dev/null || missing+=(gdu)
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "installing ${missing[*]}"
+    sudo_cmd=""
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=sudo
+    $sudo_cmd apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kestrin-bench-scan-XXXXXX")
+cleanup() { [ "$keep" -eq 1 ] && echo "tree kept in $work" || rm -rf "$work"; }
+trap cleanup EXIT
+if [ -n "$given" ]; then
+    tree=$given
+else
+    tree="$work/home"
+    echo "making the tree (seed $seed, $files files)"
+    "$scanner" make "$tree" "$seed" "$files"
+fi
+entries=$(find "$tree" -mindepth 1 | wc -l)
+echo "entries: $entries; allocated: $(du -sh "$tree" | cut -f1)"
+
+load=$(cut -d" " -f1-3 /proc/loadavg)
+# Warm the caches once for every tool.
+du -s "$tree" >/dev/null
+"$scanner" scan "$tree" "$min" 1 >/dev/null
+
+# One timed run of a command: "<seconds> <peak KiB>".
+timed() {
+    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1
+    cat "$work/time"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# The tools take turns within each round, so that load from elsewhere on the machine
+# falls on all of them alike.
+declare -A times mem med
+tools=(ours du ncdu gdu)
+command_of() {
+    case "$1" in
+    ours) echo "$scanner scan $tree $min 1" ;;
+    du) echo "du -s $tree" ;;
+    ncdu) echo "ncdu -0 -o /dev/null $tree" ;;
+    gdu) echo "gdu -n -p $tree" ;;
+    esac
+}
+for _ in $(seq "$runs"); do
+    for name in "${tools[@]}"; do
+        read -r t m < <(timed $(command_of "$name"))
+        times[$name]="${times[$name]:-} $t"
+        [ "$m" -gt "${mem[$name]:-0}" ] && mem[$name]=$m
+    done
+done
+for name in "${tools[@]}"; do
+    med[$name]=$(printf '%s\n' ${times[$name]} | median)
+done
+
+# Our scan time inside the process (walk and index writes, without process start).
+inner=()
+while read -r line; do
+    inner+=("$(echo "$line" | sed -E 's/.*seconds=([0-9.]+).*/\1/')")
+    rows=$(echo "$line" | sed -E 's/.*rows=([0-9]+).*/\1/')
+done < <("$scanner" scan "$tree" "$min" "$runs")
+inner_median=$(printf '%s\n' "${inner[@]}" | median)
+
+echo
+echo "tree: $entries entries; our index rows: $rows (minimum size $min bytes)"
+echo "median of $runs warm runs; load average before: $load"
+printf '%-28s %10s %14s %12s %14s\n' tool seconds entries/s "ours/tool" "peak RSS MiB"
+for name in "${tools[@]}"; do
+    s=${med[$name]}
+    printf '%-28s %10.3f %14.0f %12.2f %14.1f\n' "$name" "$s" \
+        "$(echo "$entries / $s" | bc -l)" "$(echo "${med[ours]} / $s" | bc -l)" \
+        "$(echo "${mem[$name]} / 1024" | bc -l)"
+done
+printf '%-28s %10.3f %14.0f\n' "ours, scan inside the process" "$inner_median" \
+    "$(echo "$entries / $inner_median" | bc -l)"

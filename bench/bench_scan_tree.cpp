@@ -1,0 +1,181 @@
+// Builds a synthetic home-like tree, or scans a folder into a fresh storage index, for
+// bench/bench_scan.sh to compare against du, ncdu and gdu.
+//
+//   bench_scan_tree make <folder> <seed> <files>
+//   bench_scan_tree scan <folder> [minIndexedFileSize] [repeats]
+//
+// `scan` prints one line per run: seconds, entries, rows and the peak resident set size.
+
+#include "OrvaneCore/AppPaths.hpp"
+#include "OrvaneStorage/Index/StorageIndex.hpp"
+#include "OrvaneStorage/Scanner/StorageScanner.hpp"
+#include "Platform/FileDescriptor.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using orvane::platform::FileDescriptor;
+
+constexpr std::int64_t mebibyte = 1 << 20;
+
+void writeFile(const std::string& path, std::int64_t bytes, const std::string& block) {
+    const FileDescriptor fd(::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644));
+    if (!fd) {
+        throw std::runtime_error("cannot create " + path);
+    }
+    while (bytes > 0) {
+        const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(bytes, block.size()));
+        if (::write(fd.get(), block.data(), chunk) != static_cast<ssize_t>(chunk)) {
+            throw std::runtime_error("cannot write " + path);
+        }
+        bytes -= static_cast<std::int64_t>(chunk);
+    }
+}
+
+void sparseFile(const std::string& path, std::int64_t length) {
+    const FileDescriptor fd(::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644));
+    if (!fd || ::ftruncate(fd.get(), length) != 0 || ::pwrite(fd.get(), "x", 1, 0) != 1) {
+        throw std::runtime_error("cannot create " + path);
+    }
+}
+
+// A tree shaped like a developer's home: a few top folders, deep project trees, mostly
+// small files, a share of large sparse files, some hundred real 1 MiB files, hard links
+// and symbolic links. The same seed gives the same tree.
+int makeTree(const std::string& root, unsigned seed, long files) {
+    std::mt19937_64 random(seed);
+    const auto uniform = [&](long low, long high) {
+        return std::uniform_int_distribution<long>(low, high)(random);
+    };
+    std::filesystem::create_directories(root);
+
+    std::vector<std::string> folders;
+    std::vector<int> depths;
+    for (const char* top : {"Documents", "Downloads", "Projects", ".cache", ".local/share",
+                            "Pictures", "Music", ".config", "src", "go/pkg/mod"}) {
+        folders.push_back(root + "/" + top);
+        depths.push_back(1);
+        std::filesystem::create_directories(folders.back());
+    }
+    // About one folder per twelve files; new folders prefer deep parents.
+    const long folderCount = files / 12;
+    while (static_cast<long>(folders.size()) < folderCount) {
+        std::size_t parent =
+            static_cast<std::size_t>(uniform(0, static_cast<long>(folders.size()) - 1));
+        if (depths[parent] < 6 && uniform(0, 3) != 0) {
+            parent = folders.size() - 1 -
+                     static_cast<std::size_t>(
+                         uniform(0, std::min<long>(50, static_cast<long>(folders.size()) - 1)));
+        }
+        if (depths[parent] >= 16) {
+            continue;
+        }
+        folders.push_back(folders[parent] + "/d" + std::to_string(folders.size()));
+        depths.push_back(depths[parent] + 1);
+        std::filesystem::create_directory(folders.back());
+    }
+
+    const std::string block(mebibyte, 'k');
+    std::vector<std::string> linkable;
+    long realLarge = 0;
+    for (long i = 0; i < files; ++i) {
+        const std::string& folder =
+            folders[static_cast<std::size_t>(uniform(0, static_cast<long>(folders.size()) - 1))];
+        const std::string path =
+            folder + "/f" + std::to_string(i) + (i % 7 == 0 ? ".json" : ".txt");
+        const long kind = uniform(0, 999);
+        if (kind < 10 && !linkable.empty()) { // hard link to an earlier file
+            std::filesystem::create_hard_link(linkable[static_cast<std::size_t>(uniform(
+                                                  0, static_cast<long>(linkable.size()) - 1))],
+                                              path);
+        } else if (kind < 20) { // symbolic link, dangling or not
+            std::filesystem::create_symlink(kind % 2 == 0 ? "../elsewhere" : folder, path);
+        } else if (kind < 45) { // large sparse file, 1 to 64 MiB long
+            sparseFile(path, uniform(1, 64) * mebibyte);
+        } else if (kind < 47 && realLarge < 400) { // a real 1 MiB file
+            writeFile(path, mebibyte, block);
+            ++realLarge;
+        } else if (kind < 350) {
+            writeFile(path, 0, block);
+        } else {
+            writeFile(path, uniform(1, 6000), block);
+        }
+        if (i % 97 == 0) {
+            linkable.push_back(path);
+        }
+    }
+    std::printf("made %ld files in %zu folders under %s\n", files, folders.size(), root.c_str());
+    return 0;
+}
+
+long peakResidentKiB() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+int scanTree(const std::string& folder, std::int64_t minSize, int repeats) {
+    for (int run = 0; run < repeats; ++run) {
+        std::string data =
+            (std::filesystem::temp_directory_path() / "kestrin-bench-index-XXXXXX").string();
+        if (::mkdtemp(data.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        {
+            auto index = std::make_shared<orvane::StorageIndex>(orvane::AppPaths(data));
+            const orvane::StorageScanner scanner(index, orvane::ScanBackend::bulk);
+            const orvane::ScanRequest request{
+                orvane::ScanKind::custom, {folder}, minSize, {}, false, 256};
+            const auto start = std::chrono::steady_clock::now();
+            const orvane::ScanSummary summary = scanner.scanSync(request);
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::printf("seconds=%.4f items=%lld rows=%lld allocated=%lld denied=%lld "
+                        "peak_rss_kib=%ld\n",
+                        seconds, static_cast<long long>(summary.itemsScanned),
+                        static_cast<long long>(summary.rowsIndexed),
+                        static_cast<long long>(summary.allocatedBytes),
+                        static_cast<long long>(summary.deniedDirectories), peakResidentKiB());
+        }
+        std::filesystem::remove_all(data);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const std::vector<std::string> args(argv + 1, argv + argc);
+        if (args.size() == 4 && args[0] == "make") {
+            return makeTree(args[1], static_cast<unsigned>(std::stoul(args[2])),
+                            std::stol(args[3]));
+        }
+        if (args.size() >= 2 && args.size() <= 4 && args[0] == "scan") {
+            const std::int64_t minSize = args.size() >= 3 ? std::stoll(args[2]) : mebibyte;
+            const int repeats = args.size() >= 4 ? std::stoi(args[3]) : 1;
+            return scanTree(std::filesystem::canonical(args[1]).string(), minSize, repeats);
+        }
+        std::fprintf(stderr,
+                     "usage: %s make <folder> <seed> <files>\n"
+                     "       %s scan <folder> [minIndexedFileSize] [repeats]\n",
+                     argv[0], argv[0]);
+        return 2;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+}
