@@ -94,13 +94,9 @@ TEST(StorageRescan, ARescannedFolderEndsAsAFreshWalkWouldLeaveIt) {
          [](const ScanFixture& f) {
              EXPECT_TRUE(f.row("a/b/h2")->flags.contains(ItemFlags::hardLinked));
          }},
-        {"symbolic link added", // its unknown private size reaches the top
+        {"symbolic link added",
          [](const ScanFixture& f) { fs::create_symlink("keep.bin", f.at("a/b/link")); },
-         [](const ScanFixture& f) {
-             for (const char* folder : {"a/b", "a", ""}) {
-                 EXPECT_FALSE(f.row(folder)->privateSize) << folder;
-             }
-         }},
+         [](const ScanFixture&) {}},
         {"file replaced by a folder of the same name",
          [](const ScanFixture& f) {
              fs::remove(f.at("a/b/keep.bin"));
@@ -177,6 +173,14 @@ TEST(StorageRescan, AncestorsMoveByExactlyTheFolderChangeAndNeverBelowZero) {
         EXPECT_EQ(after.allocatedSize, before[i].allocatedSize) << chain[i];
         EXPECT_EQ(after.privateSize, before[i].privateSize) << chain[i];
         EXPECT_EQ(after.fileCount, before[i].fileCount) << chain[i];
+    }
+
+    // A subfolder whose unshared bytes are unknown (as a walk leaves one on a volume that
+    // shares blocks) makes the rescanned folder's unknown, and every folder above it.
+    f.db().execute("UPDATE items SET private = NULL WHERE path = ?", {f.at("a/b/sub")});
+    scanner.rescanDirectory(f.at("a/b"), minimum);
+    for (const std::string& folder : chain) {
+        EXPECT_FALSE(f.row(folder)->privateSize) << folder;
     }
 
     // Totals already too low (as after an interrupted correction) stop at zero.
@@ -319,16 +323,7 @@ TEST(StorageRescan, RetryWalksOnlyOuterUnreadableFoldersOnceTheyCanBeRead) {
     EXPECT_TRUE(f.row("a/locked/inner/file"));
     EXPECT_EQ(f.index->count(ItemFlags::denied), 0);
     EXPECT_EQ(f.index->count(ItemFlags::incomplete), 0);
-    // Ancestors whose private size became unknown through the denied folder keep it
-    // unknown: a correction can carry a change up, but cannot know the sum it was lost from.
-    std::vector<std::string> expected = freshWalkRows(f, minimum);
-    for (std::string& line : expected) {
-        if (line.starts_with(f.root + " <-") || line.starts_with(f.at("a") + " <-")) {
-            const std::size_t start = line.find("private=") + 8;
-            line.replace(start, line.find(' ', start) - start, "-");
-        }
-    }
-    EXPECT_EQ(indexedRows(f.db()), expected);
+    EXPECT_EQ(indexedRows(f.db()), freshWalkRows(f, minimum));
 }
 
 } // namespace
