@@ -587,21 +587,55 @@ TEST(StorageScannerWalk, CancellingInTheSecondRootKeepsTheFirstCommittedAndTheSe
     f.index->scanGate().unlock();
 }
 
+// The index is written on a thread of its own; whichever write fails, and wherever the
+// walk is by then, the scan fails with that error, the roots committed before stay, and
+// staging is empty.
 TEST(StorageScannerWalk, ADatabaseFailureEndsTheWalkWithTheRootsBeforeItCommitted) {
-    ScanFixture f;
-    f.tree.makeFolder("first/a");
-    f.tree.makeFolder("second/boom");
-    f.db().execute("CREATE TEMP TRIGGER refuse BEFORE INSERT ON staging WHEN NEW.path LIKE "
-                   "'%boom%' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    struct Case {
+        const char* label;
+        const char* trigger;
+        bool cancelInSecond;
+        bool firstCommitted;
+    };
+    const std::vector<Case> cases = {
+        {"the second root's last batch", "BEFORE INSERT ON staging WHEN NEW.path LIKE '%boom%'",
+         false, true},
+        // More rows than one batch, so that the failing batch is staged during the walk.
+        {"a batch in the middle of the second root",
+         "BEFORE INSERT ON staging WHEN NEW.path LIKE '%many/f4%'", false, true},
+        {"the first root's commit", "BEFORE INSERT ON items WHEN NEW.path LIKE '%first%'", false,
+         false},
+        {"the first root's commit, then a cancellation",
+         "BEFORE INSERT ON items WHEN NEW.path LIKE '%first%'", true, false},
+    };
+    for (const Case& c : cases) {
+        ScanFixture f;
+        f.tree.makeFolder("first/a");
+        f.tree.makeFolder("second/boom");
+        f.tree.makeFolder("second/many");
+        for (int i = 0; i < 4500; ++i) {
+            f.tree.writeFile("second/many/f" + std::to_string(i), 1);
+        }
+        f.db().execute(std::string("CREATE TEMP TRIGGER refuse ") + c.trigger +
+                       " BEGIN SELECT RAISE(ABORT, 'refused'); END");
 
-    EXPECT_THROW(f.scanner().scanSync(requestFor({f.at("first"), f.at("second")}, 0)),
-                 DatabaseError);
+        bool stop = false;
+        EXPECT_THROW(f.scanner(platform::SystemCalls::real(), everyStepReports())
+                         .scanSync(
+                             requestFor({f.at("first"), f.at("second")}, 0), [&] { return stop; },
+                             [&](const ScanProgress& p) {
+                                 stop =
+                                     c.cancelInSecond && p.currentPath.starts_with(f.at("second"));
+                             }),
+                     DatabaseError)
+            << c.label;
 
-    EXPECT_TRUE(f.row("first/a"));
-    EXPECT_FALSE(f.row("second"));
-    EXPECT_EQ(f.rowsIn("staging"), 0);
-    EXPECT_TRUE(f.index->scanGate().try_lock());
-    f.index->scanGate().unlock();
+        EXPECT_EQ(f.row("first/a").has_value(), c.firstCommitted) << c.label;
+        EXPECT_FALSE(f.row("second")) << c.label;
+        EXPECT_EQ(f.rowsIn("staging"), 0) << c.label;
+        EXPECT_TRUE(f.index->scanGate().try_lock()) << c.label;
+        f.index->scanGate().unlock();
+    }
 }
 
 // A walk killed in the middle leaves rows in `staging` and nothing in `items`; the next

@@ -88,7 +88,8 @@ ScanWalk::ScanWalk(StorageIndex& index, const ScanRequest& request, const Settin
                    const std::function<bool()>& isCancelled,
                    const std::function<void(ScanProgress)>& progress)
     : index_(index), request_(request), settings_(settings), isCancelled_(isCancelled),
-      progress_(progress), reader_(settings.backend, settings.privateMode, settings.calls) {}
+      progress_(progress), reader_(settings.backend, settings.privateMode, settings.calls),
+      writer_(index) {}
 
 // Contract: holds the scan gate from the first step to the last, on every path. Each root
 // that can be opened is committed as one transaction, or not at all when the walk is
@@ -113,6 +114,7 @@ ScanSummary ScanWalk::run() {
         for (std::size_t k = 0; k < summary_.roots.size() && !summary_.cancelled; ++k) {
             walkRoot(summary_.roots[k], k);
         }
+        writer_.finish();
     } catch (...) {
         abandon();
         throw;
@@ -380,8 +382,7 @@ std::optional<IndexedItem> ScanWalk::finishTop() {
 }
 
 void ScanWalk::commitRoot(const IndexedItem& rootRow) {
-    index_.stage(staging_);
-    staging_.clear();
+    writer_.stage(staging_);
     ++summary_.rowsIndexed;
     summary_.logicalBytes = saturatingAdd(summary_.logicalBytes, rootRow.logicalSize);
     summary_.allocatedBytes = saturatingAdd(summary_.allocatedBytes, rootRow.allocatedSize);
@@ -399,7 +400,7 @@ void ScanWalk::commitRoot(const IndexedItem& rootRow) {
                                 summary_.itemsScanned - itemsAtRootStart_,
                                 summary_.deniedDirectories - deniedAtRootStart_};
     }
-    index_.commitStaging(rootRow, record);
+    writer_.commit(rootRow, std::move(record));
 }
 
 void ScanWalk::emitMarker(Frame& parent, const RawEntry& entry, std::string childPath,
@@ -441,6 +442,9 @@ void ScanWalk::abandon() noexcept {
         frames_[--depth_].fd.reset();
     }
     staging_.clear();
+    // Whatever the writer still holds runs first: roots queued for commit before this one
+    // stay committed, and rows it stages are emptied below.
+    writer_.drain();
     try {
         index_.db()->execute("DELETE FROM staging");
     } catch (...) {
@@ -489,8 +493,7 @@ void ScanWalk::emit(IndexedItem row) {
     staging_.push_back(std::move(row));
     ++summary_.rowsIndexed;
     if (staging_.size() >= stagingBatch) {
-        index_.stage(staging_);
-        staging_.clear();
+        writer_.stage(staging_);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "OrvaneStorage/Model/ScanSummary.hpp"
 #include "OrvaneStorage/Scanner/DirectoryReader.hpp"
 #include "OrvaneStorage/Scanner/HardLinkTable.hpp"
+#include "OrvaneStorage/Scanner/IndexWriter.hpp"
 #include "OrvaneStorage/Scanner/PrivateSizeMode.hpp"
 #include "OrvaneStorage/Scanner/RawEntry.hpp"
 #include "OrvaneStorage/Scanner/ScanBackend.hpp"
@@ -30,9 +31,9 @@ namespace orvane {
 //
 // Invariants while it runs: every open directory handle belongs to a frame on the stack,
 // at most one per level; rows reach the index's `staging` table 4,000 at a time and its
-// `items` table only through one commit per root; whatever ends the walk early (a
-// cancellation or a database error) closes every handle and empties `staging` before
-// the gate is released.
+// `items` table only through one commit per root, both through the writer thread in the
+// walk's order; whatever ends the walk early (a cancellation or a database error) closes
+// every handle, lets the writer finish, and empties `staging` before the gate is released.
 class ScanWalk {
 public:
     struct Settings {
@@ -135,6 +136,9 @@ private:
     // deque, so that growing it leaves references to live frames valid.
     std::deque<Frame> frames_;
     std::size_t depth_ = 0;
+
+    // Last: its thread finishes every queued job before anything above goes away.
+    IndexWriter writer_;
 };
 
 } // namespace orvane

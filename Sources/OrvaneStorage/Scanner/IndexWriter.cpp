@@ -1,0 +1,101 @@
+#include "OrvaneStorage/Scanner/IndexWriter.hpp"
+
+#include "Platform/ThreadName.hpp"
+
+namespace orvane {
+
+IndexWriter::IndexWriter(StorageIndex& index)
+    : index_(index), thread_([this](const std::stop_token& stop) { work(stop); }) {}
+
+IndexWriter::~IndexWriter() {
+    drain();
+    thread_.request_stop();
+    changed_.notify_all();
+}
+
+void IndexWriter::stage(std::vector<IndexedItem>& rows) {
+    if (rows.empty()) {
+        return;
+    }
+    Job job;
+    job.rows.swap(rows);
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!spare_.empty()) {
+            rows.swap(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    enqueue(std::move(job));
+}
+
+void IndexWriter::commit(IndexedItem root, std::optional<ScanRootRecord> record) {
+    Job job;
+    job.root = std::move(root);
+    job.record = std::move(record);
+    enqueue(std::move(job));
+}
+
+void IndexWriter::enqueue(Job job) {
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait(guard, [&] { return jobs_.size() < capacity || error_; });
+    if (error_) {
+        std::rethrow_exception(error_);
+    }
+    jobs_.push_back(std::move(job));
+    changed_.notify_all();
+}
+
+void IndexWriter::finish() {
+    drain();
+    throwIfFailed();
+}
+
+void IndexWriter::throwIfFailed() {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (error_) {
+        std::rethrow_exception(error_);
+    }
+}
+
+void IndexWriter::drain() noexcept {
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait(guard, [&] { return jobs_.empty() && !busy_; });
+}
+
+void IndexWriter::work(const std::stop_token& stop) {
+    platform::setCurrentThreadName("index writer");
+    std::unique_lock<std::mutex> guard(lock_);
+    for (;;) {
+        changed_.wait(guard, stop, [&] { return !jobs_.empty(); });
+        if (jobs_.empty()) {
+            return; // stopped with nothing left to do
+        }
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        busy_ = true;
+        guard.unlock();
+        std::exception_ptr failure;
+        try {
+            if (job.root) {
+                index_.commitStaging(*job.root, job.record);
+            } else {
+                index_.stage(job.rows);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        job.rows.clear();
+        guard.lock();
+        busy_ = false;
+        if (failure) {
+            error_ = failure;
+            jobs_.clear(); // nothing after a failed job may reach the index
+        } else if (!job.root && spare_.size() < capacity) {
+            spare_.push_back(std::move(job.rows));
+        }
+        changed_.notify_all();
+    }
+}
+
+} // namespace orvane

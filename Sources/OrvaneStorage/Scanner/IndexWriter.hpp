@@ -1,0 +1,65 @@
+#pragma once
+
+#include "OrvaneStorage/Index/ScanRootRecord.hpp"
+#include "OrvaneStorage/Index/StorageIndex.hpp"
+#include "OrvaneStorage/Model/IndexedItem.hpp"
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace orvane {
+
+// Runs a walk's staging batches and root commits on a thread of its own, strictly in the
+// order they were handed over, so that the database work overlaps the reading of
+// directories. At most `capacity` jobs wait at once, which bounds the rows in memory.
+// The first database error stops the writer: later jobs are dropped, and the walk meets
+// the error, unchanged, at its next hand-over or wait.
+class IndexWriter {
+public:
+    static constexpr std::size_t capacity = 2;
+
+    explicit IndexWriter(StorageIndex& index);
+    IndexWriter(const IndexWriter&) = delete;
+    IndexWriter& operator=(const IndexWriter&) = delete;
+    // Lets every queued job run, then stops the thread.
+    ~IndexWriter();
+
+    // Queues `rows` for StorageIndex::stage and leaves `rows` empty (with capacity from an
+    // earlier batch where one is spare). Waits while the queue is full.
+    void stage(std::vector<IndexedItem>& rows);
+    // Queues StorageIndex::commitStaging, after everything staged before.
+    void commit(IndexedItem root, std::optional<ScanRootRecord> record);
+    // Waits until every queued job has run, then throws the error that stopped the
+    // writer, if one did.
+    void finish();
+    // Waits until every queued job has run; keeps any error for finish().
+    void drain() noexcept;
+
+private:
+    struct Job {
+        std::vector<IndexedItem> rows;
+        std::optional<IndexedItem> root;
+        std::optional<ScanRootRecord> record;
+    };
+
+    void enqueue(Job job);
+    void throwIfFailed();
+    void work(const std::stop_token& stop);
+
+    StorageIndex& index_;
+    std::mutex lock_;
+    std::condition_variable_any changed_;
+    std::deque<Job> jobs_;
+    bool busy_ = false;
+    std::exception_ptr error_;
+    std::vector<std::vector<IndexedItem>> spare_;
+    std::jthread thread_; // last: stopped and joined before anything above goes away
+};
+
+} // namespace orvane
