@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrvaneCore/Error.hpp"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -8,11 +10,11 @@ namespace orvane {
 
 // Every SQLite failure of a `Database`: SQLite's result code, its message and, where one
 // statement or script was being run, that SQL text (a script only by its start).
-class DatabaseError : public std::runtime_error {
+class DatabaseError : public Error {
 public:
     DatabaseError(int code, std::string message, std::optional<std::string> sql = std::nullopt)
-        : std::runtime_error(describe(code, message, sql)), code_(code),
-          message_(std::move(message)), sql_(std::move(sql)) {}
+        : Error(describe(code, message, sql)), code_(code), message_(std::move(message)),
+          sql_(std::move(sql)) {}
 
     int code() const noexcept { return code_; }
     const std::string& message() const noexcept { return message_; }

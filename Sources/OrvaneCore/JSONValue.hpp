@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrvaneCore/Error.hpp"
+
 // JSONValue: the one free-form JSON value, and the conventions by which typed records
 // become JSON and come back.
 //
@@ -49,9 +51,9 @@
 namespace orvane {
 
 // Every failure of parsing or decoding JSON.
-class JSONError : public std::runtime_error {
+class JSONError : public Error {
 public:
-    using std::runtime_error::runtime_error;
+    using Error::Error;
 };
 
 // Malformed JSON text, with the reader's description.

@@ -30,7 +30,7 @@ std::string describe(StorageError::Case errorCase, const std::string& payload, i
 } // namespace
 
 StorageError::StorageError(Case errorCase, std::string payload, int errorNumber)
-    : std::runtime_error(describe(errorCase, payload, errorNumber)), case_(errorCase),
+    : Error(describe(errorCase, payload, errorNumber)), case_(errorCase),
       payload_(std::move(payload)), errorNumber_(errorNumber) {}
 
 StorageError StorageError::notADirectory(std::string path) {

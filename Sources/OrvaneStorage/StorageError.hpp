@@ -1,12 +1,14 @@
 #pragma once
 
+#include "OrvaneCore/Error.hpp"
+
 #include <stdexcept>
 #include <string>
 
 namespace orvane {
 
 // The storage side's error. what() is the sentence shown to the user.
-class StorageError : public std::runtime_error {
+class StorageError : public Error {
 public:
     enum class Case { notADirectory, cannotOpen, invalidPath, notIndexed, refused, cancelled };
 

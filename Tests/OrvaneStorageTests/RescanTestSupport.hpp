@@ -7,13 +7,16 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane::testing {
 
 // Every row of an index as one line of what a rescan must get right: place, parent, kind,
-// the four totals (private "-" when unknown), flags and modification time. Ids and scan
-// times are left out, since they differ between any two scans.
+// the four totals (private "-" when unknown), flags and a file's modification time. Ids and
+// scan times are left out, since they differ between any two scans, and so is a folder's
+// modification time: a change inside a folder that is not itself rescanned moves that
+// folder's time on disk but not in the index, which a fresh walk one second later sees.
 inline std::vector<std::string> indexedRows(Database& db) {
     std::vector<std::string> lines;
     for (const Row& row :
@@ -22,8 +25,12 @@ inline std::vector<std::string> indexedRows(Database& db) {
                   "ORDER BY i.path")) {
         std::string line = row["path"].textValue().value_or("?") + " <- " +
                            row["parentPath"].textValue().value_or("(none)");
+        const bool isFolder = row["kind"].intValue() == 1 || row["kind"].intValue() == 3;
         for (const char* column :
              {"kind", "logical", "allocated", "private", "files", "flags", "mtime"}) {
+            if (isFolder && std::string_view(column) == "mtime") {
+                continue;
+            }
             const auto value = row[column].intValue();
             line += " " + std::string(column) + "=" + (value ? std::to_string(*value) : "-");
         }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace orvane {
 namespace {
@@ -134,6 +135,10 @@ TEST(StorageRescan, ARescannedFolderEndsAsAFreshWalkWouldLeaveIt) {
         scanner.rescanDirectory(f.at("a/b"), minimum);
 
         EXPECT_EQ(indexedRows(f.db()), freshWalkRows(f, minimum));
+        // The rescanned folder's own time is what the disk says now.
+        struct stat status {};
+        ASSERT_EQ(::lstat(f.at("a/b").c_str(), &status), 0);
+        EXPECT_EQ(f.row("a/b")->modified.wholeSeconds(), status.st_mtim.tv_sec);
         c.check(f);
         // Its own mark goes; others stay.
         const std::vector<DirtyMark> left = {{f.at("a/side"), false}};

@@ -24,7 +24,7 @@ std::string describe(const std::string& path, int code, const std::string& whatF
 } // namespace
 
 SafeFS::Failure::Failure(std::string path, int code, std::string whatFailed)
-    : std::runtime_error(describe(path, code, whatFailed)), path_(std::move(path)), code_(code),
+    : Error(describe(path, code, whatFailed)), path_(std::move(path)), code_(code),
       whatFailed_(std::move(whatFailed)) {}
 
 SafeFS::SafeFS(platform::SystemCalls calls) : calls_(std::move(calls)) {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneCore/Error.hpp"
 #include "OrvaneStorage/FileAccess/FileIdentity.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/SystemCalls.hpp"
@@ -20,7 +21,7 @@ class SafeFS {
 public:
     // The error of every opening operation. what() is the description: the failing
     // step, " (", the path as passed, "): " and the system's message for the code.
-    class Failure : public std::runtime_error {
+    class Failure : public Error {
     public:
         Failure(std::string path, int code, std::string whatFailed);
 
