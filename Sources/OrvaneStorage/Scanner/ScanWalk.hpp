@@ -10,6 +10,7 @@
 #include "OrvaneStorage/Scanner/IndexWriter.hpp"
 #include "OrvaneStorage/Scanner/PrivateSizeMode.hpp"
 #include "OrvaneStorage/Scanner/RawEntry.hpp"
+#include "OrvaneStorage/Scanner/ReadAhead.hpp"
 #include "OrvaneStorage/Scanner/ScanBackend.hpp"
 #include "OrvaneStorage/Scanner/ScanClocks.hpp"
 #include "Platform/FileDescriptor.hpp"
@@ -41,7 +42,14 @@ public:
         PrivateSizeMode privateMode;
         const platform::SystemCalls& calls;
         const ScanClocks& clocks;
+        // Helper threads that open and list folders ahead of the walk; 0 reads every
+        // folder on the walking thread. Either way the rows are the same.
+        std::size_t readAheadThreads = 0;
     };
+
+    // The helper threads a real scan uses: a few, since the kernel work they overlap
+    // scales little beyond that.
+    static std::size_t defaultReadAheadThreads();
 
     ScanWalk(StorageIndex& index, const ScanRequest& request, const Settings& settings,
              const std::function<bool()>& isCancelled,
@@ -75,6 +83,8 @@ private:
         std::int64_t privateBytes = 0;
         bool privateKnown = true;
         std::int64_t files = 0;
+        // Its place in the walk's order, kept only while helpers read ahead.
+        ReadAhead::Order order;
     };
 
     void resolveRoots();
@@ -85,6 +95,17 @@ private:
     Frame& pushFrame(std::string path, std::string name, platform::FileDescriptor fd,
                      std::uint64_t inode, std::int64_t mtime);
     void readAndProcess(Frame& frame);
+    // Files `entries_` into `frame`; after the walk's own read, hands the subfolders it will
+    // enter to the helpers.
+    void process(Frame& frame, bool handOver);
+    // Whether the walk enters this subdirectory of a folder at `parentLevel` rather than
+    // marking it; the tests of visitSubdirectory that need no system call. Reads only what
+    // stays unchanged during the walk, as helpers call it too.
+    bool entersDirectly(const RawEntry& entry, const std::string& childPath,
+                        std::int64_t parentLevel, std::int64_t rootDevice) const;
+    // Enters the folder a helper read ahead, when it is the one listed; false otherwise.
+    bool enterReadAhead(const RawEntry& entry, const std::string& childPath,
+                        ReadAhead::Order order);
     void account(Frame& frame, const RawEntry& entry);
     // Pops the top frame and hands its row to its parent and the staging buffer; the
     // root's row is returned instead, held for the commit.
@@ -136,6 +157,10 @@ private:
     // deque, so that growing it leaves references to live frames valid.
     std::deque<Frame> frames_;
     std::size_t depth_ = 0;
+
+    // Present while a walk with helpers runs; dropped (closing all it holds) when it ends.
+    std::optional<ReadAhead> readAhead_;
+    std::vector<ReadAhead::Child> handOver_;
 
     // Last: its thread finishes every queued job before anything above goes away.
     IndexWriter writer_;
