@@ -35,14 +35,9 @@ ReadAhead::~ReadAhead() {
     }
 }
 
-void ReadAhead::request(int parentFD, std::int64_t rootDevice, std::vector<Child>& children) {
+void ReadAhead::request(const SharedDescriptor& parent, std::int64_t rootDevice,
+                        std::vector<Child>& children) {
     if (children.empty() || threads_.empty()) {
-        return;
-    }
-    // A copy of the parent: the walk closes its own when it leaves the parent, which may
-    // be before every child was read.
-    auto parent = std::make_shared<platform::FileDescriptor>(calls_.dup(parentFD));
-    if (!*parent) {
         return;
     }
     std::size_t wake = 0;
@@ -55,8 +50,8 @@ void ReadAhead::request(int parentFD, std::int64_t rootDevice, std::vector<Child
     }
 }
 
-std::size_t ReadAhead::enqueue(const std::shared_ptr<platform::FileDescriptor>& parent,
-                               std::int64_t rootDevice, std::vector<Child>& children) {
+std::size_t ReadAhead::enqueue(const SharedDescriptor& parent, std::int64_t rootDevice,
+                               std::vector<Child>& children) {
     std::size_t added = 0;
     for (Child& child : children) {
         const auto [slot, fresh] = slots_.try_emplace(child.order);
@@ -153,14 +148,10 @@ void ReadAhead::work(const std::stop_token& stop, ScanBackend backend,
 
         std::optional<Folder> folder;
         std::vector<Child> children;
-        std::shared_ptr<platform::FileDescriptor> copy;
         try {
             folder = readOne(job, reader);
             if (folder) {
                 children = childrenOf(order, job, *folder);
-                if (!children.empty()) {
-                    copy = std::make_shared<platform::FileDescriptor>(calls_.dup(folder->fd.get()));
-                }
             }
         } catch (...) {
             folder.reset(); // the walk reads it itself and meets the same failure
@@ -169,8 +160,8 @@ void ReadAhead::work(const std::stop_token& stop, ScanBackend backend,
 
         guard.lock();
         std::size_t wake = 0;
-        if (folder && copy && *copy) {
-            wake = enqueue(copy, job.rootDevice, children);
+        if (folder) {
+            wake = enqueue(folder->fd, job.rootDevice, children);
         }
         // The walk may have passed this folder while it was read.
         if (const auto done = slots_.find(order); done != slots_.end()) {
@@ -194,11 +185,13 @@ void ReadAhead::work(const std::stop_token& stop, ScanBackend backend,
 std::optional<ReadAhead::Folder> ReadAhead::readOne(const Slot& job,
                                                     DirectoryReader& reader) const {
     Folder folder;
-    folder.fd.reset(calls_.openat(job.parent->get(), job.name.c_str(), folderOpenFlags));
-    if (!folder.fd || calls_.fstat(folder.fd.get(), &folder.status) != 0) {
+    platform::FileDescriptor fd(
+        calls_.openat(job.parent->get(), job.name.c_str(), folderOpenFlags));
+    if (!fd || calls_.fstat(fd.get(), &folder.status) != 0) {
         return std::nullopt;
     }
-    if (reader.read(folder.fd.get(), folder.entries) != 0) {
+    folder.fd = std::make_shared<const platform::FileDescriptor>(std::move(fd));
+    if (reader.read(folder.fd->get(), folder.entries) != 0) {
         return std::nullopt;
     }
     folder.extended = reader.extendedSupported();

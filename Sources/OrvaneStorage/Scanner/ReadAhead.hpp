@@ -28,8 +28,8 @@ namespace orvane {
 // the kernel work of many folders runs side by side while the walk itself stays on one
 // thread and decides everything in its own order. A helper that has listed a folder queues
 // the subfolders the walk will enter, and helpers always start the queued folder the walk
-// will reach first. Each folder is opened relative to a copy of its parent's descriptor
-// without following links and examined with the walk's own system calls, then parked until
+// will reach first. Each folder is opened relative to a its parent's descriptor, shared with the
+// walk, without following links and examined with the walk's own system calls, then parked until
 // the walk takes it. At most `parkLimit` folders are parked or being read, and none is
 // started over `entryBudget` parked entries, so memory and descriptors stay bounded however
 // large the tree. Destroying it stops the helpers and closes everything parked.
@@ -48,9 +48,13 @@ public:
     using Enters = std::function<bool(const RawEntry& entry, const std::string& path,
                                       std::int64_t parentLevel, std::int64_t rootDevice)>;
 
+    // An open folder shared by the walk and the helpers still to open its subfolders; it
+    // closes when the last of them lets go.
+    using SharedDescriptor = std::shared_ptr<const platform::FileDescriptor>;
+
     // A folder read ahead: its open descriptor, its status and its entries.
     struct Folder {
-        platform::FileDescriptor fd;
+        SharedDescriptor fd;
         struct stat status {};
         std::vector<RawEntry> entries;
         // Whether the reader still asked for the file flags after this read.
@@ -72,8 +76,9 @@ public:
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // Queues subfolders of the folder open as `parentFD`, which the walk listed itself.
-    void request(int parentFD, std::int64_t rootDevice, std::vector<Child>& children);
+    // Queues subfolders of the folder open as `parent`, which the walk listed itself.
+    void request(const SharedDescriptor& parent, std::int64_t rootDevice,
+                 std::vector<Child>& children);
 
     // The folder at `order`, waiting while a helper reads it; nothing when it was not
     // read ahead, is still queued (the walk reads it sooner itself) or could not be read,
@@ -85,7 +90,7 @@ private:
     enum class Stage { queued, reading, parked, failed };
     struct Slot {
         Stage stage = Stage::queued;
-        std::shared_ptr<platform::FileDescriptor> parent;
+        SharedDescriptor parent;
         std::string path;
         std::string name;
         std::int64_t level = 0;
@@ -98,8 +103,8 @@ private:
     // Queues the subfolders the walk will enter of a folder a helper has read.
     std::vector<Child> childrenOf(const Order& order, const Slot& job, const Folder& folder) const;
     // Adds `children` to the queue under the lock; returns how many helpers to wake.
-    std::size_t enqueue(const std::shared_ptr<platform::FileDescriptor>& parent,
-                        std::int64_t rootDevice, std::vector<Child>& children);
+    std::size_t enqueue(const SharedDescriptor& parent, std::int64_t rootDevice,
+                        std::vector<Child>& children);
     void drop(std::map<Order, Slot>::iterator slot);
 
     platform::SystemCalls calls_;

@@ -196,8 +196,9 @@ void ScanWalk::walkRoot(const std::string& root, std::size_t rootIndex) {
     }
     rootDevice_ = static_cast<std::int64_t>(status.st_dev);
 
-    Frame& frame =
-        pushFrame(root, lastComponent(root), std::move(fd), status.st_ino, status.st_mtim.tv_sec);
+    Frame& frame = pushFrame(root, lastComponent(root),
+                             std::make_shared<const platform::FileDescriptor>(std::move(fd)),
+                             status.st_ino, status.st_mtim.tv_sec);
     if (readAhead_) {
         frame.order.assign(1, static_cast<std::uint32_t>(rootIndex));
     }
@@ -275,7 +276,7 @@ void ScanWalk::visitSubdirectory(Frame& parent, const RawEntry& entry, std::stri
         return;
     }
     platform::FileDescriptor fd(
-        settings_.calls.openat(parent.fd.get(), entry.name.c_str(), subdirectoryOpenFlags));
+        settings_.calls.openat(parent.fd->get(), entry.name.c_str(), subdirectoryOpenFlags));
     if (!fd) {
         const int error = errno;
         if (error == ENOENT || error == ELOOP || error == ENOTDIR) {
@@ -295,15 +296,16 @@ void ScanWalk::visitSubdirectory(Frame& parent, const RawEntry& entry, std::stri
         emitMarker(parent, entry, std::move(childPath), ItemFlags::mountPoint);
         return;
     }
-    Frame& frame =
-        pushFrame(childPath, entry.name, std::move(fd), known ? status.st_ino : 0, entry.mtime);
+    Frame& frame = pushFrame(childPath, entry.name,
+                             std::make_shared<const platform::FileDescriptor>(std::move(fd)),
+                             known ? status.st_ino : 0, entry.mtime);
     frame.order = std::move(order);
     readAndProcess(frame);
     reportProgress(childPath);
 }
 
 ScanWalk::Frame& ScanWalk::pushFrame(std::string path, std::string name,
-                                     platform::FileDescriptor fd, std::uint64_t inode,
+                                     ReadAhead::SharedDescriptor fd, std::uint64_t inode,
                                      std::int64_t mtime) {
     if (depth_ == frames_.size()) {
         frames_.emplace_back();
@@ -328,7 +330,7 @@ ScanWalk::Frame& ScanWalk::pushFrame(std::string path, std::string name,
 }
 
 void ScanWalk::readAndProcess(Frame& frame) {
-    if (reader_.read(frame.fd.get(), entries_) != 0) {
+    if (reader_.read(frame.fd->get(), entries_) != 0) {
         frame.flags.insert(ItemFlags::denied);
         noteDenied(frame.path);
         return;
@@ -365,7 +367,7 @@ void ScanWalk::process(Frame& frame, bool handOver) {
             handOver_.push_back(std::move(child));
         }
     }
-    readAhead_->request(frame.fd.get(), rootDevice_, handOver_);
+    readAhead_->request(frame.fd, rootDevice_, handOver_);
 }
 
 void ScanWalk::account(Frame& frame, const RawEntry& entry) {

@@ -31,7 +31,8 @@ namespace orvane {
 // scanner creates one per call and drops it afterwards.
 //
 // Invariants while it runs: every open directory handle belongs to a frame on the stack,
-// at most one per level; rows reach the index's `staging` table 4,000 at a time and its
+// at most one per level, or to the read-ahead helpers, at most `ReadAhead::parkLimit`
+// folders and their parents; rows reach the index's `staging` table 4,000 at a time and its
 // `items` table only through one commit per root, both through the writer thread in the
 // walk's order; whatever ends the walk early (a cancellation or a database error) closes
 // every handle, lets the writer finish, and empties `staging` before the gate is released.
@@ -70,7 +71,7 @@ private:
         std::int64_t id = 0;
         std::string path;
         std::string name;
-        platform::FileDescriptor fd;
+        ReadAhead::SharedDescriptor fd;
         ItemKind kind = ItemKind::directory;
         std::uint64_t inode = 0;
         std::int64_t mtime = 0;
@@ -92,7 +93,7 @@ private:
     // False when the walk was cancelled inside this root.
     bool walkLoop();
     void visitSubdirectory(Frame& parent, const RawEntry& entry, std::string childPath);
-    Frame& pushFrame(std::string path, std::string name, platform::FileDescriptor fd,
+    Frame& pushFrame(std::string path, std::string name, ReadAhead::SharedDescriptor fd,
                      std::uint64_t inode, std::int64_t mtime);
     void readAndProcess(Frame& frame);
     // Files `entries_` into `frame`; after the walk's own read, hands the subfolders it will
