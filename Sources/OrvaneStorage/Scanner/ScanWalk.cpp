@@ -94,7 +94,10 @@ ScanWalk::ScanWalk(StorageIndex& index, const ScanRequest& request, const Settin
       writer_(index) {}
 
 std::size_t ScanWalk::defaultReadAheadThreads() {
-    return std::min<std::size_t>(4, std::max(1U, std::thread::hardware_concurrency()));
+    // About half the cores, at most five: with the walking and writing threads that keeps a
+    // core free, and on eight cores six helpers were slower than four, five the fastest.
+    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    return std::min<std::size_t>(5, cores / 2 + 1);
 }
 
 // Contract: holds the scan gate from the first step to the last, on every path. Each root

@@ -48,8 +48,7 @@ public:
         std::size_t readAheadThreads = 0;
     };
 
-    // The helper threads a real scan uses: a few, since the kernel work they overlap
-    // scales little beyond that.
+    // The helper threads a real scan uses: a few, since beyond that they slow each other.
     static std::size_t defaultReadAheadThreads();
 
     ScanWalk(StorageIndex& index, const ScanRequest& request, const Settings& settings,
