@@ -69,6 +69,11 @@ inline std::int64_t allocatedOf(const std::string& path) {
     return static_cast<std::int64_t>(status.st_blocks) * 512;
 }
 
+inline bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 // The path an open descriptor refers to, from /proc.
 inline std::string pathOfDescriptor(int fd) {
     std::error_code ignored;

@@ -17,15 +17,11 @@ namespace orvane {
 namespace {
 
 using testing::allocatedOf;
+using testing::endsWith;
 using testing::everyStepReports;
 using testing::pathOfDescriptor;
 using testing::requestFor;
 using testing::ScanFixture;
-
-bool endsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 TEST(StorageScannerWalk, FolderRowsSumEverythingBelowAndSmallFilesCountWithoutRows) {
     ScanFixture f;

@@ -13,6 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
+#include <utility>
 
 namespace orvane {
 
@@ -91,6 +93,13 @@ ScanWalk::ScanWalk(StorageIndex& index, const ScanRequest& request, const Settin
       progress_(progress), reader_(settings.backend, settings.privateMode, settings.calls),
       writer_(index) {}
 
+std::size_t ScanWalk::defaultReadAheadThreads() {
+    // About half the cores, at most five: with the walking and writing threads that keeps a
+    // core free, and on eight cores six helpers were slower than four, five the fastest.
+    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    return std::min<std::size_t>(5, cores / 2 + 1);
+}
+
 // Contract: holds the scan gate from the first step to the last, on every path. Each root
 // that can be opened is committed as one transaction, or not at all when the walk is
 // cancelled or fails inside it; roots committed before stay. On return or throw no
@@ -111,9 +120,18 @@ ScanSummary ScanWalk::run() {
     staging_.reserve(stagingCapacity);
 
     try {
+        if (settings_.readAheadThreads > 0) {
+            readAhead_.emplace(settings_.readAheadThreads, settings_.backend, settings_.privateMode,
+                               settings_.calls,
+                               [this](const RawEntry& entry, const std::string& path,
+                                      std::int64_t parentLevel, std::int64_t rootDevice) {
+                                   return entersDirectly(entry, path, parentLevel, rootDevice);
+                               });
+        }
         for (std::size_t k = 0; k < summary_.roots.size() && !summary_.cancelled; ++k) {
             walkRoot(summary_.roots[k], k);
         }
+        readAhead_.reset();
         writer_.finish();
     } catch (...) {
         abandon();
@@ -181,8 +199,12 @@ void ScanWalk::walkRoot(const std::string& root, std::size_t rootIndex) {
     }
     rootDevice_ = static_cast<std::int64_t>(status.st_dev);
 
-    Frame& frame =
-        pushFrame(root, lastComponent(root), std::move(fd), status.st_ino, status.st_mtim.tv_sec);
+    Frame& frame = pushFrame(root, lastComponent(root),
+                             std::make_shared<const platform::FileDescriptor>(std::move(fd)),
+                             status.st_ino, status.st_mtim.tv_sec);
+    if (readAhead_) {
+        frame.order.assign(1, static_cast<std::uint32_t>(rootIndex));
+    }
     readAndProcess(frame);
     if (!walkLoop()) {
         abandon();
@@ -207,7 +229,41 @@ bool ScanWalk::walkLoop() {
     return true;
 }
 
+bool ScanWalk::entersDirectly(const RawEntry& entry, const std::string& childPath,
+                              std::int64_t parentLevel, std::int64_t rootDevice) const {
+    return !isExcluded(childPath) && parentLevel + 1 < request_.maxDepth &&
+           (entry.bsdFlags & RawEntry::flagDataless) == 0 &&
+           (request_.crossMountPoints || (entry.dev == rootDevice && !entry.mountRoot));
+}
+
+bool ScanWalk::enterReadAhead(const RawEntry& entry, const std::string& childPath,
+                              ReadAhead::Order order) {
+    std::optional<ReadAhead::Folder> folder = readAhead_->take(order);
+    // A folder replaced since the listing, or read after the reader stopped asking for
+    // file flags differently from ours, is read again here exactly as without helpers.
+    if (!folder || static_cast<std::int64_t>(folder->status.st_dev) != entry.dev ||
+        folder->status.st_ino != entry.inode || folder->extended != reader_.extendedSupported()) {
+        return false;
+    }
+    Frame& frame =
+        pushFrame(childPath, entry.name, std::move(folder->fd), folder->status.st_ino, entry.mtime);
+    frame.order = std::move(order);
+    entries_.swap(folder->entries);
+    process(frame, false);
+    reportProgress(childPath);
+    return true;
+}
+
 void ScanWalk::visitSubdirectory(Frame& parent, const RawEntry& entry, std::string childPath) {
+    ReadAhead::Order order;
+    if (readAhead_) {
+        order = parent.order;
+        order.push_back(static_cast<std::uint32_t>(parent.next - 1));
+        if (entersDirectly(entry, childPath, static_cast<std::int64_t>(depth_) - 1, rootDevice_) &&
+            enterReadAhead(entry, childPath, order)) {
+            return;
+        }
+    }
     if (isExcluded(childPath) || static_cast<std::int64_t>(depth_) >= request_.maxDepth) {
         emitMarker(parent, entry, std::move(childPath), ItemFlags::skipped);
         return;
@@ -223,7 +279,7 @@ void ScanWalk::visitSubdirectory(Frame& parent, const RawEntry& entry, std::stri
         return;
     }
     platform::FileDescriptor fd(
-        settings_.calls.openat(parent.fd.get(), entry.name.c_str(), subdirectoryOpenFlags));
+        settings_.calls.openat(parent.fd->get(), entry.name.c_str(), subdirectoryOpenFlags));
     if (!fd) {
         const int error = errno;
         if (error == ENOENT || error == ELOOP || error == ENOTDIR) {
@@ -243,14 +299,16 @@ void ScanWalk::visitSubdirectory(Frame& parent, const RawEntry& entry, std::stri
         emitMarker(parent, entry, std::move(childPath), ItemFlags::mountPoint);
         return;
     }
-    Frame& frame =
-        pushFrame(childPath, entry.name, std::move(fd), known ? status.st_ino : 0, entry.mtime);
+    Frame& frame = pushFrame(childPath, entry.name,
+                             std::make_shared<const platform::FileDescriptor>(std::move(fd)),
+                             known ? status.st_ino : 0, entry.mtime);
+    frame.order = std::move(order);
     readAndProcess(frame);
     reportProgress(childPath);
 }
 
 ScanWalk::Frame& ScanWalk::pushFrame(std::string path, std::string name,
-                                     platform::FileDescriptor fd, std::uint64_t inode,
+                                     ReadAhead::SharedDescriptor fd, std::uint64_t inode,
                                      std::int64_t mtime) {
     if (depth_ == frames_.size()) {
         frames_.emplace_back();
@@ -275,11 +333,15 @@ ScanWalk::Frame& ScanWalk::pushFrame(std::string path, std::string name,
 }
 
 void ScanWalk::readAndProcess(Frame& frame) {
-    if (reader_.read(frame.fd.get(), entries_) != 0) {
+    if (reader_.read(frame.fd->get(), entries_) != 0) {
         frame.flags.insert(ItemFlags::denied);
         noteDenied(frame.path);
         return;
     }
+    process(frame, true);
+}
+
+void ScanWalk::process(Frame& frame, bool handOver) {
     summary_.itemsScanned += static_cast<std::int64_t>(entries_.size());
     for (RawEntry& entry : entries_) {
         if (entry.error != 0) {
@@ -291,6 +353,24 @@ void ScanWalk::readAndProcess(Frame& frame) {
             account(frame, entry);
         }
     }
+    if (!readAhead_ || !handOver) {
+        return;
+    }
+    // The first folder entered is needed at once, before a helper could be ahead of the
+    // walk; reading it here spares a hand-over and a wait.
+    handOver_.clear();
+    bool first = true;
+    const auto level = static_cast<std::int64_t>(depth_) - 1;
+    for (std::size_t k = 0; k < frame.pending.size(); ++k) {
+        const RawEntry& entry = frame.pending[k];
+        std::string path = childPathOf(frame, entry.name);
+        if (entersDirectly(entry, path, level, rootDevice_) && !std::exchange(first, false)) {
+            ReadAhead::Child child{frame.order, std::move(path), entry.name, level + 1};
+            child.order.push_back(static_cast<std::uint32_t>(k));
+            handOver_.push_back(std::move(child));
+        }
+    }
+    readAhead_->request(frame.fd, rootDevice_, handOver_);
 }
 
 void ScanWalk::account(Frame& frame, const RawEntry& entry) {
@@ -438,6 +518,7 @@ IndexedItem ScanWalk::entryRow(const Frame& parent, const RawEntry& entry, std::
 }
 
 void ScanWalk::abandon() noexcept {
+    readAhead_.reset();
     while (depth_ > 0) {
         frames_[--depth_].fd.reset();
     }

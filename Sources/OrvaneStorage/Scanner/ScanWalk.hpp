@@ -10,6 +10,7 @@
 #include "OrvaneStorage/Scanner/IndexWriter.hpp"
 #include "OrvaneStorage/Scanner/PrivateSizeMode.hpp"
 #include "OrvaneStorage/Scanner/RawEntry.hpp"
+#include "OrvaneStorage/Scanner/ReadAhead.hpp"
 #include "OrvaneStorage/Scanner/ScanBackend.hpp"
 #include "OrvaneStorage/Scanner/ScanClocks.hpp"
 #include "Platform/FileDescriptor.hpp"
@@ -30,7 +31,8 @@ namespace orvane {
 // scanner creates one per call and drops it afterwards.
 //
 // Invariants while it runs: every open directory handle belongs to a frame on the stack,
-// at most one per level; rows reach the index's `staging` table 4,000 at a time and its
+// at most one per level, or to the read-ahead helpers, at most `ReadAhead::parkLimit`
+// folders and their parents; rows reach the index's `staging` table 4,000 at a time and its
 // `items` table only through one commit per root, both through the writer thread in the
 // walk's order; whatever ends the walk early (a cancellation or a database error) closes
 // every handle, lets the writer finish, and empties `staging` before the gate is released.
@@ -41,7 +43,13 @@ public:
         PrivateSizeMode privateMode;
         const platform::SystemCalls& calls;
         const ScanClocks& clocks;
+        // Helper threads that open and list folders ahead of the walk; 0 reads every
+        // folder on the walking thread. Either way the rows are the same.
+        std::size_t readAheadThreads = 0;
     };
+
+    // The helper threads a real scan uses: a few, since beyond that they slow each other.
+    static std::size_t defaultReadAheadThreads();
 
     ScanWalk(StorageIndex& index, const ScanRequest& request, const Settings& settings,
              const std::function<bool()>& isCancelled,
@@ -62,7 +70,7 @@ private:
         std::int64_t id = 0;
         std::string path;
         std::string name;
-        platform::FileDescriptor fd;
+        ReadAhead::SharedDescriptor fd;
         ItemKind kind = ItemKind::directory;
         std::uint64_t inode = 0;
         std::int64_t mtime = 0;
@@ -75,6 +83,8 @@ private:
         std::int64_t privateBytes = 0;
         bool privateKnown = true;
         std::int64_t files = 0;
+        // Its place in the walk's order, kept only while helpers read ahead.
+        ReadAhead::Order order;
     };
 
     void resolveRoots();
@@ -82,9 +92,20 @@ private:
     // False when the walk was cancelled inside this root.
     bool walkLoop();
     void visitSubdirectory(Frame& parent, const RawEntry& entry, std::string childPath);
-    Frame& pushFrame(std::string path, std::string name, platform::FileDescriptor fd,
+    Frame& pushFrame(std::string path, std::string name, ReadAhead::SharedDescriptor fd,
                      std::uint64_t inode, std::int64_t mtime);
     void readAndProcess(Frame& frame);
+    // Files `entries_` into `frame`; after the walk's own read, hands the subfolders it will
+    // enter to the helpers.
+    void process(Frame& frame, bool handOver);
+    // Whether the walk enters this subdirectory of a folder at `parentLevel` rather than
+    // marking it; the tests of visitSubdirectory that need no system call. Reads only what
+    // stays unchanged during the walk, as helpers call it too.
+    bool entersDirectly(const RawEntry& entry, const std::string& childPath,
+                        std::int64_t parentLevel, std::int64_t rootDevice) const;
+    // Enters the folder a helper read ahead, when it is the one listed; false otherwise.
+    bool enterReadAhead(const RawEntry& entry, const std::string& childPath,
+                        ReadAhead::Order order);
     void account(Frame& frame, const RawEntry& entry);
     // Pops the top frame and hands its row to its parent and the staging buffer; the
     // root's row is returned instead, held for the commit.
@@ -136,6 +157,10 @@ private:
     // deque, so that growing it leaves references to live frames valid.
     std::deque<Frame> frames_;
     std::size_t depth_ = 0;
+
+    // Present while a walk with helpers runs; dropped (closing all it holds) when it ends.
+    std::optional<ReadAhead> readAhead_;
+    std::vector<ReadAhead::Child> handOver_;
 
     // Last: its thread finishes every queued job before anything above goes away.
     IndexWriter writer_;

@@ -1,0 +1,220 @@
+#include "OrvaneStorage/Scanner/ReadAhead.hpp"
+
+#include "Platform/ThreadName.hpp"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <utility>
+
+namespace orvane {
+
+namespace {
+
+constexpr int folderOpenFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
+
+} // namespace
+
+ReadAhead::ReadAhead(std::size_t threads, ScanBackend backend, PrivateSizeMode privateMode,
+                     const platform::SystemCalls& calls, Enters enters)
+    : calls_(calls), enters_(std::move(enters)) {
+    threads_.reserve(threads);
+    for (std::size_t k = 0; k < threads; ++k) {
+        threads_.emplace_back([this, backend, privateMode](const std::stop_token& stop) {
+            work(stop, backend, privateMode);
+        });
+    }
+}
+
+ReadAhead::~ReadAhead() {
+    for (std::jthread& thread : threads_) {
+        thread.request_stop();
+    }
+    work_.notify_all();
+    for (std::jthread& thread : threads_) {
+        thread.join();
+    }
+}
+
+void ReadAhead::request(const SharedDescriptor& parent, std::int64_t rootDevice,
+                        std::vector<Child>& children) {
+    if (children.empty() || threads_.empty()) {
+        return;
+    }
+    std::size_t wake = 0;
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        wake = enqueue(parent, rootDevice, children);
+    }
+    for (std::size_t k = 0; k < wake; ++k) {
+        work_.notify_one();
+    }
+}
+
+std::size_t ReadAhead::enqueue(const SharedDescriptor& parent, std::int64_t rootDevice,
+                               std::vector<Child>& children) {
+    std::size_t added = 0;
+    for (Child& child : children) {
+        const auto [slot, fresh] = slots_.try_emplace(child.order);
+        if (fresh) {
+            slot->second.parent = parent;
+            slot->second.path = std::move(child.path);
+            slot->second.name = std::move(child.name);
+            slot->second.level = child.level;
+            slot->second.rootDevice = rootDevice;
+            queued_.insert(std::move(child.order));
+            ++added;
+        }
+    }
+    return std::min(idle_, added);
+}
+
+void ReadAhead::drop(std::map<Order, Slot>::iterator slot) {
+    switch (slot->second.stage) {
+    case Stage::queued:
+        queued_.erase(slot->first);
+        break;
+    case Stage::parked:
+        parkedEntries_ -= slot->second.folder.entries.size();
+        --held_;
+        break;
+    case Stage::reading:
+    case Stage::failed:
+        --held_;
+        break;
+    }
+    slots_.erase(slot);
+}
+
+std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
+    std::unique_lock<std::mutex> guard(lock_);
+    const std::size_t heldBefore = held_;
+    // Whatever lies before this folder was skipped by the walk and will not be asked for.
+    while (!slots_.empty() && slots_.begin()->first < order) {
+        drop(slots_.begin());
+    }
+    auto slot = slots_.find(order);
+    std::optional<Folder> folder;
+    if (slot != slots_.end()) {
+        if (slot->second.stage == Stage::reading) {
+            awaited_ = order;
+            done_.wait(guard, [&] {
+                slot = slots_.find(order);
+                return slot->second.stage != Stage::reading;
+            });
+            awaited_.reset();
+        }
+        if (slot->second.stage == Stage::parked) {
+            parkedEntries_ -= slot->second.folder.entries.size();
+            slot->second.stage = Stage::failed; // counted out below like any held slot
+            folder = std::move(slot->second.folder);
+        }
+        drop(slot);
+    }
+    // A helper held back by the bound may start again.
+    const bool wake = held_ < heldBefore && idle_ > 0 && !queued_.empty();
+    guard.unlock();
+    if (wake) {
+        work_.notify_one();
+    }
+    return folder;
+}
+
+void ReadAhead::work(const std::stop_token& stop, ScanBackend backend,
+                     PrivateSizeMode privateMode) {
+    platform::setCurrentThreadName("scan read-ahead");
+    DirectoryReader reader(backend, privateMode, calls_);
+    std::unique_lock<std::mutex> guard(lock_);
+    for (;;) {
+        ++idle_;
+        work_.wait(guard, stop, [&] {
+            return !queued_.empty() && held_ < parkLimit && parkedEntries_ < entryBudget;
+        });
+        --idle_;
+        if (stop.stop_requested()) {
+            return;
+        }
+        Order order = *queued_.begin();
+        queued_.erase(queued_.begin());
+        Slot& slot = slots_.at(order);
+        slot.stage = Stage::reading;
+        ++held_;
+        Slot job;
+        job.parent = std::move(slot.parent);
+        job.path = slot.path;
+        job.name = slot.name;
+        job.level = slot.level;
+        job.rootDevice = slot.rootDevice;
+        guard.unlock();
+
+        std::optional<Folder> folder;
+        std::vector<Child> children;
+        try {
+            folder = readOne(job, reader);
+            if (folder) {
+                children = childrenOf(order, job, *folder);
+            }
+        } catch (...) {
+            folder.reset(); // the walk reads it itself and meets the same failure
+        }
+        job.parent.reset();
+
+        guard.lock();
+        std::size_t wake = 0;
+        if (folder) {
+            wake = enqueue(folder->fd, job.rootDevice, children);
+        }
+        // The walk may have passed this folder while it was read.
+        if (const auto done = slots_.find(order); done != slots_.end()) {
+            if (folder) {
+                parkedEntries_ += folder->entries.size();
+                done->second.folder = std::move(*folder);
+                done->second.stage = Stage::parked;
+            } else {
+                done->second.stage = Stage::failed;
+            }
+            if (awaited_ == order) {
+                done_.notify_one();
+            }
+        }
+        for (std::size_t k = 0; k < wake; ++k) {
+            work_.notify_one();
+        }
+    }
+}
+
+std::optional<ReadAhead::Folder> ReadAhead::readOne(const Slot& job,
+                                                    DirectoryReader& reader) const {
+    Folder folder;
+    platform::FileDescriptor fd(
+        calls_.openat(job.parent->get(), job.name.c_str(), folderOpenFlags));
+    if (!fd || calls_.fstat(fd.get(), &folder.status) != 0) {
+        return std::nullopt;
+    }
+    folder.fd = std::make_shared<const platform::FileDescriptor>(std::move(fd));
+    if (reader.read(folder.fd->get(), folder.entries) != 0) {
+        return std::nullopt;
+    }
+    folder.extended = reader.extendedSupported();
+    return folder;
+}
+
+std::vector<ReadAhead::Child> ReadAhead::childrenOf(const Order& order, const Slot& job,
+                                                    const Folder& folder) const {
+    std::vector<Child> children;
+    std::uint32_t position = 0;
+    for (const RawEntry& entry : folder.entries) {
+        if (entry.error != 0 || entry.vtype != RawEntry::typeDirectory) {
+            continue;
+        }
+        std::string path = job.path == "/" ? "/" + entry.name : job.path + "/" + entry.name;
+        if (enters_(entry, path, job.level, job.rootDevice)) {
+            Child child{order, std::move(path), entry.name, job.level + 1};
+            child.order.push_back(position);
+            children.push_back(std::move(child));
+        }
+        ++position;
+    }
+    return children;
+}
+
+} // namespace orvane

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "OrvaneStorage/Scanner/DirectoryReader.hpp"
+#include "OrvaneStorage/Scanner/PrivateSizeMode.hpp"
+#include "OrvaneStorage/Scanner/RawEntry.hpp"
+#include "OrvaneStorage/Scanner/ScanBackend.hpp"
+#include "Platform/FileDescriptor.hpp"
+#include "Platform/SystemCalls.hpp"
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace orvane {
+
+// Opens and lists, on a few helper threads, the folders a walk is about to enter, so that
+// the kernel work of many folders runs side by side while the walk itself stays on one
+// thread and decides everything in its own order. A helper that has listed a folder queues
+// the subfolders the walk will enter, and helpers always start the queued folder the walk
+// will reach first. Each folder is opened relative to a its parent's descriptor, shared with the
+// walk, without following links and examined with the walk's own system calls, then parked until
+// the walk takes it. At most `parkLimit` folders are parked or being read, and none is
+// started over `entryBudget` parked entries, so memory and descriptors stay bounded however
+// large the tree. Destroying it stops the helpers and closes everything parked.
+class ReadAhead {
+public:
+    static constexpr std::size_t parkLimit = 128;
+    static constexpr std::size_t entryBudget = 65536;
+
+    // A folder's place in the walk: the root's number, then the position of each folder
+    // among its parent's subfolders. Sorted, these are the order the walk enters folders.
+    using Order = std::vector<std::uint32_t>;
+
+    // Whether the walk enters this subfolder of a folder at `parentLevel` (the root is at
+    // 0) under a root on `rootDevice`. Called on helper threads: it must read only what
+    // stays unchanged for the whole walk.
+    using Enters = std::function<bool(const RawEntry& entry, const std::string& path,
+                                      std::int64_t parentLevel, std::int64_t rootDevice)>;
+
+    // An open folder shared by the walk and the helpers still to open its subfolders; it
+    // closes when the last of them lets go.
+    using SharedDescriptor = std::shared_ptr<const platform::FileDescriptor>;
+
+    // A folder read ahead: its open descriptor, its status and its entries.
+    struct Folder {
+        SharedDescriptor fd;
+        struct stat status {};
+        std::vector<RawEntry> entries;
+        // Whether the reader still asked for the file flags after this read.
+        bool extended = true;
+    };
+
+    // One subfolder to read.
+    struct Child {
+        Order order;
+        std::string path;
+        std::string name;
+        std::int64_t level = 0;
+    };
+
+    ReadAhead(std::size_t threads, ScanBackend backend, PrivateSizeMode privateMode,
+              const platform::SystemCalls& calls, Enters enters);
+    ~ReadAhead();
+
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // Queues subfolders of the folder open as `parent`, which the walk listed itself.
+    void request(const SharedDescriptor& parent, std::int64_t rootDevice,
+                 std::vector<Child>& children);
+
+    // The folder at `order`, waiting while a helper reads it; nothing when it was not
+    // read ahead, is still queued (the walk reads it sooner itself) or could not be read,
+    // in which case the walk reads it as it would without helpers. Everything before
+    // `order` is dropped: the walk never goes back.
+    std::optional<Folder> take(const Order& order);
+
+private:
+    enum class Stage { queued, reading, parked, failed };
+    struct Slot {
+        Stage stage = Stage::queued;
+        SharedDescriptor parent;
+        std::string path;
+        std::string name;
+        std::int64_t level = 0;
+        std::int64_t rootDevice = 0;
+        Folder folder;
+    };
+
+    void work(const std::stop_token& stop, ScanBackend backend, PrivateSizeMode privateMode);
+    std::optional<Folder> readOne(const Slot& job, DirectoryReader& reader) const;
+    // Queues the subfolders the walk will enter of a folder a helper has read.
+    std::vector<Child> childrenOf(const Order& order, const Slot& job, const Folder& folder) const;
+    // Adds `children` to the queue under the lock; returns how many helpers to wake.
+    std::size_t enqueue(const SharedDescriptor& parent, std::int64_t rootDevice,
+                        std::vector<Child>& children);
+    void drop(std::map<Order, Slot>::iterator slot);
+
+    platform::SystemCalls calls_;
+    Enters enters_;
+    std::mutex lock_;
+    // Helpers wait on `work_`, the walk on `done_`; each side is woken only when the other
+    // has something for it, since every wake-up costs a switch into the kernel.
+    std::condition_variable_any work_;
+    std::condition_variable done_;
+    std::size_t idle_ = 0;
+    std::map<Order, Slot> slots_;
+    std::set<Order> queued_;
+    // The folder the walk is waiting for, when it is waiting.
+    std::optional<Order> awaited_;
+    // Folders being read or parked, and the entries parked.
+    std::size_t held_ = 0;
+    std::size_t parkedEntries_ = 0;
+    std::vector<std::jthread> threads_; // last: stopped and joined before the rest goes away
+};
+
+} // namespace orvane

@@ -1,0 +1,132 @@
+#include "OrvaneStorage/Scanner/ScanWalk.hpp"
+#include "ScanTestSupport.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using testing::endsWith;
+using testing::pathOfDescriptor;
+using testing::requestFor;
+using testing::ScanFixture;
+using testing::TemporaryFolder;
+
+// Refuses to open "secret" and "gone" and to list any folder named "unreadable", from
+// whichever thread asks.
+platform::SystemCalls refusingCalls() {
+    platform::SystemCalls calls = platform::SystemCalls::real();
+    calls.openat = [](int dirFD, const char* child, int flags) {
+        const std::string name(child);
+        if (name == "secret" || name == "gone") {
+            errno = name == "secret" ? EACCES : ENOENT;
+            return -1;
+        }
+        return ::openat(dirFD, child, flags);
+    };
+    calls.getdents64 = [real = calls.getdents64](int fd, void* buffer, size_t size) -> ssize_t {
+        if (endsWith(pathOfDescriptor(fd), "/unreadable")) {
+            errno = EIO;
+            return -1;
+        }
+        return real(fd, buffer, size);
+    };
+    return calls;
+}
+
+// A tree wider than the helpers may hold at once and deeper than the shallow depth
+// limit, with hard links across folders, folders that cannot be opened or listed, an
+// excluded folder, packages, links and files on both sides of the minimum size.
+void makeTree(const TemporaryFolder& tree) {
+    tree.makeFolder("wide");
+    for (int i = 0; i < 300; ++i) {
+        const std::string folder = "wide/f" + std::to_string(i);
+        tree.makeFolder(folder + "/inner");
+        tree.writeFile(folder + "/small", static_cast<std::size_t>(i));
+        tree.writeFile(folder + "/inner/big", 5000 + static_cast<std::size_t>(i));
+    }
+    tree.makeFolder("deep/a/b/c/d/e/f");
+    tree.writeFile("deep/a/b/c/d/e/f/file", 7000);
+    tree.writeFile("deep/a/one", 9000);
+    std::filesystem::create_hard_link(tree / "deep/a/one", tree / "wide/f7/link");
+    std::filesystem::create_hard_link(tree / "deep/a/one", tree / "deep/a/b/c/link");
+    tree.makeFolder("deep/a/secret/below");
+    tree.makeFolder("deep/a/gone");
+    tree.makeFolder("wide/f9/unreadable/inner");
+    tree.writeFile("wide/f9/unreadable/file", 5000);
+    tree.makeFolder("skip/this");
+    tree.writeFile("skip/this/file", 6000);
+    tree.makeFolder("App.app/Contents");
+    tree.writeFile("App.app/Contents/binary", 8000);
+    std::filesystem::create_directory_symlink(tree / "deep", tree / "wide/f3/to-deep");
+}
+
+// Every row of the index, in identifier order, each column quoted; the scan time is left
+// out, as it is the one column two walks cannot share.
+std::vector<std::string> everyRow(Database& db) {
+    std::vector<std::string> rows;
+    for (const Row& row : db.query("SELECT quote(id) || ' ' || quote(parent) || ' ' || "
+                                   "quote(path) || ' ' || quote(name) || ' ' || quote(kind) || "
+                                   "' ' || quote(logical) || ' ' || quote(allocated) || ' ' || "
+                                   "quote(private) || ' ' || quote(files) || ' ' || quote(dev) "
+                                   "|| ' ' || quote(inode) || ' ' || quote(nlink) || ' ' || "
+                                   "quote(mtime) || ' ' || quote(flags) FROM items ORDER BY id")) {
+        rows.push_back(row.values().at(0).textValue().value_or(""));
+    }
+    return rows;
+}
+
+TEST(ScanReadAhead, WalksWithAndWithoutHelpersWriteTheSameRowsAndSummary) {
+    struct Case {
+        ScanBackend backend;
+        std::int64_t maxDepth;
+        std::int64_t minIndexedFileSize;
+    };
+    const Case cases[] = {
+        {ScanBackend::bulk, 256, 0},
+        {ScanBackend::bulk, 4, 4096},
+        {ScanBackend::stat, 256, 0},
+    };
+    TemporaryFolder tree;
+    makeTree(tree);
+    const std::string root = std::filesystem::canonical(tree.path()).string();
+    const platform::SystemCalls calls = refusingCalls();
+    const ScanClocks clocks;
+    const std::function<bool()> notCancelled;
+    const std::function<void(ScanProgress)> noProgress;
+
+    for (const Case& c : cases) {
+        const ScanRequest request =
+            requestFor({root}, c.minIndexedFileSize, {root + "/skip"}, c.maxDepth);
+        std::vector<std::vector<std::string>> rows;
+        std::vector<ScanSummary> summaries;
+        for (const std::size_t helpers : {std::size_t{0}, std::size_t{4}}) {
+            TemporaryFolder data;
+            StorageIndex index{AppPaths(data.path())};
+            const ScanWalk::Settings settings{c.backend, PrivateSizeMode::whenShared, calls, clocks,
+                                              helpers};
+            ScanWalk walk(index, request, settings, notCancelled, noProgress);
+            summaries.push_back(walk.run());
+            rows.push_back(everyRow(*index.db()));
+        }
+        const std::string label = toString(c.backend) + " depth " + std::to_string(c.maxDepth);
+        EXPECT_GT(rows[0].size(), 600U) << label;
+        EXPECT_EQ(rows[0], rows[1]) << label;
+        EXPECT_EQ(summaries[0].itemsScanned, summaries[1].itemsScanned) << label;
+        EXPECT_EQ(summaries[0].rowsIndexed, summaries[1].rowsIndexed) << label;
+        EXPECT_EQ(summaries[0].deniedPaths, summaries[1].deniedPaths) << label;
+        EXPECT_EQ(summaries[0].deniedDirectories, summaries[1].deniedDirectories) << label;
+        EXPECT_EQ(summaries[0].logicalBytes, summaries[1].logicalBytes) << label;
+        EXPECT_EQ(summaries[0].allocatedBytes, summaries[1].allocatedBytes) << label;
+        EXPECT_FALSE(summaries[1].deniedPaths.empty()) << label;
+    }
+}
+
+} // namespace
+} // namespace orvane
