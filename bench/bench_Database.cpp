@@ -1,4 +1,4 @@
-#include "OrvaneCore/Database.hpp"
+#include "OrvaneCore/Database/Database.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

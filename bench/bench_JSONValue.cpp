@@ -1,4 +1,4 @@
-#include "OrvaneCore/JSONValue.hpp"
+#include "OrvaneCore/JSON/JSONValue.hpp"
 
 #include <benchmark/benchmark.h>
 

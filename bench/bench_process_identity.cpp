@@ -1,6 +1,6 @@
 // What naming a process costs: its start time alone, with the boot time read each call, and
 // the alert store's raise with its dedupe check.
-#include "OrvaneCore/AlertStore.hpp"
+#include "OrvaneCore/Stores/AlertStore.hpp"
 #include "Platform/ProcessStartTime.hpp"
 
 #include <benchmark/benchmark.h>

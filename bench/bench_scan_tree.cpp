@@ -6,7 +6,7 @@
 //
 // `scan` prints one line per run: seconds, entries, rows and the peak resident set size.
 
-#include "OrvaneCore/AppPaths.hpp"
+#include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
 #include "Platform/FileDescriptor.hpp"

@@ -1,8 +1,8 @@
 // Metric history at the metrics engine's rate: one averaged batch every 10 s for 40 series
 // (machine-wide processor and memory, eight cores, fifteen processes by processor and by
 // memory), into a real SQLite file in a temporary folder.
-#include "OrvaneCore/Database.hpp"
-#include "OrvaneCore/TimeSeriesStore.hpp"
+#include "OrvaneCore/Database/Database.hpp"
+#include "OrvaneCore/Stores/TimeSeriesStore.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

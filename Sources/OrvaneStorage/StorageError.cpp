@@ -1,6 +1,6 @@
 #include "OrvaneStorage/StorageError.hpp"
 
-#include "OrvaneCore/UTF8.hpp"
+#include "OrvaneCore/Text/UTF8.hpp"
 #include "Platform/ErrorMessage.hpp"
 
 namespace orvane {

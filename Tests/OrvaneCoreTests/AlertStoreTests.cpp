@@ -1,4 +1,4 @@
-#include "OrvaneCore/AlertStore.hpp"
+#include "OrvaneCore/Stores/AlertStore.hpp"
 
 #include <atomic>
 #include <cstdlib>

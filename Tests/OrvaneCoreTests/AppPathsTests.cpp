@@ -1,4 +1,4 @@
-#include "OrvaneCore/AppPaths.hpp"
+#include "OrvaneCore/Application/AppPaths.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <fstream>

@@ -1,5 +1,5 @@
-#include "OrvaneCore/AppSettings.hpp"
-#include "OrvaneCore/CloudProvider.hpp"
+#include "OrvaneCore/Records/AppSettings.hpp"
+#include "OrvaneCore/Records/CloudProvider.hpp"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "OrvaneCore/AuditLog.hpp"
-#include "OrvaneCore/UserAuthorization.hpp"
+#include "OrvaneCore/Stores/AuditLog.hpp"
+#include "OrvaneCore/Stores/UserAuthorization.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <cmath>

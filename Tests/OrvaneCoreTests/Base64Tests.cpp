@@ -1,4 +1,4 @@
-#include "OrvaneCore/Base64.hpp"
+#include "OrvaneCore/JSON/Base64.hpp"
 
 #include <gtest/gtest.h>
 

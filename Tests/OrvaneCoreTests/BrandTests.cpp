@@ -1,4 +1,4 @@
-#include "OrvaneCore/Brand.hpp"
+#include "OrvaneCore/Application/Brand.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "OrvaneCore/CapabilityReport.hpp"
+#include "OrvaneCore/Records/CapabilityReport.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,4 +1,4 @@
-#include "OrvaneCore/Date.hpp"
+#include "OrvaneCore/Time/Date.hpp"
 
 #include <gtest/gtest.h>
 #include <limits>

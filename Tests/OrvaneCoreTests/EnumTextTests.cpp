@@ -1,11 +1,11 @@
-#include "OrvaneCore/AlertSeverity.hpp"
-#include "OrvaneCore/AssistantToolName.hpp"
-#include "OrvaneCore/CapabilityID.hpp"
-#include "OrvaneCore/Confidence.hpp"
-#include "OrvaneCore/DataCategory.hpp"
-#include "OrvaneCore/Provenance.hpp"
-#include "OrvaneCore/RegenerationCost.hpp"
-#include "OrvaneCore/SupportLevel.hpp"
+#include "OrvaneCore/Records/AlertSeverity.hpp"
+#include "OrvaneCore/Records/AssistantToolName.hpp"
+#include "OrvaneCore/Records/CapabilityID.hpp"
+#include "OrvaneCore/Records/Confidence.hpp"
+#include "OrvaneCore/Records/DataCategory.hpp"
+#include "OrvaneCore/Records/Provenance.hpp"
+#include "OrvaneCore/Records/RegenerationCost.hpp"
+#include "OrvaneCore/Records/SupportLevel.hpp"
 
 #include <cctype>
 #include <gtest/gtest.h>

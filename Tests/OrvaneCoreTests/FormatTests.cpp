@@ -1,4 +1,4 @@
-#include "OrvaneCore/Format.hpp"
+#include "OrvaneCore/Text/Format.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "OrvaneCore/OpenFileLimit.hpp"
+#include "OrvaneCore/Application/OpenFileLimit.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,4 +1,4 @@
-#include "OrvaneCore/ProcessIdentity.hpp"
+#include "OrvaneCore/Records/ProcessIdentity.hpp"
 #include "Platform/ChildProcess.hpp"
 
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "OrvaneCore/Reading.hpp"
+#include "OrvaneCore/Records/Reading.hpp"
 
 #include <gtest/gtest.h>
 #include <limits>

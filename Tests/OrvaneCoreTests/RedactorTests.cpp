@@ -1,4 +1,4 @@
-#include "OrvaneCore/Redactor.hpp"
+#include "OrvaneCore/Text/Redactor.hpp"
 
 #include <gtest/gtest.h>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "OrvaneCore/SQLValue.hpp"
+#include "OrvaneCore/Database/SQLValue.hpp"
 
 #include <cmath>
 #include <cstdint>

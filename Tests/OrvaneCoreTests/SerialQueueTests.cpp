@@ -1,4 +1,4 @@
-#include "OrvaneCore/SerialQueue.hpp"
+#include "OrvaneCore/Concurrency/SerialQueue.hpp"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

@@ -1,4 +1,4 @@
-#include "OrvaneCore/SettingsStore.hpp"
+#include "OrvaneCore/Stores/SettingsStore.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "OrvaneCore/Confidence.hpp"
-#include "OrvaneCore/DataCategory.hpp"
-#include "OrvaneCore/RiskLevel.hpp"
+#include "OrvaneCore/Records/Confidence.hpp"
+#include "OrvaneCore/Records/DataCategory.hpp"
+#include "OrvaneCore/Records/RiskLevel.hpp"
 
 #include <gtest/gtest.h>
 #include <set>

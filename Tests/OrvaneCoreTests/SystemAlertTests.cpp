@@ -1,4 +1,4 @@
-#include "OrvaneCore/SystemAlert.hpp"
+#include "OrvaneCore/Records/SystemAlert.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,5 +1,5 @@
-#include "OrvaneCore/NumericConversion.hpp"
-#include "OrvaneCore/TimeSeriesStore.hpp"
+#include "OrvaneCore/Text/NumericConversion.hpp"
+#include "OrvaneCore/Stores/TimeSeriesStore.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "OrvaneCore/UTF8.hpp"
+#include "OrvaneCore/Text/UTF8.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "OrvaneCore/Format.hpp"
+#include "OrvaneCore/Text/Format.hpp"
 #include "OrvaneStorage/Model/RecoveredSpace.hpp"
 #include "OrvaneStorage/Model/SizeEstimate.hpp"
 

@@ -1,4 +1,4 @@
-#include "OrvaneCore/DatabaseError.hpp"
+#include "OrvaneCore/Database/DatabaseError.hpp"
 #include "OrvaneStorage/Scanner/ProgressStream.hpp"
 #include "ScanTestSupport.hpp"
 

@@ -1,4 +1,4 @@
-#include "OrvaneCore/DatabaseError.hpp"
+#include "OrvaneCore/Database/DatabaseError.hpp"
 #include "OrvaneStorage/Scanner/HardLinkTable.hpp"
 #include "Platform/FileAttributes.hpp"
 #include "Platform/FileDescriptor.hpp"

@@ -1,7 +1,7 @@
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
 
-#include "OrvaneCore/UTF8.hpp"
-#include "OrvaneStorage/PathUtil.hpp"
+#include "OrvaneCore/Text/UTF8.hpp"
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/FileAttributes.hpp"
 

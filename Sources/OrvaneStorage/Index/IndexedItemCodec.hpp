@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OrvaneCore/Row.hpp"
-#include "OrvaneCore/SQLValue.hpp"
+#include "OrvaneCore/Database/Row.hpp"
+#include "OrvaneCore/Database/SQLValue.hpp"
 #include "OrvaneStorage/Model/IndexedItem.hpp"
 
 #include <string_view>

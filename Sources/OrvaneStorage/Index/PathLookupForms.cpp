@@ -1,6 +1,6 @@
 #include "OrvaneStorage/Index/PathLookupForms.hpp"
 
-#include "OrvaneCore/UTF8.hpp"
+#include "OrvaneCore/Text/UTF8.hpp"
 
 #include <algorithm>
 #include <climits>

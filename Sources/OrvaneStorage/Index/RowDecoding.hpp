@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrvaneCore/SQLValue.hpp"
+#include "OrvaneCore/Database/SQLValue.hpp"
 
 #include <cstdint>
 #include <string>

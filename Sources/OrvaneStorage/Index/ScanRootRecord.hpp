@@ -1,9 +1,9 @@
 #pragma once
 
-#include "OrvaneCore/Date.hpp"
-#include "OrvaneCore/DateForm.hpp"
-#include "OrvaneCore/JSONValue.hpp"
-#include "OrvaneCore/Row.hpp"
+#include "OrvaneCore/Time/Date.hpp"
+#include "OrvaneCore/Time/DateForm.hpp"
+#include "OrvaneCore/JSON/JSONValue.hpp"
+#include "OrvaneCore/Database/Row.hpp"
 #include "OrvaneStorage/Model/ScanKind.hpp"
 
 #include <cstdint>

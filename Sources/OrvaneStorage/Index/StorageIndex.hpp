@@ -1,8 +1,8 @@
 #pragma once
 
-#include "OrvaneCore/AppPaths.hpp"
-#include "OrvaneCore/Database.hpp"
-#include "OrvaneCore/Date.hpp"
+#include "OrvaneCore/Application/AppPaths.hpp"
+#include "OrvaneCore/Database/Database.hpp"
+#include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneStorage/Index/DirtyMark.hpp"
 #include "OrvaneStorage/Index/FileFilter.hpp"
 #include "OrvaneStorage/Index/ItemSort.hpp"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "OrvaneCore/Date.hpp"
-#include "OrvaneCore/DateForm.hpp"
-#include "OrvaneCore/JSONValue.hpp"
+#include "OrvaneCore/Time/Date.hpp"
+#include "OrvaneCore/Time/DateForm.hpp"
+#include "OrvaneCore/JSON/JSONValue.hpp"
 #include "OrvaneStorage/Model/ItemFlags.hpp"
 #include "OrvaneStorage/Model/ItemKind.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrvaneCore/JSONValue.hpp"
+#include "OrvaneCore/JSON/JSONValue.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "OrvaneStorage/Model/SizeEstimate.hpp"
 
-#include "OrvaneCore/Format.hpp"
+#include "OrvaneCore/Text/Format.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "OrvaneStorage/Scanner/FolderRescan.hpp"
 
-#include "OrvaneCore/NumericConversion.hpp"
+#include "OrvaneCore/Text/NumericConversion.hpp"
 #include "OrvaneStorage/Index/SizeDelta.hpp"
 #include "OrvaneStorage/Scanner/EntryKind.hpp"
 

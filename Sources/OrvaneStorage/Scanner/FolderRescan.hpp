@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrvaneCore/Date.hpp"
+#include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Model/IndexedItem.hpp"
 #include "OrvaneStorage/Scanner/HardLinkTable.hpp"

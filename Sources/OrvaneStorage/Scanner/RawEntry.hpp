@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrvaneCore/UTF8.hpp"
+#include "OrvaneCore/Text/UTF8.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "OrvaneStorage/Scanner/Reconciler.hpp"
 
-#include "OrvaneStorage/PathUtil.hpp"
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Scanner/IndexedFolderOpening.hpp"
 #include "OrvaneStorage/Scanner/RescanRequest.hpp"
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"

@@ -1,6 +1,6 @@
 // The rescans of StorageScanner: the smaller steps that keep the index current between walks.
 
-#include "OrvaneStorage/PathUtil.hpp"
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Scanner/DirectoryReader.hpp"
 #include "OrvaneStorage/Scanner/FolderRescan.hpp"
 #include "OrvaneStorage/Scanner/IndexedFolderOpening.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrvaneCore/Date.hpp"
+#include "OrvaneCore/Time/Date.hpp"
 
 #include <chrono>
 #include <functional>

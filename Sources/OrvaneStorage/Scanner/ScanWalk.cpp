@@ -1,8 +1,8 @@
 #include "OrvaneStorage/Scanner/ScanWalk.hpp"
 
-#include "OrvaneCore/NumericConversion.hpp"
+#include "OrvaneCore/Text/NumericConversion.hpp"
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
-#include "OrvaneStorage/PathUtil.hpp"
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Scanner/EntryKind.hpp"
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
 

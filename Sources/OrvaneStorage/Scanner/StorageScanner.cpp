@@ -1,6 +1,6 @@
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
 
-#include "OrvaneStorage/PathUtil.hpp"
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
 #include "OrvaneStorage/Scanner/ScanWalk.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OrvaneCore/Date.hpp"
-#include "OrvaneCore/SerialQueue.hpp"
+#include "OrvaneCore/Time/Date.hpp"
+#include "OrvaneCore/Concurrency/SerialQueue.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Watcher/FSInvalidation.hpp"
 #include "Platform/FileEventSource.hpp"

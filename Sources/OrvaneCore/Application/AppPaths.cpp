@@ -1,0 +1,82 @@
+#include "OrvaneCore/Application/AppPaths.hpp"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+std::optional<std::filesystem::path> absolutePath(const std::optional<std::string>& text) {
+    // Relative values are ignored, as the base directory convention asks: they would
+    // put the data wherever the process happens to run.
+    if (!text || text->empty() || text->front() != '/') {
+        return std::nullopt;
+    }
+    return std::filesystem::path(*text);
+}
+
+std::optional<std::string> passwordDatabaseHome() {
+    long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 4096);
+    for (;;) {
+        passwd entry{};
+        passwd* found = nullptr;
+        int error = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (error != 0 || found == nullptr || found->pw_dir == nullptr) {
+            return std::nullopt;
+        }
+        return std::string(found->pw_dir);
+    }
+}
+
+} // namespace
+
+AppPaths::UserDirectoryLookup AppPaths::UserDirectoryLookup::system() {
+    return {
+        [](const std::string& name) -> std::optional<std::string> {
+            // secure_getenv: a set-user-id helper must not take its data folder from
+            // whoever started it.
+            const char* value = secure_getenv(name.c_str());
+            if (value == nullptr) {
+                return std::nullopt;
+            }
+            return std::string(value);
+        },
+        passwordDatabaseHome,
+    };
+}
+
+AppPaths AppPaths::defaultPaths() {
+    return defaultPaths(UserDirectoryLookup::system());
+}
+
+AppPaths AppPaths::defaultPaths(const UserDirectoryLookup& lookup) {
+    if (auto dataHome = absolutePath(lookup.environment("XDG_DATA_HOME"))) {
+        return AppPaths(*dataHome / "Kestrin");
+    }
+    auto home = absolutePath(lookup.environment("HOME"));
+    if (!home) {
+        home = absolutePath(lookup.accountHome());
+    }
+    // With neither a home variable nor an account entry there is no user folder at all;
+    // "/" keeps the path absolute, and ensure then fails for an ordinary user, which the
+    // callers already handle.
+    return AppPaths(home.value_or("/") / ".local" / "share" / "Kestrin");
+}
+
+void AppPaths::ensure() const {
+    for (const auto& folder : {root, quarantine(), models(), rulePacks(), diagnostics()}) {
+        std::filesystem::create_directories(folder);
+    }
+    std::error_code ignored;
+    std::filesystem::permissions(root, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ignored);
+}
+
+} // namespace orvane

@@ -1,0 +1,359 @@
+#include "OrvaneCore/Database/Database.hpp"
+
+
+#include <algorithm>
+#include <climits>
+#include <sqlite3.h>
+
+namespace orvane {
+
+namespace {
+
+constexpr const char* memoryPath = ":memory:";
+constexpr int busyTimeoutMilliseconds = 5000;
+// How much of a failing script an error carries.
+constexpr std::size_t scriptExcerptCharacters = 200;
+
+// The first `count` code points of `text`, never cutting a UTF-8 sequence in two.
+std::string leadingCharacters(const std::string& text, std::size_t count) {
+    std::size_t seen = 0;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const auto byte = static_cast<unsigned char>(text[index]);
+        const bool startsCharacter = (byte & 0xC0) != 0x80;
+        if (startsCharacter && seen++ == count) {
+            return text.substr(0, index);
+        }
+    }
+    return text;
+}
+
+std::string savepointName(int level) {
+    return "tx_level_" + std::to_string(level);
+}
+
+SQLValue readColumn(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(statement, column);
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement, column);
+    case SQLITE_TEXT: {
+        // Pointer first, then the byte count, as SQLite asks; the count keeps text after
+        // an embedded zero character.
+        const auto* bytes = sqlite3_column_text(statement, column);
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+        if (bytes == nullptr) {
+            return std::string();
+        }
+        // Byte for byte: file names stored as text need not be UTF-8 here, and a repaired
+        // name would no longer find its file or its row. Text is repaired where it is shown
+        // or written as JSON.
+        return std::string(reinterpret_cast<const char*>(bytes), size);
+    }
+    case SQLITE_BLOB: {
+        const auto* bytes =
+            static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+        return bytes == nullptr ? SQLValue::Blob() : SQLValue::Blob(bytes, bytes + size);
+    }
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+// Returns a cached statement to its unstepped state when a use ends, however it ends,
+// so no read transaction stays open and no bound copy is kept alive.
+class Database::StatementUse {
+public:
+    explicit StatementUse(sqlite3_stmt* statement) : statement_(statement) {}
+    ~StatementUse() {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
+    StatementUse(const StatementUse&) = delete;
+    StatementUse& operator=(const StatementUse&) = delete;
+
+private:
+    sqlite3_stmt* statement_;
+};
+
+void Database::ConnectionCloser::operator()(sqlite3* connection) const noexcept {
+    sqlite3_close_v2(connection);
+}
+
+void Database::StatementFinalizer::operator()(sqlite3_stmt* statement) const noexcept {
+    sqlite3_finalize(statement);
+}
+
+std::shared_ptr<Database> Database::open(const std::filesystem::path& path) {
+    return std::make_shared<Database>(Passkey(), path);
+}
+
+std::shared_ptr<Database> Database::inMemory() {
+    return open(memoryPath);
+}
+
+// Either the object is fully opened with every setting applied, or the constructor throws
+// and the members' destructors close whatever was opened.
+Database::Database(Passkey, const std::filesystem::path& path) : path_(path.string()) {
+    if (path_ != memoryPath) {
+        const auto folder = path.parent_path();
+        if (!folder.empty()) {
+            std::filesystem::create_directories(folder);
+        }
+    }
+
+    sqlite3* opened = nullptr;
+    const int code = sqlite3_open_v2(
+        path_.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+        nullptr);
+    connection_.reset(opened);
+    if (code != SQLITE_OK) {
+        std::string message = opened != nullptr ? sqlite3_errmsg(opened) : "open failed";
+        connection_.reset();
+        throw DatabaseError(code, std::move(message));
+    }
+
+    sqlite3_busy_timeout(connection_.get(), busyTimeoutMilliseconds);
+    execute("PRAGMA journal_mode=WAL");
+    execute("PRAGMA synchronous=NORMAL");
+    execute("PRAGMA foreign_keys=ON");
+    execute("PRAGMA temp_store=MEMORY");
+}
+
+Database::~Database() = default;
+
+// Contract: the returned statement is compiled from the first statement of `sql`, reset,
+// with no bindings, and owned by the cache for the life of the connection. Requires the
+// lock. A text that compiles to nothing (empty, white space, comments) fails with code 0.
+sqlite3_stmt* Database::prepare(std::string_view sql) {
+    if (const auto cached = cache_.find(sql); cached != cache_.end()) {
+        sqlite3_reset(cached->second.get());
+        sqlite3_clear_bindings(cached->second.get());
+        return cached->second.get();
+    }
+    if (sql.size() > static_cast<std::size_t>(INT_MAX)) {
+        throw DatabaseError(
+            SQLITE_TOOBIG, "string or blob too big",
+            leadingCharacters(std::string(sql.substr(0, 4 * scriptExcerptCharacters)),
+                              scriptExcerptCharacters));
+    }
+    sqlite3_stmt* compiled = nullptr;
+    const int code = sqlite3_prepare_v3(connection_.get(), sql.data(), static_cast<int>(sql.size()),
+                                        SQLITE_PREPARE_PERSISTENT, &compiled, nullptr);
+    Statement statement(compiled);
+    if (code != SQLITE_OK) {
+        fail(code, sql);
+    }
+    if (statement == nullptr) {
+        fail(SQLITE_OK, sql);
+    }
+    return cache_.emplace(std::string(sql), std::move(statement)).first->second.get();
+}
+
+// Contract: parameter i + 1 receives params[i], copied by SQLite. Text and blobs are bound
+// with their byte length, so an embedded zero character is kept; an empty blob is a
+// zero-length blob, never NULL. More values than parameters fail with SQLITE_RANGE;
+// parameters without a value stay NULL.
+void Database::bind(sqlite3_stmt* statement, std::string_view sql,
+                    const std::vector<SQLValue>& params) {
+    for (std::size_t index = 0; index < params.size(); ++index) {
+        // SQLite reports a parameter number beyond its limit as SQLITE_RANGE itself.
+        const int number = static_cast<int>(std::min<std::size_t>(index + 1, INT_MAX));
+        const int code = std::visit(
+            [&](const auto& value) {
+                using Case = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<Case, std::int64_t>) {
+                    return sqlite3_bind_int64(statement, number, value);
+                } else if constexpr (std::is_same_v<Case, double>) {
+                    return sqlite3_bind_double(statement, number, value);
+                } else if constexpr (std::is_same_v<Case, std::string>) {
+                    return sqlite3_bind_text64(statement, number, value.data(), value.size(),
+                                               SQLITE_TRANSIENT, SQLITE_UTF8);
+                } else if constexpr (std::is_same_v<Case, SQLValue::Blob>) {
+                    if (value.empty()) {
+                        return sqlite3_bind_zeroblob(statement, number, 0);
+                    }
+                    return sqlite3_bind_blob64(statement, number, value.data(), value.size(),
+                                               SQLITE_TRANSIENT);
+                } else {
+                    return sqlite3_bind_null(statement, number);
+                }
+            },
+            params[index].storage());
+        if (code != SQLITE_OK) {
+            fail(code, sql);
+        }
+    }
+}
+
+void Database::fail(int code, std::string_view sql) const {
+    throw DatabaseError(code, sqlite3_errmsg(connection_.get()), std::string(sql));
+}
+
+void Database::execute(std::string_view sql, const std::vector<SQLValue>& params) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    sqlite3_stmt* statement = prepare(sql);
+    StatementUse use(statement);
+    bind(statement, sql, params);
+    int code = SQLITE_ROW;
+    while (code == SQLITE_ROW) {
+        code = sqlite3_step(statement);
+    }
+    if (code != SQLITE_DONE) {
+        fail(code, sql);
+    }
+}
+
+std::vector<Row> Database::query(std::string_view sql, const std::vector<SQLValue>& params) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    sqlite3_stmt* statement = prepare(sql);
+    StatementUse use(statement);
+    bind(statement, sql, params);
+
+    std::vector<Row> rows;
+    // Names are read once a row exists: a cached statement recompiled after a schema
+    // change (say "SELECT *" after ALTER TABLE) may have gained columns since it was cached.
+    std::shared_ptr<const Row::Columns> columns;
+    int code = SQLITE_OK;
+    while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+        const int count = sqlite3_data_count(statement);
+        if (columns == nullptr) {
+            auto names = std::make_shared<Row::Columns>();
+            names->reserve(static_cast<std::size_t>(count));
+            for (int column = 0; column < count; ++column) {
+                const char* name = sqlite3_column_name(statement, column);
+                names->emplace_back(name != nullptr ? name : "");
+            }
+            columns = std::move(names);
+        }
+        std::vector<SQLValue> values;
+        values.reserve(static_cast<std::size_t>(count));
+        for (int column = 0; column < count; ++column) {
+            values.push_back(readColumn(statement, column));
+        }
+        rows.emplace_back(columns, std::move(values));
+    }
+    if (code != SQLITE_DONE) {
+        fail(code, sql);
+    }
+    return rows;
+}
+
+SQLValue Database::scalar(std::string_view sql, const std::vector<SQLValue>& params) {
+    const auto rows = query(sql, params);
+    if (rows.empty() || rows.front().values().empty()) {
+        return nullptr;
+    }
+    return rows.front().values().front();
+}
+
+void Database::executeScript(const std::string& script) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    char* rawMessage = nullptr;
+    const int code = sqlite3_exec(connection_.get(), script.c_str(), nullptr, nullptr, &rawMessage);
+    const std::unique_ptr<char, decltype(&sqlite3_free)> message(rawMessage, &sqlite3_free);
+    if (code != SQLITE_OK) {
+        throw DatabaseError(code, message != nullptr ? message.get() : "exec failed",
+                            leadingCharacters(script, scriptExcerptCharacters));
+    }
+}
+
+std::int64_t Database::lastInsertRowID() {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return sqlite3_last_insert_rowid(connection_.get());
+}
+
+std::int64_t Database::changes() {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return sqlite3_changes64(connection_.get());
+}
+
+int Database::transactionDepth() const {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return txDepth_;
+}
+
+// Contract: on return a transaction (level 1) or a savepoint (level > 1) is open and
+// txDepth_ equals the returned level; on failure nothing was opened and txDepth_ is
+// unchanged. Requires the lock, held until the matching commit or rollback.
+int Database::beginTransaction() {
+    if (txDepth_ <= 0) {
+        execute("BEGIN IMMEDIATE");
+        txDepth_ = 1;
+        return txDepth_;
+    }
+    const int level = txDepth_ + 1;
+    execute("SAVEPOINT " + savepointName(level));
+    txDepth_ = level;
+    return level;
+}
+
+// Contract: makes the work of `level` part of the enclosing level (or durable, at level
+// 1). If that fails, the level's work is rolled back and the failure thrown. Either way
+// txDepth_ is level - 1 afterwards.
+void Database::commitTransaction(int level) {
+    txDepth_ = level - 1;
+    try {
+        if (level == 1) {
+            execute("COMMIT");
+        } else {
+            execute("RELEASE " + savepointName(level));
+        }
+    } catch (...) {
+        rollbackTransaction(level);
+        throw;
+    }
+}
+
+// Contract: discards the work of `level` and leaves txDepth_ at level - 1. Its own errors
+// are dropped: the failure that led here is the one the caller reports. A savepoint is
+// rolled back to and then released, so the enclosing transaction goes on without it.
+void Database::rollbackTransaction(int level) noexcept {
+    txDepth_ = level - 1;
+    const auto attempt = [this](const std::string& sql) {
+        try {
+            execute(sql);
+        } catch (...) {
+        }
+    };
+    if (level == 1) {
+        attempt("ROLLBACK");
+    } else {
+        attempt("ROLLBACK TO " + savepointName(level));
+        attempt("RELEASE " + savepointName(level));
+    }
+}
+
+void Database::migrate(const std::string& component, const std::vector<std::string>& scripts) {
+    execute("CREATE TABLE IF NOT EXISTS schema_version (component TEXT PRIMARY KEY, version "
+            "INTEGER NOT NULL)");
+    const auto recorded =
+        scalar("SELECT version FROM schema_version WHERE component = ?", {component});
+    const std::int64_t current = recorded.intValue().value_or(0);
+    // A version above the known scripts comes from a newer build: leave its tables alone.
+    if (current >= static_cast<std::int64_t>(scripts.size())) {
+        return;
+    }
+    for (auto index = static_cast<std::size_t>(std::max<std::int64_t>(current, 0));
+         index < scripts.size(); ++index) {
+        transaction([&] {
+            executeScript(scripts[index]);
+            execute("INSERT INTO schema_version (component, version) VALUES (?, ?) ON "
+                    "CONFLICT(component) DO UPDATE SET version = excluded.version",
+                    {component, index + 1});
+        });
+    }
+}
+
+void Database::checkpoint() noexcept {
+    try {
+        execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (...) {
+        // A checkpoint that cannot run now leaves the WAL for the next one; nothing is lost.
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,57 @@
+#include "OrvaneCore/Paths/PathUtil.hpp"
+
+#include <vector>
+
+namespace orvane::PathUtil {
+
+std::optional<std::string> normalize(std::string_view path) {
+    if (path.empty() || path.front() != '/') {
+        return std::nullopt;
+    }
+    if (path.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string result;
+    result.reserve(path.size());
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) {
+            end = path.size();
+        }
+        const std::string_view piece = path.substr(start, end - start);
+        if (piece == "..") {
+            return std::nullopt;
+        }
+        if (!piece.empty() && piece != ".") {
+            result += '/';
+            result += piece;
+        }
+        start = end + 1;
+    }
+    if (result.empty()) {
+        result = "/";
+    }
+    return result;
+}
+
+bool isSameOrInside(std::string_view path, std::string_view folder) {
+    if (path == folder || folder == "/") {
+        return true;
+    }
+    return path.size() > folder.size() && path.substr(0, folder.size()) == folder &&
+           path[folder.size()] == '/';
+}
+
+std::string abbreviate(std::string_view path, std::string_view home) {
+    if (path == home) {
+        return "~";
+    }
+    if (path.size() > home.size() && path.substr(0, home.size()) == home &&
+        path[home.size()] == '/') {
+        return "~" + std::string(path.substr(home.size()));
+    }
+    return std::string(path);
+}
+
+} // namespace orvane::PathUtil

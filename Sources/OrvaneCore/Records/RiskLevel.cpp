@@ -1,0 +1,15 @@
+#include "OrvaneCore/Records/RiskLevel.hpp"
+
+#include <string>
+
+namespace orvane {
+
+RiskLevel fromJSON(const JSONValue& value, std::type_identity<RiskLevel>) {
+    const auto raw = value.decode<std::int64_t>();
+    if (const auto level = riskLevel(raw)) {
+        return *level;
+    }
+    throw JSONDecodingError(std::to_string(raw) + " is not a valid risk level.");
+}
+
+} // namespace orvane

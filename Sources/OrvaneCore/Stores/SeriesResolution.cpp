@@ -1,0 +1,21 @@
+#include "OrvaneCore/Stores/SeriesResolution.hpp"
+
+#include <string>
+
+namespace orvane {
+
+JSONValue toJSON(SeriesResolution resolution) {
+    return JSONValue::from(rawValue(resolution));
+}
+
+SeriesResolution fromJSON(const JSONValue& json, std::type_identity<SeriesResolution>) {
+    const auto raw = json.decode<std::int64_t>();
+    const auto resolution = seriesResolution(raw);
+    if (!resolution) {
+        throw JSONDecodingError("The number " + std::to_string(raw) +
+                                " is not a resolution of the metric history.");
+    }
+    return *resolution;
+}
+
+} // namespace orvane

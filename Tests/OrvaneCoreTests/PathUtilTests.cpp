@@ -1,0 +1,69 @@
+#include "OrvaneCore/Paths/PathUtil.hpp"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+struct NormalizeCase {
+    std::string input;
+    std::optional<std::string> expected;
+};
+
+TEST(PathUtil, Normalize) {
+    const NormalizeCase cases[] = {
+        {"/Users//me/./Library/", "/Users/me/Library"},
+        {"//Users/./shared/", "/Users/shared"},
+        {"/", "/"},
+        {"//", "/"},
+        {"/./.", "/"},
+        {"/a/b", "/a/b"},
+        {"/Caf\xc3\xa9/\xff", "/Caf\xc3\xa9/\xff"}, // bytes are kept as they are
+        {"/CASE/kept", "/CASE/kept"},
+        {"relative/path", std::nullopt},
+        {"", std::nullopt},
+        {"/a/../b", std::nullopt},
+        {"/a/..", std::nullopt},
+        {"/a/...", "/a/..."},
+        {std::string("/a\0b", 4), std::nullopt},
+    };
+    for (const NormalizeCase& c : cases) {
+        EXPECT_EQ(PathUtil::normalize(c.input), c.expected) << c.input;
+    }
+}
+
+struct InsideCase {
+    const char* path;
+    const char* folder;
+    bool inside;
+};
+
+TEST(PathUtil, IsSameOrInside) {
+    const InsideCase cases[] = {
+        {"/Users/me", "/Users/me", true},
+        {"/Users/me/Library", "/Users/me", true},
+        {"/Users/me/Library/Caches", "/Users/me", true},
+        {"/Users/meme", "/Users/me", false},
+        {"/Users/me-2/x", "/Users/me", false},
+        {"/Users", "/Users/me", false},
+        {"/anything/at/all", "/", true},
+        {"/", "/", true},
+        {"/Users/me/Library", "/Users/me/", false},
+        {"/users/me", "/Users/me", false},
+    };
+    for (const InsideCase& c : cases) {
+        EXPECT_EQ(PathUtil::isSameOrInside(c.path, c.folder), c.inside)
+            << c.path << " in " << c.folder;
+    }
+}
+
+TEST(PathUtil, Abbreviate) {
+    EXPECT_EQ(PathUtil::abbreviate("/home/me", "/home/me"), "~");
+    EXPECT_EQ(PathUtil::abbreviate("/home/me/Library", "/home/me"), "~/Library");
+    EXPECT_EQ(PathUtil::abbreviate("/home/meme", "/home/me"), "/home/meme");
+    EXPECT_EQ(PathUtil::abbreviate("/etc", "/home/me"), "/etc");
+}
+
+} // namespace
+} // namespace orvane
