@@ -99,7 +99,7 @@ TEST(DiskSampler, VolumeListIsReusedForFifteenSeconds) {
     EXPECT_EQ(sampler.sample(Date(0)).volumes.size(), 2u);
     tree.write("/proc/self/mountinfo", "27 1 254:1 / / rw - ext4 /dev/vda1 rw\n");
     EXPECT_EQ(sampler.sample(Date(15)).volumes.size(), 2u);
-    EXPECT_EQ(sampler.sample(Date(30.1)).volumes.size(), 1u);
+    EXPECT_EQ(sampler.sample(Date(15.1)).volumes.size(), 1u);
 }
 
 TEST(DiskSampler, ThisMachine) {
