@@ -15,7 +15,11 @@ void writeMachine(const FixtureTree& tree) {
                                        "28 27 8:17 / /media/usb\\040stick rw - vfat /dev/sdb1 rw\n"
                                        "29 27 7:0 / /snap/core/1 ro - squashfs /dev/loop0 ro\n"
                                        "30 27 254:1 / / rw - ext4 /dev/vda1 rw\n"
-                                       "31 27 8:33 / /gone rw - ext4 /dev/sdc1 rw\n")
+                                       "31 27 8:33 / /gone rw - ext4 /dev/sdc1 rw\n"
+                                       "32 27 0:50 / /tank rw - zfs tank/data rw\n"
+                                       "33 27 0:51 / /mnt/share rw - nfs4 server:/share rw\n")
+        .makeFolder("/tank")
+        .makeFolder("/mnt/share")
         .makeFolder("/media/usb stick")
         .makeFolder("/snap/core/1")
         .write("/sys/dev/block/254:1/partition", "1\n")
@@ -43,7 +47,9 @@ TEST(DiskSampler, VolumesOnBlockDevices) {
     FixtureTree tree;
     writeMachine(tree);
     const auto volumes = DiskSampler::volumes(tree.root());
-    ASSERT_EQ(volumes.size(), 2u);
+    ASSERT_EQ(volumes.size(), 3u);
+    EXPECT_EQ(volumes[2].mountPoint, "/tank");
+    EXPECT_EQ(volumes[2].fileSystem, "zfs");
     EXPECT_EQ(volumes[0].mountPoint, "/");
     EXPECT_TRUE(volumes[0].isRoot);
     EXPECT_TRUE(volumes[0].isInternal);
@@ -96,9 +102,9 @@ TEST(DiskSampler, VolumeListIsReusedForFifteenSeconds) {
     FixtureTree tree;
     writeMachine(tree);
     DiskSampler sampler(tree.root());
-    EXPECT_EQ(sampler.sample(Date(0)).volumes.size(), 2u);
+    EXPECT_EQ(sampler.sample(Date(0)).volumes.size(), 3u);
     tree.write("/proc/self/mountinfo", "27 1 254:1 / / rw - ext4 /dev/vda1 rw\n");
-    EXPECT_EQ(sampler.sample(Date(15)).volumes.size(), 2u);
+    EXPECT_EQ(sampler.sample(Date(15)).volumes.size(), 3u);
     EXPECT_EQ(sampler.sample(Date(15.1)).volumes.size(), 1u);
 }
 

@@ -245,6 +245,8 @@ TEST(ThermalSampler, KernelMonitorsOfAFixtureMachine) {
     EXPECT_EQ(HwmonSensorSource::group("k10temp", "Tctl"), SensorGroup::cpu);
     EXPECT_EQ(HwmonSensorSource::group("BAT0", ""), SensorGroup::battery);
     EXPECT_EQ(ThermalZoneSensorSource::group("x86_pkg_temp"), SensorGroup::cpu);
+    EXPECT_EQ(ThermalZoneSensorSource::group("TCPU"), SensorGroup::cpu);
+    EXPECT_EQ(ThermalZoneSensorSource::group("acpitz"), SensorGroup::other);
 
     tree.remove("/sys/class/hwmon");
     const auto zonesOnly = ThermalSampler::make(true, false, readers);

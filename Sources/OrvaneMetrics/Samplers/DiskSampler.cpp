@@ -116,8 +116,8 @@ std::vector<VolumeInfo> DiskSampler::volumes(const std::string& root) {
         const auto fileSystem = std::string(fields[separator + 1]);
         const auto source = unescapedOctal(fields[separator + 2]);
         // Package images are mounted read-only and always full; they are not volumes to watch.
-        if (source.rfind("/dev/", 0) != 0 || fileSystem == "squashfs" ||
-            !seen.insert(mountPoint).second) {
+        const bool onDevice = source.rfind("/dev/", 0) == 0 || fileSystem == "zfs";
+        if (!onDevice || fileSystem == "squashfs" || !seen.insert(mountPoint).second) {
             continue;
         }
         struct statvfs status {};

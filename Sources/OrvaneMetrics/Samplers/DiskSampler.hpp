@@ -27,8 +27,8 @@ public:
     // Never fails: missing counters give unavailable rates and totals of 0.
     DiskSnapshot sample(Date now);
 
-    // The volumes on block devices, in mount order; a mount point listed twice, a volume of
-    // capacity 0, an unreadable one and read-only package images are left out.
+    // The volumes on block devices and ZFS pools, in mount order; a mount point listed twice, a
+    // volume of capacity 0, an unreadable one and read-only package images are left out.
     static std::vector<VolumeInfo> volumes(const std::string& root = "/");
     // The sums over the physical disks (not their partitions, not loop or mapped devices);
     // absent when there is none.

@@ -21,7 +21,7 @@ SensorGroup ThermalZoneSensorSource::group(std::string_view type) {
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const auto contains = [&](const char* word) { return name.find(word) != std::string::npos; };
-    if (contains("x86_pkg") || name.rfind("cpu", 0) == 0) {
+    if (contains("x86_pkg") || contains("cpu")) {
         return SensorGroup::cpu;
     }
     if (contains("gpu")) {
