@@ -55,9 +55,17 @@ ThermalSnapshot ThermalSampler::sample(ThermalStateLevel state, Date now) const 
             return Reading::unavailable(turnedOff, unit, Provenance::publicAPI);
         };
         return ThermalSnapshot{
-            state,     off("°C"),   off("°C"), off("°C"),
-            off("°C"), {},          {},        MetricStatus::unavailable(turnedOff),
-            off("W"),  std::nullopt};
+            .state = state,
+            .cpuTemperature = off("°C"),
+            .gpuTemperature = off("°C"),
+            .ssdTemperature = off("°C"),
+            .batteryTemperature = off("°C"),
+            .sensors = {},
+            .fans = {},
+            .fanStatus = MetricStatus::unavailable(turnedOff),
+            .systemPowerWatts = off("W"),
+            .cpuPeakTemperature = std::nullopt,
+        };
     }
 
     std::vector<SensorReading> sensors;
