@@ -80,6 +80,24 @@ TEST(ThermalSampler, AppleSiliconControllerKeys) {
     EXPECT_EQ(SMCKeyGrouping::group("Tp0", true), SensorGroup::other);
 }
 
+TEST(ThermalSampler, KeysAreDiscoveredOnceAndSkippedWhileUnreadable) {
+    auto smc = std::make_shared<ScriptedController>();
+    smc->add("Tp01", "flt ", 48);
+    smc->add("Tp02", "flt ", 50);
+    SMCSensorSource source(smc, true);
+    EXPECT_EQ(source.temperatures().size(), 2u);
+    smc->keys.erase(smc->keys.begin());
+    const auto during = source.temperatures();
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_EQ(during[0].key, "Tp02");
+    // Back again: still known without a new discovery, which would read every key twice.
+    smc->add("Tp01", "flt ", 49);
+    smc->add("Tp03", "flt ", 51);
+    smc->reads = 0;
+    EXPECT_EQ(source.temperatures().size(), 2u);
+    EXPECT_EQ(smc->reads, 2);
+}
+
 TEST(ThermalSampler, ControllerThenNamedSensorsFillTheMissingGroups) {
     auto smc = std::make_shared<ScriptedController>();
     smc->add("TB0T", "sp78", 31);
