@@ -4,6 +4,8 @@
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneMetrics/ProcessSampler/NetworkBytes.hpp"
 #include "OrvaneMetrics/ProcessSampler/ProcessCounters.hpp"
+#include "OrvaneMetrics/Snapshots/AppUsage.hpp"
+#include "OrvaneMetrics/Snapshots/ProcessSample.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -17,9 +19,6 @@
 #include <vector>
 
 namespace orvane {
-
-struct ProcessSample;
-struct AppUsage;
 
 // Turns the process list into one sample per process: who it is, which application it
 // belongs to, its processor time, memory and storage traffic, and their rates since the
