@@ -269,11 +269,14 @@ std::vector<ProcessSample> ProcessSampler::sample(Date now,
             }
         }
         if (bytes) {
-            auto prevNet = prev ? prev->net : std::nullopt;
-            sample.networkRxBytesPerSec = rate(
-                bytes->rx, prevNet ? std::optional(prevNet->rx) : std::nullopt, hasPrevious, dt);
-            sample.networkTxBytesPerSec = rate(
-                bytes->tx, prevNet ? std::optional(prevNet->tx) : std::nullopt, hasPrevious, dt);
+            std::optional<std::uint64_t> previousRx;
+            std::optional<std::uint64_t> previousTx;
+            if (prev && prev->net) {
+                previousRx = prev->net->rx;
+                previousTx = prev->net->tx;
+            }
+            sample.networkRxBytesPerSec = rate(bytes->rx, previousRx, hasPrevious, dt);
+            sample.networkTxBytesPerSec = rate(bytes->tx, previousTx, hasPrevious, dt);
             baseline.net = *bytes;
         } else {
             baseline.net = prev ? prev->net : std::nullopt;

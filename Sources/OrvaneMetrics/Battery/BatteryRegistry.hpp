@@ -1,0 +1,27 @@
+#pragma once
+
+#include "OrvaneCore/JSON/JSONValue.hpp"
+
+#include <filesystem>
+#include <optional>
+
+namespace orvane {
+
+// The battery's property table in the shape the battery sampler reads ("Voltage" in mV,
+// "InstantAmperage" in signed mA, capacities in mAh, "Temperature" in hundredths of a
+// degree, "ExternalConnected", "IsCharging", "FullyCharged", "BatteryInstalled", …),
+// built from the kernel's power-supply class (/sys/class/power_supply) under a root
+// folder. Only what the kernel publishes is set; every other key is left out.
+class BatteryRegistry {
+public:
+    BatteryRegistry() = delete;
+
+    // The table of the machine's own battery (a "Battery" supply that does not belong to a
+    // device such as a mouse); absent when there is none.
+    static std::optional<JSONValue> properties(const std::filesystem::path& root = "/");
+    // The folder of that battery in the power-supply class.
+    static std::optional<std::filesystem::path>
+    batteryFolder(const std::filesystem::path& root = "/");
+};
+
+} // namespace orvane
