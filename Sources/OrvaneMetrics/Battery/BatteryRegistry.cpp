@@ -64,6 +64,15 @@ std::optional<fs::path> BatteryRegistry::batteryFolder(const fs::path& root) {
     return std::nullopt;
 }
 
+std::optional<int> BatteryRegistry::chargeLimitPercent(const fs::path& root) {
+    auto folder = batteryFolder(root);
+    auto limit = folder ? readInteger(*folder / "charge_control_end_threshold") : std::nullopt;
+    if (!limit || *limit < 1 || *limit > 100) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*limit);
+}
+
 std::optional<JSONValue> BatteryRegistry::properties(const fs::path& root) {
     auto folder = batteryFolder(root);
     if (!folder) {

@@ -19,6 +19,10 @@ public:
     // The table of the machine's own battery (a "Battery" supply that does not belong to a
     // device such as a mouse); absent when there is none.
     static std::optional<JSONValue> properties(const std::filesystem::path& root = "/");
+    // The charge limit in percent the battery is held to by the kernel
+    // ("charge_control_end_threshold"); absent when the battery has none, or there is no
+    // battery.
+    static std::optional<int> chargeLimitPercent(const std::filesystem::path& root = "/");
     // The folder of that battery in the power-supply class.
     static std::optional<std::filesystem::path>
     batteryFolder(const std::filesystem::path& root = "/");
