@@ -1,0 +1,41 @@
+#pragma once
+
+#include "OrvaneCore/JSON/JSONValue.hpp"
+#include "OrvaneCore/Time/DateForm.hpp"
+#include "OrvaneMetrics/Health/LaunchDomain.hpp"
+
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace orvane {
+
+// One launch job found on disk; `plistPath` is its identity.
+struct LaunchItem {
+    std::string label;
+    std::string plistPath;
+    LaunchDomain domain = LaunchDomain::userAgent;
+    std::optional<std::string> program;
+    std::vector<std::string> arguments;
+    bool runAtLoad = false;
+    bool keepAlive = false;
+    bool hasSchedule = false;
+    // The service manager's own disabled (true) or enabled (false) override.
+    std::optional<bool> disabledOverride;
+    std::optional<bool> programExists;
+    std::optional<std::string> ownerGuess;
+    std::optional<std::string> teamID;
+    std::optional<std::string> signingStatus;
+
+    const std::string& id() const { return plistPath; }
+    // Only the user's own agents may be switched by the user.
+    bool isManageable() const { return domain == LaunchDomain::userAgent; }
+
+    friend bool operator==(const LaunchItem&, const LaunchItem&) = default;
+};
+
+JSONValue toJSON(const LaunchItem& item, DateForm dates = DateForm::secondsSince1970);
+LaunchItem fromJSON(const JSONValue& value, std::type_identity<LaunchItem>);
+
+} // namespace orvane
