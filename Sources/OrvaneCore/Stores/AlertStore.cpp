@@ -69,7 +69,7 @@ bool AlertStore::raise(const SystemAlert& alert, double dedupeWindow) {
     // Without the transaction another connection could insert the same kind between the
     // count and the insert, and both alerts would be stored.
     return db_->transaction([&] {
-        const auto count = db_->scalar("SELECT COUNT(*) FROM alerts WHERE kind = ? AND t >= ?",
+        const auto count = db_->scalar("SELECT COUNT(*) FROM alerts WHERE kind = ? AND t > ?",
                                        {alert.kind, threshold})
                                .intValue()
                                .value_or(0);

@@ -19,8 +19,9 @@ public:
     // no store exists.
     explicit AlertStore(std::shared_ptr<Database> db);
 
-    // Stores `alert` unless a row of the same kind has a time at or after its createdAt
-    // minus `dedupeWindow` seconds (dismissed rows and later rows count too). The check and
+    // Stores `alert` unless a row of the same kind lies strictly within `dedupeWindow`
+    // seconds before its createdAt, or after it (dismissed rows count too): a repeat exactly
+    // one window later is delivered, as without a store. The check and
     // the insert are one transaction, so two raisers never both store the same kind. True
     // when stored. Throws DatabaseError (a duplicate id, for one) and leaves the table as
     // it was.

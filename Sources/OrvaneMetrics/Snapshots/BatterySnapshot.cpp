@@ -13,13 +13,27 @@ const BatterySnapshot& BatterySnapshot::noBattery() {
                                         atBuild);
         };
         return BatterySnapshot{
-            false,        none("%"),   ChargingState::unknown,
-            true,         none(""),    none(""),
-            none("mAh"),  none("mAh"), none("mAh"),
-            none("mAh"),  none("%"),   none("%"),
-            std::nullopt, none("°C"),  none("V"),
-            none("A"),    none("W"),   none("W"),
-            none("W"),    none("min"), std::nullopt,
+            .isPresent = false,
+            .chargePercent = none("%"),
+            .state = ChargingState::unknown,
+            .externalPowerConnected = true,
+            .cycleCount = none(""),
+            .designCycleCount = none(""),
+            .designCapacityMAh = none("mAh"),
+            .fullChargeCapacityMAh = none("mAh"),
+            .nominalCapacityMAh = none("mAh"),
+            .currentCapacityMAh = none("mAh"),
+            .healthPercent = none("%"),
+            .systemReportedMaxCapacityPercent = none("%"),
+            .systemReportedCondition = std::nullopt,
+            .temperatureCelsius = none("°C"),
+            .voltage = none("V"),
+            .amperage = none("A"),
+            .batteryPowerWatts = none("W"),
+            .systemLoadWatts = none("W"),
+            .adapterWatts = none("W"),
+            .timeRemainingMinutes = none("min"),
+            .notChargingReason = std::nullopt,
         };
     }();
     return value;

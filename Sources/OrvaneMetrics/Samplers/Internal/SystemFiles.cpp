@@ -1,0 +1,155 @@
+#include "OrvaneMetrics/Samplers/Internal/SystemFiles.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvane::SystemFiles {
+
+std::string under(const std::string& root, std::string_view absolute) {
+    std::string result = root;
+    while (!result.empty() && result.back() == '/') {
+        result.pop_back();
+    }
+    result += absolute;
+    return result;
+}
+
+std::optional<std::string> read(const std::string& path, std::size_t cap) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string content;
+    char buffer[8192];
+    bool failed = false;
+    while (content.size() < cap) {
+        const auto count = ::read(fd, buffer, std::min(sizeof buffer, cap - content.size()));
+        if (count < 0) {
+            failed = errno != EINTR;
+            if (failed) {
+                break;
+            }
+            continue;
+        }
+        if (count == 0) {
+            break;
+        }
+        content.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    if (failed) {
+        return std::nullopt;
+    }
+    return content;
+}
+
+std::optional<std::string> firstLine(const std::string& path) {
+    auto content = read(path, 4096);
+    if (!content) {
+        return std::nullopt;
+    }
+    const auto end = content->find('\n');
+    std::string_view line(*content);
+    line = line.substr(0, end);
+    const auto first = line.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) {
+        return std::string();
+    }
+    const auto last = line.find_last_not_of(" \t\r");
+    return std::string(line.substr(first, last - first + 1));
+}
+
+std::optional<std::uint64_t> parseUnsigned(std::string_view text) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::uint64_t> unsignedNumber(const std::string& path) {
+    const auto line = firstLine(path);
+    return line ? parseUnsigned(*line) : std::nullopt;
+}
+
+std::optional<std::int64_t> signedNumber(const std::string& path) {
+    const auto line = firstLine(path);
+    if (!line) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(line->data(), line->data() + line->size(), value);
+    if (line->empty() || error != std::errc() || end != line->data() + line->size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::vector<std::string> entries(const std::string& folder) {
+    std::vector<std::string> names;
+    std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), ::closedir);
+    if (!directory) {
+        return names;
+    }
+    while (const auto* entry = ::readdir(directory.get())) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool exists(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+std::vector<std::string_view> fields(std::string_view line) {
+    std::vector<std::string_view> result;
+    std::size_t position = 0;
+    while (true) {
+        const auto start = line.find_first_not_of(" \t", position);
+        if (start == std::string_view::npos) {
+            break;
+        }
+        const auto end = line.find_first_of(" \t", start);
+        result.push_back(
+            line.substr(start, end == std::string_view::npos ? line.npos : end - start));
+        if (end == std::string_view::npos) {
+            break;
+        }
+        position = end;
+    }
+    return result;
+}
+
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> result;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find('\n', start);
+        result.push_back(
+            text.substr(start, end == std::string_view::npos ? text.npos : end - start));
+        if (end == std::string_view::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+} // namespace orvane::SystemFiles

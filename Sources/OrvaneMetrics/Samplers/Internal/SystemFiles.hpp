@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reading the kernel's small text files below a root folder ("/" on the machine, a fixture
+// tree in tests). Every read is bounded and fails softly: samplers never fail as a whole.
+namespace orvane::SystemFiles {
+
+// `absolute` ("/proc/stat") below `root`.
+std::string under(const std::string& root, std::string_view absolute);
+
+// The file's content, at most `cap` bytes; absent when it cannot be read.
+std::optional<std::string> read(const std::string& path, std::size_t cap = 4u << 20);
+
+// The first line without its line break and surrounding blanks.
+std::optional<std::string> firstLine(const std::string& path);
+
+// A whole decimal or "0x" hexadecimal number that fills the first line.
+std::optional<std::uint64_t> unsignedNumber(const std::string& path);
+std::optional<std::int64_t> signedNumber(const std::string& path);
+
+// Parses a whole unsigned decimal number that fills `text`.
+std::optional<std::uint64_t> parseUnsigned(std::string_view text);
+
+// The names in a folder, "." and ".." left out, in ascending byte order; empty when the
+// folder cannot be read.
+std::vector<std::string> entries(const std::string& folder);
+
+bool exists(const std::string& path);
+
+// Splits at runs of spaces and tabs.
+std::vector<std::string_view> fields(std::string_view line);
+
+std::vector<std::string_view> lines(std::string_view text);
+
+} // namespace orvane::SystemFiles

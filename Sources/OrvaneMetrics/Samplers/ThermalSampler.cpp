@@ -1,0 +1,182 @@
+#include "OrvaneMetrics/Samplers/ThermalSampler.hpp"
+
+#include "OrvaneMetrics/Samplers/HwmonSensorSource.hpp"
+#include "OrvaneMetrics/Samplers/ThermalZoneSensorSource.hpp"
+
+#include <algorithm>
+#include <set>
+
+namespace orvane {
+
+namespace {
+
+constexpr const char* turnedOff = "Undocumented sensor access is turned off in Settings";
+
+} // namespace
+
+ThermalSampler ThermalSampler::make(bool readUndocumentedSensors, bool isAppleSilicon,
+                                    const Readers& readers) {
+    ThermalSampler sampler{{}, readUndocumentedSensors, isAppleSilicon};
+    if (!readUndocumentedSensors) {
+        return sampler;
+    }
+    bool hasProcessorSensor = false;
+    if (readers.smc) {
+        auto smc = std::make_shared<SMCSensorSource>(readers.smc, isAppleSilicon);
+        const auto temperatures = smc->temperatures();
+        hasProcessorSensor = std::any_of(temperatures.begin(), temperatures.end(),
+                                         [](const auto& s) { return s.group == SensorGroup::cpu; });
+        sampler.sources.push_back(std::move(smc));
+    }
+    if (!hasProcessorSensor && isAppleSilicon && readers.hid) {
+        sampler.sources.push_back(std::make_shared<HIDSensorSource>(readers.hid));
+    }
+    if (auto hwmon = std::make_shared<HwmonSensorSource>(readers.root); hwmon->hasSensors()) {
+        sampler.sources.push_back(std::move(hwmon));
+    }
+    if (auto zones = std::make_shared<ThermalZoneSensorSource>(readers.root); zones->hasSensors()) {
+        sampler.sources.push_back(std::move(zones));
+    }
+    return sampler;
+}
+
+ThermalSampler ThermalSampler::make(bool readUndocumentedSensors, bool isAppleSilicon) {
+    return make(readUndocumentedSensors, isAppleSilicon, Readers{});
+}
+
+ThermalSnapshot ThermalSampler::refreshingState(ThermalSnapshot snapshot, ThermalStateLevel state) {
+    snapshot.state = state;
+    return snapshot;
+}
+
+ThermalSnapshot ThermalSampler::sample(ThermalStateLevel state, Date now) const {
+    if (!undocumentedAllowed) {
+        const auto off = [](const char* unit) {
+            return Reading::unavailable(turnedOff, unit, Provenance::publicAPI);
+        };
+        return ThermalSnapshot{
+            .state = state,
+            .cpuTemperature = off("°C"),
+            .gpuTemperature = off("°C"),
+            .ssdTemperature = off("°C"),
+            .batteryTemperature = off("°C"),
+            .sensors = {},
+            .fans = {},
+            .fanStatus = MetricStatus::unavailable(turnedOff),
+            .systemPowerWatts = off("W"),
+            .cpuPeakTemperature = std::nullopt,
+        };
+    }
+
+    std::vector<SensorReading> sensors;
+    std::set<SensorGroup> covered;
+    for (const auto& source : sources) {
+        std::set<SensorGroup> added;
+        for (auto& reading : source->temperatures()) {
+            if (!covered.contains(reading.group)) {
+                added.insert(reading.group);
+                sensors.push_back(std::move(reading));
+            }
+        }
+        covered.insert(added.begin(), added.end());
+    }
+
+    const bool hasCPU = covered.contains(SensorGroup::cpu);
+    const auto processorGroup = hasCPU ? SensorGroup::cpu : SensorGroup::soc;
+    const std::string processorLabel = hasCPU ? "CPU" : "SoC die";
+
+    const auto hottest = [&](SensorGroup group, const std::string& label) {
+        const SensorReading* winner = nullptr;
+        int count = 0;
+        for (const auto& sensor : sensors) {
+            if (sensor.group != group) {
+                continue;
+            }
+            ++count;
+            if (winner == nullptr || sensor.celsius > winner->celsius) {
+                winner = &sensor;
+            }
+        }
+        if (winner != nullptr) {
+            return Reading(winner->celsius, "°C", winner->provenance, MetricStatus::ok(), now,
+                           "Hottest of " + std::to_string(count) + " " + label + " sensor(s) (" +
+                               winner->key + "); undocumented source");
+        }
+        if (!sources.empty()) {
+            return Reading::unavailable("No " + label +
+                                            " sensor was identified among the readable sensors",
+                                        "°C", sources.front()->provenance());
+        }
+        return Reading::unsupported("No readable temperature sensor interface on this Mac", "°C",
+                                    Provenance::publicAPI);
+    };
+
+    std::vector<const SensorReading*> processor;
+    for (const auto& sensor : sensors) {
+        if (sensor.group == processorGroup) {
+            processor.push_back(&sensor);
+        }
+    }
+    const auto peak = hottest(processorGroup, processorLabel);
+    std::optional<Reading> cpuTemperature;
+    if (!processor.empty()) {
+        double sum = 0;
+        for (const auto* sensor : processor) {
+            sum += sensor->celsius;
+        }
+        cpuTemperature = Reading(sum / static_cast<double>(processor.size()), "°C",
+                                 processor.front()->provenance, MetricStatus::ok(), now,
+                                 "Average of " + std::to_string(processor.size()) + " " +
+                                     processorLabel + " sensor(s); undocumented source");
+    } else {
+        cpuTemperature = peak;
+    }
+
+    std::vector<FanReading> fans;
+    auto fanStatus = MetricStatus::unsupported("No readable fan interface on this Mac");
+    if (!sources.empty()) {
+        std::optional<MetricStatus> decided;
+        std::string lastReason;
+        for (const auto& source : sources) {
+            const auto probe = source->fans();
+            if (const auto* found = std::get_if<FanProbe::Fans>(&probe.value)) {
+                fans = found->fans;
+                decided = MetricStatus::ok();
+                break;
+            }
+            if (const auto* none = std::get_if<FanProbe::None>(&probe.value)) {
+                decided = MetricStatus::unsupported(none->reason);
+                break;
+            }
+            lastReason = std::get<FanProbe::Unknown>(probe.value).reason;
+        }
+        fanStatus = decided ? *decided : MetricStatus::unavailable(lastReason);
+    }
+
+    std::optional<Reading> power;
+    for (const auto& source : sources) {
+        if (const auto watts = source->systemPowerWatts()) {
+            power = Reading(*watts, "W", source->provenance(), MetricStatus::ok(), now);
+            break;
+        }
+    }
+    if (!power) {
+        power =
+            Reading::unavailable("No system power sensor published", "W", Provenance::publicAPI);
+    }
+
+    return ThermalSnapshot{
+        state,
+        *cpuTemperature,
+        hottest(SensorGroup::gpu, "GPU"),
+        hottest(SensorGroup::ssd, "SSD"),
+        hottest(SensorGroup::battery, "battery"),
+        sensors,
+        std::move(fans),
+        fanStatus,
+        *power,
+        peak.value ? std::optional<Reading>(peak) : std::nullopt,
+    };
+}
+
+} // namespace orvane

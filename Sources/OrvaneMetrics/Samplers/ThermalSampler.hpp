@@ -1,0 +1,47 @@
+#pragma once
+
+#include "OrvaneCore/Time/Date.hpp"
+#include "OrvaneMetrics/Samplers/HIDSensorSource.hpp"
+#include "OrvaneMetrics/Samplers/SMCSensorSource.hpp"
+#include "OrvaneMetrics/Samplers/ThermalSensorSource.hpp"
+#include "OrvaneMetrics/Snapshots/ThermalSnapshot.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// Builds the thermal part of a pass from its sensor sources in priority order: the first
+// source decides every sensor group it covers, later ones only fill the groups it lacks.
+// Immutable after construction; replaced when the sensor setting changes.
+struct ThermalSampler {
+    // What the machine offers to read sensors from. A controller client or a named-sensor
+    // reader exists only where the platform has one; the kernel's monitors are read below
+    // `root`.
+    struct Readers {
+        std::shared_ptr<SMCSensorSource::KeyReader> smc;
+        HIDSensorSource::Reader hid;
+        std::string root = "/";
+    };
+
+    std::vector<std::shared_ptr<ThermalSensorSource>> sources;
+    bool undocumentedAllowed = false;
+    bool isAppleSilicon = false;
+
+    // No source when sensor access is off. Otherwise the controller source, then the
+    // named-sensor source on Apple silicon when the controller has no processor sensor, then
+    // the kernel's hardware monitors and thermal zones where they publish anything.
+    static ThermalSampler make(bool readUndocumentedSensors, bool isAppleSilicon,
+                               const Readers& readers);
+    // The same on this machine's own kernel files.
+    static ThermalSampler make(bool readUndocumentedSensors, bool isAppleSilicon);
+
+    // Never fails; `state` is the system's thermal state, `now` the time of the pass.
+    ThermalSnapshot sample(ThermalStateLevel state, Date now) const;
+
+    // A copy of `snapshot` with only the state replaced.
+    static ThermalSnapshot refreshingState(ThermalSnapshot snapshot, ThermalStateLevel state);
+};
+
+} // namespace orvane

@@ -1,0 +1,42 @@
+#include "OrvaneMetrics/Samplers/ThermalStateReader.hpp"
+
+#include "OrvaneMetrics/Samplers/Internal/SystemFiles.hpp"
+
+#include <algorithm>
+
+namespace orvane {
+
+ThermalStateLevel ThermalStateReader::current(const std::string& root) {
+    const auto folder = SystemFiles::under(root, "/sys/class/thermal");
+    auto state = ThermalStateLevel::nominal;
+    for (const auto& zone : SystemFiles::entries(folder)) {
+        if (zone.rfind("thermal_zone", 0) != 0) {
+            continue;
+        }
+        const auto path = folder + "/" + zone;
+        const auto temperature = SystemFiles::signedNumber(path + "/temp");
+        if (!temperature) {
+            continue;
+        }
+        for (int trip = 0; trip < 32; ++trip) {
+            const auto prefix = path + "/trip_point_" + std::to_string(trip);
+            const auto type = SystemFiles::firstLine(prefix + "_type");
+            const auto limit = SystemFiles::signedNumber(prefix + "_temp");
+            if (!type || !limit) {
+                break;
+            }
+            // Trip points of 0 or below are disabled ones.
+            if (*limit <= 0 || *temperature < *limit) {
+                continue;
+            }
+            if (*type == "critical" || *type == "hot") {
+                state = std::max(state, ThermalStateLevel::critical);
+            } else if (*type == "passive") {
+                state = std::max(state, ThermalStateLevel::serious);
+            }
+        }
+    }
+    return state;
+}
+
+} // namespace orvane

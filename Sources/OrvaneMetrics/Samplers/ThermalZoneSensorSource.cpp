@@ -1,0 +1,64 @@
+#include "OrvaneMetrics/Samplers/ThermalZoneSensorSource.hpp"
+
+#include "OrvaneMetrics/Samplers/Internal/NumberedEntries.hpp"
+#include "OrvaneMetrics/Samplers/Internal/SystemFiles.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+namespace orvane {
+
+ThermalZoneSensorSource::ThermalZoneSensorSource(std::string root) : root_(std::move(root)) {}
+
+bool ThermalZoneSensorSource::hasSensors() const {
+    const auto folder = SystemFiles::under(root_, "/sys/class/thermal");
+    return !NumberedEntries::numbers(SystemFiles::entries(folder), "thermal_zone", "").empty();
+}
+
+SensorGroup ThermalZoneSensorSource::group(std::string_view type) {
+    std::string name(type);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto contains = [&](const char* word) { return name.find(word) != std::string::npos; };
+    if (contains("x86_pkg") || contains("cpu")) {
+        return SensorGroup::cpu;
+    }
+    if (contains("gpu")) {
+        return SensorGroup::gpu;
+    }
+    if (contains("nvme") || contains("ssd")) {
+        return SensorGroup::ssd;
+    }
+    if (contains("bat")) {
+        return SensorGroup::battery;
+    }
+    if (contains("soc")) {
+        return SensorGroup::soc;
+    }
+    return SensorGroup::other;
+}
+
+std::vector<SensorReading> ThermalZoneSensorSource::temperatures() {
+    const auto folder = SystemFiles::under(root_, "/sys/class/thermal");
+    std::vector<SensorReading> readings;
+    NumberedEntries::Numbering numbering;
+    for (const auto number :
+         NumberedEntries::numbers(SystemFiles::entries(folder), "thermal_zone", "")) {
+        const auto zone = folder + "/thermal_zone" + std::to_string(number);
+        const auto milli = SystemFiles::signedNumber(zone + "/temp");
+        if (!milli) {
+            continue;
+        }
+        const double celsius = static_cast<double>(*milli) / 1000;
+        if (!(celsius > 0 && celsius < 150)) {
+            continue;
+        }
+        const auto type = SystemFiles::firstLine(zone + "/type")
+                              .value_or("thermal_zone" + std::to_string(number));
+        readings.push_back(SensorReading{numbering.key(type), group(type), celsius, provenance()});
+    }
+    return readings;
+}
+
+} // namespace orvane
