@@ -134,6 +134,7 @@ LaunchError::LaunchError(std::filesystem::path program, int code)
 
 struct ChildProcess::State {
     pid_t pid = -1;
+    bool leadsGroup = false;
     // Lets waits sleep in the kernel and signals reach exactly this child; -1 where the
     // kernel refuses pidfd_open, and the 5 ms polling below stands in. Kept open until the
     // object goes, so that a wait on another thread never polls a reused number.
@@ -166,6 +167,38 @@ struct ChildProcess::State {
             }
         }
         return false;
+    }
+
+    // Whether the child has ended, without reaping it. Requires the mutex.
+    bool hasEnded() {
+        if (reaped) {
+            return true;
+        }
+        siginfo_t info{};
+        for (;;) {
+            if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+                return info.si_pid != 0;
+            }
+            if (errno != EINTR) {
+                // Reaped elsewhere in this process: it has certainly ended.
+                return true;
+            }
+        }
+    }
+
+    // Sends `signal` to the child, or to its whole group when it leads one, while it is
+    // unreaped: until then neither its pid nor its group id can name anything else.
+    // Requires the mutex.
+    void signalUnreaped(int signal) {
+        if (reaped) {
+            return;
+        }
+        if (leadsGroup && ::killpg(pid, signal) == 0) {
+            return;
+        }
+        if (!pidfd || sendSignal(pidfd.get(), signal) != 0) {
+            (void)::kill(pid, signal);
+        }
     }
 
     // Blocks until the child's end is observable, or until `deadline`.
@@ -202,9 +235,12 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     sigfillset(&all);
     check(posix_spawnattr_setsigmask(&attributes.attributes, &none), program);
     check(posix_spawnattr_setsigdefault(&attributes.attributes, &all), program);
-    check(posix_spawnattr_setflags(&attributes.attributes,
-                                   POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF),
-          program);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (options.ownProcessGroup) {
+        check(posix_spawnattr_setpgroup(&attributes.attributes, 0), program);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    check(posix_spawnattr_setflags(&attributes.attributes, flags), program);
 
     std::optional<Pipe> unusedInput;
     std::optional<Pipe> outputPipe;
@@ -231,6 +267,7 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
                       options.environment ? envp.data() : environ),
           program);
     state_->pid = pid;
+    state_->leadsGroup = options.ownProcessGroup;
     // The child has not been reaped, so this pid is still exactly that child.
     state_->pidfd = FileDescriptor(openPidfd(pid));
     if (outputPipe) {
@@ -280,7 +317,7 @@ void ChildProcess::waitWithoutRunLoop() {
 }
 
 bool ChildProcess::waitFor(Duration timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto deadline = deadlineAfter(timeout);
     while (isRunning()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             kill();
@@ -291,15 +328,32 @@ bool ChildProcess::waitFor(Duration timeout) {
     return true;
 }
 
+bool ChildProcess::waitUntil(Deadline deadline) {
+    for (;;) {
+        {
+            std::lock_guard lock(state_->mutex);
+            if (state_->hasEnded()) {
+                return true;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        state_->sleepUntilEnded(deadline);
+    }
+}
+
+void ChildProcess::terminate() noexcept {
+    std::lock_guard lock(state_->mutex);
+    state_->signalUnreaped(SIGTERM);
+}
+
 void ChildProcess::kill() noexcept {
     std::lock_guard lock(state_->mutex);
     if (state_->reaped) {
         return;
     }
-    if (!state_->pidfd || sendSignal(state_->pidfd.get(), SIGKILL) != 0) {
-        // Unreaped, the pid cannot have been reused, so the plain call is as exact.
-        (void)::kill(state_->pid, SIGKILL);
-    }
+    state_->signalUnreaped(SIGKILL);
     for (;;) {
         int status = 0;
         pid_t result = ::waitpid(state_->pid, &status, 0);
@@ -321,15 +375,27 @@ std::optional<Termination> ChildProcess::termination() const {
 
 CapturedOutput ChildProcess::readOutput(std::optional<Deadline> deadline) {
     CapturedOutput output;
+    readOutput(output, ReadLimits{deadline, std::numeric_limits<std::size_t>::max(), std::nullopt});
+    return output;
+}
+
+void ChildProcess::readOutput(CapturedOutput& output, const ReadLimits& limits) {
     struct Stream {
         FileDescriptor* descriptor;
         std::string* text;
+        std::uint64_t* discarded;
     };
-    Stream streams[] = {{&state_->standardOutput, &output.standardOutput},
-                        {&state_->standardError, &output.standardError}};
+    Stream streams[] = {
+        {&state_->standardOutput, &output.standardOutput, &output.discardedOutputBytes},
+        {&state_->standardError, &output.standardError, &output.discardedErrorBytes}};
+    std::optional<Deadline> deadline = limits.deadline;
+    // The pidfd turns readable when the child ends; from then on the streams get only
+    // `afterExit` more, since a grandchild may hold them open for as long as it likes.
+    bool watchExit = limits.afterExit.has_value() && state_->pidfd.isOpen();
     std::vector<char> buffer(64 * 1024);
+    output.complete = true;
     for (;;) {
-        pollfd entries[2];
+        pollfd entries[3];
         Stream* polled[2];
         nfds_t count = 0;
         for (auto& stream : streams) {
@@ -339,7 +405,11 @@ CapturedOutput ChildProcess::readOutput(std::optional<Deadline> deadline) {
             }
         }
         if (count == 0) {
-            return output;
+            return;
+        }
+        nfds_t streamCount = count;
+        if (watchExit) {
+            entries[count++] = pollfd{state_->pidfd.get(), POLLIN, 0};
         }
         int result = ::poll(entries, count, deadline ? millisecondsUntil(*deadline) : -1);
         if (result < 0 && errno == EINTR) {
@@ -348,15 +418,24 @@ CapturedOutput ChildProcess::readOutput(std::optional<Deadline> deadline) {
         if (result <= 0) {
             // Time is up (or poll itself failed): hand back what has arrived.
             output.complete = false;
-            return output;
+            return;
         }
-        for (nfds_t index = 0; index < count; ++index) {
+        if (watchExit && entries[streamCount].revents != 0) {
+            watchExit = false;
+            auto drainEnd = later(std::chrono::steady_clock::now(), *limits.afterExit);
+            deadline = deadline ? std::min(*deadline, drainEnd) : drainEnd;
+        }
+        for (nfds_t index = 0; index < streamCount; ++index) {
             if (entries[index].revents == 0) {
                 continue;
             }
             ssize_t got = ::read(entries[index].fd, buffer.data(), buffer.size());
             if (got > 0) {
-                polled[index]->text->append(buffer.data(), static_cast<std::size_t>(got));
+                auto& text = *polled[index]->text;
+                std::size_t room = limits.keep > text.size() ? limits.keep - text.size() : 0;
+                std::size_t kept = std::min(room, static_cast<std::size_t>(got));
+                text.append(buffer.data(), kept);
+                *polled[index]->discarded += static_cast<std::size_t>(got) - kept;
             } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
                 polled[index]->descriptor->reset();
             }
@@ -369,21 +448,58 @@ void ChildProcess::closePipes() noexcept {
     state_->standardError.reset();
 }
 
+ChildProcess::Deadline deadlineAfter(ChildProcess::Duration timeout) {
+    return later(std::chrono::steady_clock::now(), timeout);
+}
+
+ChildProcess::Deadline later(ChildProcess::Deadline deadline, ChildProcess::Duration extra) {
+    if (extra <= ChildProcess::Duration::zero()) {
+        return deadline;
+    }
+    if (extra >= ChildProcess::Deadline::max() - deadline) {
+        return ChildProcess::Deadline::max();
+    }
+    return deadline + extra;
+}
+
 RunResult run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
               ChildProcess::Duration timeout, std::optional<std::vector<std::string>> environment) {
-    LaunchOptions options;
+    RunOptions options;
     options.environment = std::move(environment);
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    ChildProcess child(program, arguments, options);
-    CapturedOutput output = child.readOutput(deadline);
-    bool endedInTime = false;
-    if (output.complete) {
-        endedInTime = child.waitFor(deadline - std::chrono::steady_clock::now());
-    } else {
-        child.kill();
+    return run(program, arguments, timeout, std::move(options));
+}
+
+RunResult run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+              ChildProcess::Duration timeout, RunOptions options) {
+    LaunchOptions launch;
+    launch.environment = std::move(options.environment);
+    launch.standardError = options.standardError;
+    launch.ownProcessGroup = true;
+    auto deadline = deadlineAfter(timeout);
+    ChildProcess child(program, arguments, launch);
+
+    CapturedOutput output;
+    child.readOutput(output, {deadline, options.outputLimit, options.drainAfterExit});
+    bool ended = child.waitUntil(deadline);
+    if (!ended && options.gracePeriod > ChildProcess::Duration::zero()) {
+        child.terminate();
+        auto graceEnd = later(deadline, options.gracePeriod);
+        child.readOutput(output, {graceEnd, options.outputLimit, options.drainAfterExit});
+        child.waitUntil(graceEnd);
     }
-    return RunResult{child.termination(), std::move(output.standardOutput),
-                     std::move(output.standardError), !endedInTime};
+    if (!ended || !output.complete) {
+        // Whatever is left of the group (the child past its time, or helpers it started
+        // that still hold the pipes) goes; the child keeps the status it ended with.
+        child.kill();
+    } else {
+        child.waitWithoutRunLoop();
+    }
+    return RunResult{child.termination(),
+                     std::move(output.standardOutput),
+                     std::move(output.standardError),
+                     !ended,
+                     output.discardedOutputBytes,
+                     output.discardedErrorBytes};
 }
 
 } // namespace orvane::platform

@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace orvane::platform {
@@ -17,11 +19,34 @@ const std::filesystem::path shell = "/bin/sh";
 // Generous: only a broken implementation ever reaches it.
 constexpr auto patience = 60s;
 
+// Whether `pid`, not a child of ours, has ended: no such process, or a zombie that its new
+// parent has yet to reap. SIGKILL is sent at once but acted on when the target next runs,
+// so this asks the kernel again for a while.
+bool hasEnded(pid_t pid) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text;
+        if (!std::getline(stat, text)) {
+            return true;
+        }
+        auto close = text.rfind(')');
+        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z') {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 // Whether `pid` is gone entirely: neither running nor a zombie of ours.
 bool isGone(pid_t pid) {
     int status = 0;
     return ::waitpid(pid, &status, WNOHANG) == -1 && errno == ECHILD && ::kill(pid, 0) == -1 &&
            errno == ESRCH;
+}
+
+pid_t firstLineAsPid(const std::string& output) {
+    return static_cast<pid_t>(std::stol(output.substr(0, output.find('\n'))));
 }
 
 TEST(ChildProcess, RunCapturesBothStreamsAndTheExitStatus) {
@@ -79,6 +104,76 @@ TEST(ChildProcess, AChildThatOverrunsItsTimeIsKilledAndReaped) {
     EXPECT_TRUE(result.timedOut);
     EXPECT_EQ(result.standardOutput, "started\n");
     EXPECT_EQ(result.termination, Termination::signalled(SIGKILL));
+}
+
+TEST(ChildProcess, AFloodKeepsOnlyTheLimitAndDrainsTheRest) {
+    RunOptions options;
+    options.outputLimit = 1 << 20;
+    auto result =
+        run(shell, {"-c", "head -c 10485760 /dev/zero; echo done >&2"}, patience, options);
+    EXPECT_EQ(result.termination, Termination::exited(0)); // never blocked on a full pipe
+    EXPECT_EQ(result.standardOutput.size(), 1u << 20);
+    EXPECT_EQ(result.discardedOutputBytes, 10485760u - (1u << 20));
+    EXPECT_EQ(result.standardError, "done\n");
+    EXPECT_EQ(result.discardedErrorBytes, 0u);
+
+    // Without a limit of the caller's, 64 MiB per stream is kept.
+    auto flood = run(shell, {"-c", "head -c 67109864 /dev/zero"}, patience);
+    EXPECT_EQ(flood.standardOutput.size(), 64u << 20);
+    EXPECT_EQ(flood.discardedOutputBytes, 1000u);
+}
+
+TEST(ChildProcess, ATimeOutEndsTheWholeProcessGroup) {
+    // The background sleep holds the pipe too; it must not outlive the run.
+    auto result = run(shell, {"-c", "sleep 30 & echo $!; exec sleep 30"}, 500ms);
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(result.termination, Termination::signalled(SIGKILL));
+    pid_t grandchild = firstLineAsPid(result.standardOutput);
+    EXPECT_TRUE(hasEnded(grandchild)) << grandchild;
+}
+
+TEST(ChildProcess, AGrandchildHoldingThePipeDoesNotHoldTheRun) {
+    auto started = std::chrono::steady_clock::now();
+    auto result = run(shell, {"-c", "sleep 30 & echo $!; exit 5"}, patience);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.termination, Termination::exited(5));
+    EXPECT_TRUE(hasEnded(firstLineAsPid(result.standardOutput)));
+}
+
+TEST(ChildProcess, TheGracePeriodLetsTheChildEndBeforeSIGKILL) {
+    RunOptions options;
+    options.gracePeriod = 10s;
+    auto polite = run(shell, {"-c", "echo started; exec sleep 30"}, 300ms, options);
+    EXPECT_TRUE(polite.timedOut);
+    EXPECT_EQ(polite.termination, Termination::signalled(SIGTERM));
+    EXPECT_EQ(polite.standardOutput, "started\n");
+
+    options.gracePeriod = 300ms;
+    auto stubborn = run(shell, {"-c", "trap '' TERM; echo started; while :; do sleep 0.05; done"},
+                        300ms, options);
+    EXPECT_TRUE(stubborn.timedOut);
+    EXPECT_EQ(stubborn.termination, Termination::signalled(SIGKILL));
+}
+
+TEST(ChildProcess, ExtremeTimeOutsSaturateAndNegativeOnesMeanNow) {
+    auto unlimited = run("/bin/true", {}, ChildProcess::Duration::max());
+    EXPECT_FALSE(unlimited.timedOut);
+    EXPECT_EQ(unlimited.termination, Termination::exited(0));
+
+    for (auto timeout : {ChildProcess::Duration::min(), ChildProcess::Duration(-5s)}) {
+        auto started = std::chrono::steady_clock::now();
+        auto result = run(shell, {"-c", "exec sleep 30"}, timeout);
+        EXPECT_TRUE(result.timedOut);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+    }
+
+    ChildProcess quick(shell, {"-c", "exit 0"});
+    EXPECT_TRUE(quick.waitFor(ChildProcess::Duration::max()));
+    ChildProcess slow(shell, {"-c", "exec sleep 30"});
+    EXPECT_FALSE(slow.waitFor(ChildProcess::Duration::min()));
+    EXPECT_EQ(slow.termination(), Termination::signalled(SIGKILL));
+    EXPECT_EQ(later(ChildProcess::Deadline::max(), 1s), ChildProcess::Deadline::max());
 }
 
 TEST(ChildProcess, WaitWithoutRunLoopReturnsWhenTheChildEnds) {

@@ -1,0 +1,172 @@
+#include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> readLine(const fs::path& path) {
+    std::ifstream file(path);
+    std::string line;
+    if (!file || !std::getline(file, line)) {
+        return std::nullopt;
+    }
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) {
+        line.pop_back();
+    }
+    return line;
+}
+
+std::optional<std::int64_t> readInteger(const fs::path& path) {
+    auto line = readLine(path);
+    if (!line) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    const auto* end = line->data() + line->size();
+    const auto [stop, error] = std::from_chars(line->data(), end, value);
+    if (line->empty() || error != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::vector<fs::path> supplies(const fs::path& root) {
+    std::vector<fs::path> folders;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(root / "sys/class/power_supply", error)) {
+        folders.push_back(entry.path());
+    }
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
+// Micro-units to milli-units, rounded toward zero; the kernel's values are far inside range.
+double milli(std::int64_t micro) {
+    return static_cast<double>(micro / 1000);
+}
+
+} // namespace
+
+std::optional<fs::path> BatteryRegistry::batteryFolder(const fs::path& root) {
+    for (const auto& folder : supplies(root)) {
+        if (readLine(folder / "type") == "Battery" && readLine(folder / "scope") != "Device") {
+            return folder;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> BatteryRegistry::chargeLimitPercent(const fs::path& root) {
+    auto folder = batteryFolder(root);
+    auto limit = folder ? readInteger(*folder / "charge_control_end_threshold") : std::nullopt;
+    if (!limit || *limit < 1 || *limit > 100) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*limit);
+}
+
+std::optional<JSONValue> BatteryRegistry::properties(const fs::path& root) {
+    auto folder = batteryFolder(root);
+    if (!folder) {
+        return std::nullopt;
+    }
+    JSONValue::Object table;
+    auto value = [&](const char* name) { return readInteger(*folder / name); };
+
+    if (auto present = value("present")) {
+        table["BatteryInstalled"] = *present != 0;
+    }
+    const auto status = readLine(*folder / "status").value_or("");
+    table["IsCharging"] = status == "Charging";
+    if (status == "Full") {
+        table["FullyCharged"] = true;
+    } else if (status == "Not charging") {
+        table["FullyCharged"] = false;
+    }
+    // External power: any mains or USB supply online; without one, what the battery's own
+    // state implies.
+    std::optional<bool> external;
+    for (const auto& supply : supplies(root)) {
+        auto type = readLine(supply / "type").value_or("");
+        if (type == "Mains" || type.starts_with("USB")) {
+            if (auto online = readInteger(supply / "online")) {
+                external = external.value_or(false) || *online != 0;
+            }
+        }
+    }
+    if (!external && (status == "Charging" || status == "Full" || status == "Not charging")) {
+        external = true;
+    } else if (!external && status == "Discharging") {
+        external = false;
+    }
+    if (external) {
+        table["ExternalConnected"] = *external;
+    }
+
+    auto voltage = value("voltage_now"); // µV
+    if (voltage) {
+        table["Voltage"] = milli(*voltage);
+    }
+    // The kernel gives the current's size; it flows out of the battery while discharging.
+    std::optional<std::int64_t> current = value("current_now"); // µA
+    if (!current) {
+        if (auto power = value("power_now"); power && voltage && *voltage > 0) {
+            current = static_cast<std::int64_t>(static_cast<double>(*power) /
+                                                (static_cast<double>(*voltage) / 1e6));
+        }
+    }
+    if (current) {
+        const std::int64_t magnitude = *current < 0 ? -*current : *current;
+        table["InstantAmperage"] = milli(status == "Discharging" ? -magnitude : magnitude);
+    }
+
+    // Capacities in charge (µAh), or in energy (µWh) turned into charge at the design
+    // voltage.
+    auto designVoltage = value("voltage_min_design");
+    const std::optional<std::int64_t> volts = designVoltage ? designVoltage : voltage;
+    auto capacity = [&](const char* chargeName, const char* energyName) -> std::optional<double> {
+        if (auto charge = value(chargeName)) {
+            return milli(*charge);
+        }
+        if (auto energy = value(energyName); energy && volts && *volts > 0) {
+            return static_cast<double>(*energy) / static_cast<double>(*volts) * 1000.0;
+        }
+        return std::nullopt;
+    };
+    if (auto full = capacity("charge_full", "energy_full")) {
+        table["AppleRawMaxCapacity"] = *full;
+    }
+    if (auto now = capacity("charge_now", "energy_now")) {
+        table["AppleRawCurrentCapacity"] = *now;
+    }
+    if (auto design = capacity("charge_full_design", "energy_full_design")) {
+        table["DesignCapacity"] = *design;
+    }
+    if (auto percent = value("capacity")) {
+        table["CurrentCapacity"] = static_cast<double>(*percent);
+        table["MaxCapacity"] = 100.0;
+    }
+    if (auto cycles = value("cycle_count")) {
+        table["CycleCount"] = static_cast<double>(*cycles);
+    }
+    if (auto tenths = value("temp")) {
+        table["Temperature"] = static_cast<double>(*tenths) * 10.0;
+    }
+    if (auto seconds = value("time_to_empty_now")) {
+        table["AvgTimeToEmpty"] = static_cast<double>(*seconds / 60);
+    }
+    if (auto seconds = value("time_to_full_now")) {
+        table["AvgTimeToFull"] = static_cast<double>(*seconds / 60);
+    }
+    return JSONValue(std::move(table));
+}
+
+} // namespace orvane

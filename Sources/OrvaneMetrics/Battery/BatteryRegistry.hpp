@@ -1,0 +1,31 @@
+#pragma once
+
+#include "OrvaneCore/JSON/JSONValue.hpp"
+
+#include <filesystem>
+#include <optional>
+
+namespace orvane {
+
+// The battery's property table in the shape the battery sampler reads ("Voltage" in mV,
+// "InstantAmperage" in signed mA, capacities in mAh, "Temperature" in hundredths of a
+// degree, "ExternalConnected", "IsCharging", "FullyCharged", "BatteryInstalled", …),
+// built from the kernel's power-supply class (/sys/class/power_supply) under a root
+// folder. Only what the kernel publishes is set; every other key is left out.
+class BatteryRegistry {
+public:
+    BatteryRegistry() = delete;
+
+    // The table of the machine's own battery (a "Battery" supply that does not belong to a
+    // device such as a mouse); absent when there is none.
+    static std::optional<JSONValue> properties(const std::filesystem::path& root = "/");
+    // The charge limit in percent the battery is held to by the kernel
+    // ("charge_control_end_threshold"); absent when the battery has none, or there is no
+    // battery.
+    static std::optional<int> chargeLimitPercent(const std::filesystem::path& root = "/");
+    // The folder of that battery in the power-supply class.
+    static std::optional<std::filesystem::path>
+    batteryFolder(const std::filesystem::path& root = "/");
+};
+
+} // namespace orvane

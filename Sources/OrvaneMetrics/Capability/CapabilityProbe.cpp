@@ -1,0 +1,400 @@
+#include "OrvaneMetrics/Capability/CapabilityProbe.hpp"
+
+#include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
+#include "OrvaneMetrics/Battery/BatterySampler.hpp"
+#include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
+#include "OrvaneMetrics/HIDSensors/HIDThermalReader.hpp"
+#include "OrvaneMetrics/ProcessSampler/NetTop.hpp"
+#include "OrvaneMetrics/ProcessSampler/ProcessSampler.hpp"
+#include "OrvaneMetrics/Sysctl/Sysctl.hpp"
+#include "OrvaneMetrics/Sysctl/Tool.hpp"
+#include "OrvaneMetrics/SystemHealth/StorageHealth.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> readLine(const fs::path& path) {
+    std::ifstream file(path);
+    std::string line;
+    if (!file || !std::getline(file, line)) {
+        return std::nullopt;
+    }
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) {
+        line.pop_back();
+    }
+    return line;
+}
+
+// "12.5" and "12" as "12.5.0" and "12.0.0"; absent for text that is not numbers and dots.
+std::optional<std::string> threePartVersion(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) {
+        return std::nullopt;
+    }
+    std::string version = text;
+    for (auto parts = std::count(text.begin(), text.end(), '.') + 1; parts < 3; ++parts) {
+        version += ".0";
+    }
+    return version;
+}
+
+std::string operatingSystemVersion(const fs::path& root) {
+    if (auto debian = readLine(root / "etc/debian_version")) {
+        if (auto version = threePartVersion(*debian)) {
+            return *version;
+        }
+    }
+    std::ifstream release(root / "etc/os-release");
+    std::string line;
+    while (std::getline(release, line)) {
+        if (line.starts_with("VERSION_ID=")) {
+            std::string value = line.substr(11);
+            std::erase(value, '"');
+            if (auto version = threePartVersion(value)) {
+                return *version;
+            }
+        }
+    }
+    return "";
+}
+
+Capability row(CapabilityID id, SupportLevel level, std::optional<Provenance> provenance,
+               std::string detail) {
+    return Capability{id, level, provenance, std::move(detail)};
+}
+
+std::string lowercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The first sensor whose name holds one of `marks`.
+std::optional<HIDThermalReader::Reading>
+sensorNamed(const std::vector<HIDThermalReader::Reading>& readings,
+            std::initializer_list<const char*> marks) {
+    for (const auto& reading : readings) {
+        const auto name = lowercased(reading.name);
+        for (const char* mark : marks) {
+            if (name.find(mark) != std::string::npos) {
+                return reading;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The temperature rule: a readable sensor is supported; otherwise unsupported with the
+// reason, or unknown when undocumented sensors may not be read.
+Capability temperatureRow(CapabilityID id, const std::string& name,
+                          const std::optional<HIDThermalReader::Reading>& reading,
+                          bool readUndocumentedSensors) {
+    if (!readUndocumentedSensors) {
+        return row(id, SupportLevel::unknown, std::nullopt,
+                   "Not probed: undocumented sensor access is turned off. The documented thermal "
+                   "state is used instead.");
+    }
+    if (reading) {
+        return row(id, SupportLevel::supported, Provenance::undocumentedHID,
+                   name + " temperature readable (undocumented sensor). Undocumented interface: "
+                          "may change with macOS updates.");
+    }
+    return row(id, SupportLevel::unsupported, Provenance::undocumentedHID,
+               "No " + name + " temperature sensor is published on this machine" +
+                   ". The documented thermal state is used instead.");
+}
+
+struct GPUFacts {
+    std::optional<std::string> name;
+    bool hasUtilisation = false;
+    bool found = false;
+};
+
+GPUFacts gpuFacts(const fs::path& root) {
+    GPUFacts facts;
+    std::error_code error;
+    std::vector<fs::path> cards;
+    for (const auto& entry : fs::directory_iterator(root / "sys/class/drm", error)) {
+        auto name = entry.path().filename().string();
+        if (name.starts_with("card") && name.find('-') == std::string::npos) {
+            cards.push_back(entry.path());
+        }
+    }
+    std::sort(cards.begin(), cards.end());
+    for (const auto& card : cards) {
+        facts.found = true;
+        std::ifstream uevent(card / "device/uevent");
+        std::string line;
+        while (std::getline(uevent, line)) {
+            if (line.starts_with("DRIVER=") && !facts.name) {
+                facts.name = line.substr(7);
+            }
+        }
+        if (fs::exists(card / "device/gpu_busy_percent", error)) {
+            facts.hasUtilisation = true;
+            return facts;
+        }
+    }
+    return facts;
+}
+
+bool isExecutableAt(const fs::path& root, const std::string& path) {
+    return Tool::isExecutable(root / fs::path(path).relative_path());
+}
+
+} // namespace
+
+std::string CapabilityProbe::homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return home;
+    }
+    if (const passwd* entry = ::getpwuid(::getuid())) {
+        return entry->pw_dir;
+    }
+    return "/";
+}
+
+HardwareInfo CapabilityProbe::hardware(const fs::path& root) {
+    Sysctl sysctl(root);
+    HardwareInfo info;
+    info.osVersion = operatingSystemVersion(root);
+    info.model = sysctl.string("hw.model").value_or("Unknown");
+    info.chip = sysctl.string("machdep.cpu.brand_string").value_or("Unknown");
+    info.logicalCores = sysctl.integer("hw.logicalcpu")
+                            .value_or(std::max<long>(1, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    if (sysctl.integer("hw.nperflevels").value_or(0) > 1) {
+        info.performanceCores = sysctl.integer("hw.perflevel0.logicalcpu");
+        info.efficiencyCores = sysctl.integer("hw.perflevel1.logicalcpu");
+    }
+    if (auto memory = sysctl.integer("hw.memsize"); memory && *memory > 0) {
+        info.memoryBytes = static_cast<std::uint64_t>(*memory);
+    }
+    info.osBuild = sysctl.string("kern.osversion").value_or("");
+    // Apple silicon is never what this build runs on.
+    info.isAppleSilicon = false;
+    info.hasBattery = BatterySampler::hasInternalBattery(root);
+    return info;
+}
+
+CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
+                                        const std::optional<ChargeLimitStatus>& chargeLimit,
+                                        const fs::path& root, const std::string& home) {
+    CapabilityReport report;
+    report.hardware = hardware(root);
+    const auto& hardware = report.hardware;
+    auto& rows = report.capabilities;
+    using ID = CapabilityID;
+    using Level = SupportLevel;
+    const Date now = Date::now();
+
+    rows.push_back(row(ID::cpuUsage, Level::supported, Provenance::publicAPI,
+                       "Mach host_processor_info tick counters; percentages are deltas between "
+                       "samples."));
+    rows.push_back(row(
+        ID::perCoreCPU, Level::supported, Provenance::publicAPI,
+        hardware.performanceCores
+            ? "Per logical core. " + std::to_string(*hardware.performanceCores) +
+                  " performance + " + std::to_string(hardware.efficiencyCores.value_or(0)) +
+                  " efficiency cores; core order is the kernel's, P/E labelling is not attached "
+                  "to individual cores."
+            : "Per logical core (hyper-threads appear as separate cores)."));
+
+    const auto gpu = gpuFacts(root);
+    if (gpu.hasUtilisation) {
+        rows.push_back(row(ID::gpuUsage, Level::supported, Provenance::ioRegistry,
+                           "Device utilisation from the accelerator's IORegistry statistics (" +
+                               gpu.name.value_or("GPU") +
+                               "). Undocumented keys; no per-process GPU attribution."));
+    } else {
+        rows.push_back(row(ID::gpuUsage, Level::unsupported, Provenance::ioRegistry,
+                           gpu.found ? "This GPU's driver publishes no utilisation counter."
+                                     : "No GPU was found."));
+    }
+    rows.push_back(row(ID::memoryPressure,
+                       Sysctl(root).integer("kern.memorystatus_vm_pressure_level")
+                           ? Level::supported
+                           : Level::partial,
+                       Provenance::publicAPI,
+                       "Kernel pressure level (normal/warning/critical) plus host VM statistics. "
+                       "Cached memory and occupied swap are not faults by themselves."));
+    rows.push_back(row(ID::swap, Level::supported, Provenance::publicAPI,
+                       "vm.swapusage occupancy and swap-in/out page counters (activity)."));
+
+    std::vector<HIDThermalReader::Reading> sensors;
+    std::vector<HIDThermalReader::Fan> fans;
+    if (readUndocumentedSensors) {
+        if (auto reader = HIDThermalReader::open(root)) {
+            sensors = reader->temperatures();
+            fans = reader->fans();
+        }
+    }
+    rows.push_back(temperatureRow(
+        ID::cpuTemperature, "CPU",
+        sensorNamed(sensors, {"coretemp", "k10temp", "zenpower", "cpu", "x86_pkg_temp", "tctl"}),
+        readUndocumentedSensors));
+    rows.push_back(temperatureRow(ID::gpuTemperature, "GPU",
+                                  sensorNamed(sensors, {"amdgpu", "nouveau", "radeon", "gpu"}),
+                                  readUndocumentedSensors));
+    rows.push_back(temperatureRow(ID::ssdTemperature, "SSD",
+                                  sensorNamed(sensors, {"nvme", "drivetemp"}),
+                                  readUndocumentedSensors));
+
+    const auto battery = BatterySampler::sample(now, root);
+    if (battery.temperatureCelsius.status.isUsable()) {
+        rows.push_back(row(ID::batteryTemperature, Level::supported, Provenance::ioRegistry,
+                           "Battery gauge temperature from the AppleSmartBattery registry entry."));
+    } else {
+        rows.push_back(temperatureRow(ID::batteryTemperature, "Battery",
+                                      sensorNamed(sensors, {"bat"}), readUndocumentedSensors));
+    }
+
+    if (!readUndocumentedSensors) {
+        rows.push_back(row(ID::fanSpeed, Level::unknown, std::nullopt,
+                           "Not probed: undocumented sensor access is turned off."));
+    } else if (fans.empty()) {
+        rows.push_back(row(ID::fanSpeed, Level::unsupported, Provenance::undocumentedSMC,
+                           "No fan speeds are published on this machine."));
+    } else {
+        rows.push_back(row(ID::fanSpeed, Level::supported, Provenance::undocumentedSMC,
+                           std::to_string(fans.size()) +
+                               " fan(s) readable via the SMC (read-only; Kestrin never sets fan "
+                               "speed)."));
+    }
+    rows.push_back(row(ID::thermalState, Level::supported, Provenance::publicAPI,
+                       "ProcessInfo.thermalState (nominal/fair/serious/critical): the documented, "
+                       "always-available thermal signal."));
+
+    if (battery.isPresent) {
+        rows.push_back(row(ID::battery, Level::supported, Provenance::publicAPI,
+                           "Charge, power source and time estimate via IOPS; current, voltage and "
+                           "temperature via the AppleSmartBattery registry entry."));
+        rows.push_back(
+            row(ID::batteryHealth,
+                battery.healthPercent.status.isUsable() ? Level::supported : Level::partial,
+                Provenance::ioRegistry,
+                "Cycle count and design/full-charge capacity from the battery gauge; "
+                "the health percentage is derived and can differ from the figure in "
+                "System Settings."));
+    } else {
+        for (auto id : {ID::battery, ID::batteryHealth}) {
+            rows.push_back(row(id, Level::unsupported, Provenance::publicAPI,
+                               "This Mac has no internal battery."));
+        }
+    }
+
+    ChargeLimitStatus status;
+    if (chargeLimit) {
+        status = *chargeLimit;
+    } else if (!hardware.hasBattery) {
+        status.native = {Level::unsupported, "This Mac has no internal battery."};
+        status.controlDetail = "This Mac has no internal battery, so there is nothing to limit.";
+    } else if (auto limit = BatteryRegistry::chargeLimitPercent(root)) {
+        status.native = {Level::supported, "The battery's built-in charge limit is set to " +
+                                               std::to_string(*limit) + " %."};
+        status.controlDetail = "The kernel holds the battery at its built-in charge limit.";
+    } else {
+        status.native = {Level::unsupported, "This battery has no built-in charge limit."};
+        status.controlDetail = "The kernel offers no charge limit for this battery.";
+    }
+    rows.push_back(row(ID::chargeLimitNative, status.native.level, Provenance::publicAPI,
+                       status.native.detail));
+    rows.push_back(
+        row(ID::chargeLimitControl, Level::unsupported, std::nullopt, status.controlDetail));
+
+    auto own = ProcessSampler::counters(static_cast<std::int32_t>(::getpid()));
+    if (!own || !own->energyNanojoules || *own->energyNanojoules == 0) {
+        rows.push_back(row(ID::perProcessEnergy, Level::unsupported, Provenance::publicAPI,
+                           "The kernel does not populate per-process energy on this Mac (typical "
+                           "for Intel). Wakeups and CPU time are shown instead."));
+    } else {
+        rows.push_back(row(ID::perProcessEnergy, Level::partial, Provenance::publicAPI,
+                           "Kernel-estimated CPU energy per process (proc_pid_rusage "
+                           "ri_energy_nj) for processes of the current user, shown as average "
+                           "milliwatts. CPU share only, and not Apple's composite \"Energy "
+                           "Impact\" score; other users' and system processes are not readable "
+                           "without root."));
+    }
+    rows.push_back(row(ID::perProcessNetwork,
+                       NetTop::isAvailable() ? Level::partial : Level::unsupported,
+                       Provenance::cliTool,
+                       "Optional, via the system tool nettop (cumulative bytes per process, "
+                       "sampled on demand). Without it only system-wide interface counters exist; "
+                       "Kestrin never attributes those to processes and never captures payloads."));
+    rows.push_back(row(ID::perProcessDiskIO, Level::partial, Provenance::publicAPI,
+                       "Bytes read/written per process (proc_pid_rusage) for processes of the "
+                       "current user only."));
+    rows.push_back(row(ID::systemNetwork, Level::supported, Provenance::publicAPI,
+                       "64-bit per-interface byte counters (routing sysctl). System-wide, not per "
+                       "process."));
+
+    const auto drive = StorageHealth::check("/", root);
+    switch (drive.verdict) {
+    case StorageHealthReport::Verdict::notSupported:
+        rows.push_back(row(ID::smartHealth, Level::unsupported, Provenance::cliTool,
+                           "The startup disk does not report SMART status."));
+        break;
+    case StorageHealthReport::Verdict::unknown:
+        rows.push_back(row(ID::smartHealth, Level::unknown, Provenance::cliTool, drive.note));
+        break;
+    case StorageHealthReport::Verdict::verified:
+    case StorageHealthReport::Verdict::failing:
+        rows.push_back(drive.percentageUsed
+                           ? row(ID::smartHealth, Level::supported, Provenance::cliTool,
+                                 "SMART verdict plus NVMe wear, spare capacity, power-on hours "
+                                 "and error counts from smartctl. Drive makers label the detailed "
+                                 "keys as device-specific and not guaranteed.")
+                           : row(ID::smartHealth, Level::partial, Provenance::cliTool,
+                                 "Overall SMART verdict (Verified/Failing) from smartctl. This "
+                                 "drive does not publish detailed attributes without root."));
+        break;
+    }
+    rows.push_back(FullDiskAccess::isGranted(home)
+                       ? row(ID::fullDiskAccess, Level::supported, Provenance::publicAPI,
+                             "Full Disk Access is granted.")
+                       : row(ID::fullDiskAccess, Level::needsPermission, Provenance::publicAPI,
+                             "Without Full Disk Access some folders (Mail, Messages, Safari, "
+                             "other apps' containers) cannot be measured and are reported as "
+                             "unreadable."));
+    rows.push_back(row(ID::processPriorityControl, Level::partial, Provenance::publicAPI,
+                       "Reversible background policy (PRIO_DARWIN_BG) for processes of the "
+                       "current user: lower CPU/I-O priority, efficiency cores on Apple Silicon. "
+                       "Classic nice can be raised but NOT lowered again without administrator "
+                       "rights, so it is offered only as an explicitly irreversible option. No "
+                       "effect on other users' or system processes."));
+    rows.push_back(row(ID::processThrottling, Level::partial, Provenance::publicAPI,
+                       "Experimental, opt-in SIGSTOP/SIGCONT duty cycling for non-protected "
+                       "processes of the current user. Approximate, not a hard cap: macOS has no "
+                       "public CPU quota mechanism. Can disturb apps that expect to run "
+                       "continuously."));
+    rows.push_back(hardware.isAppleSilicon
+                       ? row(ID::localModelMetal, Level::supported, Provenance::publicAPI,
+                             "Apple Silicon GPU available for Metal-accelerated local inference.")
+                       : row(ID::localModelMetal, Level::unsupported, Provenance::publicAPI,
+                             "No Metal GPU on this machine; local inference runs on the "
+                             "processor."));
+
+    std::optional<std::string> docker;
+    for (const char* path :
+         {"/usr/local/bin/docker", "/home/linuxbrew/.linuxbrew/bin/docker", "/usr/bin/docker"}) {
+        if (isExecutableAt(root, path)) {
+            docker = path;
+            break;
+        }
+    }
+    rows.push_back(
+        docker ? row(ID::docker, Level::supported, Provenance::cliTool,
+                     "Docker CLI found at " + *docker + ".")
+               : row(ID::docker, Level::unsupported, Provenance::cliTool, "Docker CLI not found."));
+    report.generatedAt = Date::now();
+    return report;
+}
+
+} // namespace orvane

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "OrvaneCore/Records/CapabilityReport.hpp"
+#include "OrvaneCore/Records/HardwareInfo.hpp"
+#include "OrvaneMetrics/Health/ChargeLimitStatus.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace orvane {
+
+// What this machine is and, for each capability, how well it can be measured or
+// controlled here, where the figure comes from and why, answered from what the machine
+// really has under a root folder: processors and memory (/proc, /sys), the GPU
+// (/sys/class/drm), sensors and fans (/sys/class/hwmon, /sys/class/thermal), the battery
+// (/sys/class/power_supply), the drive (smartctl) and the tools installed. Stateless and
+// blocking (a drive check may take up to 15 seconds); never throws.
+class CapabilityProbe {
+public:
+    CapabilityProbe() = delete;
+
+    static HardwareInfo hardware(const std::filesystem::path& root = "/");
+    // One capability per identifier, in declaration order. `chargeLimit` is the status the
+    // caller already has; without one, the battery's own charge limit decides.
+    static CapabilityReport probe(bool readUndocumentedSensors,
+                                  const std::optional<ChargeLimitStatus>& chargeLimit,
+                                  const std::filesystem::path& root = "/",
+                                  const std::string& home = homeFolder());
+
+    static std::string homeFolder();
+};
+
+} // namespace orvane

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "OrvaneMetrics/Health/LaunchDomain.hpp"
+#include "OrvaneMetrics/Health/LaunchItem.hpp"
+#include "OrvaneMetrics/SystemHealth/PowerHistory.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+// The start-up jobs of this machine: systemd units (".service" and ".timer") and XDG
+// autostart desktop entries, in the folders that stand for each launch domain, with the
+// service manager's enabled or disabled state. Never throws; unreadable folders and files
+// are skipped.
+//
+// Domains and their folders (under a root folder):
+//   userAgent     home/.config/systemd/user, home/.config/autostart
+//   globalAgent   /etc/systemd/user, /etc/xdg/autostart
+//   globalDaemon  /etc/systemd/system
+//   systemAgent   /usr/lib/systemd/user
+//   systemDaemon  /usr/lib/systemd/system
+class LaunchItems {
+public:
+    LaunchItems() = delete;
+
+    static std::vector<std::filesystem::path> folders(LaunchDomain domain, const std::string& home,
+                                                      const std::filesystem::path& root = "/");
+
+    // Domains in the order given, within a domain by folder and file name. `run` answers
+    // the "systemctl list-unit-files" calls; there is no code signature here, so a checked
+    // program that exists is "unsigned".
+    static std::vector<LaunchItem>
+    inventory(const std::vector<LaunchDomain>& domains, const std::string& home,
+              bool checkSignatures, std::uint32_t uid, const std::filesystem::path& root = "/",
+              const PowerHistory::ToolRunner& run = PowerHistory::defaultToolRunner());
+
+    // One unit file or desktop entry; absent when it is neither (or not readable as one).
+    static std::optional<LaunchItem> parse(std::string_view text, const std::string& path,
+                                           LaunchDomain domain);
+    // "unit state preset" lines of "systemctl list-unit-files": true for disabled or
+    // masked units, false for enabled ones; other states are left out.
+    static std::map<std::string, bool> parseDisabled(std::string_view output);
+};
+
+} // namespace orvane

@@ -1,0 +1,286 @@
+#include "Platform/ProcessReader.hpp"
+
+#include "Platform/ProcessStartTime.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits>
+#include <memory>
+#include <system_error>
+#include <unistd.h>
+
+namespace orvane::platform {
+namespace {
+
+// The files read here are a few hundred bytes; status grows with supplementary groups,
+// but its "Uid:" line comes long before those.
+constexpr std::size_t bufferSize = 8 * 1024;
+
+template <typename Number> std::optional<Number> parseNumber(std::string_view text) {
+    Number value{};
+    const auto* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The next blank-separated word of `rest`, removed from it.
+std::string_view nextWord(std::string_view& rest) {
+    const auto start = rest.find_first_not_of(" \t\n");
+    if (start == std::string_view::npos) {
+        rest = {};
+        return {};
+    }
+    rest.remove_prefix(start);
+    const auto end = std::min(rest.find_first_of(" \t\n"), rest.size());
+    auto word = rest.substr(0, end);
+    rest.remove_prefix(end);
+    return word;
+}
+
+// The value after "key" at the start of a line of `text`, up to the line's end.
+std::optional<std::string_view> lineValue(std::string_view text, std::string_view key) {
+    std::size_t lineStart = 0;
+    while (lineStart < text.size()) {
+        const auto lineEnd = std::min(text.find('\n', lineStart), text.size());
+        auto line = text.substr(lineStart, lineEnd - lineStart);
+        if (line.starts_with(key)) {
+            return line.substr(key.size());
+        }
+        lineStart = lineEnd + 1;
+    }
+    return std::nullopt;
+}
+
+std::string_view trimmedValue(std::string_view text) {
+    return nextWord(text);
+}
+
+std::optional<std::uint64_t> ticksToNanos(std::uint64_t ticks, std::uint64_t perSecond) {
+    __extension__ typedef unsigned __int128 Wide;
+    const Wide nanos = Wide{ticks} * 1'000'000'000u / perSecond;
+    if (nanos > std::numeric_limits<std::uint64_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(nanos);
+}
+
+} // namespace
+
+std::optional<ProcessStatFields> parseProcessStat(std::string_view text) {
+    const auto open = text.find('(');
+    const auto close = text.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) {
+        return std::nullopt;
+    }
+    ProcessStatFields fields;
+    auto pidText = text.substr(0, open);
+    while (!pidText.empty() && pidText.back() == ' ') {
+        pidText.remove_suffix(1);
+    }
+    auto pid = parseNumber<pid_t>(pidText);
+    if (!pid) {
+        return std::nullopt;
+    }
+    fields.pid = *pid;
+    fields.command = std::string(text.substr(open + 1, close - open - 1));
+    // Fields 3 onwards; each is checked against its type's range before it is kept.
+    std::string_view rest = text.substr(close + 1);
+    std::string_view words[22];
+    for (int index = 3; index <= 24; ++index) {
+        words[index - 3] = nextWord(rest);
+        if (words[index - 3].empty()) {
+            return std::nullopt;
+        }
+    }
+    auto field = [&](int number) { return words[number - 3]; };
+    if (field(3).size() != 1) {
+        return std::nullopt;
+    }
+    fields.state = field(3)[0];
+    auto parent = parseNumber<pid_t>(field(4));
+    auto user = parseNumber<std::uint64_t>(field(14));
+    auto system = parseNumber<std::uint64_t>(field(15));
+    auto start = parseNumber<std::uint64_t>(field(22));
+    auto resident = parseNumber<std::int64_t>(field(24));
+    if (!parent || !user || !system || !start || !resident) {
+        return std::nullopt;
+    }
+    fields.parentPID = *parent;
+    fields.userTicks = *user;
+    fields.systemTicks = *system;
+    fields.startTicks = *start;
+    fields.residentPages = *resident > 0 ? static_cast<std::uint64_t>(*resident) : 0;
+    return fields;
+}
+
+std::optional<uid_t> effectiveUIDFromStatus(std::string_view text) {
+    auto value = lineValue(text, "Uid:");
+    if (!value) {
+        return std::nullopt;
+    }
+    std::string_view rest = *value;
+    nextWord(rest); // the real user id
+    return parseNumber<uid_t>(nextWord(rest));
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> storageBytesFromIO(std::string_view text) {
+    auto read = lineValue(text, "read_bytes:");
+    auto written = lineValue(text, "write_bytes:");
+    if (!read || !written) {
+        return std::nullopt;
+    }
+    std::string_view readRest = *read;
+    std::string_view writtenRest = *written;
+    auto readBytes = parseNumber<std::uint64_t>(nextWord(readRest));
+    auto writtenBytes = parseNumber<std::uint64_t>(nextWord(writtenRest));
+    if (!readBytes || !writtenBytes) {
+        return std::nullopt;
+    }
+    return std::pair{*readBytes, *writtenBytes};
+}
+
+ProcessReader::ProcessReader(const std::filesystem::path& procRoot) : buffer_(bufferSize) {
+    proc_.reset(::open(procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!proc_) {
+        throw std::system_error(errno, std::generic_category(), "open " + procRoot.string());
+    }
+    FileDescriptor stat(::openat(proc_.get(), "stat", O_RDONLY | O_CLOEXEC));
+    std::string text;
+    if (stat) {
+        char chunk[4096];
+        ssize_t got = 0;
+        while ((got = ::read(stat.get(), chunk, sizeof chunk)) > 0 && text.size() < (16u << 20)) {
+            text.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+    auto boot = bootTimeFromSystemStat(text);
+    if (!boot) {
+        throw std::system_error(ENOENT, std::generic_category(),
+                                "no boot time in " + procRoot.string());
+    }
+    bootTimeSeconds_ = *boot;
+    if (long ticks = ::sysconf(_SC_CLK_TCK); ticks > 0) {
+        ticksPerSecond_ = static_cast<std::uint64_t>(ticks);
+    }
+    if (long page = ::sysconf(_SC_PAGESIZE); page > 0) {
+        pageSize_ = static_cast<std::uint64_t>(page);
+    }
+}
+
+std::vector<pid_t> ProcessReader::processIDs() {
+    std::vector<pid_t> pids;
+    int listing = ::openat(proc_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) {
+        return pids;
+    }
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(listing), ::closedir);
+    if (!folder) {
+        ::close(listing);
+        return pids;
+    }
+    while (const dirent* entry = ::readdir(folder.get())) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') {
+            continue;
+        }
+        if (auto pid = parseNumber<pid_t>(entry->d_name); pid && *pid > 0) {
+            pids.push_back(*pid);
+        }
+    }
+    return pids;
+}
+
+std::optional<std::string_view> ProcessReader::readFile(pid_t pid, const char* name) {
+    char path[64];
+    auto [end, error] = std::to_chars(path, path + 40, pid);
+    if (error != std::errc()) {
+        return std::nullopt;
+    }
+    *end++ = '/';
+    for (const char* c = name; *c != '\0' && end < path + sizeof path - 1; ++c) {
+        *end++ = *c;
+    }
+    *end = '\0';
+    FileDescriptor file(::openat(proc_.get(), path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!file) {
+        return std::nullopt;
+    }
+    std::size_t length = 0;
+    while (length < buffer_.size()) {
+        ssize_t got = ::read(file.get(), buffer_.data() + length, buffer_.size() - length);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        length += static_cast<std::size_t>(got);
+    }
+    return std::string_view(buffer_.data(), length);
+}
+
+std::optional<ProcessRecord> ProcessReader::read(pid_t pid, Detail detail) {
+    if (pid <= 0) {
+        return std::nullopt;
+    }
+    auto statText = readFile(pid, "stat");
+    auto stat = statText ? parseProcessStat(*statText) : std::nullopt;
+    if (!stat || stat->pid != pid) {
+        return std::nullopt;
+    }
+    auto startTime = startTimeMicroseconds(bootTimeSeconds_, stat->startTicks, ticksPerSecond_);
+    auto cpuNanos = ticksToNanos(stat->userTicks + stat->systemTicks, ticksPerSecond_);
+    std::uint64_t resident = 0;
+    if (!startTime || !cpuNanos || stat->userTicks + stat->systemTicks < stat->userTicks ||
+        __builtin_mul_overflow(stat->residentPages, pageSize_, &resident)) {
+        return std::nullopt;
+    }
+    auto statusText = readFile(pid, "status");
+    auto uid = statusText ? effectiveUIDFromStatus(*statusText) : std::nullopt;
+    // A thread id also opens as /proc/<tid>, but it names no process.
+    auto group = statusText ? lineValue(*statusText, "Tgid:") : std::nullopt;
+    if (!uid || !group || parseNumber<pid_t>(trimmedValue(*group)) != pid) {
+        return std::nullopt;
+    }
+    ProcessRecord record;
+    record.pid = pid;
+    record.parentPID = stat->parentPID;
+    record.effectiveUID = *uid;
+    record.command = std::move(stat->command);
+    record.state = stat->state;
+    record.startTime = *startTime;
+    record.cpuNanos = *cpuNanos;
+    record.residentBytes = resident;
+    if (detail == Detail::withStorageIO) {
+        if (auto ioText = readFile(pid, "io")) {
+            if (auto bytes = storageBytesFromIO(*ioText)) {
+                record.storageReadBytes = bytes->first;
+                record.storageWrittenBytes = bytes->second;
+            }
+        }
+    }
+    return record;
+}
+
+std::optional<std::string> ProcessReader::executablePath(pid_t pid) {
+    if (pid <= 0) {
+        return std::nullopt;
+    }
+    std::string link = std::to_string(pid) + "/exe";
+    std::string target(4096, '\0');
+    ssize_t length = ::readlinkat(proc_.get(), link.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
+        return std::nullopt;
+    }
+    target.resize(static_cast<std::size_t>(length));
+    return target;
+}
+
+} // namespace orvane::platform

@@ -1,0 +1,152 @@
+#include "OrvaneCore/Database/Database.hpp"
+#include "OrvaneMetrics/SystemHealth/LaunchItemController.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+using Kind = LaunchItemController::Failure::Kind;
+
+class LaunchItemControllerTest : public ::testing::Test {
+protected:
+    LaunchItemControllerTest()
+        : audit(std::make_shared<AuditLog>(Database::open(folder.path() / "kestrin.sqlite"),
+                                           [this] { return now; })),
+          controller(
+              audit, 1000,
+              [this](const std::vector<std::string>& arguments) {
+                  commands.push_back(arguments);
+                  return status;
+              },
+              [this] { return now; }) {}
+
+    LaunchItem item(std::string label, LaunchDomain domain = LaunchDomain::userAgent) {
+        LaunchItem result;
+        result.label = std::move(label);
+        result.plistPath = "/home/u/.config/systemd/user/" + result.label;
+        result.domain = domain;
+        return result;
+    }
+
+    UserAuthorization confirmation(const LaunchItem& target, bool enable, double age = 10) {
+        return UserAuthorization(LaunchItemController::scope(target, enable), true,
+                                 Date(now.secondsSince1970 - age));
+    }
+
+    // Outcome and detail of every entry, oldest first.
+    std::vector<std::pair<AuditOutcome, std::string>> entries() {
+        std::vector<std::pair<AuditOutcome, std::string>> result;
+        auto all = audit->entries(-1);
+        for (auto entry = all.rbegin(); entry != all.rend(); ++entry) {
+            result.emplace_back(entry->outcome, entry->detail);
+        }
+        return result;
+    }
+
+    Kind failureOf(const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const LaunchItemController::Failure& failure) {
+            message = failure.what();
+            return failure.kind();
+        }
+        ADD_FAILURE() << "no failure";
+        return Kind::commandFailed;
+    }
+
+    testing::TemporaryFolder folder;
+    Date now{1'700'000'000};
+    std::optional<std::int32_t> status = 0;
+    std::vector<std::vector<std::string>> commands;
+    std::shared_ptr<AuditLog> audit;
+    LaunchItemController controller;
+    std::string message;
+};
+
+TEST_F(LaunchItemControllerTest, ADisableRunsTwoCommandsBetweenTwoEntries) {
+    auto job = item("sync-agent.service");
+    controller.setEnabled(false, job, confirmation(job, false));
+    EXPECT_EQ(commands,
+              (std::vector<std::vector<std::string>>{{"--user", "disable", "sync-agent.service"},
+                                                     {"--user", "stop", "sync-agent.service"}}));
+    EXPECT_EQ(entries(), (std::vector<std::pair<AuditOutcome, std::string>>{
+                             {AuditOutcome::started, job.plistPath},
+                             {AuditOutcome::succeeded,
+                              "Revert with the opposite action; the unit file was not modified"}}));
+    auto newest = audit->entries(1).front();
+    EXPECT_EQ(newest.action, "launch-item-disable");
+    EXPECT_EQ(newest.target, "sync-agent.service");
+    EXPECT_TRUE(newest.suggestedByAssistant);
+
+    commands.clear();
+    controller.setEnabled(true, job, confirmation(job, true));
+    EXPECT_EQ(commands,
+              (std::vector<std::vector<std::string>>{{"--user", "enable", "sync-agent.service"},
+                                                     {"--user", "start", "sync-agent.service"}}));
+}
+
+TEST_F(LaunchItemControllerTest, StaleOrMismatchedConfirmationsAreRefused) {
+    auto job = item("sync-agent.service");
+    for (const auto& token :
+         {confirmation(job, true, 301), confirmation(job, false), confirmation(job, true, -6)}) {
+        EXPECT_EQ(failureOf([&] { controller.setEnabled(true, job, token); }), Kind::notAuthorized);
+    }
+    EXPECT_TRUE(commands.empty());
+    auto recorded = entries();
+    ASSERT_EQ(recorded.size(), 3u);
+    EXPECT_EQ(recorded[0],
+              std::pair(AuditOutcome::refused, std::string("Missing or stale confirmation")));
+}
+
+TEST_F(LaunchItemControllerTest, OnlyTheUsersOwnAgentsAreManaged) {
+    auto job = item("cups.service", LaunchDomain::globalAgent);
+    EXPECT_EQ(failureOf([&] { controller.setEnabled(true, job, confirmation(job, true)); }),
+              Kind::notManageable);
+    EXPECT_EQ(message, "Only agents in ~/.config/systemd/user can be managed; globalAgent items "
+                       "need administrator rights and are left alone.");
+    EXPECT_EQ(entries(),
+              (std::vector<std::pair<AuditOutcome, std::string>>{
+                  {AuditOutcome::refused, "Only user-domain LaunchAgents can be managed"}}));
+    EXPECT_TRUE(commands.empty());
+}
+
+TEST_F(LaunchItemControllerTest, UnusualLabelsAreRefusedBeforeAnyEntryOrCommand) {
+    for (const char* label : {"has space.service", "../escape", "", "-H host", "glob*.service",
+                              "caf\xC3\xA9.service"}) {
+        auto job = item(label);
+        EXPECT_EQ(failureOf([&] { controller.setEnabled(true, job, confirmation(job, true)); }),
+                  Kind::notManageable)
+            << label;
+        EXPECT_EQ(message, "Unusual label; refusing to pass it to systemctl.");
+    }
+    EXPECT_TRUE(entries().empty());
+    EXPECT_TRUE(commands.empty());
+}
+
+TEST_F(LaunchItemControllerTest, AFailedSwitchIsRecordedAndThrown) {
+    auto job = item("sync-agent.service");
+    status = 5;
+    EXPECT_EQ(failureOf([&] { controller.setEnabled(true, job, confirmation(job, true)); }),
+              Kind::commandFailed);
+    EXPECT_EQ(message, "systemctl enable failed");
+    status = std::nullopt;
+    EXPECT_EQ(failureOf([&] { controller.setEnabled(false, job, confirmation(job, false)); }),
+              Kind::commandFailed);
+    EXPECT_EQ(commands.size(), 2u); // no start or stop after a failed switch
+    auto recorded = entries();
+    ASSERT_EQ(recorded.size(), 4u);
+    EXPECT_EQ(recorded[1], std::pair(AuditOutcome::failed, std::string("systemctl exit 5")));
+    EXPECT_EQ(recorded[3], std::pair(AuditOutcome::failed, std::string("systemctl exit n.a")));
+}
+
+TEST_F(LaunchItemControllerTest, NothingRunsWhenTheStartedEntryCannotBeWritten) {
+    auto job = item("sync-agent.service");
+    audit->db()->execute("DROP TABLE audit");
+    EXPECT_ANY_THROW(controller.setEnabled(true, job, confirmation(job, true)));
+    EXPECT_TRUE(commands.empty());
+}
+
+} // namespace
+} // namespace orvane

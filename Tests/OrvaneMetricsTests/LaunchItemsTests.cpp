@@ -1,0 +1,150 @@
+#include "OrvaneMetrics/SystemHealth/LaunchItems.hpp"
+#include "OrvaneMetrics/SystemHealth/UnitFileReader.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+TEST(UnitFileReader, GroupsRepeatedKeysAndContinuedLines) {
+    auto file = UnitFileReader::parse("# comment\n"
+                                      "[Unit]\n"
+                                      "Description=Sync \\\n"
+                                      "  agent\n"
+                                      "[Install]\n"
+                                      "WantedBy=default.target\n"
+                                      "; another comment\n"
+                                      "WantedBy=graphical.target\n");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->value("Unit", "Description"), "Sync  agent");
+    EXPECT_EQ(file->values("Install", "WantedBy"),
+              (std::vector<std::string>{"default.target", "graphical.target"}));
+    EXPECT_EQ(file->value("Install", "Missing"), std::nullopt);
+    EXPECT_EQ(UnitFileReader::parse("Key=outside a group\n"), std::nullopt);
+    EXPECT_EQ(UnitFileReader::parse("[Unit]\nnot a key line\n"), std::nullopt);
+    EXPECT_EQ(UnitFileReader::words(R"(/usr/bin/tool "two words" 'x y' a\ b)"),
+              (std::vector<std::string>{"/usr/bin/tool", "two words", "x y", "a b"}));
+}
+
+class LaunchItemsTest : public ::testing::Test {
+protected:
+    void write(const std::string& relative, const std::string& text) {
+        auto path = root.path() / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << text;
+    }
+
+    PowerHistory::ToolRunner systemctl() {
+        return [this](const std::filesystem::path& tool, const std::vector<std::string>& arguments,
+                      double) -> std::optional<Tool::Result> {
+            EXPECT_EQ(tool, "/bin/systemctl");
+            bool user = arguments.front() == "--user";
+            return Tool::Result{0, user ? userStates : systemStates};
+        };
+    }
+
+    testing::TemporaryFolder root;
+    std::string userStates = "com.example.sync.service enabled enabled\n"
+                             "backup.timer disabled enabled\n"
+                             "shared.service masked enabled\n";
+    std::string systemStates = "cups.service disabled enabled\nother.service static -\n";
+};
+
+TEST_F(LaunchItemsTest, TheInventoryOfTheDomainFolders) {
+    write("home/u/.config/systemd/user/com.example.sync.service",
+          "[Service]\nExecStart=-/opt/Example/sync --daemon\nRestart=always\n"
+          "[Install]\nWantedBy=default.target\n");
+    write("home/u/.config/systemd/user/backup.timer", "[Timer]\nOnCalendar=daily\n");
+    write("home/u/.config/systemd/user/notes.txt", "not a unit");
+    write("home/u/.config/systemd/user/broken.service", "no group here\n");
+    write("home/u/.config/autostart/org.tool.Tray.desktop",
+          "[Desktop Entry]\nName=Tray\nExec=/usr/bin/tray --minimized %U\nHidden=true\n");
+    write("opt/Example/sync", "#!/bin/sh\n");
+    write("etc/systemd/system/cups.service", "[Service]\nExecStart=/usr/sbin/cupsd -l\n");
+    write("etc/systemd/user/shared.service", "[Service]\nExecStart=/usr/bin/shared\n");
+
+    auto items = LaunchItems::inventory(
+        {LaunchDomain::userAgent, LaunchDomain::globalDaemon, LaunchDomain::systemDaemon},
+        "/home/u", true, 1000, root.path(), systemctl());
+    ASSERT_EQ(items.size(), 4u);
+
+    const auto& timer = items[0];
+    EXPECT_EQ(timer.label, "backup.timer");
+    EXPECT_TRUE(timer.hasSchedule);
+    EXPECT_EQ(timer.disabledOverride, true);
+    EXPECT_EQ(timer.program, std::nullopt);
+    EXPECT_EQ(timer.programExists, std::nullopt);
+
+    const auto& sync = items[1];
+    EXPECT_EQ(sync.label, "com.example.sync.service");
+    EXPECT_EQ(sync.domain, LaunchDomain::userAgent);
+    EXPECT_EQ(sync.plistPath,
+              (root.path() / "home/u/.config/systemd/user/com.example.sync.service").string());
+    EXPECT_EQ(sync.program, "/opt/Example/sync");
+    EXPECT_EQ(sync.arguments, (std::vector<std::string>{"/opt/Example/sync", "--daemon"}));
+    EXPECT_TRUE(sync.runAtLoad);
+    EXPECT_TRUE(sync.keepAlive);
+    EXPECT_EQ(sync.disabledOverride, false);
+    EXPECT_EQ(sync.programExists, true);
+    EXPECT_EQ(sync.signingStatus, "unsigned");
+    EXPECT_EQ(sync.ownerGuess, "example");
+    EXPECT_TRUE(sync.isManageable());
+
+    const auto& tray = items[2];
+    EXPECT_EQ(tray.label, "org.tool.Tray");
+    EXPECT_EQ(tray.arguments, (std::vector<std::string>{"/usr/bin/tray", "--minimized"}));
+    EXPECT_EQ(tray.disabledOverride, true);
+    EXPECT_EQ(tray.programExists, false);
+    EXPECT_EQ(tray.signingStatus, "not checked");
+
+    const auto& cups = items[3];
+    EXPECT_EQ(cups.domain, LaunchDomain::globalDaemon);
+    EXPECT_EQ(cups.disabledOverride, true); // from the system manager's states
+    EXPECT_FALSE(cups.isManageable());
+
+    // Without signature checks every program still has its existence set.
+    auto unchecked = LaunchItems::inventory({LaunchDomain::userAgent}, "/home/u", false, 1000,
+                                            root.path(), systemctl());
+    EXPECT_EQ(unchecked[1].programExists, true);
+    EXPECT_EQ(unchecked[1].signingStatus, "not checked");
+
+    // Global agents use the user manager's states.
+    auto agents = LaunchItems::inventory({LaunchDomain::globalAgent}, "/home/u", false, 1000,
+                                         root.path(), systemctl());
+    ASSERT_EQ(agents.size(), 1u);
+    EXPECT_EQ(agents[0].disabledOverride, true);
+}
+
+TEST_F(LaunchItemsTest, NoFoldersNoItemsAndNoManagerNoStates) {
+    EXPECT_TRUE(LaunchItems::inventory({LaunchDomain::userAgent, LaunchDomain::systemAgent},
+                                       "/home/nobody", true, 1000, root.path(), systemctl())
+                    .empty());
+    write("etc/systemd/system/cups.service", "[Service]\nExecStart=/usr/sbin/cupsd\n");
+    auto items = LaunchItems::inventory({LaunchDomain::globalDaemon}, "/home/u", false, 0,
+                                        root.path(), [](auto&&...) { return std::nullopt; });
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].disabledOverride, std::nullopt);
+}
+
+TEST_F(LaunchItemsTest, ALinkInADomainFolderIsNotFollowed) {
+    write("secret.service", "[Service]\nExecStart=/bin/secret\n");
+    std::filesystem::create_directories(root.path() / "etc/systemd/system");
+    std::filesystem::create_symlink(root.path() / "secret.service",
+                                    root.path() / "etc/systemd/system/linked.service");
+    EXPECT_TRUE(LaunchItems::inventory({LaunchDomain::globalDaemon}, "/home/u", false, 0,
+                                       root.path(), systemctl())
+                    .empty());
+}
+
+TEST(LaunchItems, TheRealMachineAnswersWithoutFailing) {
+    auto items = LaunchItems::inventory({LaunchDomain::globalDaemon, LaunchDomain::systemDaemon},
+                                        "/root", false, 0);
+    for (const auto& item : items) {
+        EXPECT_FALSE(item.label.empty());
+    }
+}
+
+} // namespace
+} // namespace orvane

@@ -1,0 +1,198 @@
+#include "OrvaneMetrics/ProcessSampler/ProcessSampler.hpp"
+#include "OrvaneMetrics/ProcessSampler/ProcessTable.hpp"
+#include "Platform/ChildProcess.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <algorithm>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
+
+namespace orvane {
+namespace {
+
+using platform::ChildProcess;
+
+const ProcessSample* find(const std::vector<ProcessSample>& samples, std::int32_t pid) {
+    auto found = std::find_if(samples.begin(), samples.end(), [&](const ProcessSample& sample) {
+        return sample.identity.pid == pid;
+    });
+    return found == samples.end() ? nullptr : &*found;
+}
+
+double processCPUSeconds() {
+    timespec time{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
+// Spends `seconds` of processor time in this process.
+void burn(double seconds) {
+    const double until = processCPUSeconds() + seconds;
+    volatile std::uint64_t sink = 0;
+    while (processCPUSeconds() < until) {
+        for (int step = 0; step < 10000; ++step) {
+            sink = sink + static_cast<std::uint64_t>(step);
+        }
+    }
+}
+
+const std::int32_t self = static_cast<std::int32_t>(::getpid());
+
+TEST(ProcessSampler, TheFirstSampleHasTotalsButNoRates) {
+    ProcessSampler sampler(false);
+    auto samples = sampler.sample(Date(1000));
+    const auto* own = find(samples, self);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->identity, ProcessIdentity::of(self));
+    EXPECT_EQ(own->parentPID, ::getppid());
+    EXPECT_TRUE(own->cpuTimeSeconds);
+    EXPECT_GT(own->memoryBytes.value_or(0), 0u);
+    EXPECT_FALSE(own->memoryIsRSS);
+    EXPECT_EQ(own->cpuPercent, std::nullopt);
+    EXPECT_EQ(own->diskReadBytesPerSec, std::nullopt);
+    EXPECT_EQ(own->intervalSeconds, 0);
+    EXPECT_EQ(own->provenance, Provenance::publicAPI);
+    EXPECT_TRUE(own->isOwnedByCurrentUser);
+    EXPECT_EQ(own->name, std::filesystem::path(*own->executablePath).filename().string());
+    // No energy or wake-up counters exist here: absent, never 0.
+    EXPECT_EQ(own->powerMilliwatts, std::nullopt);
+    EXPECT_EQ(own->wakeupsPerSec, std::nullopt);
+    EXPECT_FALSE(ProcessSampler::selfEnergyIsPopulated());
+    EXPECT_TRUE(std::none_of(samples.begin(), samples.end(),
+                             [](const ProcessSample& sample) { return sample.identity.pid <= 0; }));
+}
+
+TEST(ProcessSampler, TheProcessorRateFollowsTheTimeBurned) {
+    ProcessSampler sampler(false);
+    auto first = sampler.sample(Date(1000));
+    const double burned = 0.3;
+    burn(burned);
+    auto second = sampler.sample(Date(1002)); // two seconds by the sampler's clock
+    const auto* before = find(first, self);
+    const auto* after = find(second, self);
+    ASSERT_TRUE(before && after);
+    const double spent = *after->cpuTimeSeconds - *before->cpuTimeSeconds;
+    // The kernel counts in clock ticks of 10 ms; other threads of the test add little.
+    EXPECT_GE(spent, burned - 0.02);
+    EXPECT_LT(spent, burned + 0.25);
+    ASSERT_TRUE(after->cpuPercent);
+    EXPECT_NEAR(*after->cpuPercent, spent / 2 * 100, 1e-9);
+    EXPECT_EQ(after->intervalSeconds, 2);
+    EXPECT_TRUE(after->diskReadBytesPerSec); // root reads its own /proc/<pid>/io
+}
+
+TEST(ProcessSampler, RatesNeedMoreThanAFiftiethOfASecond) {
+    ProcessSampler sampler(false);
+    sampler.sample(Date(1000));
+    auto close = sampler.sample(Date(1000.05));
+    EXPECT_EQ(find(close, self)->cpuPercent, std::nullopt);
+    auto enough = sampler.sample(Date(1000.11));
+    EXPECT_TRUE(find(enough, self)->cpuPercent);
+}
+
+TEST(ProcessSampler, NetworkRatesFromTheCallersCounters) {
+    ProcessSampler sampler(false);
+    sampler.sample(Date(10), NetworkBytesByPID{{self, {100, 1000}}});
+    // Without counters the baseline carries over.
+    auto without = sampler.sample(Date(11));
+    EXPECT_EQ(find(without, self)->networkRxBytesPerSec, std::nullopt);
+    auto with = sampler.sample(Date(12), NetworkBytesByPID{{self, {300, 900}}});
+    const auto* own = find(with, self);
+    EXPECT_EQ(own->networkRxBytesPerSec, 200.0);
+    EXPECT_EQ(own->networkTxBytesPerSec, std::nullopt); // the counter went backwards
+}
+
+TEST(ProcessSampler, ChildrenBorrowTheirApplicationsName) {
+    testing::TemporaryFolder folder;
+    const auto macOS = folder.path() / "Outer.app/Contents/Helpers/Inner.app/Contents/MacOS";
+    std::filesystem::create_directories(macOS);
+    std::filesystem::copy_file("/bin/sh", macOS / "launcher");
+    platform::LaunchOptions options;
+    options.standardOutput = platform::Redirection::nullDevice();
+    options.standardError = platform::Redirection::nullDevice();
+    ChildProcess launcher(macOS / "launcher", {"-c", "/bin/sleep 30 & wait"}, options);
+
+    std::optional<std::int32_t> sleeper;
+    for (int attempt = 0; attempt < 2000 && !sleeper; ++attempt) {
+        for (const auto& process : ProcessTable::all()) {
+            if (process.parentPID == launcher.pid() && process.command == "sleep") {
+                sleeper = process.identity.pid;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(sleeper);
+
+    ProcessSampler sampler(false);
+    auto samples = sampler.sample(Date(1));
+    const auto* app = find(samples, launcher.pid());
+    const auto* child = find(samples, *sleeper);
+    ASSERT_TRUE(app && child);
+    EXPECT_EQ(app->bundlePath, (folder.path() / "Outer.app").string()); // the outer bundle
+    EXPECT_EQ(app->appName, "Outer");                                   // its folder name
+    EXPECT_EQ(app->bundleID, std::nullopt);
+    EXPECT_EQ(app->name, "launcher");
+    EXPECT_EQ(child->appName, "Outer");
+    EXPECT_EQ(child->bundlePath, std::nullopt);
+    EXPECT_EQ(child->name, "sleep");
+
+    auto byParent = ProcessSampler::childrenByParent(samples);
+    ASSERT_EQ(byParent[launcher.pid()].size(), 1u);
+    EXPECT_EQ(byParent[launcher.pid()][0].identity.pid, *sleeper);
+
+    auto described = ProcessSampler::describe(launcher.pid());
+    ASSERT_TRUE(described);
+    EXPECT_EQ(described->bundlePath, app->bundlePath);
+    EXPECT_EQ(described->appName, "launcher");
+    EXPECT_TRUE(described->cpuTimeSeconds);
+    EXPECT_EQ(described->cpuPercent, std::nullopt);
+    launcher.kill();
+    EXPECT_EQ(ProcessSampler::describe(launcher.pid()), std::nullopt);
+    EXPECT_EQ(ProcessSampler::counters(launcher.pid()), std::nullopt);
+}
+
+TEST(ProcessSampler, OutermostBundle) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"/Applications/Mail.app/Contents/MacOS/Mail", "/Applications/Mail.app"},
+        {"/A.app/Contents/B.app/Contents/MacOS/b", "/A.app"},
+        {"/usr/bin/sleep", std::nullopt},
+        {"/x/Name.APP/y", std::nullopt}, // case matters
+        {"/x/Name.app", std::nullopt},   // not inside it
+    };
+    for (const auto& [path, bundle] : cases) {
+        EXPECT_EQ(ProcessSampler::outermostBundle(path), bundle) << path;
+    }
+}
+
+TEST(ProcessSampler, AggregateByApplication) {
+    auto sample = [](std::string app, std::optional<std::string> bundleID, double cpu,
+                     std::optional<double> power, std::uint64_t memory) {
+        ProcessSample result;
+        result.appName = std::move(app);
+        result.bundleID = std::move(bundleID);
+        result.cpuPercent = cpu;
+        result.powerMilliwatts = power;
+        result.memoryBytes = memory;
+        result.diskReadBytesPerSec = 1;
+        return result;
+    };
+    auto apps = ProcessSampler::aggregate({sample("Mail", std::nullopt, 1, 10, 5),
+                                           sample("Shell", std::nullopt, 30, std::nullopt, 1),
+                                           sample("Mail", "com.example.mail", 2, std::nullopt, 7)});
+    ASSERT_EQ(apps.size(), 2u);
+    EXPECT_EQ(apps[0].name, "Shell");
+    EXPECT_EQ(apps[0].powerMilliwatts, std::nullopt);
+    EXPECT_EQ(apps[1].name, "Mail");
+    EXPECT_EQ(apps[1].processCount, 2);
+    EXPECT_EQ(apps[1].bundleID, "com.example.mail");
+    EXPECT_EQ(apps[1].cpuPercent, 3);
+    EXPECT_EQ(apps[1].memoryBytes, 12u);
+    EXPECT_EQ(apps[1].powerMilliwatts, 10);
+    EXPECT_EQ(apps[1].diskBytesPerSec, 2);
+    EXPECT_TRUE(ProcessSampler::aggregate({}).empty());
+}
+
+} // namespace
+} // namespace orvane
