@@ -59,14 +59,22 @@ TEST(CloudUsageMeterTests, FirstRecordCreatesTheFileAndNothingElseDoes) {
 TEST(CloudUsageMeterTests, KeepsTheNewest400Days) {
     testing::TemporaryFolder folder;
     const std::string file = folder / "cloud-usage.json";
-    CloudUsageMeter meter(file, "UTC");
-    for (int index = 0; index < 401; ++index) {
-        meter.record(1, Date(index * day));
+    const CloudUsageMeter keys(std::nullopt, "UTC");
+    // 400 days on file, then a record for day 401; and a longer file cut at its next record.
+    for (const int onFile : {400, 450}) {
+        JSONValue::Object days;
+        for (int index = 0; index < onFile; ++index) {
+            days.emplace(keys.dayKey(Date(index * day)), 1);
+        }
+        std::ofstream(file) << JSONValue(days).serialized();
+        CloudUsageMeter meter(file, "UTC");
+        meter.record(1, Date(onFile * day));
+        const auto stored = JSONValue::parse(contents(file));
+        EXPECT_EQ(stored.objectValue()->size(), 400u);
+        EXPECT_EQ(stored[keys.dayKey(Date((onFile - 400) * day))], nullptr);
+        EXPECT_NE(stored[keys.dayKey(Date((onFile - 399) * day))], nullptr);
+        EXPECT_NE(stored[keys.dayKey(Date(onFile * day))], nullptr);
     }
-    const auto stored = JSONValue::parse(contents(file));
-    EXPECT_EQ(stored.objectValue()->size(), 400u);
-    EXPECT_EQ(stored["1970-01-01"], nullptr);
-    EXPECT_NE(stored["1970-01-02"], nullptr);
 }
 
 TEST(CloudUsageMeterTests, DamagedFileIsIgnoredThenReplaced) {
