@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
 #include <fcntl.h>
@@ -36,6 +37,11 @@ public:
         std::vector<std::pair<std::string, std::string>> headers;
         // Sent as many times after the body, without building it in memory first.
         std::size_t repeatBody = 1;
+        // After this many bytes of the body: call `pause` (when set), then close the
+        // connection early when `closeEarly`, else send the rest.
+        std::size_t pauseAfter = std::string::npos;
+        std::function<void()> pause = {};
+        bool closeEarly = false;
     };
     using Handler = std::function<Response(const Request&)>;
 
@@ -166,6 +172,19 @@ private:
         head += "Content-Length: " + std::to_string(response.body.size() * response.repeatBody) +
                 "\r\nConnection: close\r\n\r\n";
         if (!sendAll(connection, head)) {
+            return;
+        }
+        if (response.pauseAfter != std::string::npos) {
+            const std::size_t first = std::min(response.pauseAfter, response.body.size());
+            if (!sendAll(connection, response.body.substr(0, first))) {
+                return;
+            }
+            if (response.pause) {
+                response.pause();
+            }
+            if (!response.closeEarly) {
+                sendAll(connection, response.body.substr(first));
+            }
             return;
         }
         for (std::size_t copy = 0; copy < response.repeatBody; ++copy) {
