@@ -34,7 +34,7 @@ public:
     struct Response {
         int status = 200;
         std::string body;
-        std::vector<std::pair<std::string, std::string>> headers;
+        std::vector<std::pair<std::string, std::string>> headers = {};
         // Sent as many times after the body, without building it in memory first.
         std::size_t repeatBody = 1;
         // After this many bytes of the body: call `pause` (when set), then close the
