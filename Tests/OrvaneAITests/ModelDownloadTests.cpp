@@ -1,6 +1,7 @@
 #include "LoopbackHTTPServer.hpp"
 #include "ModelTestSupport.hpp"
 #include "OrvaneAI/Models/ModelError.hpp"
+#include "Platform/ChildProcess.hpp"
 
 #include <future>
 #include <gtest/gtest.h>
@@ -327,6 +328,119 @@ TEST(ModelDownloadTests, RemoveStopsARunningDownload) {
     EXPECT_EQ(outcome, ModelError::cancelled());
     EXPECT_FALSE(std::filesystem::exists(fixture.models() / ".download"));
     EXPECT_EQ(manager.state(), ModelState::notInstalled());
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane {
+namespace {
+
+// An HTTPS server of OpenSSL's own (s_server serving files) with a certificate authority made
+// for the test, so the download's certificate checks run for real.
+class TestTLSServer {
+public:
+    explicit TestTLSServer(const std::filesystem::path& folder) : folder_(folder) {
+        std::ofstream(folder / "san.cnf") << "subjectAltName=DNS:localhost,IP:127.0.0.1\n";
+        const std::vector<std::vector<std::string>> steps{
+            {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+             "-keyout", path("ca.key"), "-out", path("ca.pem"), "-days", "1", "-subj",
+             "/CN=Kestrin Test CA", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+             "keyUsage=critical,keyCertSign"},
+            {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+             "-keyout", path("server.key"), "-out", path("server.csr"), "-subj", "/CN=localhost"},
+            {"x509", "-req", "-in", path("server.csr"), "-CA", path("ca.pem"), "-CAkey",
+             path("ca.key"), "-CAcreateserial", "-out", path("server.pem"), "-days", "1",
+             "-extfile", path("san.cnf")},
+        };
+        for (const auto& arguments : steps) {
+            const auto result = platform::run(openssl, arguments, std::chrono::seconds(30));
+            if (!result.termination || *result.termination != platform::Termination::exited(0)) {
+                throw std::runtime_error("openssl failed: " + result.standardError);
+            }
+        }
+        port_ = freePort();
+        platform::LaunchOptions quiet;
+        quiet.standardOutput = platform::Redirection::nullDevice();
+        quiet.standardError = platform::Redirection::nullDevice();
+        server_.emplace("/usr/bin/env",
+                        std::vector<std::string>{"-C", path("www"), openssl, "s_server", "-quiet",
+                                                 "-WWW", "-accept",
+                                                 "127.0.0.1:" + std::to_string(port_), "-cert",
+                                                 path("server.pem"), "-key", path("server.key")},
+                        quiet);
+        for (int attempt = 0; attempt < 500 && !listening(); ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    static bool available() {
+        return ::access(openssl, X_OK) == 0 && ::access("/usr/bin/env", X_OK) == 0;
+    }
+
+    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+    int port() const { return port_; }
+    bool listening() const {
+        const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(port_));
+        const bool connected =
+            ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(probe);
+        return connected;
+    }
+
+private:
+    static constexpr const char* openssl = "/usr/bin/openssl";
+
+    static int freePort() {
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), length);
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        ::close(listener);
+        return ntohs(address.sin_port);
+    }
+
+    std::filesystem::path folder_;
+    int port_ = 0;
+    std::optional<platform::ChildProcess> server_;
+};
+
+TEST(ModelDownloadTLSTests, DownloadsOverHTTPSWithTheTestAuthority) {
+    if (!TestTLSServer::available()) {
+        GTEST_SKIP() << "openssl is not installed";
+    }
+    ModelFixture fixture;
+    writeBytes(fixture.folder.path() / "tls" / "www" / "tiny.gguf", fixture.content);
+    TestTLSServer server(fixture.folder.path() / "tls");
+    if (!server.listening()) {
+        GTEST_SKIP() << "openssl s_server did not start";
+    }
+    fixture.pinned.url = "https://localhost:" + std::to_string(server.port()) + "/tiny.gguf";
+    auto environment = fixture.environment();
+    environment.allowInsecureLocalhost = false;
+
+    // The system's authorities do not know the test's: the certificate is refused.
+    ModelManager untrusting(fixture.pinned, fixture.models(), environment);
+    try {
+        untrusting.download();
+        ADD_FAILURE() << "a certificate of an unknown authority was accepted";
+    } catch (const ModelError& error) {
+        EXPECT_EQ(error.errorCase(), ModelError::Case::network) << error.what();
+    }
+
+    environment.certificateAuthorityFile = server.path("ca.pem");
+    ModelManager manager(fixture.pinned, fixture.models(), environment);
+    manager.discardPartialDownload();
+    manager.download();
+    EXPECT_EQ(manager.state(), ModelState::installed("1.0"));
+    EXPECT_EQ(readBytes(fixture.installedFile()), fixture.content);
 }
 
 } // namespace
