@@ -42,6 +42,8 @@ public:
         std::size_t pauseAfter = std::string::npos;
         std::function<void()> pause = {};
         bool closeEarly = false;
+        // No Content-Length: the body ends when the connection closes.
+        bool omitLength = false;
     };
     using Handler = std::function<Response(const Request&)>;
 
@@ -169,8 +171,12 @@ private:
         for (const auto& [name, value] : response.headers) {
             head += name + ": " + value + "\r\n";
         }
-        head += "Content-Length: " + std::to_string(response.body.size() * response.repeatBody) +
-                "\r\nConnection: close\r\n\r\n";
+        if (!response.omitLength) {
+            head +=
+                "Content-Length: " + std::to_string(response.body.size() * response.repeatBody) +
+                "\r\n";
+        }
+        head += "Connection: close\r\n\r\n";
         if (!sendAll(connection, head)) {
             return;
         }

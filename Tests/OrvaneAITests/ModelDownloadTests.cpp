@@ -209,6 +209,24 @@ TEST(ModelDownloadTests, ABodyLongerThanTheModelIsRefusedBeforeItIsWritten) {
     EXPECT_FALSE(std::filesystem::exists(fixture.partFile()));
 }
 
+TEST(ModelDownloadTests, UnannouncedBytesBeyondTheModelAreNeverWritten) {
+    std::string content;
+    DownloadFixture fixture([&](const auto&) {
+        LoopbackHTTPServer::Response response{200, content + std::string(100000, '!')};
+        response.omitLength = true;
+        return response;
+    });
+    content = fixture.content;
+    ModelManager manager(fixture.pinned, fixture.models(), fixture.environment());
+    const auto error = fixture.downloadError(manager);
+    EXPECT_EQ(error.errorCase(), ModelError::Case::sizeMismatch);
+    EXPECT_EQ(error.first(), 10000);
+    EXPECT_GT(error.second(), 10000);
+    const std::string kept = readBytes(fixture.partFile());
+    EXPECT_LE(kept.size(), 10000u);
+    EXPECT_EQ(kept, fixture.content.substr(0, kept.size()));
+}
+
 TEST(ModelDownloadTests, RedirectsStayOnThePinnedHost) {
     std::string content;
     LoopbackHTTPServer elsewhere([&](const auto& request) { return serve(content, request); });
@@ -283,7 +301,10 @@ TEST(ModelDownloadTests, CancellationKeepsThePartialFile) {
             break;
         }
     }
-    // While it runs: a second download is refused and partial files stay.
+    // While it runs: a second download is refused, partial files stay, refresh keeps the state.
+    const ModelState running = manager.state();
+    manager.refresh();
+    EXPECT_EQ(manager.state(), running);
     EXPECT_EQ(fixture.downloadError(manager), ModelError::alreadyDownloading());
     manager.discardPartialDownload();
     EXPECT_TRUE(std::filesystem::exists(fixture.partFile()));

@@ -278,7 +278,8 @@ TEST(ModelManagerTests, RemovalWaitsForAnInstallationInFlight) {
     std::thread installer(
         [&] { manager.installFromLocalFile(fixture.folder.path() / "source.bin"); });
     for (auto state = updates->next(std::chrono::seconds(10));
-         state && *state != ModelState::verifying(); state = updates->next(std::chrono::seconds(10))) {
+         state && *state != ModelState::verifying();
+         state = updates->next(std::chrono::seconds(10))) {
     }
     manager.remove();
     installer.join();

@@ -2,6 +2,7 @@
 #include "OrvaneAI/Models/ModelError.hpp"
 #include "OrvaneAI/Models/ModelState.hpp"
 #include "OrvaneAI/Models/PinnedModel.hpp"
+#include "OrvaneAI/Resources/AIResources.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,15 @@ TEST(PinnedModelTests, ReadsTheResourceShape) {
     auto members = *withoutLicense.objectValue();
     members.erase("license");
     EXPECT_EQ(PinnedModel::fromResource(JSONValue(members).serialized()), std::nullopt);
+}
+
+TEST(PinnedModelTests, TheBuildsOwnDescriptionIsValidWhenThereIsOne) {
+    const auto resource = AIResources::pinnedModel();
+    const auto bundled = PinnedModel::bundled();
+    EXPECT_EQ(bundled.has_value(), resource.has_value());
+    if (bundled) {
+        EXPECT_EQ(bundled->validationError(false), std::nullopt);
+    }
 }
 
 TEST(PinnedModelTests, ValidationRulesInOrder) {
