@@ -157,6 +157,16 @@ TEST(ModelManagerTests, WrongLocalFileLeavesEverythingAsItWas) {
         ModelError::fileSystem("The selected file cannot be read"));
 }
 
+TEST(ModelManagerTests, InstallsFromALinkToTheFile) {
+    ModelFixture fixture;
+    const auto link = fixture.folder.path() / "link.gguf";
+    std::filesystem::create_symlink(fixture.folder.path() / "source.bin", link);
+    ModelManager manager(fixture.pinned, fixture.models(), fixture.environment());
+    manager.installFromLocalFile(link);
+    EXPECT_EQ(readBytes(fixture.installedFile()), fixture.content);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
 TEST(ModelManagerTests, ReinstallReplacesTheFileInOneStep) {
     ModelFixture fixture;
     ModelManager manager(fixture.pinned, fixture.models(), fixture.environment());

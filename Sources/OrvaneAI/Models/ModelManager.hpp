@@ -26,6 +26,8 @@ namespace orvane {
 // a running download or installation are guarded by one lock that is never held across a
 // transfer or a hash. A download or an installation runs on the caller's thread.
 //
+// Contract: no operation may still run on another thread when the manager is destroyed.
+//
 // Invariants: at most one download runs, and none while an installation verifies; a removal
 // waits for a running installation; an installed model file only ever appears by one rename
 // of a verified staged file over its name.

@@ -121,7 +121,7 @@ void ModelManager::endInstall() {
 InstalledModel ModelManager::verifyAndInstall(const std::filesystem::path& file,
                                               const PinnedModel& model, bool moveFile) {
     set(ModelState::verifying());
-    const std::int64_t size = modelfiles::sizeOf(file).value_or(-1);
+    const std::int64_t size = modelfiles::sizeOfTarget(file).value_or(-1);
     if (size != model.sizeBytes) {
         if (moveFile) {
             modelfiles::removeQuietly(file);
@@ -194,11 +194,11 @@ InstalledModel ModelManager::installFromLocalFile(const std::filesystem::path& f
         ~EndInstall() { manager.endInstall(); }
     } endInstall{*this};
     try {
-        struct stat status {};
-        if (::stat(file.c_str(), &status) != 0) {
+        const auto size = modelfiles::sizeOfTarget(file);
+        if (!size) {
             throw ModelError::fileSystem("The selected file cannot be read");
         }
-        const auto actual = static_cast<std::int64_t>(status.st_size);
+        const std::int64_t actual = *size;
         if (actual != model.sizeBytes) {
             throw ModelError::sizeMismatch(model.sizeBytes, actual);
         }

@@ -18,6 +18,14 @@ std::optional<std::int64_t> sizeOf(const std::filesystem::path& path) {
     return static_cast<std::int64_t>(status.st_size);
 }
 
+std::optional<std::int64_t> sizeOfTarget(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(status.st_size);
+}
+
 std::int64_t sizeOrZero(const std::filesystem::path& path) {
     return sizeOf(path).value_or(0);
 }

@@ -12,6 +12,8 @@ namespace orvane::modelfiles {
 
 // The size of the file at `path` (not following a final link), or none.
 std::optional<std::int64_t> sizeOf(const std::filesystem::path& path);
+// The size of the file `path` names, following links (a file the user picked), or none.
+std::optional<std::int64_t> sizeOfTarget(const std::filesystem::path& path);
 // The size, or 0 when it cannot be read.
 std::int64_t sizeOrZero(const std::filesystem::path& path);
 // `file` with ".json" appended to its name.
