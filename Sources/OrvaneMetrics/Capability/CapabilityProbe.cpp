@@ -1,6 +1,5 @@
 #include "OrvaneMetrics/Capability/CapabilityProbe.hpp"
 
-#include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
 #include "OrvaneMetrics/Battery/BatterySampler.hpp"
 #include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
 #include "OrvaneMetrics/HIDSensors/HIDThermalReader.hpp"
@@ -8,6 +7,7 @@
 #include "OrvaneMetrics/ProcessSampler/ProcessSampler.hpp"
 #include "OrvaneMetrics/Sysctl/Sysctl.hpp"
 #include "OrvaneMetrics/Sysctl/Tool.hpp"
+#include "OrvaneMetrics/SystemHealth/ChargeLimitDetector.hpp"
 #include "OrvaneMetrics/SystemHealth/StorageHealth.hpp"
 
 #include <algorithm>
@@ -290,20 +290,10 @@ CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
         }
     }
 
-    ChargeLimitStatus status;
-    if (chargeLimit) {
-        status = *chargeLimit;
-    } else if (!hardware.hasBattery) {
-        status.native = {Level::unsupported, "This Mac has no internal battery."};
-        status.controlDetail = "This Mac has no internal battery, so there is nothing to limit.";
-    } else if (auto limit = BatteryRegistry::chargeLimitPercent(root)) {
-        status.native = {Level::supported, "The battery's built-in charge limit is set to " +
-                                               std::to_string(*limit) + " %."};
-        status.controlDetail = "The kernel holds the battery at its built-in charge limit.";
-    } else {
-        status.native = {Level::unsupported, "This battery has no built-in charge limit."};
-        status.controlDetail = "The kernel offers no charge limit for this battery.";
-    }
+    const std::string rootText = root == "/" ? std::string() : root.string();
+    const ChargeLimitStatus status =
+        chargeLimit ? *chargeLimit
+                    : ChargeLimitDetector::detect(hardware, std::nullopt, rootText, nullptr);
     rows.push_back(row(ID::chargeLimitNative, status.native.level, Provenance::publicAPI,
                        status.native.detail));
     rows.push_back(
