@@ -499,7 +499,8 @@ RunResult run(const std::filesystem::path& program, const std::vector<std::strin
                      std::move(output.standardError),
                      !ended,
                      output.discardedOutputBytes,
-                     output.discardedErrorBytes};
+                     output.discardedErrorBytes,
+                     output.complete};
 }
 
 } // namespace orvane::platform

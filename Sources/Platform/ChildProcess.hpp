@@ -205,6 +205,9 @@ struct RunResult {
     // Bytes beyond RunOptions::outputLimit, read and thrown away.
     std::uint64_t discardedOutputBytes = 0;
     std::uint64_t discardedErrorBytes = 0;
+    // False when the streams were still held open (by the child past its time, or by
+    // something it started) when reading stopped.
+    bool outputComplete = true;
 };
 
 // Runs a program to its end with standard output and error captured and standard input

@@ -34,7 +34,10 @@ void writeLaptop(const testing::TemporaryFolder& root) {
     write(root, "sys/class/hwmon/hwmon1/temp1_input", "40000");
     write(root, "sys/class/hwmon/hwmon2/name", "thinkpad");
     write(root, "sys/class/hwmon/hwmon2/fan1_input", "2000");
-    write(root, "sys/class/drm/card0/device/uevent", "DRIVER=amdgpu");
+    std::filesystem::create_directories(root.path() / "sys/bus/pci/drivers/amdgpu");
+    std::filesystem::create_directories(root.path() / "sys/class/drm/card0/device");
+    std::filesystem::create_symlink(root.path() / "sys/bus/pci/drivers/amdgpu",
+                                    root.path() / "sys/class/drm/card0/device/driver");
     write(root, "sys/class/drm/card0/device/gpu_busy_percent", "3");
     write(root, "sys/class/power_supply/BAT0/type", "Battery");
     write(root, "sys/class/power_supply/BAT0/status", "Not charging");
@@ -128,7 +131,7 @@ TEST(CapabilityProbe, AMachineWithoutABattery) {
     }
     EXPECT_EQ(report[CapabilityID::chargeLimitControl].detail,
               "This Mac has no internal battery, so there is nothing to limit.");
-    EXPECT_EQ(report[CapabilityID::gpuUsage].detail, "No GPU was found.");
+    EXPECT_EQ(report[CapabilityID::gpuUsage].level, SupportLevel::unsupported);
     EXPECT_EQ(report[CapabilityID::docker].detail, "Docker CLI not found.");
 }
 

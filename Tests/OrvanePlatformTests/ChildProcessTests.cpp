@@ -116,6 +116,7 @@ TEST(ChildProcess, AFloodKeepsOnlyTheLimitAndDrainsTheRest) {
     EXPECT_EQ(result.discardedOutputBytes, 10485760u - (1u << 20));
     EXPECT_EQ(result.standardError, "done\n");
     EXPECT_EQ(result.discardedErrorBytes, 0u);
+    EXPECT_TRUE(result.outputComplete);
 
     // Without a limit of the caller's, 64 MiB per stream is kept.
     auto flood = run(shell, {"-c", "head -c 67109864 /dev/zero"}, patience);
@@ -137,6 +138,7 @@ TEST(ChildProcess, AGrandchildHoldingThePipeDoesNotHoldTheRun) {
     auto result = run(shell, {"-c", "sleep 30 & echo $!; exit 5"}, patience);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
     EXPECT_FALSE(result.timedOut);
+    EXPECT_FALSE(result.outputComplete); // the helper still held the pipe
     EXPECT_EQ(result.termination, Termination::exited(5));
     EXPECT_TRUE(hasEnded(firstLineAsPid(result.standardOutput)));
 }

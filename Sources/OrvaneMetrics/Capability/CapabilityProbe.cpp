@@ -1,13 +1,15 @@
 #include "OrvaneMetrics/Capability/CapabilityProbe.hpp"
 
-#include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
 #include "OrvaneMetrics/Battery/BatterySampler.hpp"
 #include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
-#include "OrvaneMetrics/HIDSensors/HIDThermalReader.hpp"
 #include "OrvaneMetrics/ProcessSampler/NetTop.hpp"
 #include "OrvaneMetrics/ProcessSampler/ProcessSampler.hpp"
+#include "OrvaneMetrics/Samplers/GPUSampler.hpp"
+#include "OrvaneMetrics/Samplers/ThermalSampler.hpp"
+#include "OrvaneMetrics/Samplers/ThermalStateReader.hpp"
 #include "OrvaneMetrics/Sysctl/Sysctl.hpp"
 #include "OrvaneMetrics/Sysctl/Tool.hpp"
+#include "OrvaneMetrics/SystemHealth/ChargeLimitDetector.hpp"
 #include "OrvaneMetrics/SystemHealth/StorageHealth.hpp"
 
 #include <algorithm>
@@ -71,79 +73,23 @@ Capability row(CapabilityID id, SupportLevel level, std::optional<Provenance> pr
     return Capability{id, level, provenance, std::move(detail)};
 }
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-// The first sensor whose name holds one of `marks`.
-std::optional<HIDThermalReader::Reading>
-sensorNamed(const std::vector<HIDThermalReader::Reading>& readings,
-            std::initializer_list<const char*> marks) {
-    for (const auto& reading : readings) {
-        const auto name = lowercased(reading.name);
-        for (const char* mark : marks) {
-            if (name.find(mark) != std::string::npos) {
-                return reading;
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-// The temperature rule: a readable sensor is supported; otherwise unsupported with the
-// reason, or unknown when undocumented sensors may not be read.
-Capability temperatureRow(CapabilityID id, const std::string& name,
-                          const std::optional<HIDThermalReader::Reading>& reading,
+// The temperature rule: a usable reading is supported with its own provenance; otherwise
+// unsupported with its reason, or unknown when undocumented sensors may not be read.
+Capability temperatureRow(CapabilityID id, const std::string& name, const Reading& reading,
                           bool readUndocumentedSensors) {
-    if (!readUndocumentedSensors) {
-        return row(id, SupportLevel::unknown, std::nullopt,
-                   "Not probed: undocumented sensor access is turned off. The documented thermal "
-                   "state is used instead.");
+    if (reading.status.isUsable()) {
+        return row(id, SupportLevel::supported, reading.provenance,
+                   name + " temperature readable (" + reading.note.value_or("undocumented sensor") +
+                       "). Undocumented interface: may change with macOS updates.");
     }
-    if (reading) {
-        return row(id, SupportLevel::supported, Provenance::undocumentedHID,
-                   name + " temperature readable (undocumented sensor). Undocumented interface: "
-                          "may change with macOS updates.");
+    if (readUndocumentedSensors) {
+        return row(id, SupportLevel::unsupported, reading.provenance,
+                   reading.status.reason().value_or("") +
+                       ". The documented thermal state is used instead.");
     }
-    return row(id, SupportLevel::unsupported, Provenance::undocumentedHID,
-               "No " + name + " temperature sensor is published on this machine" +
-                   ". The documented thermal state is used instead.");
-}
-
-struct GPUFacts {
-    std::optional<std::string> name;
-    bool hasUtilisation = false;
-    bool found = false;
-};
-
-GPUFacts gpuFacts(const fs::path& root) {
-    GPUFacts facts;
-    std::error_code error;
-    std::vector<fs::path> cards;
-    for (const auto& entry : fs::directory_iterator(root / "sys/class/drm", error)) {
-        auto name = entry.path().filename().string();
-        if (name.starts_with("card") && name.find('-') == std::string::npos) {
-            cards.push_back(entry.path());
-        }
-    }
-    std::sort(cards.begin(), cards.end());
-    for (const auto& card : cards) {
-        facts.found = true;
-        std::ifstream uevent(card / "device/uevent");
-        std::string line;
-        while (std::getline(uevent, line)) {
-            if (line.starts_with("DRIVER=") && !facts.name) {
-                facts.name = line.substr(7);
-            }
-        }
-        if (fs::exists(card / "device/gpu_busy_percent", error)) {
-            facts.hasUtilisation = true;
-            return facts;
-        }
-    }
-    return facts;
+    return row(id, SupportLevel::unknown, std::nullopt,
+               "Not probed: undocumented sensor access is turned off. The documented thermal "
+               "state is used instead.");
 }
 
 bool isExecutableAt(const fs::path& root, const std::string& path) {
@@ -207,16 +153,14 @@ CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
                   "to individual cores."
             : "Per logical core (hyper-threads appear as separate cores)."));
 
-    const auto gpu = gpuFacts(root);
-    if (gpu.hasUtilisation) {
+    const auto gpu = GPUSampler::sample(now, root.string());
+    if (auto reason = gpu.utilizationPercent.status.reason()) {
+        rows.push_back(row(ID::gpuUsage, Level::unsupported, Provenance::ioRegistry, *reason));
+    } else {
         rows.push_back(row(ID::gpuUsage, Level::supported, Provenance::ioRegistry,
                            "Device utilisation from the accelerator's IORegistry statistics (" +
                                gpu.name.value_or("GPU") +
                                "). Undocumented keys; no per-process GPU attribution."));
-    } else {
-        rows.push_back(row(ID::gpuUsage, Level::unsupported, Provenance::ioRegistry,
-                           gpu.found ? "This GPU's driver publishes no utilisation counter."
-                                     : "No GPU was found."));
     }
     rows.push_back(row(ID::memoryPressure,
                        Sysctl(root).integer("kern.memorystatus_vm_pressure_level")
@@ -228,45 +172,42 @@ CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
     rows.push_back(row(ID::swap, Level::supported, Provenance::publicAPI,
                        "vm.swapusage occupancy and swap-in/out page counters (activity)."));
 
-    std::vector<HIDThermalReader::Reading> sensors;
-    std::vector<HIDThermalReader::Fan> fans;
-    if (readUndocumentedSensors) {
-        if (auto reader = HIDThermalReader::open(root)) {
-            sensors = reader->temperatures();
-            fans = reader->fans();
-        }
-    }
-    rows.push_back(temperatureRow(
-        ID::cpuTemperature, "CPU",
-        sensorNamed(sensors, {"coretemp", "k10temp", "zenpower", "cpu", "x86_pkg_temp", "tctl"}),
-        readUndocumentedSensors));
-    rows.push_back(temperatureRow(ID::gpuTemperature, "GPU",
-                                  sensorNamed(sensors, {"amdgpu", "nouveau", "radeon", "gpu"}),
-                                  readUndocumentedSensors));
-    rows.push_back(temperatureRow(ID::ssdTemperature, "SSD",
-                                  sensorNamed(sensors, {"nvme", "drivetemp"}),
-                                  readUndocumentedSensors));
+    ThermalSampler::Readers readers;
+    readers.root = root.string();
+    const auto thermal =
+        ThermalSampler::make(readUndocumentedSensors, hardware.isAppleSilicon, readers)
+            .sample(ThermalStateReader::current(root.string()), now);
+    rows.push_back(
+        temperatureRow(ID::cpuTemperature, "CPU", thermal.cpuTemperature, readUndocumentedSensors));
+    rows.push_back(
+        temperatureRow(ID::gpuTemperature, "GPU", thermal.gpuTemperature, readUndocumentedSensors));
+    rows.push_back(
+        temperatureRow(ID::ssdTemperature, "SSD", thermal.ssdTemperature, readUndocumentedSensors));
 
     const auto battery = BatterySampler::sample(now, root);
     if (battery.temperatureCelsius.status.isUsable()) {
         rows.push_back(row(ID::batteryTemperature, Level::supported, Provenance::ioRegistry,
                            "Battery gauge temperature from the AppleSmartBattery registry entry."));
     } else {
-        rows.push_back(temperatureRow(ID::batteryTemperature, "Battery",
-                                      sensorNamed(sensors, {"bat"}), readUndocumentedSensors));
+        rows.push_back(temperatureRow(ID::batteryTemperature, "Battery", thermal.batteryTemperature,
+                                      readUndocumentedSensors));
     }
 
-    if (!readUndocumentedSensors) {
-        rows.push_back(row(ID::fanSpeed, Level::unknown, std::nullopt,
-                           "Not probed: undocumented sensor access is turned off."));
-    } else if (fans.empty()) {
+    const auto& fanStatus = thermal.fanStatus.storage();
+    if (const auto* unsupported = std::get_if<MetricStatus::Unsupported>(&fanStatus)) {
         rows.push_back(row(ID::fanSpeed, Level::unsupported, Provenance::undocumentedSMC,
-                           "No fan speeds are published on this machine."));
-    } else {
+                           unsupported->reason));
+    } else if (const auto* unavailable = std::get_if<MetricStatus::Unavailable>(&fanStatus)) {
+        rows.push_back(row(ID::fanSpeed,
+                           readUndocumentedSensors ? Level::unsupported : Level::unknown,
+                           std::nullopt, unavailable->reason));
+    } else if (std::holds_alternative<MetricStatus::Ok>(fanStatus)) {
         rows.push_back(row(ID::fanSpeed, Level::supported, Provenance::undocumentedSMC,
-                           std::to_string(fans.size()) +
+                           std::to_string(thermal.fans.size()) +
                                " fan(s) readable via the SMC (read-only; Kestrin never sets fan "
                                "speed)."));
+    } else {
+        rows.push_back(row(ID::fanSpeed, Level::unknown, std::nullopt, "Not probed"));
     }
     rows.push_back(row(ID::thermalState, Level::supported, Provenance::publicAPI,
                        "ProcessInfo.thermalState (nominal/fair/serious/critical): the documented, "
@@ -290,20 +231,10 @@ CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
         }
     }
 
-    ChargeLimitStatus status;
-    if (chargeLimit) {
-        status = *chargeLimit;
-    } else if (!hardware.hasBattery) {
-        status.native = {Level::unsupported, "This Mac has no internal battery."};
-        status.controlDetail = "This Mac has no internal battery, so there is nothing to limit.";
-    } else if (auto limit = BatteryRegistry::chargeLimitPercent(root)) {
-        status.native = {Level::supported, "The battery's built-in charge limit is set to " +
-                                               std::to_string(*limit) + " %."};
-        status.controlDetail = "The kernel holds the battery at its built-in charge limit.";
-    } else {
-        status.native = {Level::unsupported, "This battery has no built-in charge limit."};
-        status.controlDetail = "The kernel offers no charge limit for this battery.";
-    }
+    const std::string rootText = root == "/" ? std::string() : root.string();
+    const ChargeLimitStatus status =
+        chargeLimit ? *chargeLimit
+                    : ChargeLimitDetector::detect(hardware, std::nullopt, rootText, nullptr);
     rows.push_back(row(ID::chargeLimitNative, status.native.level, Provenance::publicAPI,
                        status.native.detail));
     rows.push_back(

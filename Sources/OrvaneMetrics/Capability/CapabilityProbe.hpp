@@ -13,7 +13,7 @@ namespace orvane {
 // What this machine is and, for each capability, how well it can be measured or
 // controlled here, where the figure comes from and why, answered from what the machine
 // really has under a root folder: processors and memory (/proc, /sys), the GPU
-// (/sys/class/drm), sensors and fans (/sys/class/hwmon, /sys/class/thermal), the battery
+// (the GPU sampler), sensors and fans (the thermal sampler), the battery
 // (/sys/class/power_supply), the drive (smartctl) and the tools installed. Stateless and
 // blocking (a drive check may take up to 15 seconds); never throws.
 class CapabilityProbe {

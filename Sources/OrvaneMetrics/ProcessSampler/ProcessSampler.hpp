@@ -39,7 +39,10 @@ public:
     using PSMap = std::unordered_map<std::int32_t, PSEntry>;
 
     // `includeOtherUsersViaPS`: whether one run of "/bin/ps" per sample may fill in the
-    // processes whose own counters cannot be read.
+    // processes whose own counters cannot be read. Here every listed process is listed from
+    // its own /proc files, which every user may read, so no such process exists and the
+    // run is never needed; only storage figures of other users' processes stay absent
+    // without privilege, and ps has none either.
     explicit ProcessSampler(bool includeOtherUsersViaPS);
     ~ProcessSampler();
 
