@@ -5,7 +5,7 @@
 namespace orvane {
 namespace {
 
-std::vector<std::string_view> pieces(std::string_view text) {
+std::vector<std::string_view> segments(std::string_view text) {
     std::vector<std::string_view> result;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -42,11 +42,11 @@ std::optional<CompiledPattern> CompiledPattern::compile(std::string_view text,
         return std::nullopt;
     }
     std::vector<Component> components;
-    for (const std::string_view piece : pieces(rest)) {
-        if (piece == "**" || piece == "..") {
+    for (const std::string_view segment : segments(rest)) {
+        if (segment == "**" || segment == "..") {
             return std::nullopt;
         }
-        components.push_back(component(MatchText::folded(piece)));
+        components.push_back(component(MatchText::folded(segment)));
     }
     if (components.empty()) {
         return std::nullopt;
@@ -60,8 +60,8 @@ CompiledPattern::Component CompiledPattern::component(std::string_view text) {
 
 std::vector<CompiledPattern::Component> CompiledPattern::componentsOf(std::string_view path) {
     std::vector<Component> result;
-    for (const std::string_view piece : pieces(path)) {
-        result.push_back(component(MatchText::folded(piece)));
+    for (const std::string_view segment : segments(path)) {
+        result.push_back(component(MatchText::folded(segment)));
     }
     return result;
 }

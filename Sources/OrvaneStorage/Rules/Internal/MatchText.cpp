@@ -69,9 +69,9 @@ std::vector<std::string> characters(std::string_view text) {
         // Without the break rules, code points are the next best unit.
         for (int32_t i = 0; i < unicode.length();) {
             const int32_t next = unicode.moveIndex32(i, 1);
-            std::string piece;
-            unicode.tempSubStringBetween(i, next).toUTF8String(piece);
-            result.push_back(std::move(piece));
+            std::string segment;
+            unicode.tempSubStringBetween(i, next).toUTF8String(segment);
+            result.push_back(std::move(segment));
             i = next;
         }
         return result;
@@ -79,9 +79,9 @@ std::vector<std::string> characters(std::string_view text) {
     breaks->setText(unicode);
     int32_t start = breaks->first();
     for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE; end = breaks->next()) {
-        std::string piece;
-        unicode.tempSubStringBetween(start, end).toUTF8String(piece);
-        result.push_back(std::move(piece));
+        std::string segment;
+        unicode.tempSubStringBetween(start, end).toUTF8String(segment);
+        result.push_back(std::move(segment));
         start = end;
     }
     return result;
