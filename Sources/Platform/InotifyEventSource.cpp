@@ -1,5 +1,6 @@
 #include "Platform/InotifyEventSource.hpp"
 
+#include "Platform/MountTable.hpp"
 #include "Platform/RandomUUID.hpp"
 #include "Platform/ThreadName.hpp"
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
@@ -70,6 +72,11 @@ void InotifyEventSource::start(const std::vector<std::string>& paths, std::uint6
     for (const std::string& root : paths) {
         roots_.insert(root);
     }
+    // Without the mount table, new mount points go unnoticed until a rescan; not fatal.
+    mountTable_.reset(::open(MountTable::path, O_RDONLY | O_CLOEXEC));
+    if (mountTable_) {
+        mountPoints_ = MountTable::read(mountTable_.get()).value_or(std::set<std::string>());
+    }
     for (const std::string& root : paths) {
         for (const auto& refusal : table_->addTree(root, true)) {
             add(refusal.path, FileEventFlags::userDropped);
@@ -87,6 +94,7 @@ void InotifyEventSource::stop() noexcept {
         reader_.join();
     }
     table_.reset();
+    mountTable_.reset();
     wakeup_.reset();
     inotify_.reset();
 }
@@ -119,7 +127,9 @@ void InotifyEventSource::run(std::stop_token stop) {
                 std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - SteadyClock::now());
             timeout = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 86'400'000));
         }
-        std::array<pollfd, 2> fds{{{inotify_.get(), POLLIN, 0}, {wakeup_.get(), POLLIN, 0}}};
+        std::array<pollfd, 3> fds{{{inotify_.get(), POLLIN, 0},
+                                   {wakeup_.get(), POLLIN, 0},
+                                   {mountTable_.get(), POLLPRI, 0}}};
         if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
             break; // cannot wait any more; flushers are released below
         }
@@ -133,6 +143,10 @@ void InotifyEventSource::run(std::stop_token stop) {
             ticket = flushRequested_;
         }
         // Read after taking the ticket, so that a flush sees every event made before it.
+        // The mount table goes first: an unmount also ends the watches of its volume.
+        if (fds[2].revents & (POLLPRI | POLLERR)) {
+            noteMountChanges();
+        }
         drainKernelQueue();
         const bool flushing = ticket > flushDone_;
         if (!pending_.empty() && (flushing || SteadyClock::now() >= *deadline_)) {
@@ -214,6 +228,33 @@ void InotifyEventSource::watchNewFolder(const std::string& folder) {
         add(refusal.path, FileEventFlags::userDropped);
     }
     add(folder, FileEventFlags::mustScanSubDirs);
+}
+
+void InotifyEventSource::noteMountChanges() {
+    auto current = MountTable::read(mountTable_.get());
+    if (!current) {
+        return;
+    }
+    const auto watched = [&](const std::string& point) {
+        return std::any_of(roots_.begin(), roots_.end(), [&](const std::string& root) {
+            return point.size() > root.size() && point.compare(0, root.size(), root) == 0 &&
+                   (root == "/" || point[root.size()] == '/');
+        });
+    };
+    for (const std::string& point : *current) {
+        if (!mountPoints_.contains(point) && watched(point)) {
+            for (const auto& refusal : table_->addTree(point, false)) {
+                add(refusal.path, FileEventFlags::userDropped);
+            }
+            add(point, FileEventFlags::mount);
+        }
+    }
+    for (const std::string& point : mountPoints_) {
+        if (!current->contains(point) && watched(point)) {
+            add(point, FileEventFlags::unmount);
+        }
+    }
+    mountPoints_ = std::move(*current);
 }
 
 void InotifyEventSource::add(std::string path, std::uint32_t flags) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -25,7 +26,9 @@ namespace orvane::platform {
 //
 // What becomes which event: a change to an entry of a folder is an event for the folder
 // (flags 0); a folder created or moved in is also an event for itself, `mustScanSubDirs`;
-// a root deleted or moved away, `rootChanged`; an unmounted folder, `unmount`; a queue
+// a root deleted or moved away, `rootChanged`; a volume mounted on a folder of the tree,
+// `mount` for its mount point (whose tree is then watched too, since the kernel's mount
+// table announces it while inotify does not); an unmounted folder, `unmount`; a queue
 // overflow, `kernelDropped` for "/"; a folder that refuses a watch (the watch limit, no
 // permission), `userDropped` for that folder, so that it is rescanned rather than silently
 // unwatched.
@@ -61,6 +64,9 @@ private:
     void drainKernelQueue();
     void translate(int watch, std::uint32_t mask, const std::string& name);
     void watchNewFolder(const std::string& folder);
+    // After the mount table changed: `mount` or `unmount` for the mount points inside the
+    // watched roots that came or went.
+    void noteMountChanges();
     void add(std::string path, std::uint32_t flags);
     void deliverPending();
     void wake() noexcept;
@@ -71,6 +77,9 @@ private:
     FileDescriptor wakeup_;
     std::optional<InotifyWatchTable> table_;
     std::unordered_set<std::string> roots_;
+    // The mount table, and its mount points as last read.
+    FileDescriptor mountTable_;
+    std::set<std::string> mountPoints_;
     Deliver deliver_;
     SteadyClock::duration latency_{};
 

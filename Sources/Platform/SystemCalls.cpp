@@ -1,6 +1,7 @@
 #include "Platform/SystemCalls.hpp"
 
 #include <fcntl.h>
+#include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@ SystemCalls SystemCalls::real() {
     calls.fstatfs = [](int fd, struct statfs* out) { return ::fstatfs(fd, out); };
     calls.statvfs = [](const char* path, struct statvfs* out) { return ::statvfs(path, out); };
     calls.getInodeFlags = [](int fd, int* flags) { return ::ioctl(fd, FS_IOC_GETFLAGS, flags); };
+    calls.fiemap = [](int fd, struct fiemap* map) { return ::ioctl(fd, FS_IOC_FIEMAP, map); };
     calls.fdopendir = [](int fd) { return ::fdopendir(fd); };
     calls.readdir = [](DIR* stream) { return ::readdir(stream); };
     calls.rewinddir = [](DIR* stream) { ::rewinddir(stream); };

@@ -8,6 +8,8 @@
 #include <sys/statvfs.h>
 #include <sys/types.h>
 
+struct fiemap;
+
 namespace orvane::platform {
 
 // The file-system calls of the storage side, one member per call, each with the C
@@ -29,6 +31,8 @@ struct SystemCalls {
     std::function<int(const char* path, struct statvfs* out)> statvfs;
     // The inode flags of an open file (FS_IOC_GETFLAGS).
     std::function<int(int fd, int* flags)> getInodeFlags;
+    // The extent map of an open file (FS_IOC_FIEMAP).
+    std::function<int(int fd, struct fiemap* map)> fiemap;
     std::function<DIR*(int fd)> fdopendir;
     std::function<struct dirent*(DIR* stream)> readdir;
     std::function<void(DIR* stream)> rewinddir;

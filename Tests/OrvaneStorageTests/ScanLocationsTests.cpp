@@ -8,8 +8,13 @@
 namespace orvane {
 namespace {
 
+using Strings = std::vector<std::string>;
+
+platform::PlaceMap mapWithoutVariables(const std::string& home) {
+    return platform::PlaceMap(home, [](std::string_view) { return std::optional<std::string>(); });
+}
+
 TEST(RuleEngine, SystemDataAreasEndWithTheTemporaryRootWhenGiven) {
-    EXPECT_EQ(RuleEngine::userTempRoot(), std::nullopt);
     const std::vector<std::string> fixed = RuleEngine::systemDataAreas(std::nullopt);
     ASSERT_EQ(fixed.size(), 10U);
     EXPECT_EQ(fixed.front(), "/Library/Caches");
@@ -18,7 +23,62 @@ TEST(RuleEngine, SystemDataAreasEndWithTheTemporaryRootWhenGiven) {
     const auto withTemp = RuleEngine::systemDataAreas(std::string("/private/var/folders/ab/cd"));
     ASSERT_EQ(withTemp.size(), 11U);
     EXPECT_EQ(withTemp.back(), "/private/var/folders/ab/cd");
-    EXPECT_EQ(ScanLocations::systemData(), fixed);
+}
+
+TEST(RuleEngine, TemporaryRootIsTheUsersTemporaryFolder) {
+    const char* saved = std::getenv("TMPDIR");
+    const std::optional<std::string> before =
+        saved ? std::optional<std::string>(saved) : std::nullopt;
+    struct Case {
+        const char* tmpdir;
+        const char* root;
+    };
+    const Case cases[] = {{nullptr, "/tmp"},
+                          {"", "/tmp"},
+                          {"relative/tmp", "/tmp"},
+                          {"/run/user/1000/", "/run/user/1000"},
+                          {"/var/tmp//", "/var/tmp"}};
+    for (const Case& c : cases) {
+        if (c.tmpdir == nullptr) {
+            ::unsetenv("TMPDIR");
+        } else {
+            ::setenv("TMPDIR", c.tmpdir, 1);
+        }
+        EXPECT_EQ(RuleEngine::userTempRoot(), std::optional<std::string>(c.root))
+            << (c.tmpdir ? c.tmpdir : "(unset)");
+    }
+    if (before) {
+        ::setenv("TMPDIR", before->c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+}
+
+TEST(RuleEngine, SystemDataPlacesAreTheLinuxFolders) {
+    const Strings expected = {"/var/cache",
+                              "/var/log",
+                              "/var/cache/apt/archives",
+                              "/var/lib",
+                              "/Library/Developer",
+                              "/Users/Shared",
+                              "/usr/share/applications",
+                              "/usr/local/share/applications",
+                              "/var/lib/flatpak/exports/share/applications",
+                              "/home/me/.local/share/applications",
+                              "/var/lib/snapd/desktop/applications",
+                              "/opt",
+                              "/etc/systemd/user",
+                              "/etc/xdg/autostart",
+                              "/etc/systemd/system"};
+    const auto map = mapWithoutVariables("/home/me");
+    EXPECT_EQ(RuleEngine::systemDataPlaces(map, std::nullopt), expected);
+    Strings withTemp = expected;
+    withTemp.insert(withTemp.end(), {"/var/tmp", "/tmp", "/run/user/7"});
+    EXPECT_EQ(RuleEngine::systemDataPlaces(map, std::string("/run/user/7")), withTemp);
+    withTemp.pop_back();
+    EXPECT_EQ(RuleEngine::systemDataPlaces(map, std::string("/tmp")), withTemp);
+    EXPECT_EQ(ScanLocations::systemData(map),
+              RuleEngine::systemDataPlaces(map, RuleEngine::userTempRoot()));
 }
 
 struct PackageCase {
@@ -43,44 +103,102 @@ TEST(ScanLocations, PackageNames) {
 TEST(ScanLocations, RootsOfEachKind) {
     EXPECT_TRUE(ScanLocations::roots(ScanKind::custom, "/home/me").empty());
 
-    const std::vector<std::string> volume = {"/Users",   "/Applications", "/Library",
-                                             "/private", "/opt",          "/usr/local"};
-    EXPECT_EQ(ScanLocations::roots(ScanKind::fullVolume, "/home/me"), volume);
-    EXPECT_EQ(ScanLocations::roots(ScanKind::fullVolume, "/root"), volume);
+    const auto volume = ScanLocations::roots(ScanKind::fullVolume, mapWithoutVariables("/home/me"));
+    const Strings volumeExpected = {"/home",
+                                    "/usr/share/applications",
+                                    "/usr/local/share/applications",
+                                    "/var/lib/flatpak/exports/share/applications",
+                                    "/home/me/.local/share/applications",
+                                    "/var/lib/snapd/desktop/applications",
+                                    "/opt",
+                                    "/Library",
+                                    "/var",
+                                    "/etc",
+                                    "/tmp",
+                                    "/usr/local"};
+    EXPECT_EQ(volume, volumeExpected);
 
-    const std::vector<std::string> system = ScanLocations::systemData();
     for (const std::string home : {"/home/me", "/root"}) {
-        const auto quick = ScanLocations::roots(ScanKind::quick, home);
-        ASSERT_EQ(quick.size(), 10U + system.size());
-        EXPECT_EQ(quick.front(), home + "/Library/Caches");
-        EXPECT_EQ(quick[7], home + "/Library/Group Containers");
-        EXPECT_EQ(quick[8], home + "/.cache");
-        EXPECT_EQ(quick[9], home + "/.local/share/Trash");
-        EXPECT_TRUE(std::equal(system.begin(), system.end(), quick.begin() + 10));
+        const auto map = mapWithoutVariables(home);
+        const Strings system = ScanLocations::systemData(map);
+        const auto quick = ScanLocations::roots(ScanKind::quick, map);
+        const Strings ownExpected = {home + "/.cache",
+                                     home + "/.local/state",
+                                     home + "/.local/share/Trash",
+                                     home + "/Library/Developer",
+                                     home + "/Downloads",
+                                     home + "/.local/share",
+                                     home + "/.config",
+                                     home + "/.var/app",
+                                     home + "/Library/Group Containers"};
+        ASSERT_EQ(quick.size(), ownExpected.size() + system.size());
+        EXPECT_TRUE(std::equal(ownExpected.begin(), ownExpected.end(), quick.begin()));
+        EXPECT_TRUE(std::equal(system.begin(), system.end(), quick.begin() + 9));
 
-        const auto full = ScanLocations::roots(ScanKind::fullHome, home);
+        const auto full = ScanLocations::roots(ScanKind::fullHome, map);
         ASSERT_EQ(full.size(), 1U + system.size());
         EXPECT_EQ(full.front(), home);
     }
 
-    const auto developer = ScanLocations::roots(ScanKind::developer, "/home/me");
-    ASSERT_EQ(developer.size(), 24U);
-    EXPECT_EQ(developer[1], "/home/me/Library/Caches");
-    EXPECT_EQ(developer[22], "/opt/homebrew/Caskroom");
-    EXPECT_EQ(developer[23], "/home/me/Library/Caches/Homebrew");
+    const auto developer = ScanLocations::roots(ScanKind::developer, mapWithoutVariables("/h"));
+    const Strings developerExpected = {"/h/Library/Developer",
+                                       "/h/.cache",
+                                       "/h/.npm",
+                                       "/h/.pnpm-store",
+                                       "/h/Library/pnpm",
+                                       "/h/.yarn",
+                                       "/h/.cargo",
+                                       "/h/.rustup",
+                                       "/h/.gradle",
+                                       "/h/.m2",
+                                       "/h/.android",
+                                       "/h/.cocoapods",
+                                       "/h/Library/Android",
+                                       "/h/.docker",
+                                       "/h/.var/app/com.docker.docker",
+                                       "/h/Projects",
+                                       "/h/Developer",
+                                       "/h/Code",
+                                       "/h/src",
+                                       "/h/Work",
+                                       "/h/go",
+                                       "/home/linuxbrew/.linuxbrew/Caskroom",
+                                       "/h/.cache/Homebrew"};
+    EXPECT_EQ(developer, developerExpected);
 
-    const auto ai = ScanLocations::roots(ScanKind::aiTools, "/home/me");
-    ASSERT_EQ(ai.size(), 14U);
-    EXPECT_EQ(ai.front(), "/home/me/.claude");
-    EXPECT_EQ(ai.back(), "/home/me/Library/Caches/claude-cli-nodejs");
+    const auto ai = ScanLocations::roots(ScanKind::aiTools, mapWithoutVariables("/h"));
+    const Strings aiExpected = {"/h/.claude",
+                                "/h/.codex",
+                                "/h/.cursor",
+                                "/h/.vscode",
+                                "/h/.ollama",
+                                "/h/.lmstudio",
+                                "/h/.cache/lm-studio",
+                                "/h/.cache/huggingface",
+                                "/h/.local/share/Claude",
+                                "/h/.config/Claude",
+                                "/h/.local/share/Cursor",
+                                "/h/.config/Cursor",
+                                "/h/.local/share/Code",
+                                "/h/.config/Code",
+                                "/h/.local/share/LM Studio",
+                                "/h/.config/LM Studio",
+                                "/h/.local/share/com.openai.chat",
+                                "/h/.config/com.openai.chat",
+                                "/h/.cache/claude-cli-nodejs"};
+    EXPECT_EQ(ai, aiExpected);
 }
 
 TEST(PrivacyProtectedLocations, TwentyTwoFoldersUnderTheHomeFolder) {
-    const auto paths = PrivacyProtectedLocations::paths("/home/me");
-    ASSERT_EQ(paths.size(), 22U);
+    const auto paths = PrivacyProtectedLocations::paths(mapWithoutVariables("/home/me"));
+    ASSERT_EQ(paths.size(), 25U);
     EXPECT_EQ(paths.front(), "/home/me/Desktop");
-    EXPECT_EQ(paths[9], "/home/me/Library/Containers");
-    EXPECT_EQ(paths.back(), "/home/me/Library/Application Support/com.apple.TCC");
+    EXPECT_EQ(paths[4], "/home/me/Videos");
+    EXPECT_EQ(paths[6], "/home/me/Library/Mail");
+    EXPECT_EQ(paths[9], "/home/me/.var/app");
+    EXPECT_EQ(paths[10], "/home/me/Library/Group Containers");
+    EXPECT_EQ(paths[20], "/home/me/.config/AddressBook");
+    EXPECT_EQ(paths.back(), "/home/me/.config/com.apple.TCC");
 }
 
 } // namespace

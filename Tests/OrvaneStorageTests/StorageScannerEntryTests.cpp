@@ -1,5 +1,7 @@
 #include "OrvaneCore/Database/DatabaseError.hpp"
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Scanner/ProgressStream.hpp"
+#include "OrvaneStorage/Scanner/ScanLocations.hpp"
 #include "ScanTestSupport.hpp"
 
 #include <atomic>
@@ -15,6 +17,7 @@ namespace {
 using testing::everyStepReports;
 using testing::requestFor;
 using testing::ScanFixture;
+using testing::TemporaryFolder;
 
 TEST(StorageScannerEntry, ScannerKeepsItsIndexAndBackend) {
     ScanFixture f;
@@ -44,7 +47,7 @@ TEST(StorageScannerEntry, KindRootsInsideExcludedFoldersAreDropped) {
     // Every root of the kind lies inside one of these.
     const std::vector<Case> everything = {
         {"slash", {"/"}},
-        {"home and the system areas", {home, "/opt"}},
+        {"home and the system areas", {home, "/home/linuxbrew"}},
     };
     for (const Case& c : everything) {
         std::vector<ScanProgress> reports;
@@ -63,15 +66,27 @@ TEST(StorageScannerEntry, KindRootsInsideExcludedFoldersAreDropped) {
         EXPECT_TRUE(reports[0].currentPath.empty()) << c.label;
     }
 
-    // A folder inside a root leaves the root in the request and is skipped by the walk.
-    const std::string privateFolder = home + "/Downloads/private";
+    // A folder inside a root leaves the root in the request and is skipped by the walk. The
+    // home folder lies outside the temporary folders, which are system data areas here and
+    // would take it in as a root of their own; the system areas are left out of the walk.
+    const TemporaryFolder outside(std::filesystem::current_path());
+    outside.makeFolder("Downloads/private");
+    outside.writeFile("Downloads/private/x", 10);
+    const std::string quickHome = std::filesystem::canonical(outside.path()).string();
+    const std::string privateFolder = quickHome + "/Downloads/private";
+    std::vector<std::string> excluded =
+        ScanLocations::systemData(platform::PlaceMap::forHome(quickHome));
+    std::erase_if(excluded, [&](const std::string& area) {
+        return PathUtil::isSameOrInside(quickHome, area);
+    });
+    excluded.push_back(privateFolder);
     const ScanSummary summary =
-        f.scanner().scan(ScanKind::quick, home, 0, {privateFolder}, std::stop_token());
+        f.scanner().scan(ScanKind::quick, quickHome, 0, excluded, std::stop_token());
     EXPECT_EQ(summary.kind, ScanKind::quick);
-    EXPECT_NE(std::find(summary.roots.begin(), summary.roots.end(), home + "/Downloads"),
+    EXPECT_NE(std::find(summary.roots.begin(), summary.roots.end(), quickHome + "/Downloads"),
               summary.roots.end());
     EXPECT_NE(std::find(summary.missingRoots.begin(), summary.missingRoots.end(),
-                        home + "/Library/Caches"),
+                        quickHome + "/Library/Group Containers"),
               summary.missingRoots.end());
     const auto skipped = f.index->item(privateFolder);
     ASSERT_TRUE(skipped);

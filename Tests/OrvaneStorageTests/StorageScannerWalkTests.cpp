@@ -219,7 +219,8 @@ TEST(StorageScannerWalk, ExcludedFoldersAndDepthLimitGiveSkippedMarkerRows) {
 
 // On a volume that never shares blocks every row's private size is its allocated size,
 // symbolic links, special files and marker rows alike, so folders keep a known figure. On
-// one that may share, a file has no private size here, and marker rows and such objects
+// one that may share, a file whose extent map cannot be read has no private size, and marker
+// rows and such objects
 // leave their folders' private sizes unknown all the way up, so that no estimate claims
 // blocks are shared.
 TEST(StorageScannerWalk, FolderPrivateSizeFollowsWhetherTheVolumeSharesBlocks) {
@@ -247,6 +248,10 @@ TEST(StorageScannerWalk, FolderPrivateSizeFollowsWhetherTheVolumeSharesBlocks) {
             const int result = ::fstatfs(fd, out);
             out->f_type = c.volumeType;
             return result;
+        };
+        calls.fiemap = [](int, struct fiemap*) {
+            errno = EOPNOTSUPP;
+            return -1;
         };
         f.scanner(calls).scanSync(requestFor({f.root}, 0, {f.at("withskip/excluded")}, 256));
         for (const char* path : {"", "plain", "plain/files", "plain/files/a", "withlink",

@@ -12,8 +12,10 @@ namespace orvane::testing {
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TemporaryFolder {
 public:
-    TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrin-test-XXXXXX");
+    TemporaryFolder() : TemporaryFolder(std::filesystem::temp_directory_path()) {}
+    // The same inside `parent`, for a test that needs a folder outside the temporary one.
+    explicit TemporaryFolder(const std::filesystem::path& parent) {
+        std::string pattern = (parent / "kestrin-test-XXXXXX");
         if (::mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed");
         }

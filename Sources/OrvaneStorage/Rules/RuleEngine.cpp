@@ -1,9 +1,360 @@
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 
+#include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneStorage/Rules/DefaultRulePack.hpp"
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unordered_set>
+
 namespace orvane {
+namespace {
+
+// Checked in this order after the system data areas, outside the home folder.
+const std::vector<std::string>& macSystemLocations() {
+    static const std::vector<std::string> locations = {
+        "/System",         "/usr",         "/bin",           "/sbin",
+        "/private/var/db", "/private/etc", "/Library/Apple", "/private/var/vm",
+        "/cores",          "/dev",         "/Volumes",       "/Network",
+        "/Applications",   "/Library"};
+    return locations;
+}
+
+std::optional<std::string> runningUsersHome() {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') {
+        return std::nullopt;
+    }
+    return std::string(home);
+}
+
+std::vector<std::string> normalisedAll(const std::vector<std::string>& paths) {
+    std::vector<std::string> result;
+    for (const std::string& path : paths) {
+        if (auto normal = PathUtil::normalize(path)) {
+            result.push_back(std::move(*normal));
+        }
+    }
+    return result;
+}
+
+std::string parentOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+std::string child(const std::string& folder, std::string_view name) {
+    return folder == "/" ? "/" + std::string(name) : folder + "/" + std::string(name);
+}
+
+bool sameOrBelow(std::string_view path, std::string_view folder) {
+    return PathUtil::isSameOrInside(path, folder);
+}
+
+Classification fallback(std::string title, DataCategory category, RiskLevel risk,
+                        RegenerationCost regeneration, Confidence confidence, std::string kind,
+                        std::string detail, std::optional<std::string> unitPath = std::nullopt) {
+    Classification c;
+    c.category = category;
+    c.risk = risk;
+    c.regeneration = regeneration;
+    c.confidence = confidence;
+    c.evidence.push_back(Evidence{std::move(kind), std::move(detail), std::nullopt});
+    c.title = std::move(title);
+    c.unitPath = std::move(unitPath);
+    return c;
+}
+
+std::string joinedNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        if (!text.empty()) {
+            text += " / ";
+        }
+        text += name;
+    }
+    return text;
+}
+
+} // namespace
+
+RuleEngine::RuleEngine(std::string home, std::optional<std::vector<RulePack>> packs,
+                       std::vector<RulePack> extraPacks, std::vector<std::string> alwaysProtected,
+                       std::optional<std::vector<std::string>> systemDataAreas, Exists exists)
+    : home_(std::move(home)) {
+    const platform::PlaceMap places = platform::PlaceMap::forHome(home_);
+    if (systemDataAreas) {
+        systemDataAreas_ = normalisedAll(*systemDataAreas);
+    } else if (runningUsersHome() == home_) {
+        systemDataAreas_ = normalisedAll(systemDataPlaces(places, userTempRoot()));
+    }
+
+    packs_ = packs ? std::move(*packs) : std::vector<RulePack>{DefaultRulePack::pack()};
+    packs_.insert(packs_.end(), std::make_move_iterator(extraPacks.begin()),
+                  std::make_move_iterator(extraPacks.end()));
+    alwaysProtected_ = normalisedAll(alwaysProtected);
+
+    // The Linux system folders stand beside the macOS ones, so that the fallback errs
+    // toward "protected".
+    std::unordered_set<std::string> seen;
+    const auto addLocation = [&](const std::string& location) {
+        if (seen.insert(location).second) {
+            systemLocations_.push_back(location);
+        }
+    };
+    for (const std::string& location : macSystemLocations()) {
+        addLocation(location);
+        for (const std::string& place : places.linuxPlaces(location)) {
+            addLocation(place);
+        }
+    }
+    for (const std::string& location : platform::PlaceMap::linuxSystemFolders()) {
+        addLocation(location);
+    }
+
+    for (const RulePack& pack : packs_) {
+        for (const StorageRule& rule : pack.rules) {
+            CompiledRule compiledRule{rule, {}};
+            for (const std::string& text : rule.patterns) {
+                auto pattern = CompiledPattern::compile(text, home_);
+                if (!pattern) {
+                    continue;
+                }
+                compiledRule.patterns.push_back(std::move(*pattern));
+                // The same pattern at this system's places of its macOS prefix.
+                std::string expanded = text;
+                if (text == "~" || text.rfind("~/", 0) == 0) {
+                    expanded = home_ + text.substr(1);
+                }
+                if (expanded.empty() || expanded.front() != '/') {
+                    continue;
+                }
+                for (const std::string& place : places.linuxPlaces(expanded)) {
+                    if (auto linux = CompiledPattern::compile(place, home_)) {
+                        compiledRule.patterns.push_back(std::move(*linux));
+                    }
+                }
+            }
+            compiled_.push_back(std::move(compiledRule));
+        }
+    }
+
+    exists_ = exists ? std::move(exists) : Exists([](const std::string& path) {
+        struct stat status {};
+        return ::lstat(path.c_str(), &status) == 0;
+    });
+}
+
+std::vector<StorageRule> RuleEngine::rules() const {
+    std::vector<StorageRule> result;
+    result.reserve(compiled_.size());
+    for (const CompiledRule& compiledRule : compiled_) {
+        result.push_back(compiledRule.rule);
+    }
+    return result;
+}
+
+std::optional<StorageRule> RuleEngine::rule(std::string_view id) const {
+    for (const CompiledRule& compiledRule : compiled_) {
+        if (compiledRule.rule.id == id) {
+            return compiledRule.rule;
+        }
+    }
+    return std::nullopt;
+}
+
+bool RuleEngine::insideHome(std::string_view path) const {
+    return path == home_ || home_ == "/" ||
+           (path.size() > home_.size() && path.compare(0, home_.size(), home_) == 0 &&
+            path[home_.size()] == '/');
+}
+
+std::string RuleEngine::abbreviated(std::string_view path) const {
+    if (path == home_) {
+        return "~";
+    }
+    if (path.size() > home_.size() && path.compare(0, home_.size(), home_) == 0 &&
+        path[home_.size()] == '/') {
+        return "~" + std::string(path.substr(home_.size()));
+    }
+    return std::string(path);
+}
+
+Classification RuleEngine::classify(std::string_view path, bool /*isDirectory*/) const {
+    const std::optional<std::string> normal = PathUtil::normalize(path);
+    if (!normal) {
+        return fallback("Invalid path", DataCategory::unknown, RiskLevel::protected_,
+                        RegenerationCost::impossible, Confidence::low, "validation",
+                        "Not a normalised absolute path");
+    }
+    for (const std::string& entry : alwaysProtected_) {
+        if (*normal == entry || entry == "/" || *normal == "/" || sameOrBelow(*normal, entry) ||
+            sameOrBelow(entry, *normal)) {
+            return fallback("Protected by policy", DataCategory::system, RiskLevel::protected_,
+                            RegenerationCost::impossible, Confidence::high, "policy",
+                            "Kestrin's own data or a location excluded by policy", entry);
+        }
+    }
+
+    std::vector<std::string_view> original;
+    {
+        std::string_view rest = *normal;
+        while (!rest.empty()) {
+            rest.remove_prefix(1); // the "/"
+            const std::size_t slash = std::min(rest.find('/'), rest.size());
+            if (slash > 0) {
+                original.push_back(rest.substr(0, slash));
+            }
+            rest.remove_prefix(slash);
+        }
+    }
+    const std::vector<CompiledPattern::Component> folded = CompiledPattern::componentsOf(*normal);
+    const auto unitFor = [&](std::size_t depth) {
+        std::string unit;
+        for (std::size_t i = 0; i < depth; ++i) {
+            unit += '/';
+            unit += original[i];
+        }
+        return unit.empty() ? std::string("/") : unit;
+    };
+
+    struct Candidate {
+        const CompiledRule* rule = nullptr;
+        std::size_t depth = 0;
+        std::size_t literals = 0;
+    };
+    std::optional<Candidate> bestProtected;
+    std::optional<Candidate> bestOrdinary;
+    for (const CompiledRule& compiledRule : compiled_) {
+        const StorageRule& rule = compiledRule.rule;
+        for (const CompiledPattern& pattern : compiledRule.patterns) {
+            const std::optional<std::size_t> depth = pattern.matchedPrefixLength(folded);
+            if (!depth) {
+                continue;
+            }
+            const std::string unit = unitFor(*depth);
+            if (!rule.requiresSibling.empty()) {
+                const std::string parent = parentOf(unit);
+                const bool present = std::any_of(
+                    rule.requiresSibling.begin(), rule.requiresSibling.end(),
+                    [&](const std::string& name) { return exists_(child(parent, name)); });
+                if (!present) {
+                    continue;
+                }
+            }
+            if (!rule.requiresChild.empty()) {
+                const bool present = std::any_of(
+                    rule.requiresChild.begin(), rule.requiresChild.end(),
+                    [&](const std::string& name) { return exists_(child(unit, name)); });
+                if (!present) {
+                    continue;
+                }
+            }
+            if (rule.risk == RiskLevel::protected_) {
+                if (!bestProtected || *depth > bestProtected->depth) {
+                    bestProtected = Candidate{&compiledRule, *depth, 0};
+                }
+            } else {
+                const std::size_t literals = pattern.literalCharacters();
+                if (!bestOrdinary || *depth > bestOrdinary->depth ||
+                    (*depth == bestOrdinary->depth && literals > bestOrdinary->literals)) {
+                    bestOrdinary = Candidate{&compiledRule, *depth, literals};
+                }
+            }
+        }
+    }
+
+    const std::optional<Candidate>& deciding = bestProtected ? bestProtected : bestOrdinary;
+    if (deciding) {
+        const StorageRule& rule = deciding->rule->rule;
+        const std::string unit = unitFor(deciding->depth);
+        Classification c;
+        c.category = rule.category;
+        c.risk = rule.risk;
+        c.regeneration = rule.regeneration;
+        c.confidence = rule.confidence;
+        c.evidence.push_back(
+            Evidence{"rule", rule.title + ": matches " + abbreviated(unit), rule.id});
+        if (!rule.requiresSibling.empty()) {
+            c.evidence.push_back(Evidence{"path-convention",
+                                          "Project marker present next to it (" +
+                                              joinedNames(rule.requiresSibling) + ")",
+                                          std::nullopt});
+        }
+        if (!rule.notes.empty()) {
+            c.evidence.push_back(Evidence{"note", rule.notes, rule.source});
+        } else if (rule.source) {
+            c.evidence.push_back(Evidence{"reference", "Documented location", rule.source});
+        }
+        c.ruleID = rule.id;
+        c.title = rule.title;
+        c.ownerBundleIDs = rule.owners;
+        c.ownerName = rule.ownerName;
+        c.nativeCommand = rule.nativeCommand;
+        c.busyProcesses = rule.busyProcesses;
+        c.unitPath = unit;
+        return c;
+    }
+
+    if (insideHome(*normal)) {
+        if (const auto repository = enclosingRepository(*normal)) {
+            return fallback("Repository contents", DataCategory::repository, RiskLevel::protected_,
+                            RegenerationCost::manual, Confidence::high, "path-convention",
+                            "Inside a git working copy (" + abbreviated(*repository) + ")",
+                            *repository);
+        }
+        return fallback("Unclassified", DataCategory::unknown, RiskLevel::high,
+                        RegenerationCost::impossible, Confidence::low, "rule",
+                        "No rule covers this path; unknown data is never selected for cleanup");
+    }
+    for (const std::string& area : systemDataAreas_) {
+        if (sameOrBelow(*normal, area)) {
+            return fallback("System data", DataCategory::unknown, RiskLevel::high,
+                            RegenerationCost::impossible, Confidence::low, "path-convention",
+                            "In a system-wide data area outside the home folder");
+        }
+    }
+    for (const std::string& location : systemLocations_) {
+        if (*normal == location || (normal->size() > location.size() &&
+                                    normal->compare(0, location.size(), location) == 0 &&
+                                    (*normal)[location.size()] == '/')) {
+            return fallback("System location", DataCategory::system, RiskLevel::protected_,
+                            RegenerationCost::impossible, Confidence::high, "path-convention",
+                            "System-managed location outside the home folder");
+        }
+    }
+    return fallback("Unknown location", DataCategory::unknown, RiskLevel::protected_,
+                    RegenerationCost::impossible, Confidence::low, "path-convention",
+                    "Outside the home folder and not covered by any rule");
+}
+
+std::optional<std::string> RuleEngine::enclosingRepository(const std::string& path) const {
+    if (path == home_) {
+        return std::nullopt;
+    }
+    std::string folder = path;
+    for (int budget = 40; budget > 0; --budget) {
+        if (folder == home_ || !insideHome(folder)) {
+            return std::nullopt;
+        }
+        if (exists_(child(folder, ".git"))) {
+            return folder;
+        }
+        folder = parentOf(folder);
+    }
+    return std::nullopt;
+}
 
 std::optional<std::string> RuleEngine::userTempRoot() {
-    return std::nullopt;
+    const char* configured = std::getenv("TMPDIR");
+    std::string root = configured != nullptr ? configured : "";
+    if (root.empty() || root.front() != '/' || root.size() > 1024) {
+        root = "/tmp";
+    }
+    while (root.size() > 1 && root.back() == '/') {
+        root.pop_back();
+    }
+    return root;
 }
 
 std::vector<std::string> RuleEngine::systemDataAreas(const std::optional<std::string>& userTemp) {
@@ -18,6 +369,17 @@ std::vector<std::string> RuleEngine::systemDataAreas(const std::optional<std::st
         areas.push_back(*userTemp);
     }
     return areas;
+}
+
+std::vector<std::string> RuleEngine::systemDataPlaces(const platform::PlaceMap& places,
+                                                      const std::optional<std::string>& userTemp) {
+    std::vector<std::string> areas = systemDataAreas(std::nullopt);
+    if (userTemp) {
+        const auto& shared = platform::PlaceMap::sharedTemporaryFolders();
+        areas.insert(areas.end(), shared.begin(), shared.end());
+        areas.push_back(*userTemp);
+    }
+    return places.folders(areas);
 }
 
 } // namespace orvane

@@ -1,22 +1,126 @@
 #pragma once
 
+#include "OrvaneStorage/Rules/Classification.hpp"
+#include "OrvaneStorage/Rules/CompiledPattern.hpp"
+#include "OrvaneStorage/Rules/RulePack.hpp"
+#include "Platform/PlaceMap.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvane {
 
-// Classifies paths for cleanup. For now only the shared path functions that name the
-// system-wide data areas outside the home folder.
+// The compiled rule set for one home folder: what lies at a path, how risky removing it is,
+// and why. Rules come from the base packs (the built-in pack by default) followed by extra
+// packs; every pattern is compiled once, and a pattern that names a macOS place also
+// matches that place's folders here (the place map), while the rule keeps its own text.
+// Where no rule decides, a fixed fallback verdict answers, never one selectable for cleanup.
+//
+// Invariant: nothing changes after construction, so one engine serves any number of
+// threads at once; `exists` must be safe to call from several threads.
 class RuleEngine {
 public:
-    // The per-user temporary root that the system data areas end with. This platform
-    // keeps no per-user temporary tree of that kind (per-user temporary files live in
-    // /tmp, shared, or in the home folder), so there is never a value.
+    using Exists = std::function<bool(const std::string& path)>;
+
+    struct CompiledRule {
+        StorageRule rule;
+        std::vector<CompiledPattern> patterns;
+    };
+
+    // `packs` absent means the built-in pack alone; `systemDataAreas` absent means this
+    // system's data areas when `home` is the running user's home folder and none otherwise;
+    // `exists` absent means lstat succeeds. Entries of `alwaysProtected` and
+    // `systemDataAreas` that do not normalise, and patterns that do not compile, are
+    // dropped. Never fails.
+    explicit RuleEngine(std::string home, std::optional<std::vector<RulePack>> packs = std::nullopt,
+                        std::vector<RulePack> extraPacks = {},
+                        std::vector<std::string> alwaysProtected = {},
+                        std::optional<std::vector<std::string>> systemDataAreas = std::nullopt,
+                        Exists exists = {});
+
+    const std::string& home() const { return home_; }
+    const std::vector<RulePack>& packs() const { return packs_; }
+    const std::vector<std::string>& alwaysProtected() const { return alwaysProtected_; }
+    const std::vector<std::string>& systemDataAreas() const { return systemDataAreas_; }
+    const std::vector<CompiledRule>& compiled() const { return compiled_; }
+
+    std::vector<StorageRule> rules() const;
+    // The first rule with exactly this id, in pack order.
+    std::optional<StorageRule> rule(std::string_view id) const;
+
+    // The verdict on one path. `isDirectory` does not change it. Never fails.
+    Classification classify(std::string_view path, bool isDirectory = false) const;
+
+    // A reason text naming the first protected location a rule names below `path`, or,
+    // when `repositories`, the first git working copy at most `repositoryDepth` levels
+    // below it within `maxFolders` folders; nothing when there is neither. Never fails.
+    std::optional<std::string> protectedInside(std::string_view path, bool repositories,
+                                               std::int64_t repositoryDepth,
+                                               std::int64_t maxFolders) const;
+
+    // The first existing path below `under` whose components match `rest` (folded pattern
+    // components), trying names in ascending order and descending only into real folders.
+    static std::optional<std::string>
+    firstExisting(const std::string& under, std::span<const CompiledPattern::Component> rest);
+    // A folder 1 to `depth` levels below `path` that holds ".git", breadth first, giving up
+    // after `maxFolders` folders.
+    static std::optional<std::string> repositoryBelow(const std::string& path, std::int64_t depth,
+                                                      std::int64_t maxFolders);
+
+    // The per-user temporary root that the system data areas end with: here the folder
+    // the user's temporary files go to, $TMPDIR when it is an absolute path (trailing
+    // slashes removed), otherwise "/tmp". Touches nothing on disk and never fails.
     static std::optional<std::string> userTempRoot();
 
     // The fixed system data areas, in order, followed by `userTemp` when given.
     static std::vector<std::string> systemDataAreas(const std::optional<std::string>& userTemp);
+
+    // The system data areas as folders of this system: the fixed areas through the place
+    // map, each replaced in its position by its places here (an area without any stays as
+    // given), then, when `userTemp` is given, the shared temporary folders and `userTemp`.
+    static std::vector<std::string> systemDataPlaces(const platform::PlaceMap& places,
+                                                     const std::optional<std::string>& userTemp);
+
+    // Signed extra packs (RuleEngineSignedPacks.cpp).
+
+    // Base64 of the raw Ed25519 public key that verifies extra packs, set at build time.
+    static std::string_view vendorPublicKeyBase64();
+    // Reads the ".json" files of `folder` (not its subfolders) in ascending name order and
+    // accepts those signed under `publicKey` (the built-in key when absent), well formed,
+    // of format 1, at least `minimumVersion` and with an id not seen before; every other
+    // ".json" file is reported with the first reason that refused it. Never fails.
+    static std::pair<std::vector<RulePack>, RulePackLoadReport>
+    loadSignedPacks(const std::filesystem::path& folder,
+                    const std::optional<std::vector<std::uint8_t>>& publicKey,
+                    std::int64_t minimumVersion);
+    // Whether `signature` is a valid Ed25519 signature of `pack` under the 32-byte raw
+    // public key `publicKey`; false for a malformed key or signature.
+    static bool verify(std::span<const std::uint8_t> pack, std::span<const std::uint8_t> signature,
+                       std::span<const std::uint8_t> publicKey);
+    // The 64-byte Ed25519 signature of `pack` under the 32-byte raw private key. Throws
+    // std::runtime_error when the key is not usable.
+    static std::vector<std::uint8_t> sign(std::span<const std::uint8_t> pack,
+                                          std::span<const std::uint8_t> privateKey);
+
+private:
+    std::optional<std::string> enclosingRepository(const std::string& path) const;
+    bool insideHome(std::string_view path) const;
+    std::string abbreviated(std::string_view path) const;
+
+    std::string home_;
+    std::vector<RulePack> packs_;
+    std::vector<std::string> alwaysProtected_;
+    std::vector<std::string> systemDataAreas_;
+    std::vector<std::string> systemLocations_;
+    std::vector<CompiledRule> compiled_;
+    Exists exists_;
 };
 
 } // namespace orvane

@@ -4,6 +4,7 @@
 #include "Platform/FileSystemType.hpp"
 #include "Platform/InodeFlags.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
@@ -109,6 +110,34 @@ int DirectoryReader::read(int fd, std::vector<RawEntry>& entries) {
     return readWithStream(fd, entries);
 }
 
+void DirectoryReader::applyExtentMap(int fd, const platform::FileAttributes& attributes,
+                                     RawEntry& entry) {
+    const platform::ExtentUsage usage = extents_.read(calls_, fd, entry.name.c_str(), attributes);
+    if (usage.error != 0 || usage.capped) {
+        return; // unknown: the file may share any part of its blocks
+    }
+    if (usage.encodedBytes > 0) {
+        // A volume mounted with compression compresses files without flagging them, and
+        // counts their blocks uncompressed.
+        entry.bsdFlags |= RawEntry::flagCompressed;
+        const std::int64_t stored = entry.allocated -
+                                    std::min(entry.allocated, usage.encodedBytes) +
+                                    usage.encodedDiskBytes;
+        entry.allocated = std::clamp<std::int64_t>(stored, 0, entry.allocated);
+    }
+    if (usage.sharedBytes <= 0 || usage.bytes <= 0) {
+        entry.privateSize = entry.allocated;
+    } else if (usage.sharedBytes >= usage.bytes) {
+        entry.privateSize = 0;
+    } else {
+        // The unshared part of the extents, in proportion to what the file has on disk.
+        const auto own = static_cast<long double>(usage.bytes - usage.sharedBytes) /
+                         static_cast<long double>(usage.bytes);
+        entry.privateSize =
+            static_cast<std::int64_t>(own * static_cast<long double>(entry.allocated));
+    }
+}
+
 bool DirectoryReader::rewind(int fd) const {
     return calls_.lseek(fd, 0, SEEK_SET) == 0;
 }
@@ -193,19 +222,19 @@ int DirectoryReader::readInBulk(int fd, std::vector<RawEntry>& entries) {
                 }
                 if (flagsKnown) {
                     std::uint64_t ext = 0;
-                    if (sharesBlocks(entry)) {
+                    const bool mayShare = sharesBlocks(entry);
+                    if (mayShare) {
                         ext |= RawEntry::extMayShareBlocks;
+                        // Sets the private size, and the compression the flags miss.
+                        applyExtentMap(fd, attributes, entry);
+                    } else {
+                        entry.privateSize = entry.allocated;
                     }
                     // No Linux file system flags sparseness; it follows from the sizes.
                     if (looksSparse(entry)) {
                         ext |= RawEntry::extSparse;
                     }
                     entry.extFlags = ext;
-                    // Unshared bytes can be named only where nothing is ever shared;
-                    // a file that may share them has no private size.
-                    if ((ext & RawEntry::extMayShareBlocks) == 0) {
-                        entry.privateSize = entry.allocated;
-                    }
                 }
             }
             entries.push_back(std::move(entry));

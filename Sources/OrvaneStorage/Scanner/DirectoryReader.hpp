@@ -4,6 +4,8 @@
 #include "OrvaneStorage/Scanner/RawEntry.hpp"
 #include "OrvaneStorage/Scanner/ScanBackend.hpp"
 #include "Platform/DirectoryBatch.hpp"
+#include "Platform/ExtentReader.hpp"
+#include "Platform/FileAttributes.hpp"
 #include "Platform/SystemCalls.hpp"
 
 #include <cstddef>
@@ -42,11 +44,15 @@ private:
     int readInBulk(int fd, std::vector<RawEntry>& entries);
     int readWithStream(int fd, std::vector<RawEntry>& entries) const;
     bool rewind(int fd) const;
+    // The private size of a regular file on a volume that may share blocks, from its
+    // extent map; left absent when the map cannot be read or is too long to read whole.
+    void applyExtentMap(int fd, const platform::FileAttributes& attributes, RawEntry& entry);
 
     ScanBackend backend_;
     PrivateSizeMode privateMode_;
     platform::SystemCalls calls_;
     platform::DirectoryBatch batch_;
+    platform::ExtentReader extents_;
     bool extendedSupported_ = true;
     // Whether each device met so far can share blocks between files.
     std::unordered_map<std::int64_t, bool> sharingByDevice_;

@@ -5,6 +5,11 @@
 namespace orvane::PrivacyProtectedLocations {
 
 std::vector<std::string> paths(std::string_view home) {
+    return paths(platform::PlaceMap::forHome(home));
+}
+
+std::vector<std::string> paths(const platform::PlaceMap& places) {
+    const std::string_view home = places.home();
     static constexpr std::array<std::string_view, 22> folders = {
         "Desktop",
         "Documents",
@@ -37,7 +42,7 @@ std::vector<std::string> paths(std::string_view home) {
         path += folder;
         result.push_back(std::move(path));
     }
-    return result;
+    return places.folders(result);
 }
 
 } // namespace orvane::PrivacyProtectedLocations

@@ -28,27 +28,35 @@ void append(std::vector<std::string>& to, std::vector<std::string> more) {
 } // namespace
 
 std::vector<std::string> systemData() {
-    return RuleEngine::systemDataAreas(RuleEngine::userTempRoot());
+    return systemData(platform::PlaceMap::forRunningUser());
+}
+
+std::vector<std::string> systemData(const platform::PlaceMap& places) {
+    return RuleEngine::systemDataPlaces(places, RuleEngine::userTempRoot());
 }
 
 std::vector<std::string> roots(ScanKind kind, std::string_view home) {
+    return roots(kind, platform::PlaceMap::forHome(home));
+}
+
+std::vector<std::string> roots(ScanKind kind, const platform::PlaceMap& places) {
+    const std::string_view home = places.home();
     std::vector<std::string> result;
     switch (kind) {
     case ScanKind::quick:
         result = underHome(home, {"Library/Caches", "Library/Logs", ".Trash", "Library/Developer",
                                   "Downloads", "Library/Application Support", "Library/Containers",
-                                  "Library/Group Containers",
-                                  // This platform's counterparts of the caches and the trash
-                                  // above (the XDG defaults), which a quick scan exists for.
-                                  ".cache", ".local/share/Trash"});
-        append(result, systemData());
+                                  "Library/Group Containers"});
+        result = places.folders(result);
+        append(result, systemData(places));
         break;
     case ScanKind::fullHome:
         result.emplace_back(home);
-        append(result, systemData());
+        append(result, systemData(places));
         break;
     case ScanKind::fullVolume:
-        result = {"/Users", "/Applications", "/Library", "/private", "/opt", "/usr/local"};
+        result = places.folders(
+            {"/Users", "/Applications", "/Library", "/private", "/opt", "/usr/local"});
         break;
     case ScanKind::developer: {
         result = underHome(home, {"Library/Developer",
@@ -75,6 +83,7 @@ std::vector<std::string> roots(ScanKind kind, std::string_view home) {
                                   "go"});
         result.emplace_back("/opt/homebrew/Caskroom");
         append(result, underHome(home, {"Library/Caches/Homebrew"}));
+        result = places.folders(result);
         break;
     }
     case ScanKind::aiTools:
@@ -85,6 +94,7 @@ std::vector<std::string> roots(ScanKind kind, std::string_view home) {
              "Library/Application Support/Cursor", "Library/Application Support/Code",
              "Library/Application Support/LM Studio", "Library/Application Support/com.openai.chat",
              "Library/Caches/claude-cli-nodejs"});
+        result = places.folders(result);
         break;
     case ScanKind::custom:
         break;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "OrvaneStorage/Rules/RulePack.hpp"
+
+#include <vector>
+
+namespace orvane {
+
+// The built-in rule pack, the rule engine's base pack ahead of every extra pack: four lists
+// of rules in a fixed order (secrets and personal data, AI tools, developer tools, general
+// locations). Each value is built once, on first use from any thread, and never changed.
+namespace DefaultRulePack {
+
+inline constexpr const char* id = "orvane.builtin";
+
+const RulePack& pack();
+
+const std::vector<StorageRule>& protected_(); // "protected" is a keyword
+const std::vector<StorageRule>& aiTools();
+const std::vector<StorageRule>& developer();
+const std::vector<StorageRule>& general();
+
+} // namespace DefaultRulePack
+} // namespace orvane

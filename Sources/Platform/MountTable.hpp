@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace orvane::platform {
+
+// The mount points of this process's mount namespace, as /proc/self/mountinfo lists them.
+// The kernel marks that file readable with priority (POLLPRI) whenever a volume is mounted
+// or unmounted, which is how a watcher learns of new and vanished mount points.
+namespace MountTable {
+
+inline constexpr const char* path = "/proc/self/mountinfo";
+
+// The mount points of a mountinfo text (the fifth field, octal escapes undone).
+std::set<std::string> mountPoints(std::string_view mountinfo);
+
+// The mount points read from an open mountinfo descriptor, from its start; nothing when
+// it cannot be read.
+std::optional<std::set<std::string>> read(int fd);
+
+} // namespace MountTable
+} // namespace orvane::platform

@@ -1,0 +1,282 @@
+#include "Platform/PlaceMap.hpp"
+
+#include "Platform/FileDescriptor.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+
+namespace orvane::platform {
+namespace {
+
+// "user-dirs.dirs" is a handful of short lines; anything larger is not one.
+constexpr off_t userDirsSizeCap = 65536;
+
+std::string withoutTrailingSlashes(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.remove_suffix(1);
+    }
+    return std::string(path);
+}
+
+std::string joined(std::string_view folder, std::string_view relative) {
+    std::string path(folder);
+    if (path != "/") {
+        path += '/';
+    }
+    path += relative;
+    return path;
+}
+
+bool isSameOrInside(std::string_view path, std::string_view folder) {
+    if (path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0) {
+        return false;
+    }
+    return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
+}
+
+// The value of an XDG base-folder variable, or `fallback` where the rules say to ignore it.
+std::string baseFolder(const PlaceMap::Environment& environment, std::string_view name,
+                       std::string fallback) {
+    const std::optional<std::string> value = environment(name);
+    if (!value || value->empty() || value->front() != '/') {
+        return fallback;
+    }
+    return withoutTrailingSlashes(*value);
+}
+
+// The text of a small regular file that others may be able to replace, or nothing.
+std::optional<std::string> readSmallFile(const std::string& path) {
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size > userDirsSizeCap) {
+        return std::nullopt;
+    }
+    std::string text(static_cast<std::size_t>(userDirsSizeCap) + 1, '\0');
+    std::size_t filled = 0;
+    while (filled < text.size()) {
+        const ssize_t got = ::read(fd.get(), text.data() + filled, text.size() - filled);
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    if (filled > static_cast<std::size_t>(userDirsSizeCap)) {
+        return std::nullopt; // grew while being read
+    }
+    text.resize(filled);
+    return text;
+}
+
+std::string lookUp(const std::vector<std::pair<std::string, std::string>>& folders,
+                   std::string_view name, std::string fallback) {
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+        if (it->first == name) {
+            return it->second;
+        }
+    }
+    return fallback;
+}
+
+std::optional<std::string> processVariable(std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+} // namespace
+
+PlaceMap::PlaceMap(std::string_view home, const Environment& environment)
+    : home_(withoutTrailingSlashes(home)) {
+    const std::string cache = baseFolder(environment, "XDG_CACHE_HOME", joined(home_, ".cache"));
+    const std::string data =
+        baseFolder(environment, "XDG_DATA_HOME", joined(home_, ".local/share"));
+    const std::string config = baseFolder(environment, "XDG_CONFIG_HOME", joined(home_, ".config"));
+    const std::string state =
+        baseFolder(environment, "XDG_STATE_HOME", joined(home_, ".local/state"));
+
+    std::vector<std::pair<std::string, std::string>> user;
+    if (const auto text = readSmallFile(joined(config, "user-dirs.dirs"))) {
+        user = userFolders(*text, home_);
+    }
+    const auto userFolder = [&](std::string_view name, std::string_view macName,
+                                std::string_view linuxName) {
+        return Entry{joined(home_, macName), {lookUp(user, name, joined(home_, linuxName))}};
+    };
+
+    entries_ = {
+        // Below the home folder.
+        {joined(home_, "Library/Caches"), {cache}},
+        {joined(home_, "Library/Application Support"), {data, config}},
+        {joined(home_, "Library/Preferences"), {config}},
+        {joined(home_, "Library/Logs"), {state}},
+        {joined(home_, ".Trash"), {joined(data, "Trash")}},
+        {joined(home_, "Library/Containers"), {joined(home_, ".var/app")}},
+        {joined(home_, "Library/LaunchAgents"),
+         {joined(config, "systemd/user"), joined(config, "autostart")}},
+        userFolder("DESKTOP", "Desktop", "Desktop"),
+        userFolder("DOCUMENTS", "Documents", "Documents"),
+        userFolder("DOWNLOAD", "Downloads", "Downloads"),
+        userFolder("PICTURES", "Pictures", "Pictures"),
+        userFolder("MUSIC", "Music", "Music"),
+        userFolder("VIDEOS", "Movies", "Videos"),
+        // System-wide.
+        {"/Applications",
+         {"/usr/share/applications", "/usr/local/share/applications",
+          "/var/lib/flatpak/exports/share/applications", joined(data, "applications"),
+          "/var/lib/snapd/desktop/applications", "/opt"}},
+        {"/Library/Caches", {"/var/cache"}},
+        {"/Library/Logs", {"/var/log"}},
+        {"/Library/Updates", {"/var/cache/apt/archives"}},
+        {"/Library/Application Support", {"/var/lib"}},
+        {"/Library/Application Support/Kestrin", {"/var/lib/kestrin"}},
+        {"/Library/PrivilegedHelperTools", {"/usr/local/libexec/kestrin"}},
+        {"/Library/LaunchDaemons", {"/etc/systemd/system"}},
+        {"/Library/LaunchAgents", {"/etc/systemd/user", "/etc/xdg/autostart"}},
+        // /etc, /tmp and /var are the macOS names of these folders.
+        {"/private", {"/var", "/etc", "/tmp"}},
+        {"/private/var", {"/var"}},
+        {"/private/etc", {"/etc"}},
+        {"/private/tmp", {"/tmp"}},
+        {"/private/var/log", {"/var/log"}},
+        {"/private/var/folders", sharedTemporaryFolders()},
+        {"/Users", {"/home"}},
+        {"/Users/Shared", {}},
+        {"/Users/Shared/Kestrin", {"/var/lib/kestrin/shared"}},
+        {"/Volumes", {"/media", "/run/media", "/mnt"}},
+        {"/opt/homebrew", {"/home/linuxbrew/.linuxbrew"}},
+    };
+}
+
+PlaceMap PlaceMap::forHome(std::string_view home) {
+    const std::optional<std::string> runningHome = processVariable("HOME");
+    if (runningHome && withoutTrailingSlashes(*runningHome) == withoutTrailingSlashes(home)) {
+        return PlaceMap(home, processVariable);
+    }
+    return PlaceMap(home, [](std::string_view) { return std::optional<std::string>(); });
+}
+
+PlaceMap PlaceMap::forRunningUser() {
+    if (const auto home = processVariable("HOME"); home && !home->empty()) {
+        return PlaceMap(*home, processVariable);
+    }
+    if (const struct passwd* entry = ::getpwuid(::geteuid());
+        entry != nullptr && entry->pw_dir != nullptr) {
+        return PlaceMap(entry->pw_dir, processVariable);
+    }
+    return PlaceMap("/", processVariable);
+}
+
+const PlaceMap::Entry* PlaceMap::covering(std::string_view path) const {
+    const Entry* best = nullptr;
+    for (const Entry& entry : entries_) {
+        if (isSameOrInside(path, entry.macPlace) &&
+            (best == nullptr || entry.macPlace.size() > best->macPlace.size())) {
+            best = &entry;
+        }
+    }
+    return best;
+}
+
+std::vector<std::string> PlaceMap::linuxPlaces(std::string_view path) const {
+    const Entry* entry = covering(path);
+    if (entry == nullptr) {
+        return {};
+    }
+    const std::string_view rest = path.substr(entry->macPlace.size());
+    std::vector<std::string> result;
+    result.reserve(entry->places.size());
+    for (const std::string& place : entry->places) {
+        result.push_back(place + std::string(rest));
+    }
+    return result;
+}
+
+std::vector<std::string> PlaceMap::folders(const std::vector<std::string>& paths) const {
+    std::vector<std::string> result;
+    std::unordered_set<std::string> seen;
+    const auto keep = [&](std::string path) {
+        if (seen.insert(path).second) {
+            result.push_back(std::move(path));
+        }
+    };
+    for (const std::string& path : paths) {
+        std::vector<std::string> places = linuxPlaces(path);
+        if (places.empty()) {
+            keep(path);
+        }
+        for (std::string& place : places) {
+            keep(std::move(place));
+        }
+    }
+    return result;
+}
+
+const std::vector<std::string>& PlaceMap::linuxSystemFolders() {
+    static const std::vector<std::string> folders = {"/etc", "/boot", "/lib", "/lib64", "/proc",
+                                                     "/sys", "/dev",  "/run", "/snap"};
+    return folders;
+}
+
+const std::vector<std::string>& PlaceMap::sharedTemporaryFolders() {
+    static const std::vector<std::string> folders = {"/var/tmp", "/tmp"};
+    return folders;
+}
+
+std::vector<std::pair<std::string, std::string>> PlaceMap::userFolders(std::string_view text,
+                                                                       std::string_view home) {
+    std::vector<std::pair<std::string, std::string>> result;
+    const std::string homeFolder = withoutTrailingSlashes(home);
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+            line.remove_prefix(1);
+        }
+        // XDG_<NAME>_DIR="<value>", the only form the file takes.
+        constexpr std::string_view prefix = "XDG_";
+        constexpr std::string_view suffix = "_DIR=\"";
+        const std::size_t nameEnd = line.find(suffix);
+        if (line.substr(0, prefix.size()) != prefix || nameEnd == std::string_view::npos ||
+            nameEnd <= prefix.size()) {
+            continue;
+        }
+        const std::string_view name = line.substr(prefix.size(), nameEnd - prefix.size());
+        std::string_view value = line.substr(nameEnd + suffix.size());
+        const std::size_t close = value.find('"');
+        if (close == std::string_view::npos) {
+            continue;
+        }
+        value = value.substr(0, close);
+        std::string path;
+        if (value.substr(0, 6) == "$HOME/") {
+            path = joined(homeFolder, value.substr(6));
+        } else if (!value.empty() && value.front() == '/') {
+            path = std::string(value);
+        } else {
+            continue;
+        }
+        path = withoutTrailingSlashes(path);
+        if (path == homeFolder) {
+            continue; // the way to switch a user folder off
+        }
+        result.emplace_back(std::string(name), std::move(path));
+    }
+    return result;
+}
+
+} // namespace orvane::platform

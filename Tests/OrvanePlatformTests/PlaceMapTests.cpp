@@ -1,0 +1,148 @@
+#include "Platform/PlaceMap.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <gtest/gtest.h>
+#include <map>
+
+namespace orvane::platform {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+PlaceMap::Environment environmentOf(std::map<std::string, std::string> variables) {
+    return [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
+        if (const auto found = variables.find(std::string(name)); found != variables.end()) {
+            return found->second;
+        }
+        return std::nullopt;
+    };
+}
+
+struct PlaceCase {
+    const char* macPlace;
+    Strings linux;
+};
+
+TEST(PlaceMap, DefaultPlacesOfAHomeWithoutVariables) {
+    const PlaceMap map("/home/me/", environmentOf({}));
+    EXPECT_EQ(map.home(), "/home/me");
+    const PlaceCase cases[] = {
+        {"/home/me/Library/Caches", {"/home/me/.cache"}},
+        {"/home/me/Library/Caches/Homebrew", {"/home/me/.cache/Homebrew"}},
+        {"/home/me/Library/Application Support/Code",
+         {"/home/me/.local/share/Code", "/home/me/.config/Code"}},
+        {"/home/me/Library/Preferences", {"/home/me/.config"}},
+        {"/home/me/Library/Logs", {"/home/me/.local/state"}},
+        {"/home/me/.Trash", {"/home/me/.local/share/Trash"}},
+        {"/home/me/Library/Containers/com.docker.docker", {"/home/me/.var/app/com.docker.docker"}},
+        {"/home/me/Library/LaunchAgents",
+         {"/home/me/.config/systemd/user", "/home/me/.config/autostart"}},
+        {"/home/me/Movies", {"/home/me/Videos"}},
+        {"/home/me/Desktop", {"/home/me/Desktop"}},
+        {"/home/me/Library/Caches/*/Cache", {"/home/me/.cache/*/Cache"}},
+        {"/Library/Caches", {"/var/cache"}},
+        {"/Library/Updates", {"/var/cache/apt/archives"}},
+        {"/Library/Application Support/Kestrin", {"/var/lib/kestrin"}},
+        {"/Library/Application Support/Other", {"/var/lib/Other"}},
+        {"/Library/LaunchDaemons", {"/etc/systemd/system"}},
+        {"/private/var/log/system.log", {"/var/log/system.log"}},
+        {"/private/var/folders", {"/var/tmp", "/tmp"}},
+        {"/private/etc/hosts", {"/etc/hosts"}},
+        {"/Users/someone", {"/home/someone"}},
+        {"/Users/Shared/Kestrin", {"/var/lib/kestrin/shared"}},
+        {"/Volumes/Backup", {"/media/Backup", "/run/media/Backup", "/mnt/Backup"}},
+        {"/opt/homebrew/Caskroom", {"/home/linuxbrew/.linuxbrew/Caskroom"}},
+        // No counterpart, or no place of the table at all.
+        {"/home/me/Library/Developer", {}},
+        {"/home/me/Library/Group Containers", {}},
+        {"/home/me/Library/Mail", {}},
+        {"/home/me/Library/CachesOld", {}},
+        {"/home/me", {}},
+        {"/Users/Shared", {}},
+        {"/Library/Developer", {}},
+        {"/usr/local", {}},
+    };
+    for (const PlaceCase& c : cases) {
+        EXPECT_EQ(map.linuxPlaces(c.macPlace), c.linux) << c.macPlace;
+    }
+    const Strings applications = map.linuxPlaces("/Applications");
+    ASSERT_EQ(applications.size(), 6U);
+    EXPECT_EQ(applications[3], "/home/me/.local/share/applications");
+    EXPECT_EQ(applications.back(), "/opt");
+}
+
+TEST(PlaceMap, XDGVariablesAndUserFoldersAreHonoured) {
+    const testing::TemporaryFolder home;
+    home.makeFolder("conf");
+    {
+        std::ofstream out(home / "conf/user-dirs.dirs");
+        out << "# written by xdg-user-dirs-update\n"
+               "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+               "XDG_VIDEOS_DIR=\"$HOME/Filme/\"\n"
+               "XDG_MUSIC_DIR=\"$HOME\"\n"
+               "XDG_PICTURES_DIR=\"/srv/pictures\"\n"
+               "XDG_DOCUMENTS_DIR=\"relative\"\n"
+               "not a line\n";
+    }
+    const std::string h = home.string();
+    const PlaceMap map(h, environmentOf({{"XDG_CONFIG_HOME", h + "/conf/"},
+                                         {"XDG_CACHE_HOME", "/var/cache/me"},
+                                         {"XDG_DATA_HOME", "relative/data"},
+                                         {"XDG_STATE_HOME", ""}}));
+    EXPECT_EQ(map.linuxPlaces(h + "/Library/Caches/x"), Strings{"/var/cache/me/x"});
+    // A relative or empty variable is ignored.
+    EXPECT_EQ(map.linuxPlaces(h + "/.Trash"), Strings{h + "/.local/share/Trash"});
+    EXPECT_EQ(map.linuxPlaces(h + "/Library/Logs"), Strings{h + "/.local/state"});
+    EXPECT_EQ(map.linuxPlaces(h + "/Library/Preferences"), Strings{h + "/conf"});
+    EXPECT_EQ(map.linuxPlaces(h + "/Desktop"), Strings{h + "/Schreibtisch"});
+    EXPECT_EQ(map.linuxPlaces(h + "/Movies"), Strings{h + "/Filme"});
+    EXPECT_EQ(map.linuxPlaces(h + "/Pictures"), Strings{"/srv/pictures"});
+    // Switched off, or not an absolute path: the default.
+    EXPECT_EQ(map.linuxPlaces(h + "/Music"), Strings{h + "/Music"});
+    EXPECT_EQ(map.linuxPlaces(h + "/Documents"), Strings{h + "/Documents"});
+}
+
+TEST(PlaceMap, UserFoldersFileThatIsNotARegularFileIsIgnored) {
+    const testing::TemporaryFolder home;
+    home.makeFolder("elsewhere");
+    home.makeFolder(".config");
+    {
+        std::ofstream out(home / "elsewhere/dirs");
+        out << "XDG_VIDEOS_DIR=\"$HOME/Filme\"\n";
+    }
+    std::filesystem::create_symlink(home / "elsewhere/dirs", home / ".config/user-dirs.dirs");
+    const PlaceMap map(home.string(), environmentOf({}));
+    EXPECT_EQ(map.linuxPlaces(home / "Movies"), Strings{home / "Videos"});
+}
+
+TEST(PlaceMap, FolderListsReplaceEntriesInPlaceAndKeepTheRest) {
+    const PlaceMap map("/home/me", environmentOf({}));
+    const Strings given = {
+        "/home/me/Library/Caches", "/home/me/Library/Mail", "/home/me/Library/Application Support",
+        "/home/me/.cache",         "/Library/Logs",         "/private/var/log"};
+    const Strings expected = {"/home/me/.cache", "/home/me/Library/Mail", "/home/me/.local/share",
+                              "/home/me/.config", "/var/log"};
+    EXPECT_EQ(map.folders(given), expected);
+    EXPECT_TRUE(map.folders({}).empty());
+}
+
+TEST(PlaceMap, ProcessEnvironmentCountsOnlyForTheRunningUsersHome) {
+    const PlaceMap other = PlaceMap::forHome("/nonexistent/someone-else");
+    EXPECT_EQ(other.linuxPlaces("/nonexistent/someone-else/Library/Caches"),
+              Strings{"/nonexistent/someone-else/.cache"});
+    EXPECT_FALSE(PlaceMap::forRunningUser().home().empty());
+}
+
+TEST(PlaceMap, UserFoldersText) {
+    const auto folders = PlaceMap::userFolders("XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+                                               "  XDG_TEMPLATES_DIR=\"/t/\"\n"
+                                               "XDG__DIR=\"$HOME/x\"\n"
+                                               "XDG_BROKEN_DIR=\"$HOME/unterminated\n",
+                                               "/h/");
+    using Pair = std::pair<std::string, std::string>;
+    const std::vector<Pair> expected = {{"DOWNLOAD", "/h/Downloads"}, {"TEMPLATES", "/t"}};
+    EXPECT_EQ(folders, expected);
+}
+
+} // namespace
+} // namespace orvane::platform

@@ -1,0 +1,212 @@
+#include "OrvaneStorage/Rules/DefaultRulePack.hpp"
+#include "OrvaneStorage/Rules/RuleEngine.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace orvane {
+namespace {
+
+TEST(DefaultRulePack, CountsOfTheLists) {
+    const RulePack& pack = DefaultRulePack::pack();
+    EXPECT_EQ(pack.id, "orvane.builtin");
+    EXPECT_EQ(pack.version, 1);
+    EXPECT_EQ(pack.formatVersion, 1);
+    EXPECT_EQ(DefaultRulePack::protected_().size(), 11U);
+    EXPECT_EQ(DefaultRulePack::aiTools().size(), 31U);
+    EXPECT_EQ(DefaultRulePack::developer().size(), 39U);
+    EXPECT_EQ(DefaultRulePack::general().size(), 18U);
+    ASSERT_EQ(pack.rules.size(), 99U);
+    EXPECT_EQ(pack.rules[0].id, "protected.credentials");
+    EXPECT_EQ(pack.rules[11].id, "ai.claude-code.root");
+    EXPECT_EQ(pack.rules[42].id, "dev.xcode.derived-data");
+    EXPECT_EQ(pack.rules[81].id, "mac.user-caches");
+    EXPECT_EQ(pack.rules[98].id, "mac.fonts-etc");
+
+    std::set<std::string> ids;
+    std::set<std::string> patterns;
+    std::size_t patternCount = 0;
+    std::map<RiskLevel, int> risks;
+    int busy = 0, owners = 0, ownerNames = 0, notes = 0, sources = 0, natives = 0, siblings = 0,
+        children = 0;
+    for (const StorageRule& rule : pack.rules) {
+        ids.insert(rule.id);
+        for (const std::string& pattern : rule.patterns) {
+            patterns.insert(pattern);
+            ++patternCount;
+            EXPECT_TRUE(pattern.rfind("~/", 0) == 0 || pattern.rfind("**/", 0) == 0) << pattern;
+        }
+        ++risks[rule.risk];
+        busy += !rule.busyProcesses.empty();
+        owners += !rule.owners.empty();
+        ownerNames += rule.ownerName.has_value();
+        notes += !rule.notes.empty();
+        sources += rule.source.has_value();
+        natives += rule.nativeCommand.has_value();
+        siblings += !rule.requiresSibling.empty();
+        children += !rule.requiresChild.empty();
+    }
+    EXPECT_EQ(ids.size(), 99U);
+    EXPECT_EQ(patternCount, 389U);
+    EXPECT_EQ(patterns.size(), 389U);
+    EXPECT_EQ(risks[RiskLevel::protected_], 8);
+    EXPECT_EQ(risks[RiskLevel::high], 31);
+    EXPECT_EQ(risks[RiskLevel::medium], 15);
+    EXPECT_EQ(risks[RiskLevel::low], 22);
+    EXPECT_EQ(risks[RiskLevel::safe], 23);
+    EXPECT_EQ(busy, 35);
+    EXPECT_EQ(owners, 22);
+    EXPECT_EQ(ownerNames, 57);
+    EXPECT_EQ(notes, 43);
+    EXPECT_EQ(sources, 17);
+    EXPECT_EQ(natives, 7);
+    EXPECT_EQ(siblings, 6);
+    EXPECT_EQ(children, 2);
+}
+
+TEST(DefaultRulePack, BuiltOnceFromAnyThread) {
+    std::vector<const RulePack*> seen(4);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            threads.emplace_back([&seen, i] { seen[i] = &DefaultRulePack::pack(); });
+        }
+    }
+    for (const RulePack* pack : seen) {
+        EXPECT_EQ(pack, &DefaultRulePack::pack());
+    }
+    EXPECT_EQ(DefaultRulePack::pack(), DefaultRulePack::pack());
+}
+
+TEST(DefaultRulePack, SampleRulesFieldByField) {
+    const RuleEngine engine("/Users/ann", std::nullopt, {}, {}, std::vector<std::string>{});
+    const StorageRule docker = *engine.rule("user.docker-data");
+    EXPECT_EQ(docker.title, "Docker Desktop data (images and volumes share one disk image)");
+    EXPECT_EQ(docker.patterns.size(), 9U);
+    EXPECT_EQ(docker.patterns[2], "~/.docker");
+    EXPECT_EQ(docker.category, DataCategory::containerVolume);
+    EXPECT_EQ(docker.risk, RiskLevel::high);
+    EXPECT_EQ(docker.regeneration, RegenerationCost::impossible);
+    EXPECT_EQ(docker.confidence, Confidence::high);
+    EXPECT_EQ(docker.owners, std::vector<std::string>{"com.docker.docker"});
+    EXPECT_EQ(docker.ownerName, "Docker");
+    EXPECT_TRUE(docker.requiresSibling.empty() && docker.requiresChild.empty());
+    EXPECT_TRUE(docker.busyProcesses.empty());
+    EXPECT_EQ(docker.nativeCommand, std::nullopt);
+    EXPECT_EQ(docker.notes, "Volumes hold databases and other state. Use the container "
+                            "runtime's own prune commands for images and build cache.");
+    EXPECT_EQ(docker.source, "https://docs.docker.com/reference/cli/docker/system/df/");
+
+    const StorageRule pip = *engine.rule("dev.pip.cache");
+    EXPECT_EQ(pip.patterns, std::vector<std::string>{"~/Library/Caches/pip"});
+    EXPECT_EQ(pip.category, DataCategory::packageCache);
+    EXPECT_EQ(pip.risk, RiskLevel::safe);
+    EXPECT_EQ(pip.nativeCommand, NativeCommandID::pipCachePurge);
+    EXPECT_EQ(pip.ownerName, "pip");
+    EXPECT_EQ(pip.notes, "");
+
+    const StorageRule target = *engine.rule("dev.cargo.target");
+    EXPECT_EQ(target.requiresSibling, std::vector<std::string>{"Cargo.toml"});
+    EXPECT_EQ(target.requiresChild, (std::vector<std::string>{"CACHEDIR.TAG", ".rustc_info.json"}));
+
+    const StorageRule models = *engine.rule("ai.ollama.models");
+    EXPECT_EQ(models.busyProcesses, std::vector<std::string>{"ollama"});
+    EXPECT_EQ(models.owners, std::vector<std::string>{"com.electron.ollama"});
+    EXPECT_EQ(models.notes, "Pulled models can be downloaded again; models you built with "
+                            "`ollama create` cannot. Prefer `ollama rm <model>`.");
+}
+
+// The layout the rules were written for, with the existence of files given by a list.
+TEST(DefaultRulePack, VerdictsOnAMacLayout) {
+    const std::set<std::string> present = {"/Users/ann/p/package.json", "/Users/ann/r/Cargo.toml",
+                                           "/Users/ann/r/target/CACHEDIR.TAG", "/Users/ann/s/.git"};
+    const RuleEngine engine("/Users/ann", std::nullopt, {}, {}, std::vector<std::string>{},
+                            [&](const std::string& path) { return present.contains(path); });
+    struct Case {
+        const char* path;
+        const char* rule;
+    };
+    const Case cases[] = {
+        {"/Users/ann/Library/Caches/com.apple.Safari", "mac.browser-caches"},
+        {"/Users/ann/Library/Caches/com.apple.bird", "mac.apple-caches"},
+        {"/Users/ann/Library/Caches/org.example.tool", "mac.user-caches"},
+        {"/Users/ann/.claude/projects", "ai.claude-code.conversations"},
+        {"/Users/ann/.claude/settings.json", "ai.claude-code.agent-state"},
+        {"/Users/ann/.claude/statsig", "ai.claude-code.cache"},
+        {"/Users/ann/.claude/other", "ai.claude-code.root"},
+        {"/Users/ann/.claude.json.backup", "ai.claude-code.credentials"},
+        {"/Users/ann/Music/Music", "user.media-libraries"},
+        {"/Users/ann/.docker/config.json", "protected.credentials"},
+        {"/Users/ann/Library/Containers/com.apple.Safari/Data/Library/Caches",
+         "protected.browser-profiles"},
+        {"/Users/ann/.ollama/id_ed25519.pub", "ai.ollama.identity"},
+        {"/Users/ann/.cache/huggingface/token", "ai.huggingface.token"},
+        {"/Users/ann/.cache/huggingface/accelerate", "dev.misc-caches"},
+        {"/Users/ann/p/node_modules", "dev.node-modules"},
+        {"/Users/ann/r/target", "dev.cargo.target"},
+        {"/Users/ann/.android/adbkey", "protected.credentials"},
+        {"/Users/ann/Library/Developer/Xcode/DerivedData/App-abc", "dev.xcode.derived-data"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(engine.classify(c.path).ruleID, std::optional<std::string>(c.rule)) << c.path;
+    }
+    EXPECT_EQ(engine.classify("/Users/ann/q/node_modules").ruleID, std::nullopt);
+    EXPECT_EQ(engine.classify("/Users/ann/Library/Developer/Xcode/DerivedData").ruleID,
+              std::nullopt);
+    EXPECT_EQ(engine.classify("/Users/ann/s/target").title, "Repository contents");
+}
+
+// A home folder laid out the Linux way, on disk.
+TEST(DefaultRulePack, VerdictsOnALinuxHome) {
+    const testing::TemporaryFolder folder;
+    const std::string home = std::filesystem::canonical(folder.path()).string();
+    for (const char* made :
+         {".cache/pip/http", ".cache/huggingface/hub", ".cache/thumbnails",
+          ".config/Code/CachedData", ".config/Code/User", ".ollama/models", "web/node_modules",
+          "tool/venv", "tool/.venv", "app/.git", ".ssh", ".local/share/Trash/files", "Videos"}) {
+        folder.makeFolder(made);
+    }
+    folder.writeFile("web/package.json", 2);
+    folder.writeFile("tool/requirements.txt", 2);
+    folder.writeFile("tool/venv/pyvenv.cfg", 2);
+    folder.writeFile("app/main.c", 2);
+    folder.writeFile(".ssh/id_ed25519", 2);
+    const RuleEngine engine(home);
+    struct Case {
+        const char* path;
+        const char* rule;
+        RiskLevel risk;
+    };
+    const Case cases[] = {
+        {".cache/pip/http", "dev.pip.cache", RiskLevel::safe},
+        {".cache/huggingface/hub", "ai.huggingface.hub", RiskLevel::medium},
+        {".cache/thumbnails", "mac.user-caches", RiskLevel::low},
+        {".config/Code/CachedData", "ai.vscode.cache", RiskLevel::safe},
+        {".config/Code/User", "ai.vscode.app-data", RiskLevel::high},
+        {".ollama/models", "ai.ollama.models", RiskLevel::medium},
+        {"web/node_modules", "dev.node-modules", RiskLevel::low},
+        {"tool/venv", "dev.python.venv", RiskLevel::low},
+        {".ssh/id_ed25519", "protected.credentials", RiskLevel::protected_},
+        {".local/share/Trash/files", "mac.trash", RiskLevel::low},
+        {"Videos", "mac.user-folders", RiskLevel::high},
+    };
+    for (const Case& c : cases) {
+        const Classification verdict = engine.classify(home + "/" + c.path);
+        EXPECT_EQ(verdict.ruleID, std::optional<std::string>(c.rule)) << c.path;
+        EXPECT_EQ(verdict.risk, c.risk) << c.path;
+    }
+    // No pyvenv.cfg inside: not a virtual environment of the project.
+    EXPECT_EQ(engine.classify(home + "/tool/.venv").ruleID, std::nullopt);
+    const Classification source = engine.classify(home + "/app/main.c");
+    EXPECT_EQ(source.title, "Repository contents");
+    EXPECT_EQ(source.risk, RiskLevel::protected_);
+    EXPECT_EQ(engine.protectedInside(home, true, 4, 20000), "Credentials and keys (~/.ssh)");
+    EXPECT_EQ(engine.protectedInside(home + "/tool", true, 4, 20000), std::nullopt);
+}
+
+} // namespace
+} // namespace orvane

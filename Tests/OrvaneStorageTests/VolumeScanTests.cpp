@@ -1,0 +1,208 @@
+#include "OrvaneStorage/Model/SizeEstimate.hpp"
+#include "OrvaneStorage/Scanner/ScanLocations.hpp"
+#include "Platform/FileDescriptor.hpp"
+#include "ScanTestSupport.hpp"
+#include "Support/TestVolume.hpp"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+#include <unistd.h>
+
+namespace orvane {
+namespace {
+
+using testing::requestFor;
+using testing::ScanFixture;
+using testing::TestVolume;
+
+constexpr std::int64_t kib = 1024;
+
+void writeRandom(const std::string& path, std::int64_t size, std::int64_t offset = 0,
+                 bool truncate = true) {
+    const platform::FileDescriptor fd(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : 0), 0644));
+    ASSERT_TRUE(fd);
+    std::mt19937_64 random(static_cast<std::uint64_t>(size * 31 + offset));
+    std::vector<std::uint64_t> data(static_cast<std::size_t>(size) / 8);
+    for (auto& word : data) {
+        word = random();
+    }
+    ASSERT_EQ(::pwrite(fd.get(), data.data(), static_cast<std::size_t>(size), offset), size);
+}
+
+void reflink(const std::string& from, const std::string& to) {
+    ASSERT_EQ(TestVolume::run({"cp", "--reflink=always", from, to}), 0) << to;
+}
+
+// The volume mounted over the fixture's tree, so that the walk's root is the volume.
+std::unique_ptr<TestVolume> volumeOverTree(const ScanFixture& f, TestVolume::Kind kind,
+                                           std::string& why, std::string options = "") {
+    return TestVolume::make(kind, {std::move(options), f.root}, why);
+}
+
+TEST(VolumeScan, PrivateSizesOfReflinkCopiesAreMeasured) {
+    for (const auto kind : {TestVolume::Kind::btrfs, TestVolume::Kind::xfs}) {
+        SCOPED_TRACE(kind == TestVolume::Kind::btrfs ? "btrfs" : "xfs");
+        const ScanFixture f;
+        std::string why;
+        const auto volume = volumeOverTree(f, kind, why);
+        if (!volume) {
+            GTEST_SKIP() << why;
+        }
+        f.tree.makeFolder("clones");
+        writeRandom(f.at("clones/original"), 1024 * kib);
+        reflink(f.at("clones/original"), f.at("clones/copy"));
+        reflink(f.at("clones/original"), f.at("clones/rewritten"));
+        writeRandom(f.at("clones/rewritten"), 256 * kib, 0, false);
+        f.tree.makeFolder("own");
+        writeRandom(f.at("own/data"), 512 * kib);
+        TestVolume::flushAll();
+
+        const ScanSummary summary = f.scanner().scanSync(requestFor({f.root}));
+        EXPECT_FALSE(summary.cancelled);
+
+        const auto rewritten = f.row("clones/rewritten");
+        ASSERT_TRUE(rewritten);
+        EXPECT_TRUE(rewritten->flags.contains(ItemFlags::mayShareBlocks));
+        ASSERT_TRUE(rewritten->privateSize);
+        EXPECT_EQ(*rewritten->privateSize, 256 * kib);
+        const auto copy = f.row("clones/copy");
+        ASSERT_TRUE(copy && copy->privateSize);
+        EXPECT_EQ(*copy->privateSize, 0);
+
+        const auto clones = f.row("clones");
+        ASSERT_TRUE(clones);
+        ASSERT_TRUE(clones->privateSize) << "measured, not unknown";
+        EXPECT_EQ(clones->allocatedSize, 3 * 1024 * kib);
+        // The original shares what the copies did not rewrite, and on btrfs all of its
+        // one extent while any of it is shared.
+        EXPECT_GE(*clones->privateSize, 256 * kib);
+        EXPECT_LE(*clones->privateSize, 512 * kib);
+
+        const auto own = f.row("own");
+        ASSERT_TRUE(own && own->privateSize);
+        EXPECT_EQ(*own->privateSize, own->allocatedSize);
+
+        const SizeEstimate estimate = SizeEstimate::forItem(*clones, false);
+        EXPECT_EQ(estimate.estimatedReclaimable, *clones->privateSize);
+        ASSERT_FALSE(estimate.caveats.empty());
+        EXPECT_NE(estimate.caveats.front().find("is shared with other files"), std::string::npos);
+    }
+}
+
+TEST(VolumeScan, CompressedFilesOnACompressingMount) {
+    const ScanFixture f;
+    std::string why;
+    const auto volume = volumeOverTree(f, TestVolume::Kind::btrfs, why, "compress=zstd");
+    if (!volume) {
+        GTEST_SKIP() << why;
+    }
+    {
+        std::ofstream out(f.at("log.txt"));
+        for (int line = 0; line < 100000; ++line) {
+            out << "2026-12-14 09:00:00 kestrin: nothing happened on line " << line % 10 << '\n';
+        }
+    }
+    writeRandom(f.at("noise.bin"), 1024 * kib);
+    TestVolume::flushAll();
+
+    f.scanner().scanSync(requestFor({f.root}));
+    const auto text = f.row("log.txt");
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->flags.contains(ItemFlags::compressed));
+    EXPECT_FALSE(text->flags.contains(ItemFlags::sparse));
+    EXPECT_LT(text->allocatedSize, text->logicalSize / 4);
+    EXPECT_GT(text->allocatedSize, 0);
+    // zstd gives up on data it cannot shrink; such a file is stored as it is.
+    const auto noise = f.row("noise.bin");
+    ASSERT_TRUE(noise);
+    EXPECT_FALSE(noise->flags.contains(ItemFlags::compressed));
+    EXPECT_EQ(noise->allocatedSize, 1024 * kib);
+}
+
+TEST(VolumeScan, AVolumeInsideTheTreeIsAMarkerRow) {
+    const ScanFixture f;
+    f.tree.makeFolder("inner");
+    f.tree.writeFile("outside.bin", 10000);
+    std::string why;
+    const auto volume = TestVolume::make(TestVolume::Kind::ext4, {"", f.at("inner")}, why);
+    if (!volume) {
+        GTEST_SKIP() << why;
+    }
+    writeRandom(*volume / "inside.bin", 64 * kib);
+
+    const ScanSummary summary = f.scanner().scanSync(requestFor({f.root}));
+    EXPECT_EQ(summary.skippedMountPoints, std::vector<std::string>{f.at("inner")});
+    const auto inner = f.row("inner");
+    ASSERT_TRUE(inner);
+    EXPECT_TRUE(inner->flags.contains(ItemFlags::mountPoint));
+    EXPECT_EQ(inner->allocatedSize, 0);
+    EXPECT_EQ(inner->fileCount, 0);
+    EXPECT_FALSE(f.row("inner/inside.bin"));
+}
+
+TEST(VolumeScan, AVolumeMountedAfterTheScanIsFoundByTheRescan) {
+    const ScanFixture f;
+    f.tree.makeFolder("later");
+    f.tree.writeFile("outside.bin", 10000);
+    f.scanner().scanSync(requestFor({f.root}));
+    ASSERT_TRUE(f.row("later"));
+
+    std::string why;
+    const auto volume = TestVolume::make(TestVolume::Kind::ext4, {"", f.at("later")}, why);
+    if (!volume) {
+        GTEST_SKIP() << why;
+    }
+    writeRandom(*volume / "inside.bin", 64 * kib);
+    f.scanner().rescanDirectory(f.root, 0);
+
+    const auto inside = f.row("later/inside.bin");
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(inside->allocatedSize, 64 * kib);
+    const auto root = f.row("");
+    ASSERT_TRUE(root);
+    EXPECT_GE(root->allocatedSize, 64 * kib + testing::allocatedOf(f.at("outside.bin")));
+}
+
+TEST(VolumeScan, QuickScanOfAHomeLaidOutTheLinuxWayFindsCachesLogsAndTrash) {
+    const ScanFixture f;
+    f.tree.makeFolder(".cache/pip/http");
+    f.tree.makeFolder(".local/state/app");
+    f.tree.makeFolder(".local/share/Trash/files");
+    f.tree.makeFolder("Documents");
+    f.tree.writeFile(".cache/pip/http/blob", 20000);
+    f.tree.writeFile(".local/state/app/app.log", 7000);
+    f.tree.writeFile(".local/share/Trash/files/old.txt", 9000);
+    f.tree.writeFile("Documents/letter.txt", 8000);
+
+    const platform::PlaceMap places(f.root,
+                                    [](std::string_view) { return std::optional<std::string>(); });
+    // The home folder's own roots only: the system-wide areas are not the fixture's.
+    std::vector<std::string> roots;
+    for (const std::string& root : ScanLocations::roots(ScanKind::quick, places)) {
+        if (root.compare(0, f.root.size() + 1, f.root + "/") == 0) {
+            roots.push_back(root);
+        }
+    }
+    ScanRequest request = requestFor(roots, 5000);
+    request.kind = ScanKind::quick;
+    const ScanSummary summary = f.scanner().scanSync(request);
+
+    EXPECT_TRUE(f.row(".cache/pip/http/blob"));
+    EXPECT_TRUE(f.row(".local/state/app/app.log"));
+    EXPECT_TRUE(f.row(".local/share/Trash/files/old.txt"));
+    EXPECT_FALSE(f.row("Documents/letter.txt"));
+    const auto& walked = summary.roots;
+    EXPECT_NE(std::find(walked.begin(), walked.end(), f.at(".cache")), walked.end());
+    EXPECT_NE(std::find(walked.begin(), walked.end(), f.at(".local/share")), walked.end());
+    // The places with no counterpart stay as given and are simply not there.
+    const auto& missing = summary.missingRoots;
+    EXPECT_NE(std::find(missing.begin(), missing.end(), f.at("Library/Group Containers")),
+              missing.end());
+}
+
+} // namespace
+} // namespace orvane

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "Support/TemporaryFolder.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace orvane::testing {
+
+// A real volume of a chosen file system for tests: a sparse image file in a temporary
+// folder, formatted and loop-mounted. Unmounted and removed when destroyed, also when the
+// test fails. Needs root and a loop device; `make` says why when it cannot, and the test
+// skips with that reason:
+//
+//     std::string why;
+//     auto volume = TestVolume::make(TestVolume::Kind::btrfs, why);
+//     if (!volume) GTEST_SKIP() << why;
+class TestVolume {
+public:
+    enum class Kind { btrfs, xfs, ext4 };
+
+    struct Options {
+        // Mount options, as for mount -o (for example "compress=zstd").
+        std::string mountOptions;
+        // Where to mount it; a folder of its own when empty. It must exist.
+        std::string mountAt;
+    };
+
+    static std::unique_ptr<TestVolume> make(Kind kind, std::string& whyNot) {
+        return make(kind, Options{}, whyNot);
+    }
+
+    static std::unique_ptr<TestVolume> make(Kind kind, const Options& options,
+                                            std::string& whyNot) {
+        if (::geteuid() != 0) {
+            whyNot = "mounting a test volume needs root";
+            return nullptr;
+        }
+        std::unique_ptr<TestVolume> volume(new TestVolume());
+        const std::string image = volume->folder_ / "volume.img";
+        {
+            const int fd = ::open(image.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+            // XFS wants at least 300 MB; the image is sparse, so this costs next to nothing.
+            const bool sized = fd >= 0 && ::ftruncate(fd, 320L * 1024 * 1024) == 0;
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            if (!sized) {
+                whyNot = "cannot make a volume image: " + std::string(std::strerror(errno));
+                return nullptr;
+            }
+        }
+        const std::vector<std::string> format = formatCommand(kind, image);
+        if (run(format) != 0) {
+            whyNot = "cannot format a test volume with " + format.front() + " (is it installed?)";
+            return nullptr;
+        }
+        if (options.mountAt.empty()) {
+            volume->folder_.makeFolder("mnt");
+            volume->mountPoint_ = volume->folder_ / "mnt";
+        } else {
+            volume->mountPoint_ = options.mountAt;
+        }
+        std::vector<std::string> mount = {"mount", "-o", "loop", image, volume->mountPoint_};
+        if (!options.mountOptions.empty()) {
+            mount[2] += "," + options.mountOptions;
+        }
+        if (run(mount) != 0) {
+            whyNot = "cannot loop-mount a test volume here (no loop device, or the kernel lacks "
+                     "the file system)";
+            return nullptr;
+        }
+        volume->mounted_ = true;
+        return volume;
+    }
+
+    TestVolume(const TestVolume&) = delete;
+    TestVolume& operator=(const TestVolume&) = delete;
+    ~TestVolume() { unmount(); }
+
+    const std::string& mountPoint() const { return mountPoint_; }
+    std::string operator/(const std::string& relative) const {
+        return mountPoint_ + "/" + relative;
+    }
+
+    // Unmounts now; the loop device goes with the mount. Harmless when already unmounted.
+    void unmount() {
+        if (!mounted_) {
+            return;
+        }
+        ::sync();
+        if (::umount2(mountPoint_.c_str(), 0) != 0) {
+            ::umount2(mountPoint_.c_str(), MNT_DETACH); // still busy: let it go when free
+        }
+        mounted_ = false;
+    }
+
+    // Writes every volume's dirty data, so that extent maps show where data really lies.
+    static void flushAll() { ::sync(); }
+
+    // Runs a command with its output discarded; its exit status, or -1.
+    static int run(const std::vector<std::string>& command) {
+        std::vector<char*> arguments;
+        for (const std::string& argument : command) {
+            arguments.push_back(const_cast<char*>(argument.c_str()));
+        }
+        arguments.push_back(nullptr);
+        const pid_t child = ::fork();
+        if (child < 0) {
+            return -1;
+        }
+        if (child == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            if (null >= 0) {
+                ::dup2(null, 0);
+                ::dup2(null, 1);
+                ::dup2(null, 2);
+            }
+            ::execvp(arguments[0], arguments.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0) {
+            if (errno != EINTR) {
+                return -1;
+            }
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    TestVolume() = default;
+
+    static std::vector<std::string> formatCommand(Kind kind, const std::string& image) {
+        switch (kind) {
+        case Kind::btrfs:
+            return {"mkfs.btrfs", "-q", "-f", image};
+        case Kind::xfs:
+            return {"mkfs.xfs", "-q", "-f", image};
+        case Kind::ext4:
+            break;
+        }
+        return {"mkfs.ext4", "-q", "-F", image};
+    }
+
+    TemporaryFolder folder_;
+    std::string mountPoint_;
+    bool mounted_ = false;
+};
+
+} // namespace orvane::testing
