@@ -185,13 +185,13 @@ void newline(std::string& out, bool pretty, std::size_t level) {
 }
 
 void write(std::string& out, const JSONValue& value, bool pretty, std::size_t level) {
-    if (const auto flag = value.boolValue()) {
+    if (const auto* flag = value.as<bool>()) {
         out += *flag ? "true" : "false";
-    } else if (const auto number = value.numberValue()) {
+    } else if (const auto* number = value.as<double>()) {
         writeNumber(out, *number);
-    } else if (const auto* text = value.stringValue()) {
+    } else if (const auto* text = value.as<std::string>()) {
         writeString(out, *text);
-    } else if (const auto* elements = value.arrayValue()) {
+    } else if (const auto* elements = value.as<JSONValue::Array>()) {
         out += '[';
         for (std::size_t index = 0; index < elements->size(); ++index) {
             out += index == 0 ? "" : ",";
@@ -202,7 +202,7 @@ void write(std::string& out, const JSONValue& value, bool pretty, std::size_t le
             newline(out, pretty, level);
         }
         out += ']';
-    } else if (const auto* members = value.objectValue()) {
+    } else if (const auto* members = value.as<JSONValue::Object>()) {
         out += '{';
         bool first = true;
         for (const auto& [key, member] : *members) {
@@ -281,19 +281,19 @@ bool objectsEqual(const JSONValue::Object& lhs, const JSONValue::Object& rhs) {
 }
 
 std::string_view kindName(const JSONValue& value) {
-    if (value.boolValue()) {
+    if (value.is<bool>()) {
         return "a boolean";
     }
-    if (value.numberValue()) {
+    if (value.is<double>()) {
         return "a number";
     }
-    if (value.stringValue()) {
+    if (value.is<std::string>()) {
         return "text";
     }
-    if (value.arrayValue()) {
+    if (value.is<JSONValue::Array>()) {
         return "an array";
     }
-    if (value.objectValue()) {
+    if (value.is<JSONValue::Object>()) {
         return "an object";
     }
     return "null";
@@ -327,20 +327,8 @@ std::optional<double> JSONValue::numberValue() const noexcept {
     return std::nullopt;
 }
 
-const std::string* JSONValue::stringValue() const& noexcept {
-    return std::get_if<std::string>(&storage_);
-}
-
-const JSONValue::Array* JSONValue::arrayValue() const& noexcept {
-    return std::get_if<Array>(&storage_);
-}
-
-const JSONValue::Object* JSONValue::objectValue() const& noexcept {
-    return std::get_if<Object>(&storage_);
-}
-
 const JSONValue* JSONValue::operator[](std::string_view key) const& noexcept {
-    const auto* members = objectValue();
+    const auto* members = as<Object>();
     if (members == nullptr) {
         return nullptr;
     }
@@ -374,11 +362,11 @@ bool operator==(const JSONValue& lhs, const JSONValue& rhs) {
     if (lhs.storage_.index() != rhs.storage_.index()) {
         return false;
     }
-    if (const auto* text = lhs.stringValue()) {
-        return canonicallyEqual(*text, *rhs.stringValue());
+    if (const auto* text = lhs.as<std::string>()) {
+        return canonicallyEqual(*text, *rhs.as<std::string>());
     }
-    if (const auto* members = lhs.objectValue()) {
-        return objectsEqual(*members, *rhs.objectValue());
+    if (const auto* members = lhs.as<JSONValue::Object>()) {
+        return objectsEqual(*members, *rhs.as<JSONValue::Object>());
     }
     // Arrays compare element by element through this operator; numbers as doubles.
     return lhs.storage_ == rhs.storage_;
@@ -393,17 +381,17 @@ void JSONValue::rethrowForMember(std::string_view key, const JSONDecodingError& 
 }
 
 std::optional<Date> JSONValue::decodeDate(const JSONValue& value) {
-    if (const auto seconds = value.numberValue()) {
+    if (const auto* seconds = value.as<double>()) {
         return Date(*seconds);
     }
-    if (const auto* text = value.stringValue()) {
+    if (const auto* text = value.as<std::string>()) {
         return Date::fromISO8601(*text);
     }
     return std::nullopt;
 }
 
 std::optional<std::vector<std::uint8_t>> JSONValue::decodeBytes(const JSONValue& value) {
-    if (const auto* text = value.stringValue()) {
+    if (const auto* text = value.as<std::string>()) {
         return base64Decoded(*text);
     }
     return std::nullopt;
