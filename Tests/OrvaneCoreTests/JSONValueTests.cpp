@@ -240,6 +240,46 @@ TEST(JSONValue, RefusesMalformedTextWithTheReadersError) {
     }
 }
 
+// A NUL byte is no end of the text: the whole length is read, and raw NUL is never JSON.
+TEST(JSONValue, ReadsTheWholeTextAndRefusesARawNUL) {
+    using namespace std::string_view_literals;
+    for (const std::string_view text :
+         {"[1,2]\0xyz"sv, "[1,2]\0"sv, "\0"sv, "1\0 "sv, "\"a\0b\""sv, "[1,\0 2]"sv, " \0[]"sv}) {
+        EXPECT_THROW(JSONValue::parse(text), JSONParseError) << text.size();
+    }
+    const auto escaped = JSONValue::parse(R"("a\u0000b")");
+    ASSERT_TRUE(escaped.is<std::string>());
+    EXPECT_EQ(*escaped.as<std::string>(), "a\0b"sv);
+    EXPECT_EQ(escaped.serialized(), R"("a\u0000b")");
+}
+
+// Values built in code have no nesting limit; writing and destroying them must still not
+// recurse once per level.
+TEST(JSONValue, WritesAndDestroysValuesNestedFarDeeperThanTheStack) {
+    constexpr std::size_t depth = 200'000;
+    for (const bool objects : {false, true}) {
+        SCOPED_TRACE(objects ? "objects" : "arrays");
+        JSONValue value(1);
+        for (std::size_t level = 0; level < depth; ++level) {
+            if (objects) {
+                JSONValue::Object members;
+                members.emplace("k", std::move(value));
+                value = JSONValue(std::move(members));
+            } else {
+                JSONValue::Array elements;
+                elements.push_back(std::move(value));
+                value = JSONValue(std::move(elements));
+            }
+        }
+        const std::string compact = value.serialized();
+        const std::string open = objects ? "{\"k\":" : "[";
+        ASSERT_EQ(compact.size(), depth * (open.size() + 1) + 1);
+        EXPECT_EQ(compact.substr(0, 2 * open.size()), open + open);
+        EXPECT_EQ(compact.substr(depth * open.size(), 3), objects ? "1}}" : "1]]");
+        // Leaving the scope destroys the value.
+    }
+}
+
 TEST(JSONValue, RepairsInvalidUTF8InsteadOfFailing) {
     const std::string replacement = "\xEF\xBF\xBD";
     const auto parsed = JSONValue::parse("{\"k\xFF\":\"a\xC3\"}");

@@ -91,6 +91,13 @@ public:
     JSONValue(Array elements) : storage_(std::move(elements)) {}
     JSONValue(Object members) : storage_(std::move(members)) {}
 
+    // A value is a tree owned by its root; destroying a deep one does not recurse per level.
+    ~JSONValue();
+    JSONValue(const JSONValue&) = default;
+    JSONValue(JSONValue&&) noexcept = default;
+    JSONValue& operator=(const JSONValue&) = default;
+    JSONValue& operator=(JSONValue&&) noexcept = default;
+
     // JSONValue::array({1, "two", true, nullptr})
     static JSONValue array(std::initializer_list<JSONValue> elements);
     // JSONValue::object({{"a", 1}, {"b", JSONValue::array({})}}); a repeated key keeps the
@@ -163,6 +170,9 @@ private:
     static JSONValue encodeDate(const Date& date);
     static JSONValue encodeBytes(const std::vector<std::uint8_t>& bytes);
     [[noreturn]] static void rethrowForMember(std::string_view key, const JSONDecodingError& error);
+    // Moves every non-empty array or object held directly in this value to `into`, leaving
+    // this value's own containers holding only scalars and empty containers.
+    void detachNestedContainers(std::vector<JSONValue>& into) noexcept;
 
     std::variant<std::nullptr_t, bool, double, std::string, Array, Object> storage_;
 };
