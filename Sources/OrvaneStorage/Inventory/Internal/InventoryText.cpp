@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
 
 #include <algorithm>
+#include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -100,6 +101,33 @@ bool isSigningTeamPrefix(std::string_view text) {
         }
     }
     return true;
+}
+
+struct CaseInsensitiveOrder::Collation {
+    std::unique_ptr<icu::Collator> collator;
+};
+
+CaseInsensitiveOrder::CaseInsensitiveOrder() : collation_(std::make_unique<Collation>()) {
+    UErrorCode status = U_ZERO_ERROR;
+    collation_->collator.reset(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+    if (U_FAILURE(status)) {
+        collation_->collator.reset();
+        return;
+    }
+    collation_->collator->setStrength(icu::Collator::SECONDARY);
+}
+
+CaseInsensitiveOrder::~CaseInsensitiveOrder() = default;
+
+bool CaseInsensitiveOrder::less(std::string_view a, std::string_view b) const {
+    if (collation_->collator == nullptr) {
+        return lowercased(a) < lowercased(b);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const auto result = collation_->collator->compareUTF8(
+        icu::StringPiece(a.data(), static_cast<std::int32_t>(a.size())),
+        icu::StringPiece(b.data(), static_cast<std::int32_t>(b.size())), status);
+    return U_SUCCESS(status) ? result == UCOL_LESS : lowercased(a) < lowercased(b);
 }
 
 } // namespace orvane::InventoryText

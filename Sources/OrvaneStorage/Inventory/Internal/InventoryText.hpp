@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,5 +25,20 @@ std::vector<std::string> nameWords(std::string_view text);
 // Whether `text` is exactly ten code points, each an upper-case letter or a numeric character
 // in the Unicode sense: the form of a signing team's identifier.
 bool isSigningTeamPrefix(std::string_view text);
+
+// The user's locale's comparison of texts ignoring letter case (accents still count).
+class CaseInsensitiveOrder {
+public:
+    CaseInsensitiveOrder();
+    ~CaseInsensitiveOrder();
+    CaseInsensitiveOrder(const CaseInsensitiveOrder&) = delete;
+    CaseInsensitiveOrder& operator=(const CaseInsensitiveOrder&) = delete;
+
+    bool less(std::string_view a, std::string_view b) const;
+
+private:
+    struct Collation;
+    std::unique_ptr<Collation> collation_;
+};
 
 } // namespace orvane::InventoryText
