@@ -80,7 +80,8 @@ std::string lastComponent(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-// The first word of an Exec line found on PATH, or the word itself when it names a path.
+// The first word of an Exec line found on PATH, or the word itself when it names a path;
+// nothing when it is found nowhere.
 std::optional<std::string> resolvedProgram(const std::optional<std::string>& exec) {
     if (!exec) {
         return std::nullopt;
@@ -104,7 +105,7 @@ std::optional<std::string> resolvedProgram(const std::optional<std::string>& exe
             return candidate;
         }
     }
-    return program;
+    return std::nullopt;
 }
 
 } // namespace
