@@ -109,7 +109,13 @@ struct CaseInsensitiveOrder::Collation {
 
 CaseInsensitiveOrder::CaseInsensitiveOrder() : collation_(std::make_unique<Collation>()) {
     UErrorCode status = U_ZERO_ERROR;
-    collation_->collator.reset(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+    // Without a language setting ICU takes en_US_POSIX, whose order is by code point and sets
+    // capitals apart; the root order is what a user without a language expects.
+    icu::Locale locale = icu::Locale::getDefault();
+    if (std::string_view(locale.getVariant()) == "POSIX") {
+        locale = icu::Locale::getRoot();
+    }
+    collation_->collator.reset(icu::Collator::createInstance(locale, status));
     if (U_FAILURE(status)) {
         collation_->collator.reset();
         return;
