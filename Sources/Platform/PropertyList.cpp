@@ -24,31 +24,37 @@ struct MallocFree {
     void operator()(void* memory) const noexcept { std::free(memory); }
 };
 
-std::optional<PropertyListValue> convert(plist_t node, int depth) {
+// Fills `out` from `node`; false (with `out` unspecified) for a kind with no counterpart or
+// nesting beyond the limit.
+bool convert(plist_t node, int depth, PropertyListValue::Storage& out) {
     if (node == nullptr || depth > maximumNesting) {
-        return std::nullopt;
+        return false;
     }
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
         std::uint8_t value = 0;
         plist_get_bool_val(node, &value);
-        return PropertyListValue(value != 0);
+        out = value != 0;
+        return true;
     }
     case PLIST_UINT: {
         std::uint64_t value = 0;
         plist_get_uint_val(node, &value);
-        return PropertyListValue(static_cast<std::int64_t>(value));
+        out = static_cast<std::int64_t>(value);
+        return true;
     }
     case PLIST_REAL: {
         double value = 0;
         plist_get_real_val(node, &value);
-        return PropertyListValue(value);
+        out = value;
+        return true;
     }
     case PLIST_STRING:
     case PLIST_KEY: {
         std::uint64_t length = 0;
         const char* text = plist_get_string_ptr(node, &length);
-        return PropertyListValue(text != nullptr ? std::string(text, length) : std::string());
+        out = text != nullptr ? std::string(text, length) : std::string();
+        return true;
     }
     case PLIST_DATA: {
         char* raw = nullptr;
@@ -56,33 +62,36 @@ std::optional<PropertyListValue> convert(plist_t node, int depth) {
         plist_get_data_val(node, &raw, &length);
         const std::unique_ptr<char, MallocFree> owned(raw);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(raw);
-        return PropertyListValue(raw != nullptr ? PropertyListValue::Data(bytes, bytes + length)
-                                                : PropertyListValue::Data());
+        out = raw != nullptr ? PropertyListValue::Data(bytes, bytes + length)
+                             : PropertyListValue::Data();
+        return true;
     }
     case PLIST_DATE: {
         std::int32_t seconds = 0;
         std::int32_t microseconds = 0;
         plist_get_date_val(node, &seconds, &microseconds);
-        return PropertyListValue(
-            PropertyListValue::Date{secondsFrom1970To2001 + seconds + microseconds / 1e6});
+        out = PropertyListValue::Date{secondsFrom1970To2001 + seconds + microseconds / 1e6};
+        return true;
     }
     case PLIST_UID: {
         std::uint64_t value = 0;
         plist_get_uid_val(node, &value);
-        return PropertyListValue(static_cast<std::int64_t>(value));
+        out = static_cast<std::int64_t>(value);
+        return true;
     }
     case PLIST_ARRAY: {
         PropertyListValue::Array elements;
         const std::uint32_t size = plist_array_get_size(node);
         elements.reserve(size);
         for (std::uint32_t index = 0; index < size; ++index) {
-            auto element = convert(plist_array_get_item(node, index), depth + 1);
-            if (!element) {
-                return std::nullopt;
+            PropertyListValue::Storage element;
+            if (!convert(plist_array_get_item(node, index), depth + 1, element)) {
+                return false;
             }
-            elements.push_back(std::move(*element));
+            elements.emplace_back(std::move(element));
         }
-        return PropertyListValue(std::move(elements));
+        out = std::move(elements);
+        return true;
     }
     case PLIST_DICT: {
         PropertyListValue::Dictionary members;
@@ -97,16 +106,17 @@ std::optional<PropertyListValue> convert(plist_t node, int depth) {
             if (value == nullptr) {
                 break;
             }
-            auto converted = convert(value, depth + 1);
-            if (!converted || key == nullptr) {
-                return std::nullopt;
+            PropertyListValue::Storage member;
+            if (key == nullptr || !convert(value, depth + 1, member)) {
+                return false;
             }
-            members.insert_or_assign(std::string(key.get()), std::move(*converted));
+            members.insert_or_assign(std::string(key.get()), PropertyListValue(std::move(member)));
         }
-        return PropertyListValue(std::move(members));
+        out = std::move(members);
+        return true;
     }
     default:
-        return std::nullopt;
+        return false;
     }
 }
 
@@ -128,7 +138,11 @@ std::optional<PropertyListValue> parsePropertyList(std::string_view bytes) {
     plist_t raw = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &raw);
     const Node root(raw);
-    return convert(root.get(), 0);
+    PropertyListValue::Storage storage;
+    if (!convert(root.get(), 0, storage)) {
+        return std::nullopt;
+    }
+    return std::optional<PropertyListValue>(std::in_place, std::move(storage));
 }
 
 std::optional<PropertyListValue> readPropertyList(const std::string& path) {

@@ -26,7 +26,7 @@ public:
     using Storage =
         std::variant<bool, std::int64_t, double, std::string, Data, Date, Array, Dictionary>;
 
-    explicit PropertyListValue(Storage storage) : storage_(std::move(storage)) {}
+    explicit PropertyListValue(Storage&& storage) : storage_(std::move(storage)) {}
 
     // A pointer to the payload when the value holds a T, null otherwise.
     template <typename T> const T* as() const& noexcept { return std::get_if<T>(&storage_); }
