@@ -18,7 +18,7 @@ constexpr std::array<std::string_view, 47> acceptedFirstLabels{
     "is",  "be",  "pro",   "tech", "software", "studio", "maccatalyst",
 };
 
-// Splits at ".", "-" and "_", empty pieces dropped.
+// Splits at ".", "-" and "_", empty words dropped.
 std::vector<std::string> identifierWords(std::string_view identifier) {
     std::vector<std::string> words;
     std::string word;

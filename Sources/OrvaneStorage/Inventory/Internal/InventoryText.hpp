@@ -19,7 +19,7 @@ std::string orderKey(std::string_view text);
 void sortNames(std::vector<std::string>& names);
 
 // Splits at every character that is neither a letter nor a number in the Unicode sense;
-// empty pieces dropped.
+// empty words dropped.
 std::vector<std::string> nameWords(std::string_view text);
 
 // Whether `text` is exactly ten code points, each an upper-case letter or a numeric character
