@@ -22,8 +22,8 @@ TEST(AppSettings, EmptyObjectDecodesToDefaultsAndDefaultsRoundTrip) {
     EXPECT_EQ(defaults.retention, (RetentionPolicy{21600, 604800, 7776000, 63072000}));
 
     const auto encoded = JSONValue::from(defaults);
-    ASSERT_NE(encoded.objectValue(), nullptr);
-    EXPECT_EQ(encoded.objectValue()->size(), 30u);
+    ASSERT_TRUE(encoded.is<JSONValue::Object>());
+    EXPECT_EQ(encoded.as<JSONValue::Object>()->size(), 30u);
     EXPECT_EQ(encoded["localModelEnabled"], nullptr);
     EXPECT_EQ(encoded["cloudDecisions"], nullptr);
     EXPECT_EQ(*encoded["retention"], JSONValue::parse(R"({"rawSeconds":21600,)"

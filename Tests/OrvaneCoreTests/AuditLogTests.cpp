@@ -79,13 +79,27 @@ TEST(UserAuthorization, IsValidOnlyForItsScopeWithinItsWindow) {
 }
 
 TEST_F(AuditLogTest, RecordsRowsAndListsThemNewestFirst) {
-    EXPECT_EQ(log->record(AuditActor::user, "quarantine-move", "/home/alice/big.iso",
-                          AuditOutcome::started, "", 4096, true, Date(10)),
+    EXPECT_EQ(log->record({.actor = AuditActor::user,
+                           .action = "quarantine-move",
+                           .target = "/home/alice/big.iso",
+                           .outcome = AuditOutcome::started,
+                           .bytes = 4096,
+                           .suggestedByAssistant = true,
+                           .at = Date(10)}),
               1);
     now = Date(20.5);
-    EXPECT_EQ(log->record(AuditActor::system, "policy-apply", "pid 812", AuditOutcome::dryRun), 2);
-    EXPECT_EQ(log->recordOrThrow(AuditActor::user, "quarantine-move", "/home/alice/big.iso",
-                                 AuditOutcome::succeeded, "moved", 4096, true),
+    EXPECT_EQ(log->record({.actor = AuditActor::system,
+                           .action = "policy-apply",
+                           .target = "pid 812",
+                           .outcome = AuditOutcome::dryRun}),
+              2);
+    EXPECT_EQ(log->recordOrThrow({.actor = AuditActor::user,
+                                  .action = "quarantine-move",
+                                  .target = "/home/alice/big.iso",
+                                  .outcome = AuditOutcome::succeeded,
+                                  .detail = "moved",
+                                  .bytes = 4096,
+                                  .suggestedByAssistant = true}),
               3);
 
     const auto all = log->entries(-1);
@@ -107,22 +121,57 @@ TEST_F(AuditLogTest, RecordsRowsAndListsThemNewestFirst) {
     EXPECT_TRUE(log->entries(10, "quarantine").empty()); // exact action only
 }
 
+// The positional forms stay until every caller has moved to AuditEvent; they write the same rows.
+TEST_F(AuditLogTest, PositionalFormsWriteWhatTheEventFormsWrite) {
+    log->record(AuditActor::user, "move", "/a", AuditOutcome::started, "d", 7, true, Date(3));
+    log->recordOrThrow(AuditActor::system, "move", "/a", AuditOutcome::failed);
+    log->record({.actor = AuditActor::user,
+                 .action = "move",
+                 .target = "/a",
+                 .outcome = AuditOutcome::started,
+                 .detail = "d",
+                 .bytes = 7,
+                 .suggestedByAssistant = true,
+                 .at = Date(3)});
+    log->recordOrThrow({.actor = AuditActor::system,
+                        .action = "move",
+                        .target = "/a",
+                        .outcome = AuditOutcome::failed});
+    const auto entries = log->entries(-1);
+    ASSERT_EQ(entries.size(), 4u);
+    for (std::size_t newer = 0; newer < 2; ++newer) {
+        auto positional = entries[newer + 2];
+        positional.id = entries[newer].id;
+        EXPECT_EQ(positional, entries[newer]);
+    }
+}
+
 TEST_F(AuditLogTest, AFailedWriteIsMinusOneForRecordAndThrownByRecordOrThrow) {
-    log->record(AuditActor::user, "a", "t", AuditOutcome::started);
+    const AuditEvent started{
+        .actor = AuditActor::user, .action = "a", .target = "t", .outcome = AuditOutcome::started};
+    log->record(started);
     refuseWrites();
-    EXPECT_EQ(log->record(AuditActor::user, "a", "t", AuditOutcome::succeeded), -1);
-    EXPECT_THROW(log->recordOrThrow(AuditActor::user, "a", "t", AuditOutcome::started),
-                 DatabaseError);
+    auto succeeded = started;
+    succeeded.outcome = AuditOutcome::succeeded;
+    EXPECT_EQ(log->record(succeeded), -1);
+    EXPECT_THROW(log->recordOrThrow(started), DatabaseError);
     EXPECT_EQ(log->entries(-1).size(), 1u);
 }
 
 TEST_F(AuditLogTest, IdsKeepGrowingAfterDeleteAll) {
     for (int index = 0; index < 3; ++index) {
-        log->record(AuditActor::system, "x", "y", AuditOutcome::succeeded);
+        log->record({.actor = AuditActor::system,
+                     .action = "x",
+                     .target = "y",
+                     .outcome = AuditOutcome::succeeded});
     }
     log->deleteAll();
     EXPECT_TRUE(log->entries(-1).empty());
-    EXPECT_EQ(log->record(AuditActor::system, "x", "y", AuditOutcome::succeeded), 4);
+    EXPECT_EQ(log->record({.actor = AuditActor::system,
+                           .action = "x",
+                           .target = "y",
+                           .outcome = AuditOutcome::succeeded}),
+              4);
 }
 
 TEST_F(AuditLogTest, EachCallGetsTheIdOfItsOwnRowUnderConcurrentWriters) {
@@ -135,9 +184,11 @@ TEST_F(AuditLogTest, EachCallGetsTheIdOfItsOwnRowUnderConcurrentWriters) {
             writers.emplace_back([&, thread] {
                 for (int index = 0; index < perThread; ++index) {
                     const auto target = std::to_string(thread) + "/" + std::to_string(index);
-                    written[thread].emplace_back(
-                        log->record(AuditActor::system, "w", target, AuditOutcome::succeeded),
-                        target);
+                    written[thread].emplace_back(log->record({.actor = AuditActor::system,
+                                                              .action = "w",
+                                                              .target = target,
+                                                              .outcome = AuditOutcome::succeeded}),
+                                                 target);
                 }
             });
         }
@@ -190,7 +241,10 @@ TEST_F(AuditLogTest, MigrationCreatesTableAndIndexOnceAndSurvivesReopening) {
     EXPECT_EQ(db->scalar("SELECT count(*) FROM sqlite_master WHERE name = 'audit_t' AND "
                          "tbl_name = 'audit'"),
               SQLValue(1));
-    log->record(AuditActor::user, "a", "t", AuditOutcome::started);
+    log->record({.actor = AuditActor::user,
+                 .action = "a",
+                 .target = "t",
+                 .outcome = AuditOutcome::started});
     log.reset();
     db.reset();
     db = Database::open(folder / "orvane.sqlite");

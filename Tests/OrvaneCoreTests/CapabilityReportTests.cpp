@@ -111,7 +111,7 @@ TEST(CapabilityReport, DecodingReadsAbsentAsAbsentAndRefusesDamage) {
 
     auto hardware = JSONValue::from(laptop());
     const auto withMember = [&](const char* key, JSONValue member) {
-        auto members = *hardware.objectValue();
+        auto members = *hardware.as<JSONValue::Object>();
         members.insert_or_assign(key, std::move(member));
         return JSONValue(std::move(members));
     };

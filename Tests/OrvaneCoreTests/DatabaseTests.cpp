@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace orvane {
 namespace {
@@ -408,6 +410,59 @@ TEST_F(DatabaseTest, TwoConnectionsToOneFileSeeEachOthersCommittedRows) {
     EXPECT_EQ(count(*writer, "t"), 3);
     writer->checkpoint();
     EXPECT_EQ(fs::file_size(folder / "test.sqlite-wal"), 0u);
+}
+
+// Every process of the product opens the same files; the first start after installing may
+// have several of them create and migrate a database in the same instant.
+TEST_F(DatabaseTest, SeveralProcessesCreatingAndMigratingOneFileAtOnceAllSucceed) {
+    constexpr int rounds = 6;
+    constexpr int processes = 6;
+    const std::vector<std::string> scripts = {
+        "CREATE TABLE items (id INTEGER PRIMARY KEY, path TEXT NOT NULL); "
+        "CREATE INDEX items_path ON items(path)",
+        "CREATE TABLE marks (path TEXT PRIMARY KEY)",
+        "INSERT INTO marks VALUES ('/')",
+    };
+    for (int round = 0; round < rounds; ++round) {
+        const auto path = folder / ("fresh" + std::to_string(round) + ".sqlite");
+        // Children wait until the write end closes, so they all start together.
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
+        std::vector<pid_t> children;
+        for (int child = 0; child < processes; ++child) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(start[1]);
+                char byte;
+                while (::read(start[0], &byte, 1) > 0) {
+                }
+                int status = 0;
+                try {
+                    auto db = Database::open(path);
+                    db->migrate("index", scripts);
+                    db->migrate("index", scripts);
+                } catch (const std::exception& error) {
+                    ::dprintf(2, "process %d: %s\n", child, error.what());
+                    status = 1;
+                }
+                ::_exit(status);
+            }
+            children.push_back(pid);
+        }
+        ::close(start[0]);
+        ::close(start[1]);
+        for (const pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+        auto db = Database::open(path);
+        EXPECT_EQ(db->scalar("SELECT version FROM schema_version WHERE component = 'index'"),
+                  SQLValue(3));
+        EXPECT_EQ(count(*db, "marks"), 1);
+        EXPECT_EQ(db->scalar("PRAGMA journal_mode"), SQLValue("wal"));
+    }
 }
 
 } // namespace

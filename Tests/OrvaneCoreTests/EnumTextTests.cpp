@@ -1,11 +1,19 @@
+#include "OrvaneCore/Records/AIEngine.hpp"
 #include "OrvaneCore/Records/AlertSeverity.hpp"
 #include "OrvaneCore/Records/AssistantToolName.hpp"
 #include "OrvaneCore/Records/CapabilityID.hpp"
+#include "OrvaneCore/Records/CloudLimitPeriod.hpp"
+#include "OrvaneCore/Records/CloudProvider.hpp"
 #include "OrvaneCore/Records/Confidence.hpp"
 #include "OrvaneCore/Records/DataCategory.hpp"
+#include "OrvaneCore/Records/PerformanceProfileID.hpp"
 #include "OrvaneCore/Records/Provenance.hpp"
 #include "OrvaneCore/Records/RegenerationCost.hpp"
+#include "OrvaneCore/Records/RiskLevel.hpp"
 #include "OrvaneCore/Records/SupportLevel.hpp"
+#include "OrvaneCore/Stores/AuditActor.hpp"
+#include "OrvaneCore/Stores/AuditOutcome.hpp"
+#include "OrvaneCore/Stores/SeriesResolution.hpp"
 
 #include <cctype>
 #include <gtest/gtest.h>
@@ -39,6 +47,13 @@ KESTRIN_VOCABULARY(RegenerationCost, regenerationCostTexts, regenerationCost, 5,
                    "impossible");
 KESTRIN_VOCABULARY(Confidence, confidenceTexts, confidence, 3, "low", "high");
 KESTRIN_VOCABULARY(AlertSeverity, alertSeverityTexts, alertSeverity, 3, "info", "critical");
+KESTRIN_VOCABULARY(AIEngine, aiEngineTexts, aiEngine, 3, "rules", "cloud");
+KESTRIN_VOCABULARY(CloudLimitPeriod, cloudLimitPeriodTexts, cloudLimitPeriod, 2, "day", "month");
+KESTRIN_VOCABULARY(CloudProvider, cloudProviderTexts, cloudProvider, 4, "anthropic", "custom");
+KESTRIN_VOCABULARY(PerformanceProfileID, performanceProfileIDTexts, performanceProfileID, 6,
+                   "balanced", "custom");
+KESTRIN_VOCABULARY(AuditActor, auditActorTexts, auditActor, 2, "user", "system");
+KESTRIN_VOCABULARY(AuditOutcome, auditOutcomeTexts, auditOutcome, 6, "started", "dryRun");
 
 #undef KESTRIN_VOCABULARY
 
@@ -46,7 +61,8 @@ template <typename Enum> class TextEnumeration : public ::testing::Test {};
 
 using TextEnumerations =
     ::testing::Types<AssistantToolName, Provenance, CapabilityID, SupportLevel, DataCategory,
-                     RegenerationCost, Confidence, AlertSeverity>;
+                     RegenerationCost, Confidence, AlertSeverity, AIEngine, CloudLimitPeriod,
+                     CloudProvider, PerformanceProfileID, AuditActor, AuditOutcome>;
 TYPED_TEST_SUITE(TextEnumeration, TextEnumerations);
 
 TYPED_TEST(TextEnumeration, EveryCaseRoundTripsThroughItsTextAndJSON) {
@@ -97,6 +113,27 @@ TYPED_TEST(TextEnumeration, OtherTextsAndOtherJSONKindsNameNoCase) {
         SCOPED_TRACE(wrongKind.serialized());
         EXPECT_THROW(wrongKind.decode<TypeParam>(), JSONDecodingError);
     }
+}
+
+// Every enumeration, text or number, says the same thing about a value that names no case.
+TEST(EnumerationDecoding, UnknownValuesFailWithOneSentenceForm) {
+    const auto message = [](auto decodeUnknown) -> std::string {
+        try {
+            decodeUnknown();
+        } catch (const JSONDecodingError& error) {
+            return error.what();
+        }
+        return "no error";
+    };
+    EXPECT_EQ(message([] { JSONValue("tepid").decode<Confidence>(); }),
+              "\"tepid\" is not a valid confidence.");
+    EXPECT_EQ(message([] { JSONValue("quantum").decode<AIEngine>(); }),
+              "\"quantum\" is not a valid AI engine.");
+    EXPECT_EQ(message([] { JSONValue("undone").decode<AuditOutcome>(); }),
+              "\"undone\" is not a valid audit outcome.");
+    EXPECT_EQ(message([] { JSONValue(5).decode<RiskLevel>(); }), "5 is not a valid risk level.");
+    EXPECT_EQ(message([] { JSONValue(61).decode<SeriesResolution>(); }),
+              "61 is not a valid series resolution.");
 }
 
 TEST(AssistantToolName, TextsAreTheToolsInTheirFixedOrder) {

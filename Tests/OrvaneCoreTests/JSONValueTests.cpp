@@ -43,33 +43,73 @@ TEST(JSONValue, SerializesParsedTextInCompactForm) {
 
 TEST(JSONValue, ParsesEachKindOnlyAsItself) {
     const auto flag = JSONValue::parse("true");
-    EXPECT_EQ(flag.boolValue(), true);
-    EXPECT_FALSE(flag.numberValue());
+    ASSERT_NE(flag.as<bool>(), nullptr);
+    EXPECT_TRUE(*flag.as<bool>());
+    EXPECT_EQ(flag.as<double>(), nullptr);
 
     const auto text = JSONValue::parse(R"("true")");
-    ASSERT_NE(text.stringValue(), nullptr);
-    EXPECT_EQ(*text.stringValue(), "true");
-    EXPECT_FALSE(text.boolValue());
+    ASSERT_NE(text.as<std::string>(), nullptr);
+    EXPECT_EQ(*text.as<std::string>(), "true");
+    EXPECT_FALSE(text.is<bool>());
 
     for (const char* number : {"1", "0"}) {
-        const auto value = JSONValue::parse(number);
-        EXPECT_TRUE(value.numberValue()) << number;
-        EXPECT_FALSE(value.boolValue()) << number;
+        EXPECT_TRUE(JSONValue::parse(number).is<double>()) << number;
+        EXPECT_FALSE(JSONValue::parse(number).is<bool>()) << number;
     }
     EXPECT_TRUE(JSONValue::parse("null").isNull());
     EXPECT_FALSE(JSONValue::parse("false").isNull());
 }
 
+// Each value answers exactly one kind, through the accessor and the test alike; the older
+// named accessors agree with them while they remain.
+TEST(JSONValue, EachValueAnswersExactlyOneKind) {
+    const JSONValue values[] = {JSONValue(true),
+                                JSONValue(2.5),
+                                JSONValue("x"),
+                                JSONValue::array({1}),
+                                JSONValue::object({{"k", 1}}),
+                                JSONValue()};
+    for (std::size_t index = 0; index < std::size(values); ++index) {
+        const JSONValue& value = values[index];
+        SCOPED_TRACE(value.serialized());
+        const bool kinds[] = {value.as<bool>() != nullptr,
+                              value.as<double>() != nullptr,
+                              value.as<std::string>() != nullptr,
+                              value.as<JSONValue::Array>() != nullptr,
+                              value.as<JSONValue::Object>() != nullptr,
+                              value.isNull()};
+        const bool tests[] = {value.is<bool>(),
+                              value.is<double>(),
+                              value.is<std::string>(),
+                              value.is<JSONValue::Array>(),
+                              value.is<JSONValue::Object>(),
+                              value.isNull()};
+        for (std::size_t kind = 0; kind < std::size(kinds); ++kind) {
+            EXPECT_EQ(kinds[kind], kind == index) << kind;
+            EXPECT_EQ(tests[kind], kind == index) << kind;
+        }
+        EXPECT_EQ(value.boolValue().has_value(), value.is<bool>());
+        EXPECT_EQ(value.numberValue().has_value(), value.is<double>());
+        EXPECT_EQ(value.stringValue(), value.as<std::string>());
+        EXPECT_EQ(value.arrayValue(), value.as<JSONValue::Array>());
+        EXPECT_EQ(value.objectValue(), value.as<JSONValue::Object>());
+    }
+    // The pointer is into the value itself.
+    EXPECT_EQ(values[3].as<JSONValue::Array>()->front(), JSONValue(1));
+    EXPECT_EQ(*values[0].as<bool>(), true);
+}
+
 TEST(JSONValue, LiteralsGiveTheirOwnCase) {
     const JSONValue text("text");
-    ASSERT_NE(text.stringValue(), nullptr);
-    EXPECT_EQ(*text.stringValue(), "text");
-    EXPECT_FALSE(text.boolValue());
+    ASSERT_NE(text.as<std::string>(), nullptr);
+    EXPECT_EQ(*text.as<std::string>(), "text");
+    EXPECT_FALSE(text.is<bool>());
     EXPECT_EQ(JSONValue(std::string("s")), JSONValue("s"));
-    EXPECT_EQ(JSONValue(3).numberValue(), 3.0);
-    EXPECT_EQ(JSONValue(std::uint64_t{7}).numberValue(), 7.0);
-    EXPECT_EQ(JSONValue(2.5f).numberValue(), 2.5);
-    EXPECT_EQ(JSONValue(false).boolValue(), false);
+    EXPECT_EQ(JSONValue(3).decode<double>(), 3.0);
+    EXPECT_EQ(JSONValue(std::uint64_t{7}).decode<double>(), 7.0);
+    EXPECT_EQ(JSONValue(2.5f).decode<double>(), 2.5);
+    EXPECT_TRUE(JSONValue(false).is<bool>());
+    EXPECT_FALSE(JSONValue(false).decode<bool>());
     EXPECT_TRUE(JSONValue(nullptr).isNull());
     EXPECT_TRUE(JSONValue().isNull());
 
@@ -117,7 +157,7 @@ TEST(JSONValue, SortsKeysInBothForms) {
 TEST(JSONValue, MemberLookupIsAbsentUnlessObjectHasKey) {
     const auto document = JSONValue::object({{"a", 1}, {"n", nullptr}});
     ASSERT_NE(document["a"], nullptr);
-    EXPECT_EQ(document["a"]->numberValue(), 1.0);
+    EXPECT_EQ(*document["a"]->as<double>(), 1.0);
     ASSERT_NE(document["n"], nullptr); // present, holding null
     EXPECT_TRUE(document["n"]->isNull());
     EXPECT_EQ(document["missing"], nullptr);
@@ -200,11 +240,51 @@ TEST(JSONValue, RefusesMalformedTextWithTheReadersError) {
     }
 }
 
+// A NUL byte is no end of the text: the whole length is read, and raw NUL is never JSON.
+TEST(JSONValue, ReadsTheWholeTextAndRefusesARawNUL) {
+    using namespace std::string_view_literals;
+    for (const std::string_view text :
+         {"[1,2]\0xyz"sv, "[1,2]\0"sv, "\0"sv, "1\0 "sv, "\"a\0b\""sv, "[1,\0 2]"sv, " \0[]"sv}) {
+        EXPECT_THROW(JSONValue::parse(text), JSONParseError) << text.size();
+    }
+    const auto escaped = JSONValue::parse(R"("a\u0000b")");
+    ASSERT_TRUE(escaped.is<std::string>());
+    EXPECT_EQ(*escaped.as<std::string>(), "a\0b"sv);
+    EXPECT_EQ(escaped.serialized(), R"("a\u0000b")");
+}
+
+// Values built in code have no nesting limit; writing and destroying them must still not
+// recurse once per level.
+TEST(JSONValue, WritesAndDestroysValuesNestedFarDeeperThanTheStack) {
+    constexpr std::size_t depth = 200'000;
+    for (const bool objects : {false, true}) {
+        SCOPED_TRACE(objects ? "objects" : "arrays");
+        JSONValue value(1);
+        for (std::size_t level = 0; level < depth; ++level) {
+            if (objects) {
+                JSONValue::Object members;
+                members.emplace("k", std::move(value));
+                value = JSONValue(std::move(members));
+            } else {
+                JSONValue::Array elements;
+                elements.push_back(std::move(value));
+                value = JSONValue(std::move(elements));
+            }
+        }
+        const std::string compact = value.serialized();
+        const std::string open = objects ? "{\"k\":" : "[";
+        ASSERT_EQ(compact.size(), depth * (open.size() + 1) + 1);
+        EXPECT_EQ(compact.substr(0, 2 * open.size()), open + open);
+        EXPECT_EQ(compact.substr(depth * open.size(), 3), objects ? "1}}" : "1]]");
+        // Leaving the scope destroys the value.
+    }
+}
+
 TEST(JSONValue, RepairsInvalidUTF8InsteadOfFailing) {
     const std::string replacement = "\xEF\xBF\xBD";
     const auto parsed = JSONValue::parse("{\"k\xFF\":\"a\xC3\"}");
     ASSERT_NE(parsed["k" + replacement], nullptr);
-    EXPECT_EQ(*parsed["k" + replacement]->stringValue(), "a" + replacement);
+    EXPECT_EQ(*parsed["k" + replacement]->as<std::string>(), "a" + replacement);
 
     const auto built = JSONValue::object({{"k\xFF", JSONValue(std::string("a\xED\xA0\x80"))}});
     EXPECT_EQ(built.serialized(),
@@ -269,8 +349,8 @@ TEST(JSONValue, FromEncodesRecordsAndBuiltInTypes) {
     for (const double value : {nan, infinity, -infinity}) {
         const auto withNonFinite = JSONValue::from(Sample{"x", Date(0), value, 3, {}});
         ASSERT_NE(withNonFinite["value"], nullptr);
-        EXPECT_EQ(withNonFinite["value"]->numberValue(), 0.0);
-        EXPECT_EQ(withNonFinite["count"]->numberValue(), 3.0);
+        EXPECT_EQ(*withNonFinite["value"]->as<double>(), 0.0);
+        EXPECT_EQ(*withNonFinite["count"]->as<double>(), 3.0);
     }
 
     EXPECT_EQ(JSONValue::from(std::vector<std::optional<int>>{1, std::nullopt}).serialized(),

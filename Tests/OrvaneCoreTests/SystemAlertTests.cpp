@@ -77,17 +77,17 @@ TEST(SystemAlert, DecodingRequiresEveryMember) {
     for (const char* key :
          {"id", "kind", "severity", "title", "message", "evidence", "createdAt"}) {
         SCOPED_TRACE(key);
-        auto members = *full.objectValue();
+        auto members = *full.as<JSONValue::Object>();
         members.erase(members.find(key));
         EXPECT_THROW(JSONValue(members).decode<SystemAlert>(), JSONDecodingError);
     }
     for (const char* severity : {"Info", "error", "", "fatal"}) {
         SCOPED_TRACE(severity);
-        auto members = *full.objectValue();
+        auto members = *full.as<JSONValue::Object>();
         members.insert_or_assign("severity", severity);
         EXPECT_THROW(JSONValue(members).decode<SystemAlert>(), JSONDecodingError);
     }
-    auto members = *full.objectValue();
+    auto members = *full.as<JSONValue::Object>();
     members.insert_or_assign("unrelated", true);
     EXPECT_EQ(JSONValue(members).decode<SystemAlert>(), sampleAlert());
 }

@@ -1,9 +1,10 @@
 #include "OrvaneCore/Database/Database.hpp"
 
-
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <sqlite3.h>
+#include <thread>
 
 namespace orvane {
 
@@ -117,13 +118,36 @@ Database::Database(Passkey, const std::filesystem::path& path) : path_(path.stri
     }
 
     sqlite3_busy_timeout(connection_.get(), busyTimeoutMilliseconds);
-    execute("PRAGMA journal_mode=WAL");
+    switchToWriteAheadLog();
     execute("PRAGMA synchronous=NORMAL");
     execute("PRAGMA foreign_keys=ON");
     execute("PRAGMA temp_store=MEMORY");
 }
 
 Database::~Database() = default;
+
+// Contract: the journal mode is WAL on return, or whatever SQLite keeps where WAL is not
+// possible; throws DatabaseError for any failure other than a lock held by another
+// connection for longer than the busy time-out.
+void Database::switchToWriteAheadLog() {
+    // The switch needs the file to itself for a moment, and SQLite reports a lock held by a
+    // process that is creating the same file right now without waiting through the busy
+    // handler; such a lock is brief, so wait for it here.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(busyTimeoutMilliseconds);
+    for (;;) {
+        try {
+            execute("PRAGMA journal_mode=WAL");
+            return;
+        } catch (const DatabaseError& error) {
+            const int primary = error.code() & 0xFF;
+            if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || Clock::now() >= deadline) {
+                throw;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
 
 // Contract: the returned statement is compiled from the first statement of `sql`, reset,
 // with no bindings, and owned by the cache for the life of the connection. Requires the
@@ -330,20 +354,33 @@ void Database::rollbackTransaction(int level) noexcept {
 void Database::migrate(const std::string& component, const std::vector<std::string>& scripts) {
     execute("CREATE TABLE IF NOT EXISTS schema_version (component TEXT PRIMARY KEY, version "
             "INTEGER NOT NULL)");
-    const auto recorded =
-        scalar("SELECT version FROM schema_version WHERE component = ?", {component});
-    const std::int64_t current = recorded.intValue().value_or(0);
-    // A version above the known scripts comes from a newer build: leave its tables alone.
-    if (current >= static_cast<std::int64_t>(scripts.size())) {
+    const auto count = static_cast<std::int64_t>(scripts.size());
+    const auto recordedVersion = [&] {
+        const auto recorded =
+            scalar("SELECT version FROM schema_version WHERE component = ?", {component});
+        return std::max<std::int64_t>(recorded.intValue().value_or(0), 0);
+    };
+    // Up to date (the usual case) needs no write lock, so a file others hold busy or that is
+    // read-only still opens.
+    if (recordedVersion() >= count) {
         return;
     }
-    for (auto index = static_cast<std::size_t>(std::max<std::int64_t>(current, 0));
-         index < scripts.size(); ++index) {
-        transaction([&] {
-            executeScript(scripts[index]);
+    // The version is read again inside the write transaction that applies the next script, so that
+    // another process migrating the same file at once either has applied that script before
+    // (and this one sees it) or waits until this transaction ends.
+    bool upToDate = false;
+    while (!upToDate) {
+        upToDate = transaction([&] {
+            const std::int64_t current = recordedVersion();
+            // A version above the known scripts comes from a newer build: leave its tables alone.
+            if (current >= count) {
+                return true;
+            }
+            executeScript(scripts[static_cast<std::size_t>(current)]);
             execute("INSERT INTO schema_version (component, version) VALUES (?, ?) ON "
                     "CONFLICT(component) DO UPDATE SET version = excluded.version",
-                    {component, index + 1});
+                    {component, current + 1});
+            return current + 1 >= count;
         });
     }
 }

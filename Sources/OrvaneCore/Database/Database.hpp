@@ -98,9 +98,10 @@ public:
     // Brings `component` up to the last of its `scripts`: the version recorded in the
     // table schema_version says how many scripts are applied; each further script runs
     // in its own transaction (a savepoint when one is already open) together with the new
-    // version. A failing script is rolled back and thrown; the ones before it stay applied
-    // and recorded, so the next call resumes at it. A recorded version at or above the
-    // number of scripts is left alone.
+    // version, and the version is read inside that transaction, so several processes may
+    // migrate one file at once and each script still runs once. A failing script is rolled
+    // back and thrown; the ones before it stay applied and recorded, so the next call
+    // resumes at it. A recorded version at or above the number of scripts is left alone.
     void migrate(const std::string& component, const std::vector<std::string>& scripts);
 
     // Truncating WAL checkpoint; never fails (an error only means the WAL stays longer).
@@ -124,6 +125,7 @@ private:
             throw;
         }
     }
+    void switchToWriteAheadLog();
     // Each returns or takes the depth the transaction runs at (1 = outermost).
     int beginTransaction();
     void commitTransaction(int level);

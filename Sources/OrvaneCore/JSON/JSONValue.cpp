@@ -15,8 +15,8 @@ namespace orvane {
 
 namespace {
 
-// Deeper documents are refused, so that nothing that walks a parsed value recursively
-// (writing, comparing, destroying) can run out of stack.
+// Deeper documents are refused, so that what still walks a value recursively (comparing,
+// copying) cannot run out of stack on a parsed one.
 constexpr std::size_t maximumNesting = 512;
 
 // Builds a JSONValue straight from the reader's events. The reader itself does not recurse,
@@ -184,41 +184,63 @@ void newline(std::string& out, bool pretty, std::size_t level) {
     }
 }
 
-void write(std::string& out, const JSONValue& value, bool pretty, std::size_t level) {
-    if (const auto flag = value.boolValue()) {
-        out += *flag ? "true" : "false";
-    } else if (const auto number = value.numberValue()) {
-        writeNumber(out, *number);
-    } else if (const auto* text = value.stringValue()) {
-        writeString(out, *text);
-    } else if (const auto* elements = value.arrayValue()) {
-        out += '[';
-        for (std::size_t index = 0; index < elements->size(); ++index) {
-            out += index == 0 ? "" : ",";
-            newline(out, pretty, level + 1);
-            write(out, (*elements)[index], pretty, level + 1);
+// Writes `value` with an explicit stack of the containers being written, so that a value
+// nested deeper than any call stack could take (built in code, where no nesting limit
+// applies) is written all the same.
+void write(std::string& out, const JSONValue& root, bool pretty) {
+    struct Open {
+        const JSONValue::Array* elements = nullptr;
+        const JSONValue::Object* members = nullptr;
+        std::size_t index = 0;
+        JSONValue::Object::const_iterator next;
+    };
+    std::vector<Open> open;
+    // Writes a scalar whole, or the opening of a container and makes it the innermost open one.
+    const auto begin = [&](const JSONValue& value) {
+        if (const auto* flag = value.as<bool>()) {
+            out += *flag ? "true" : "false";
+        } else if (const auto* number = value.as<double>()) {
+            writeNumber(out, *number);
+        } else if (const auto* text = value.as<std::string>()) {
+            writeString(out, *text);
+        } else if (const auto* elements = value.as<JSONValue::Array>()) {
+            out += '[';
+            open.push_back(Open{elements, nullptr, 0, {}});
+        } else if (const auto* members = value.as<JSONValue::Object>()) {
+            out += '{';
+            open.push_back(Open{nullptr, members, 0, members->begin()});
+        } else {
+            out += "null";
         }
-        if (!elements->empty()) {
-            newline(out, pretty, level);
+    };
+    begin(root);
+    while (!open.empty()) {
+        // The innermost container is at level open.size() - 1, its members one deeper.
+        const std::size_t level = open.size() - 1;
+        Open& current = open.back();
+        const bool isArray = current.elements != nullptr;
+        const std::size_t size = isArray ? current.elements->size() : current.members->size();
+        if (current.index == size) {
+            if (size != 0) {
+                newline(out, pretty, level);
+            }
+            out += isArray ? ']' : '}';
+            open.pop_back();
+            continue;
         }
-        out += ']';
-    } else if (const auto* members = value.objectValue()) {
-        out += '{';
-        bool first = true;
-        for (const auto& [key, member] : *members) {
-            out += first ? "" : ",";
-            first = false;
-            newline(out, pretty, level + 1);
-            writeString(out, key);
+        out += current.index == 0 ? "" : ",";
+        newline(out, pretty, level + 1);
+        const JSONValue* member = nullptr;
+        if (isArray) {
+            member = &(*current.elements)[current.index];
+        } else {
+            writeString(out, current.next->first);
             out += pretty ? " : " : ":";
-            write(out, member, pretty, level + 1);
+            member = &current.next->second;
+            ++current.next;
         }
-        if (!members->empty()) {
-            newline(out, pretty, level);
-        }
-        out += '}';
-    } else {
-        out += "null";
+        ++current.index;
+        begin(*member); // may grow `open`: `current` is not used after this
     }
 }
 
@@ -281,19 +303,19 @@ bool objectsEqual(const JSONValue::Object& lhs, const JSONValue::Object& rhs) {
 }
 
 std::string_view kindName(const JSONValue& value) {
-    if (value.boolValue()) {
+    if (value.is<bool>()) {
         return "a boolean";
     }
-    if (value.numberValue()) {
+    if (value.is<double>()) {
         return "a number";
     }
-    if (value.stringValue()) {
+    if (value.is<std::string>()) {
         return "text";
     }
-    if (value.arrayValue()) {
+    if (value.is<JSONValue::Array>()) {
         return "an array";
     }
-    if (value.objectValue()) {
+    if (value.is<JSONValue::Object>()) {
         return "an object";
     }
     return "null";
@@ -327,20 +349,8 @@ std::optional<double> JSONValue::numberValue() const noexcept {
     return std::nullopt;
 }
 
-const std::string* JSONValue::stringValue() const& noexcept {
-    return std::get_if<std::string>(&storage_);
-}
-
-const JSONValue::Array* JSONValue::arrayValue() const& noexcept {
-    return std::get_if<Array>(&storage_);
-}
-
-const JSONValue::Object* JSONValue::objectValue() const& noexcept {
-    return std::get_if<Object>(&storage_);
-}
-
 const JSONValue* JSONValue::operator[](std::string_view key) const& noexcept {
-    const auto* members = objectValue();
+    const auto* members = as<Object>();
     if (members == nullptr) {
         return nullptr;
     }
@@ -348,7 +358,52 @@ const JSONValue* JSONValue::operator[](std::string_view key) const& noexcept {
     return found == members->end() ? nullptr : &found->second;
 }
 
+JSONValue::~JSONValue() {
+    // Containers that hold containers are taken apart here, on a heap-allocated list, rather
+    // than by the nested destructors, which would recurse once per level.
+    std::vector<JSONValue> pending;
+    detachNestedContainers(pending);
+    while (!pending.empty()) {
+        JSONValue last = std::move(pending.back());
+        pending.pop_back();
+        last.detachNestedContainers(pending);
+    }
+}
+
+void JSONValue::detachNestedContainers(std::vector<JSONValue>& into) noexcept {
+    const auto isNonEmptyContainer = [](const JSONValue& value) {
+        const auto* elements = value.as<Array>();
+        const auto* members = value.as<Object>();
+        return (elements != nullptr && !elements->empty()) ||
+               (members != nullptr && !members->empty());
+    };
+    const auto detach = [&](JSONValue& value) {
+        if (isNonEmptyContainer(value)) {
+            try {
+                into.push_back(std::move(value));
+            } catch (...) {
+                // No room for the list: this one level is destroyed the recursive way.
+            }
+        }
+    };
+    if (auto* elements = std::get_if<Array>(&storage_)) {
+        for (auto& element : *elements) {
+            detach(element);
+        }
+    } else if (auto* members = std::get_if<Object>(&storage_)) {
+        for (auto& member : *members) {
+            detach(member.second);
+        }
+    }
+}
+
 JSONValue JSONValue::parse(std::string_view text) {
+    // The reader takes a NUL byte for the end of the text and would accept what came before;
+    // JSON has no raw NUL anywhere (inside a text it is written \u0000), so refuse it.
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+        throw JSONParseError("The JSON text is malformed: a NUL byte at offset " +
+                             std::to_string(nul) + "; inside a text it is written \\u0000.");
+    }
     // Bytes that are not UTF-8 become U+FFFD rather than failing the whole document.
     std::string repaired;
     if (!isValidUTF8(text)) {
@@ -363,7 +418,7 @@ JSONValue JSONValue::parse(std::string_view text) {
 std::string JSONValue::serialized(bool pretty) const noexcept {
     try {
         std::string out;
-        write(out, *this, pretty, 0);
+        write(out, *this, pretty);
         return out;
     } catch (...) {
         return "null";
@@ -374,11 +429,11 @@ bool operator==(const JSONValue& lhs, const JSONValue& rhs) {
     if (lhs.storage_.index() != rhs.storage_.index()) {
         return false;
     }
-    if (const auto* text = lhs.stringValue()) {
-        return canonicallyEqual(*text, *rhs.stringValue());
+    if (const auto* text = lhs.as<std::string>()) {
+        return canonicallyEqual(*text, *rhs.as<std::string>());
     }
-    if (const auto* members = lhs.objectValue()) {
-        return objectsEqual(*members, *rhs.objectValue());
+    if (const auto* members = lhs.as<JSONValue::Object>()) {
+        return objectsEqual(*members, *rhs.as<JSONValue::Object>());
     }
     // Arrays compare element by element through this operator; numbers as doubles.
     return lhs.storage_ == rhs.storage_;
@@ -393,17 +448,17 @@ void JSONValue::rethrowForMember(std::string_view key, const JSONDecodingError& 
 }
 
 std::optional<Date> JSONValue::decodeDate(const JSONValue& value) {
-    if (const auto seconds = value.numberValue()) {
+    if (const auto* seconds = value.as<double>()) {
         return Date(*seconds);
     }
-    if (const auto* text = value.stringValue()) {
+    if (const auto* text = value.as<std::string>()) {
         return Date::fromISO8601(*text);
     }
     return std::nullopt;
 }
 
 std::optional<std::vector<std::uint8_t>> JSONValue::decodeBytes(const JSONValue& value) {
-    if (const auto* text = value.stringValue()) {
+    if (const auto* text = value.as<std::string>()) {
         return base64Decoded(*text);
     }
     return std::nullopt;

@@ -28,8 +28,8 @@
 // Records read leniently: `optionalMember<T>(key)` gives absent for a missing member or a
 // null, and `requiredMember<T>(key)` fails for either; members with other names are ignored.
 
-#include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneCore/Text/NumericConversion.hpp"
+#include "OrvaneCore/Time/Date.hpp"
 
 #include <cmath>
 #include <concepts>
@@ -91,26 +91,54 @@ public:
     JSONValue(Array elements) : storage_(std::move(elements)) {}
     JSONValue(Object members) : storage_(std::move(members)) {}
 
+    // A value is a tree owned by its root; destroying a deep one does not recurse per level.
+    ~JSONValue();
+    JSONValue(const JSONValue&) = default;
+    JSONValue(JSONValue&&) noexcept = default;
+    JSONValue& operator=(const JSONValue&) = default;
+    JSONValue& operator=(JSONValue&&) noexcept = default;
+
     // JSONValue::array({1, "two", true, nullptr})
     static JSONValue array(std::initializer_list<JSONValue> elements);
     // JSONValue::object({{"a", 1}, {"b", JSONValue::array({})}}); a repeated key keeps the
     // value given last.
     static JSONValue object(std::initializer_list<Member> members);
 
-    // Accessors: absent for every other case. The pointers point into this value, so they
-    // are not offered on temporaries.
+    // The one accessor style: `as<T>()` points to the payload when this value holds a T and is
+    // null for every other case; T is bool, double, std::string, Array or Object. The pointer
+    // points into this value, so it is not offered on temporaries (decode<T>() copies out of
+    // one instead). `as<bool>()` tests the kind, not the truth: write `*flag` for that.
+    //
+    //     if (const auto* text = value.as<std::string>()) { use(*text); }
+    //     for (const auto& element : *document.as<JSONValue::Array>()) { ... }
+    template <typename T>
+    requires(std::same_as<T, bool> || std::same_as<T, double> || std::same_as<T, std::string> ||
+             std::same_as<T, Array> || std::same_as<T, Object>) const T* as() const& noexcept {
+        return std::get_if<T>(&storage_);
+    }
+    template <typename T> const T* as() const&& = delete;
+    // Whether this value holds a T (the same T as for `as`); usable on temporaries.
+    template <typename T>
+    requires(std::same_as<T, bool> || std::same_as<T, double> || std::same_as<T, std::string> ||
+             std::same_as<T, Array> || std::same_as<T, Object>) bool is() const noexcept {
+        return std::holds_alternative<T>(storage_);
+    }
     bool isNull() const noexcept { return std::holds_alternative<std::nullptr_t>(storage_); }
+    // The member under `key` when this is an object that has it; null otherwise.
+    const JSONValue* operator[](std::string_view key) const& noexcept;
+    const JSONValue* operator[](std::string_view key) const&& = delete;
+
+    // The older named accessors, kept until every caller uses `as<T>()`; deprecated. The
+    // first two copy into an optional (and so also work on temporaries), the others are
+    // `as<T>()` under another name.
     std::optional<bool> boolValue() const noexcept;
     std::optional<double> numberValue() const noexcept;
-    const std::string* stringValue() const& noexcept;
-    const Array* arrayValue() const& noexcept;
-    const Object* objectValue() const& noexcept;
-    // The member under `key` when this is an object that has it; absent otherwise.
-    const JSONValue* operator[](std::string_view key) const& noexcept;
+    const std::string* stringValue() const& noexcept { return as<std::string>(); }
+    const Array* arrayValue() const& noexcept { return as<Array>(); }
+    const Object* objectValue() const& noexcept { return as<Object>(); }
     const std::string* stringValue() const&& = delete;
     const Array* arrayValue() const&& = delete;
     const Object* objectValue() const&& = delete;
-    const JSONValue* operator[](std::string_view key) const&& = delete;
 
     // The one JSON document in `text`. Invalid UTF-8 is replaced by U+FFFD rather than
     // refused. Throws JSONParseError for malformed text or nesting deeper than 512 arrays
@@ -142,6 +170,9 @@ private:
     static JSONValue encodeDate(const Date& date);
     static JSONValue encodeBytes(const std::vector<std::uint8_t>& bytes);
     [[noreturn]] static void rethrowForMember(std::string_view key, const JSONDecodingError& error);
+    // Moves every non-empty array or object held directly in this value to `into`, leaving
+    // this value's own containers holding only scalars and empty containers.
+    void detachNestedContainers(std::vector<JSONValue>& into) noexcept;
 
     std::variant<std::nullptr_t, bool, double, std::string, Array, Object> storage_;
 };
@@ -210,15 +241,15 @@ template <typename T> T JSONValue::decode() const {
     if constexpr (std::is_same_v<T, JSONValue>) {
         return *this;
     } else if constexpr (std::is_same_v<T, bool>) {
-        if (const auto value = boolValue()) {
+        if (const auto* value = as<bool>()) {
             return *value;
         }
         failDecoding("a boolean", *this);
     } else if constexpr (std::is_floating_point_v<T>) {
         // A double beyond a narrower type's range has no defined conversion.
-        const auto value = numberValue();
-        if (value && (sizeof(T) >= sizeof(double) || !std::isfinite(*value) ||
-                      std::fabs(*value) <= std::numeric_limits<T>::max())) {
+        const auto* value = as<double>();
+        if (value != nullptr && (sizeof(T) >= sizeof(double) || !std::isfinite(*value) ||
+                                 std::fabs(*value) <= std::numeric_limits<T>::max())) {
             return static_cast<T>(*value);
         }
         failDecoding("a number in range", *this);
@@ -227,8 +258,9 @@ template <typename T> T JSONValue::decode() const {
         constexpr double lowest = static_cast<double>(std::numeric_limits<T>::min());
         constexpr double beyond =
             static_cast<double>(std::uint64_t{1} << (std::numeric_limits<T>::digits - 1)) * 2;
-        const auto value = numberValue();
-        if (value && *value == std::trunc(*value) && *value >= lowest && *value < beyond) {
+        const auto* value = as<double>();
+        if (value != nullptr && *value == std::trunc(*value) && *value >= lowest &&
+            *value < beyond) {
             if constexpr (std::is_signed_v<T> || sizeof(T) < sizeof(std::int64_t)) {
                 return static_cast<T>(saturatingInt64(*value));
             } else {
@@ -237,7 +269,7 @@ template <typename T> T JSONValue::decode() const {
         }
         failDecoding("a whole number in range", *this);
     } else if constexpr (std::is_same_v<T, std::string>) {
-        if (const auto* value = stringValue()) {
+        if (const auto* value = as<std::string>()) {
             return *value;
         }
         failDecoding("text", *this);
@@ -257,7 +289,7 @@ template <typename T> T JSONValue::decode() const {
         }
         return T(decode<typename T::value_type>());
     } else if constexpr (json_detail::IsVector<T>::value) {
-        const auto* elements = arrayValue();
+        const auto* elements = as<Array>();
         if (elements == nullptr) {
             failDecoding("an array", *this);
         }
@@ -268,7 +300,7 @@ template <typename T> T JSONValue::decode() const {
         }
         return result;
     } else if constexpr (json_detail::IsTextMap<T>::value) {
-        const auto* members = objectValue();
+        const auto* members = as<Object>();
         if (members == nullptr) {
             failDecoding("an object", *this);
         }
@@ -299,7 +331,7 @@ template <typename T> std::optional<T> JSONValue::optionalMember(std::string_vie
 }
 
 template <typename T> T JSONValue::requiredMember(std::string_view key) const {
-    if (objectValue() == nullptr) {
+    if (!is<Object>()) {
         failDecoding("an object", *this);
     }
     const JSONValue* member = (*this)[key];

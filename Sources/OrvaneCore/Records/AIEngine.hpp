@@ -1,10 +1,9 @@
 #pragma once
 
 #include "OrvaneCore/JSON/JSONValue.hpp"
+#include "OrvaneCore/Text/EnumText.hpp"
 
-#include <array>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -17,43 +16,29 @@ enum class AIEngine {
     cloud,
 };
 
-// Every case, in declaration order.
-inline constexpr std::array<AIEngine, 3> allAIEngines{AIEngine::rules, AIEngine::local,
-                                                      AIEngine::cloud};
+inline constexpr EnumText::Table<AIEngine, 3> aiEngineTexts{{
+    {AIEngine::rules, "rules"},
+    {AIEngine::local, "local"},
+    {AIEngine::cloud, "cloud"},
+}};
 
-constexpr std::string_view rawValue(AIEngine value) {
-    switch (value) {
-    case AIEngine::rules:
-        return "rules";
-    case AIEngine::local:
-        return "local";
-    case AIEngine::cloud:
-        return "cloud";
-    }
-    return "rules";
+inline constexpr auto allAIEngines = EnumText::cases(aiEngineTexts);
+
+constexpr std::string_view rawValue(AIEngine engine) {
+    return EnumText::text(aiEngineTexts, engine);
 }
 
 // The case whose raw text is exactly `text` (case-sensitive), or nothing.
 constexpr std::optional<AIEngine> aiEngine(std::string_view text) {
-    for (const auto value : allAIEngines) {
-        if (rawValue(value) == text) {
-            return value;
-        }
-    }
-    return std::nullopt;
+    return EnumText::find(aiEngineTexts, text);
 }
 
-// JSON form: the raw text; any other text, or another kind of value, fails to decode.
-inline JSONValue toJSON(AIEngine value) {
-    return JSONValue(rawValue(value));
+inline JSONValue toJSON(AIEngine engine) {
+    return JSONValue(rawValue(engine));
 }
 
-inline AIEngine fromJSON(const JSONValue& json, std::type_identity<AIEngine>) {
-    const auto text = json.decode<std::string>();
-    if (const auto value = aiEngine(text)) {
-        return *value;
-    }
-    throw JSONDecodingError("\"" + text + "\" is not a valid AIEngine.");
+inline AIEngine fromJSON(const JSONValue& value, std::type_identity<AIEngine>) {
+    return EnumText::decode(aiEngineTexts, value, "AI engine");
 }
 
 } // namespace orvane

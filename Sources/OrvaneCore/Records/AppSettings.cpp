@@ -30,7 +30,8 @@ template <typename T> void readMember(const JSONValue& document, std::string_vie
 
 std::optional<bool> legacyFlag(const JSONValue& document, std::string_view key) {
     const JSONValue* member = document[key];
-    return member != nullptr ? member->boolValue() : std::nullopt;
+    const bool* flag = member != nullptr ? member->as<bool>() : nullptr;
+    return flag != nullptr ? std::optional<bool>(*flag) : std::nullopt;
 }
 
 double finiteOr(double value, double fallback) {
@@ -118,7 +119,7 @@ JSONValue toJSON(const AppSettings& s) {
 }
 
 AppSettings fromJSON(const JSONValue& json, std::type_identity<AppSettings>) {
-    if (json.objectValue() == nullptr) {
+    if (!json.is<JSONValue::Object>()) {
         throw JSONDecodingError("The settings document is not a JSON object.");
     }
     AppSettings s;

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "OrvaneCore/JSON/JSONValue.hpp"
+#include "OrvaneCore/Text/EnumText.hpp"
 
-#include <array>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -16,41 +15,28 @@ enum class CloudLimitPeriod {
     month,
 };
 
-// Every case, in declaration order.
-inline constexpr std::array<CloudLimitPeriod, 2> allCloudLimitPeriods{CloudLimitPeriod::day,
-                                                                      CloudLimitPeriod::month};
+inline constexpr EnumText::Table<CloudLimitPeriod, 2> cloudLimitPeriodTexts{{
+    {CloudLimitPeriod::day, "day"},
+    {CloudLimitPeriod::month, "month"},
+}};
 
-constexpr std::string_view rawValue(CloudLimitPeriod value) {
-    switch (value) {
-    case CloudLimitPeriod::day:
-        return "day";
-    case CloudLimitPeriod::month:
-        return "month";
-    }
-    return "day";
+inline constexpr auto allCloudLimitPeriods = EnumText::cases(cloudLimitPeriodTexts);
+
+constexpr std::string_view rawValue(CloudLimitPeriod period) {
+    return EnumText::text(cloudLimitPeriodTexts, period);
 }
 
 // The case whose raw text is exactly `text` (case-sensitive), or nothing.
 constexpr std::optional<CloudLimitPeriod> cloudLimitPeriod(std::string_view text) {
-    for (const auto value : allCloudLimitPeriods) {
-        if (rawValue(value) == text) {
-            return value;
-        }
-    }
-    return std::nullopt;
+    return EnumText::find(cloudLimitPeriodTexts, text);
 }
 
-// JSON form: the raw text; any other text, or another kind of value, fails to decode.
-inline JSONValue toJSON(CloudLimitPeriod value) {
-    return JSONValue(rawValue(value));
+inline JSONValue toJSON(CloudLimitPeriod period) {
+    return JSONValue(rawValue(period));
 }
 
-inline CloudLimitPeriod fromJSON(const JSONValue& json, std::type_identity<CloudLimitPeriod>) {
-    const auto text = json.decode<std::string>();
-    if (const auto value = cloudLimitPeriod(text)) {
-        return *value;
-    }
-    throw JSONDecodingError("\"" + text + "\" is not a valid CloudLimitPeriod.");
+inline CloudLimitPeriod fromJSON(const JSONValue& value, std::type_identity<CloudLimitPeriod>) {
+    return EnumText::decode(cloudLimitPeriodTexts, value, "cloud limit period");
 }
 
 } // namespace orvane

@@ -1,8 +1,11 @@
 #pragma once
 
-#include <array>
+#include "OrvaneCore/JSON/JSONValue.hpp"
+#include "OrvaneCore/Text/EnumText.hpp"
+
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 namespace orvane {
 
@@ -15,37 +18,35 @@ enum class CloudProvider {
     custom,
 };
 
-// Every case, in declaration order.
-inline constexpr std::array<CloudProvider, 4> allCloudProviders{
-    CloudProvider::anthropic, CloudProvider::openai, CloudProvider::gemini, CloudProvider::custom};
+inline constexpr EnumText::Table<CloudProvider, 4> cloudProviderTexts{{
+    {CloudProvider::anthropic, "anthropic"},
+    {CloudProvider::openai, "openai"},
+    {CloudProvider::gemini, "gemini"},
+    {CloudProvider::custom, "custom"},
+}};
 
-constexpr std::string_view rawValue(CloudProvider value) {
-    switch (value) {
-    case CloudProvider::anthropic:
-        return "anthropic";
-    case CloudProvider::openai:
-        return "openai";
-    case CloudProvider::gemini:
-        return "gemini";
-    case CloudProvider::custom:
-        return "custom";
-    }
-    return "custom";
+inline constexpr auto allCloudProviders = EnumText::cases(cloudProviderTexts);
+
+constexpr std::string_view rawValue(CloudProvider provider) {
+    return EnumText::text(cloudProviderTexts, provider);
 }
 
-// The provider whose raw text is exactly `text` (case-sensitive), or nothing.
+// The case whose raw text is exactly `text` (case-sensitive), or nothing.
 constexpr std::optional<CloudProvider> cloudProvider(std::string_view text) {
-    for (const auto value : allCloudProviders) {
-        if (rawValue(value) == text) {
-            return value;
-        }
-    }
-    return std::nullopt;
+    return EnumText::find(cloudProviderTexts, text);
 }
 
 // The provider a settings text selects: any text that names no provider is a custom endpoint.
 constexpr CloudProvider cloudProviderForSetting(std::string_view text) {
     return cloudProvider(text).value_or(CloudProvider::custom);
+}
+
+inline JSONValue toJSON(CloudProvider provider) {
+    return JSONValue(rawValue(provider));
+}
+
+inline CloudProvider fromJSON(const JSONValue& value, std::type_identity<CloudProvider>) {
+    return EnumText::decode(cloudProviderTexts, value, "cloud provider");
 }
 
 } // namespace orvane

@@ -42,7 +42,7 @@ JSONValue toJSON(const MetricStatus& status) {
 }
 
 MetricStatus fromJSON(const JSONValue& value, std::type_identity<MetricStatus>) {
-    const auto* members = value.objectValue();
+    const auto* members = value.as<JSONValue::Object>();
     if (members == nullptr) {
         requireObject(value);
     }
@@ -59,7 +59,7 @@ MetricStatus fromJSON(const JSONValue& value, std::type_identity<MetricStatus>) 
     }
     const std::string key(caseNames[found]);
     const JSONValue& payload = members->find(key)->second;
-    if (payload.objectValue() == nullptr) {
+    if (!payload.is<JSONValue::Object>()) {
         try {
             requireObject(payload);
         } catch (const JSONDecodingError& error) {

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "OrvaneCore/JSON/JSONValue.hpp"
+#include "OrvaneCore/Text/EnumText.hpp"
 
-#include <array>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -20,52 +19,33 @@ enum class PerformanceProfileID {
     custom,
 };
 
-// Every case, in declaration order.
-inline constexpr std::array<PerformanceProfileID, 6> allPerformanceProfileIDs{
-    PerformanceProfileID::balanced,  PerformanceProfileID::batterySaver,
-    PerformanceProfileID::quietCool, PerformanceProfileID::performance,
-    PerformanceProfileID::developer, PerformanceProfileID::custom};
+inline constexpr EnumText::Table<PerformanceProfileID, 6> performanceProfileIDTexts{{
+    {PerformanceProfileID::balanced, "balanced"},
+    {PerformanceProfileID::batterySaver, "batterySaver"},
+    {PerformanceProfileID::quietCool, "quietCool"},
+    {PerformanceProfileID::performance, "performance"},
+    {PerformanceProfileID::developer, "developer"},
+    {PerformanceProfileID::custom, "custom"},
+}};
 
-constexpr std::string_view rawValue(PerformanceProfileID value) {
-    switch (value) {
-    case PerformanceProfileID::balanced:
-        return "balanced";
-    case PerformanceProfileID::batterySaver:
-        return "batterySaver";
-    case PerformanceProfileID::quietCool:
-        return "quietCool";
-    case PerformanceProfileID::performance:
-        return "performance";
-    case PerformanceProfileID::developer:
-        return "developer";
-    case PerformanceProfileID::custom:
-        return "custom";
-    }
-    return "balanced";
+inline constexpr auto allPerformanceProfileIDs = EnumText::cases(performanceProfileIDTexts);
+
+constexpr std::string_view rawValue(PerformanceProfileID profile) {
+    return EnumText::text(performanceProfileIDTexts, profile);
 }
 
 // The case whose raw text is exactly `text` (case-sensitive), or nothing.
 constexpr std::optional<PerformanceProfileID> performanceProfileID(std::string_view text) {
-    for (const auto value : allPerformanceProfileIDs) {
-        if (rawValue(value) == text) {
-            return value;
-        }
-    }
-    return std::nullopt;
+    return EnumText::find(performanceProfileIDTexts, text);
 }
 
-// JSON form: the raw text; any other text, or another kind of value, fails to decode.
-inline JSONValue toJSON(PerformanceProfileID value) {
-    return JSONValue(rawValue(value));
+inline JSONValue toJSON(PerformanceProfileID profile) {
+    return JSONValue(rawValue(profile));
 }
 
-inline PerformanceProfileID fromJSON(const JSONValue& json,
+inline PerformanceProfileID fromJSON(const JSONValue& value,
                                      std::type_identity<PerformanceProfileID>) {
-    const auto text = json.decode<std::string>();
-    if (const auto value = performanceProfileID(text)) {
-        return *value;
-    }
-    throw JSONDecodingError("\"" + text + "\" is not a valid PerformanceProfileID.");
+    return EnumText::decode(performanceProfileIDTexts, value, "performance profile");
 }
 
 } // namespace orvane

@@ -1,5 +1,7 @@
 #include "OrvaneCore/Records/RiskLevel.hpp"
 
+#include "OrvaneCore/Text/EnumText.hpp"
+
 #include <string>
 
 namespace orvane {
@@ -9,7 +11,7 @@ RiskLevel fromJSON(const JSONValue& value, std::type_identity<RiskLevel>) {
     if (const auto level = riskLevel(raw)) {
         return *level;
     }
-    throw JSONDecodingError(std::to_string(raw) + " is not a valid risk level.");
+    throw EnumText::unknownCase(std::to_string(raw), "risk level");
 }
 
 } // namespace orvane

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "OrvaneCore/JSON/JSONValue.hpp"
+#include "OrvaneCore/Text/EnumText.hpp"
 
-#include <array>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -16,40 +15,28 @@ enum class AuditActor {
     system,
 };
 
-// Every case, in declaration order.
-inline constexpr std::array<AuditActor, 2> allAuditActors{AuditActor::user, AuditActor::system};
+inline constexpr EnumText::Table<AuditActor, 2> auditActorTexts{{
+    {AuditActor::user, "user"},
+    {AuditActor::system, "system"},
+}};
 
-constexpr std::string_view rawValue(AuditActor value) {
-    switch (value) {
-    case AuditActor::user:
-        return "user";
-    case AuditActor::system:
-        return "system";
-    }
-    return "user";
+inline constexpr auto allAuditActors = EnumText::cases(auditActorTexts);
+
+constexpr std::string_view rawValue(AuditActor actor) {
+    return EnumText::text(auditActorTexts, actor);
 }
 
 // The case whose raw text is exactly `text` (case-sensitive), or nothing.
 constexpr std::optional<AuditActor> auditActor(std::string_view text) {
-    for (const auto value : allAuditActors) {
-        if (rawValue(value) == text) {
-            return value;
-        }
-    }
-    return std::nullopt;
+    return EnumText::find(auditActorTexts, text);
 }
 
-// JSON form: the raw text; any other text, or another kind of value, fails to decode.
-inline JSONValue toJSON(AuditActor value) {
-    return JSONValue(rawValue(value));
+inline JSONValue toJSON(AuditActor actor) {
+    return JSONValue(rawValue(actor));
 }
 
-inline AuditActor fromJSON(const JSONValue& json, std::type_identity<AuditActor>) {
-    const auto text = json.decode<std::string>();
-    if (const auto value = auditActor(text)) {
-        return *value;
-    }
-    throw JSONDecodingError("\"" + text + "\" is not a valid AuditActor.");
+inline AuditActor fromJSON(const JSONValue& value, std::type_identity<AuditActor>) {
+    return EnumText::decode(auditActorTexts, value, "audit actor");
 }
 
 } // namespace orvane

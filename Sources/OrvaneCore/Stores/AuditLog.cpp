@@ -26,19 +26,30 @@ AuditLog::AuditLog(std::shared_ptr<Database> db, Clock clock)
     db_->migrate("audit", migrationScripts());
 }
 
-std::int64_t AuditLog::insert(AuditActor actor, const std::string& action,
-                              const std::string& target, AuditOutcome outcome,
-                              const std::string& detail, std::optional<std::int64_t> bytes,
-                              bool suggestedByAssistant, Date at) {
+std::int64_t AuditLog::insert(const AuditEvent& event) {
+    const Date at = event.at ? *event.at : clock_();
     // The transaction holds the connection's lock across the insert and the row-id read, so
     // an insert by another thread cannot slip in between.
     return db_->transaction([&] {
         db_->execute("INSERT INTO audit (t, actor, action, target, outcome, detail, bytes, "
                      "assistant) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                     {at.secondsSince1970, rawValue(actor), action, target, rawValue(outcome),
-                      detail, bytes, suggestedByAssistant ? 1 : 0});
+                     {at.secondsSince1970, rawValue(event.actor), event.action, event.target,
+                      rawValue(event.outcome), event.detail, event.bytes,
+                      event.suggestedByAssistant ? 1 : 0});
         return db_->lastInsertRowID();
     });
+}
+
+std::int64_t AuditLog::record(const AuditEvent& event) noexcept {
+    try {
+        return insert(event);
+    } catch (...) {
+        return -1;
+    }
+}
+
+std::int64_t AuditLog::recordOrThrow(const AuditEvent& event) {
+    return insert(event);
 }
 
 std::int64_t AuditLog::record(AuditActor actor, const std::string& action,
@@ -46,10 +57,10 @@ std::int64_t AuditLog::record(AuditActor actor, const std::string& action,
                               const std::string& detail, std::optional<std::int64_t> bytes,
                               bool suggestedByAssistant, std::optional<Date> at) noexcept {
     try {
-        return insert(actor, action, target, outcome, detail, bytes, suggestedByAssistant,
-                      at ? *at : clock_());
+        return record(
+            AuditEvent{actor, action, target, outcome, detail, bytes, suggestedByAssistant, at});
     } catch (...) {
-        return -1;
+        return -1; // copying the texts can fail too
     }
 }
 
@@ -57,7 +68,8 @@ std::int64_t AuditLog::recordOrThrow(AuditActor actor, const std::string& action
                                      const std::string& target, AuditOutcome outcome,
                                      const std::string& detail, std::optional<std::int64_t> bytes,
                                      bool suggestedByAssistant) {
-    return insert(actor, action, target, outcome, detail, bytes, suggestedByAssistant, clock_());
+    return insert(
+        AuditEvent{actor, action, target, outcome, detail, bytes, suggestedByAssistant, {}});
 }
 
 std::vector<AuditEntry> AuditLog::entries(std::int64_t limit,

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "OrvaneCore/Database/Database.hpp"
 #include "OrvaneCore/Stores/AuditActor.hpp"
 #include "OrvaneCore/Stores/AuditEntry.hpp"
+#include "OrvaneCore/Stores/AuditEvent.hpp"
 #include "OrvaneCore/Stores/AuditOutcome.hpp"
-#include "OrvaneCore/Database/Database.hpp"
 #include "OrvaneCore/Time/Date.hpp"
 
 #include <cstdint>
@@ -28,17 +29,23 @@ public:
 
     const std::shared_ptr<Database>& db() const { return db_; }
 
-    // Writes one entry at `at` (the clock's now when not given) and returns its row id, or -1
-    // when nothing could be written. Never throws. The id is that of this call's row even
+    // Writes `event` at its `at` (the clock's now when not given) and returns its row id, or
+    // -1 when nothing could be written. Never throws. The id is that of this call's row even
     // when other threads insert too.
+    std::int64_t record(const AuditEvent& event) noexcept;
+
+    // Writes `event` as record does and returns its row id; throws DatabaseError, in which
+    // case nothing was written and the caller must not act.
+    std::int64_t recordOrThrow(const AuditEvent& event);
+
+    // The positional forms, kept only until every caller names its fields through
+    // AuditEvent; deprecated, new code calls record(AuditEvent) and recordOrThrow(AuditEvent).
     std::int64_t record(AuditActor actor, const std::string& action, const std::string& target,
                         AuditOutcome outcome, const std::string& detail = "",
                         std::optional<std::int64_t> bytes = std::nullopt,
                         bool suggestedByAssistant = false,
                         std::optional<Date> at = std::nullopt) noexcept;
 
-    // Writes one entry at the clock's now and returns its row id; throws DatabaseError, in
-    // which case nothing was written and the caller must not act.
     std::int64_t recordOrThrow(AuditActor actor, const std::string& action,
                                const std::string& target, AuditOutcome outcome,
                                const std::string& detail = "",
@@ -54,9 +61,7 @@ public:
     void deleteAll();
 
 private:
-    std::int64_t insert(AuditActor actor, const std::string& action, const std::string& target,
-                        AuditOutcome outcome, const std::string& detail,
-                        std::optional<std::int64_t> bytes, bool suggestedByAssistant, Date at);
+    std::int64_t insert(const AuditEvent& event);
 
     std::shared_ptr<Database> db_;
     Clock clock_;

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "OrvaneCore/JSON/JSONValue.hpp"
+#include "OrvaneCore/Text/EnumText.hpp"
 
-#include <array>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -20,50 +19,32 @@ enum class AuditOutcome {
     dryRun,
 };
 
-// Every case, in declaration order.
-inline constexpr std::array<AuditOutcome, 6> allAuditOutcomes{
-    AuditOutcome::started, AuditOutcome::succeeded, AuditOutcome::failed,
-    AuditOutcome::refused, AuditOutcome::reverted,  AuditOutcome::dryRun};
+inline constexpr EnumText::Table<AuditOutcome, 6> auditOutcomeTexts{{
+    {AuditOutcome::started, "started"},
+    {AuditOutcome::succeeded, "succeeded"},
+    {AuditOutcome::failed, "failed"},
+    {AuditOutcome::refused, "refused"},
+    {AuditOutcome::reverted, "reverted"},
+    {AuditOutcome::dryRun, "dryRun"},
+}};
 
-constexpr std::string_view rawValue(AuditOutcome value) {
-    switch (value) {
-    case AuditOutcome::started:
-        return "started";
-    case AuditOutcome::succeeded:
-        return "succeeded";
-    case AuditOutcome::failed:
-        return "failed";
-    case AuditOutcome::refused:
-        return "refused";
-    case AuditOutcome::reverted:
-        return "reverted";
-    case AuditOutcome::dryRun:
-        return "dryRun";
-    }
-    return "started";
+inline constexpr auto allAuditOutcomes = EnumText::cases(auditOutcomeTexts);
+
+constexpr std::string_view rawValue(AuditOutcome outcome) {
+    return EnumText::text(auditOutcomeTexts, outcome);
 }
 
 // The case whose raw text is exactly `text` (case-sensitive), or nothing.
 constexpr std::optional<AuditOutcome> auditOutcome(std::string_view text) {
-    for (const auto value : allAuditOutcomes) {
-        if (rawValue(value) == text) {
-            return value;
-        }
-    }
-    return std::nullopt;
+    return EnumText::find(auditOutcomeTexts, text);
 }
 
-// JSON form: the raw text; any other text, or another kind of value, fails to decode.
-inline JSONValue toJSON(AuditOutcome value) {
-    return JSONValue(rawValue(value));
+inline JSONValue toJSON(AuditOutcome outcome) {
+    return JSONValue(rawValue(outcome));
 }
 
-inline AuditOutcome fromJSON(const JSONValue& json, std::type_identity<AuditOutcome>) {
-    const auto text = json.decode<std::string>();
-    if (const auto value = auditOutcome(text)) {
-        return *value;
-    }
-    throw JSONDecodingError("\"" + text + "\" is not a valid AuditOutcome.");
+inline AuditOutcome fromJSON(const JSONValue& value, std::type_identity<AuditOutcome>) {
+    return EnumText::decode(auditOutcomeTexts, value, "audit outcome");
 }
 
 } // namespace orvane

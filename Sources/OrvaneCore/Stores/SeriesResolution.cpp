@@ -1,5 +1,7 @@
 #include "OrvaneCore/Stores/SeriesResolution.hpp"
 
+#include "OrvaneCore/Text/EnumText.hpp"
+
 #include <string>
 
 namespace orvane {
@@ -12,8 +14,7 @@ SeriesResolution fromJSON(const JSONValue& json, std::type_identity<SeriesResolu
     const auto raw = json.decode<std::int64_t>();
     const auto resolution = seriesResolution(raw);
     if (!resolution) {
-        throw JSONDecodingError("The number " + std::to_string(raw) +
-                                " is not a resolution of the metric history.");
+        throw EnumText::unknownCase(std::to_string(raw), "series resolution");
     }
     return *resolution;
 }

@@ -48,6 +48,13 @@ constexpr std::array<Enum, Count> cases(const Table<Enum, Count>& table) {
     return result;
 }
 
+// The one sentence for a raw value that names no case of an enumeration, texts and numbers
+// alike: `shown` is the value as written in the document (a text in quotes), `typeName` the
+// enumeration in words ("risk level").
+inline JSONDecodingError unknownCase(std::string_view shown, std::string_view typeName) {
+    return JSONDecodingError(std::string(shown) + " is not a valid " + std::string(typeName) + ".");
+}
+
 // Reads a case from a JSON string; anything else, or a text that names no case, fails with
 // JSONDecodingError naming `typeName`.
 template <typename Enum, std::size_t Count>
@@ -56,7 +63,7 @@ Enum decode(const Table<Enum, Count>& table, const JSONValue& value, std::string
     if (const auto found = find(table, raw)) {
         return *found;
     }
-    throw JSONDecodingError("\"" + raw + "\" is not a valid " + std::string(typeName) + ".");
+    throw unknownCase("\"" + raw + "\"", typeName);
 }
 
 } // namespace orvane::EnumText

@@ -311,14 +311,14 @@ std::string Redactor::redactPath(std::string_view path, PathMode mode) const {
 }
 
 JSONValue Redactor::redactJSON(const JSONValue& value, PathMode pathMode) const {
-    if (const auto* members = value.objectValue()) {
+    if (const auto* members = value.as<JSONValue::Object>()) {
         JSONValue::Object result;
         for (const auto& [key, member] : *members) {
             result.emplace(key, redactJSON(member, pathMode));
         }
         return result;
     }
-    if (const auto* elements = value.arrayValue()) {
+    if (const auto* elements = value.as<JSONValue::Array>()) {
         JSONValue::Array result;
         result.reserve(elements->size());
         for (const auto& element : *elements) {
@@ -326,7 +326,7 @@ JSONValue Redactor::redactJSON(const JSONValue& value, PathMode pathMode) const 
         }
         return result;
     }
-    if (const auto* text = value.stringValue()) {
+    if (const auto* text = value.as<std::string>()) {
         if (text->starts_with('/')) {
             return redactText(redactPath(*text, pathMode), pathMode);
         }

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "OrvaneStorage/Inventory/InstalledApp.hpp"
+#include "OrvaneStorage/Inventory/OwnershipGraph.hpp"
+#include "OrvaneStorage/Inventory/SignatureReader.hpp"
+#include "Platform/PropertyList.hpp"
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace orvane {
+
+// One searched application folder, flagged as system or not.
+struct AppInventoryDirectory {
+    std::string path;
+    bool isSystem = false;
+    friend bool operator==(const AppInventoryDirectory&, const AppInventoryDirectory&) = default;
+};
+
+// What an inventory is built with; every field left out takes its default.
+struct AppInventoryOptions {
+    // Nothing gives "/Applications", "/Applications/Utilities", the home's "Applications",
+    // then "/System/Applications" and its "Utilities" as system folders.
+    std::optional<std::vector<AppInventoryDirectory>> applicationDirectories;
+    // Nothing gives the home's "Library".
+    std::optional<std::string> userLibrary;
+    std::optional<std::string> systemLibrary = "/Library";
+    bool readContainerMetadata = false;
+    bool examineSignatures = true;
+    // The folders of desktop entries; nothing gives this system's own (see the source).
+    std::optional<std::vector<std::string>> desktopEntryDirectories;
+    // Nothing gives the platform's reader.
+    std::shared_ptr<const SignatureReader> signatures;
+};
+
+// Lists the installed applications and builds the ownership graph from them. A plain value:
+// it holds only its configuration, reads the file system afresh on every call and reports no
+// errors (what cannot be read counts as absent). Any thread may call it.
+//
+// Installed applications are the bundles of the application folders, read as property-list
+// bundles, and here also the desktop entries of the Linux application folders.
+class AppInventory {
+public:
+    using ApplicationDirectory = AppInventoryDirectory;
+    using Options = AppInventoryOptions;
+
+    explicit AppInventory(std::string home, Options options = {});
+
+    const std::vector<ApplicationDirectory>& applicationDirectories() const {
+        return applicationDirectories_;
+    }
+    const std::string& home() const { return home_; }
+    const std::string& userLibrary() const { return userLibrary_; }
+    const std::optional<std::string>& systemLibrary() const { return systemLibrary_; }
+    bool readContainerMetadata() const { return readContainerMetadata_; }
+    bool examineSignatures() const { return examineSignatures_; }
+    const std::vector<std::string>& desktopEntryDirectories() const {
+        return desktopEntryDirectories_;
+    }
+
+    // The bundles of the application folders in search order, then the desktop entries.
+    std::vector<InstalledApp> installedApps() const;
+    // The application of the bundle at `at`, or nothing without a usable identifier.
+    std::optional<InstalledApp> readApp(const std::string& at, bool isSystem) const;
+    // The application a desktop entry installs, or nothing for one that installs none.
+    std::optional<InstalledApp> readDesktopEntry(const std::string& path) const;
+
+    // The ".app" bundles below `in`, at most `depth` levels down, in name order.
+    static std::vector<std::string> appBundles(const std::string& in, int depth);
+    // The bundle's information property list: the first of "Contents/Info.plist",
+    // "Info.plist" and "Resources/Info.plist" that is a dictionary.
+    static std::optional<platform::PropertyListValue::Dictionary>
+    infoPlist(const std::string& bundlePath);
+
+    // Identifier and maker-folder tests.
+    static bool looksLikeBundleID(std::string_view text);
+    static const std::set<std::string, std::less<>>& vendorStopWords();
+    static std::optional<std::vector<InstalledApp>>
+    vendorApps(std::string_view folder, const std::vector<InstalledApp>& apps);
+    static std::optional<std::string> containerIdentifier(const std::string& containerPath);
+
+    // The graph of installedApps(), or of `apps`; never fails.
+    OwnershipGraph buildGraph() const;
+    OwnershipGraph buildGraph(const std::vector<InstalledApp>& apps) const;
+
+private:
+    std::string home_;
+    std::vector<ApplicationDirectory> applicationDirectories_;
+    std::string userLibrary_;
+    std::optional<std::string> systemLibrary_;
+    bool readContainerMetadata_;
+    bool examineSignatures_;
+    std::vector<std::string> desktopEntryDirectories_;
+    std::shared_ptr<const SignatureReader> signatures_;
+};
+
+} // namespace orvane

@@ -1,0 +1,513 @@
+#include "OrvaneStorage/Inventory/AppInventory.hpp"
+#include "OrvaneStorage/Inventory/Internal/FolderListing.hpp"
+#include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
+#include "Platform/DesktopEntry.hpp"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <unordered_map>
+
+namespace orvane {
+
+namespace {
+
+using Dictionary = platform::PropertyListValue::Dictionary;
+using Apps = std::vector<const InstalledApp*>;
+
+struct LibraryArea {
+    const char* folder;
+    OwnershipRelation relation;
+    std::string_view suffix;
+};
+
+constexpr std::array<LibraryArea, 10> libraryAreas{{
+    {"Application Support", OwnershipRelation::applicationSupport, ""},
+    {"Caches", OwnershipRelation::caches, ""},
+    {"Logs", OwnershipRelation::logs, ""},
+    {"Saved Application State", OwnershipRelation::savedState, ".savedState"},
+    {"HTTPStorages", OwnershipRelation::httpStorages, ".binarycookies"},
+    {"WebKit", OwnershipRelation::webKit, ""},
+    {"Preferences", OwnershipRelation::preferences, ".plist"},
+    {"Containers", OwnershipRelation::container, ""},
+    {"Application Scripts", OwnershipRelation::other, ""},
+    {"Cookies", OwnershipRelation::other, ".binarycookies"},
+}};
+
+// The Linux places of the user's library areas, from the place map of the design notes; an
+// area without a counterpart has none. A folder that two areas share (.config serves both
+// application support and preferences) is walked once, under the first area, so that one
+// entry is never claimed twice. Kept here until the place map serves them.
+std::vector<std::string> linuxPlaces(const std::string& home, OwnershipRelation relation) {
+    switch (relation) {
+    case OwnershipRelation::applicationSupport:
+        return {home + "/.local/share", home + "/.config"};
+    case OwnershipRelation::caches:
+        return {home + "/.cache"};
+    case OwnershipRelation::logs:
+        return {home + "/.local/state"};
+    case OwnershipRelation::container:
+        return {home + "/.var/app"};
+    default:
+        return {};
+    }
+}
+
+// A launch-job folder and what its jobs are written as.
+enum class JobFormat { propertyList, systemdUnit, autostartEntry };
+struct JobFolder {
+    std::string path;
+    OwnershipRelation relation;
+    JobFormat format;
+};
+
+struct Job {
+    std::string label;
+    std::optional<std::string> program;
+    std::vector<std::string> associatedIdentifiers;
+};
+
+std::string join(const std::string& folder, std::string_view name) {
+    return folder + "/" + std::string(name);
+}
+
+std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
+    std::string out;
+    for (std::size_t index = 0; index < texts.size(); ++index) {
+        out += index == 0 ? "" : std::string(separator);
+        out += texts[index];
+    }
+    return out;
+}
+
+std::vector<std::string> names(const Apps& apps) {
+    std::vector<std::string> result;
+    for (const auto* app : apps) {
+        result.push_back(app->name);
+    }
+    return result;
+}
+
+std::vector<std::string> visibleSortedNames(const std::string& folder) {
+    auto listed = folderNames(folder).value_or(std::vector<std::string>{});
+    std::erase_if(listed, [](const std::string& name) { return name.starts_with('.'); });
+    InventoryText::sortNames(listed);
+    return listed;
+}
+
+std::optional<std::string> text(const platform::PropertyListValue& dictionary, const char* key) {
+    if (const auto* value = dictionary[key]) {
+        if (const auto* content = value->as<std::string>()) {
+            return *content;
+        }
+    }
+    return std::nullopt;
+}
+
+// A list of texts, or nothing when the value is another kind or holds anything but text.
+std::optional<std::vector<std::string>> texts(const platform::PropertyListValue* value) {
+    const auto* elements =
+        value != nullptr ? value->as<platform::PropertyListValue::Array>() : nullptr;
+    if (elements == nullptr) {
+        return std::nullopt;
+    }
+    std::vector<std::string> result;
+    for (const auto& element : *elements) {
+        const auto* content = element.as<std::string>();
+        if (content == nullptr) {
+            return std::nullopt;
+        }
+        result.push_back(*content);
+    }
+    return result;
+}
+
+std::optional<Job> readPropertyListJob(const std::string& path, std::string_view fileName) {
+    const auto plist = platform::readPropertyList(path);
+    if (!plist || plist->as<Dictionary>() == nullptr) {
+        return std::nullopt;
+    }
+    Job job;
+    job.label = text(*plist, "Label")
+                    .value_or(std::string(
+                        fileName.substr(0, fileName.size() - std::string_view(".plist").size())));
+    job.program = text(*plist, "Program");
+    if (!job.program) {
+        if (const auto arguments = texts((*plist)["ProgramArguments"]);
+            arguments && !arguments->empty()) {
+            job.program = arguments->front();
+        }
+    }
+    if (const auto list = texts((*plist)["AssociatedBundleIdentifiers"])) {
+        job.associatedIdentifiers = *list;
+    } else if (const auto single = text(*plist, "AssociatedBundleIdentifiers")) {
+        job.associatedIdentifiers = {*single};
+    }
+    return job;
+}
+
+// ExecStart's first word, without systemd's prefixes ("-", "@", "+", "!", ":").
+std::optional<std::string> unitProgram(const std::string& execStart) {
+    const auto program = platform::execProgram(execStart);
+    if (!program) {
+        return std::nullopt;
+    }
+    const auto start = program->find_first_not_of("-@+!:");
+    if (start == std::string::npos) {
+        return std::nullopt;
+    }
+    return program->substr(start);
+}
+
+std::optional<Job> readLinuxJob(const std::string& path, std::string_view fileName,
+                                JobFormat format) {
+    const auto dot = fileName.rfind('.');
+    Job job;
+    job.label = std::string(fileName.substr(0, dot));
+    if (format == JobFormat::systemdUnit) {
+        const auto values = platform::readUnitFileValues(path, "Service", "ExecStart");
+        if (!values) {
+            return std::nullopt;
+        }
+        for (const auto& value : *values) {
+            if (!value.empty()) {
+                job.program = unitProgram(value);
+                break;
+            }
+        }
+    } else {
+        const auto entry = platform::readDesktopEntry(path);
+        if (!entry) {
+            return std::nullopt;
+        }
+        job.program = entry->exec ? platform::execProgram(*entry->exec) : std::nullopt;
+    }
+    return job;
+}
+
+class GraphBuilder {
+public:
+    GraphBuilder(const AppInventory& inventory, const std::vector<InstalledApp>& apps)
+        : inventory_(inventory), apps_(apps) {
+        for (const auto& app : apps_) {
+            for (const auto& identifier : app.allBundleIDs()) {
+                identifiers_.try_emplace(InventoryText::lowercased(identifier), &app);
+            }
+            names_[InventoryText::lowercased(app.name)].push_back(&app);
+            if (app.signature.teamID) {
+                teams_[*app.signature.teamID].push_back(&app);
+            }
+            for (const auto& group : app.signature.appGroups) {
+                groups_[InventoryText::lowercased(group)].push_back(&app);
+            }
+        }
+    }
+
+    OwnershipGraph build() {
+        for (const auto& area : libraryAreas) {
+            std::vector<std::string> folders{join(inventory_.userLibrary(), area.folder)};
+            for (auto& place : linuxPlaces(inventory_.home(), area.relation)) {
+                if (walkedPlaces_.insert(place).second) {
+                    folders.push_back(std::move(place));
+                }
+            }
+            for (const auto& folder : folders) {
+                walkArea(folder, area);
+            }
+        }
+        walkGroupContainers();
+        for (const auto& folder : jobFolders()) {
+            walkJobs(folder);
+        }
+        graph_.apps = apps_;
+        graph_.builtAt = systemClock()();
+        return std::move(graph_);
+    }
+
+private:
+    void claim(Apps claimants, const std::string& path, OwnershipRelation relation,
+               Confidence confidence, const Evidence& evidence) {
+        std::vector<std::string> identifiers;
+        for (const auto* app : claimants) {
+            identifiers.push_back(app->bundleID);
+        }
+        std::sort(identifiers.begin(), identifiers.end(), [](const auto& a, const auto& b) {
+            return InventoryText::orderKey(a) < InventoryText::orderKey(b);
+        });
+        identifiers.erase(std::unique(identifiers.begin(), identifiers.end()), identifiers.end());
+        for (const auto& identifier : identifiers) {
+            std::vector<std::string> others;
+            std::copy_if(identifiers.begin(), identifiers.end(), std::back_inserter(others),
+                         [&](const std::string& other) { return other != identifier; });
+            graph_.owned[identifier].push_back(
+                OwnedItem{path, relation, confidence, {evidence}, std::move(others)});
+        }
+    }
+
+    // The application of the longest identifier `key` with `lookup` equal to it (when
+    // `equalCounts`) or beginning with it and a ".".
+    const InstalledApp* longestPrefix(const std::string& lookup, bool equalCounts) const {
+        const InstalledApp* found = nullptr;
+        std::size_t longest = 0;
+        for (const auto& [key, app] : identifiers_) {
+            const bool matches = (equalCounts && lookup == key) ||
+                                 (lookup.size() > key.size() && lookup.starts_with(key) &&
+                                  lookup[key.size()] == '.');
+            if (matches && (found == nullptr || key.size() > longest)) {
+                found = app;
+                longest = key.size();
+            }
+        }
+        return found;
+    }
+
+    std::string searchedFolders() const {
+        std::vector<std::string> paths;
+        for (const auto& directory : inventory_.applicationDirectories()) {
+            paths.push_back(directory.path);
+        }
+        for (const auto& directory : inventory_.desktopEntryDirectories()) {
+            paths.push_back(directory);
+        }
+        return joined(paths, ", ");
+    }
+
+    void walkArea(const std::string& folder, const LibraryArea& area) {
+        for (const auto& name : visibleSortedNames(folder)) {
+            const std::string path = join(folder, name);
+            std::string key = name;
+            if (!area.suffix.empty() && key.ends_with(area.suffix)) {
+                key.resize(key.size() - area.suffix.size());
+            }
+            std::string candidate = key;
+            if (area.relation == OwnershipRelation::container &&
+                inventory_.readContainerMetadata() && !AppInventory::looksLikeBundleID(key)) {
+                if (auto declared = AppInventory::containerIdentifier(path)) {
+                    candidate = std::move(*declared);
+                }
+            }
+            const std::string lookup = InventoryText::lowercased(candidate);
+
+            if (const auto exact = identifiers_.find(lookup); exact != identifiers_.end()) {
+                const InstalledApp& app = *exact->second;
+                const Evidence evidence =
+                    candidate == key ? Evidence{"bundle-id",
+                                                "Folder name equals the bundle identifier of " +
+                                                    app.name + " (" + candidate + ")",
+                                                app.path}
+                                     : Evidence{"container-metadata",
+                                                "Container metadata names " + candidate +
+                                                    ", which is " + app.name,
+                                                app.path};
+                claim({&app}, path, area.relation, Confidence::high, evidence);
+            } else if (const auto* parent = longestPrefix(lookup, false)) {
+                claim({parent}, path, area.relation, Confidence::high,
+                      Evidence{"bundle-id",
+                               "Identifier " + candidate + " is a child of " + parent->bundleID +
+                                   " (" + parent->name + ")",
+                               parent->path});
+            } else if (const auto named = names_.find(lookup); named != names_.end()) {
+                claim(named->second, path, area.relation, Confidence::low,
+                      Evidence{"name-similarity",
+                               "Folder name equals the app name \u201c" +
+                                   named->second.front()->name +
+                                   "\u201d; names are not unique, so this is a weak link",
+                               std::nullopt});
+            } else if (const auto makers = AppInventory::looksLikeBundleID(candidate)
+                                               ? std::nullopt
+                                               : AppInventory::vendorApps(key, apps_)) {
+                Apps claimants;
+                for (const auto& maker : *makers) {
+                    claimants.push_back(appAt(maker.path, maker.bundleID));
+                }
+                std::vector<std::string> shown = names(claimants);
+                const std::size_t beyond = shown.size() > 3 ? shown.size() - 3 : 0;
+                shown.resize(std::min<std::size_t>(shown.size(), 3));
+                std::string detail =
+                    "\u201c" + key + "\u201d is the maker's folder of " + joined(shown, ", ");
+                if (beyond > 0) {
+                    detail += " and " + std::to_string(beyond) + " more";
+                }
+                claim(claimants, path, area.relation, Confidence::medium,
+                      Evidence{"vendor-name", detail, claimants.front()->path});
+            } else if (AppInventory::looksLikeBundleID(candidate) &&
+                       !lookup.starts_with("com.apple.") &&
+                       area.relation != OwnershipRelation::preferences &&
+                       area.relation != OwnershipRelation::other) {
+                graph_.orphans.push_back(OrphanCandidate{
+                    path,
+                    area.relation,
+                    candidate,
+                    {Evidence{"bundle-id",
+                              "Named after bundle identifier " + candidate +
+                                  ", and no installed app or helper with that identifier was "
+                                  "found in " +
+                                  searchedFolders(),
+                              std::nullopt},
+                     Evidence{"caution",
+                              "A missing app bundle does not show the data is disposable: the "
+                              "app may live elsewhere, be a command-line tool, or the data may "
+                              "be the only copy of your work.",
+                              std::nullopt}}});
+            }
+        }
+    }
+
+    // vendorApps answers with copies; the claim needs the graph's own applications.
+    const InstalledApp* appAt(const std::string& path, const std::string& bundleID) const {
+        for (const auto& app : apps_) {
+            if (app.path == path && app.bundleID == bundleID) {
+                return &app;
+            }
+        }
+        return &apps_.front();
+    }
+
+    void walkGroupContainers() {
+        const std::string folder = join(inventory_.userLibrary(), "Group Containers");
+        for (const auto& name : visibleSortedNames(folder)) {
+            const std::string path = join(folder, name);
+            if (const auto group = groups_.find(InventoryText::lowercased(name));
+                group != groups_.end()) {
+                claim(group->second, path, OwnershipRelation::groupContainer, Confidence::high,
+                      Evidence{"entitlement",
+                               "App group " + name + " is declared in the entitlements of " +
+                                   joined(names(group->second), ", "),
+                               std::nullopt});
+                continue;
+            }
+            const std::string prefix = name.substr(0, name.find('.'));
+            if (const auto team = teams_.find(prefix);
+                team != teams_.end() && InventoryText::isSigningTeamPrefix(prefix)) {
+                const bool several = team->second.size() > 1;
+                claim(team->second, path, OwnershipRelation::groupContainer,
+                      several ? Confidence::low : Confidence::medium,
+                      Evidence{"team-id",
+                               "Group prefix " + prefix + " is the signing team of " +
+                                   joined(names(team->second), ", ") +
+                                   (several ? "; the container may be shared by all of them" : ""),
+                               std::nullopt});
+                continue;
+            }
+            if ((AppInventory::looksLikeBundleID(name) || name.starts_with("group.")) &&
+                InventoryText::lowercased(name).find("com.apple") == std::string::npos) {
+                graph_.orphans.push_back(OrphanCandidate{
+                    path,
+                    OwnershipRelation::groupContainer,
+                    name,
+                    {Evidence{"bundle-id",
+                              "No installed app declares app group " + name +
+                                  " or is signed by its team prefix",
+                              std::nullopt},
+                     Evidence{"caution",
+                              "Group containers are shared; absence of one app does not mean no "
+                              "other software uses it.",
+                              std::nullopt}}});
+            }
+        }
+    }
+
+    std::vector<JobFolder> jobFolders() const {
+        const std::string& home = inventory_.home();
+        std::vector<JobFolder> folders{
+            {join(inventory_.userLibrary(), "LaunchAgents"), OwnershipRelation::launchAgent,
+             JobFormat::propertyList},
+            // The Linux places of the user's launch agents.
+            {home + "/.config/systemd/user", OwnershipRelation::launchAgent,
+             JobFormat::systemdUnit},
+            {home + "/.config/autostart", OwnershipRelation::launchAgent,
+             JobFormat::autostartEntry},
+        };
+        if (const auto& system = inventory_.systemLibrary()) {
+            folders.push_back({join(*system, "LaunchAgents"), OwnershipRelation::launchAgent,
+                               JobFormat::propertyList});
+            folders.push_back({join(*system, "LaunchDaemons"), OwnershipRelation::launchDaemon,
+                               JobFormat::propertyList});
+            // The machine's own Linux places, only for the machine's own library: an inventory
+            // over another library (a fixture, a mounted disk) does not read this system's.
+            if (*system == "/Library") {
+                folders.push_back(
+                    {"/etc/systemd/user", OwnershipRelation::launchAgent, JobFormat::systemdUnit});
+                folders.push_back({"/etc/xdg/autostart", OwnershipRelation::launchAgent,
+                                   JobFormat::autostartEntry});
+                folders.push_back({"/etc/systemd/system", OwnershipRelation::launchDaemon,
+                                   JobFormat::systemdUnit});
+            }
+        }
+        return folders;
+    }
+
+    void walkJobs(const JobFolder& folder) {
+        auto listed = folderNames(folder.path).value_or(std::vector<std::string>{});
+        InventoryText::sortNames(listed);
+        const std::string_view suffix = folder.format == JobFormat::propertyList  ? ".plist"
+                                        : folder.format == JobFormat::systemdUnit ? ".service"
+                                                                                  : ".desktop";
+        for (const auto& name : listed) {
+            if (!name.ends_with(suffix)) {
+                continue;
+            }
+            const std::string path = join(folder.path, name);
+            const auto job = folder.format == JobFormat::propertyList
+                                 ? readPropertyListJob(path, name)
+                                 : readLinuxJob(path, name, folder.format);
+            if (job) {
+                claimJob(*job, path, folder.relation);
+            }
+        }
+    }
+
+    void claimJob(const Job& job, const std::string& path, OwnershipRelation relation) {
+        if (job.program) {
+            for (const auto& app : apps_) {
+                if (job.program->starts_with(app.path + "/")) {
+                    claim({&app}, path, relation, Confidence::high,
+                          Evidence{"launchd",
+                                   "Job " + job.label + " runs " + *job.program +
+                                       ", which is inside " + app.name + ".app",
+                                   path});
+                    return;
+                }
+            }
+        }
+        for (const auto& identifier : job.associatedIdentifiers) {
+            if (const auto found = identifiers_.find(InventoryText::lowercased(identifier));
+                found != identifiers_.end()) {
+                claim({found->second}, path, relation, Confidence::high,
+                      Evidence{"launchd",
+                               "Job " + job.label + " declares AssociatedBundleIdentifiers of " +
+                                   found->second->name,
+                               path});
+                return;
+            }
+        }
+        if (const auto* app = longestPrefix(InventoryText::lowercased(job.label), true)) {
+            claim({app}, path, relation, Confidence::medium,
+                  Evidence{"launchd",
+                           "Job label " + job.label + " starts with the bundle identifier of " +
+                               app->name + "; the program path does not confirm it",
+                           path});
+        }
+    }
+
+    const AppInventory& inventory_;
+    const std::vector<InstalledApp>& apps_;
+    std::unordered_map<std::string, const InstalledApp*> identifiers_;
+    std::unordered_map<std::string, Apps> names_;
+    std::unordered_map<std::string, Apps> teams_;
+    std::unordered_map<std::string, Apps> groups_;
+    std::set<std::string> walkedPlaces_;
+    OwnershipGraph graph_;
+};
+
+} // namespace
+
+OwnershipGraph AppInventory::buildGraph() const {
+    return buildGraph(installedApps());
+}
+
+OwnershipGraph AppInventory::buildGraph(const std::vector<InstalledApp>& apps) const {
+    return GraphBuilder(*this, apps).build();
+}
+
+} // namespace orvane

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "OrvaneCore/JSON/JSONValue.hpp"
+#include "OrvaneStorage/Inventory/SignatureStatus.hpp"
+
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace orvane {
+
+// The outcome of one code-signature check.
+struct SignatureInfo {
+    SignatureStatus status = SignatureStatus::unknown;
+    std::optional<std::string> teamID;
+    std::optional<std::string> signingID;
+    // Application groups declared in the entitlements, in stored order.
+    std::vector<std::string> appGroups;
+
+    friend bool operator==(const SignatureInfo&, const SignatureInfo&) = default;
+};
+
+// One bundle or helper nested inside an application.
+struct BundleComponent {
+    // "login-item", "xpc", "helper", "plugin" or "framework-helper".
+    std::string kind;
+    std::optional<std::string> bundleID;
+    // The entry's file name without its extension.
+    std::string name;
+    std::string path;
+
+    friend bool operator==(const BundleComponent&, const BundleComponent&) = default;
+};
+
+// One installed application: a bundle read from an application folder, or here a desktop
+// entry of one of the application folders (its desktop-file id as the identifier).
+struct InstalledApp {
+    std::string bundleID;
+    std::string name;
+    std::optional<std::string> version;
+    std::optional<std::string> build;
+    // Exactly as formed during the search: folder, "/", the names met on the way.
+    std::string path;
+    bool isSystem = false;
+    SignatureInfo signature;
+    std::vector<BundleComponent> components;
+
+    const std::string& id() const { return bundleID; }
+    // The application's identifier, then every component's identifier that is present, in
+    // component order; nothing removed, not even repeats or empty ones.
+    std::vector<std::string> allBundleIDs() const;
+
+    friend bool operator==(const InstalledApp&, const InstalledApp&) = default;
+};
+
+// JSON: every field under its name; absent optionals left out and read as missing or null;
+// every other member required.
+JSONValue toJSON(const SignatureInfo& info);
+SignatureInfo fromJSON(const JSONValue& value, std::type_identity<SignatureInfo>);
+JSONValue toJSON(const BundleComponent& component);
+BundleComponent fromJSON(const JSONValue& value, std::type_identity<BundleComponent>);
+JSONValue toJSON(const InstalledApp& app);
+InstalledApp fromJSON(const JSONValue& value, std::type_identity<InstalledApp>);
+
+} // namespace orvane

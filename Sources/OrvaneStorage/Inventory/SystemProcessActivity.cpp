@@ -1,0 +1,124 @@
+#include "OrvaneStorage/Inventory/SystemProcessActivity.hpp"
+
+#include "OrvaneCore/Text/UTF8.hpp"
+#include "OrvaneStorage/Inventory/AppInventory.hpp"
+#include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace orvane {
+
+namespace {
+
+std::string lastComponent(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+bool isInside(std::string_view folder, std::string_view entry) {
+    return folder == entry || entry == "/" ||
+           (folder.size() > entry.size() && folder.starts_with(entry) &&
+            folder[entry.size()] == '/');
+}
+
+} // namespace
+
+std::optional<std::string> SystemProcessActivity::workingDirectory(int pid) const {
+    auto folder = table_.workingDirectory(pid);
+    if (!folder || folder->size() < 2) {
+        return std::nullopt;
+    }
+    return repairedUTF8(*folder);
+}
+
+std::vector<std::string> SystemProcessActivity::runningExecutablePaths() const {
+    std::vector<std::string> paths;
+    for (const int pid : table_.processIDs()) {
+        if (auto path = table_.executablePath(pid)) {
+            paths.push_back(repairedUTF8(*path));
+        }
+    }
+    return paths;
+}
+
+std::set<std::string> SystemProcessActivity::runningProcessNames() const {
+    std::set<std::string> names;
+    for (const auto& path : runningExecutablePaths()) {
+        names.insert(InventoryText::lowercased(lastComponent(path)));
+    }
+    return names;
+}
+
+std::vector<std::string> SystemProcessActivity::runningWorkingDirectories() const {
+    std::set<std::string> folders;
+    for (const int pid : table_.processIDs()) {
+        if (auto folder = workingDirectory(pid)) {
+            folders.insert(std::move(*folder));
+        }
+    }
+    return {folders.begin(), folders.end()};
+}
+
+std::set<std::string> SystemProcessActivity::runningBundleIDs() const {
+    std::set<std::string> identifiers;
+    std::set<std::string> examined;
+    for (const auto& path : runningExecutablePaths()) {
+        const auto bundle = appBundleOf(path);
+        if (!bundle || !examined.insert(*bundle).second) {
+            continue;
+        }
+        if (const auto plist = AppInventory::infoPlist(*bundle)) {
+            const auto found = plist->find("CFBundleIdentifier");
+            if (found != plist->end()) {
+                if (const auto* identifier = found->second.as<std::string>()) {
+                    identifiers.insert(InventoryText::lowercased(*identifier));
+                }
+            }
+        }
+    }
+    return identifiers;
+}
+
+std::vector<RunningProcess>
+SystemProcessActivity::processes(const std::vector<std::string>& workingIn,
+                                 const std::set<std::string>& named) const {
+    std::vector<RunningProcess> result;
+    std::set<std::string> wanted;
+    for (const auto& name : named) {
+        wanted.insert(InventoryText::lowercased(name));
+    }
+    const int own = static_cast<int>(::getpid());
+    for (const int pid : table_.processIDs()) {
+        if (pid < 2 || pid == own) {
+            continue;
+        }
+        const std::string executable = repairedUTF8(table_.executablePath(pid).value_or(""));
+        const auto folder = workingDirectory(pid);
+        const bool folderMatch = folder && std::any_of(workingIn.begin(), workingIn.end(),
+                                                       [&](const std::string& entry) {
+                                                           return isInside(*folder, entry);
+                                                       });
+        const bool nameMatch =
+            !executable.empty() &&
+            wanted.contains(InventoryText::lowercased(lastComponent(executable)));
+        if (!folderMatch && !nameMatch) {
+            continue;
+        }
+        result.push_back(RunningProcess{
+            pid,
+            executable.empty() ? "process " + std::to_string(pid) : lastComponent(executable),
+            executable,
+            folderMatch ? folder : std::nullopt,
+            appBundleOf(executable),
+        });
+    }
+    const InventoryText::CaseInsensitiveOrder order;
+    std::stable_sort(result.begin(), result.end(),
+                     [&](const RunningProcess& a, const RunningProcess& b) {
+                         return order.less(a.name, b.name);
+                     });
+    return result;
+}
+
+} // namespace orvane

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace orvane::platform {
+
+// The whole content of a file that others may have placed, read without following a final
+// symbolic link, without blocking on a FIFO or device, and only when it is a regular file of
+// at most `maximumBytes`. Nothing for anything else or any failure.
+std::optional<std::string> readBoundedRegularFile(const std::string& path,
+                                                  std::size_t maximumBytes);
+
+} // namespace orvane::platform

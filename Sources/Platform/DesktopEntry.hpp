@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane::platform {
+
+// The fields of a freedesktop desktop entry ("[Desktop Entry]" group) that tell which
+// application it installs. Read through GLib's key-file reader, so groups, locale suffixes
+// and escapes follow the format.
+struct DesktopEntry {
+    std::string type;                   // "Application", "Link", …
+    std::string name;                   // Name, unlocalised
+    std::optional<std::string> exec;    // Exec, unexpanded
+    std::optional<std::string> tryExec; // TryExec
+    bool noDisplay = false;
+    bool hidden = false;
+    std::optional<std::string> flatpakID; // X-Flatpak
+    std::optional<std::string> snapName;  // X-SnapInstanceName
+    std::optional<std::string> version;   // X-AppVersion / X-Flatpak-Version where present
+
+    friend bool operator==(const DesktopEntry&, const DesktopEntry&) = default;
+};
+
+// Reads the desktop entry at `path` (bounded, no-follow read); nothing when the file cannot
+// be read, does not parse or has no "[Desktop Entry]" group with a Name.
+std::optional<DesktopEntry> readDesktopEntry(const std::string& path);
+
+// The program of an Exec line: its first word, unquoted as the desktop-entry format quotes
+// it; nothing for an empty line.
+std::optional<std::string> execProgram(const std::string& exec);
+
+// One section's keys of a systemd unit file, for the launch jobs here: repeated keys keep
+// every value in order, continued lines ("\" at the end) are joined, comments skipped.
+std::optional<std::vector<std::string>>
+readUnitFileValues(const std::string& path, const std::string& section, const std::string& key);
+
+} // namespace orvane::platform

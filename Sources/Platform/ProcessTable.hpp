@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane::platform {
+
+// The running processes as /proc shows them. Every read is fresh; a process that ends or
+// cannot be read in between simply yields nothing. Holds only the root, so it may be used
+// from any thread.
+class ProcessTable {
+public:
+    // `procRoot` is "/proc" on a live system; tests may point it at a fixture tree.
+    explicit ProcessTable(std::string procRoot = "/proc");
+
+    // Every process id listed, in the order the kernel lists them.
+    std::vector<int> processIDs() const;
+    // The executable's path; a replaced or deleted executable reads as the path it had, without
+    // the kernel's " (deleted)" mark. Nothing when it cannot be read (a kernel thread, another
+    // user's process without the right to look).
+    std::optional<std::string> executablePath(int pid) const;
+    // The working folder, with the same handling as executablePath.
+    std::optional<std::string> workingDirectory(int pid) const;
+
+private:
+    std::optional<std::string> link(int pid, const char* name) const;
+
+    std::string procRoot_;
+};
+
+} // namespace orvane::platform

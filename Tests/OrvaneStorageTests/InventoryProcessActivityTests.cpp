@@ -1,0 +1,152 @@
+#include "InventoryTestSupport.hpp"
+#include "OrvaneStorage/Inventory/FixedProcessActivity.hpp"
+#include "OrvaneStorage/Inventory/SystemProcessActivity.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ProcessActivity, WorkedInAndRunFromCompareWholeComponents) {
+    const FixedProcessActivity activity({"Finder", "SAFARI"}, {"Com.Apple.Finder"},
+                                        {"/Users/a/Project/src", "/tmp/x"},
+                                        {"/Applications/Foo.app/Contents/MacOS/Foo"});
+    EXPECT_EQ(activity.runningProcessNames(), (std::set<std::string>{"finder", "safari"}));
+    EXPECT_EQ(activity.runningBundleIDs(), std::set<std::string>{"com.apple.finder"});
+    const struct {
+        const char* path;
+        bool workedIn;
+    } folders[] = {
+        {"/Users/a/Project", true},
+        {"/Users/a/Project/src", true},
+        {"/Users/a/Project2", false},
+        {"/Users/a/Project/", false},
+        {"/", true},
+        {"/users/a/project", false},
+    };
+    for (const auto& c : folders) {
+        EXPECT_EQ(activity.isWorkedIn(c.path), c.workedIn) << c.path;
+    }
+    EXPECT_FALSE(activity.isWorkedIn("/", std::vector<std::string>{}));
+    EXPECT_TRUE(activity.isWorkedIn("/other", std::vector<std::string>{"/other/deep"}));
+
+    EXPECT_TRUE(activity.isRunFrom("/Applications/Foo.app"));
+    EXPECT_FALSE(activity.isRunFrom("/Applications/Foo.app/Contents/MacOS/Foo"));
+    EXPECT_FALSE(activity.isRunFrom("/"));
+    EXPECT_FALSE(activity.isRunFrom("/Applications/Foo.app",
+                                    std::vector<std::string>{"/Applications/Foo.app"}));
+
+    EXPECT_EQ(appBundleOf("/Applications/A.app/Contents/Frameworks/B.app/Contents/MacOS/B"),
+              "/Applications/A.app");
+    EXPECT_FALSE(appBundleOf("/usr/bin/sleep"));
+
+    FixedProcessActivity changed = activity;
+    changed.names = {"Kept As Given"};
+    EXPECT_EQ(changed.runningProcessNames(), std::set<std::string>{"Kept As Given"});
+}
+
+// A child running `program` in `folder`, killed and reaped at the end of the scope.
+class Child {
+public:
+    Child(const std::string& program, const std::string& folder) {
+        int ready[2];
+        if (::pipe(ready) != 0) {
+            throw std::runtime_error("pipe");
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::fcntl(ready[1], F_SETFD, FD_CLOEXEC);
+            if (::chdir(folder.c_str()) == 0) {
+                ::execl(program.c_str(), program.c_str(), "60", static_cast<char*>(nullptr));
+            }
+            ::_exit(127);
+        }
+        ::close(ready[1]);
+        char byte;
+        while (::read(ready[0], &byte, 1) > 0) {
+        }
+        ::close(ready[0]);
+    }
+    ~Child() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    int pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+std::optional<RunningProcess> find(const std::vector<RunningProcess>& processes, int pid) {
+    for (const auto& process : processes) {
+        if (process.pid == pid) {
+            return process;
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(ProcessActivity, FindsAStartedChildByWorkingFolderNameAndExecutable) {
+    testing::TemporaryFolder temporary;
+    const fs::path root = fs::canonical(temporary.path());
+    fs::create_directories(root / "Project/src");
+    // An executable inside a bundle-shaped folder, with its information property list.
+    const fs::path bundle = root / "Apps/Sleeper.app";
+    testing::writeBundle(bundle, "com.Example.Sleeper");
+    fs::create_directories(bundle / "Contents/MacOS");
+    fs::copy_file(fs::canonical("/bin/sleep"), bundle / "Contents/MacOS/Sleeper");
+    const Child child((bundle / "Contents/MacOS/Sleeper").string(),
+                      (root / "Project/src").string());
+
+    const SystemProcessActivity activity;
+    const auto byFolder = find(activity.processes({(root / "Project").string()}, {}), child.pid());
+    ASSERT_TRUE(byFolder);
+    EXPECT_EQ(*byFolder,
+              (RunningProcess{child.pid(), "Sleeper", (bundle / "Contents/MacOS/Sleeper").string(),
+                              (root / "Project/src").string(), bundle.string()}));
+
+    const auto byName = find(activity.processes({}, {"SLEEPER"}), child.pid());
+    ASSERT_TRUE(byName);
+    EXPECT_EQ(byName->workingDirectory, std::nullopt);
+    EXPECT_FALSE(find(activity.processes({"/"}, {}), static_cast<int>(::getpid())));
+    EXPECT_TRUE(activity.processes({}, {}).empty());
+
+    EXPECT_TRUE(activity.runningProcessNames().contains("sleeper"));
+    EXPECT_TRUE(activity.runningBundleIDs().contains("com.example.sleeper"));
+    EXPECT_TRUE(activity.isWorkedIn((root / "Project").string()));
+    EXPECT_TRUE(activity.isRunFrom(bundle.string()));
+    EXPECT_FALSE(activity.isWorkedIn((root / "Proj").string()));
+}
+
+TEST(ProcessActivity, NamesSortIgnoringCaseAndKeepTableOrderForEqualNames) {
+    testing::TemporaryFolder temporary;
+    const fs::path root = fs::canonical(temporary.path());
+    for (const char* name : {"zoom", "safari", "Safari"}) {
+        fs::create_directories(root / name);
+        fs::copy_file(fs::canonical("/bin/sleep"), root / name / name);
+    }
+    // Started in this order, so the table lists them so (pids grow).
+    const Child first((root / "safari/safari").string(), root.string());
+    const Child second((root / "Safari/Safari").string(), root.string());
+    const Child third((root / "zoom/zoom").string(), root.string());
+    std::vector<std::string> names;
+    for (const auto& process : SystemProcessActivity().processes({root.string()}, {})) {
+        names.push_back(process.name);
+    }
+    if (first.pid() < second.pid()) {
+        EXPECT_EQ(names, (std::vector<std::string>{"safari", "Safari", "zoom"}));
+    } else {
+        EXPECT_EQ(names, (std::vector<std::string>{"Safari", "safari", "zoom"}));
+    }
+}
+
+} // namespace
+} // namespace orvane
