@@ -63,9 +63,8 @@ TEST(ArchiveManifest, KindLetters) {
 
 // An archive whose table of contents holds `json` and nothing after it.
 void writeManifestArchive(const std::string& path, const std::string& json) {
-    testing::writeArchiveFile(path, [&](ArchiveEncoder& encoder) {
-        testing::writeTableOfContents(encoder, json);
-    });
+    testing::writeArchiveFile(
+        path, [&](ArchiveEncoder& encoder) { testing::writeTableOfContents(encoder, json); });
 }
 
 std::string replaced(std::string_view text, std::string_view from, std::string_view to) {
@@ -79,7 +78,8 @@ TEST(ArchiveManifest, ReadsTheTableOfContentsAndChecksItsVersion) {
     TemporaryFolder folder;
     const std::string path = folder / "Docs.zrk";
     const std::string notReadable = "The archive's table of contents cannot be read.";
-    const std::string newer = "This archive was made by a newer Kestrin. Update the app to open it.";
+    const std::string newer =
+        "This archive was made by a newer Kestrin. Update the app to open it.";
     const std::vector<std::pair<std::string, std::string>> cases{
         {std::string(fixtureJSON), ""},
         {replaced(fixtureJSON, R"("format":1)", R"("format":0)"), ""},
@@ -124,8 +124,9 @@ TEST(ArchiveManifest, TellsWhatIsNotAnArchive) {
     EXPECT_EQ(errorFor(testing::rawStream(testing::bytesOf(std::string_view("AA01\x05\x00", 6)))),
               noContents);
     // A header cut short by the end of the stream.
-    EXPECT_EQ(errorFor(testing::rawStream(testing::bytesOf(std::string_view("AA01\xFF\xFFTYP1F", 11)))),
-              noContents);
+    EXPECT_EQ(
+        errorFor(testing::rawStream(testing::bytesOf(std::string_view("AA01\xFF\xFFTYP1F", 11)))),
+        noContents);
 
     const auto headerOnly = [](const ArchiveHeader& header) {
         return testing::rawStream(header.encoded());

@@ -178,14 +178,16 @@ public:
         : encoder_(encoder), keys_(keys), handler_(handler) {}
 
     // The object `name` in `dirFD` (the folder itself when `name` is empty).
-    void object(int dirFD, const std::string& name, const std::string& rel) {
+    void object(int dirFD, const std::string& name, const std::string& rel, bool isStart = false) {
         struct statx status {};
         const int flags =
             AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC | (name.empty() ? AT_EMPTY_PATH : 0);
         if (::statx(dirFD, name.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &status) != 0) {
             failWithErrno("cannot examine", rel);
         }
-        if (answer(EntryMessage::searchExclude, rel, nullptr) == EntryMessageStatus::skip) {
+        // The walk's own start is always searched; the handler decides on its entry.
+        if (!isStart &&
+            answer(EntryMessage::searchExclude, rel, nullptr) == EntryMessageStatus::skip) {
             return;
         }
         const EntryType type = entryTypeOf(status.stx_mode);
@@ -394,7 +396,7 @@ void DirectoryWriter::writeDirectoryContents(ArchiveEncoder& encoder, const std:
     }
     Walk walk(encoder, keys, handler);
     if (!subpath) {
-        walk.object(root.get(), "", "");
+        walk.object(root.get(), "", "", true);
         return;
     }
     // Each component of the subpath is reached without following a link.
@@ -410,7 +412,7 @@ void DirectoryWriter::writeDirectoryContents(ArchiveEncoder& encoder, const std:
         }
         rel = rel.empty() ? component : rel + "/" + component;
         if (slash == std::string::npos) {
-            walk.object(parent.get(), component, rel);
+            walk.object(parent.get(), component, rel, true);
             return;
         }
         FileDescriptor child(::openat(parent.get(), component.c_str(),

@@ -23,8 +23,8 @@ class ArchiveEncoder;
 // when there are any) and SH2 (regular files). Owner and group are not stored; CLC and ACL
 // are never written (access lists travel as extended attributes here).
 //
-// The handler is asked `searchExclude` for every object found (skip leaves it and what is
-// beneath it out), `searchPruneDirectory` before descending into a folder (skip writes the
+// The handler is asked `searchExclude` for every object found below the start (skip leaves it and
+// what is beneath it out), `searchPruneDirectory` before descending into a folder (skip writes the
 // folder but not its contents) and `encodeWriting` with the header before each entry is
 // written (skip leaves the entry out); cancel stops the writing with std::runtime_error.
 //
