@@ -58,7 +58,10 @@ timed() {
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 declare -A times size
-record() { times[$1]="${times[$1]:-} $2"; }
+record() {
+    times[$1]="${times[$1]:-} $2"
+    echo "  $1: $2 s" >&2
+}
 fresh() { rm -rf "$work/out" && mkdir -p "$work/out"; }
 
 load=$(cut -d" " -f1-3 /proc/loadavg)
