@@ -224,6 +224,8 @@ TEST(ArchiveCreation, ASocketStaysAndTheFolderIsReportedAsNotRemovedCompletely) 
     }
     std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
     ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(testing::archiveErrorOf([&] { home.create("Run/control.sock"); }),
+              "It is a socket or device, which cannot be archived.");
     const auto result = home.create("Run");
     ::close(sock);
     EXPECT_EQ(pathsIn(result.archive),

@@ -318,6 +318,10 @@ Manifest scan(const std::string& path, const std::set<std::string>& openFiles,
     if (::lstat(path.c_str(), &status) != 0) {
         throw ArchiveError::refused("It no longer exists.");
     }
+    if (isLeftOut(status)) {
+        // An archive of it would hold nothing and stand for it all the same.
+        throw ArchiveError::refused("It is a socket or device, which cannot be archived.");
+    }
     ManifestWalk walk(parent, stop);
     walk.walk(nameOf(path), status);
     Manifest manifest = std::move(walk.manifest);
