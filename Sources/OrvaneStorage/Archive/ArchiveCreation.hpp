@@ -1,0 +1,62 @@
+#pragma once
+
+#include "OrvaneStorage/Archive/ArchivePhase.hpp"
+#include "OrvaneStorage/Archive/Manifest.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvane {
+class CompressionStop;
+}
+
+// Packing one file or folder of the user's home folder into an archive beside it, checking
+// the archive against the item, putting it in place under the first free name and removing
+// the item.
+namespace orvane::ZrkArchive {
+
+// The location refusal of the caller's safety policy: the message for a path it refuses.
+using PathRefusal = std::function<std::optional<std::string>(const std::string& path)>;
+
+struct CreateResult {
+    std::string archive;
+    Manifest manifest;
+    // 0 when the placed file's size cannot be read.
+    std::int64_t archiveBytes = 0;
+    // Nothing is left at the item's path.
+    bool removedOriginal = false;
+    // At most one text, when the item could not be removed completely.
+    std::vector<std::string> problems;
+};
+
+// Below this much free space on the item's volume no archive is started.
+inline constexpr std::int64_t freeSpaceFloor = 64LL * 1024 * 1024;
+
+// Why the item at `path` (absolute, without a trailing "/") may not be archived, or none.
+// "Inside the home folder" is decided on the resolved folder that holds the item, so a link
+// on the way cannot bring in an item from elsewhere.
+std::optional<std::string> refusal(const std::string& path, const std::string& home,
+                                   const PathRefusal& policy = nullptr);
+
+// The first free archive name beside the item: name.zrk, then "name 2.zrk", "name 3.zrk", …;
+// a name where anything, a dangling link included, lies is taken.
+std::string destination(const std::string& path);
+
+// Packs, verifies, places and removes the item. `openFiles` is the set of open paths taken
+// shortly before (OpenFiles::paths).
+// Contract: throws ArchiveError before the item is touched; once the archive is in place the
+// run goes to its end. The archive and its folder are on disk (fsync) before anything of the
+// item is removed, and only objects whose type, size and modification time are still those of
+// the manifest are removed, deepest first; whatever stays is named in `problems`. Sockets and
+// device nodes are not archived and stay. A hidden partial file is removed on every failure.
+CreateResult create(const std::string& path, const std::string& home, const PathRefusal& policy,
+                    const std::set<std::string>& openFiles, const std::string& appVersion,
+                    const std::shared_ptr<CompressionStop>& stop = nullptr,
+                    const Progress& progress = nullptr);
+
+} // namespace orvane::ZrkArchive

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <future>
+#include <memory>
+#include <span>
+#include <vector>
+
+// The outer layer of an archive file: the magic "pbzx", the block size as a 64-bit big-endian
+// number, then one chunk per block of the byte stream: its raw size and its stored size, each
+// 64-bit big-endian, then the stored bytes. A chunk whose stored size equals its raw size is
+// the raw bytes; any other is one xz stream. The stream ends with the file.
+namespace orvane {
+
+namespace archive_detail {
+class WorkerPool;
+struct StoredChunk;
+} // namespace archive_detail
+
+inline constexpr std::size_t archiveBlockSize = 8 * 1024 * 1024;
+
+// Compresses a byte stream block by block into a file descriptor it does not own. Each block
+// is compressed on its own, so blocks are compressed on several threads at once and written
+// in order; at most two blocks per thread wait in memory.
+class BlockStreamWriter {
+public:
+    // Writes the stream's prefix. `threadCount` 0 takes one thread per processor, up to 8;
+    // 1 compresses on the caller's thread. Throws std::system_error when the write fails.
+    explicit BlockStreamWriter(int fd, std::size_t blockSize = archiveBlockSize,
+                               unsigned threadCount = 0);
+    BlockStreamWriter(const BlockStreamWriter&) = delete;
+    BlockStreamWriter& operator=(const BlockStreamWriter&) = delete;
+    // Without close, abandons what was not written yet.
+    ~BlockStreamWriter();
+
+    // Throws std::system_error when a write to the file fails, std::runtime_error when the
+    // compressor fails; the writer is then unusable.
+    void write(std::span<const std::uint8_t> bytes);
+    // Compresses and writes the last block and everything still waiting. Same errors.
+    void close();
+
+    std::uint64_t bytesIn() const { return bytesIn_; }
+
+private:
+    void submitBlock();
+    void writeOldest();
+    void writeAll(std::span<const std::uint8_t> bytes);
+
+    int fd_;
+    std::size_t blockSize_;
+    std::size_t maximumWaiting_;
+    std::vector<std::uint8_t> block_;
+    std::unique_ptr<archive_detail::WorkerPool> workers_;
+    std::deque<std::pair<std::size_t, std::future<archive_detail::StoredChunk>>> waiting_;
+    std::uint64_t bytesIn_ = 0;
+    bool closed_ = false;
+};
+
+} // namespace orvane

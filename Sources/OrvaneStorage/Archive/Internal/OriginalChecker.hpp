@@ -1,0 +1,65 @@
+#pragma once
+
+#include "OrvaneStorage/Archive/ArchivePhase.hpp"
+#include "OrvaneStorage/Archive/ArchiveStreamProtocol.hpp"
+#include "OrvaneStorage/Archive/Manifest.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace orvane {
+class CompressionStop;
+}
+
+namespace orvane::ZrkArchive {
+
+// The sink that compares an archive, entry by entry as it streams out, with the item it was
+// made from as that now stands in `parent`. The digest of a file is computed from the data
+// that comes out of the archive, not taken from the digest the writer stored.
+// Invariants: `failure` keeps the first difference found; each entry is compared once, when
+// the next header arrives or the reading finishes.
+class OriginalChecker : public ArchiveStreamProtocol, public DecodeSink {
+public:
+    OriginalChecker(std::string parent, const Manifest& manifest,
+                    std::shared_ptr<CompressionStop> stop, Progress progress);
+    ~OriginalChecker() override;
+
+    // Throws ArchiveError `stopped` when a stop was requested, `failed` with a difference.
+    void writeHeader(const ArchiveHeader& header) override;
+    void writeBlob(FieldKey key, std::span<const std::uint8_t> bytes) override;
+    void cancel() override {}
+    void close() override;
+    void finish() override;
+
+    const std::optional<std::string>& failure() const { return failure_; }
+    // Manifest paths never met in the archive.
+    std::vector<std::string> missing() const;
+
+private:
+    void finishEntry();
+    [[noreturn]] void differ(std::string text);
+
+    std::string parent_;
+    std::shared_ptr<CompressionStop> stop_;
+    Progress progress_;
+    std::map<std::string, Manifest::Entry> expected_;
+    std::int64_t total_ = 0;
+    std::set<std::string> seen_;
+    std::optional<std::string> failure_;
+    std::optional<std::string> current_;
+    std::uint64_t type_ = 0;
+    std::optional<std::string> link_;
+    struct Hasher;
+    std::unique_ptr<Hasher> hasher_;
+    std::int64_t done_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> lastReport_;
+    bool first_ = true;
+    bool finished_ = false;
+};
+
+} // namespace orvane::ZrkArchive

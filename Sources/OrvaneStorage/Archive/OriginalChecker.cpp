@@ -1,0 +1,212 @@
+#include "OrvaneStorage/Archive/Internal/OriginalChecker.hpp"
+
+#include "OrvaneStorage/Archive/ArchiveError.hpp"
+#include "OrvaneStorage/Archive/ZrkArchive.hpp"
+#include "OrvaneStorage/Safety/CanonicalText.hpp"
+#include "OrvaneStorage/Safety/CompressionStop.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvane::ZrkArchive {
+
+namespace {
+
+constexpr auto reportInterval = std::chrono::milliseconds(200);
+
+std::string quoted(const std::string& path) {
+    return "“" + path + "”";
+}
+
+std::optional<std::string> readLink(const std::string& path) {
+    std::string target(PATH_MAX + 1, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) == target.size()) {
+        return std::nullopt;
+    }
+    target.resize(static_cast<std::size_t>(length));
+    return target;
+}
+
+} // namespace
+
+struct OriginalChecker::Hasher {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context{EVP_MD_CTX_new(),
+                                                                    EVP_MD_CTX_free};
+    void restart() { EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr); }
+    void add(std::span<const std::uint8_t> bytes) {
+        EVP_DigestUpdate(context.get(), bytes.data(), bytes.size());
+    }
+    std::array<std::uint8_t, 32> finish() {
+        std::array<std::uint8_t, 32> digest{};
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(context.get(), digest.data(), &length);
+        return digest;
+    }
+};
+
+OriginalChecker::OriginalChecker(std::string parent, const Manifest& manifest,
+                                 std::shared_ptr<CompressionStop> stop, Progress progress)
+    : parent_(std::move(parent)), stop_(std::move(stop)), progress_(std::move(progress)),
+      total_(manifest.bytes), hasher_(std::make_unique<Hasher>()) {
+    if (!hasher_->context) {
+        throw ArchiveError::failed("SHA-256 is not available.");
+    }
+    hasher_->restart();
+    for (const auto& entry : manifest.entries) {
+        expected_.emplace(entry.p, entry); // of two entries with one path the first counts
+    }
+}
+
+OriginalChecker::~OriginalChecker() = default;
+
+void OriginalChecker::writeHeader(const ArchiveHeader& header) {
+    if (stop_ && stop_->isRequested()) {
+        throw ArchiveError::stopped();
+    }
+    finishEntry();
+    const auto path = string(header, "PAT");
+    if (!path) {
+        differ("an entry has no name");
+    }
+    if (first_) {
+        first_ = false;
+        if (*path != manifestPath) {
+            differ("the table of contents is not the first entry");
+        }
+    }
+    current_ = *path;
+    type_ = uint(header, "TYP").value_or(0);
+    link_ = string(header, "LNK");
+    hasher_->restart();
+}
+
+void OriginalChecker::writeBlob(FieldKey key, std::span<const std::uint8_t> bytes) {
+    if (key == FieldKeys::DAT) {
+        hasher_->add(bytes);
+    }
+}
+
+void OriginalChecker::close() {
+    if (!finished_) {
+        finishEntry();
+    }
+    finished_ = true;
+}
+
+void OriginalChecker::finish() {
+    close();
+}
+
+std::vector<std::string> OriginalChecker::missing() const {
+    std::vector<std::string> result;
+    for (const auto& [path, entry] : expected_) {
+        if (!seen_.contains(path)) {
+            result.push_back(path);
+        }
+    }
+    return result;
+}
+
+void OriginalChecker::differ(std::string text) {
+    if (!failure_) {
+        failure_ = text;
+    }
+    throw ArchiveError::failed(std::move(text));
+}
+
+void OriginalChecker::finishEntry() {
+    if (!current_) {
+        return;
+    }
+    const std::string path = std::move(*current_);
+    current_.reset();
+    if (path == manifestPath) {
+        return;
+    }
+    const auto found = expected_.find(path);
+    if (found == expected_.end()) {
+        differ(quoted(path) + " appeared while it was being archived");
+    }
+    seen_.insert(path);
+    const Manifest::Entry& entry = found->second;
+    const std::string onDisk = parent_ + "/" + path;
+    struct stat status {};
+    if (::lstat(onDisk.c_str(), &status) != 0) {
+        differ(quoted(path) + " vanished while it was being archived");
+    }
+    switch (entry.t) {
+    case Manifest::Kind::file: {
+        if (type_ != static_cast<std::uint64_t>(EntryType::regularFile) ||
+            !S_ISREG(status.st_mode)) {
+            differ(quoted(path) + " changed type");
+        }
+        const auto archived = hasher_->finish();
+        const auto current = sha256(onDisk);
+        if (!current) {
+            differ(quoted(path) + " could not be read again");
+        }
+        if (*current != archived) {
+            differ(quoted(path) + " changed while it was being archived");
+        }
+        done_ += entry.s;
+        break;
+    }
+    case Manifest::Kind::folder:
+        if (type_ != static_cast<std::uint64_t>(EntryType::directory) || !S_ISDIR(status.st_mode)) {
+            differ(quoted(path) + " changed type");
+        }
+        break;
+    case Manifest::Kind::link: {
+        if (type_ != static_cast<std::uint64_t>(EntryType::link) || !S_ISLNK(status.st_mode)) {
+            differ(quoted(path) + " changed type");
+        }
+        const auto target = readLink(onDisk);
+        const bool same = target ? link_ && CanonicalText::equal(*link_, *target) : !link_;
+        if (!same) {
+            differ("the link " + quoted(path) + " changed");
+        }
+        break;
+    }
+    case Manifest::Kind::other:
+        break;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (progress_ && (!lastReport_ || now - *lastReport_ > reportInterval)) {
+        lastReport_ = now;
+        progress_(Phase::checking, done_, total_);
+    }
+}
+
+void verifyAgainstOriginal(const std::string& archive, const Manifest& manifest,
+                           const std::string& parent, const std::shared_ptr<CompressionStop>& stop,
+                           const Progress& progress) {
+    const auto framed = [](const std::string& text) {
+        return ArchiveError::failed("The archive did not match the original (" + text +
+                                    "), so nothing was removed.");
+    };
+    OriginalChecker checker(parent, manifest, stop, progress);
+    try {
+        decode(archive, checker);
+    } catch (const std::exception& error) {
+        if (stop && stop->isRequested()) {
+            throw ArchiveError::stopped();
+        }
+        throw framed(checker.failure().value_or(error.what()));
+    }
+    if (checker.failure()) {
+        throw framed(*checker.failure());
+    }
+    const auto missing = checker.missing();
+    if (!missing.empty()) {
+        const std::size_t count = missing.size();
+        throw ArchiveError::failed(quoted(missing.front()) + " is missing from the archive (" +
+                                   std::to_string(count) + " item" + (count == 1 ? "" : "s") +
+                                   " in all), so nothing was removed.");
+    }
+}
+
+} // namespace orvane::ZrkArchive

@@ -1,0 +1,273 @@
+#include "OrvaneStorage/Safety/OpenFiles.hpp"
+
+#include "OrvaneStorage/Safety/CanonicalText.hpp"
+#include "Platform/ProcessDescriptorReader.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace orvane::OpenFiles {
+
+namespace {
+
+// Executables under these folders belong to the system; a process there is never asked to
+// quit. The list is literal: /usr/bin and /bin are not in it.
+constexpr std::array<std::string_view, 4> systemFolders{"/System/", "/usr/libexec/", "/usr/sbin/",
+                                                        "/sbin/"};
+constexpr int ancestorLimit = 12;
+constexpr std::size_t shownArgumentLimit = 70;
+
+std::string homeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        return home;
+    }
+    if (const passwd* entry = ::getpwuid(::getuid());
+        entry != nullptr && entry->pw_dir != nullptr) {
+        return entry->pw_dir;
+    }
+    return "";
+}
+
+std::string lastComponent(std::string_view path) {
+    while (path.size() > 1 && path.ends_with('/')) {
+        path.remove_suffix(1);
+    }
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The part of an executable path before its application folder's ".app/", when it has one
+// that does not lie inside a framework.
+std::optional<std::string> applicationPrefix(std::string_view executable) {
+    const auto at = executable.find(".app/");
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view before = executable.substr(0, at);
+    if (before.find(".framework/") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return std::string(before);
+}
+
+std::string prefixFor(std::string_view path) {
+    return path.ends_with('/') ? std::string(path) : std::string(path) + "/";
+}
+
+bool isSameOrBeneath(std::string_view candidate, std::string_view path, std::string_view prefix) {
+    return CanonicalText::equal(candidate, path) || CanonicalText::hasPrefix(candidate, prefix);
+}
+
+// Code points, so that a cut never splits a character.
+std::vector<std::string_view> codePoints(std::string_view text) {
+    std::vector<std::string_view> points;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = 1;
+        while (at + length < text.size() &&
+               (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80) {
+            ++length;
+        }
+        points.push_back(text.substr(at, length));
+        at += length;
+    }
+    return points;
+}
+
+std::optional<std::string> shownArgument(pid_t pid, const ProcessFacts& facts) {
+    const auto arguments = facts.arguments(pid);
+    if (arguments.size() < 2) {
+        return std::nullopt;
+    }
+    const auto found =
+        std::find_if(arguments.begin() + 1, arguments.end(),
+                     [](const std::string& argument) { return !argument.starts_with('-'); });
+    if (found == arguments.end()) {
+        return std::nullopt;
+    }
+    std::string shown = *found;
+    if (!facts.home.empty() && shown.starts_with(facts.home + "/")) {
+        shown = "~" + shown.substr(facts.home.size());
+    }
+    const auto points = codePoints(shown);
+    if (points.size() > shownArgumentLimit) {
+        std::string cut = "…";
+        for (auto point = points.end() - static_cast<std::ptrdiff_t>(shownArgumentLimit - 1);
+             point != points.end(); ++point) {
+            cut += *point;
+        }
+        shown = cut;
+    }
+    return shown;
+}
+
+// The application name of the nearest of up to twelve ancestors that is an application.
+std::optional<std::string> ancestorApplication(pid_t pid, const ProcessFacts& facts) {
+    auto parent = facts.parentID(pid);
+    for (int examined = 0; examined < ancestorLimit && parent && *parent >= 2; ++examined) {
+        if (const auto executable = facts.executablePath(*parent)) {
+            if (const auto prefix = applicationPrefix(*executable)) {
+                return lastComponent(*prefix);
+            }
+        }
+        parent = facts.parentID(*parent);
+    }
+    return std::nullopt;
+}
+
+template <typename Consumer> void forEachOpenFile(const ProcessFacts& facts, Consumer&& consume) {
+    for (const pid_t pid : facts.processIDs()) {
+        if (pid <= 0) {
+            continue;
+        }
+        for (const auto& path : facts.openPaths(pid)) {
+            if (!path.empty()) {
+                consume(pid, path);
+            }
+        }
+    }
+}
+
+} // namespace
+
+ProcessFacts ProcessFacts::system() {
+    const auto reader = std::make_shared<platform::ProcessDescriptorReader>();
+    ProcessFacts facts;
+    facts.processIDs = [reader] { return reader->processIDs(); };
+    facts.openPaths = [reader](pid_t pid) { return reader->openPaths(pid); };
+    facts.executablePath = [reader](pid_t pid) { return reader->executablePath(pid); };
+    facts.shortName = [reader](pid_t pid) { return reader->shortName(pid); };
+    facts.parentID = [reader](pid_t pid) { return reader->parentID(pid); };
+    facts.arguments = [reader](pid_t pid) { return reader->arguments(pid); };
+    facts.ownID = ::getpid();
+    facts.home = homeFolder();
+    while (facts.home.size() > 1 && facts.home.ends_with('/')) {
+        facts.home.pop_back();
+    }
+    return facts;
+}
+
+std::set<std::string> paths(const ProcessFacts& facts) {
+    std::set<std::string> result;
+    forEachOpenFile(facts, [&result](pid_t, const std::string& path) { result.insert(path); });
+    return result;
+}
+
+bool anyInside(std::string_view path, const std::set<std::string>& open) {
+    if (open.contains(std::string(path))) {
+        return true;
+    }
+    const std::string prefix = prefixFor(path);
+    return std::any_of(open.begin(), open.end(), [&](const std::string& member) {
+        return isSameOrBeneath(member, path, prefix);
+    });
+}
+
+Holder describe(pid_t pid, const ProcessFacts& facts) {
+    const auto executable = facts.executablePath(pid);
+    const auto shortName = facts.shortName(pid);
+    Holder holder;
+    holder.pids = {pid};
+    if (executable) {
+        const std::string name = shortName.value_or(lastComponent(*executable));
+        if (pid == facts.ownID) {
+            holder.text = "Kestrin";
+            holder.name = name;
+            holder.isProtected = true;
+            return holder;
+        }
+        if (std::any_of(systemFolders.begin(), systemFolders.end(),
+                        [&](std::string_view folder) { return executable->starts_with(folder); })) {
+            holder.text = "macOS (" + name + ")";
+            holder.name = name;
+            holder.isProtected = true;
+            return holder;
+        }
+        if (const auto prefix = applicationPrefix(*executable)) {
+            const std::string appName = lastComponent(*prefix);
+            holder.text = appName;
+            holder.app = appName;
+            holder.name = appName;
+            holder.bundle = *prefix + ".app";
+            return holder;
+        }
+    }
+    const std::string name = shortName.value_or("process " + std::to_string(pid));
+    holder.name = name;
+    if (const auto appName = ancestorApplication(pid, facts)) {
+        holder.text = name + ", started from " + *appName;
+        holder.app = appName;
+        return holder;
+    }
+    const auto argument = shownArgument(pid, facts);
+    holder.text =
+        name + (argument ? " " + *argument : "") + ", background process " + std::to_string(pid);
+    return holder;
+}
+
+void merge(const Holder& holder, std::vector<Holder>& list) {
+    const auto same = std::find(list.begin(), list.end(), holder);
+    if (same == list.end()) {
+        list.push_back(holder);
+        return;
+    }
+    std::vector<pid_t> pids = same->pids;
+    pids.insert(pids.end(), holder.pids.begin(), holder.pids.end());
+    std::sort(pids.begin(), pids.end());
+    pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
+    same->pids = std::move(pids);
+}
+
+std::vector<Holder> holders(const std::string& path, const ProcessFacts& facts) {
+    const std::string prefix = prefixFor(path);
+    std::set<pid_t> pids;
+    forEachOpenFile(facts, [&](pid_t pid, const std::string& open) {
+        if (isSameOrBeneath(open, path, prefix)) {
+            pids.insert(pid);
+        }
+    });
+    std::vector<Holder> result;
+    for (const pid_t pid : pids) {
+        merge(describe(pid, facts), result);
+    }
+    return result;
+}
+
+std::map<std::string, std::vector<Holder>> holdersOfEach(const std::vector<std::string>& paths,
+                                                         const ProcessFacts& facts) {
+    // Given paths by their composed form, so that a decomposed spelling of one matches.
+    std::map<std::string, std::vector<std::string>> wanted;
+    for (const auto& path : paths) {
+        auto& same = wanted[CanonicalText::composed(path)];
+        if (std::find(same.begin(), same.end(), path) == same.end()) {
+            same.push_back(path);
+        }
+    }
+    std::map<std::string, std::set<pid_t>> pidsByPath;
+    forEachOpenFile(facts, [&](pid_t pid, const std::string& open) {
+        const auto found = wanted.find(CanonicalText::composed(open));
+        if (found != wanted.end()) {
+            for (const auto& path : found->second) {
+                pidsByPath[path].insert(pid);
+            }
+        }
+    });
+    std::map<pid_t, Holder> described;
+    std::map<std::string, std::vector<Holder>> result;
+    for (const auto& [path, pids] : pidsByPath) {
+        auto& list = result[path];
+        for (const pid_t pid : pids) {
+            auto known = described.find(pid);
+            if (known == described.end()) {
+                known = described.emplace(pid, describe(pid, facts)).first;
+            }
+            merge(known->second, list);
+        }
+    }
+    return result;
+}
+
+} // namespace orvane::OpenFiles

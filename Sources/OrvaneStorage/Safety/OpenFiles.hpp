@@ -1,0 +1,62 @@
+#pragma once
+
+#include "OrvaneStorage/Safety/OpenFilesHolder.hpp"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+// Which files running processes hold open, read from every process's descriptor table, and
+// who those processes are, one line each for the user. Nothing here fails: what cannot be
+// read (a process that ended, another user's process) contributes nothing, and a missing
+// name, path or argument falls back as `describe` says. No state is kept between calls.
+namespace orvane::OpenFiles {
+
+// The facts read of the running processes; `system()` reads them from /proc. Tests give
+// their own.
+struct ProcessFacts {
+    std::function<std::vector<pid_t>()> processIDs;
+    std::function<std::vector<std::string>(pid_t)> openPaths;
+    std::function<std::optional<std::string>(pid_t)> executablePath;
+    std::function<std::optional<std::string>(pid_t)> shortName;
+    std::function<std::optional<pid_t>(pid_t)> parentID;
+    std::function<std::vector<std::string>(pid_t)> arguments;
+    pid_t ownID = 0;
+    // The user's home folder, without a trailing "/".
+    std::string home;
+
+    static ProcessFacts system();
+};
+
+// Every path held open by any process whose descriptors can be read, this one's included,
+// exactly as the kernel reports it.
+std::set<std::string> paths(const ProcessFacts& facts = ProcessFacts::system());
+
+// Whether `open` holds `path` or anything beneath it; texts compare by canonical
+// equivalence. "/" answers yes for any non-empty set of absolute paths.
+bool anyInside(std::string_view path, const std::set<std::string>& open);
+
+// The processes that hold `path` or anything beneath it open, one holder per text, in
+// ascending order of each holder's smallest id.
+std::vector<Holder> holders(const std::string& path,
+                            const ProcessFacts& facts = ProcessFacts::system());
+
+// For each of `paths` that some process holds open itself (not a file beneath it), its
+// holders; paths nobody holds are absent. One enumeration; each process described once.
+std::map<std::string, std::vector<Holder>>
+holdersOfEach(const std::vector<std::string>& paths,
+              const ProcessFacts& facts = ProcessFacts::system());
+
+// The holder that describes process `pid` (exposed for tests).
+Holder describe(pid_t pid, const ProcessFacts& facts);
+
+// Adds `holder` to `list`: joined with the first holder of the same text (ids united,
+// ascending, without duplicates), else appended.
+void merge(const Holder& holder, std::vector<Holder>& list);
+
+} // namespace orvane::OpenFiles

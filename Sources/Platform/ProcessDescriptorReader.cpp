@@ -1,0 +1,158 @@
+#include "Platform/ProcessDescriptorReader.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <memory>
+#include <unistd.h>
+
+namespace orvane::platform {
+
+namespace {
+
+// A /proc file is small; this bounds what one that misbehaves can cost.
+constexpr std::size_t procFileLimit = 1024 * 1024;
+
+std::optional<pid_t> pidFromName(const char* name) {
+    pid_t pid = 0;
+    const char* end = name + std::char_traits<char>::length(name);
+    const auto [rest, error] = std::from_chars(name, end, pid);
+    if (error != std::errc() || rest != end || pid <= 0) {
+        return std::nullopt;
+    }
+    return pid;
+}
+
+std::optional<std::string> readLink(const std::string& path) {
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) == target.size()) {
+        return std::nullopt;
+    }
+    target.resize(static_cast<std::size_t>(length));
+    return target;
+}
+
+std::optional<std::string> readSmallFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[4096];
+    while (text.size() < procFileLimit) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            ::close(fd);
+            return count == 0 ? std::optional(text) : std::nullopt;
+        }
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    return text;
+}
+
+struct DirectoryCloser {
+    void operator()(DIR* stream) const { ::closedir(stream); }
+};
+
+} // namespace
+
+ProcessDescriptorReader::ProcessDescriptorReader(std::string procRoot)
+    : root_(std::move(procRoot)) {}
+
+std::vector<pid_t> ProcessDescriptorReader::processIDs() const {
+    std::vector<pid_t> pids;
+    const std::unique_ptr<DIR, DirectoryCloser> listing(::opendir(root_.c_str()));
+    if (!listing) {
+        return pids;
+    }
+    while (const dirent* record = ::readdir(listing.get())) {
+        if (const auto pid = pidFromName(record->d_name)) {
+            pids.push_back(*pid);
+        }
+    }
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+std::vector<std::string> ProcessDescriptorReader::openPaths(pid_t pid) const {
+    std::vector<std::string> paths;
+    const std::string folder = root_ + "/" + std::to_string(pid) + "/fd";
+    const std::unique_ptr<DIR, DirectoryCloser> listing(::opendir(folder.c_str()));
+    if (!listing) {
+        return paths;
+    }
+    while (const dirent* record = ::readdir(listing.get())) {
+        if (record->d_name[0] == '.') {
+            continue;
+        }
+        // Sockets, pipes and anonymous descriptors read as "socket:[…]", "anon_inode:…".
+        if (auto target = readLink(folder + "/" + record->d_name);
+            target && target->starts_with('/')) {
+            paths.push_back(std::move(*target));
+        }
+    }
+    return paths;
+}
+
+std::optional<std::string> ProcessDescriptorReader::executablePath(pid_t pid) const {
+    return readLink(root_ + "/" + std::to_string(pid) + "/exe");
+}
+
+std::optional<std::string> ProcessDescriptorReader::shortName(pid_t pid) const {
+    auto name = readSmallFile(root_ + "/" + std::to_string(pid) + "/comm");
+    if (!name) {
+        return std::nullopt;
+    }
+    while (!name->empty() && name->back() == '\n') {
+        name->pop_back();
+    }
+    return name->empty() ? std::nullopt : name;
+}
+
+std::optional<pid_t> ProcessDescriptorReader::parentID(pid_t pid) const {
+    const auto stat = readSmallFile(root_ + "/" + std::to_string(pid) + "/stat");
+    if (!stat) {
+        return std::nullopt;
+    }
+    // The command name in parentheses may hold anything; fields are counted after the last ')'.
+    const auto close = stat->rfind(')');
+    if (close == std::string::npos || close + 4 >= stat->size()) {
+        return std::nullopt;
+    }
+    const std::string_view rest = std::string_view(*stat).substr(close + 4); // ") S "
+    pid_t parent = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), parent);
+    if (error != std::errc() || parent < 0) {
+        return std::nullopt;
+    }
+    return parent;
+}
+
+std::vector<std::string> ProcessDescriptorReader::arguments(pid_t pid) const {
+    std::vector<std::string> result;
+    const auto text = readSmallFile(root_ + "/" + std::to_string(pid) + "/cmdline");
+    if (!text) {
+        return result;
+    }
+    std::size_t start = 0;
+    while (start < text->size()) {
+        const auto end = text->find('\0', start);
+        result.push_back(
+            text->substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+} // namespace orvane::platform

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace orvane::platform {
+
+// What a report of open files needs to know of the running processes, read from a proc file
+// system (normally /proc; tests give a fixture tree). Every reading is fresh; a process that
+// ended meanwhile, or whose entries this process may not read, gives nothing.
+class ProcessDescriptorReader {
+public:
+    explicit ProcessDescriptorReader(std::string procRoot = "/proc");
+
+    // The ids of the processes listed now, ascending.
+    std::vector<pid_t> processIDs() const;
+    // The targets of the process's descriptor links that name file-system objects (absolute
+    // paths, exactly as the kernel reports them); sockets, pipes and anonymous descriptors
+    // are left out.
+    std::vector<std::string> openPaths(pid_t pid) const;
+    std::optional<std::string> executablePath(pid_t pid) const;
+    // The kernel's short command name; none when empty or unreadable.
+    std::optional<std::string> shortName(pid_t pid) const;
+    std::optional<pid_t> parentID(pid_t pid) const;
+    // The command line, the program name first; empty when unreadable.
+    std::vector<std::string> arguments(pid_t pid) const;
+
+private:
+    std::string root_;
+};
+
+} // namespace orvane::platform

@@ -1,0 +1,235 @@
+#include "OrvaneStorage/Safety/CompressionStop.hpp"
+#include "OrvaneStorage/Safety/OpenFiles.hpp"
+#include "Platform/ProcessDescriptorReader.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace orvane {
+namespace {
+
+using OpenFiles::Holder;
+using OpenFiles::ProcessFacts;
+using testing::TemporaryFolder;
+
+struct FakeProcess {
+    std::vector<std::string> open;
+    std::optional<std::string> executable;
+    std::optional<std::string> name;
+    pid_t parent = 1;
+    std::vector<std::string> arguments;
+};
+
+ProcessFacts fakeFacts(const std::map<pid_t, FakeProcess>& table, pid_t own = 9999) {
+    const auto shared = std::make_shared<std::map<pid_t, FakeProcess>>(table);
+    const auto get = [shared](pid_t pid) -> const FakeProcess* {
+        const auto found = shared->find(pid);
+        return found == shared->end() ? nullptr : &found->second;
+    };
+    ProcessFacts facts;
+    facts.processIDs = [shared] {
+        std::vector<pid_t> pids;
+        for (const auto& [pid, process] : *shared) {
+            pids.push_back(pid);
+        }
+        return pids;
+    };
+    facts.openPaths = [get](pid_t pid) {
+        return get(pid) ? get(pid)->open : std::vector<std::string>{};
+    };
+    facts.executablePath = [get](pid_t pid) {
+        return get(pid) ? get(pid)->executable : std::nullopt;
+    };
+    facts.shortName = [get](pid_t pid) { return get(pid) ? get(pid)->name : std::nullopt; };
+    facts.parentID = [get](pid_t pid) -> std::optional<pid_t> {
+        return get(pid) ? std::optional(get(pid)->parent) : std::nullopt;
+    };
+    facts.arguments = [get](pid_t pid) {
+        return get(pid) ? get(pid)->arguments : std::vector<std::string>{};
+    };
+    facts.ownID = own;
+    facts.home = "/home/me";
+    return facts;
+}
+
+TEST(OpenFiles, AnyInsideTakesThePathOrWhatLiesBeneathIt) {
+    struct Case {
+        const char* path;
+        std::set<std::string> open;
+        bool inside;
+    };
+    const std::vector<Case> cases{
+        {"/a/b", {"/a/bc"}, false},
+        {"/a/b", {"/a/b"}, true},
+        {"/a/b", {"/a/b/c"}, true},
+        {"/a/b/", {"/a/b/c"}, true},
+        {"/a/b/", {"/a/b"}, false},
+        {"/", {"/x"}, true},
+        {"/", {}, false},
+        {"/home/me/Caf\xC3\xA9", {"/home/me/Cafe\xCC\x81/x"}, true}, // canonically equal
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(OpenFiles::anyInside(testCase.path, testCase.open), testCase.inside)
+            << testCase.path;
+    }
+}
+
+TEST(OpenFiles, HoldersOfEachMatchesExactlyAndHoldersOfAFolderTakeWhatIsInside) {
+    const auto facts = fakeFacts({
+        {10, {{"/x/folder"}, "/usr/bin/bash", "bash", 1, {"bash"}}},
+        {20, {{"/x/folder/file.txt"}, "/usr/bin/vim", "vim", 1, {"vim", "file.txt"}}},
+    });
+    const auto each = OpenFiles::holdersOfEach({"/x/folder", "/x/other"}, facts);
+    ASSERT_EQ(each.size(), 1U);
+    ASSERT_EQ(each.at("/x/folder").size(), 1U);
+    EXPECT_EQ(each.at("/x/folder")[0].pids, std::vector<pid_t>{10});
+    const auto all = OpenFiles::holders("/x/folder", facts);
+    ASSERT_EQ(all.size(), 2U);
+    EXPECT_EQ(all[0].text, "bash, background process 10");
+    EXPECT_EQ(all[1].text, "vim file.txt, background process 20");
+    EXPECT_EQ(OpenFiles::paths(facts), (std::set<std::string>{"/x/folder", "/x/folder/file.txt"}));
+}
+
+TEST(OpenFiles, ProcessesOfOneApplicationAreOneHolder) {
+    const std::string editor = "/Applications/Photo Editor.app/Contents/MacOS/editor";
+    const auto facts = fakeFacts({
+        {30, {{"/f"}, "/usr/bin/python3", "python3", 1, {"python3"}}},
+        {41, {{"/f"}, editor, "editor", 1, {}}},
+        {42, {{"/f"}, editor, "editor helper", 1, {}}},
+    });
+    const auto list = OpenFiles::holders("/f", facts);
+    ASSERT_EQ(list.size(), 2U);
+    EXPECT_EQ(list[0].text, "python3, background process 30");
+    EXPECT_EQ(list[1].text, "Photo Editor");
+    EXPECT_EQ(list[1].app, "Photo Editor");
+    EXPECT_EQ(list[1].bundle, "/Applications/Photo Editor.app");
+    EXPECT_EQ(list[1].pids, (std::vector<pid_t>{41, 42}));
+    EXPECT_FALSE(list[1].isProtected);
+}
+
+TEST(OpenFiles, DescribesEachKindOfProcess) {
+    std::map<pid_t, FakeProcess> table{
+        {5, {{}, "/opt/kestrin/kestrin", "kestrin", 1, {}}},
+        {6, {{}, "/usr/sbin/sshd", std::nullopt, 1, {}}},
+        {7,
+         {{},
+          "/Library/X.framework/Helpers/Tool.app/Contents/MacOS/tool",
+          "tool",
+          1,
+          {"tool", "-v", "--all"}}},
+        {8, {{}, "/Applications/Terminal.app/Contents/MacOS/Terminal", "Terminal", 1, {}}},
+        {9, {{}, "/usr/bin/bash", "bash", 8, {"bash"}}},
+        {11, {{}, std::nullopt, std::nullopt, 1, {"node", "--inspect", "/home/me/work/server.js"}}},
+        {12,
+         {{},
+          "/usr/bin/node",
+          "node",
+          1,
+          {"node", "/home/me/" + std::string(68, 'a')}}}, // 70 characters once abbreviated
+        {13, {{}, "/usr/bin/node", "node", 1, {"node", "/home/me/" + std::string(69, 'a')}}},
+    };
+    const auto facts = fakeFacts(table, 5);
+    const auto text = [&](pid_t pid) { return OpenFiles::describe(pid, facts).text; };
+    EXPECT_EQ(text(5), "Kestrin");
+    EXPECT_TRUE(OpenFiles::describe(5, facts).isProtected);
+    EXPECT_EQ(text(6), "macOS (sshd)");
+    EXPECT_TRUE(OpenFiles::describe(6, facts).isProtected);
+    EXPECT_EQ(text(7), "tool, background process 7"); // inside a framework: no application
+    EXPECT_EQ(text(9), "bash, started from Terminal");
+    EXPECT_EQ(OpenFiles::describe(9, facts).app, "Terminal");
+    EXPECT_EQ(text(11), "process 11 ~/work/server.js, background process 11");
+    EXPECT_EQ(text(12), "node ~/" + std::string(68, 'a') + ", background process 12");
+    EXPECT_EQ(text(13), "node …" + std::string(69, 'a') + ", background process 13");
+}
+
+TEST(OpenFiles, SearchesTwelveAncestorsAndNoFurther) {
+    const auto chain = [](int depth) {
+        std::map<pid_t, FakeProcess> table;
+        table[100] = {{}, "/Applications/Shell.app/Contents/MacOS/shell", "shell", 1, {}};
+        // Process 200 + depth is the item; its ancestors count down to 201, whose parent is
+        // the application.
+        for (int level = 1; level <= depth; ++level) {
+            table[200 + level] = {
+                {}, "/usr/bin/sh", "sh", level == 1 ? 100 : 200 + level - 1, {"sh"}};
+        }
+        return table;
+    };
+    EXPECT_EQ(OpenFiles::describe(212, fakeFacts(chain(12))).text, "sh, started from Shell");
+    EXPECT_EQ(OpenFiles::describe(213, fakeFacts(chain(13))).text, "sh, background process 213");
+}
+
+TEST(OpenFiles, FindsAFileThatAChildProcessHoldsOpen) {
+    TemporaryFolder folder;
+    folder.makeFolder("item");
+    const std::string file = folder / "item/held.txt";
+    folder.writeFile("item/held.txt", 10);
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(release[1]); // so that the parent's close is the end of the pipe
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        char byte = fd >= 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &byte, 1);
+        (void)!::read(release[0], &byte, 1);
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 'y');
+
+    const auto open = OpenFiles::paths();
+    EXPECT_TRUE(open.contains(file));
+    EXPECT_TRUE(OpenFiles::anyInside(folder / "item", open));
+    const auto each = OpenFiles::holdersOfEach({file, folder / "item"});
+    ASSERT_TRUE(each.contains(file));
+    EXPECT_FALSE(each.contains(folder / "item"));
+    const auto& holders = each.at(file);
+    ASSERT_FALSE(holders.empty());
+    EXPECT_NE(std::find(holders[0].pids.begin(), holders[0].pids.end(), child),
+              holders[0].pids.end());
+    // The child runs this test program, so it reads as a background process of its own name.
+    EXPECT_NE(holders[0].text.find(", background process " + std::to_string(child)),
+              std::string::npos)
+        << holders[0].text;
+    EXPECT_EQ(OpenFiles::holders(folder / "item").size(), 1U);
+
+    ::close(release[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ::close(release[0]);
+    EXPECT_FALSE(OpenFiles::paths().contains(file));
+}
+
+TEST(OpenFiles, ReadsThisProcessFromProc) {
+    const platform::ProcessDescriptorReader reader;
+    const pid_t self = ::getpid();
+    const auto pids = reader.processIDs();
+    EXPECT_TRUE(std::binary_search(pids.begin(), pids.end(), self));
+    EXPECT_EQ(reader.parentID(self), ::getppid());
+    EXPECT_TRUE(reader.executablePath(self).has_value());
+    EXPECT_TRUE(reader.shortName(self).has_value());
+    EXPECT_FALSE(reader.arguments(self).empty());
+    EXPECT_FALSE(reader.executablePath(0).has_value());
+    EXPECT_TRUE(platform::ProcessDescriptorReader("/nonexistent").processIDs().empty());
+}
+
+TEST(CompressionStop, OnceRequestedStaysRequested) {
+    CompressionStop stop;
+    EXPECT_FALSE(stop.isRequested());
+    stop.request();
+    stop.request();
+    EXPECT_TRUE(stop.isRequested());
+}
+
+} // namespace
+} // namespace orvane
