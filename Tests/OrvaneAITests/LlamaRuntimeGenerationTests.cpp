@@ -453,5 +453,19 @@ TEST_F(LlamaRuntimeGenerationTest, UnloadCancelsTheRunningGenerationEvenWithAnot
     EXPECT_EQ(runtime().info(), std::nullopt);
 }
 
+TEST_F(LlamaRuntimeGenerationTest, UnloadFromTheTokenCallbackWaitsForTheGenerationToEnd) {
+    fake.sampled = std::deque<LlamaToken>(50, 10);
+    runtime();
+    fake.events.clear();
+    try {
+        runtime().generate(request(100), {}, [&](std::string_view) { runtime().unload(); });
+        ADD_FAILURE() << "the generation went on";
+    } catch (const LLMError& error) {
+        EXPECT_EQ(error, LLMError::cancelled());
+    }
+    EXPECT_EQ(runtime().info(), std::nullopt);
+    EXPECT_EQ(fake.events.back(), "free model 1");
+}
+
 } // namespace
 } // namespace orvane

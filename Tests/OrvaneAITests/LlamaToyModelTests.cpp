@@ -102,28 +102,36 @@ TEST_F(LlamaToyModelTest, LoadErrorsSayWhatWentWrong) {
     }
 }
 
-// Two whole classifications: each is grammar-valid JSON, and the seeded draw gives the same
-// text on one thread and on three.
-TEST_F(LlamaToyModelTest, AClassificationIsValidJSONAndReproducibleWithItsSeed) {
-    std::vector<GenerationResult> results;
-    for (const std::int64_t threads : {1, 3}) {
-        load(threads);
-        results.push_back(runtime.generate(classification(0.9, 1234)));
+// A whole classification: the grammar holds the random model to one valid JSON object.
+TEST_F(LlamaToyModelTest, AClassificationIsOneValidJSONObject) {
+    load(2);
+    const GenerationResult result = runtime.generate(classification(0.9, 1234));
+    EXPECT_EQ(result.stopReason, GenerationResult::StopReason::endOfText) << result.text;
+    const auto json = nlohmann::json::parse(result.text, nullptr, false);
+    ASSERT_TRUE(json.is_object()) << result.text;
+    for (const char* key : {"category", "risk", "action", "confidence", "reason", "consequence"}) {
+        EXPECT_TRUE(json.contains(key)) << key << " missing from " << result.text;
     }
-    for (const auto& result : results) {
-        EXPECT_EQ(result.stopReason, GenerationResult::StopReason::endOfText) << result.text;
-        const auto json = nlohmann::json::parse(result.text, nullptr, false);
-        ASSERT_TRUE(json.is_object()) << result.text;
-        for (const char* key :
-             {"category", "risk", "action", "confidence", "reason", "consequence"}) {
-            EXPECT_TRUE(json.contains(key)) << key << " missing from " << result.text;
-        }
-        EXPECT_GT(result.promptTokens, 10);
-        EXPECT_GT(result.completionTokens, 0);
-        EXPECT_GT(result.generationSeconds, 0.0);
-    }
-    EXPECT_EQ(results[0].text, results[1].text);
-    EXPECT_EQ(results[0].completionTokens, results[1].completionTokens);
+    EXPECT_GT(result.promptTokens, 10);
+    EXPECT_GT(result.completionTokens, 0);
+    EXPECT_GT(result.generationSeconds, 0.0);
+}
+
+// The seeded draw gives the same text again and on another thread count.
+TEST_F(LlamaToyModelTest, AFixedSeedGivesTheSameTextOnAnyThreadCount) {
+    const GenerationRequest sampled(classifyMessages(), 24, 0.9, OutputConstraint::none(), {}, 120,
+                                    1234);
+    load(1);
+    const GenerationResult one = runtime.generate(sampled);
+    const GenerationResult again = runtime.generate(sampled);
+    load(3);
+    const GenerationResult three = runtime.generate(sampled);
+    EXPECT_EQ(one.text, again.text);
+    EXPECT_EQ(one.text, three.text);
+    EXPECT_EQ(one.completionTokens, three.completionTokens);
+    const GenerationRequest otherSeed(classifyMessages(), 24, 0.9, OutputConstraint::none(), {},
+                                      120, 4321);
+    EXPECT_NE(runtime.generate(otherSeed).text, one.text);
 }
 
 TEST_F(LlamaToyModelTest, StopsAtTheTokenLimit) {

@@ -94,6 +94,12 @@ void LlamaRuntime::unload() noexcept {
         flag->cancel();
     }
     try {
+        if (queue_.isCurrent()) {
+            // Called from a token callback: the generation still holds the model, so the
+            // unload runs after it instead of pulling the model from under it.
+            queue_.async([this] { unloadSync(); });
+            return;
+        }
         queue_.sync([this] { unloadSync(); });
     } catch (...) {
         // Only the queue's own hand-over can throw here; the model is then freed when the
