@@ -28,11 +28,15 @@ std::vector<ChatMessage> classifyMessages(const std::string& item = "report.pdf"
              R"json({"path":"/home/ana/Downloads/)json" + item + R"json(","bytes":52428800})json"}};
 }
 
+// Grammar sampling scans the whole vocabulary for each token, which a loaded machine under
+// the sanitizers makes slow; the time limit is not what these tests are about.
+constexpr double timeLimit = 3600;
+
 GenerationRequest classification(double temperature, std::uint32_t seed) {
     return GenerationRequest(classifyMessages(), 1024, temperature,
                              OutputConstraint::grammar(OutputGrammar::classify(
                                  {"cache", "logs", "downloads", "developer", "unknown"})),
-                             {}, 120, seed);
+                             {}, timeLimit, seed);
 }
 
 class LlamaToyModelTest : public ::testing::Test {
