@@ -35,14 +35,14 @@ void loadModel(benchmark::State& state) {
     }
 }
 
-// Per generated token, with and without the classification grammar.
+// Per generated token, without and with the classification grammar, on 1 or 2 threads.
 void generateTokens(benchmark::State& state) {
     if (modelPath() == nullptr) {
         state.SkipWithError("set KESTRIN_TOY_MODEL to the toy model");
         return;
     }
     orvane::LlamaRuntime runtime;
-    runtime.load(modelPath(), {4096, true, 0});
+    runtime.load(modelPath(), {4096, true, state.range(1)});
     const bool grammar = state.range(0) != 0;
     const auto constraint = grammar
                                 ? orvane::OutputConstraint::grammar(orvane::OutputGrammar::classify(
@@ -59,6 +59,10 @@ void generateTokens(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(loadModel)->Unit(benchmark::kMillisecond);
-BENCHMARK(generateTokens)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// The work runs on the runtime's own thread, so only wall time means anything here.
+BENCHMARK(loadModel)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(generateTokens)
+    ->ArgsProduct({{0, 1}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_MAIN();
