@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace orvane::platform {
+
+// How many processor cores the machine has, as the thread-count choices of inference need
+// them. Linux backs what macOS calls the performance cluster with the hybrid processors'
+// "cpu_core" device; elsewhere every core is alike and there is no such figure.
+struct ProcessorCores {
+    // Physical cores of the performance cores of a hybrid processor; none when not hybrid.
+    std::optional<int> performanceCores;
+    // Physical cores (distinct package and core pairs); none when the topology is unreadable.
+    std::optional<int> physicalCores;
+    // Logical processors online now.
+    int activeProcessors = 1;
+};
+
+// Reads the figures from sysfs under `sysRoot` (tests pass a fixture tree).
+ProcessorCores processorCores(const std::filesystem::path& sysRoot = "/sys");
+
+} // namespace orvane::platform
