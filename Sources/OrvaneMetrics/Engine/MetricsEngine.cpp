@@ -181,11 +181,13 @@ Stream<SystemSnapshot> MetricsEngine::snapshots() {
         }
     });
     queue_->async([this, channel, id] {
-        if (channel->hasEnded()) {
-            return;
-        }
         {
+            // Checked under the lock the termination handler takes, so a consumer that went
+            // away before this turn leaves no entry behind.
             std::lock_guard lock(subscribers_->mutex);
+            if (channel->hasEnded()) {
+                return;
+            }
             subscribers_->snapshots.emplace(id, channel);
         }
         if (snapshot_.time > Date(0)) {
@@ -205,11 +207,10 @@ Stream<SystemAlert> MetricsEngine::alerts() {
         }
     });
     queue_->async([this, channel, id] {
-        if (channel->hasEnded()) {
-            return;
-        }
         std::lock_guard lock(subscribers_->mutex);
-        subscribers_->alerts.emplace(id, channel);
+        if (!channel->hasEnded()) {
+            subscribers_->alerts.emplace(id, channel);
+        }
     });
     return Stream<SystemAlert>(channel);
 }
