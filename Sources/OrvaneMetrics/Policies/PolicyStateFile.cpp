@@ -1,0 +1,129 @@
+#include "OrvaneMetrics/Policies/PolicyStateFile.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace orvane {
+namespace {
+
+constexpr std::string_view sharedName = "active-policies.json";
+constexpr std::string_view ownedPrefix = "active-policies-";
+constexpr std::size_t sizeLimit = 4 * 1024 * 1024;
+
+[[noreturn]] void fail(const std::string& what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+} // namespace
+
+std::filesystem::path PolicyStateFile::path(const std::filesystem::path& dataRoot,
+                                            std::int32_t owner) {
+    return dataRoot / (std::string(ownedPrefix) + std::to_string(owner) + ".json");
+}
+
+std::vector<std::filesystem::path> PolicyStateFile::all(const std::filesystem::path& dataRoot) {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dataRoot, error)) {
+        const auto name = entry.path().filename().string();
+        if (name == sharedName || (name.starts_with(ownedPrefix) && name.ends_with(".json"))) {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::filesystem::path PolicyStateFile::lockPath(const std::filesystem::path& statePath) {
+    return statePath.string() + ".lock";
+}
+
+std::string PolicyStateFile::encoded() const {
+    JSONValue::Array list;
+    list.reserve(entries.size());
+    for (const auto& entry : entries) {
+        list.push_back(toJSON(entry));
+    }
+    const auto text = JSONValue(JSONValue::Object{{"entries", JSONValue(std::move(list))},
+                                                  {"ownerPID", ownerPID},
+                                                  {"version", version}})
+                          .serialized();
+    // In compact JSON a slash can only stand inside a string.
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        if (c == '/') {
+            escaped += '\\';
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
+void PolicyStateFile::write(const std::filesystem::path& to) const {
+    std::filesystem::create_directories(to.parent_path());
+    const auto bytes = encoded();
+    const auto temporary = to.string() + ".tmp";
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        fail("cannot create " + temporary);
+    }
+    const bool written =
+        ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    const int saved = errno;
+    const bool synced = written && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!synced) {
+        ::unlink(temporary.c_str());
+        errno = written ? errno : saved;
+        fail("cannot write " + temporary);
+    }
+    if (::rename(temporary.c_str(), to.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        errno = error;
+        fail("cannot replace " + to.string());
+    }
+}
+
+std::optional<PolicyStateFile> PolicyStateFile::decode(const std::string& text) {
+    try {
+        const auto value = JSONValue::parse(text);
+        PolicyStateFile file;
+        file.version = value.requiredMember<std::int64_t>("version");
+        file.ownerPID = value.requiredMember<std::int32_t>("ownerPID");
+        file.entries = value.requiredMember<std::vector<ActivePolicy>>("entries");
+        return file;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<PolicyStateFile> PolicyStateFile::load(const std::filesystem::path& from) {
+    const int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[8192];
+    ssize_t length = 0;
+    while ((length = ::read(fd, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(length));
+        if (text.size() > sizeLimit) {
+            length = -1;
+            break;
+        }
+    }
+    ::close(fd);
+    if (length < 0) {
+        return std::nullopt;
+    }
+    return decode(text);
+}
+
+} // namespace orvane

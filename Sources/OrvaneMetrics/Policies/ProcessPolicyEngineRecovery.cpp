@@ -1,0 +1,76 @@
+#include "OrvaneMetrics/Policies/PolicyReverter.hpp"
+#include "OrvaneMetrics/Policies/PolicyStateFile.hpp"
+#include "OrvaneMetrics/Policies/ProcessPolicyEngine.hpp"
+#include "OrvaneMetrics/ProcessSampler/ProcessTable.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <fmt/format.h>
+#include <unistd.h>
+
+namespace orvane {
+namespace {
+
+// The older shared file has no owner lock; its owner is taken for alive when it runs under
+// the product's process name.
+bool sharedFileOwnerLives(std::int32_t owner) {
+    if (owner == ::getpid() || ::kill(owner, 0) != 0) {
+        return false;
+    }
+    auto process = ProcessTable::lookup(owner);
+    if (!process) {
+        return false;
+    }
+    auto name = process->command;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name.find("orvane") != std::string::npos || name.find("kestrin") != std::string::npos;
+}
+
+} // namespace
+
+std::int64_t ProcessPolicyEngine::recoverFromPreviousRun() {
+    std::int64_t reverted = 0;
+    for (const auto& path : PolicyStateFile::all(dataRoot_)) {
+        if (path == statePath_) {
+            continue;
+        }
+        const bool shared = path.filename() == "active-policies.json";
+        const auto lockPath = PolicyStateFile::lockPath(path);
+        // Holding the lock both proves the owner is gone and keeps a watchdog or another
+        // recovery from working on the same file at once.
+        std::optional<PolicyOwnerLock> lock;
+        if (!shared) {
+            lock = PolicyOwnerLock::tryAcquire(lockPath);
+            if (!lock) {
+                continue;
+            }
+        }
+        const auto file = PolicyStateFile::load(path);
+        if (!file || (shared && sharedFileOwnerLives(file->ownerPID))) {
+            continue;
+        }
+        std::int64_t count = 0;
+        for (const auto& entry : file->entries) {
+            if (PolicyReverter::revertEntry(entry.pid, entry.startTime,
+                                            std::string(rawValue(entry.kind)))) {
+                ++count;
+            }
+        }
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        if (!shared) {
+            std::filesystem::remove(lockPath, ignored);
+        }
+        if (!file->entries.empty()) {
+            record(AuditActor::system, "policy-recovery", "all", AuditOutcome::reverted,
+                   fmt::format("{} of {} leftover policies reverted after an unclean exit", count,
+                               file->entries.size()));
+        }
+        reverted += count;
+    }
+    return reverted;
+}
+
+} // namespace orvane

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace orvane {
+
+// The facts of the moment that the protection rules need; gathered fresh right before each
+// evaluation.
+struct ProtectionContext {
+    std::uint32_t currentUID = 0;
+    std::int32_t selfPID = 0;
+    std::optional<std::int32_t> frontmostPID;
+    std::set<std::int32_t> audioPIDs;
+    std::set<std::string> extraProtectedNames;
+
+    friend bool operator==(const ProtectionContext&, const ProtectionContext&) = default;
+
+    // This process's ids, the frontmost application and the processes playing audio now.
+    static ProtectionContext current();
+    // The application the user works in. Linux has no desktop-independent answer, and
+    // without a desktop session there is none: absent.
+    static std::optional<std::int32_t> frontmostApplicationPID();
+};
+
+} // namespace orvane

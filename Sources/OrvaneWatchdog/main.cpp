@@ -1,0 +1,79 @@
+// kestrin-watchdog <policy-state.json> <app pid>: waits until the application ends, or until
+// it is told to stop, then undoes the process policies the state file still lists.
+
+#include "OrvaneMetrics/Policies/PolicyReverter.hpp"
+#include "Platform/ProcessHandle.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <poll.h>
+#include <string_view>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int usageStatus = 64;
+
+// An optional sign and decimal digits only; anything else counts as 0.
+std::int32_t parsePID(std::string_view text) {
+    std::string_view digits = text;
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return 0;
+    }
+    value = negative ? -value : value;
+    if (value < INT32_MIN || value > INT32_MAX) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+// Stop signals are taken from a signalfd, so the revert runs in ordinary code, never in a
+// signal handler.
+int blockStopSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
+    if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0) {
+        return -1;
+    }
+    return signalfd(-1, &signals, SFD_CLOEXEC);
+}
+
+// Returns when the application has ended or a stop signal came.
+void waitForExitOrSignal(std::int32_t pid, int signals) {
+    auto application = orvane::platform::ProcessHandle::open(pid);
+    if (!application) {
+        return; // already gone
+    }
+    pollfd watched[2] = {{application->descriptor(), POLLIN, 0}, {signals, POLLIN, 0}};
+    const nfds_t count = signals >= 0 ? 2 : 1;
+    while (::poll(watched, count, -1) < 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 || parsePID(argv[2]) < 2) {
+        std::fputs("usage: kestrin-watchdog <policy-state.json> <app pid>\n", stderr);
+        return usageStatus;
+    }
+    const int signals = blockStopSignals();
+    waitForExitOrSignal(parsePID(argv[2]), signals);
+    orvane::PolicyReverter::revert(argv[1]);
+    return 0;
+}

@@ -1,0 +1,154 @@
+#include "OrvaneMetrics/Policies/ProtectedProcessPolicy.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+struct Case {
+    const char* title;
+    std::int32_t pid;
+    std::int32_t parent;
+    std::uint32_t uid;
+    const char* name;
+    std::optional<std::string> path;
+    std::optional<std::string> bundle;
+    bool forThrottling;
+    bool allowSystem;
+    std::optional<std::string> expected; // absent: allowed
+};
+
+const Case cases[] = {
+    {"pid 1", 1, 0, 501, "launchd", "/sbin/launchd", {}, false, false, "System process (pid 1)."},
+    {"pid 0", 0, 0, 501, "kernel_task", {}, {}, false, false, "System process (pid 0)."},
+    {"self",
+     100,
+     1,
+     501,
+     "x",
+     "/opt/x",
+     {},
+     false,
+     false,
+     "Kestrin never applies policies to itself."},
+    {"own watchdog",
+     300,
+     100,
+     501,
+     "kestrin-watchdog",
+     "/opt/k",
+     {},
+     false,
+     false,
+     "Kestrin never applies policies to itself."},
+    {"other watchdog",
+     300,
+     7,
+     501,
+     "kestrin-watchdog",
+     "/opt/k",
+     {},
+     false,
+     false,
+     "kestrin-watchdog is on the protected list (system, security or audio infrastructure)."},
+    {"other user",
+     300,
+     7,
+     0,
+     "Finder",
+     "/opt/f",
+     {},
+     false,
+     false,
+     "Owned by another user (uid 0); Kestrin only manages your own processes and never elevates."},
+    {"vpn",
+     300,
+     7,
+     501,
+     "MyVPNClient",
+     "/opt/v",
+     {},
+     false,
+     false,
+     "Looks like security, credential or network-protection software (\"vpn\")."},
+    {"preset",
+     300,
+     7,
+     501,
+     "presetter",
+     "/opt/p",
+     {},
+     false,
+     false,
+     "Looks like security, credential or network-protection software (\"eset\")."},
+    {"no path",
+     300,
+     7,
+     501,
+     "tool",
+     {},
+     {},
+     false,
+     true,
+     "Executable path is unknown; refusing to act on a process that cannot be identified."},
+    {"usr bin",
+     300,
+     7,
+     501,
+     "tool",
+     "/usr/bin/tool",
+     {},
+     false,
+     false,
+     "System binary under /usr/bin/."},
+    {"usr bin allowed", 300, 7, 501, "tool", "/usr/bin/tool", {}, false, true, {}},
+    {"apple", 300, 7, 501, "tool", "/opt/t", "com.apple.x", false, false,
+     "Apple system component (com.apple.x)."},
+    {"apple allowed", 300, 7, 501, "tool", "/opt/t", "com.apple.x", false, true, {}},
+    {"audio",
+     400,
+     7,
+     501,
+     "player",
+     "/opt/p",
+     {},
+     false,
+     false,
+     "Currently playing or recording audio; changing its scheduling would cause dropouts."},
+    {"front throttle",
+     500,
+     7,
+     501,
+     "editor",
+     "/opt/e",
+     {},
+     true,
+     false,
+     "This is the app you are using right now."},
+    {"front background", 500, 7, 501, "editor", "/opt/e", {}, false, false, {}},
+};
+
+TEST(ProtectedProcessPolicyTest, AppliesTheRulesInOrderWithTheirTexts) {
+    const ProtectionContext context{501, 100, 500, {400}, {}};
+    for (const auto& c : cases) {
+        ProcessSample sample;
+        sample.identity = {c.pid, 1};
+        sample.parentPID = c.parent;
+        sample.uid = c.uid;
+        sample.name = c.name;
+        sample.executablePath = c.path;
+        sample.bundleID = c.bundle;
+        const auto decision =
+            ProtectedProcessPolicy::evaluate(sample, context, c.forThrottling, c.allowSystem);
+        EXPECT_EQ(decision.reason(), c.expected) << c.title;
+    }
+}
+
+TEST(ProtectedProcessPolicyTest, KeepsTheFixedListsWhole) {
+    EXPECT_EQ(ProtectedProcessPolicy::protectedNames().size(), 63u);
+    EXPECT_TRUE(ProtectedProcessPolicy::protectedNames().contains("mds_stores"));
+    EXPECT_EQ(ProtectedProcessPolicy::securityKeywords.back(), "cisco secure");
+}
+
+} // namespace
+} // namespace orvane

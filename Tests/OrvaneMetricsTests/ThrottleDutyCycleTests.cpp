@@ -1,0 +1,157 @@
+#include "PolicyTestSupport.hpp"
+
+namespace orvane {
+namespace {
+
+using testing::eventually;
+using testing::HelperProcess;
+
+class ThrottleDutyCycleTest : public testing::PolicyEngineFixture {};
+
+TEST_F(ThrottleDutyCycleTest, KeepsTheHelperStoppedForTheRestOfEachPeriodAndResetsAtOnce) {
+    HelperProcess helper;
+    auto engine = makeEngine();
+    const auto sample = helper.sample();
+    engine->startThrottle(sample, 0.25, confirm(PolicyKind::throttle, sample.identity), context());
+    ASSERT_TRUE(std::filesystem::exists(engine->statePath()));
+
+    int stopped = 0, total = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+    while (std::chrono::steady_clock::now() < end) {
+        stopped += helper.state() == 'T' ? 1 : 0;
+        ++total;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    const double share = static_cast<double>(stopped) / total;
+    EXPECT_GT(share, 0.6);
+    EXPECT_LT(share, 0.9);
+
+    ASSERT_TRUE(eventually([&] { return helper.state() == 'T'; }, std::chrono::seconds(1)));
+    const auto before = std::chrono::steady_clock::now();
+    engine->emergencyReset();
+    EXPECT_NE(helper.state(), 'T');
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(50));
+    EXPECT_FALSE(std::filesystem::exists(engine->statePath()));
+    EXPECT_TRUE(engine->activePolicies().empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_NE(helper.state(), 'T');
+    EXPECT_EQ(auditRows(), (std::vector<std::string>{
+                               "policy-throttle|started|run fraction 0.25 (approximate)",
+                               "policy-throttle|succeeded|Approximate duty cycle; auto-expires "
+                               "30m 0s from now",
+                               "policy-emergency-reset|reverted|1 policies reverted"}));
+}
+
+TEST_F(ThrottleDutyCycleTest, DestroyingTheEngineContinuesWhatItStopped) {
+    HelperProcess helper;
+    auto engine = makeEngine();
+    const auto sample = helper.sample();
+    engine->startThrottle(sample, 0.1, confirm(PolicyKind::throttle, sample.identity), context());
+    ASSERT_TRUE(eventually([&] { return helper.state() == 'T'; }, std::chrono::seconds(1)));
+    engine.reset();
+    EXPECT_NE(helper.state(), 'T');
+}
+
+TEST_F(ThrottleDutyCycleTest, AnExitedHelperEndsItsThrottle) {
+    auto engine = makeEngine();
+    std::optional<HelperProcess> helper(std::in_place);
+    const auto sample = helper->sample();
+    engine->startThrottle(sample, 0.5, confirm(PolicyKind::throttle, sample.identity), context());
+    helper->child().kill();
+    ASSERT_TRUE(
+        eventually([&] { return engine->activePolicies().empty(); }, std::chrono::seconds(2)));
+    EXPECT_FALSE(std::filesystem::exists(engine->statePath()));
+    EXPECT_EQ(auditRows().back(), "policy-throttle|reverted|Process exited");
+}
+
+TEST_F(ThrottleDutyCycleTest, TurningThrottlingOffClearsOnlyOnTheChange) {
+    HelperProcess helper;
+    auto engine = makeEngine();
+    const auto sample = helper.sample();
+    ASSERT_TRUE(engine->applyLimit(sample, 0.02, "sleep", context()));
+    EXPECT_EQ(engine->activePolicies().at(0).runFraction, 0.05);
+    engine->update(configuration(true));
+    EXPECT_EQ(engine->activePolicies().size(), 1u);
+    engine->update(configuration(false));
+    EXPECT_TRUE(engine->activePolicies().empty());
+    EXPECT_EQ(auditRows().back(),
+              "policy-throttle|reverted|Experimental throttling was turned off");
+    ASSERT_TRUE(engine->applyLimit(sample, 0.5, "sleep", context()));
+    engine->update(configuration(false));
+    EXPECT_EQ(engine->activePolicies().size(), 1u);
+    engine->releaseLimits({});
+    EXPECT_TRUE(engine->activePolicies().empty());
+    EXPECT_NE(helper.state(), 'T');
+}
+
+TEST_F(ThrottleDutyCycleTest, RefusesBadRequestsWithTheirRecords) {
+    HelperProcess helper;
+    auto engine = makeEngine();
+    const auto sample = helper.sample();
+    const auto ok = confirm(PolicyKind::throttle, sample.identity);
+    for (double fraction : {0.09, 0.95, std::nan("")}) {
+        EXPECT_THROW(engine->startThrottle(sample, fraction, ok, context()), PolicyFailure);
+    }
+    EXPECT_TRUE(auditRows().empty());
+    try {
+        engine->startThrottle(sample, 0.5, confirm(PolicyKind::background, sample.identity),
+                              context());
+        FAIL();
+    } catch (const PolicyFailure& failure) {
+        EXPECT_EQ(failure.reason(), PolicyFailure::Reason::notAuthorized);
+    }
+    auto reused = sample;
+    reused.identity.startTime += 1;
+    try {
+        engine->startThrottle(reused, 0.5, confirm(PolicyKind::throttle, reused.identity),
+                              context());
+        FAIL();
+    } catch (const PolicyFailure& failure) {
+        EXPECT_EQ(failure.reason(), PolicyFailure::Reason::processGone);
+    }
+    EXPECT_EQ(auditRows(),
+              (std::vector<std::string>{
+                  "policy-throttle|refused|Missing, mismatched or stale confirmation",
+                  "policy-throttle|refused|Process no longer exists (or the pid was reused)"}));
+}
+
+TEST_F(ThrottleDutyCycleTest, BackgroundReachesEveryThreadAndNiceIsNeverLowered) {
+    HelperProcess helper;
+    auto engine = makeEngine();
+    const auto sample = helper.sample();
+    engine->applyBackground(sample, confirm(PolicyKind::background, sample.identity), context());
+    EXPECT_TRUE(platform::isInBackgroundBand(helper.pid()));
+    engine->applyNice(sample, 5, true, confirm(PolicyKind::nice, sample.identity), context());
+    EXPECT_EQ(platform::niceValue(helper.pid()), 5);
+    engine->applyNice(sample, 3, true, confirm(PolicyKind::nice, sample.identity), context());
+    EXPECT_EQ(platform::niceValue(helper.pid()), 5);
+    engine->emergencyReset();
+    EXPECT_FALSE(platform::isInBackgroundBand(helper.pid()));
+    EXPECT_EQ(engine->activePolicies().size(), 1u);
+    EXPECT_EQ(engine->activePolicies()[0].kind, PolicyKind::nice);
+    EXPECT_FALSE(std::filesystem::exists(engine->statePath()));
+}
+
+TEST_F(ThrottleDutyCycleTest, AFailedStateFileWriteAppliesNothing) {
+    HelperProcess helper;
+    // A file where the data folder should be: nothing can be written into it.
+    const auto blocked = folder.path() / "blocked";
+    std::ofstream(blocked) << "x";
+    auto engine = std::make_unique<ProcessPolicyEngine>(AppPaths(blocked), audit, configuration(),
+                                                        [] { return std::nullopt; });
+    const auto sample = helper.sample();
+    EXPECT_THROW(engine->startThrottle(sample, 0.2, confirm(PolicyKind::throttle, sample.identity),
+                                       context()),
+                 PolicyFailure);
+    EXPECT_THROW(engine->applyBackground(sample, confirm(PolicyKind::background, sample.identity),
+                                         context()),
+                 PolicyFailure);
+    EXPECT_TRUE(engine->activePolicies().empty());
+    EXPECT_FALSE(platform::isInBackgroundBand(helper.pid()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_NE(helper.state(), 'T');
+    EXPECT_EQ(auditRows().back().substr(0, 25), "policy-background|failed|");
+}
+
+} // namespace
+} // namespace orvane
