@@ -1,7 +1,7 @@
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
 
-#include "OrvaneCore/Text/UTF8.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneCore/Text/UTF8.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/FileAttributes.hpp"
 
@@ -63,11 +63,9 @@ SafeFS::Parent SafeFS::openParent(std::string_view path) const {
     if (!normalized || *normalized == "/") {
         throw Failure(std::string(path), EINVAL, "no parent");
     }
-    const std::size_t slash = normalized->rfind('/');
-    const std::string parent = slash == 0 ? std::string("/") : normalized->substr(0, slash);
     Parent result;
-    result.fd = openDirectory(parent);
-    result.name = normalized->substr(slash + 1);
+    result.fd = openDirectory(PathUtil::parent(*normalized).value_or("/"));
+    result.name = PathUtil::lastComponent(*normalized);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Index/IDReservationError.hpp"
 #include "OrvaneStorage/Index/IndexedItemCodec.hpp"
 #include "OrvaneStorage/Index/PathLookupForms.hpp"
@@ -59,24 +60,21 @@ struct Subtree {
 };
 
 Subtree subtreeClause(std::string_view path) {
-    if (path == "/") {
+    std::optional<PathUtil::SubtreeRange> below = PathUtil::subtreeRange(path);
+    if (!below) {
         return {"1=1", {}};
     }
-    const std::string text(path);
-    return {"(path = ? OR (path > ? AND path < ?))", {text, text + "/", text + "0"}};
+    return {"(path = ? OR (path > ? AND path < ?))",
+            {path, std::move(below->after), std::move(below->before)}};
 }
 
-// The text before the last "/"; "/" when that is the first character or there is none.
-// The root "/" has no parent.
-std::optional<std::string> parentFolder(std::string_view path) {
-    if (path == "/") {
-        return std::nullopt;
+// Strictly below `path`, for the tables whose rows never stand at "/" itself.
+Subtree strictlyBelowClause(std::string_view path) {
+    std::optional<PathUtil::SubtreeRange> below = PathUtil::subtreeRange(path);
+    if (!below) {
+        return {"path != '/'", {}};
     }
-    const auto slash = path.rfind('/');
-    if (slash == std::string_view::npos || slash == 0) {
-        return std::string("/");
-    }
-    return std::string(path.substr(0, slash));
+    return {"(path > ? AND path < ?)", {std::move(below->after), std::move(below->before)}};
 }
 
 // Decimal signed 64-bit text, one optional leading "+" or "-", nothing else.
@@ -116,7 +114,7 @@ StorageIndex::StorageIndex(std::shared_ptr<Database> db) : db_(std::move(db)) {
         throw std::invalid_argument("The storage index needs an open database.");
     }
     db_->migrate(StorageIndexSchema::component, StorageIndexSchema::migrations());
-    db_->execute("DELETE FROM staging");
+    clearStaging();
 }
 
 StorageIndex::StorageIndex(const AppPaths& paths)
@@ -208,13 +206,17 @@ std::vector<IndexedItem> StorageIndex::search(std::string_view name,
 std::vector<IndexedItem> StorageIndex::largestFiles(const std::optional<std::string>& under,
                                                     std::int64_t minSize,
                                                     std::int64_t limit) const {
-    if (!under || *under == "/") {
+    std::optional<PathUtil::SubtreeRange> below;
+    if (under) {
+        below = PathUtil::subtreeRange(*under);
+    }
+    if (!below) {
         return selectItems("kind = 0 AND allocated >= ? ORDER BY allocated DESC LIMIT ?",
                            {minSize, limit});
     }
     return selectItems("kind = 0 AND allocated >= ? AND path > ? AND path < ? ORDER BY "
                        "allocated DESC LIMIT ?",
-                       {minSize, *under + "/", *under + "0", limit});
+                       {minSize, std::move(below->after), std::move(below->before), limit});
 }
 
 std::vector<IndexedItem> StorageIndex::filesMatching(const FileFilter& filter) const {
@@ -319,7 +321,7 @@ void StorageIndex::commitStaging(const IndexedItem& root,
         db_->execute("DELETE FROM items WHERE " + subtree.condition, subtree.params);
 
         std::optional<IndexedItem> parent;
-        if (const auto folder = parentFolder(root.path)) {
+        if (const auto folder = PathUtil::parent(root.path)) {
             parent = exactItem(*folder);
         }
         IndexedItem attached = root;
@@ -334,8 +336,8 @@ void StorageIndex::commitStaging(const IndexedItem& root,
                              SizeDelta::replacing(previous ? &*previous : nullptr, attached));
         }
         if (root.path != "/") {
-            db_->execute("DELETE FROM roots WHERE path > ? AND path < ?",
-                         {root.path + "/", root.path + "0"});
+            const Subtree below = strictlyBelowClause(root.path);
+            db_->execute("DELETE FROM roots WHERE " + below.condition, below.params);
         }
         db_->execute("DELETE FROM dirty WHERE " + subtree.condition, subtree.params);
         if (record) {
@@ -345,6 +347,27 @@ void StorageIndex::commitStaging(const IndexedItem& root,
                           record->items, record->deniedDirectories});
         }
     });
+}
+
+void StorageIndex::clearStaging() {
+    db_->execute("DELETE FROM staging");
+}
+
+void StorageIndex::deleteItem(std::int64_t id) {
+    db_->execute("DELETE FROM items WHERE id = ?", {id});
+}
+
+void StorageIndex::deleteSubtreeRows(std::string_view path) {
+    const Subtree subtree = subtreeClause(path);
+    db_->execute("DELETE FROM items WHERE " + subtree.condition, subtree.params);
+}
+
+void StorageIndex::setFolderTotals(std::int64_t id, const FolderTotals& totals,
+                                   std::int64_t modified, Date scannedAt) {
+    db_->execute("UPDATE items SET logical = ?, allocated = ?, private = ?, files = ?, mtime = ?, "
+                 "scanned = ? WHERE id = ?",
+                 {totals.logical, totals.allocated, totals.privateSize(), totals.files, modified,
+                  scannedAt.secondsSince1970, id});
 }
 
 void StorageIndex::upsert(const IndexedItem& item) {
@@ -362,14 +385,12 @@ void StorageIndex::removeSubtree(std::string_view path) {
         if (removed->parentID) {
             correctAncestors(*removed->parentID, SizeDelta::removing(*removed));
         }
-        const std::string text(path);
-        db_->execute("DELETE FROM roots WHERE path = ? OR (path > ? AND path < ?)",
-                     {text, text + "/", text + "0"});
+        db_->execute("DELETE FROM roots WHERE " + subtree.condition, subtree.params);
     });
 }
 
 void StorageIndex::clearIncomplete(std::string_view path) {
-    std::optional<std::string> folder = parentFolder(path);
+    std::optional<std::string> folder = PathUtil::parent(path);
     while (folder) {
         const auto row = exactItem(*folder);
         if (row && row->flags.contains(ItemFlags::incomplete)) {
@@ -387,7 +408,7 @@ void StorageIndex::clearIncomplete(std::string_view path) {
         if (*folder == "/" || folder->empty()) {
             return;
         }
-        folder = parentFolder(*folder);
+        folder = PathUtil::parent(*folder);
     }
 }
 
@@ -416,6 +437,21 @@ void StorageIndex::markDirty(std::span<const DirtyMark> marks, Date at) {
     db_->transaction([&] {
         for (const DirtyMark& mark : marks) {
             markDirty(mark.path, mark.recursive, at);
+        }
+    });
+}
+
+void StorageIndex::deleteDirtyMark(std::string_view path) {
+    db_->execute("DELETE FROM dirty WHERE path = ?", {path});
+}
+
+void StorageIndex::deleteDirtyMarks(std::span<const std::string> paths) {
+    if (paths.empty()) {
+        return;
+    }
+    db_->transaction([&] {
+        for (const std::string& path : paths) {
+            deleteDirtyMark(path);
         }
     });
 }

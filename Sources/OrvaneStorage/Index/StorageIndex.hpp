@@ -9,6 +9,7 @@
 #include "OrvaneStorage/Index/ScanRootRecord.hpp"
 #include "OrvaneStorage/Index/SizeDelta.hpp"
 #include "OrvaneStorage/Index/WatchGap.hpp"
+#include "OrvaneStorage/Model/FolderTotals.hpp"
 #include "OrvaneStorage/Model/IndexedItem.hpp"
 #include "OrvaneStorage/Model/ItemFlags.hpp"
 #include "OrvaneStorage/Model/ItemKind.hpp"
@@ -51,9 +52,16 @@ public:
     StorageIndex(const StorageIndex&) = delete;
     StorageIndex& operator=(const StorageIndex&) = delete;
 
-    // The connection; the storage history and the file-event watcher run their own
-    // statements on it.
+    // The connection, for the stores that share this file (the storage history) and for
+    // tests. Every other caller writes the index's tables only through the operations
+    // below; scripts/check-layers refuses a call of this outside the index's folder.
     const std::shared_ptr<Database>& db() const noexcept { return db_; }
+
+    // Runs `body` in one transaction of the index's database (joining one the caller holds);
+    // an exception rolls back everything the operations inside it wrote.
+    template <typename Body> decltype(auto) inTransaction(Body&& body) {
+        return db_->transaction(std::forward<Body>(body));
+    }
 
     // The scan gate: a plain, non-recursive lock that keeps writers of scans to one at a
     // time. A walk holds it for its whole length; a single-folder rescan around each of its
@@ -121,6 +129,19 @@ public:
     // rows are kept. Rows are matched by the exact path bytes here: a name in another
     // Unicode form is another file.
     void commitStaging(const IndexedItem& root, const std::optional<ScanRootRecord>& record);
+    // Empties `staging`: the rows of a walk that will not be committed.
+    void clearStaging();
+    // Deletes one row, leaving the rows below it and every total alone; for a file row
+    // whose folder's totals are written anew in the same transaction.
+    void deleteItem(std::int64_t id);
+    // Deletes the row of exactly `path` and every row below it, leaving every total alone;
+    // for a vanished subfolder whose folder's totals are written anew in the same
+    // transaction. No transaction of its own.
+    void deleteSubtreeRows(std::string_view path);
+    // Writes a folder row's totals, its modification time (whole seconds) and scan time;
+    // its flags and the totals above it stay as they are.
+    void setFolderTotals(std::int64_t id, const FolderTotals& totals, std::int64_t modified,
+                         Date scannedAt);
     // Inserts the row, replacing one with the same id or path; no transaction of its own.
     void upsert(const IndexedItem& item);
     // Removes the row of exactly `path` and everything below it in one transaction, takes
@@ -142,6 +163,10 @@ public:
     void markDirty(std::string_view path, bool recursive, Date at);
     // All marks with the same time, in one transaction.
     void markDirty(std::span<const DirtyMark> marks, Date at);
+    // Deletes the mark of exactly `path` (its bytes, not another Unicode form of them).
+    void deleteDirtyMark(std::string_view path);
+    // The same for each path, in one transaction.
+    void deleteDirtyMarks(std::span<const std::string> paths);
     // Ordered by path.
     std::vector<DirtyMark> dirtyPaths() const;
 

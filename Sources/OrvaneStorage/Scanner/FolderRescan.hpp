@@ -3,6 +3,7 @@
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Model/IndexedItem.hpp"
+#include "OrvaneStorage/Scanner/FolderAccounting.hpp"
 #include "OrvaneStorage/Scanner/HardLinkTable.hpp"
 #include "OrvaneStorage/Scanner/RawEntry.hpp"
 
@@ -21,7 +22,7 @@ namespace orvane {
 // in one transaction under the scan gate, or not at all. Subfolders that stayed keep their
 // rows and totals; the new and replaced ones are only named, for a walk after the gate is
 // released, whose commit then carries their sizes up.
-class FolderRescan {
+class FolderRescan : private HardLinkCounting {
 public:
     // `folder` is the folder's row as it stands; `now` dates the rows written.
     FolderRescan(StorageIndex& index, IndexedItem folder, std::int64_t minIndexedFileSize,
@@ -37,24 +38,14 @@ public:
     std::vector<std::string> apply(const std::vector<RawEntry>& entries, std::int64_t folderMTime);
 
 private:
-    struct Totals {
-        std::int64_t logical = 0;
-        std::int64_t allocated = 0;
-        std::int64_t privateBytes = 0;
-        bool privateKnown = true;
-        std::int64_t files = 0;
-    };
-
     void takeChildRows();
-    void keepSubfolder(const IndexedItem& row);
     void account(const RawEntry& entry);
     void removeVanishedSubfolders();
     void updateFolderRow(std::int64_t folderMTime);
-    std::string childPath(const std::string& name) const;
+    bool countsHere(const RawEntry& entry, const std::string& path) override;
 
     StorageIndex& index_;
     const IndexedItem folder_;
-    const std::int64_t minIndexedFileSize_;
     const Date now_;
 
     // Rows of the subfolders not yet met in the listing, by name.
@@ -62,7 +53,8 @@ private:
     std::vector<IndexedItem> fileRows_;
     std::vector<std::string> toWalk_;
     HardLinkTable hardLinks_;
-    Totals totals_;
+    FolderAccounting accounting_;
+    FolderTotals totals_;
     std::int64_t nextID_ = 0;
 };
 

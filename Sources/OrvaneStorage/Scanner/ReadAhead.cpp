@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Scanner/ReadAhead.hpp"
 
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "Platform/ThreadName.hpp"
 
 #include <algorithm>
@@ -206,7 +207,7 @@ std::vector<ReadAhead::Child> ReadAhead::childrenOf(const Order& order, const Sl
         if (entry.error != 0 || entry.vtype != RawEntry::typeDirectory) {
             continue;
         }
-        std::string path = job.path == "/" ? "/" + entry.name : job.path + "/" + entry.name;
+        std::string path = PathUtil::join(job.path, entry.name);
         if (enters_(entry, path, job.level, job.rootDevice)) {
             Child child{order, std::move(path), entry.name, job.level + 1};
             child.order.push_back(position);

@@ -13,12 +13,6 @@ namespace orvane {
 
 namespace {
 
-// The text before the last "/", or "/" when that is the first character.
-std::string parentPath(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 // A mark relates to a recorded root when one lies at or below the other.
 bool relates(const std::string& mark, const std::string& root) {
     return PathUtil::isSameOrInside(mark, root) || PathUtil::isSameOrInside(root, mark);
@@ -85,19 +79,19 @@ void Reconciler::rescanRoots(const std::vector<DirtyMark>& marks) {
     if (summary.cancelled) {
         return;
     }
-    index.db()->transaction([&] {
-        for (const DirtyMark& mark : marks) {
-            const bool unread =
-                std::any_of(unwalked.begin(), unwalked.end(), [&](const std::string& root) {
-                    return PathUtil::isSameOrInside(mark.path, root);
-                });
-            if (unread) {
-                ++result_.unreadable;
-            } else {
-                deleteMark(mark.path);
-            }
+    std::vector<std::string> settled;
+    for (const DirtyMark& mark : marks) {
+        const bool unread =
+            std::any_of(unwalked.begin(), unwalked.end(), [&](const std::string& root) {
+                return PathUtil::isSameOrInside(mark.path, root);
+            });
+        if (unread) {
+            ++result_.unreadable;
+        } else {
+            settled.push_back(mark.path);
         }
-    });
+    }
+    index.deleteDirtyMarks(settled);
 }
 
 void Reconciler::settleMarks(std::vector<DirtyMark> marks) {
@@ -202,13 +196,13 @@ std::optional<IndexedItem> Reconciler::nearestIndexed(const std::string& path, b
         if (current == "/") {
             return std::nullopt;
         }
-        current = parentPath(current);
+        current = PathUtil::parent(current).value_or("/");
         own = false;
     }
 }
 
 void Reconciler::deleteMark(const std::string& path) const {
-    scanner_.index()->db()->execute("DELETE FROM dirty WHERE path = ?", {path});
+    scanner_.index()->deleteDirtyMark(path);
 }
 
 bool Reconciler::cancelled() const {

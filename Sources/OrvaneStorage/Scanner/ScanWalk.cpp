@@ -1,10 +1,8 @@
 #include "OrvaneStorage/Scanner/ScanWalk.hpp"
 
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/NumericConversion.hpp"
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
-#include "OrvaneCore/Paths/PathUtil.hpp"
-#include "OrvaneStorage/Scanner/EntryKind.hpp"
-#include "OrvaneStorage/Scanner/ScanLocations.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,50 +23,7 @@ constexpr std::int64_t idBlock = 20000;
 constexpr std::size_t stagingBatch = 4000;
 constexpr std::size_t stagingCapacity = 4096;
 constexpr auto progressInterval = std::chrono::milliseconds(200);
-// Below this many missing bytes a file is not called sparse: tails and inline data.
-constexpr std::int64_t sparseSlack = 65536;
 constexpr int subdirectoryOpenFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
-
-ItemKind containerKind(const std::string& name) {
-    return ScanLocations::isPackageName(name) ? ItemKind::package : ItemKind::directory;
-}
-
-// The flags a regular file's row carries besides `hardLinked`.
-ItemFlags regularFileFlags(const RawEntry& entry) {
-    ItemFlags flags;
-    const bool dataless = (entry.bsdFlags & RawEntry::flagDataless) != 0;
-    const bool compressed = (entry.bsdFlags & RawEntry::flagCompressed) != 0;
-    if (dataless) {
-        flags.insert(ItemFlags::dataless);
-    }
-    if (compressed) {
-        flags.insert(ItemFlags::compressed);
-    }
-    if (!entry.extFlags) {
-        if (!dataless && !compressed &&
-            saturatingAdd(entry.allocated, sparseSlack) < entry.logical) {
-            flags.insert(ItemFlags::sparse);
-        }
-        return flags;
-    }
-    const std::uint64_t ext = *entry.extFlags;
-    if ((ext & RawEntry::extMayShareBlocks) != 0) {
-        flags.insert(ItemFlags::mayShareBlocks);
-    }
-    if ((ext & RawEntry::extSparse) != 0) {
-        flags.insert(ItemFlags::sparse);
-    }
-    if ((ext & RawEntry::extPurgeable) != 0) {
-        flags.insert(ItemFlags::purgeable);
-    }
-    return flags;
-}
-
-std::string lastComponent(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return name.empty() ? std::string("/") : name;
-}
 
 // The request's root resolved through links, when it names a directory.
 std::optional<std::string> resolvedDirectory(const std::string& root) {
@@ -110,6 +65,8 @@ ScanSummary ScanWalk::run() {
     SafeFS(settings_.calls).raiseDescriptorLimit(wantedDescriptors);
 
     startedAt_ = settings_.clocks.wall();
+    accounting_.emplace(request_.minIndexedFileSize, startedAt_,
+                        static_cast<HardLinkCounting&>(*this));
     startInstant_ = settings_.clocks.monotonic();
     lastReport_ = startInstant_;
     summary_.kind = request_.kind;
@@ -199,7 +156,7 @@ void ScanWalk::walkRoot(const std::string& root, std::size_t rootIndex) {
     }
     rootDevice_ = static_cast<std::int64_t>(status.st_dev);
 
-    Frame& frame = pushFrame(root, lastComponent(root),
+    Frame& frame = pushFrame(root, PathUtil::lastComponent(root),
                              std::make_shared<const platform::FileDescriptor>(std::move(fd)),
                              status.st_ino, status.st_mtim.tv_sec);
     if (readAhead_) {
@@ -265,17 +222,17 @@ void ScanWalk::visitSubdirectory(Frame& parent, const RawEntry& entry, std::stri
         }
     }
     if (isExcluded(childPath) || static_cast<std::int64_t>(depth_) >= request_.maxDepth) {
-        emitMarker(parent, entry, std::move(childPath), ItemFlags::skipped);
+        emitMarker(parent, entry, ItemFlags::skipped);
         return;
     }
     if ((entry.bsdFlags & RawEntry::flagDataless) != 0) {
-        emitMarker(parent, entry, std::move(childPath), ItemFlags::dataless);
+        emitMarker(parent, entry, ItemFlags::dataless);
         return;
     }
     // A mount root keeps its device under a bind mount, so it counts as another volume too.
     if (!request_.crossMountPoints && (entry.dev != rootDevice_ || entry.mountRoot)) {
         summary_.skippedMountPoints.push_back(childPath);
-        emitMarker(parent, entry, std::move(childPath), ItemFlags::mountPoint);
+        emitMarker(parent, entry, ItemFlags::mountPoint);
         return;
     }
     platform::FileDescriptor fd(
@@ -287,7 +244,7 @@ void ScanWalk::visitSubdirectory(Frame& parent, const RawEntry& entry, std::stri
         }
         noteDenied(childPath);
         parent.flags.insert(ItemFlags::incomplete);
-        emitMarker(parent, entry, std::move(childPath), ItemFlags::denied);
+        emitMarker(parent, entry, ItemFlags::denied);
         return;
     }
     struct stat status {};
@@ -296,7 +253,7 @@ void ScanWalk::visitSubdirectory(Frame& parent, const RawEntry& entry, std::stri
         static_cast<std::int64_t>(status.st_dev) != rootDevice_) {
         fd.reset();
         summary_.skippedMountPoints.push_back(childPath);
-        emitMarker(parent, entry, std::move(childPath), ItemFlags::mountPoint);
+        emitMarker(parent, entry, ItemFlags::mountPoint);
         return;
     }
     Frame& frame = pushFrame(childPath, entry.name,
@@ -315,7 +272,7 @@ ScanWalk::Frame& ScanWalk::pushFrame(std::string path, std::string name,
     }
     Frame& frame = frames_[depth_++];
     frame.id = newID();
-    frame.kind = containerKind(name);
+    frame.kind = FolderAccounting::containerKind(name);
     frame.path = std::move(path);
     frame.name = std::move(name);
     frame.fd = std::move(fd);
@@ -324,11 +281,7 @@ ScanWalk::Frame& ScanWalk::pushFrame(std::string path, std::string name,
     frame.flags = ItemFlags();
     frame.pending.clear(); // keeps its capacity for the next directory at this depth
     frame.next = 0;
-    frame.logical = 0;
-    frame.allocated = 0;
-    frame.privateBytes = 0;
-    frame.privateKnown = true;
-    frame.files = 0;
+    frame.totals = FolderTotals();
     return frame;
 }
 
@@ -374,53 +327,28 @@ void ScanWalk::process(Frame& frame, bool handOver) {
 }
 
 void ScanWalk::account(Frame& frame, const RawEntry& entry) {
-    std::int64_t countedAllocated = entry.allocated;
-    std::optional<std::int64_t> countedPrivate = entry.privateSize;
-    ItemFlags flags;
-    const bool regular = entry.vtype == RawEntry::typeRegular;
-    if (regular) {
-        flags = regularFileFlags(entry);
-        if (entry.nlink >= 2) {
-            flags.insert(ItemFlags::hardLinked);
-            switch (hardLinks_.note(entry.dev, entry.inode)) {
-            case HardLinkTable::Outcome::repeated:
-                countedAllocated = 0;
-                if (countedPrivate) {
-                    countedPrivate = 0;
-                }
-                break;
-            case HardLinkTable::Outcome::saturated:
-                summary_.hardLinkTableSaturated = true;
-                break;
-            case HardLinkTable::Outcome::first:
-                break;
-            }
-        }
+    const std::int64_t allocatedBefore = frame.totals.allocated;
+    std::optional<IndexedItem> row =
+        accounting_->addEntry(frame.totals, FolderAccounting::Folder{frame.id, frame.path}, entry);
+    report_.bytesAllocated =
+        saturatingAdd(report_.bytesAllocated, frame.totals.allocated - allocatedBefore);
+    if (row) {
+        row->id = newID();
+        emit(std::move(*row));
     }
+}
 
-    ++frame.files;
-    frame.logical = saturatingAdd(frame.logical, entry.logical);
-    frame.allocated = saturatingAdd(frame.allocated, countedAllocated);
-    if (countedPrivate) {
-        frame.privateBytes = saturatingAdd(frame.privateBytes, *countedPrivate);
-    } else {
-        // Any object without a private size makes the folder's figure unknown: a sum
-        // that leaves its bytes out would claim they are shared.
-        frame.privateKnown = false;
+bool ScanWalk::countsHere(const RawEntry& entry, const std::string& /*path*/) {
+    switch (hardLinks_.note(entry.dev, entry.inode)) {
+    case HardLinkTable::Outcome::repeated:
+        return false;
+    case HardLinkTable::Outcome::saturated:
+        summary_.hardLinkTableSaturated = true;
+        return true;
+    case HardLinkTable::Outcome::first:
+        return true;
     }
-    report_.bytesAllocated = saturatingAdd(report_.bytesAllocated, countedAllocated);
-
-    if (std::max(entry.logical, entry.allocated) < request_.minIndexedFileSize) {
-        return;
-    }
-    IndexedItem row = entryRow(frame, entry, childPathOf(frame, entry.name));
-    row.kind = fileKind(entry.vtype);
-    row.logicalSize = entry.logical;
-    row.allocatedSize = entry.allocated;
-    row.privateSize = entry.privateSize;
-    row.fileCount = 1;
-    row.flags = flags;
-    emit(std::move(row));
+    return true;
 }
 
 std::optional<IndexedItem> ScanWalk::finishTop() {
@@ -432,11 +360,10 @@ std::optional<IndexedItem> ScanWalk::finishTop() {
     row.path = std::move(frame.path);
     row.name = std::move(frame.name);
     row.kind = frame.kind;
-    row.logicalSize = frame.logical;
-    row.allocatedSize = frame.allocated;
-    row.privateSize =
-        frame.privateKnown ? std::optional<std::int64_t>(frame.privateBytes) : std::nullopt;
-    row.fileCount = frame.files;
+    row.logicalSize = frame.totals.logical;
+    row.allocatedSize = frame.totals.allocated;
+    row.privateSize = frame.totals.privateSize();
+    row.fileCount = frame.totals.files;
     row.dev = rootDevice_;
     row.inode = frame.inode;
     row.linkCount = 1;
@@ -449,14 +376,8 @@ std::optional<IndexedItem> ScanWalk::finishTop() {
 
     Frame& parent = frames_[depth_ - 1];
     row.parentID = parent.id;
-    parent.logical = saturatingAdd(parent.logical, frame.logical);
-    parent.allocated = saturatingAdd(parent.allocated, frame.allocated);
-    parent.privateBytes = saturatingAdd(parent.privateBytes, frame.privateBytes);
-    parent.files = saturatingAdd(parent.files, frame.files);
-    parent.privateKnown = parent.privateKnown && frame.privateKnown;
-    if (!frame.flags.isDisjoint(ItemFlags{ItemFlags::denied, ItemFlags::incomplete})) {
-        parent.flags.insert(ItemFlags::incomplete);
-    }
+    parent.totals.add(frame.totals);
+    parent.flags.insert(FolderAccounting::inheritedFlags(frame.flags));
     emit(std::move(row));
     return std::nullopt;
 }
@@ -483,38 +404,11 @@ void ScanWalk::commitRoot(const IndexedItem& rootRow) {
     writer_.commit(rootRow, std::move(record));
 }
 
-void ScanWalk::emitMarker(Frame& parent, const RawEntry& entry, std::string childPath,
-                          ItemFlags flag) {
-    IndexedItem row = entryRow(parent, entry, std::move(childPath));
-    row.kind = containerKind(entry.name);
-    row.logicalSize = 0;
-    row.allocatedSize = 0;
-    row.fileCount = 0;
-    row.flags = flag;
-    if (entry.privateSize) {
-        // On a volume that never shares blocks the uncounted contents hold no bytes of
-        // anything counted, so the marker's private size is its allocated size.
-        row.privateSize = 0;
-    } else {
-        // What lies below was not counted, so the folder cannot name its unshared bytes.
-        row.privateSize = std::nullopt;
-        parent.privateKnown = false;
-    }
-    emit(std::move(row));
-}
-
-IndexedItem ScanWalk::entryRow(const Frame& parent, const RawEntry& entry, std::string path) {
-    IndexedItem row;
+void ScanWalk::emitMarker(Frame& parent, const RawEntry& entry, ItemFlags flag) {
+    IndexedItem row = accounting_->addMarker(
+        parent.totals, FolderAccounting::Folder{parent.id, parent.path}, entry, flag);
     row.id = newID();
-    row.parentID = parent.id;
-    row.path = std::move(path);
-    row.name = entry.name;
-    row.dev = entry.dev;
-    row.inode = entry.inode;
-    row.linkCount = entry.nlink;
-    row.modified = Date(static_cast<double>(entry.mtime));
-    row.scannedAt = startedAt_;
-    return row;
+    emit(std::move(row));
 }
 
 void ScanWalk::abandon() noexcept {
@@ -527,7 +421,7 @@ void ScanWalk::abandon() noexcept {
     // stay committed, and rows it stages are emptied below.
     writer_.drain();
     try {
-        index_.db()->execute("DELETE FROM staging");
+        index_.clearStaging();
     } catch (...) {
         // The next opening of the index empties it as well.
     }
@@ -589,14 +483,7 @@ bool ScanWalk::isExcluded(const std::string& path) const {
 }
 
 std::string ScanWalk::childPathOf(const Frame& frame, const std::string& name) const {
-    std::string path;
-    path.reserve(frame.path.size() + 1 + name.size());
-    path = frame.path;
-    if (path != "/") {
-        path += '/';
-    }
-    path += name;
-    return path;
+    return PathUtil::join(frame.path, name);
 }
 
 double ScanWalk::secondsSince(Instant start) const {

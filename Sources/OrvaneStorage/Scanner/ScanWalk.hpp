@@ -6,6 +6,7 @@
 #include "OrvaneStorage/Model/ScanRequest.hpp"
 #include "OrvaneStorage/Model/ScanSummary.hpp"
 #include "OrvaneStorage/Scanner/DirectoryReader.hpp"
+#include "OrvaneStorage/Scanner/FolderAccounting.hpp"
 #include "OrvaneStorage/Scanner/HardLinkTable.hpp"
 #include "OrvaneStorage/Scanner/IndexWriter.hpp"
 #include "OrvaneStorage/Scanner/PrivateSizeMode.hpp"
@@ -36,7 +37,7 @@ namespace orvane {
 // `items` table only through one commit per root, both through the writer thread in the
 // walk's order; whatever ends the walk early (a cancellation or a database error) closes
 // every handle, lets the writer finish, and empties `staging` before the gate is released.
-class ScanWalk {
+class ScanWalk : private HardLinkCounting {
 public:
     struct Settings {
         ScanBackend backend;
@@ -78,11 +79,7 @@ private:
         // Subdirectory entries still to visit, in reader order.
         std::vector<RawEntry> pending;
         std::size_t next = 0;
-        std::int64_t logical = 0;
-        std::int64_t allocated = 0;
-        std::int64_t privateBytes = 0;
-        bool privateKnown = true;
-        std::int64_t files = 0;
+        FolderTotals totals;
         // Its place in the walk's order, kept only while helpers read ahead.
         ReadAhead::Order order;
     };
@@ -112,9 +109,8 @@ private:
     std::optional<IndexedItem> finishTop();
     void commitRoot(const IndexedItem& rootRow);
     // The row of a directory the walk does not enter, under `parent`.
-    void emitMarker(Frame& parent, const RawEntry& entry, std::string childPath, ItemFlags flag);
-    // A row for `entry` of `parent` with everything but its kind, sizes and flags.
-    IndexedItem entryRow(const Frame& parent, const RawEntry& entry, std::string path);
+    void emitMarker(Frame& parent, const RawEntry& entry, ItemFlags flag);
+    bool countsHere(const RawEntry& entry, const std::string& path) override;
     void abandon() noexcept;
     void reportProgress(const std::string& currentPath);
     void finish();
@@ -141,6 +137,8 @@ private:
     std::vector<std::string> excluded_;
     std::vector<std::string> recordedRoots_;
 
+    // Present from the walk's start, which dates every row.
+    std::optional<FolderAccounting> accounting_;
     DirectoryReader reader_;
     std::vector<RawEntry> entries_;
     HardLinkTable hardLinks_;
