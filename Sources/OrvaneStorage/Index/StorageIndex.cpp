@@ -147,13 +147,13 @@ std::int64_t StorageIndex::countOf(std::string_view sql,
     return RowDecoding::integerOr(db_->scalar(sql, params), 0);
 }
 
-std::optional<IndexedItem> StorageIndex::exactItem(std::string_view path) const {
+std::optional<IndexedItem> StorageIndex::itemAtExactPath(std::string_view path) const {
     return firstItem("path = ?", {path});
 }
 
 std::optional<IndexedItem> StorageIndex::item(std::string_view path) const {
     for (const std::string& form : pathLookupForms(path)) {
-        if (auto found = exactItem(form)) {
+        if (auto found = itemAtExactPath(form)) {
             return found;
         }
     }
@@ -313,16 +313,19 @@ void StorageIndex::stage(std::span<const IndexedItem> items) {
 // row of its parent folder's exact path, so a root whose folder is not indexed stands alone
 // and no row outside its subtree changes.
 void StorageIndex::commitStaging(const IndexedItem& root,
-                                 const std::optional<ScanRootRecord>& record) {
+                                 const std::optional<ScanRootRecord>& record,
+                                 std::span<const HardLinkName> hardLinks) {
     db_->transaction([&] {
-        const std::optional<IndexedItem> previous = exactItem(root.path);
+        const std::optional<IndexedItem> previous = itemAtExactPath(root.path);
+        const std::vector<HardLinkName> released = releaseHardLinks(root.path, false);
+        recordHardLinks(hardLinks);
 
         Subtree subtree = subtreeClause(root.path);
         db_->execute("DELETE FROM items WHERE " + subtree.condition, subtree.params);
 
         std::optional<IndexedItem> parent;
         if (const auto folder = PathUtil::parent(root.path)) {
-            parent = exactItem(*folder);
+            parent = itemAtExactPath(*folder);
         }
         IndexedItem attached = root;
         attached.parentID = parent ? std::optional<std::int64_t>(parent->id) : std::nullopt;
@@ -335,6 +338,7 @@ void StorageIndex::commitStaging(const IndexedItem& root,
             correctAncestors(parent->id,
                              SizeDelta::replacing(previous ? &*previous : nullptr, attached));
         }
+        handOverHardLinks(released);
         if (root.path != "/") {
             const Subtree below = strictlyBelowClause(root.path);
             db_->execute("DELETE FROM roots WHERE " + below.condition, below.params);
@@ -362,6 +366,83 @@ void StorageIndex::deleteSubtreeRows(std::string_view path) {
     db_->execute("DELETE FROM items WHERE " + subtree.condition, subtree.params);
 }
 
+bool StorageIndex::hardLinkCountedOutside(std::int64_t dev, std::uint64_t inode,
+                                          std::string_view root) const {
+    const Subtree subtree = subtreeClause(root);
+    std::vector<SQLValue> params{dev, static_cast<std::int64_t>(inode)};
+    params.insert(params.end(), subtree.params.begin(), subtree.params.end());
+    return countOf("SELECT COUNT(*) FROM (SELECT 1 FROM hard_links WHERE dev = ? AND inode = ? "
+                   "AND counted = 1 AND NOT " +
+                       subtree.condition + " LIMIT 1)",
+                   params) != 0;
+}
+
+std::vector<HardLinkName> StorageIndex::releaseHardLinks(std::string_view path, bool childrenOnly) {
+    const Subtree scope = childrenOnly ? strictlyBelowClause(path) : subtreeClause(path);
+    std::vector<HardLinkName> released;
+    std::vector<std::string> leaving;
+    for (const Row& row :
+         db_->query("SELECT path, dev, inode, counted FROM hard_links WHERE " + scope.condition,
+                    scope.params)) {
+        std::string name = RowDecoding::textOr(row["path"], "");
+        if (childrenOnly && PathUtil::parent(name) != path) {
+            continue; // deeper down: stays with its own folder
+        }
+        if (RowDecoding::integerOr(row["counted"], 0) != 0) {
+            released.push_back(
+                HardLinkName{name, RowDecoding::integerOr(row["dev"], 0),
+                             static_cast<std::uint64_t>(RowDecoding::integerOr(row["inode"], 0)),
+                             true, 0, std::nullopt});
+        }
+        leaving.push_back(std::move(name));
+    }
+    if (childrenOnly) {
+        for (const std::string& name : leaving) {
+            db_->execute("DELETE FROM hard_links WHERE path = ?", {name});
+        }
+    } else {
+        db_->execute("DELETE FROM hard_links WHERE " + scope.condition, scope.params);
+    }
+    return released;
+}
+
+void StorageIndex::recordHardLinks(std::span<const HardLinkName> names) {
+    for (const HardLinkName& name : names) {
+        db_->execute("INSERT OR REPLACE INTO hard_links (path, dev, inode, counted, allocated, "
+                     "private) VALUES (?, ?, ?, ?, ?, ?)",
+                     {name.path, name.dev, static_cast<std::int64_t>(name.inode),
+                      name.counted ? 1 : 0, name.allocated, name.privateSize});
+    }
+}
+
+void StorageIndex::handOverHardLinks(std::span<const HardLinkName> released) {
+    for (const HardLinkName& file : released) {
+        const std::vector<SQLValue> key{file.dev, static_cast<std::int64_t>(file.inode)};
+        const auto names = db_->query("SELECT path, counted, allocated, private FROM hard_links "
+                                      "WHERE dev = ? AND inode = ? ORDER BY counted DESC, path",
+                                      key);
+        if (names.empty() || RowDecoding::integerOr(names.front()["counted"], 0) != 0) {
+            continue; // no name left, or one already counts it
+        }
+        const Row& heir = names.front();
+        const std::string path = RowDecoding::textOr(heir["path"], "");
+        db_->execute("UPDATE hard_links SET counted = 1 WHERE path = ?", {path});
+        const std::optional<std::string> folderPath = PathUtil::parent(path);
+        const std::optional<IndexedItem> folder =
+            folderPath ? itemAtExactPath(*folderPath) : std::nullopt;
+        if (!folder) {
+            continue;
+        }
+        SizeDelta delta;
+        delta.allocated = RowDecoding::integerOr(heir["allocated"], 0);
+        // The folder's private size is already unknown when the file's is.
+        delta.privateBytes = std::get_if<std::int64_t>(&heir["private"].storage()) != nullptr
+                                 ? RowDecoding::integerOr(heir["private"], 0)
+                                 : 0;
+        correctAncestors(folder->id, delta);
+    }
+}
+
 void StorageIndex::setFolderTotals(std::int64_t id, const FolderTotals& totals,
                                    std::int64_t modified, Date scannedAt) {
     db_->execute("UPDATE items SET logical = ?, allocated = ?, private = ?, files = ?, mtime = ?, "
@@ -376,7 +457,7 @@ void StorageIndex::upsert(const IndexedItem& item) {
 
 void StorageIndex::removeSubtree(std::string_view path) {
     db_->transaction([&] {
-        const std::optional<IndexedItem> removed = exactItem(path);
+        const std::optional<IndexedItem> removed = itemAtExactPath(path);
         if (!removed) {
             return;
         }
@@ -385,6 +466,7 @@ void StorageIndex::removeSubtree(std::string_view path) {
         if (removed->parentID) {
             correctAncestors(*removed->parentID, SizeDelta::removing(*removed));
         }
+        handOverHardLinks(releaseHardLinks(path, false));
         db_->execute("DELETE FROM roots WHERE " + subtree.condition, subtree.params);
     });
 }
@@ -392,7 +474,7 @@ void StorageIndex::removeSubtree(std::string_view path) {
 void StorageIndex::clearIncomplete(std::string_view path) {
     std::optional<std::string> folder = PathUtil::parent(path);
     while (folder) {
-        const auto row = exactItem(*folder);
+        const auto row = itemAtExactPath(*folder);
         if (row && row->flags.contains(ItemFlags::incomplete)) {
             Subtree subtree = subtreeClause(*folder);
             subtree.params.emplace_back(ItemFlags::denied.rawValue);
@@ -515,7 +597,8 @@ void StorageIndex::setMeta(std::span<const MetaEntry> entries) {
 void StorageIndex::deleteAll() {
     const std::lock_guard<std::mutex> gate(scanGate_);
     db_->transaction([&] {
-        for (const char* table : {"items", "staging", "roots", "dirty", "watch_gaps", "meta"}) {
+        for (const char* table :
+             {"items", "staging", "roots", "dirty", "watch_gaps", "meta", "hard_links"}) {
             db_->execute("DELETE FROM " + std::string(table));
         }
     });

@@ -5,6 +5,7 @@
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneStorage/Index/DirtyMark.hpp"
 #include "OrvaneStorage/Index/FileFilter.hpp"
+#include "OrvaneStorage/Index/HardLinkName.hpp"
 #include "OrvaneStorage/Index/ItemSort.hpp"
 #include "OrvaneStorage/Index/ScanRootRecord.hpp"
 #include "OrvaneStorage/Index/SizeDelta.hpp"
@@ -76,6 +77,9 @@ public:
     // path that is the same in every form costs one query.
     std::optional<IndexedItem> item(std::string_view path) const;
     std::optional<IndexedItem> item(std::int64_t id) const;
+    // The row of exactly these bytes, without trying other Unicode forms: what writes and
+    // reconciling match, since two spellings of a name are two files here.
+    std::optional<IndexedItem> itemAtExactPath(std::string_view path) const;
     // A row's children in the order of `sort`, skipping `offset`, at most `limit` (a
     // negative limit means no limit, as in SQLite).
     std::vector<IndexedItem> children(std::int64_t parentID, ItemSort sort, std::int64_t limit,
@@ -128,7 +132,13 @@ public:
     // stored in `roots`. On failure the old subtree, the ancestors' totals and the staged
     // rows are kept. Rows are matched by the exact path bytes here: a name in another
     // Unicode form is another file.
-    void commitStaging(const IndexedItem& root, const std::optional<ScanRootRecord>& record);
+    //
+    // `hardLinks` are the names of files with several links the walk met below the root;
+    // they replace those recorded below it. A file whose counting name was below the root and
+    // is not among them any more hands its count to a name that stays elsewhere, whose
+    // folder and ancestors then grow by the file's bytes.
+    void commitStaging(const IndexedItem& root, const std::optional<ScanRootRecord>& record,
+                       std::span<const HardLinkName> hardLinks = {});
     // Empties `staging`: the rows of a walk that will not be committed.
     void clearStaging();
     // Deletes one row, leaving the rows below it and every total alone; for a file row
@@ -138,6 +148,22 @@ public:
     // for a vanished subfolder whose folder's totals are written anew in the same
     // transaction. No transaction of its own.
     void deleteSubtreeRows(std::string_view path);
+    // Hard links -------------------------------------------------------------------------
+
+    // Whether a name outside the subtree of `root` counts the blocks of the file (dev, inode).
+    bool hardLinkCountedOutside(std::int64_t dev, std::uint64_t inode, std::string_view root) const;
+    // Forgets the recorded names at or below `path` (`childrenOnly`: only the names directly
+    // in the folder `path`) and returns those that counted, for handOverHardLinks once the
+    // folders' new totals are written. No transaction of its own.
+    std::vector<HardLinkName> releaseHardLinks(std::string_view path, bool childrenOnly);
+    // Records names met by a walk or rescan, replacing any of the same path. No transaction
+    // of its own.
+    void recordHardLinks(std::span<const HardLinkName> names);
+    // Gives each released file that no recorded name counts any more to the first recorded
+    // name that stays (in path order), adding its bytes to that name's folder and ancestors;
+    // a file with no name left simply leaves. No transaction of its own.
+    void handOverHardLinks(std::span<const HardLinkName> released);
+
     // Writes a folder row's totals, its modification time (whole seconds) and scan time;
     // its flags and the totals above it stay as they are.
     void setFolderTotals(std::int64_t id, const FolderTotals& totals, std::int64_t modified,
@@ -145,8 +171,9 @@ public:
     // Inserts the row, replacing one with the same id or path; no transaction of its own.
     void upsert(const IndexedItem& item);
     // Removes the row of exactly `path` and everything below it in one transaction, takes
-    // its totals off its ancestors and drops the roots on and below it. A path without a
-    // row changes nothing. Dirty marks are left alone.
+    // its totals off its ancestors and drops the roots on and below it; files with several
+    // links counted below it hand their count to a name that stays. A path without a row
+    // changes nothing. Dirty marks are left alone.
     void removeSubtree(std::string_view path);
     // Clears `incomplete` upward from the parent folder of `path`, stopping at the first
     // incomplete folder that still has a `denied` row at or below it, and after "/". Folders
@@ -194,8 +221,6 @@ private:
     std::vector<IndexedItem> selectItems(std::string_view condition,
                                          const std::vector<SQLValue>& params) const;
     std::int64_t countOf(std::string_view sql, const std::vector<SQLValue>& params) const;
-    // The row of exactly these bytes, without the Unicode forms of `item(path)`.
-    std::optional<IndexedItem> exactItem(std::string_view path) const;
 
     std::shared_ptr<Database> db_;
     mutable std::mutex scanGate_;

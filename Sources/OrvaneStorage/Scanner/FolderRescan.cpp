@@ -18,7 +18,11 @@ FolderRescan::FolderRescan(StorageIndex& index, IndexedItem folder, std::int64_t
 // Contract: one transaction under the gate; on a throw the folder, its rows, its ancestors
 // and its mark are as before and nothing is named for a walk. The subtrees of vanished
 // subfolders go before the file rows are written, so a subfolder replaced by a file of the
-// same name leaves the file's new row in place.
+// same name leaves the file's new row in place. The names of files with several links
+// that leave (from the listing or with a vanished subfolder) are forgotten before the
+// listing is counted, so a file counts here unless a name that stays elsewhere counts it;
+// a file none of whose remaining names counts any more is handed to one of them last, once
+// this folder's totals are written.
 std::vector<std::string> FolderRescan::apply(const std::vector<RawEntry>& entries,
                                              std::int64_t folderMTime) {
     const std::lock_guard<std::mutex> gate(index_.scanGate());
@@ -26,15 +30,23 @@ std::vector<std::string> FolderRescan::apply(const std::vector<RawEntry>& entrie
         takeChildRows();
         nextID_ = index_.reserveIDs(static_cast<std::int64_t>(entries.size()) + 1);
         for (const RawEntry& entry : entries) {
-            if (entry.error == 0) {
-                account(entry);
+            if (entry.error == 0 && entry.vtype == RawEntry::typeDirectory) {
+                accountSubfolder(entry);
             }
         }
+        released_ = index_.releaseHardLinks(folder_.path, true);
         removeVanishedSubfolders();
+        for (const RawEntry& entry : entries) {
+            if (entry.error == 0 && entry.vtype != RawEntry::typeDirectory) {
+                accountFile(entry);
+            }
+        }
+        index_.recordHardLinks(hardLinkNames_);
         for (const IndexedItem& row : fileRows_) {
             index_.upsert(row);
         }
         updateFolderRow(folderMTime);
+        index_.handOverHardLinks(released_);
         index_.deleteDirtyMark(folder_.path);
     });
     return std::move(toWalk_);
@@ -51,15 +63,15 @@ void FolderRescan::takeChildRows() {
     }
 }
 
-void FolderRescan::account(const RawEntry& entry) {
-    if (entry.vtype != RawEntry::typeDirectory) {
-        if (std::optional<IndexedItem> row = accounting_.addEntry(
-                totals_, FolderAccounting::Folder{folder_.id, folder_.path}, entry)) {
-            row->id = nextID_++;
-            fileRows_.push_back(std::move(*row));
-        }
-        return;
+void FolderRescan::accountFile(const RawEntry& entry) {
+    if (std::optional<IndexedItem> row = accounting_.addEntry(
+            totals_, FolderAccounting::Folder{folder_.id, folder_.path}, entry)) {
+        row->id = nextID_++;
+        fileRows_.push_back(std::move(*row));
     }
+}
+
+void FolderRescan::accountSubfolder(const RawEntry& entry) {
     const auto found = subfolders_.find(entry.name);
     if (found == subfolders_.end()) {
         toWalk_.push_back(PathUtil::join(folder_.path, entry.name));
@@ -74,13 +86,29 @@ void FolderRescan::account(const RawEntry& entry) {
     subfolders_.erase(found);
 }
 
-bool FolderRescan::countsHere(const RawEntry& entry, const std::string& /*path*/) {
-    return hardLinks_.note(entry.dev, entry.inode) != HardLinkTable::Outcome::repeated;
+// A file counts at its first name in the listing, unless a name that stays elsewhere in the
+// index counts it already (this folder's own former names are forgotten by now).
+bool FolderRescan::countsHere(const RawEntry& entry, const std::string& path) {
+    bool counts = false;
+    switch (hardLinks_.note(entry.dev, entry.inode)) {
+    case HardLinkTable::Outcome::repeated:
+        break;
+    case HardLinkTable::Outcome::first:
+    case HardLinkTable::Outcome::saturated:
+        counts = !index_.hardLinkCountedOutside(entry.dev, entry.inode, path);
+        break;
+    }
+    hardLinkNames_.push_back(
+        HardLinkName{path, entry.dev, entry.inode, counts, entry.allocated, entry.privateSize});
+    return counts;
 }
 
 void FolderRescan::removeVanishedSubfolders() {
     for (const auto& [name, row] : subfolders_) {
         index_.deleteSubtreeRows(row.path);
+        std::vector<HardLinkName> released = index_.releaseHardLinks(row.path, false);
+        released_.insert(released_.end(), std::make_move_iterator(released.begin()),
+                         std::make_move_iterator(released.end()));
     }
     subfolders_.clear();
 }

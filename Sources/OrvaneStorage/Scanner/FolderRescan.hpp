@@ -39,7 +39,8 @@ public:
 
 private:
     void takeChildRows();
-    void account(const RawEntry& entry);
+    void accountSubfolder(const RawEntry& entry);
+    void accountFile(const RawEntry& entry);
     void removeVanishedSubfolders();
     void updateFolderRow(std::int64_t folderMTime);
     bool countsHere(const RawEntry& entry, const std::string& path) override;
@@ -53,6 +54,9 @@ private:
     std::vector<IndexedItem> fileRows_;
     std::vector<std::string> toWalk_;
     HardLinkTable hardLinks_;
+    // Names of files with several links listed here, and the counting names that left.
+    std::vector<HardLinkName> hardLinkNames_;
+    std::vector<HardLinkName> released_;
     FolderAccounting accounting_;
     FolderTotals totals_;
     std::int64_t nextID_ = 0;

@@ -22,7 +22,7 @@ bool relates(const std::string& mark, const std::string& root) {
 // the walk's start as its scan time, and a root that could not be opened, or whose walk
 // was cancelled, keeps the row (or the absence of one) it had before.
 bool committed(const StorageIndex& index, const ScanSummary& summary, const std::string& root) {
-    const std::optional<IndexedItem> row = index.item(root);
+    const std::optional<IndexedItem> row = index.itemAtExactPath(root);
     return row && row->scannedAt == summary.startedAt;
 }
 
@@ -190,7 +190,9 @@ std::optional<IndexedItem> Reconciler::nearestIndexed(const std::string& path, b
     own = true;
     std::string current = path;
     for (;;) {
-        if (std::optional<IndexedItem> row = index.item(current)) {
+        // The exact bytes only: a folder spelled in another Unicode form is another folder,
+        // and matching it would settle the mark without ever indexing the marked one.
+        if (std::optional<IndexedItem> row = index.itemAtExactPath(current)) {
             return row;
         }
         if (current == "/") {

@@ -155,6 +155,8 @@ void ScanWalk::walkRoot(const std::string& root, std::size_t rootIndex) {
         return;
     }
     rootDevice_ = static_cast<std::int64_t>(status.st_dev);
+    rootPath_ = root;
+    hardLinkNames_.clear();
 
     Frame& frame = pushFrame(root, PathUtil::lastComponent(root),
                              std::make_shared<const platform::FileDescriptor>(std::move(fd)),
@@ -338,17 +340,25 @@ void ScanWalk::account(Frame& frame, const RawEntry& entry) {
     }
 }
 
-bool ScanWalk::countsHere(const RawEntry& entry, const std::string& /*path*/) {
+// Contract: a file counts at the first of its names the walk meets, unless a name outside
+// the root, which this walk does not replace, already counts it in the index. Every name met
+// is kept for the root's commit, while the table has room.
+bool ScanWalk::countsHere(const RawEntry& entry, const std::string& path) {
+    bool counts = true;
     switch (hardLinks_.note(entry.dev, entry.inode)) {
     case HardLinkTable::Outcome::repeated:
-        return false;
+        counts = false;
+        break;
     case HardLinkTable::Outcome::saturated:
         summary_.hardLinkTableSaturated = true;
         return true;
     case HardLinkTable::Outcome::first:
-        return true;
+        counts = !index_.hardLinkCountedOutside(entry.dev, entry.inode, rootPath_);
+        break;
     }
-    return true;
+    hardLinkNames_.push_back(
+        HardLinkName{path, entry.dev, entry.inode, counts, entry.allocated, entry.privateSize});
+    return counts;
 }
 
 std::optional<IndexedItem> ScanWalk::finishTop() {
@@ -401,7 +411,8 @@ void ScanWalk::commitRoot(const IndexedItem& rootRow) {
                                 summary_.itemsScanned - itemsAtRootStart_,
                                 summary_.deniedDirectories - deniedAtRootStart_};
     }
-    writer_.commit(rootRow, std::move(record));
+    writer_.commit(rootRow, std::move(record), std::move(hardLinkNames_));
+    hardLinkNames_.clear();
 }
 
 void ScanWalk::emitMarker(Frame& parent, const RawEntry& entry, ItemFlags flag) {

@@ -146,7 +146,10 @@ private:
     std::int64_t nextID_ = 0;
     std::int64_t idLimit_ = 0;
     // Of the root being walked.
+    std::string rootPath_;
     std::int64_t rootDevice_ = 0;
+    // The names of files with several links met below it, for its commit.
+    std::vector<HardLinkName> hardLinkNames_;
     Instant rootStarted_;
     std::int64_t itemsAtRootStart_ = 0;
     std::int64_t deniedAtRootStart_ = 0;
