@@ -96,7 +96,7 @@ TEST(ScanReadAhead, WalksWithAndWithoutHelpersWriteTheSameRowsAndSummary) {
     TemporaryFolder tree;
     makeTree(tree);
     const std::string root = std::filesystem::canonical(tree.path()).string();
-    const platform::SystemCalls calls = refusingCalls();
+    const auto calls = std::make_shared<const platform::SystemCalls>(refusingCalls());
     const ScanClocks clocks;
     const std::function<bool()> notCancelled;
     const std::function<void(ScanProgress)> noProgress;

@@ -2,8 +2,6 @@
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Scanner/IndexedFolderOpening.hpp"
-#include "OrvaneStorage/Scanner/RescanRequest.hpp"
-#include "OrvaneStorage/Scanner/StorageScanner.hpp"
 #include "OrvaneStorage/StorageError.hpp"
 
 #include <algorithm>
@@ -28,18 +26,17 @@ bool committed(const StorageIndex& index, const ScanSummary& summary, const std:
 
 } // namespace
 
-Reconciler::Reconciler(const StorageScanner& scanner, SafeFS fs, std::int64_t minIndexedFileSize,
+Reconciler::Reconciler(StorageIndex& index, Scanning scanning, SafeFS fs,
                        const std::function<bool()>& isCancelled)
-    : scanner_(scanner), fs_(std::move(fs)), minIndexedFileSize_(minIndexedFileSize),
-      isCancelled_(isCancelled) {}
+    : index_(index), scanning_(std::move(scanning)), fs_(std::move(fs)), isCancelled_(isCancelled) {
+}
 
 ReconcileResult Reconciler::run(std::int64_t fullRescanThreshold) {
-    StorageIndex& index = *scanner_.index();
-    std::vector<DirtyMark> marks = index.dirtyPaths();
+    std::vector<DirtyMark> marks = index_.dirtyPaths();
     if (marks.empty()) {
         return result_;
     }
-    for (const ScanRootRecord& record : index.roots()) {
+    for (const ScanRootRecord& record : index_.roots()) {
         roots_.push_back(record.path);
     }
     if (static_cast<std::int64_t>(marks.size()) > fullRescanThreshold) {
@@ -64,13 +61,11 @@ void Reconciler::rescanRoots(const std::vector<DirtyMark>& marks) {
             related.push_back(root);
         }
     }
-    const ScanSummary summary =
-        scanner_.scanSync(rescanRequest(related, minIndexedFileSize_), isCancelled_);
+    const ScanSummary summary = scanning_.walk(related);
 
-    StorageIndex& index = *scanner_.index();
     std::vector<std::string> unwalked;
     for (const std::string& root : summary.roots) {
-        if (committed(index, summary, root)) {
+        if (committed(index_, summary, root)) {
             ++result_.subtreesRescanned;
         } else {
             unwalked.push_back(root);
@@ -91,7 +86,7 @@ void Reconciler::rescanRoots(const std::vector<DirtyMark>& marks) {
             settled.push_back(mark.path);
         }
     }
-    index.deleteDirtyMarks(settled);
+    index_.deleteDirtyMarks(settled);
 }
 
 void Reconciler::settleMarks(std::vector<DirtyMark> marks) {
@@ -140,17 +135,16 @@ Reconciler::Step Reconciler::walkSubtree(const IndexedItem& folder) {
         return Step::kept;
     }
     if (!fd) {
-        scanner_.index()->removeSubtree(folder.path);
+        index_.removeSubtree(folder.path);
         ++result_.subtreesRescanned;
         return Step::done;
     }
     fd->reset(); // the walk opens it again, with the gate held
-    const ScanSummary summary =
-        scanner_.scanSync(rescanRequest({folder.path}, minIndexedFileSize_), isCancelled_);
+    const ScanSummary summary = scanning_.walk({folder.path});
     if (summary.cancelled) {
         return Step::stopped;
     }
-    if (!committed(*scanner_.index(), summary, folder.path)) {
+    if (!committed(index_, summary, folder.path)) {
         ++result_.unreadable; // closed between our look and the walk's open
         return Step::kept;
     }
@@ -160,7 +154,7 @@ Reconciler::Step Reconciler::walkSubtree(const IndexedItem& folder) {
 
 Reconciler::Step Reconciler::rescanFolder(const IndexedItem& folder) {
     try {
-        scanner_.rescanDirectory(folder.path, minIndexedFileSize_);
+        scanning_.rescanFolder(folder.path);
     } catch (const StorageError& error) {
         if (error.errorCase() != StorageError::Case::cannotOpen) {
             throw;
@@ -186,13 +180,12 @@ bool Reconciler::relatesToRoot(const std::string& path) const {
 }
 
 std::optional<IndexedItem> Reconciler::nearestIndexed(const std::string& path, bool& own) const {
-    const StorageIndex& index = *scanner_.index();
     own = true;
     std::string current = path;
     for (;;) {
         // The exact bytes only: a folder spelled in another Unicode form is another folder,
         // and matching it would settle the mark without ever indexing the marked one.
-        if (std::optional<IndexedItem> row = index.itemAtExactPath(current)) {
+        if (std::optional<IndexedItem> row = index_.itemAtExactPath(current)) {
             return row;
         }
         if (current == "/") {
@@ -204,7 +197,7 @@ std::optional<IndexedItem> Reconciler::nearestIndexed(const std::string& path, b
 }
 
 void Reconciler::deleteMark(const std::string& path) const {
-    scanner_.index()->deleteDirtyMark(path);
+    index_.deleteDirtyMark(path);
 }
 
 bool Reconciler::cancelled() const {

@@ -23,17 +23,17 @@ constexpr std::int64_t idBlock = 20000;
 constexpr std::size_t stagingBatch = 4000;
 constexpr std::size_t stagingCapacity = 4096;
 constexpr auto progressInterval = std::chrono::milliseconds(200);
-constexpr int subdirectoryOpenFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
 
 // The request's root resolved through links, when it names a directory.
-std::optional<std::string> resolvedDirectory(const std::string& root) {
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(root.c_str(), nullptr),
+std::optional<std::string> resolvedDirectory(const platform::SystemCalls& calls,
+                                             const std::string& root) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(calls.realpath(root.c_str()),
                                                                &std::free);
     if (resolved == nullptr) {
         return std::nullopt;
     }
     struct stat status {};
-    if (::lstat(resolved.get(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    if (calls.lstat(resolved.get(), &status) != 0 || !S_ISDIR(status.st_mode)) {
         return std::nullopt;
     }
     return std::string(resolved.get());
@@ -45,8 +45,8 @@ ScanWalk::ScanWalk(StorageIndex& index, const ScanRequest& request, const Settin
                    const std::function<bool()>& isCancelled,
                    const std::function<void(ScanProgress)>& progress)
     : index_(index), request_(request), settings_(settings), isCancelled_(isCancelled),
-      progress_(progress), reader_(settings.backend, settings.privateMode, settings.calls),
-      writer_(index) {}
+      progress_(progress), fs_(settings.calls),
+      reader_(settings.backend, settings.privateMode, settings.calls), writer_(index) {}
 
 std::size_t ScanWalk::defaultReadAheadThreads() {
     // About half the cores, at most five: with the walking and writing threads that keeps a
@@ -62,7 +62,7 @@ std::size_t ScanWalk::defaultReadAheadThreads() {
 // is empty.
 ScanSummary ScanWalk::run() {
     const std::lock_guard<std::mutex> gate(index_.scanGate());
-    SafeFS(settings_.calls).raiseDescriptorLimit(wantedDescriptors);
+    fs_.raiseDescriptorLimit(wantedDescriptors);
 
     startedAt_ = settings_.clocks.wall();
     accounting_.emplace(request_.minIndexedFileSize, startedAt_,
@@ -101,7 +101,7 @@ ScanSummary ScanWalk::run() {
 void ScanWalk::resolveRoots() {
     std::vector<std::string> resolved;
     for (const std::string& root : request_.roots) {
-        if (auto directory = resolvedDirectory(root)) {
+        if (auto directory = resolvedDirectory(fs_.calls(), root)) {
             resolved.push_back(std::move(*directory));
         } else {
             summary_.missingRoots.push_back(root);
@@ -142,13 +142,13 @@ void ScanWalk::walkRoot(const std::string& root, std::size_t rootIndex) {
 
     platform::FileDescriptor fd;
     try {
-        fd = SafeFS(settings_.calls).openDirectory(root);
+        fd = fs_.openDirectory(root);
     } catch (const SafeFS::Failure&) {
         noteDenied(root);
         return;
     }
     struct stat status {};
-    if (settings_.calls.fstat(fd.get(), &status) != 0) {
+    if (fs_.calls().fstat(fd.get(), &status) != 0) {
         // Without its device the root's mount boundary is unknown; walking it could cross
         // into every other volume, so it is treated as unopenable.
         noteDenied(root);
@@ -237,11 +237,9 @@ void ScanWalk::visitSubdirectory(Frame& parent, const RawEntry& entry, std::stri
         emitMarker(parent, entry, ItemFlags::mountPoint);
         return;
     }
-    platform::FileDescriptor fd(
-        settings_.calls.openat(parent.fd->get(), entry.name.c_str(), subdirectoryOpenFlags));
+    platform::FileDescriptor fd = fs_.openSubfolder(parent.fd->get(), entry.name.c_str());
     if (!fd) {
-        const int error = errno;
-        if (error == ENOENT || error == ELOOP || error == ENOTDIR) {
+        if (SafeFS::meansGone(errno)) {
             return; // vanished or replaced since the listing
         }
         noteDenied(childPath);
@@ -250,7 +248,7 @@ void ScanWalk::visitSubdirectory(Frame& parent, const RawEntry& entry, std::stri
         return;
     }
     struct stat status {};
-    const bool known = settings_.calls.fstat(fd.get(), &status) == 0;
+    const bool known = fs_.calls().fstat(fd.get(), &status) == 0;
     if (known && !request_.crossMountPoints &&
         static_cast<std::int64_t>(status.st_dev) != rootDevice_) {
         fd.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneStorage/FileAccess/SafeFS.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Model/IndexedItem.hpp"
 #include "OrvaneStorage/Model/ScanProgress.hpp"
@@ -42,7 +43,7 @@ public:
     struct Settings {
         ScanBackend backend;
         PrivateSizeMode privateMode;
-        const platform::SystemCalls& calls;
+        std::shared_ptr<const platform::SystemCalls> calls;
         const ScanClocks& clocks;
         // Helper threads that open and list folders ahead of the walk; 0 reads every
         // folder on the walking thread. Either way the rows are the same.
@@ -137,6 +138,7 @@ private:
     std::vector<std::string> excluded_;
     std::vector<std::string> recordedRoots_;
 
+    SafeFS fs_;
     // Present from the walk's start, which dates every row.
     std::optional<FolderAccounting> accounting_;
     DirectoryReader reader_;

@@ -18,7 +18,8 @@ constexpr std::int64_t kindScanDepth = 256;
 
 StorageScanner::StorageScanner(std::shared_ptr<StorageIndex> index, ScanBackend backend,
                                platform::SystemCalls calls, ScanClocks clocks)
-    : index_(std::move(index)), backend_(backend), calls_(std::move(calls)),
+    : index_(std::move(index)), backend_(backend),
+      calls_(std::make_shared<const platform::SystemCalls>(std::move(calls))),
       clocks_(std::move(clocks)) {
     if (index_ == nullptr) {
         throw std::invalid_argument("The storage scanner needs a storage index.");

@@ -90,7 +90,7 @@ void StorageScanner::rescanDirectory(std::string_view path, std::int64_t minInde
         return;
     }
     struct stat status {};
-    if (calls_.fstat(fd->get(), &status) != 0) {
+    if (calls_->fstat(fd->get(), &status) != 0) {
         throw StorageError::cannotOpen(folder->path, errno);
     }
     if (status.st_ino != folder->inode || static_cast<std::int64_t>(status.st_dev) != folder->dev) {
@@ -116,7 +116,14 @@ void StorageScanner::rescanDirectory(std::string_view path, std::int64_t minInde
 ReconcileResult StorageScanner::reconcile(std::int64_t minIndexedFileSize,
                                           std::int64_t fullRescanThreshold,
                                           const CancelPredicate& isCancelled) const {
-    return Reconciler(*this, SafeFS(calls_), minIndexedFileSize, isCancelled)
+    Reconciler::Scanning scanning;
+    scanning.walk = [&](std::vector<std::string> roots) {
+        return scanSync(rescanRequest(std::move(roots), minIndexedFileSize), isCancelled);
+    };
+    scanning.rescanFolder = [&](const std::string& folder) {
+        rescanDirectory(folder, minIndexedFileSize);
+    };
+    return Reconciler(*index_, std::move(scanning), SafeFS(calls_), isCancelled)
         .run(fullRescanThreshold);
 }
 
