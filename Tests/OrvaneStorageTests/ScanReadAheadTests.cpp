@@ -1,4 +1,4 @@
-#include "OrvaneStorage/Scanner/ScanWalk.hpp"
+#include "OrvaneStorage/Scanner/Internal/ScanWalk.hpp"
 #include "ScanTestSupport.hpp"
 
 #include <cerrno>

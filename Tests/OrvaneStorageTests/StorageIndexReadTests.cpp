@@ -1,6 +1,6 @@
 #include "IndexTestSupport.hpp"
-#include "OrvaneStorage/Index/IndexedItemCodec.hpp"
-#include "OrvaneStorage/Index/PathLookupForms.hpp"
+#include "OrvaneStorage/Index/Internal/IndexedItemCodec.hpp"
+#include "OrvaneStorage/Index/Internal/PathLookupForms.hpp"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "OrvaneStorage/Index/ScanRootRecord.hpp"
 
-#include "OrvaneStorage/Index/RowDecoding.hpp"
+#include "OrvaneStorage/Index/Internal/RowDecoding.hpp"
 
 namespace orvane {
 

@@ -2,10 +2,10 @@
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Index/IDReservationError.hpp"
-#include "OrvaneStorage/Index/IndexedItemCodec.hpp"
-#include "OrvaneStorage/Index/PathLookupForms.hpp"
-#include "OrvaneStorage/Index/RowDecoding.hpp"
-#include "OrvaneStorage/Index/StorageIndexSchema.hpp"
+#include "OrvaneStorage/Index/Internal/IndexedItemCodec.hpp"
+#include "OrvaneStorage/Index/Internal/PathLookupForms.hpp"
+#include "OrvaneStorage/Index/Internal/RowDecoding.hpp"
+#include "OrvaneStorage/Index/Internal/StorageIndexSchema.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,8 +1,8 @@
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneStorage/Scanner/Internal/ScanWalk.hpp"
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
-#include "OrvaneStorage/Scanner/ScanWalk.hpp"
 
 #include <algorithm>
 #include <stdexcept>

@@ -2,10 +2,10 @@
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Scanner/DirectoryReader.hpp"
-#include "OrvaneStorage/Scanner/FolderRescan.hpp"
-#include "OrvaneStorage/Scanner/IndexedFolderOpening.hpp"
-#include "OrvaneStorage/Scanner/Reconciler.hpp"
-#include "OrvaneStorage/Scanner/RescanRequest.hpp"
+#include "OrvaneStorage/Scanner/Internal/FolderRescan.hpp"
+#include "OrvaneStorage/Scanner/Internal/IndexedFolderOpening.hpp"
+#include "OrvaneStorage/Scanner/Internal/Reconciler.hpp"
+#include "OrvaneStorage/Scanner/Internal/RescanRequest.hpp"
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
 #include "OrvaneStorage/StorageError.hpp"
 

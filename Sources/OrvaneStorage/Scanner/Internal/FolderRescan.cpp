@@ -1,4 +1,4 @@
-#include "OrvaneStorage/Scanner/FolderRescan.hpp"
+#include "OrvaneStorage/Scanner/Internal/FolderRescan.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Index/SizeDelta.hpp"

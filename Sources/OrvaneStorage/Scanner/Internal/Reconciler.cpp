@@ -1,7 +1,7 @@
-#include "OrvaneStorage/Scanner/Reconciler.hpp"
+#include "OrvaneStorage/Scanner/Internal/Reconciler.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
-#include "OrvaneStorage/Scanner/IndexedFolderOpening.hpp"
+#include "OrvaneStorage/Scanner/Internal/IndexedFolderOpening.hpp"
 #include "OrvaneStorage/StorageError.hpp"
 
 #include <algorithm>

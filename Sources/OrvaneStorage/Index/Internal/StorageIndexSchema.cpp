@@ -1,4 +1,4 @@
-#include "OrvaneStorage/Index/StorageIndexSchema.hpp"
+#include "OrvaneStorage/Index/Internal/StorageIndexSchema.hpp"
 
 namespace orvane::StorageIndexSchema {
 

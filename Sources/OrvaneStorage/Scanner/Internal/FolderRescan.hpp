@@ -3,8 +3,8 @@
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Model/IndexedItem.hpp"
-#include "OrvaneStorage/Scanner/FolderAccounting.hpp"
-#include "OrvaneStorage/Scanner/HardLinkTable.hpp"
+#include "OrvaneStorage/Scanner/Internal/FolderAccounting.hpp"
+#include "OrvaneStorage/Scanner/Internal/HardLinkTable.hpp"
 #include "OrvaneStorage/Scanner/RawEntry.hpp"
 
 #include <cstdint>

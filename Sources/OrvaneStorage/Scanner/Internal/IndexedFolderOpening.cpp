@@ -1,4 +1,4 @@
-#include "OrvaneStorage/Scanner/IndexedFolderOpening.hpp"
+#include "OrvaneStorage/Scanner/Internal/IndexedFolderOpening.hpp"
 
 #include "OrvaneStorage/StorageError.hpp"
 

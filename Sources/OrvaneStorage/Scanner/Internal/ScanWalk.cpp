@@ -1,4 +1,4 @@
-#include "OrvaneStorage/Scanner/ScanWalk.hpp"
+#include "OrvaneStorage/Scanner/Internal/ScanWalk.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/NumericConversion.hpp"

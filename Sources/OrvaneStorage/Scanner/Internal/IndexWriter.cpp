@@ -1,4 +1,4 @@
-#include "OrvaneStorage/Scanner/IndexWriter.hpp"
+#include "OrvaneStorage/Scanner/Internal/IndexWriter.hpp"
 
 #include "Platform/ThreadName.hpp"
 

@@ -1,4 +1,4 @@
-#include "OrvaneStorage/Scanner/ReadAhead.hpp"
+#include "OrvaneStorage/Scanner/Internal/ReadAhead.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "Platform/ThreadName.hpp"

@@ -1,8 +1,8 @@
-#include "OrvaneStorage/Scanner/FolderAccounting.hpp"
+#include "OrvaneStorage/Scanner/Internal/FolderAccounting.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/NumericConversion.hpp"
-#include "OrvaneStorage/Scanner/EntryKind.hpp"
+#include "OrvaneStorage/Scanner/Internal/EntryKind.hpp"
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
 
 #include <algorithm>
