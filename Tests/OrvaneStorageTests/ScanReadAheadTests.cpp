@@ -115,7 +115,8 @@ TEST(ScanReadAhead, WalksWithAndWithoutHelpersWriteTheSameRowsAndSummary) {
             summaries.push_back(walk.run());
             rows.push_back(everyRow(*index.db()));
         }
-        const std::string label = toString(c.backend) + " depth " + std::to_string(c.maxDepth);
+        const std::string label =
+            std::string(rawValue(c.backend)) + " depth " + std::to_string(c.maxDepth);
         EXPECT_GT(rows[0].size(), 600U) << label;
         EXPECT_EQ(rows[0], rows[1]) << label;
         EXPECT_EQ(summaries[0].itemsScanned, summaries[1].itemsScanned) << label;

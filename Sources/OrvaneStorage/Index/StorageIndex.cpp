@@ -347,7 +347,7 @@ void StorageIndex::commitStaging(const IndexedItem& root,
         if (record) {
             db_->execute("INSERT OR REPLACE INTO roots (path, kind, scanned, duration, items, "
                          "denied) VALUES (?,?,?,?,?,?)",
-                         {record->path, toString(record->kind), record->scannedAt, record->duration,
+                         {record->path, rawValue(record->kind), record->scannedAt, record->duration,
                           record->items, record->deniedDirectories});
         }
     });

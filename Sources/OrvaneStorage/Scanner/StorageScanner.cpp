@@ -10,12 +10,6 @@
 
 namespace orvane {
 
-namespace {
-
-constexpr std::int64_t kindScanDepth = 256;
-
-} // namespace
-
 StorageScanner::StorageScanner(std::shared_ptr<StorageIndex> index, ScanBackend backend,
                                platform::SystemCalls calls, ScanClocks clocks)
     : index_(std::move(index)), backend_(backend),
@@ -45,7 +39,8 @@ ScanSummary StorageScanner::scan(ScanKind kind, std::string_view home,
                                  std::int64_t minIndexedFileSize,
                                  const std::vector<std::string>& excluded, std::stop_token stop,
                                  const ProgressCallback& progress) const {
-    ScanRequest request{kind, {}, minIndexedFileSize, excluded, false, kindScanDepth};
+    ScanRequest request{
+        .kind = kind, .roots = {}, .minIndexedFileSize = minIndexedFileSize, .excluded = excluded};
     for (std::string& root : ScanLocations::roots(kind, home)) {
         const bool isExcluded =
             std::any_of(excluded.begin(), excluded.end(), [&](const std::string& folder) {

@@ -70,7 +70,7 @@ ScanSummary ScanWalk::run() {
     startInstant_ = settings_.clocks.monotonic();
     lastReport_ = startInstant_;
     summary_.kind = request_.kind;
-    summary_.backend = toString(settings_.backend);
+    summary_.backend = std::string(rawValue(settings_.backend));
     summary_.startedAt = startedAt_;
 
     resolveRoots();
