@@ -12,8 +12,8 @@ namespace orvane {
 
 FolderRescan::FolderRescan(StorageIndex& index, IndexedItem folder, std::int64_t minIndexedFileSize,
                            Date now)
-    : index_(index), folder_(std::move(folder)), now_(now),
-      accounting_(minIndexedFileSize, now, *this) {}
+    : index_(index), folder_(std::move(folder)), now_(now), hardLinks_(index),
+      accounting_(minIndexedFileSize, now, hardLinks_) {}
 
 // Contract: one transaction under the gate; on a throw the folder, its rows, its ancestors
 // and its mark are as before and nothing is named for a walk. The subtrees of vanished
@@ -41,7 +41,7 @@ std::vector<std::string> FolderRescan::apply(const std::vector<RawEntry>& entrie
                 accountFile(entry);
             }
         }
-        index_.recordHardLinks(hardLinkNames_);
+        index_.recordHardLinks(hardLinks_.takeNames());
         for (const IndexedItem& row : fileRows_) {
             index_.upsert(row);
         }
@@ -84,23 +84,6 @@ void FolderRescan::accountSubfolder(const RawEntry& entry) {
         toWalk_.push_back(PathUtil::join(folder_.path, entry.name));
     }
     subfolders_.erase(found);
-}
-
-// A file counts at its first name in the listing, unless a name that stays elsewhere in the
-// index counts it already (this folder's own former names are forgotten by now).
-bool FolderRescan::countsHere(const RawEntry& entry, const std::string& path) {
-    bool counts = false;
-    switch (hardLinks_.note(entry.dev, entry.inode)) {
-    case HardLinkTable::Outcome::repeated:
-        break;
-    case HardLinkTable::Outcome::first:
-    case HardLinkTable::Outcome::saturated:
-        counts = !index_.hardLinkCountedOutside(entry.dev, entry.inode, path);
-        break;
-    }
-    hardLinkNames_.push_back(
-        HardLinkName{path, entry.dev, entry.inode, counts, entry.allocated, entry.privateSize});
-    return counts;
 }
 
 void FolderRescan::removeVanishedSubfolders() {

@@ -4,7 +4,7 @@
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Model/IndexedItem.hpp"
 #include "OrvaneStorage/Scanner/Internal/FolderAccounting.hpp"
-#include "OrvaneStorage/Scanner/Internal/HardLinkTable.hpp"
+#include "OrvaneStorage/Scanner/Internal/HardLinkLedger.hpp"
 #include "OrvaneStorage/Scanner/RawEntry.hpp"
 
 #include <cstdint>
@@ -22,7 +22,7 @@ namespace orvane {
 // in one transaction under the scan gate, or not at all. Subfolders that stayed keep their
 // rows and totals; the new and replaced ones are only named, for a walk after the gate is
 // released, whose commit then carries their sizes up.
-class FolderRescan : private HardLinkCounting {
+class FolderRescan {
 public:
     // `folder` is the folder's row as it stands; `now` dates the rows written.
     FolderRescan(StorageIndex& index, IndexedItem folder, std::int64_t minIndexedFileSize,
@@ -43,7 +43,6 @@ private:
     void accountFile(const RawEntry& entry);
     void removeVanishedSubfolders();
     void updateFolderRow(std::int64_t folderMTime);
-    bool countsHere(const RawEntry& entry, const std::string& path) override;
 
     StorageIndex& index_;
     const IndexedItem folder_;
@@ -53,9 +52,8 @@ private:
     std::map<std::string, IndexedItem> subfolders_;
     std::vector<IndexedItem> fileRows_;
     std::vector<std::string> toWalk_;
-    HardLinkTable hardLinks_;
-    // Names of files with several links listed here, and the counting names that left.
-    std::vector<HardLinkName> hardLinkNames_;
+    HardLinkLedger hardLinks_;
+    // The counting names of files with several links that left.
     std::vector<HardLinkName> released_;
     FolderAccounting accounting_;
     FolderTotals totals_;

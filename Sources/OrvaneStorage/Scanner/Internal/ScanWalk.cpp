@@ -46,7 +46,8 @@ ScanWalk::ScanWalk(StorageIndex& index, const ScanRequest& request, const Settin
                    const std::function<void(ScanProgress)>& progress)
     : index_(index), request_(request), settings_(settings), isCancelled_(isCancelled),
       progress_(progress), fs_(settings.calls),
-      reader_(settings.backend, settings.privateMode, settings.calls), writer_(index) {}
+      reader_(settings.backend, settings.privateMode, settings.calls), hardLinks_(index),
+      writer_(index) {}
 
 std::size_t ScanWalk::defaultReadAheadThreads() {
     // About half the cores, at most five: with the walking and writing threads that keeps a
@@ -65,8 +66,7 @@ ScanSummary ScanWalk::run() {
     fs_.raiseDescriptorLimit(wantedDescriptors);
 
     startedAt_ = settings_.clocks.wall();
-    accounting_.emplace(request_.minIndexedFileSize, startedAt_,
-                        static_cast<HardLinkCounting&>(*this));
+    accounting_.emplace(request_.minIndexedFileSize, startedAt_, hardLinks_);
     startInstant_ = settings_.clocks.monotonic();
     lastReport_ = startInstant_;
     summary_.kind = request_.kind;
@@ -155,8 +155,7 @@ void ScanWalk::walkRoot(const std::string& root, std::size_t rootIndex) {
         return;
     }
     rootDevice_ = static_cast<std::int64_t>(status.st_dev);
-    rootPath_ = root;
-    hardLinkNames_.clear();
+    hardLinks_.start(root);
 
     Frame& frame = pushFrame(root, PathUtil::lastComponent(root),
                              std::make_shared<const platform::FileDescriptor>(std::move(fd)),
@@ -338,27 +337,6 @@ void ScanWalk::account(Frame& frame, const RawEntry& entry) {
     }
 }
 
-// Contract: a file counts at the first of its names the walk meets, unless a name outside
-// the root, which this walk does not replace, already counts it in the index. Every name met
-// is kept for the root's commit, while the table has room.
-bool ScanWalk::countsHere(const RawEntry& entry, const std::string& path) {
-    bool counts = true;
-    switch (hardLinks_.note(entry.dev, entry.inode)) {
-    case HardLinkTable::Outcome::repeated:
-        counts = false;
-        break;
-    case HardLinkTable::Outcome::saturated:
-        summary_.hardLinkTableSaturated = true;
-        return true;
-    case HardLinkTable::Outcome::first:
-        counts = !index_.hardLinkCountedOutside(entry.dev, entry.inode, rootPath_);
-        break;
-    }
-    hardLinkNames_.push_back(
-        HardLinkName{path, entry.dev, entry.inode, counts, entry.allocated, entry.privateSize});
-    return counts;
-}
-
 std::optional<IndexedItem> ScanWalk::finishTop() {
     Frame& frame = frames_[--depth_];
     frame.fd.reset();
@@ -409,8 +387,7 @@ void ScanWalk::commitRoot(const IndexedItem& rootRow) {
                                 summary_.itemsScanned - itemsAtRootStart_,
                                 summary_.deniedDirectories - deniedAtRootStart_};
     }
-    writer_.commit(rootRow, std::move(record), std::move(hardLinkNames_));
-    hardLinkNames_.clear();
+    writer_.commit(rootRow, std::move(record), hardLinks_.takeNames());
 }
 
 void ScanWalk::emitMarker(Frame& parent, const RawEntry& entry, ItemFlags flag) {
@@ -454,6 +431,7 @@ void ScanWalk::reportProgress(const std::string& currentPath) {
 
 void ScanWalk::finish() {
     summary_.duration = secondsSince(startInstant_);
+    summary_.hardLinkTableSaturated = hardLinks_.saturated();
     if (!progress_) {
         return;
     }

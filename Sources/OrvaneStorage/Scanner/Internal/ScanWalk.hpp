@@ -8,7 +8,7 @@
 #include "OrvaneStorage/Model/ScanSummary.hpp"
 #include "OrvaneStorage/Scanner/DirectoryReader.hpp"
 #include "OrvaneStorage/Scanner/Internal/FolderAccounting.hpp"
-#include "OrvaneStorage/Scanner/Internal/HardLinkTable.hpp"
+#include "OrvaneStorage/Scanner/Internal/HardLinkLedger.hpp"
 #include "OrvaneStorage/Scanner/Internal/IndexWriter.hpp"
 #include "OrvaneStorage/Scanner/Internal/ReadAhead.hpp"
 #include "OrvaneStorage/Scanner/PrivateSizeMode.hpp"
@@ -38,7 +38,7 @@ namespace orvane {
 // `items` table only through one commit per root, both through the writer thread in the
 // walk's order; whatever ends the walk early (a cancellation or a database error) closes
 // every handle, lets the writer finish, and empties `staging` before the gate is released.
-class ScanWalk : private HardLinkCounting {
+class ScanWalk {
 public:
     struct Settings {
         ScanBackend backend;
@@ -111,7 +111,6 @@ private:
     void commitRoot(const IndexedItem& rootRow);
     // The row of a directory the walk does not enter, under `parent`.
     void emitMarker(Frame& parent, const RawEntry& entry, ItemFlags flag);
-    bool countsHere(const RawEntry& entry, const std::string& path) override;
     void abandon() noexcept;
     void reportProgress(const std::string& currentPath);
     void finish();
@@ -143,15 +142,12 @@ private:
     std::optional<FolderAccounting> accounting_;
     DirectoryReader reader_;
     std::vector<RawEntry> entries_;
-    HardLinkTable hardLinks_;
+    HardLinkLedger hardLinks_;
     std::vector<IndexedItem> staging_;
     std::int64_t nextID_ = 0;
     std::int64_t idLimit_ = 0;
     // Of the root being walked.
-    std::string rootPath_;
     std::int64_t rootDevice_ = 0;
-    // The names of files with several links met below it, for its commit.
-    std::vector<HardLinkName> hardLinkNames_;
     Instant rootStarted_;
     std::int64_t itemsAtRootStart_ = 0;
     std::int64_t deniedAtRootStart_ = 0;
