@@ -110,6 +110,9 @@ void StorageScanner::rescanDirectory(std::string_view path, std::int64_t minInde
     std::vector<std::string> subfolders = rescan.apply(entries, status.st_mtim.tv_sec);
     if (!subfolders.empty()) {
         scanSync(rescanRequest(std::move(subfolders), minIndexedFileSize));
+        // Only now is everything the mark stood for written: a process stopped before this
+        // leaves the mark, and the next reconcile finds the new subfolders again.
+        index_->deleteDirtyMark(rescan.path());
     }
 }
 

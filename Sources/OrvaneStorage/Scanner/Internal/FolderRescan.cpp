@@ -47,7 +47,9 @@ std::vector<std::string> FolderRescan::apply(const std::vector<RawEntry>& entrie
         }
         updateFolderRow(folderMTime);
         index_.handOverHardLinks(released_);
-        index_.deleteDirtyMark(folder_.path);
+        if (toWalk_.empty()) {
+            index_.deleteDirtyMark(folder_.path);
+        }
     });
     return std::move(toWalk_);
 }

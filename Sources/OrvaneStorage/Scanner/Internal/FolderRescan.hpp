@@ -18,10 +18,11 @@ namespace orvane {
 // date from a fresh listing of its entries, without entering any subfolder.
 //
 // Invariants: everything it writes (the folder's file rows, the subtrees of vanished
-// subfolders, the folder's totals, its ancestors' totals and its own dirty mark) changes
-// in one transaction under the scan gate, or not at all. Subfolders that stayed keep their
-// rows and totals; the new and replaced ones are only named, for a walk after the gate is
-// released, whose commit then carries their sizes up.
+// subfolders, the folder's totals and its ancestors' totals) changes in one transaction
+// under the scan gate, or not at all. Subfolders that stayed keep their rows and totals; the
+// new and replaced ones are only named, for a walk after the gate is released, whose commit
+// then carries their sizes up. The folder's own dirty mark goes in the same transaction when
+// nothing is named; otherwise the caller deletes it once the walk has committed them.
 class FolderRescan {
 public:
     // `folder` is the folder's row as it stands; `now` dates the rows written.
@@ -30,6 +31,9 @@ public:
 
     FolderRescan(const FolderRescan&) = delete;
     FolderRescan& operator=(const FolderRescan&) = delete;
+
+    // The folder's path as indexed (its exact bytes).
+    const std::string& path() const { return folder_.path; }
 
     // Applies the listing (`entries` in reader order, `folderMTime` in whole seconds from
     // the folder's own handle) and returns the paths of the subfolders to walk: new ones
