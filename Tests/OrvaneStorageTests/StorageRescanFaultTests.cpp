@@ -1,7 +1,10 @@
 #include "RescanTestSupport.hpp"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace orvane {
 namespace {
@@ -42,6 +45,45 @@ TEST(StorageRescanFaults, AFolderMarkGoesOnlyOnceItsNewSubfoldersAreWritten) {
     scanner.rescanDirectory(f.at("folder"), minimum);
     EXPECT_TRUE(markPaths(*f.index).empty());
     EXPECT_EQ(indexedRows(f.db()), freshWalkRows(f, minimum));
+}
+
+// A system-call table under which one name can be listed but not examined.
+platform::SystemCalls unexaminable(const std::string& name) {
+    platform::SystemCalls calls = platform::SystemCalls::real();
+    calls.statx = [name](int dirFD, const char* child, int flags, unsigned int mask,
+                         struct statx* out) {
+        if (child == name) {
+            errno = EACCES;
+            return -1;
+        }
+        return ::statx(dirFD, child, flags, mask, out);
+    };
+    return calls;
+}
+
+// A listed entry that cannot be examined leaves its folder's totals a lower bound: the
+// folder and every folder above it say so, after a walk as after a rescan.
+TEST(StorageRescanFaults, AnEntryThatCannotBeExaminedMakesItsFolderIncomplete) {
+    ScanFixture f;
+    f.tree.makeFolder("top/folder");
+    f.tree.writeFile("top/folder/kept", 6000);
+    f.tree.writeFile("top/folder/hidden", 6000);
+    f.scanner(unexaminable("hidden")).scanSync(testing::requestFor({f.root}, minimum));
+    for (const char* folder : {"top/folder", "top", ""}) {
+        EXPECT_TRUE(f.row(folder)->flags.contains(ItemFlags::incomplete)) << folder;
+    }
+    EXPECT_TRUE(f.row("top/folder/kept"));
+
+    ScanFixture g;
+    g.tree.makeFolder("top/folder");
+    g.tree.writeFile("top/folder/kept", 6000);
+    const StorageScanner scanner = walkedScanner(g, minimum, unexaminable("hidden"));
+    EXPECT_FALSE(g.row("top")->flags.contains(ItemFlags::incomplete));
+    g.tree.writeFile("top/folder/hidden", 6000);
+    scanner.rescanDirectory(g.at("top/folder"), minimum);
+    for (const char* folder : {"top/folder", "top", ""}) {
+        EXPECT_TRUE(g.row(folder)->flags.contains(ItemFlags::incomplete)) << folder;
+    }
 }
 
 } // namespace

@@ -494,6 +494,20 @@ void StorageIndex::clearIncomplete(std::string_view path) {
     }
 }
 
+void StorageIndex::markIncomplete(std::int64_t startID) {
+    std::int64_t id = startID;
+    for (int step = 0; step < parentChainLimit; ++step) {
+        db_->execute("UPDATE items SET flags = flags | ? WHERE id = ?",
+                     {ItemFlags::incomplete.rawValue, id});
+        const SQLValue parent = db_->scalar("SELECT parent FROM items WHERE id = ?", {id});
+        const auto* next = std::get_if<std::int64_t>(&parent.storage());
+        if (next == nullptr) {
+            return;
+        }
+        id = *next;
+    }
+}
+
 void StorageIndex::correctAncestors(std::int64_t startID, const SizeDelta& delta) {
     std::int64_t id = startID;
     for (int step = 0; step < parentChainLimit; ++step) {

@@ -180,6 +180,9 @@ public:
     // not indexed or not incomplete are passed over. No transaction of its own: folders
     // cleared before a failure stay cleared.
     void clearIncomplete(std::string_view path);
+    // Sets `incomplete` on the row `startID` and each row above it, at most 4096 rows. No
+    // transaction of its own.
+    void markIncomplete(std::int64_t startID);
     // Adds `delta` to the row `startID` and to each row above it, at most 4096 rows; no
     // total drops below 0, and an unknown private size stays unknown. An unknown private
     // change makes every private size on the way unknown. No transaction of its own.

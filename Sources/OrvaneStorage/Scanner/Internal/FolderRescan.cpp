@@ -4,6 +4,7 @@
 #include "OrvaneStorage/Index/SizeDelta.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -36,10 +37,12 @@ std::vector<std::string> FolderRescan::apply(const std::vector<RawEntry>& entrie
         }
         released_ = index_.releaseHardLinks(folder_.path, true);
         removeVanishedSubfolders();
+        bool unexamined = false;
         for (const RawEntry& entry : entries) {
             if (entry.error == 0 && entry.vtype != RawEntry::typeDirectory) {
                 accountFile(entry);
             }
+            unexamined = unexamined || (entry.error != 0 && entry.error != ENOENT);
         }
         index_.recordHardLinks(hardLinks_.takeNames());
         for (const IndexedItem& row : fileRows_) {
@@ -47,6 +50,11 @@ std::vector<std::string> FolderRescan::apply(const std::vector<RawEntry>& entrie
         }
         updateFolderRow(folderMTime);
         index_.handOverHardLinks(released_);
+        if (unexamined) {
+            // As in the walk: a listed name that could not be examined leaves the totals a
+            // lower bound.
+            index_.markIncomplete(folder_.id);
+        }
         if (toWalk_.empty()) {
             index_.deleteDirtyMark(folder_.path);
         }

@@ -297,6 +297,11 @@ void ScanWalk::process(Frame& frame, bool handOver) {
     summary_.itemsScanned += static_cast<std::int64_t>(entries_.size());
     for (RawEntry& entry : entries_) {
         if (entry.error != 0) {
+            // Listed but not examined: its size is missing from the folder's totals, which
+            // are then a lower bound. A name gone since the listing is simply gone.
+            if (entry.error != ENOENT) {
+                frame.flags.insert(ItemFlags::incomplete);
+            }
             continue;
         }
         if (entry.vtype == RawEntry::typeDirectory) {
