@@ -377,6 +377,13 @@ bool StorageIndex::hardLinkCountedOutside(std::int64_t dev, std::uint64_t inode,
                    params) != 0;
 }
 
+bool StorageIndex::anyHardLinkCountedOutside(std::string_view root) const {
+    const Subtree subtree = subtreeClause(root);
+    return countOf("SELECT COUNT(*) FROM (SELECT 1 FROM hard_links WHERE counted = 1 AND NOT " +
+                       subtree.condition + " LIMIT 1)",
+                   subtree.params) != 0;
+}
+
 std::vector<HardLinkName> StorageIndex::releaseHardLinks(std::string_view path, bool childrenOnly) {
     const Subtree scope = childrenOnly ? strictlyBelowClause(path) : subtreeClause(path);
     std::vector<HardLinkName> released;

@@ -152,6 +152,8 @@ public:
 
     // Whether a name outside the subtree of `root` counts the blocks of the file (dev, inode).
     bool hardLinkCountedOutside(std::int64_t dev, std::uint64_t inode, std::string_view root) const;
+    // Whether a name outside the subtree of `root` counts the blocks of any file.
+    bool anyHardLinkCountedOutside(std::string_view root) const;
     // Forgets the recorded names at or below `path` (`childrenOnly`: only the names directly
     // in the folder `path`) and returns those that counted, for handOverHardLinks once the
     // folders' new totals are written. No transaction of its own.

@@ -7,6 +7,9 @@ namespace orvane {
 void HardLinkLedger::start(std::optional<std::string> replaced) {
     replaced_ = std::move(replaced);
     names_.clear();
+    // One look spares a query per file where nothing outside counts any file: always on a
+    // fresh index, and for a walk of every root the index holds.
+    mayBeCountedOutside_ = !replaced_ || index_.anyHardLinkCountedOutside(*replaced_);
 }
 
 // Contract: true at the first name of a file met since the walk or rescan began, unless a
@@ -21,7 +24,8 @@ bool HardLinkLedger::countsHere(const RawEntry& entry, const std::string& path) 
         saturated_ = true;
         return true;
     case HardLinkTable::Outcome::first:
-        counts = !index_.hardLinkCountedOutside(entry.dev, entry.inode, replaced_.value_or(path));
+        counts = !mayBeCountedOutside_ ||
+                 !index_.hardLinkCountedOutside(entry.dev, entry.inode, replaced_.value_or(path));
         break;
     }
     names_.push_back(

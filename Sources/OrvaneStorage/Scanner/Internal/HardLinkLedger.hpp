@@ -38,6 +38,7 @@ private:
     std::optional<std::string> replaced_;
     std::vector<HardLinkName> names_;
     bool saturated_ = false;
+    bool mayBeCountedOutside_ = true;
 };
 
 } // namespace orvane
