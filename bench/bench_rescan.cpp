@@ -30,8 +30,8 @@ public:
         }
         index_ = std::make_shared<orvane::StorageIndex>(orvane::AppPaths(base_ / "data"));
         scanner_ = std::make_unique<orvane::StorageScanner>(index_, orvane::ScanBackend::bulk);
-        scanner_->scanSync(
-            orvane::ScanRequest{orvane::ScanKind::custom, {root_}, 0, {}, false, 256});
+        scanner_->scanSync(orvane::ScanRequest{
+            .kind = orvane::ScanKind::custom, .roots = {root_}, .minIndexedFileSize = 0});
     }
     ~IndexedTree() {
         scanner_.reset();

@@ -138,7 +138,7 @@ int scanTree(const std::string& folder, std::int64_t minSize, int repeats) {
             auto index = std::make_shared<orvane::StorageIndex>(orvane::AppPaths(data));
             const orvane::StorageScanner scanner(index, orvane::ScanBackend::bulk);
             const orvane::ScanRequest request{
-                orvane::ScanKind::custom, {folder}, minSize, {}, false, 256};
+                .kind = orvane::ScanKind::custom, .roots = {folder}, .minIndexedFileSize = minSize};
             const auto start = std::chrono::steady_clock::now();
             const orvane::ScanSummary summary = scanner.scanSync(request);
             const double seconds =

@@ -20,6 +20,9 @@ public:
     static StorageError refused(std::string message);
     static StorageError cancelled();
 
+    // The sentence shown to the user and printed by the command-line tool; what() too.
+    std::string description() const { return what(); }
+
     Case errorCase() const { return case_; }
     // The path of the path cases, the message of `refused`, empty for `cancelled`.
     const std::string& payload() const { return payload_; }

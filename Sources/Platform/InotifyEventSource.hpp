@@ -2,7 +2,7 @@
 
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/FileEventSource.hpp"
-#include "Platform/InotifyWatchTable.hpp"
+#include "Platform/Internal/InotifyWatchTable.hpp"
 
 #include <atomic>
 #include <chrono>

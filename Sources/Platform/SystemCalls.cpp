@@ -1,5 +1,6 @@
 #include "Platform/SystemCalls.hpp"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
@@ -26,6 +27,9 @@ SystemCalls SystemCalls::real() {
         return ::fstatat(dirFD, name, out, flags);
     };
     calls.fstat = [](int fd, struct stat* out) { return ::fstat(fd, out); };
+    calls.lstat = [](const char* path, struct stat* out) { return ::lstat(path, out); };
+    calls.realpath = [](const char* path) { return ::realpath(path, nullptr); };
+    calls.close = [](int fd) { return ::close(fd); };
     calls.fstatfs = [](int fd, struct statfs* out) { return ::fstatfs(fd, out); };
     calls.statvfs = [](const char* path, struct statvfs* out) { return ::statvfs(path, out); };
     calls.getInodeFlags = [](int fd, int* flags) { return ::ioctl(fd, FS_IOC_GETFLAGS, flags); };
@@ -39,6 +43,12 @@ SystemCalls SystemCalls::real() {
         return ::setrlimit(resource, limit);
     };
     return calls;
+}
+
+const std::shared_ptr<const SystemCalls>& SystemCalls::shared() {
+    static const std::shared_ptr<const SystemCalls> table =
+        std::make_shared<const SystemCalls>(real());
+    return table;
 }
 
 } // namespace orvane::platform

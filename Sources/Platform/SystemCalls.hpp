@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <functional>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -13,9 +14,9 @@ struct fiemap;
 namespace orvane::platform {
 
 // The file-system calls of the storage side, one member per call, each with the C
-// library's own contract (-1 or null with errno set on failure). Code takes the table
-// by value so that tests can replace single calls and make the kernel refuse in ways a
-// test running as root cannot otherwise provoke.
+// library's own contract (-1 or null with errno set on failure). Tests replace single calls
+// to make the kernel refuse in ways a test running as root cannot otherwise provoke; code
+// shares one table (a `shared_ptr` to it) rather than copying it per reader or helper.
 struct SystemCalls {
     std::function<int(const char* path, int flags)> open;
     std::function<int(int dirFD, const char* name, int flags)> openat;
@@ -27,6 +28,10 @@ struct SystemCalls {
         statx;
     std::function<int(int dirFD, const char* name, struct stat* out, int flags)> fstatat;
     std::function<int(int fd, struct stat* out)> fstat;
+    std::function<int(const char* path, struct stat* out)> lstat;
+    // The path with every link resolved, allocated with malloc (the caller frees it).
+    std::function<char*(const char* path)> realpath;
+    std::function<int(int fd)> close;
     std::function<int(int fd, struct statfs* out)> fstatfs;
     std::function<int(const char* path, struct statvfs* out)> statvfs;
     // The inode flags of an open file (FS_IOC_GETFLAGS).
@@ -42,6 +47,8 @@ struct SystemCalls {
 
     // The table of the real calls.
     static SystemCalls real();
+    // One shared table of the real calls, for code that does not replace any.
+    static const std::shared_ptr<const SystemCalls>& shared();
 };
 
 } // namespace orvane::platform

@@ -65,5 +65,41 @@ TEST(PathUtil, Abbreviate) {
     EXPECT_EQ(PathUtil::abbreviate("/etc", "/home/me"), "/etc");
 }
 
+struct PartsCase {
+    const char* path;
+    std::optional<std::string> parent;
+    const char* last;
+};
+
+TEST(PathUtil, ParentAndLastComponent) {
+    const PartsCase cases[] = {
+        {"/", std::nullopt, "/"},    {"/a", "/", "a"},      {"/a/b/c", "/a/b", "c"},
+        {"/a b/c d", "/a b", "c d"}, {"name", "/", "name"},
+    };
+    for (const PartsCase& c : cases) {
+        EXPECT_EQ(PathUtil::parent(c.path), c.parent) << c.path;
+        EXPECT_EQ(PathUtil::lastComponent(c.path), c.last) << c.path;
+    }
+}
+
+TEST(PathUtil, JoinDoesNotDoubleTheRootSlash) {
+    EXPECT_EQ(PathUtil::join("/", "a"), "/a");
+    EXPECT_EQ(PathUtil::join("/a/b", "c"), "/a/b/c");
+}
+
+TEST(PathUtil, SubtreeRangeHoldsWhatLiesBelowAndNoSibling) {
+    EXPECT_EQ(PathUtil::subtreeRange("/"), std::nullopt);
+    const auto range = PathUtil::subtreeRange("/a/b");
+    ASSERT_TRUE(range);
+    const auto below = [&](const std::string& path) {
+        return path > range->after && path < range->before;
+    };
+    EXPECT_TRUE(below("/a/b/c"));
+    EXPECT_TRUE(below("/a/b/c/d"));
+    for (const char* outside : {"/a/b", "/a/b c", "/a/b-old", "/a/b.d", "/a/bc", "/a/b0", "/a/a"}) {
+        EXPECT_FALSE(below(outside)) << outside;
+    }
+}
+
 } // namespace
 } // namespace orvane

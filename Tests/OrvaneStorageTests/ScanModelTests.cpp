@@ -9,22 +9,22 @@ namespace orvane {
 namespace {
 
 TEST(ScanKind, OnlyTheExactTextNamesAKind) {
-    EXPECT_EQ(scanKindFromString("fullVolume"), ScanKind::fullVolume);
-    EXPECT_EQ(scanKindFromString("fullvolume"), std::nullopt);
-    EXPECT_EQ(scanKindFromString("quick "), std::nullopt);
-    EXPECT_EQ(scanKindFromString(""), std::nullopt);
+    EXPECT_EQ(scanKind("fullVolume"), ScanKind::fullVolume);
+    EXPECT_EQ(scanKind("fullvolume"), std::nullopt);
+    EXPECT_EQ(scanKind("quick "), std::nullopt);
+    EXPECT_EQ(scanKind(""), std::nullopt);
     for (const ScanKind kind : allScanKinds) {
-        EXPECT_EQ(scanKindFromString(toString(kind)), kind);
+        EXPECT_EQ(scanKind(rawValue(kind)), kind);
     }
-    EXPECT_EQ(toString(allScanKinds.front()), "quick");
-    EXPECT_EQ(toString(allScanKinds.back()), "custom");
+    EXPECT_EQ(rawValue(allScanKinds.front()), "quick");
+    EXPECT_EQ(rawValue(allScanKinds.back()), "custom");
 }
 
 TEST(ScanBackend, TextsAreTheReportedMethods) {
-    EXPECT_EQ(toString(ScanBackend::bulk), "getattrlistbulk");
-    EXPECT_EQ(toString(ScanBackend::stat), "readdir+fstatat");
-    EXPECT_EQ(scanBackendFromString("readdir+fstatat"), ScanBackend::stat);
-    EXPECT_EQ(scanBackendFromString("readdir"), std::nullopt);
+    EXPECT_EQ(rawValue(ScanBackend::bulk), "getattrlistbulk");
+    EXPECT_EQ(rawValue(ScanBackend::stat), "readdir+fstatat");
+    EXPECT_EQ(scanBackend("readdir+fstatat"), ScanBackend::stat);
+    EXPECT_EQ(scanBackend("readdir"), std::nullopt);
 }
 
 TEST(ScanProgress, NewValuesAreEqualUntilAFieldChanges) {

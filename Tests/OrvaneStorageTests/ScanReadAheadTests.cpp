@@ -1,4 +1,4 @@
-#include "OrvaneStorage/Scanner/ScanWalk.hpp"
+#include "OrvaneStorage/Scanner/Internal/ScanWalk.hpp"
 #include "ScanTestSupport.hpp"
 
 #include <cerrno>
@@ -96,7 +96,7 @@ TEST(ScanReadAhead, WalksWithAndWithoutHelpersWriteTheSameRowsAndSummary) {
     TemporaryFolder tree;
     makeTree(tree);
     const std::string root = std::filesystem::canonical(tree.path()).string();
-    const platform::SystemCalls calls = refusingCalls();
+    const auto calls = std::make_shared<const platform::SystemCalls>(refusingCalls());
     const ScanClocks clocks;
     const std::function<bool()> notCancelled;
     const std::function<void(ScanProgress)> noProgress;
@@ -115,7 +115,8 @@ TEST(ScanReadAhead, WalksWithAndWithoutHelpersWriteTheSameRowsAndSummary) {
             summaries.push_back(walk.run());
             rows.push_back(everyRow(*index.db()));
         }
-        const std::string label = toString(c.backend) + " depth " + std::to_string(c.maxDepth);
+        const std::string label =
+            std::string(rawValue(c.backend)) + " depth " + std::to_string(c.maxDepth);
         EXPECT_GT(rows[0].size(), 600U) << label;
         EXPECT_EQ(rows[0], rows[1]) << label;
         EXPECT_EQ(summaries[0].itemsScanned, summaries[1].itemsScanned) << label;

@@ -47,8 +47,12 @@ struct ScanFixture {
 inline ScanRequest requestFor(std::vector<std::string> roots, std::int64_t minIndexedFileSize = 0,
                               std::vector<std::string> excluded = {}, std::int64_t maxDepth = 256,
                               bool crossMountPoints = false) {
-    return ScanRequest{ScanKind::custom,    std::move(roots), minIndexedFileSize,
-                       std::move(excluded), crossMountPoints, maxDepth};
+    return ScanRequest{.kind = ScanKind::custom,
+                       .roots = std::move(roots),
+                       .minIndexedFileSize = minIndexedFileSize,
+                       .excluded = std::move(excluded),
+                       .crossMountPoints = crossMountPoints,
+                       .maxDepth = maxDepth};
 }
 
 // Clocks under which every folder the walk enters gets a progress report (the monotonic

@@ -119,9 +119,9 @@ TEST(SizeEstimate, ForItemFollowsTheStepsInOrder) {
 }
 
 TEST(ReclaimCertainty, Texts) {
-    EXPECT_EQ(toString(ReclaimCertainty::likelyLower), "likelyLower");
-    EXPECT_EQ(reclaimCertaintyFromString("exact"), ReclaimCertainty::exact);
-    EXPECT_EQ(reclaimCertaintyFromString("Exact"), std::nullopt);
+    EXPECT_EQ(rawValue(ReclaimCertainty::likelyLower), "likelyLower");
+    EXPECT_EQ(reclaimCertainty("exact"), ReclaimCertainty::exact);
+    EXPECT_EQ(reclaimCertainty("Exact"), std::nullopt);
 }
 
 const char* const nothingExpected =

@@ -21,6 +21,7 @@ TEST(StorageError, Descriptions) {
     const StorageError odd = StorageError::notIndexed("/bad\xff");
     EXPECT_STREQ(odd.what(), "Not in the storage index: /bad\xef\xbf\xbd");
     EXPECT_EQ(odd.payload(), "/bad\xff");
+    EXPECT_EQ(odd.description(), odd.what());
 }
 
 TEST(StorageError, EqualityByCaseAndPayload) {

@@ -1,6 +1,6 @@
 #include "IndexTestSupport.hpp"
-#include "OrvaneStorage/Index/IndexedItemCodec.hpp"
-#include "OrvaneStorage/Index/PathLookupForms.hpp"
+#include "OrvaneStorage/Index/Internal/IndexedItemCodec.hpp"
+#include "OrvaneStorage/Index/Internal/PathLookupForms.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -32,7 +32,7 @@ TEST_F(StorageIndexReads, OpensItsOwnFileAtTheLatestVersionWithAnEmptyStagingTab
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "storage-index.sqlite"));
     EXPECT_EQ(
         db().scalar("SELECT version FROM schema_version WHERE component = ?", {"storage-index"}),
-        SQLValue(2));
+        SQLValue(3));
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('items_path', "
                           "'items_parent', 'items_kind_size', 'items_dirname')"),
               SQLValue(4));
@@ -256,7 +256,7 @@ TEST_F(StorageIndexReads, ChildrenFollowTheChosenOrder) {
         for (const auto& child : index->children(1, sort, 10, 0)) {
             got.push_back(child.name);
         }
-        EXPECT_EQ(got, names) << toString(sort);
+        EXPECT_EQ(got, names) << rawValue(sort);
     }
     EXPECT_EQ(pathsOf(index->children(1, ItemSort::name, 1, 1)),
               (std::vector<std::string>{"/p/Banana"}));
@@ -328,12 +328,12 @@ TEST(ItemSort, RawTextsAndClauses) {
         {ItemSort::files, "files", "files DESC"},
     };
     for (const auto& [sort, raw, clause] : cases) {
-        EXPECT_EQ(toString(sort), raw);
-        EXPECT_EQ(itemSortFromString(raw), sort);
+        EXPECT_EQ(rawValue(sort), raw);
+        EXPECT_EQ(itemSort(raw), sort);
         EXPECT_EQ(orderByClause(sort), clause);
     }
-    EXPECT_EQ(itemSortFromString("size"), std::nullopt);
-    EXPECT_EQ(itemSortFromString("Name"), std::nullopt);
+    EXPECT_EQ(itemSort("size"), std::nullopt);
+    EXPECT_EQ(itemSort("Name"), std::nullopt);
 }
 
 TEST(ScanRootRecord, JSONUsesTheFieldNamesAndRequiresEveryKey) {

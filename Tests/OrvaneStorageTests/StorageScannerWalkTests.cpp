@@ -1,5 +1,5 @@
 #include "OrvaneCore/Database/DatabaseError.hpp"
-#include "OrvaneStorage/Scanner/HardLinkTable.hpp"
+#include "OrvaneStorage/Scanner/Internal/HardLinkTable.hpp"
 #include "Platform/FileAttributes.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "ScanTestSupport.hpp"

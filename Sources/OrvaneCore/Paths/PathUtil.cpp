@@ -43,6 +43,42 @@ bool isSameOrInside(std::string_view path, std::string_view folder) {
            path[folder.size()] == '/';
 }
 
+std::string join(std::string_view folder, std::string_view name) {
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path = folder;
+    if (folder != "/") {
+        path += '/';
+    }
+    path += name;
+    return path;
+}
+
+std::optional<std::string> parent(std::string_view path) {
+    if (path == "/") {
+        return std::nullopt;
+    }
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos || slash == 0) {
+        return std::string("/");
+    }
+    return std::string(path.substr(0, slash));
+}
+
+std::string lastComponent(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return name.empty() ? std::string("/") : std::string(name);
+}
+
+std::optional<SubtreeRange> subtreeRange(std::string_view path) {
+    if (path == "/") {
+        return std::nullopt;
+    }
+    std::string text(path);
+    return SubtreeRange{text + "/", text + "0"};
+}
+
 std::string abbreviate(std::string_view path, std::string_view home) {
     if (path == home) {
         return "~";

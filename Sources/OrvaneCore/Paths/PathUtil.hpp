@@ -17,6 +17,26 @@ std::optional<std::string> normalize(std::string_view path);
 // are compared byte for byte, since two differently encoded names are two files here.
 bool isSameOrInside(std::string_view path, std::string_view folder);
 
+// `folder` + "/" + `name`, without doubling the slash of "/".
+std::string join(std::string_view folder, std::string_view name);
+
+// The folder holding `path`: the text before its last "/", or "/" when that "/" is the first
+// character (or there is none). None for "/" itself, which has no parent.
+std::optional<std::string> parent(std::string_view path);
+
+// The text after the last "/" (the whole text when there is none); "/" for the root itself.
+std::string lastComponent(std::string_view path);
+
+// The texts strictly below `path` in byte order: after `path` + "/" and before `path` + "0"
+// ("0" is the byte after "/"), so that an ordered index selects a subtree as one range and a
+// sibling such as `path` + " copy" or `path` + "-old" stays outside it.
+struct SubtreeRange {
+    std::string after;
+    std::string before;
+};
+// None for "/", below which lies every path.
+std::optional<SubtreeRange> subtreeRange(std::string_view path);
+
 // "~" for the home folder itself, "~/..." below it, the path unchanged elsewhere.
 std::string abbreviate(std::string_view path, std::string_view home);
 

@@ -1,7 +1,7 @@
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
 
-#include "OrvaneCore/Text/UTF8.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneCore/Text/UTF8.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/FileAttributes.hpp"
 
@@ -27,18 +27,28 @@ SafeFS::Failure::Failure(std::string path, int code, std::string whatFailed)
     : Error(describe(path, code, whatFailed)), path_(std::move(path)), code_(code),
       whatFailed_(std::move(whatFailed)) {}
 
-SafeFS::SafeFS(platform::SystemCalls calls) : calls_(std::move(calls)) {}
+SafeFS::SafeFS(std::shared_ptr<const platform::SystemCalls> calls) : calls_(std::move(calls)) {}
+
+SafeFS::SafeFS(platform::SystemCalls calls)
+    : calls_(std::make_shared<const platform::SystemCalls>(std::move(calls))) {}
+
+platform::FileDescriptor SafeFS::openSubfolder(int parentFD, const char* name) const {
+    return platform::FileDescriptor(calls_->openat(parentFD, name, folderOpenFlags));
+}
+
+bool SafeFS::meansGone(int errorNumber) {
+    return errorNumber == ENOENT || errorNumber == ENOTDIR || errorNumber == ELOOP;
+}
 
 platform::FileDescriptor SafeFS::openDirectory(std::string_view path) const {
     const std::optional<std::string> normalized = PathUtil::normalize(path);
     if (!normalized) {
         throw Failure(std::string(path), EINVAL, "not an absolute normalised path");
     }
-    platform::FileDescriptor current(calls_.open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    platform::FileDescriptor current(calls_->open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!current) {
         throw Failure("/", errno, "open");
     }
-    constexpr int componentFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
     std::size_t start = 1;
     while (start < normalized->size()) {
         std::size_t end = normalized->find('/', start);
@@ -46,9 +56,9 @@ platform::FileDescriptor SafeFS::openDirectory(std::string_view path) const {
             end = normalized->size();
         }
         const std::string component = normalized->substr(start, end - start);
-        const int next = calls_.openat(current.get(), component.c_str(), componentFlags);
+        platform::FileDescriptor next = openSubfolder(current.get(), component.c_str());
         const int error = errno;
-        current.reset(next); // the previous descriptor is closed whatever the outcome
+        current = std::move(next); // the previous descriptor is closed whatever the outcome
         if (!current) {
             throw Failure(std::string(path), error,
                           "cannot open component '" + component + "' without following links");
@@ -63,18 +73,16 @@ SafeFS::Parent SafeFS::openParent(std::string_view path) const {
     if (!normalized || *normalized == "/") {
         throw Failure(std::string(path), EINVAL, "no parent");
     }
-    const std::size_t slash = normalized->rfind('/');
-    const std::string parent = slash == 0 ? std::string("/") : normalized->substr(0, slash);
     Parent result;
-    result.fd = openDirectory(parent);
-    result.name = normalized->substr(slash + 1);
+    result.fd = openDirectory(PathUtil::parent(*normalized).value_or("/"));
+    result.name = PathUtil::lastComponent(*normalized);
     return result;
 }
 
 std::optional<SafeFS::Examined> SafeFS::identity(int dirFD, std::string_view name) const {
     const std::string terminated(name);
     struct stat status {};
-    if (calls_.fstatat(dirFD, terminated.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (calls_->fstatat(dirFD, terminated.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         return std::nullopt;
     }
     const platform::FileAttributes attributes = platform::attributesFromStat(status);
@@ -91,7 +99,7 @@ std::optional<SafeFS::Examined> SafeFS::identity(int dirFD, std::string_view nam
 std::optional<std::int64_t> SafeFS::freeBytes(std::string_view path) const {
     const std::string terminated(path);
     struct statvfs status {};
-    if (calls_.statvfs(terminated.c_str(), &status) != 0) {
+    if (calls_->statvfs(terminated.c_str(), &status) != 0) {
         return std::nullopt;
     }
     // f_frsize is the unit of the block counts (f_bsize is only the preferred I/O size).
@@ -106,7 +114,7 @@ std::optional<std::int64_t> SafeFS::freeBytes(std::string_view path) const {
 
 void SafeFS::raiseDescriptorLimit(std::uint64_t wanted) const {
     struct rlimit limit {};
-    if (calls_.getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+    if (calls_->getrlimit(RLIMIT_NOFILE, &limit) != 0) {
         return;
     }
     if (limit.rlim_cur >= wanted) { // RLIM_INFINITY is the largest value
@@ -119,7 +127,7 @@ void SafeFS::raiseDescriptorLimit(std::uint64_t wanted) const {
     }
     struct rlimit updated = limit;
     updated.rlim_cur = raised;
-    calls_.setrlimit(RLIMIT_NOFILE, &updated);
+    calls_->setrlimit(RLIMIT_NOFILE, &updated);
 }
 
 } // namespace orvane

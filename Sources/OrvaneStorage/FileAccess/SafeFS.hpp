@@ -6,6 +6,8 @@
 #include "Platform/SystemCalls.hpp"
 
 #include <cstdint>
+#include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -57,7 +59,27 @@ public:
         std::int64_t allocated = 0;
     };
 
-    explicit SafeFS(platform::SystemCalls calls = platform::SystemCalls::real());
+    explicit SafeFS(
+        std::shared_ptr<const platform::SystemCalls> calls = platform::SystemCalls::shared());
+    explicit SafeFS(platform::SystemCalls calls);
+
+    // The flags of every no-follow open of a folder: read-only, non-blocking, directories only,
+    // closed on exec.
+    static constexpr int folderOpenFlags =
+        O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
+
+    // Opens the subfolder `name` of the open directory `parentFD` without following a link;
+    // an invalid descriptor on failure, with errno set.
+    platform::FileDescriptor openSubfolder(int parentFD, const char* name) const;
+
+    // Whether a failed no-follow open of a folder means the folder is no longer there:
+    // nothing at the path, a component that is no longer a folder, or one replaced by a link.
+    // Every other failure (denied access, no descriptors or memory left, an I/O error) says
+    // nothing about the folder's content, so what is known of it must stay.
+    static bool meansGone(int errorNumber);
+
+    const platform::SystemCalls& calls() const { return *calls_; }
+    const std::shared_ptr<const platform::SystemCalls>& sharedCalls() const { return calls_; }
 
     // A read-only descriptor of the directory at `path`, opened one component at a time
     // without following links. Throws Failure; leaves no other descriptor open.
@@ -77,7 +99,7 @@ public:
     void raiseDescriptorLimit(std::uint64_t wanted) const;
 
 private:
-    platform::SystemCalls calls_;
+    std::shared_ptr<const platform::SystemCalls> calls_;
 };
 
 } // namespace orvane

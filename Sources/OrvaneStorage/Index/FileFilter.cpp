@@ -1,5 +1,7 @@
 #include "OrvaneStorage/Index/FileFilter.hpp"
 
+#include "OrvaneCore/Paths/PathUtil.hpp"
+
 namespace orvane {
 
 namespace {
@@ -17,10 +19,11 @@ constexpr std::string_view sharingALogicalSizeCondition =
 // the path text ("0" follows "/"), and the row limit. Below "/" is every other path.
 std::vector<SQLValue> parametersFor(std::string_view folder, std::int64_t minSize,
                                     std::int64_t limit) {
-    if (folder == "/") {
+    std::optional<PathUtil::SubtreeRange> below = PathUtil::subtreeRange(folder);
+    if (!below) {
         return {minSize, "/", "0", limit};
     }
-    return {minSize, std::string(folder) + "/", std::string(folder) + "0", limit};
+    return {minSize, std::move(below->after), std::move(below->before), limit};
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "OrvaneStorage/Index/ScanRootRecord.hpp"
 
-#include "OrvaneStorage/Index/RowDecoding.hpp"
+#include "OrvaneStorage/Index/Internal/RowDecoding.hpp"
 
 namespace orvane {
 
@@ -9,8 +9,7 @@ ScanRootRecord ScanRootRecord::fromRow(const Row& row) {
     ScanRootRecord record;
     record.path = textOr(row["path"], "");
     const auto kindText = row["kind"].textValue();
-    record.kind =
-        kindText ? scanKindFromString(*kindText).value_or(ScanKind::custom) : ScanKind::custom;
+    record.kind = kindText ? scanKind(*kindText).value_or(ScanKind::custom) : ScanKind::custom;
     record.scannedAt = Date(numberOr(row["scanned"], 0));
     record.duration = numberOr(row["duration"], 0);
     record.items = integerOr(row["items"], 0);
@@ -21,7 +20,7 @@ ScanRootRecord ScanRootRecord::fromRow(const Row& row) {
 JSONValue toJSON(const ScanRootRecord& record, DateForm dates) {
     return JSONValue::object({
         {"path", JSONValue::from(record.path)},
-        {"kind", JSONValue::from(toString(record.kind))},
+        {"kind", toJSON(record.kind)},
         {"scannedAt", encodeDate(record.scannedAt, dates)},
         {"duration", JSONValue::from(record.duration)},
         {"items", JSONValue::from(record.items)},
@@ -32,12 +31,7 @@ JSONValue toJSON(const ScanRootRecord& record, DateForm dates) {
 ScanRootRecord fromJSON(const JSONValue& json, std::type_identity<ScanRootRecord>) {
     ScanRootRecord record;
     record.path = json.requiredMember<std::string>("path");
-    const auto kindText = json.requiredMember<std::string>("kind");
-    const auto kind = scanKindFromString(kindText);
-    if (!kind) {
-        throw JSONDecodingError("The member \"kind\" is not a scan kind: \"" + kindText + "\".");
-    }
-    record.kind = *kind;
+    record.kind = json.requiredMember<ScanKind>("kind");
     record.scannedAt = json.requiredMember<Date>("scannedAt");
     record.duration = json.requiredMember<double>("duration");
     record.items = json.requiredMember<std::int64_t>("items");

@@ -1,10 +1,11 @@
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Index/IDReservationError.hpp"
-#include "OrvaneStorage/Index/IndexedItemCodec.hpp"
-#include "OrvaneStorage/Index/PathLookupForms.hpp"
-#include "OrvaneStorage/Index/RowDecoding.hpp"
-#include "OrvaneStorage/Index/StorageIndexSchema.hpp"
+#include "OrvaneStorage/Index/Internal/IndexedItemCodec.hpp"
+#include "OrvaneStorage/Index/Internal/PathLookupForms.hpp"
+#include "OrvaneStorage/Index/Internal/RowDecoding.hpp"
+#include "OrvaneStorage/Index/Internal/StorageIndexSchema.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -59,24 +60,21 @@ struct Subtree {
 };
 
 Subtree subtreeClause(std::string_view path) {
-    if (path == "/") {
+    std::optional<PathUtil::SubtreeRange> below = PathUtil::subtreeRange(path);
+    if (!below) {
         return {"1=1", {}};
     }
-    const std::string text(path);
-    return {"(path = ? OR (path > ? AND path < ?))", {text, text + "/", text + "0"}};
+    return {"(path = ? OR (path > ? AND path < ?))",
+            {path, std::move(below->after), std::move(below->before)}};
 }
 
-// The text before the last "/"; "/" when that is the first character or there is none.
-// The root "/" has no parent.
-std::optional<std::string> parentFolder(std::string_view path) {
-    if (path == "/") {
-        return std::nullopt;
+// Strictly below `path`, for the tables whose rows never stand at "/" itself.
+Subtree strictlyBelowClause(std::string_view path) {
+    std::optional<PathUtil::SubtreeRange> below = PathUtil::subtreeRange(path);
+    if (!below) {
+        return {"path != '/'", {}};
     }
-    const auto slash = path.rfind('/');
-    if (slash == std::string_view::npos || slash == 0) {
-        return std::string("/");
-    }
-    return std::string(path.substr(0, slash));
+    return {"(path > ? AND path < ?)", {std::move(below->after), std::move(below->before)}};
 }
 
 // Decimal signed 64-bit text, one optional leading "+" or "-", nothing else.
@@ -116,7 +114,7 @@ StorageIndex::StorageIndex(std::shared_ptr<Database> db) : db_(std::move(db)) {
         throw std::invalid_argument("The storage index needs an open database.");
     }
     db_->migrate(StorageIndexSchema::component, StorageIndexSchema::migrations());
-    db_->execute("DELETE FROM staging");
+    clearStaging();
 }
 
 StorageIndex::StorageIndex(const AppPaths& paths)
@@ -149,13 +147,13 @@ std::int64_t StorageIndex::countOf(std::string_view sql,
     return RowDecoding::integerOr(db_->scalar(sql, params), 0);
 }
 
-std::optional<IndexedItem> StorageIndex::exactItem(std::string_view path) const {
+std::optional<IndexedItem> StorageIndex::itemAtExactPath(std::string_view path) const {
     return firstItem("path = ?", {path});
 }
 
 std::optional<IndexedItem> StorageIndex::item(std::string_view path) const {
     for (const std::string& form : pathLookupForms(path)) {
-        if (auto found = exactItem(form)) {
+        if (auto found = itemAtExactPath(form)) {
             return found;
         }
     }
@@ -208,13 +206,17 @@ std::vector<IndexedItem> StorageIndex::search(std::string_view name,
 std::vector<IndexedItem> StorageIndex::largestFiles(const std::optional<std::string>& under,
                                                     std::int64_t minSize,
                                                     std::int64_t limit) const {
-    if (!under || *under == "/") {
+    std::optional<PathUtil::SubtreeRange> below;
+    if (under) {
+        below = PathUtil::subtreeRange(*under);
+    }
+    if (!below) {
         return selectItems("kind = 0 AND allocated >= ? ORDER BY allocated DESC LIMIT ?",
                            {minSize, limit});
     }
     return selectItems("kind = 0 AND allocated >= ? AND path > ? AND path < ? ORDER BY "
                        "allocated DESC LIMIT ?",
-                       {minSize, *under + "/", *under + "0", limit});
+                       {minSize, std::move(below->after), std::move(below->before), limit});
 }
 
 std::vector<IndexedItem> StorageIndex::filesMatching(const FileFilter& filter) const {
@@ -311,16 +313,19 @@ void StorageIndex::stage(std::span<const IndexedItem> items) {
 // row of its parent folder's exact path, so a root whose folder is not indexed stands alone
 // and no row outside its subtree changes.
 void StorageIndex::commitStaging(const IndexedItem& root,
-                                 const std::optional<ScanRootRecord>& record) {
+                                 const std::optional<ScanRootRecord>& record,
+                                 std::span<const HardLinkName> hardLinks) {
     db_->transaction([&] {
-        const std::optional<IndexedItem> previous = exactItem(root.path);
+        const std::optional<IndexedItem> previous = itemAtExactPath(root.path);
+        const std::vector<HardLinkName> released = releaseHardLinks(root.path, false);
+        recordHardLinks(hardLinks);
 
         Subtree subtree = subtreeClause(root.path);
         db_->execute("DELETE FROM items WHERE " + subtree.condition, subtree.params);
 
         std::optional<IndexedItem> parent;
-        if (const auto folder = parentFolder(root.path)) {
-            parent = exactItem(*folder);
+        if (const auto folder = PathUtil::parent(root.path)) {
+            parent = itemAtExactPath(*folder);
         }
         IndexedItem attached = root;
         attached.parentID = parent ? std::optional<std::int64_t>(parent->id) : std::nullopt;
@@ -333,18 +338,124 @@ void StorageIndex::commitStaging(const IndexedItem& root,
             correctAncestors(parent->id,
                              SizeDelta::replacing(previous ? &*previous : nullptr, attached));
         }
+        handOverHardLinks(released);
         if (root.path != "/") {
-            db_->execute("DELETE FROM roots WHERE path > ? AND path < ?",
-                         {root.path + "/", root.path + "0"});
+            const Subtree below = strictlyBelowClause(root.path);
+            db_->execute("DELETE FROM roots WHERE " + below.condition, below.params);
         }
         db_->execute("DELETE FROM dirty WHERE " + subtree.condition, subtree.params);
         if (record) {
             db_->execute("INSERT OR REPLACE INTO roots (path, kind, scanned, duration, items, "
                          "denied) VALUES (?,?,?,?,?,?)",
-                         {record->path, toString(record->kind), record->scannedAt, record->duration,
+                         {record->path, rawValue(record->kind), record->scannedAt, record->duration,
                           record->items, record->deniedDirectories});
         }
     });
+}
+
+void StorageIndex::clearStaging() {
+    db_->execute("DELETE FROM staging");
+}
+
+void StorageIndex::deleteItem(std::int64_t id) {
+    db_->execute("DELETE FROM items WHERE id = ?", {id});
+}
+
+void StorageIndex::deleteSubtreeRows(std::string_view path) {
+    const Subtree subtree = subtreeClause(path);
+    db_->execute("DELETE FROM items WHERE " + subtree.condition, subtree.params);
+}
+
+bool StorageIndex::hardLinkCountedOutside(std::int64_t dev, std::uint64_t inode,
+                                          std::string_view root) const {
+    const Subtree subtree = subtreeClause(root);
+    std::vector<SQLValue> params{dev, static_cast<std::int64_t>(inode)};
+    params.insert(params.end(), subtree.params.begin(), subtree.params.end());
+    return countOf("SELECT COUNT(*) FROM (SELECT 1 FROM hard_links WHERE dev = ? AND inode = ? "
+                   "AND counted = 1 AND NOT " +
+                       subtree.condition + " LIMIT 1)",
+                   params) != 0;
+}
+
+bool StorageIndex::anyHardLinkCountedOutside(std::string_view root) const {
+    const Subtree subtree = subtreeClause(root);
+    return countOf("SELECT COUNT(*) FROM (SELECT 1 FROM hard_links WHERE counted = 1 AND NOT " +
+                       subtree.condition + " LIMIT 1)",
+                   subtree.params) != 0;
+}
+
+std::vector<HardLinkName> StorageIndex::releaseHardLinks(std::string_view path, bool childrenOnly) {
+    const Subtree scope = childrenOnly ? strictlyBelowClause(path) : subtreeClause(path);
+    std::vector<HardLinkName> released;
+    std::vector<std::string> leaving;
+    for (const Row& row :
+         db_->query("SELECT path, dev, inode, counted FROM hard_links WHERE " + scope.condition,
+                    scope.params)) {
+        std::string name = RowDecoding::textOr(row["path"], "");
+        if (childrenOnly && PathUtil::parent(name) != path) {
+            continue; // deeper down: stays with its own folder
+        }
+        if (RowDecoding::integerOr(row["counted"], 0) != 0) {
+            released.push_back(
+                HardLinkName{name, RowDecoding::integerOr(row["dev"], 0),
+                             static_cast<std::uint64_t>(RowDecoding::integerOr(row["inode"], 0)),
+                             true, 0, std::nullopt});
+        }
+        leaving.push_back(std::move(name));
+    }
+    if (childrenOnly) {
+        for (const std::string& name : leaving) {
+            db_->execute("DELETE FROM hard_links WHERE path = ?", {name});
+        }
+    } else {
+        db_->execute("DELETE FROM hard_links WHERE " + scope.condition, scope.params);
+    }
+    return released;
+}
+
+void StorageIndex::recordHardLinks(std::span<const HardLinkName> names) {
+    for (const HardLinkName& name : names) {
+        db_->execute("INSERT OR REPLACE INTO hard_links (path, dev, inode, counted, allocated, "
+                     "private) VALUES (?, ?, ?, ?, ?, ?)",
+                     {name.path, name.dev, static_cast<std::int64_t>(name.inode),
+                      name.counted ? 1 : 0, name.allocated, name.privateSize});
+    }
+}
+
+void StorageIndex::handOverHardLinks(std::span<const HardLinkName> released) {
+    for (const HardLinkName& file : released) {
+        const std::vector<SQLValue> key{file.dev, static_cast<std::int64_t>(file.inode)};
+        const auto names = db_->query("SELECT path, counted, allocated, private FROM hard_links "
+                                      "WHERE dev = ? AND inode = ? ORDER BY counted DESC, path",
+                                      key);
+        if (names.empty() || RowDecoding::integerOr(names.front()["counted"], 0) != 0) {
+            continue; // no name left, or one already counts it
+        }
+        const Row& heir = names.front();
+        const std::string path = RowDecoding::textOr(heir["path"], "");
+        db_->execute("UPDATE hard_links SET counted = 1 WHERE path = ?", {path});
+        const std::optional<std::string> folderPath = PathUtil::parent(path);
+        const std::optional<IndexedItem> folder =
+            folderPath ? itemAtExactPath(*folderPath) : std::nullopt;
+        if (!folder) {
+            continue;
+        }
+        SizeDelta delta;
+        delta.allocated = RowDecoding::integerOr(heir["allocated"], 0);
+        // The folder's private size is already unknown when the file's is.
+        delta.privateBytes = std::get_if<std::int64_t>(&heir["private"].storage()) != nullptr
+                                 ? RowDecoding::integerOr(heir["private"], 0)
+                                 : 0;
+        correctAncestors(folder->id, delta);
+    }
+}
+
+void StorageIndex::setFolderTotals(std::int64_t id, const FolderTotals& totals,
+                                   std::int64_t modified, Date scannedAt) {
+    db_->execute("UPDATE items SET logical = ?, allocated = ?, private = ?, files = ?, mtime = ?, "
+                 "scanned = ? WHERE id = ?",
+                 {totals.logical, totals.allocated, totals.privateSize(), totals.files, modified,
+                  scannedAt.secondsSince1970, id});
 }
 
 void StorageIndex::upsert(const IndexedItem& item) {
@@ -353,7 +464,7 @@ void StorageIndex::upsert(const IndexedItem& item) {
 
 void StorageIndex::removeSubtree(std::string_view path) {
     db_->transaction([&] {
-        const std::optional<IndexedItem> removed = exactItem(path);
+        const std::optional<IndexedItem> removed = itemAtExactPath(path);
         if (!removed) {
             return;
         }
@@ -362,16 +473,15 @@ void StorageIndex::removeSubtree(std::string_view path) {
         if (removed->parentID) {
             correctAncestors(*removed->parentID, SizeDelta::removing(*removed));
         }
-        const std::string text(path);
-        db_->execute("DELETE FROM roots WHERE path = ? OR (path > ? AND path < ?)",
-                     {text, text + "/", text + "0"});
+        handOverHardLinks(releaseHardLinks(path, false));
+        db_->execute("DELETE FROM roots WHERE " + subtree.condition, subtree.params);
     });
 }
 
 void StorageIndex::clearIncomplete(std::string_view path) {
-    std::optional<std::string> folder = parentFolder(path);
+    std::optional<std::string> folder = PathUtil::parent(path);
     while (folder) {
-        const auto row = exactItem(*folder);
+        const auto row = itemAtExactPath(*folder);
         if (row && row->flags.contains(ItemFlags::incomplete)) {
             Subtree subtree = subtreeClause(*folder);
             subtree.params.emplace_back(ItemFlags::denied.rawValue);
@@ -387,7 +497,21 @@ void StorageIndex::clearIncomplete(std::string_view path) {
         if (*folder == "/" || folder->empty()) {
             return;
         }
-        folder = parentFolder(*folder);
+        folder = PathUtil::parent(*folder);
+    }
+}
+
+void StorageIndex::markIncomplete(std::int64_t startID) {
+    std::int64_t id = startID;
+    for (int step = 0; step < parentChainLimit; ++step) {
+        db_->execute("UPDATE items SET flags = flags | ? WHERE id = ?",
+                     {ItemFlags::incomplete.rawValue, id});
+        const SQLValue parent = db_->scalar("SELECT parent FROM items WHERE id = ?", {id});
+        const auto* next = std::get_if<std::int64_t>(&parent.storage());
+        if (next == nullptr) {
+            return;
+        }
+        id = *next;
     }
 }
 
@@ -416,6 +540,21 @@ void StorageIndex::markDirty(std::span<const DirtyMark> marks, Date at) {
     db_->transaction([&] {
         for (const DirtyMark& mark : marks) {
             markDirty(mark.path, mark.recursive, at);
+        }
+    });
+}
+
+void StorageIndex::deleteDirtyMark(std::string_view path) {
+    db_->execute("DELETE FROM dirty WHERE path = ?", {path});
+}
+
+void StorageIndex::deleteDirtyMarks(std::span<const std::string> paths) {
+    if (paths.empty()) {
+        return;
+    }
+    db_->transaction([&] {
+        for (const std::string& path : paths) {
+            deleteDirtyMark(path);
         }
     });
 }
@@ -479,7 +618,8 @@ void StorageIndex::setMeta(std::span<const MetaEntry> entries) {
 void StorageIndex::deleteAll() {
     const std::lock_guard<std::mutex> gate(scanGate_);
     db_->transaction([&] {
-        for (const char* table : {"items", "staging", "roots", "dirty", "watch_gaps", "meta"}) {
+        for (const char* table :
+             {"items", "staging", "roots", "dirty", "watch_gaps", "meta", "hard_links"}) {
             db_->execute("DELETE FROM " + std::string(table));
         }
     });

@@ -5,10 +5,12 @@
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneStorage/Index/DirtyMark.hpp"
 #include "OrvaneStorage/Index/FileFilter.hpp"
+#include "OrvaneStorage/Index/HardLinkName.hpp"
 #include "OrvaneStorage/Index/ItemSort.hpp"
 #include "OrvaneStorage/Index/ScanRootRecord.hpp"
 #include "OrvaneStorage/Index/SizeDelta.hpp"
 #include "OrvaneStorage/Index/WatchGap.hpp"
+#include "OrvaneStorage/Model/FolderTotals.hpp"
 #include "OrvaneStorage/Model/IndexedItem.hpp"
 #include "OrvaneStorage/Model/ItemFlags.hpp"
 #include "OrvaneStorage/Model/ItemKind.hpp"
@@ -51,9 +53,16 @@ public:
     StorageIndex(const StorageIndex&) = delete;
     StorageIndex& operator=(const StorageIndex&) = delete;
 
-    // The connection; the storage history and the file-event watcher run their own
-    // statements on it.
+    // The connection, for the stores that share this file (the storage history) and for
+    // tests. Every other caller writes the index's tables only through the operations
+    // below; scripts/check-layers refuses a call of this outside the index's folder.
     const std::shared_ptr<Database>& db() const noexcept { return db_; }
+
+    // Runs `body` in one transaction of the index's database (joining one the caller holds);
+    // an exception rolls back everything the operations inside it wrote.
+    template <typename Body> decltype(auto) inTransaction(Body&& body) {
+        return db_->transaction(std::forward<Body>(body));
+    }
 
     // The scan gate: a plain, non-recursive lock that keeps writers of scans to one at a
     // time. A walk holds it for its whole length; a single-folder rescan around each of its
@@ -68,6 +77,9 @@ public:
     // path that is the same in every form costs one query.
     std::optional<IndexedItem> item(std::string_view path) const;
     std::optional<IndexedItem> item(std::int64_t id) const;
+    // The row of exactly these bytes, without trying other Unicode forms: what writes and
+    // reconciling match, since two spellings of a name are two files here.
+    std::optional<IndexedItem> itemAtExactPath(std::string_view path) const;
     // A row's children in the order of `sort`, skipping `offset`, at most `limit` (a
     // negative limit means no limit, as in SQLite).
     std::vector<IndexedItem> children(std::int64_t parentID, ItemSort sort, std::int64_t limit,
@@ -120,18 +132,59 @@ public:
     // stored in `roots`. On failure the old subtree, the ancestors' totals and the staged
     // rows are kept. Rows are matched by the exact path bytes here: a name in another
     // Unicode form is another file.
-    void commitStaging(const IndexedItem& root, const std::optional<ScanRootRecord>& record);
+    //
+    // `hardLinks` are the names of files with several links the walk met below the root;
+    // they replace those recorded below it. A file whose counting name was below the root and
+    // is not among them any more hands its count to a name that stays elsewhere, whose
+    // folder and ancestors then grow by the file's bytes.
+    void commitStaging(const IndexedItem& root, const std::optional<ScanRootRecord>& record,
+                       std::span<const HardLinkName> hardLinks = {});
+    // Empties `staging`: the rows of a walk that will not be committed.
+    void clearStaging();
+    // Deletes one row, leaving the rows below it and every total alone; for a file row
+    // whose folder's totals are written anew in the same transaction.
+    void deleteItem(std::int64_t id);
+    // Deletes the row of exactly `path` and every row below it, leaving every total alone;
+    // for a vanished subfolder whose folder's totals are written anew in the same
+    // transaction. No transaction of its own.
+    void deleteSubtreeRows(std::string_view path);
+    // Hard links -------------------------------------------------------------------------
+
+    // Whether a name outside the subtree of `root` counts the blocks of the file (dev, inode).
+    bool hardLinkCountedOutside(std::int64_t dev, std::uint64_t inode, std::string_view root) const;
+    // Whether a name outside the subtree of `root` counts the blocks of any file.
+    bool anyHardLinkCountedOutside(std::string_view root) const;
+    // Forgets the recorded names at or below `path` (`childrenOnly`: only the names directly
+    // in the folder `path`) and returns those that counted, for handOverHardLinks once the
+    // folders' new totals are written. No transaction of its own.
+    std::vector<HardLinkName> releaseHardLinks(std::string_view path, bool childrenOnly);
+    // Records names met by a walk or rescan, replacing any of the same path. No transaction
+    // of its own.
+    void recordHardLinks(std::span<const HardLinkName> names);
+    // Gives each released file that no recorded name counts any more to the first recorded
+    // name that stays (in path order), adding its bytes to that name's folder and ancestors;
+    // a file with no name left simply leaves. No transaction of its own.
+    void handOverHardLinks(std::span<const HardLinkName> released);
+
+    // Writes a folder row's totals, its modification time (whole seconds) and scan time;
+    // its flags and the totals above it stay as they are.
+    void setFolderTotals(std::int64_t id, const FolderTotals& totals, std::int64_t modified,
+                         Date scannedAt);
     // Inserts the row, replacing one with the same id or path; no transaction of its own.
     void upsert(const IndexedItem& item);
     // Removes the row of exactly `path` and everything below it in one transaction, takes
-    // its totals off its ancestors and drops the roots on and below it. A path without a
-    // row changes nothing. Dirty marks are left alone.
+    // its totals off its ancestors and drops the roots on and below it; files with several
+    // links counted below it hand their count to a name that stays. A path without a row
+    // changes nothing. Dirty marks are left alone.
     void removeSubtree(std::string_view path);
     // Clears `incomplete` upward from the parent folder of `path`, stopping at the first
     // incomplete folder that still has a `denied` row at or below it, and after "/". Folders
     // not indexed or not incomplete are passed over. No transaction of its own: folders
     // cleared before a failure stay cleared.
     void clearIncomplete(std::string_view path);
+    // Sets `incomplete` on the row `startID` and each row above it, at most 4096 rows. No
+    // transaction of its own.
+    void markIncomplete(std::int64_t startID);
     // Adds `delta` to the row `startID` and to each row above it, at most 4096 rows; no
     // total drops below 0, and an unknown private size stays unknown. An unknown private
     // change makes every private size on the way unknown. No transaction of its own.
@@ -142,6 +195,10 @@ public:
     void markDirty(std::string_view path, bool recursive, Date at);
     // All marks with the same time, in one transaction.
     void markDirty(std::span<const DirtyMark> marks, Date at);
+    // Deletes the mark of exactly `path` (its bytes, not another Unicode form of them).
+    void deleteDirtyMark(std::string_view path);
+    // The same for each path, in one transaction.
+    void deleteDirtyMarks(std::span<const std::string> paths);
     // Ordered by path.
     std::vector<DirtyMark> dirtyPaths() const;
 
@@ -169,8 +226,6 @@ private:
     std::vector<IndexedItem> selectItems(std::string_view condition,
                                          const std::vector<SQLValue>& params) const;
     std::int64_t countOf(std::string_view sql, const std::vector<SQLValue>& params) const;
-    // The row of exactly these bytes, without the Unicode forms of `item(path)`.
-    std::optional<IndexedItem> exactItem(std::string_view path) const;
 
     std::shared_ptr<Database> db_;
     mutable std::mutex scanGate_;

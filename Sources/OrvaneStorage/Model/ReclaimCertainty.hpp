@@ -1,8 +1,11 @@
 #pragma once
 
+#include "OrvaneCore/JSON/JSONValue.hpp"
+#include "OrvaneCore/Text/EnumText.hpp"
+
 #include <optional>
-#include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace orvane {
 
@@ -13,7 +16,28 @@ enum class ReclaimCertainty {
     unknown,     // the figure cannot be trusted either way
 };
 
-std::string toString(ReclaimCertainty certainty);
-std::optional<ReclaimCertainty> reclaimCertaintyFromString(std::string_view text);
+inline constexpr EnumText::Table<ReclaimCertainty, 3> reclaimCertaintyTexts{{
+    {ReclaimCertainty::exact, "exact"},
+    {ReclaimCertainty::likelyLower, "likelyLower"},
+    {ReclaimCertainty::unknown, "unknown"},
+}};
+
+inline constexpr auto allReclaimCertainties = EnumText::cases(reclaimCertaintyTexts);
+
+constexpr std::string_view rawValue(ReclaimCertainty certainty) {
+    return EnumText::text(reclaimCertaintyTexts, certainty);
+}
+
+constexpr std::optional<ReclaimCertainty> reclaimCertainty(std::string_view text) {
+    return EnumText::find(reclaimCertaintyTexts, text);
+}
+
+inline JSONValue toJSON(ReclaimCertainty certainty) {
+    return JSONValue(rawValue(certainty));
+}
+
+inline ReclaimCertainty fromJSON(const JSONValue& value, std::type_identity<ReclaimCertainty>) {
+    return EnumText::decode(reclaimCertaintyTexts, value, "reclaim certainty");
+}
 
 } // namespace orvane

@@ -4,8 +4,15 @@
 
 namespace orvane {
 
-// What one pass over the dirty marks did.
+// What one pass over the dirty marks did. Built empty or from all four counts, so that a
+// count added later cannot be left out silently by an older brace form.
 struct ReconcileResult {
+    ReconcileResult() = default;
+    ReconcileResult(std::int64_t directoriesRescanned, std::int64_t subtreesRescanned,
+                    std::int64_t dropped, std::int64_t unreadable)
+        : directoriesRescanned(directoriesRescanned), subtreesRescanned(subtreesRescanned),
+          dropped(dropped), unreadable(unreadable) {}
+
     // Single-folder rescans done.
     std::int64_t directoriesRescanned = 0;
     // Subtrees walked or removed for recursive marks; after a full rescan, the roots walked.

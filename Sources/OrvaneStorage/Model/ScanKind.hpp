@@ -1,9 +1,11 @@
 #pragma once
 
-#include <array>
+#include "OrvaneCore/JSON/JSONValue.hpp"
+#include "OrvaneCore/Text/EnumText.hpp"
+
 #include <optional>
-#include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace orvane {
 
@@ -17,13 +19,32 @@ enum class ScanKind {
     custom,
 };
 
-inline constexpr std::array<ScanKind, 6> allScanKinds = {
-    ScanKind::quick,     ScanKind::fullHome, ScanKind::fullVolume,
-    ScanKind::developer, ScanKind::aiTools,  ScanKind::custom,
-};
+inline constexpr EnumText::Table<ScanKind, 6> scanKindTexts{{
+    {ScanKind::quick, "quick"},
+    {ScanKind::fullHome, "fullHome"},
+    {ScanKind::fullVolume, "fullVolume"},
+    {ScanKind::developer, "developer"},
+    {ScanKind::aiTools, "aiTools"},
+    {ScanKind::custom, "custom"},
+}};
 
-std::string toString(ScanKind kind);
+inline constexpr auto allScanKinds = EnumText::cases(scanKindTexts);
+
+constexpr std::string_view rawValue(ScanKind kind) {
+    return EnumText::text(scanKindTexts, kind);
+}
+
 // Exact text only: letter case and blanks matter.
-std::optional<ScanKind> scanKindFromString(std::string_view text);
+constexpr std::optional<ScanKind> scanKind(std::string_view text) {
+    return EnumText::find(scanKindTexts, text);
+}
+
+inline JSONValue toJSON(ScanKind kind) {
+    return JSONValue(rawValue(kind));
+}
+
+inline ScanKind fromJSON(const JSONValue& value, std::type_identity<ScanKind>) {
+    return EnumText::decode(scanKindTexts, value, "scan kind");
+}
 
 } // namespace orvane

@@ -16,17 +16,6 @@ void putOptional(JSONValue::Object& object, const char* key, const auto& value) 
     }
 }
 
-template <typename Enum>
-Enum requiredEnum(const JSONValue& json, std::string_view key, auto convert) {
-    const auto raw = json.requiredMember<std::string>(key);
-    const std::optional<Enum> value = convert(raw);
-    if (!value) {
-        throw JSONDecodingError("The member \"" + std::string(key) +
-                                "\" holds the unknown value \"" + raw + "\".");
-    }
-    return *value;
-}
-
 } // namespace
 
 JSONValue toJSON(const IndexedItem& item, DateForm dates) {
@@ -78,7 +67,7 @@ IndexedItem fromJSON(const JSONValue& json, std::type_identity<IndexedItem>) {
 
 JSONValue toJSON(const ScanSummary& summary, DateForm dates) {
     return JSONValue::Object{
-        {"kind", JSONValue::from(toString(summary.kind))},
+        {"kind", toJSON(summary.kind)},
         {"roots", JSONValue::from(summary.roots)},
         {"itemsScanned", JSONValue::from(summary.itemsScanned)},
         {"rowsIndexed", JSONValue::from(summary.rowsIndexed)},
@@ -99,7 +88,7 @@ JSONValue toJSON(const ScanSummary& summary, DateForm dates) {
 ScanSummary fromJSON(const JSONValue& json, std::type_identity<ScanSummary>) {
     using Texts = std::vector<std::string>;
     ScanSummary summary;
-    summary.kind = requiredEnum<ScanKind>(json, "kind", scanKindFromString);
+    summary.kind = json.requiredMember<ScanKind>("kind");
     summary.roots = json.requiredMember<Texts>("roots");
     summary.itemsScanned = json.requiredMember<std::int64_t>("itemsScanned");
     summary.rowsIndexed = json.requiredMember<std::int64_t>("rowsIndexed");
@@ -122,7 +111,7 @@ JSONValue toJSON(const SizeEstimate& estimate) {
         {"logical", JSONValue::from(estimate.logical)},
         {"allocated", JSONValue::from(estimate.allocated)},
         {"estimatedReclaimable", JSONValue::from(estimate.estimatedReclaimable)},
-        {"certainty", JSONValue::from(toString(estimate.certainty))},
+        {"certainty", toJSON(estimate.certainty)},
         {"caveats", JSONValue::from(estimate.caveats)},
     };
 }
@@ -132,8 +121,7 @@ SizeEstimate fromJSON(const JSONValue& json, std::type_identity<SizeEstimate>) {
     estimate.logical = json.requiredMember<std::int64_t>("logical");
     estimate.allocated = json.requiredMember<std::int64_t>("allocated");
     estimate.estimatedReclaimable = json.requiredMember<std::int64_t>("estimatedReclaimable");
-    estimate.certainty =
-        requiredEnum<ReclaimCertainty>(json, "certainty", reclaimCertaintyFromString);
+    estimate.certainty = json.requiredMember<ReclaimCertainty>("certainty");
     estimate.caveats = json.requiredMember<std::vector<std::string>>("caveats");
     return estimate;
 }

@@ -84,8 +84,14 @@ private:
 } // namespace
 
 DirectoryReader::DirectoryReader(ScanBackend backend, PrivateSizeMode privateMode,
+                                 std::shared_ptr<const platform::SystemCalls> calls)
+    : backend_(backend), privateMode_(privateMode), table_(std::move(calls)), calls_(*table_),
+      batch_(bufferSize) {}
+
+DirectoryReader::DirectoryReader(ScanBackend backend, PrivateSizeMode privateMode,
                                  platform::SystemCalls calls)
-    : backend_(backend), privateMode_(privateMode), calls_(std::move(calls)), batch_(bufferSize) {}
+    : DirectoryReader(backend, privateMode,
+                      std::make_shared<const platform::SystemCalls>(std::move(calls))) {}
 
 int DirectoryReader::read(int fd, std::vector<RawEntry>& entries) {
     entries.clear();
@@ -253,7 +259,7 @@ int DirectoryReader::readWithStream(int fd, std::vector<RawEntry>& entries) cons
     DIR* stream = calls_.fdopendir(copy);
     if (stream == nullptr) {
         const int error = errno;
-        ::close(copy);
+        calls_.close(copy);
         return error;
     }
     const StreamCloser closer(calls_, stream); // closes the copy too

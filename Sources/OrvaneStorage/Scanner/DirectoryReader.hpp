@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -25,8 +26,10 @@ class DirectoryReader {
 public:
     static constexpr std::size_t bufferSize = 262144;
 
-    DirectoryReader(ScanBackend backend, PrivateSizeMode privateMode,
-                    platform::SystemCalls calls = platform::SystemCalls::real());
+    DirectoryReader(
+        ScanBackend backend, PrivateSizeMode privateMode,
+        std::shared_ptr<const platform::SystemCalls> calls = platform::SystemCalls::shared());
+    DirectoryReader(ScanBackend backend, PrivateSizeMode privateMode, platform::SystemCalls calls);
 
     ScanBackend backend() const { return backend_; }
     PrivateSizeMode privateMode() const { return privateMode_; }
@@ -50,7 +53,8 @@ private:
 
     ScanBackend backend_;
     PrivateSizeMode privateMode_;
-    platform::SystemCalls calls_;
+    std::shared_ptr<const platform::SystemCalls> table_;
+    const platform::SystemCalls& calls_;
     platform::DirectoryBatch batch_;
     platform::ExtentReader extents_;
     bool extendedSupported_ = true;

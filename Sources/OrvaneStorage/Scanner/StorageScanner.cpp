@@ -1,8 +1,8 @@
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneStorage/Scanner/Internal/ScanWalk.hpp"
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
-#include "OrvaneStorage/Scanner/ScanWalk.hpp"
 
 #include <algorithm>
 #include <stdexcept>
@@ -10,15 +10,10 @@
 
 namespace orvane {
 
-namespace {
-
-constexpr std::int64_t kindScanDepth = 256;
-
-} // namespace
-
 StorageScanner::StorageScanner(std::shared_ptr<StorageIndex> index, ScanBackend backend,
                                platform::SystemCalls calls, ScanClocks clocks)
-    : index_(std::move(index)), backend_(backend), calls_(std::move(calls)),
+    : index_(std::move(index)), backend_(backend),
+      calls_(std::make_shared<const platform::SystemCalls>(std::move(calls))),
       clocks_(std::move(clocks)) {
     if (index_ == nullptr) {
         throw std::invalid_argument("The storage scanner needs a storage index.");
@@ -44,7 +39,8 @@ ScanSummary StorageScanner::scan(ScanKind kind, std::string_view home,
                                  std::int64_t minIndexedFileSize,
                                  const std::vector<std::string>& excluded, std::stop_token stop,
                                  const ProgressCallback& progress) const {
-    ScanRequest request{kind, {}, minIndexedFileSize, excluded, false, kindScanDepth};
+    ScanRequest request{
+        .kind = kind, .roots = {}, .minIndexedFileSize = minIndexedFileSize, .excluded = excluded};
     for (std::string& root : ScanLocations::roots(kind, home)) {
         const bool isExcluded =
             std::any_of(excluded.begin(), excluded.end(), [&](const std::string& folder) {

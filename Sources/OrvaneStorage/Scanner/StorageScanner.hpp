@@ -73,8 +73,8 @@ public:
     // Starts `scan` on a thread of its own and returns at once.
     Stream scanStream(const ScanRequest& request) const;
 
-    // Rescans (Rescans.cpp). Each runs on the calling thread and takes the scan gate only
-    // around its own writes, so it must not be called while holding the gate.
+    // Rescans (StorageScannerRescans.cpp). Each runs on the calling thread and takes the scan gate
+    // only around its own writes, so it must not be called while holding the gate.
 
     // Walks again the folders indexed as unreadable (at most 5,000, outer ones only) that
     // can be listed now; returns how many. Throws the walks' database errors.
@@ -93,7 +93,8 @@ public:
 private:
     std::shared_ptr<StorageIndex> index_;
     ScanBackend backend_;
-    platform::SystemCalls calls_;
+    // One table for every reader, helper and open of this scanner.
+    std::shared_ptr<const platform::SystemCalls> calls_;
     ScanClocks clocks_;
 };
 

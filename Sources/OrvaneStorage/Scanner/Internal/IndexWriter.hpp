@@ -34,7 +34,8 @@ public:
     // earlier batch where one is spare). Waits while the queue is full.
     void stage(std::vector<IndexedItem>& rows);
     // Queues StorageIndex::commitStaging, after everything staged before.
-    void commit(IndexedItem root, std::optional<ScanRootRecord> record);
+    void commit(IndexedItem root, std::optional<ScanRootRecord> record,
+                std::vector<HardLinkName> hardLinks);
     // Waits until every queued job has run, then throws the error that stopped the
     // writer, if one did.
     void finish();
@@ -46,6 +47,7 @@ private:
         std::vector<IndexedItem> rows;
         std::optional<IndexedItem> root;
         std::optional<ScanRootRecord> record;
+        std::vector<HardLinkName> hardLinks;
     };
 
     void enqueue(Job job);

@@ -1,9 +1,7 @@
-#include "OrvaneStorage/Scanner/Reconciler.hpp"
+#include "OrvaneStorage/Scanner/Internal/Reconciler.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
-#include "OrvaneStorage/Scanner/IndexedFolderOpening.hpp"
-#include "OrvaneStorage/Scanner/RescanRequest.hpp"
-#include "OrvaneStorage/Scanner/StorageScanner.hpp"
+#include "OrvaneStorage/Scanner/Internal/IndexedFolderOpening.hpp"
 #include "OrvaneStorage/StorageError.hpp"
 
 #include <algorithm>
@@ -12,12 +10,6 @@
 namespace orvane {
 
 namespace {
-
-// The text before the last "/", or "/" when that is the first character.
-std::string parentPath(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
 
 // A mark relates to a recorded root when one lies at or below the other.
 bool relates(const std::string& mark, const std::string& root) {
@@ -28,24 +20,23 @@ bool relates(const std::string& mark, const std::string& root) {
 // the walk's start as its scan time, and a root that could not be opened, or whose walk
 // was cancelled, keeps the row (or the absence of one) it had before.
 bool committed(const StorageIndex& index, const ScanSummary& summary, const std::string& root) {
-    const std::optional<IndexedItem> row = index.item(root);
+    const std::optional<IndexedItem> row = index.itemAtExactPath(root);
     return row && row->scannedAt == summary.startedAt;
 }
 
 } // namespace
 
-Reconciler::Reconciler(const StorageScanner& scanner, SafeFS fs, std::int64_t minIndexedFileSize,
+Reconciler::Reconciler(StorageIndex& index, Scanning scanning, SafeFS fs,
                        const std::function<bool()>& isCancelled)
-    : scanner_(scanner), fs_(std::move(fs)), minIndexedFileSize_(minIndexedFileSize),
-      isCancelled_(isCancelled) {}
+    : index_(index), scanning_(std::move(scanning)), fs_(std::move(fs)), isCancelled_(isCancelled) {
+}
 
 ReconcileResult Reconciler::run(std::int64_t fullRescanThreshold) {
-    StorageIndex& index = *scanner_.index();
-    std::vector<DirtyMark> marks = index.dirtyPaths();
+    std::vector<DirtyMark> marks = index_.dirtyPaths();
     if (marks.empty()) {
         return result_;
     }
-    for (const ScanRootRecord& record : index.roots()) {
+    for (const ScanRootRecord& record : index_.roots()) {
         roots_.push_back(record.path);
     }
     if (static_cast<std::int64_t>(marks.size()) > fullRescanThreshold) {
@@ -70,13 +61,11 @@ void Reconciler::rescanRoots(const std::vector<DirtyMark>& marks) {
             related.push_back(root);
         }
     }
-    const ScanSummary summary =
-        scanner_.scanSync(rescanRequest(related, minIndexedFileSize_), isCancelled_);
+    const ScanSummary summary = scanning_.walk(related);
 
-    StorageIndex& index = *scanner_.index();
     std::vector<std::string> unwalked;
     for (const std::string& root : summary.roots) {
-        if (committed(index, summary, root)) {
+        if (committed(index_, summary, root)) {
             ++result_.subtreesRescanned;
         } else {
             unwalked.push_back(root);
@@ -85,19 +74,19 @@ void Reconciler::rescanRoots(const std::vector<DirtyMark>& marks) {
     if (summary.cancelled) {
         return;
     }
-    index.db()->transaction([&] {
-        for (const DirtyMark& mark : marks) {
-            const bool unread =
-                std::any_of(unwalked.begin(), unwalked.end(), [&](const std::string& root) {
-                    return PathUtil::isSameOrInside(mark.path, root);
-                });
-            if (unread) {
-                ++result_.unreadable;
-            } else {
-                deleteMark(mark.path);
-            }
+    std::vector<std::string> settled;
+    for (const DirtyMark& mark : marks) {
+        const bool unread =
+            std::any_of(unwalked.begin(), unwalked.end(), [&](const std::string& root) {
+                return PathUtil::isSameOrInside(mark.path, root);
+            });
+        if (unread) {
+            ++result_.unreadable;
+        } else {
+            settled.push_back(mark.path);
         }
-    });
+    }
+    index_.deleteDirtyMarks(settled);
 }
 
 void Reconciler::settleMarks(std::vector<DirtyMark> marks) {
@@ -146,17 +135,16 @@ Reconciler::Step Reconciler::walkSubtree(const IndexedItem& folder) {
         return Step::kept;
     }
     if (!fd) {
-        scanner_.index()->removeSubtree(folder.path);
+        index_.removeSubtree(folder.path);
         ++result_.subtreesRescanned;
         return Step::done;
     }
     fd->reset(); // the walk opens it again, with the gate held
-    const ScanSummary summary =
-        scanner_.scanSync(rescanRequest({folder.path}, minIndexedFileSize_), isCancelled_);
+    const ScanSummary summary = scanning_.walk({folder.path});
     if (summary.cancelled) {
         return Step::stopped;
     }
-    if (!committed(*scanner_.index(), summary, folder.path)) {
+    if (!committed(index_, summary, folder.path)) {
         ++result_.unreadable; // closed between our look and the walk's open
         return Step::kept;
     }
@@ -166,7 +154,7 @@ Reconciler::Step Reconciler::walkSubtree(const IndexedItem& folder) {
 
 Reconciler::Step Reconciler::rescanFolder(const IndexedItem& folder) {
     try {
-        scanner_.rescanDirectory(folder.path, minIndexedFileSize_);
+        scanning_.rescanFolder(folder.path);
     } catch (const StorageError& error) {
         if (error.errorCase() != StorageError::Case::cannotOpen) {
             throw;
@@ -192,23 +180,24 @@ bool Reconciler::relatesToRoot(const std::string& path) const {
 }
 
 std::optional<IndexedItem> Reconciler::nearestIndexed(const std::string& path, bool& own) const {
-    const StorageIndex& index = *scanner_.index();
     own = true;
     std::string current = path;
     for (;;) {
-        if (std::optional<IndexedItem> row = index.item(current)) {
+        // The exact bytes only: a folder spelled in another Unicode form is another folder,
+        // and matching it would settle the mark without ever indexing the marked one.
+        if (std::optional<IndexedItem> row = index_.itemAtExactPath(current)) {
             return row;
         }
         if (current == "/") {
             return std::nullopt;
         }
-        current = parentPath(current);
+        current = PathUtil::parent(current).value_or("/");
         own = false;
     }
 }
 
 void Reconciler::deleteMark(const std::string& path) const {
-    scanner_.index()->db()->execute("DELETE FROM dirty WHERE path = ?", {path});
+    index_.deleteDirtyMark(path);
 }
 
 bool Reconciler::cancelled() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneStorage/FileAccess/SafeFS.hpp"
 #include "OrvaneStorage/Scanner/DirectoryReader.hpp"
 #include "OrvaneStorage/Scanner/PrivateSizeMode.hpp"
 #include "OrvaneStorage/Scanner/RawEntry.hpp"
@@ -70,7 +71,7 @@ public:
     };
 
     ReadAhead(std::size_t threads, ScanBackend backend, PrivateSizeMode privateMode,
-              const platform::SystemCalls& calls, Enters enters);
+              std::shared_ptr<const platform::SystemCalls> calls, Enters enters);
     ~ReadAhead();
 
     ReadAhead(const ReadAhead&) = delete;
@@ -107,7 +108,7 @@ private:
                         std::vector<Child>& children);
     void drop(std::map<Order, Slot>::iterator slot);
 
-    platform::SystemCalls calls_;
+    SafeFS fs_;
     Enters enters_;
     std::mutex lock_;
     // Helpers wait on `work_`, the walk on `done_`; each side is woken only when the other

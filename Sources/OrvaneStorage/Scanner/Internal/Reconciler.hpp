@@ -2,8 +2,10 @@
 
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
 #include "OrvaneStorage/Index/DirtyMark.hpp"
+#include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Model/IndexedItem.hpp"
 #include "OrvaneStorage/Model/ReconcileResult.hpp"
+#include "OrvaneStorage/Model/ScanSummary.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -13,9 +15,7 @@
 
 namespace orvane {
 
-class StorageScanner;
-
-// One pass over the dirty marks of a scanner's index; created per call.
+// One pass over the dirty marks of an index; created per call.
 //
 // Invariants: a mark leaves the table only once what it asked for is in the index (its
 // folder rescanned, its subtree walked or removed, or nothing indexed left to match it);
@@ -23,7 +23,15 @@ class StorageScanner;
 // the next pass. Rows are removed only for folders that are really gone.
 class Reconciler {
 public:
-    Reconciler(const StorageScanner& scanner, SafeFS fs, std::int64_t minIndexedFileSize,
+    // The two steps of the scanner that reconciling takes.
+    struct Scanning {
+        // Walks these roots, one commit each, polling the reconciler's cancel predicate.
+        std::function<ScanSummary(std::vector<std::string> roots)> walk;
+        // Brings one indexed folder up to date from its listing; throws StorageError.
+        std::function<void(const std::string& folder)> rescanFolder;
+    };
+
+    Reconciler(StorageIndex& index, Scanning scanning, SafeFS fs,
                const std::function<bool()>& isCancelled);
 
     Reconciler(const Reconciler&) = delete;
@@ -48,9 +56,9 @@ private:
     void deleteMark(const std::string& path) const;
     bool cancelled() const;
 
-    const StorageScanner& scanner_;
+    StorageIndex& index_;
+    Scanning scanning_;
     SafeFS fs_;
-    std::int64_t minIndexedFileSize_;
     const std::function<bool()>& isCancelled_;
     ReconcileResult result_;
     std::vector<std::string> roots_;

@@ -2,10 +2,10 @@
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Scanner/DirectoryReader.hpp"
-#include "OrvaneStorage/Scanner/FolderRescan.hpp"
-#include "OrvaneStorage/Scanner/IndexedFolderOpening.hpp"
-#include "OrvaneStorage/Scanner/Reconciler.hpp"
-#include "OrvaneStorage/Scanner/RescanRequest.hpp"
+#include "OrvaneStorage/Scanner/Internal/FolderRescan.hpp"
+#include "OrvaneStorage/Scanner/Internal/IndexedFolderOpening.hpp"
+#include "OrvaneStorage/Scanner/Internal/Reconciler.hpp"
+#include "OrvaneStorage/Scanner/Internal/RescanRequest.hpp"
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
 #include "OrvaneStorage/StorageError.hpp"
 
@@ -90,7 +90,7 @@ void StorageScanner::rescanDirectory(std::string_view path, std::int64_t minInde
         return;
     }
     struct stat status {};
-    if (calls_.fstat(fd->get(), &status) != 0) {
+    if (calls_->fstat(fd->get(), &status) != 0) {
         throw StorageError::cannotOpen(folder->path, errno);
     }
     if (status.st_ino != folder->inode || static_cast<std::int64_t>(status.st_dev) != folder->dev) {
@@ -110,13 +110,23 @@ void StorageScanner::rescanDirectory(std::string_view path, std::int64_t minInde
     std::vector<std::string> subfolders = rescan.apply(entries, status.st_mtim.tv_sec);
     if (!subfolders.empty()) {
         scanSync(rescanRequest(std::move(subfolders), minIndexedFileSize));
+        // Only now is everything the mark stood for written: a process stopped before this
+        // leaves the mark, and the next reconcile finds the new subfolders again.
+        index_->deleteDirtyMark(rescan.path());
     }
 }
 
 ReconcileResult StorageScanner::reconcile(std::int64_t minIndexedFileSize,
                                           std::int64_t fullRescanThreshold,
                                           const CancelPredicate& isCancelled) const {
-    return Reconciler(*this, SafeFS(calls_), minIndexedFileSize, isCancelled)
+    Reconciler::Scanning scanning;
+    scanning.walk = [&](std::vector<std::string> roots) {
+        return scanSync(rescanRequest(std::move(roots), minIndexedFileSize), isCancelled);
+    };
+    scanning.rescanFolder = [&](const std::string& folder) {
+        rescanDirectory(folder, minIndexedFileSize);
+    };
+    return Reconciler(*index_, std::move(scanning), SafeFS(calls_), isCancelled)
         .run(fullRescanThreshold);
 }
 

@@ -1,6 +1,6 @@
-#include "OrvaneStorage/Index/IndexedItemCodec.hpp"
+#include "OrvaneStorage/Index/Internal/IndexedItemCodec.hpp"
 
-#include "OrvaneStorage/Index/RowDecoding.hpp"
+#include "OrvaneStorage/Index/Internal/RowDecoding.hpp"
 
 #include <cstdint>
 #include <variant>

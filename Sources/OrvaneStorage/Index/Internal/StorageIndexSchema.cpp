@@ -1,4 +1,4 @@
-#include "OrvaneStorage/Index/StorageIndexSchema.hpp"
+#include "OrvaneStorage/Index/Internal/StorageIndexSchema.hpp"
 
 namespace orvane::StorageIndexSchema {
 
@@ -62,6 +62,18 @@ CREATE TABLE watch_gaps (
 )sql",
         // 2: directories by name, for the rules that name folders.
         "CREATE INDEX items_dirname ON items(name) WHERE kind IN (1,3);",
+        // 3: every indexed name of a file with several links, and which one counts its blocks.
+        R"sql(
+CREATE TABLE hard_links (
+    path TEXT PRIMARY KEY,
+    dev INTEGER NOT NULL,
+    inode INTEGER NOT NULL,
+    counted INTEGER NOT NULL,
+    allocated INTEGER NOT NULL,
+    private INTEGER
+);
+CREATE INDEX hard_links_file ON hard_links(dev, inode);
+)sql",
     };
     return scripts;
 }

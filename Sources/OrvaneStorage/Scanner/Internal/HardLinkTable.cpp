@@ -1,4 +1,4 @@
-#include "OrvaneStorage/Scanner/HardLinkTable.hpp"
+#include "OrvaneStorage/Scanner/Internal/HardLinkTable.hpp"
 
 #include <functional>
 

@@ -3,7 +3,8 @@
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Model/IndexedItem.hpp"
-#include "OrvaneStorage/Scanner/HardLinkTable.hpp"
+#include "OrvaneStorage/Scanner/Internal/FolderAccounting.hpp"
+#include "OrvaneStorage/Scanner/Internal/HardLinkLedger.hpp"
 #include "OrvaneStorage/Scanner/RawEntry.hpp"
 
 #include <cstdint>
@@ -17,10 +18,11 @@ namespace orvane {
 // date from a fresh listing of its entries, without entering any subfolder.
 //
 // Invariants: everything it writes (the folder's file rows, the subtrees of vanished
-// subfolders, the folder's totals, its ancestors' totals and its own dirty mark) changes
-// in one transaction under the scan gate, or not at all. Subfolders that stayed keep their
-// rows and totals; the new and replaced ones are only named, for a walk after the gate is
-// released, whose commit then carries their sizes up.
+// subfolders, the folder's totals and its ancestors' totals) changes in one transaction
+// under the scan gate, or not at all. Subfolders that stayed keep their rows and totals; the
+// new and replaced ones are only named, for a walk after the gate is released, whose commit
+// then carries their sizes up. The folder's own dirty mark goes in the same transaction when
+// nothing is named; otherwise the caller deletes it once the walk has committed them.
 class FolderRescan {
 public:
     // `folder` is the folder's row as it stands; `now` dates the rows written.
@@ -30,6 +32,9 @@ public:
     FolderRescan(const FolderRescan&) = delete;
     FolderRescan& operator=(const FolderRescan&) = delete;
 
+    // The folder's path as indexed (its exact bytes).
+    const std::string& path() const { return folder_.path; }
+
     // Applies the listing (`entries` in reader order, `folderMTime` in whole seconds from
     // the folder's own handle) and returns the paths of the subfolders to walk: new ones
     // and those replaced by another folder of the same name. Throws the index's database
@@ -37,32 +42,25 @@ public:
     std::vector<std::string> apply(const std::vector<RawEntry>& entries, std::int64_t folderMTime);
 
 private:
-    struct Totals {
-        std::int64_t logical = 0;
-        std::int64_t allocated = 0;
-        std::int64_t privateBytes = 0;
-        bool privateKnown = true;
-        std::int64_t files = 0;
-    };
-
     void takeChildRows();
-    void keepSubfolder(const IndexedItem& row);
-    void account(const RawEntry& entry);
+    void accountSubfolder(const RawEntry& entry);
+    void accountFile(const RawEntry& entry);
     void removeVanishedSubfolders();
     void updateFolderRow(std::int64_t folderMTime);
-    std::string childPath(const std::string& name) const;
 
     StorageIndex& index_;
     const IndexedItem folder_;
-    const std::int64_t minIndexedFileSize_;
     const Date now_;
 
     // Rows of the subfolders not yet met in the listing, by name.
     std::map<std::string, IndexedItem> subfolders_;
     std::vector<IndexedItem> fileRows_;
     std::vector<std::string> toWalk_;
-    HardLinkTable hardLinks_;
-    Totals totals_;
+    HardLinkLedger hardLinks_;
+    // The counting names of files with several links that left.
+    std::vector<HardLinkName> released_;
+    FolderAccounting accounting_;
+    FolderTotals totals_;
     std::int64_t nextID_ = 0;
 };
 

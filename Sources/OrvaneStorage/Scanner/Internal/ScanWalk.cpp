@@ -1,10 +1,8 @@
-#include "OrvaneStorage/Scanner/ScanWalk.hpp"
+#include "OrvaneStorage/Scanner/Internal/ScanWalk.hpp"
 
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/NumericConversion.hpp"
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
-#include "OrvaneCore/Paths/PathUtil.hpp"
-#include "OrvaneStorage/Scanner/EntryKind.hpp"
-#include "OrvaneStorage/Scanner/ScanLocations.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,60 +23,17 @@ constexpr std::int64_t idBlock = 20000;
 constexpr std::size_t stagingBatch = 4000;
 constexpr std::size_t stagingCapacity = 4096;
 constexpr auto progressInterval = std::chrono::milliseconds(200);
-// Below this many missing bytes a file is not called sparse: tails and inline data.
-constexpr std::int64_t sparseSlack = 65536;
-constexpr int subdirectoryOpenFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
-
-ItemKind containerKind(const std::string& name) {
-    return ScanLocations::isPackageName(name) ? ItemKind::package : ItemKind::directory;
-}
-
-// The flags a regular file's row carries besides `hardLinked`.
-ItemFlags regularFileFlags(const RawEntry& entry) {
-    ItemFlags flags;
-    const bool dataless = (entry.bsdFlags & RawEntry::flagDataless) != 0;
-    const bool compressed = (entry.bsdFlags & RawEntry::flagCompressed) != 0;
-    if (dataless) {
-        flags.insert(ItemFlags::dataless);
-    }
-    if (compressed) {
-        flags.insert(ItemFlags::compressed);
-    }
-    if (!entry.extFlags) {
-        if (!dataless && !compressed &&
-            saturatingAdd(entry.allocated, sparseSlack) < entry.logical) {
-            flags.insert(ItemFlags::sparse);
-        }
-        return flags;
-    }
-    const std::uint64_t ext = *entry.extFlags;
-    if ((ext & RawEntry::extMayShareBlocks) != 0) {
-        flags.insert(ItemFlags::mayShareBlocks);
-    }
-    if ((ext & RawEntry::extSparse) != 0) {
-        flags.insert(ItemFlags::sparse);
-    }
-    if ((ext & RawEntry::extPurgeable) != 0) {
-        flags.insert(ItemFlags::purgeable);
-    }
-    return flags;
-}
-
-std::string lastComponent(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return name.empty() ? std::string("/") : name;
-}
 
 // The request's root resolved through links, when it names a directory.
-std::optional<std::string> resolvedDirectory(const std::string& root) {
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(root.c_str(), nullptr),
+std::optional<std::string> resolvedDirectory(const platform::SystemCalls& calls,
+                                             const std::string& root) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(calls.realpath(root.c_str()),
                                                                &std::free);
     if (resolved == nullptr) {
         return std::nullopt;
     }
     struct stat status {};
-    if (::lstat(resolved.get(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    if (calls.lstat(resolved.get(), &status) != 0 || !S_ISDIR(status.st_mode)) {
         return std::nullopt;
     }
     return std::string(resolved.get());
@@ -90,7 +45,8 @@ ScanWalk::ScanWalk(StorageIndex& index, const ScanRequest& request, const Settin
                    const std::function<bool()>& isCancelled,
                    const std::function<void(ScanProgress)>& progress)
     : index_(index), request_(request), settings_(settings), isCancelled_(isCancelled),
-      progress_(progress), reader_(settings.backend, settings.privateMode, settings.calls),
+      progress_(progress), fs_(settings.calls),
+      reader_(settings.backend, settings.privateMode, settings.calls), hardLinks_(index),
       writer_(index) {}
 
 std::size_t ScanWalk::defaultReadAheadThreads() {
@@ -107,13 +63,14 @@ std::size_t ScanWalk::defaultReadAheadThreads() {
 // is empty.
 ScanSummary ScanWalk::run() {
     const std::lock_guard<std::mutex> gate(index_.scanGate());
-    SafeFS(settings_.calls).raiseDescriptorLimit(wantedDescriptors);
+    fs_.raiseDescriptorLimit(wantedDescriptors);
 
     startedAt_ = settings_.clocks.wall();
+    accounting_.emplace(request_.minIndexedFileSize, startedAt_, hardLinks_);
     startInstant_ = settings_.clocks.monotonic();
     lastReport_ = startInstant_;
     summary_.kind = request_.kind;
-    summary_.backend = toString(settings_.backend);
+    summary_.backend = std::string(rawValue(settings_.backend));
     summary_.startedAt = startedAt_;
 
     resolveRoots();
@@ -144,7 +101,7 @@ ScanSummary ScanWalk::run() {
 void ScanWalk::resolveRoots() {
     std::vector<std::string> resolved;
     for (const std::string& root : request_.roots) {
-        if (auto directory = resolvedDirectory(root)) {
+        if (auto directory = resolvedDirectory(fs_.calls(), root)) {
             resolved.push_back(std::move(*directory));
         } else {
             summary_.missingRoots.push_back(root);
@@ -185,21 +142,22 @@ void ScanWalk::walkRoot(const std::string& root, std::size_t rootIndex) {
 
     platform::FileDescriptor fd;
     try {
-        fd = SafeFS(settings_.calls).openDirectory(root);
+        fd = fs_.openDirectory(root);
     } catch (const SafeFS::Failure&) {
         noteDenied(root);
         return;
     }
     struct stat status {};
-    if (settings_.calls.fstat(fd.get(), &status) != 0) {
+    if (fs_.calls().fstat(fd.get(), &status) != 0) {
         // Without its device the root's mount boundary is unknown; walking it could cross
         // into every other volume, so it is treated as unopenable.
         noteDenied(root);
         return;
     }
     rootDevice_ = static_cast<std::int64_t>(status.st_dev);
+    hardLinks_.start(root);
 
-    Frame& frame = pushFrame(root, lastComponent(root),
+    Frame& frame = pushFrame(root, PathUtil::lastComponent(root),
                              std::make_shared<const platform::FileDescriptor>(std::move(fd)),
                              status.st_ino, status.st_mtim.tv_sec);
     if (readAhead_) {
@@ -265,38 +223,36 @@ void ScanWalk::visitSubdirectory(Frame& parent, const RawEntry& entry, std::stri
         }
     }
     if (isExcluded(childPath) || static_cast<std::int64_t>(depth_) >= request_.maxDepth) {
-        emitMarker(parent, entry, std::move(childPath), ItemFlags::skipped);
+        emitMarker(parent, entry, ItemFlags::skipped);
         return;
     }
     if ((entry.bsdFlags & RawEntry::flagDataless) != 0) {
-        emitMarker(parent, entry, std::move(childPath), ItemFlags::dataless);
+        emitMarker(parent, entry, ItemFlags::dataless);
         return;
     }
     // A mount root keeps its device under a bind mount, so it counts as another volume too.
     if (!request_.crossMountPoints && (entry.dev != rootDevice_ || entry.mountRoot)) {
         summary_.skippedMountPoints.push_back(childPath);
-        emitMarker(parent, entry, std::move(childPath), ItemFlags::mountPoint);
+        emitMarker(parent, entry, ItemFlags::mountPoint);
         return;
     }
-    platform::FileDescriptor fd(
-        settings_.calls.openat(parent.fd->get(), entry.name.c_str(), subdirectoryOpenFlags));
+    platform::FileDescriptor fd = fs_.openSubfolder(parent.fd->get(), entry.name.c_str());
     if (!fd) {
-        const int error = errno;
-        if (error == ENOENT || error == ELOOP || error == ENOTDIR) {
+        if (SafeFS::meansGone(errno)) {
             return; // vanished or replaced since the listing
         }
         noteDenied(childPath);
         parent.flags.insert(ItemFlags::incomplete);
-        emitMarker(parent, entry, std::move(childPath), ItemFlags::denied);
+        emitMarker(parent, entry, ItemFlags::denied);
         return;
     }
     struct stat status {};
-    const bool known = settings_.calls.fstat(fd.get(), &status) == 0;
+    const bool known = fs_.calls().fstat(fd.get(), &status) == 0;
     if (known && !request_.crossMountPoints &&
         static_cast<std::int64_t>(status.st_dev) != rootDevice_) {
         fd.reset();
         summary_.skippedMountPoints.push_back(childPath);
-        emitMarker(parent, entry, std::move(childPath), ItemFlags::mountPoint);
+        emitMarker(parent, entry, ItemFlags::mountPoint);
         return;
     }
     Frame& frame = pushFrame(childPath, entry.name,
@@ -315,7 +271,7 @@ ScanWalk::Frame& ScanWalk::pushFrame(std::string path, std::string name,
     }
     Frame& frame = frames_[depth_++];
     frame.id = newID();
-    frame.kind = containerKind(name);
+    frame.kind = FolderAccounting::containerKind(name);
     frame.path = std::move(path);
     frame.name = std::move(name);
     frame.fd = std::move(fd);
@@ -324,11 +280,7 @@ ScanWalk::Frame& ScanWalk::pushFrame(std::string path, std::string name,
     frame.flags = ItemFlags();
     frame.pending.clear(); // keeps its capacity for the next directory at this depth
     frame.next = 0;
-    frame.logical = 0;
-    frame.allocated = 0;
-    frame.privateBytes = 0;
-    frame.privateKnown = true;
-    frame.files = 0;
+    frame.totals = FolderTotals();
     return frame;
 }
 
@@ -345,6 +297,11 @@ void ScanWalk::process(Frame& frame, bool handOver) {
     summary_.itemsScanned += static_cast<std::int64_t>(entries_.size());
     for (RawEntry& entry : entries_) {
         if (entry.error != 0) {
+            // Listed but not examined: its size is missing from the folder's totals, which
+            // are then a lower bound. A name gone since the listing is simply gone.
+            if (entry.error != ENOENT) {
+                frame.flags.insert(ItemFlags::incomplete);
+            }
             continue;
         }
         if (entry.vtype == RawEntry::typeDirectory) {
@@ -374,53 +331,15 @@ void ScanWalk::process(Frame& frame, bool handOver) {
 }
 
 void ScanWalk::account(Frame& frame, const RawEntry& entry) {
-    std::int64_t countedAllocated = entry.allocated;
-    std::optional<std::int64_t> countedPrivate = entry.privateSize;
-    ItemFlags flags;
-    const bool regular = entry.vtype == RawEntry::typeRegular;
-    if (regular) {
-        flags = regularFileFlags(entry);
-        if (entry.nlink >= 2) {
-            flags.insert(ItemFlags::hardLinked);
-            switch (hardLinks_.note(entry.dev, entry.inode)) {
-            case HardLinkTable::Outcome::repeated:
-                countedAllocated = 0;
-                if (countedPrivate) {
-                    countedPrivate = 0;
-                }
-                break;
-            case HardLinkTable::Outcome::saturated:
-                summary_.hardLinkTableSaturated = true;
-                break;
-            case HardLinkTable::Outcome::first:
-                break;
-            }
-        }
+    const std::int64_t allocatedBefore = frame.totals.allocated;
+    std::optional<IndexedItem> row =
+        accounting_->addEntry(frame.totals, FolderAccounting::Folder{frame.id, frame.path}, entry);
+    report_.bytesAllocated =
+        saturatingAdd(report_.bytesAllocated, frame.totals.allocated - allocatedBefore);
+    if (row) {
+        row->id = newID();
+        emit(std::move(*row));
     }
-
-    ++frame.files;
-    frame.logical = saturatingAdd(frame.logical, entry.logical);
-    frame.allocated = saturatingAdd(frame.allocated, countedAllocated);
-    if (countedPrivate) {
-        frame.privateBytes = saturatingAdd(frame.privateBytes, *countedPrivate);
-    } else {
-        // Any object without a private size makes the folder's figure unknown: a sum
-        // that leaves its bytes out would claim they are shared.
-        frame.privateKnown = false;
-    }
-    report_.bytesAllocated = saturatingAdd(report_.bytesAllocated, countedAllocated);
-
-    if (std::max(entry.logical, entry.allocated) < request_.minIndexedFileSize) {
-        return;
-    }
-    IndexedItem row = entryRow(frame, entry, childPathOf(frame, entry.name));
-    row.kind = fileKind(entry.vtype);
-    row.logicalSize = entry.logical;
-    row.allocatedSize = entry.allocated;
-    row.privateSize = entry.privateSize;
-    row.fileCount = 1;
-    row.flags = flags;
-    emit(std::move(row));
 }
 
 std::optional<IndexedItem> ScanWalk::finishTop() {
@@ -432,11 +351,10 @@ std::optional<IndexedItem> ScanWalk::finishTop() {
     row.path = std::move(frame.path);
     row.name = std::move(frame.name);
     row.kind = frame.kind;
-    row.logicalSize = frame.logical;
-    row.allocatedSize = frame.allocated;
-    row.privateSize =
-        frame.privateKnown ? std::optional<std::int64_t>(frame.privateBytes) : std::nullopt;
-    row.fileCount = frame.files;
+    row.logicalSize = frame.totals.logical;
+    row.allocatedSize = frame.totals.allocated;
+    row.privateSize = frame.totals.privateSize();
+    row.fileCount = frame.totals.files;
     row.dev = rootDevice_;
     row.inode = frame.inode;
     row.linkCount = 1;
@@ -449,14 +367,8 @@ std::optional<IndexedItem> ScanWalk::finishTop() {
 
     Frame& parent = frames_[depth_ - 1];
     row.parentID = parent.id;
-    parent.logical = saturatingAdd(parent.logical, frame.logical);
-    parent.allocated = saturatingAdd(parent.allocated, frame.allocated);
-    parent.privateBytes = saturatingAdd(parent.privateBytes, frame.privateBytes);
-    parent.files = saturatingAdd(parent.files, frame.files);
-    parent.privateKnown = parent.privateKnown && frame.privateKnown;
-    if (!frame.flags.isDisjoint(ItemFlags{ItemFlags::denied, ItemFlags::incomplete})) {
-        parent.flags.insert(ItemFlags::incomplete);
-    }
+    parent.totals.add(frame.totals);
+    parent.flags.insert(FolderAccounting::inheritedFlags(frame.flags));
     emit(std::move(row));
     return std::nullopt;
 }
@@ -480,41 +392,14 @@ void ScanWalk::commitRoot(const IndexedItem& rootRow) {
                                 summary_.itemsScanned - itemsAtRootStart_,
                                 summary_.deniedDirectories - deniedAtRootStart_};
     }
-    writer_.commit(rootRow, std::move(record));
+    writer_.commit(rootRow, std::move(record), hardLinks_.takeNames());
 }
 
-void ScanWalk::emitMarker(Frame& parent, const RawEntry& entry, std::string childPath,
-                          ItemFlags flag) {
-    IndexedItem row = entryRow(parent, entry, std::move(childPath));
-    row.kind = containerKind(entry.name);
-    row.logicalSize = 0;
-    row.allocatedSize = 0;
-    row.fileCount = 0;
-    row.flags = flag;
-    if (entry.privateSize) {
-        // On a volume that never shares blocks the uncounted contents hold no bytes of
-        // anything counted, so the marker's private size is its allocated size.
-        row.privateSize = 0;
-    } else {
-        // What lies below was not counted, so the folder cannot name its unshared bytes.
-        row.privateSize = std::nullopt;
-        parent.privateKnown = false;
-    }
-    emit(std::move(row));
-}
-
-IndexedItem ScanWalk::entryRow(const Frame& parent, const RawEntry& entry, std::string path) {
-    IndexedItem row;
+void ScanWalk::emitMarker(Frame& parent, const RawEntry& entry, ItemFlags flag) {
+    IndexedItem row = accounting_->addMarker(
+        parent.totals, FolderAccounting::Folder{parent.id, parent.path}, entry, flag);
     row.id = newID();
-    row.parentID = parent.id;
-    row.path = std::move(path);
-    row.name = entry.name;
-    row.dev = entry.dev;
-    row.inode = entry.inode;
-    row.linkCount = entry.nlink;
-    row.modified = Date(static_cast<double>(entry.mtime));
-    row.scannedAt = startedAt_;
-    return row;
+    emit(std::move(row));
 }
 
 void ScanWalk::abandon() noexcept {
@@ -527,7 +412,7 @@ void ScanWalk::abandon() noexcept {
     // stay committed, and rows it stages are emptied below.
     writer_.drain();
     try {
-        index_.db()->execute("DELETE FROM staging");
+        index_.clearStaging();
     } catch (...) {
         // The next opening of the index empties it as well.
     }
@@ -551,6 +436,7 @@ void ScanWalk::reportProgress(const std::string& currentPath) {
 
 void ScanWalk::finish() {
     summary_.duration = secondsSince(startInstant_);
+    summary_.hardLinkTableSaturated = hardLinks_.saturated();
     if (!progress_) {
         return;
     }
@@ -589,14 +475,7 @@ bool ScanWalk::isExcluded(const std::string& path) const {
 }
 
 std::string ScanWalk::childPathOf(const Frame& frame, const std::string& name) const {
-    std::string path;
-    path.reserve(frame.path.size() + 1 + name.size());
-    path = frame.path;
-    if (path != "/") {
-        path += '/';
-    }
-    path += name;
-    return path;
+    return PathUtil::join(frame.path, name);
 }
 
 double ScanWalk::secondsSince(Instant start) const {

@@ -1,4 +1,4 @@
-#include "OrvaneStorage/Scanner/IndexWriter.hpp"
+#include "OrvaneStorage/Scanner/Internal/IndexWriter.hpp"
 
 #include "Platform/ThreadName.hpp"
 
@@ -29,10 +29,12 @@ void IndexWriter::stage(std::vector<IndexedItem>& rows) {
     enqueue(std::move(job));
 }
 
-void IndexWriter::commit(IndexedItem root, std::optional<ScanRootRecord> record) {
+void IndexWriter::commit(IndexedItem root, std::optional<ScanRootRecord> record,
+                         std::vector<HardLinkName> hardLinks) {
     Job job;
     job.root = std::move(root);
     job.record = std::move(record);
+    job.hardLinks = std::move(hardLinks);
     enqueue(std::move(job));
 }
 
@@ -78,7 +80,7 @@ void IndexWriter::work(const std::stop_token& stop) {
         std::exception_ptr failure;
         try {
             if (job.root) {
-                index_.commitStaging(*job.root, job.record);
+                index_.commitStaging(*job.root, job.record, job.hardLinks);
             } else {
                 index_.stage(job.rows);
             }

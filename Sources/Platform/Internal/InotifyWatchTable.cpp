@@ -1,4 +1,4 @@
-#include "Platform/InotifyWatchTable.hpp"
+#include "Platform/Internal/InotifyWatchTable.hpp"
 
 #include "Platform/FileDescriptor.hpp"
 

@@ -1,5 +1,6 @@
-#include "OrvaneStorage/Scanner/ReadAhead.hpp"
+#include "OrvaneStorage/Scanner/Internal/ReadAhead.hpp"
 
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "Platform/ThreadName.hpp"
 
 #include <algorithm>
@@ -8,15 +9,9 @@
 
 namespace orvane {
 
-namespace {
-
-constexpr int folderOpenFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
-
-} // namespace
-
 ReadAhead::ReadAhead(std::size_t threads, ScanBackend backend, PrivateSizeMode privateMode,
-                     const platform::SystemCalls& calls, Enters enters)
-    : calls_(calls), enters_(std::move(enters)) {
+                     std::shared_ptr<const platform::SystemCalls> calls, Enters enters)
+    : fs_(std::move(calls)), enters_(std::move(enters)) {
     threads_.reserve(threads);
     for (std::size_t k = 0; k < threads; ++k) {
         threads_.emplace_back([this, backend, privateMode](const std::stop_token& stop) {
@@ -122,7 +117,7 @@ std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
 void ReadAhead::work(const std::stop_token& stop, ScanBackend backend,
                      PrivateSizeMode privateMode) {
     platform::setCurrentThreadName("scan read-ahead");
-    DirectoryReader reader(backend, privateMode, calls_);
+    DirectoryReader reader(backend, privateMode, fs_.sharedCalls());
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
         ++idle_;
@@ -185,9 +180,8 @@ void ReadAhead::work(const std::stop_token& stop, ScanBackend backend,
 std::optional<ReadAhead::Folder> ReadAhead::readOne(const Slot& job,
                                                     DirectoryReader& reader) const {
     Folder folder;
-    platform::FileDescriptor fd(
-        calls_.openat(job.parent->get(), job.name.c_str(), folderOpenFlags));
-    if (!fd || calls_.fstat(fd.get(), &folder.status) != 0) {
+    platform::FileDescriptor fd = fs_.openSubfolder(job.parent->get(), job.name.c_str());
+    if (!fd || fs_.calls().fstat(fd.get(), &folder.status) != 0) {
         return std::nullopt;
     }
     folder.fd = std::make_shared<const platform::FileDescriptor>(std::move(fd));
@@ -206,7 +200,7 @@ std::vector<ReadAhead::Child> ReadAhead::childrenOf(const Order& order, const Sl
         if (entry.error != 0 || entry.vtype != RawEntry::typeDirectory) {
             continue;
         }
-        std::string path = job.path == "/" ? "/" + entry.name : job.path + "/" + entry.name;
+        std::string path = PathUtil::join(job.path, entry.name);
         if (enters_(entry, path, job.level, job.rootDevice)) {
             Child child{order, std::move(path), entry.name, job.level + 1};
             child.order.push_back(position);

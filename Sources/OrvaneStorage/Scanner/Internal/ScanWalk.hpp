@@ -1,16 +1,18 @@
 #pragma once
 
+#include "OrvaneStorage/FileAccess/SafeFS.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Model/IndexedItem.hpp"
 #include "OrvaneStorage/Model/ScanProgress.hpp"
 #include "OrvaneStorage/Model/ScanRequest.hpp"
 #include "OrvaneStorage/Model/ScanSummary.hpp"
 #include "OrvaneStorage/Scanner/DirectoryReader.hpp"
-#include "OrvaneStorage/Scanner/HardLinkTable.hpp"
-#include "OrvaneStorage/Scanner/IndexWriter.hpp"
+#include "OrvaneStorage/Scanner/Internal/FolderAccounting.hpp"
+#include "OrvaneStorage/Scanner/Internal/HardLinkLedger.hpp"
+#include "OrvaneStorage/Scanner/Internal/IndexWriter.hpp"
+#include "OrvaneStorage/Scanner/Internal/ReadAhead.hpp"
 #include "OrvaneStorage/Scanner/PrivateSizeMode.hpp"
 #include "OrvaneStorage/Scanner/RawEntry.hpp"
-#include "OrvaneStorage/Scanner/ReadAhead.hpp"
 #include "OrvaneStorage/Scanner/ScanBackend.hpp"
 #include "OrvaneStorage/Scanner/ScanClocks.hpp"
 #include "Platform/FileDescriptor.hpp"
@@ -41,7 +43,7 @@ public:
     struct Settings {
         ScanBackend backend;
         PrivateSizeMode privateMode;
-        const platform::SystemCalls& calls;
+        std::shared_ptr<const platform::SystemCalls> calls;
         const ScanClocks& clocks;
         // Helper threads that open and list folders ahead of the walk; 0 reads every
         // folder on the walking thread. Either way the rows are the same.
@@ -78,11 +80,7 @@ private:
         // Subdirectory entries still to visit, in reader order.
         std::vector<RawEntry> pending;
         std::size_t next = 0;
-        std::int64_t logical = 0;
-        std::int64_t allocated = 0;
-        std::int64_t privateBytes = 0;
-        bool privateKnown = true;
-        std::int64_t files = 0;
+        FolderTotals totals;
         // Its place in the walk's order, kept only while helpers read ahead.
         ReadAhead::Order order;
     };
@@ -112,9 +110,7 @@ private:
     std::optional<IndexedItem> finishTop();
     void commitRoot(const IndexedItem& rootRow);
     // The row of a directory the walk does not enter, under `parent`.
-    void emitMarker(Frame& parent, const RawEntry& entry, std::string childPath, ItemFlags flag);
-    // A row for `entry` of `parent` with everything but its kind, sizes and flags.
-    IndexedItem entryRow(const Frame& parent, const RawEntry& entry, std::string path);
+    void emitMarker(Frame& parent, const RawEntry& entry, ItemFlags flag);
     void abandon() noexcept;
     void reportProgress(const std::string& currentPath);
     void finish();
@@ -141,9 +137,12 @@ private:
     std::vector<std::string> excluded_;
     std::vector<std::string> recordedRoots_;
 
+    SafeFS fs_;
+    // Present from the walk's start, which dates every row.
+    std::optional<FolderAccounting> accounting_;
     DirectoryReader reader_;
     std::vector<RawEntry> entries_;
-    HardLinkTable hardLinks_;
+    HardLinkLedger hardLinks_;
     std::vector<IndexedItem> staging_;
     std::int64_t nextID_ = 0;
     std::int64_t idLimit_ = 0;

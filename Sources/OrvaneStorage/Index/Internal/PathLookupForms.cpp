@@ -1,4 +1,4 @@
-#include "OrvaneStorage/Index/PathLookupForms.hpp"
+#include "OrvaneStorage/Index/Internal/PathLookupForms.hpp"
 
 #include "OrvaneCore/Text/UTF8.hpp"
 

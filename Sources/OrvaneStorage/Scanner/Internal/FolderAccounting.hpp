@@ -1,0 +1,67 @@
+#pragma once
+
+#include "OrvaneCore/Time/Date.hpp"
+#include "OrvaneStorage/Model/FolderTotals.hpp"
+#include "OrvaneStorage/Model/IndexedItem.hpp"
+#include "OrvaneStorage/Model/ItemFlags.hpp"
+#include "OrvaneStorage/Scanner/RawEntry.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace orvane {
+
+// Decides at which of its names a file with several links counts its blocks, so that they
+// count once in every total that holds more than one of its names.
+class HardLinkCounting {
+public:
+    virtual ~HardLinkCounting() = default;
+
+    // Whether the blocks of `entry`, a regular file with two or more links listed at `path`,
+    // count at this name. Called once per name met.
+    virtual bool countsHere(const RawEntry& entry, const std::string& path) = 0;
+};
+
+// How the walk and the single-folder rescan account one folder's listing: which entries
+// count and how much, the flags and rows they get, and how subfolders' totals add up. Both
+// use it, so that a rescan of an unchanged folder writes what a walk of it writes.
+class FolderAccounting {
+public:
+    // The folder whose listing is accounted: its row id and path.
+    struct Folder {
+        std::int64_t id = 0;
+        const std::string& path;
+    };
+
+    FolderAccounting(std::int64_t minIndexedFileSize, Date scannedAt, HardLinkCounting& hardLinks);
+
+    // Counts a listed entry that is not a directory into `totals` and returns its row when it
+    // is large enough for one (its id still 0, for the caller to give).
+    std::optional<IndexedItem> addEntry(FolderTotals& totals, const Folder& folder,
+                                        const RawEntry& entry);
+
+    // The row of a listed subfolder that is recorded without its contents (`flag` says why)
+    // and what it does to the folder's totals; its id is still 0.
+    IndexedItem addMarker(FolderTotals& totals, const Folder& folder, const RawEntry& entry,
+                          ItemFlags flag) const;
+
+    // The flags a child folder passes to its parent: a parent of a folder that was denied or
+    // is incomplete is incomplete too.
+    static ItemFlags inheritedFlags(ItemFlags childFlags);
+
+    // `package` for a folder whose name carries a package extension, else `directory`.
+    static ItemKind containerKind(const std::string& name);
+
+    // The flags of a regular file's row, `hardLinked` included.
+    static ItemFlags regularFileFlags(const RawEntry& entry);
+
+private:
+    IndexedItem entryRow(const Folder& folder, const RawEntry& entry) const;
+
+    std::int64_t minIndexedFileSize_;
+    Date scannedAt_;
+    HardLinkCounting& hardLinks_;
+};
+
+} // namespace orvane

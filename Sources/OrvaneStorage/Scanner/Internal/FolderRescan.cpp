@@ -1,0 +1,122 @@
+#include "OrvaneStorage/Scanner/Internal/FolderRescan.hpp"
+
+#include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneStorage/Index/SizeDelta.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace orvane {
+
+FolderRescan::FolderRescan(StorageIndex& index, IndexedItem folder, std::int64_t minIndexedFileSize,
+                           Date now)
+    : index_(index), folder_(std::move(folder)), now_(now), hardLinks_(index),
+      accounting_(minIndexedFileSize, now, hardLinks_) {}
+
+// Contract: one transaction under the gate; on a throw the folder, its rows, its ancestors
+// and its mark are as before and nothing is named for a walk. The subtrees of vanished
+// subfolders go before the file rows are written, so a subfolder replaced by a file of the
+// same name leaves the file's new row in place. The names of files with several links
+// that leave (from the listing or with a vanished subfolder) are forgotten before the
+// listing is counted, so a file counts here unless a name that stays elsewhere counts it;
+// a file none of whose remaining names counts any more is handed to one of them last, once
+// this folder's totals are written.
+std::vector<std::string> FolderRescan::apply(const std::vector<RawEntry>& entries,
+                                             std::int64_t folderMTime) {
+    const std::lock_guard<std::mutex> gate(index_.scanGate());
+    index_.inTransaction([&] {
+        takeChildRows();
+        nextID_ = index_.reserveIDs(static_cast<std::int64_t>(entries.size()) + 1);
+        for (const RawEntry& entry : entries) {
+            if (entry.error == 0 && entry.vtype == RawEntry::typeDirectory) {
+                accountSubfolder(entry);
+            }
+        }
+        released_ = index_.releaseHardLinks(folder_.path, true);
+        removeVanishedSubfolders();
+        bool unexamined = false;
+        for (const RawEntry& entry : entries) {
+            if (entry.error == 0 && entry.vtype != RawEntry::typeDirectory) {
+                accountFile(entry);
+            }
+            unexamined = unexamined || (entry.error != 0 && entry.error != ENOENT);
+        }
+        index_.recordHardLinks(hardLinks_.takeNames());
+        for (const IndexedItem& row : fileRows_) {
+            index_.upsert(row);
+        }
+        updateFolderRow(folderMTime);
+        index_.handOverHardLinks(released_);
+        if (unexamined) {
+            // As in the walk: a listed name that could not be examined leaves the totals a
+            // lower bound.
+            index_.markIncomplete(folder_.id);
+        }
+        if (toWalk_.empty()) {
+            index_.deleteDirtyMark(folder_.path);
+        }
+    });
+    return std::move(toWalk_);
+}
+
+void FolderRescan::takeChildRows() {
+    for (IndexedItem& child : index_.children(folder_.id, ItemSort::allocated, -1, 0)) {
+        if (isContainer(child.kind)) {
+            std::string name = child.name;
+            subfolders_.insert_or_assign(std::move(name), std::move(child));
+        } else {
+            index_.deleteItem(child.id);
+        }
+    }
+}
+
+void FolderRescan::accountFile(const RawEntry& entry) {
+    if (std::optional<IndexedItem> row = accounting_.addEntry(
+            totals_, FolderAccounting::Folder{folder_.id, folder_.path}, entry)) {
+        row->id = nextID_++;
+        fileRows_.push_back(std::move(*row));
+    }
+}
+
+void FolderRescan::accountSubfolder(const RawEntry& entry) {
+    const auto found = subfolders_.find(entry.name);
+    if (found == subfolders_.end()) {
+        toWalk_.push_back(PathUtil::join(folder_.path, entry.name));
+        return;
+    }
+    // A replaced subfolder counts with its old sizes until the walk's commit carries the
+    // difference up; the folder's totals then end as those of its new content.
+    totals_.add(FolderTotals::of(found->second));
+    if (found->second.inode != entry.inode) {
+        toWalk_.push_back(PathUtil::join(folder_.path, entry.name));
+    }
+    subfolders_.erase(found);
+}
+
+void FolderRescan::removeVanishedSubfolders() {
+    for (const auto& [name, row] : subfolders_) {
+        index_.deleteSubtreeRows(row.path);
+        std::vector<HardLinkName> released = index_.releaseHardLinks(row.path, false);
+        released_.insert(released_.end(), std::make_move_iterator(released.begin()),
+                         std::make_move_iterator(released.end()));
+    }
+    subfolders_.clear();
+}
+
+void FolderRescan::updateFolderRow(std::int64_t folderMTime) {
+    IndexedItem updated = folder_;
+    updated.logicalSize = totals_.logical;
+    updated.allocatedSize = totals_.allocated;
+    updated.privateSize = totals_.privateSize();
+    updated.fileCount = totals_.files;
+    index_.setFolderTotals(folder_.id, totals_, folderMTime, now_);
+    if (folder_.parentID) {
+        // An unknown private size on the way up makes every ancestor's unknown too.
+        index_.correctAncestors(*folder_.parentID, SizeDelta::replacing(&folder_, updated));
+    }
+}
+
+} // namespace orvane
