@@ -244,6 +244,40 @@ TEST(ChargeControlInstall, FailedReleaseKeepsTheFilesAndSaysChargingMayBeHeld) {
     EXPECT_EQ(fixture.auditRows().back().at(1), "failed");
 }
 
+// The whole install script, run as root against a temporary tree with systemctl stubbed:
+// the daemon is copied from a folder whose name holds an apostrophe and checked against its
+// digest, and the unit reaches its file byte for byte.
+TEST(ChargeControlInstall, InstallScriptCopiesChecksAndWritesTheUnit) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "the script sets root ownership";
+    }
+    ChargeControlFixture fixture;
+    fixture.paths.bundledDaemon = fixture.folder.path() / "O'Brien app" / "kestrin-charged";
+    fixture.paths.installedDaemon = fixture.folder.path() / "libexec \"x\"" / label;
+    makeExecutable(fixture.paths.bundledDaemon, "exit 0");
+    std::filesystem::create_directories(fixture.paths.launchDaemonPlist.parent_path());
+    const auto manager = fixture.manager();
+    runWithStubbedSystemctl(fixture, manager.installCommand());
+    std::ifstream unit(fixture.paths.launchDaemonPlist);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(unit), {}), manager.launchdPlistXML());
+    EXPECT_TRUE(std::filesystem::exists(fixture.paths.installedDaemon));
+    EXPECT_TRUE(std::filesystem::is_directory(fixture.paths.configDirectory));
+    EXPECT_TRUE(std::filesystem::is_directory(fixture.paths.statusFile.parent_path()));
+    EXPECT_NE(manager.launchdPlistXML().find("libexec \\\"x\\\""), std::string::npos);
+
+    ChargeControlManager::Settings settings;
+    settings.daemonDigest = digest; // not the daemon's
+    std::filesystem::remove(fixture.paths.installedDaemon);
+    try {
+        runWithStubbedSystemctl(fixture, fixture.manager(true, settings).installCommand());
+        FAIL();
+    } catch (const ChargeControlError& error) {
+        EXPECT_STREQ(error.what(), "Administrator command failed: kestrin-charged: the copied "
+                                   "daemon does not match its recorded digest");
+    }
+    EXPECT_FALSE(std::filesystem::exists(fixture.paths.installedDaemon));
+}
+
 TEST(ChargeControlInstall, AdministratorRunnerMapsPkexecOutcomes) {
     ChargeControlFixture fixture;
     const auto pkexec = fixture.folder.path() / "pkexec";
