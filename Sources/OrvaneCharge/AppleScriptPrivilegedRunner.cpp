@@ -1,6 +1,7 @@
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
 
 #include "OrvaneCharge/ChargeControlError.hpp"
+#include "OrvaneCore/Text/UTF8.hpp"
 #include "Platform/ChildProcess.hpp"
 
 #include <string_view>
@@ -41,7 +42,9 @@ void AppleScriptPrivilegedRunner::runAsAdministrator(const std::string& script,
     if (termination && *termination == platform::Termination::exited(dismissedStatus)) {
         throw ChargeControlError("Cancelled at the administrator prompt.");
     }
-    throw ChargeControlError("Administrator command failed: " + trimmed(output.standardError));
+    const std::string_view errors = output.standardError;
+    throw ChargeControlError("Administrator command failed: " +
+                             (isValidUTF8(errors) ? trimmed(errors) : std::string()));
 }
 
 } // namespace orvane

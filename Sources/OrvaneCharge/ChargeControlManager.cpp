@@ -1,5 +1,6 @@
 #include "OrvaneCharge/ChargeControlManager.hpp"
 
+#include "OrvaneCore/Text/UTF8.hpp"
 #include "Platform/ChildProcess.hpp"
 
 #include <fstream>
@@ -26,28 +27,6 @@ std::optional<std::string> readSmallFile(const std::filesystem::path& path) {
     }
     text.resize(static_cast<std::size_t>(file.gcount()));
     return text;
-}
-
-bool isValidUTF8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        std::size_t length = byte < 0x80         ? 1
-                             : (byte >> 5) == 6  ? 2
-                             : (byte >> 4) == 14 ? 3
-                             : (byte >> 3) == 30 ? 4
-                                                 : 0;
-        if (length == 0 || i + length > text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) {
-                return false;
-            }
-        }
-        i += length;
-    }
-    return true;
 }
 
 template <typename T> std::optional<T> decodeDocument(const std::string& text) {

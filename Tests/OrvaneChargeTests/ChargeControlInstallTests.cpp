@@ -291,6 +291,7 @@ TEST(ChargeControlInstall, AdministratorRunnerMapsPkexecOutcomes) {
         {"exit 126", "Cancelled at the administrator prompt."},
         {"printf '  boom\\n' >&2; exit 1", "Administrator command failed: boom"},
         {"exit 3", "Administrator command failed: "},
+        {"printf '\\377 bad' >&2; exit 1", "Administrator command failed: "},
     };
     for (const auto& [script, message] : failures) {
         try {
