@@ -1,0 +1,90 @@
+#include "OrvaneCharge/ChargeControlManager.hpp"
+
+#include "OrvaneCore/Text/UTF8.hpp"
+#include "Platform/ChildProcess.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <unistd.h>
+
+namespace orvane {
+
+namespace {
+
+// Small documents only: a status or configuration larger than this is not one.
+constexpr std::streamsize maximumDocumentSize = 1024 * 1024;
+
+std::optional<std::string> readSmallFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::string text(static_cast<std::size_t>(maximumDocumentSize) + 1, '\0');
+    file.read(text.data(), maximumDocumentSize + 1);
+    if (file.bad() || file.gcount() > maximumDocumentSize) {
+        return std::nullopt;
+    }
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    return text;
+}
+
+template <typename T> std::optional<T> decodeDocument(const std::string& text) {
+    try {
+        return JSONValue::parse(text).decode<T>();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+ChargeControlManager::ChargeControlManager(ChargeControlPaths paths,
+                                           std::shared_ptr<PrivilegedRunner> runner,
+                                           std::shared_ptr<AuditLog> audit, bool isAppleSilicon,
+                                           bool hasBattery, Clock now, Settings settings)
+    : paths_(std::move(paths)), runner_(std::move(runner)), audit_(std::move(audit)),
+      isAppleSilicon_(isAppleSilicon), hasBattery_(hasBattery), now_(std::move(now)),
+      settings_(std::move(settings)) {}
+
+std::optional<ChargeProbe> ChargeControlManager::probe() const {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(paths_.bundledDaemon, error) ||
+        ::access(paths_.bundledDaemon.c_str(), X_OK) != 0) {
+        return std::nullopt;
+    }
+    // Both streams are drained together and the time is bounded, so a daemon that hangs or
+    // floods its error output can neither stall the state nor fill memory.
+    platform::RunOptions options;
+    options.outputLimit = settings_.probeOutputLimit;
+    platform::RunResult result;
+    try {
+        result = platform::run(paths_.bundledDaemon, {"probe", "--json"}, settings_.probeTimeout,
+                               options);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (result.timedOut || result.discardedOutputBytes > 0 || !result.termination ||
+        *result.termination != platform::Termination::exited(0)) {
+        return std::nullopt;
+    }
+    return decodeDocument<ChargeProbe>(result.standardOutput);
+}
+
+std::optional<ChargeDaemonStatus> ChargeControlManager::daemonStatus() const {
+    const auto text = readSmallFile(paths_.statusFile);
+    if (!text) {
+        return std::nullopt;
+    }
+    return decodeDocument<ChargeDaemonStatus>(*text);
+}
+
+ChargeConfig ChargeControlManager::currentConfig() const {
+    const auto text = readSmallFile(paths_.configFile());
+    if (!text || !isValidUTF8(*text)) {
+        return ChargeConfig();
+    }
+    return ChargeConfig::parse(*text);
+}
+
+} // namespace orvane
