@@ -1,5 +1,7 @@
 #include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
 
+#include "OrvaneMetrics/Internal/KernelAttribute.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -11,32 +13,6 @@ namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::optional<std::string> readLine(const fs::path& path) {
-    std::ifstream file(path);
-    std::string line;
-    if (!file || !std::getline(file, line)) {
-        return std::nullopt;
-    }
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) {
-        line.pop_back();
-    }
-    return line;
-}
-
-std::optional<std::int64_t> readInteger(const fs::path& path) {
-    auto line = readLine(path);
-    if (!line) {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const auto* end = line->data() + line->size();
-    const auto [stop, error] = std::from_chars(line->data(), end, value);
-    if (line->empty() || error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 std::vector<fs::path> supplies(const fs::path& root) {
     std::vector<fs::path> folders;
@@ -57,7 +33,8 @@ double milli(std::int64_t micro) {
 
 std::optional<fs::path> BatteryRegistry::batteryFolder(const fs::path& root) {
     for (const auto& folder : supplies(root)) {
-        if (readLine(folder / "type") == "Battery" && readLine(folder / "scope") != "Device") {
+        if (kernelAttribute::firstLine(folder / "type") == "Battery" &&
+            kernelAttribute::firstLine(folder / "scope") != "Device") {
             return folder;
         }
     }
@@ -66,7 +43,8 @@ std::optional<fs::path> BatteryRegistry::batteryFolder(const fs::path& root) {
 
 std::optional<int> BatteryRegistry::chargeLimitPercent(const fs::path& root) {
     auto folder = batteryFolder(root);
-    auto limit = folder ? readInteger(*folder / "charge_control_end_threshold") : std::nullopt;
+    auto limit =
+        folder ? kernelAttribute::integer(*folder / "charge_control_end_threshold") : std::nullopt;
     if (!limit || *limit < 1 || *limit > 100) {
         return std::nullopt;
     }
@@ -79,12 +57,12 @@ std::optional<JSONValue> BatteryRegistry::properties(const fs::path& root) {
         return std::nullopt;
     }
     JSONValue::Object table;
-    auto value = [&](const char* name) { return readInteger(*folder / name); };
+    auto value = [&](const char* name) { return kernelAttribute::integer(*folder / name); };
 
     if (auto present = value("present")) {
         table["BatteryInstalled"] = *present != 0;
     }
-    const auto status = readLine(*folder / "status").value_or("");
+    const auto status = kernelAttribute::firstLine(*folder / "status").value_or("");
     table["IsCharging"] = status == "Charging";
     if (status == "Full") {
         table["FullyCharged"] = true;
@@ -95,9 +73,9 @@ std::optional<JSONValue> BatteryRegistry::properties(const fs::path& root) {
     // state implies.
     std::optional<bool> external;
     for (const auto& supply : supplies(root)) {
-        auto type = readLine(supply / "type").value_or("");
+        auto type = kernelAttribute::firstLine(supply / "type").value_or("");
         if (type == "Mains" || type.starts_with("USB")) {
-            if (auto online = readInteger(supply / "online")) {
+            if (auto online = kernelAttribute::integer(supply / "online")) {
                 external = external.value_or(false) || *online != 0;
             }
         }

@@ -1,5 +1,7 @@
 #include "OrvaneMetrics/HIDSensors/HIDThermalReader.hpp"
 
+#include "OrvaneMetrics/Internal/KernelAttribute.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -13,32 +15,6 @@ namespace fs = std::filesystem;
 
 constexpr double lowestKept = 0;
 constexpr double highestKept = 150;
-
-std::optional<std::string> readLine(const fs::path& path) {
-    std::ifstream file(path);
-    std::string line;
-    if (!file || !std::getline(file, line)) {
-        return std::nullopt;
-    }
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) {
-        line.pop_back();
-    }
-    return line;
-}
-
-std::optional<std::int64_t> readInteger(const fs::path& path) {
-    auto line = readLine(path);
-    if (!line) {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const auto* end = line->data() + line->size();
-    const auto [stop, error] = std::from_chars(line->data(), end, value);
-    if (line->empty() || error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 // "hwmon3" and "thermal_zone3" sort by their number, as the kernel made them.
 std::vector<fs::path> numbered(const fs::path& folder, std::string_view prefix) {
@@ -86,9 +62,10 @@ std::vector<int> channels(const fs::path& device, std::string_view kind) {
 }
 
 std::string channelName(const fs::path& device, std::string_view kind, int channel) {
-    const std::string chip = readLine(device / "name").value_or(device.filename().string());
+    const std::string chip =
+        kernelAttribute::firstLine(device / "name").value_or(device.filename().string());
     const std::string stem = std::string(kind) + std::to_string(channel);
-    auto label = readLine(device / (stem + "_label"));
+    auto label = kernelAttribute::firstLine(device / (stem + "_label"));
     return chip + " " + (label && !label->empty() ? *label : stem);
 }
 
@@ -125,12 +102,12 @@ std::vector<HIDThermalReader::Reading> HIDThermalReader::temperatures() const {
     for (const auto& device : numbered(root_ / "sys/class/hwmon", "hwmon")) {
         for (int channel : channels(device, "temp")) {
             keep(channelName(device, "temp", channel),
-                 readInteger(device / ("temp" + std::to_string(channel) + "_input")));
+                 kernelAttribute::integer(device / ("temp" + std::to_string(channel) + "_input")));
         }
     }
     for (const auto& zone : numbered(root_ / "sys/class/thermal", "thermal_zone")) {
-        if (auto type = readLine(zone / "type"); type && !type->empty()) {
-            keep(*type, readInteger(zone / "temp"));
+        if (auto type = kernelAttribute::firstLine(zone / "type"); type && !type->empty()) {
+            keep(*type, kernelAttribute::integer(zone / "temp"));
         }
     }
     sortByName(readings);
@@ -142,7 +119,8 @@ std::vector<HIDThermalReader::Fan> HIDThermalReader::fans() const {
     std::vector<Fan> fans;
     for (const auto& device : numbered(root_ / "sys/class/hwmon", "hwmon")) {
         for (int channel : channels(device, "fan")) {
-            auto rpm = readInteger(device / ("fan" + std::to_string(channel) + "_input"));
+            auto rpm =
+                kernelAttribute::integer(device / ("fan" + std::to_string(channel) + "_input"));
             if (rpm && *rpm >= 0) {
                 fans.push_back(Fan{channelName(device, "fan", channel), static_cast<double>(*rpm)});
             }
