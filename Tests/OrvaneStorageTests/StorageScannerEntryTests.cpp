@@ -4,7 +4,9 @@
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
 #include "ScanTestSupport.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -18,6 +20,31 @@ using testing::everyStepReports;
 using testing::requestFor;
 using testing::ScanFixture;
 using testing::TemporaryFolder;
+
+// A folder for a fixture home that no system data area contains: the working folder,
+// unless the checkout itself lies in a temporary folder, then the shared-memory folder or
+// the real home folder.
+std::filesystem::path parentOutsideSystemDataAreas() {
+    const auto working = std::filesystem::current_path();
+    const auto areas = ScanLocations::systemData(platform::PlaceMap::forHome(working.string()));
+    const char* realHome = std::getenv("HOME");
+    for (const std::filesystem::path& candidate :
+         {working, std::filesystem::path("/dev/shm"),
+          std::filesystem::path(realHome != nullptr ? realHome : "/root")}) {
+        std::error_code error;
+        const auto resolved = std::filesystem::canonical(candidate, error);
+        if (error) {
+            continue;
+        }
+        const bool inside = std::any_of(areas.begin(), areas.end(), [&](const std::string& area) {
+            return PathUtil::isSameOrInside(resolved.string(), area);
+        });
+        if (!inside) {
+            return resolved;
+        }
+    }
+    return working;
+}
 
 TEST(StorageScannerEntry, ScannerKeepsItsIndexAndBackend) {
     ScanFixture f;
@@ -69,7 +96,7 @@ TEST(StorageScannerEntry, KindRootsInsideExcludedFoldersAreDropped) {
     // A folder inside a root leaves the root in the request and is skipped by the walk. The
     // home folder lies outside the temporary folders, which are system data areas here and
     // would take it in as a root of their own; the system areas are left out of the walk.
-    const TemporaryFolder outside(std::filesystem::current_path());
+    const TemporaryFolder outside(parentOutsideSystemDataAreas());
     outside.makeFolder("Downloads/private");
     outside.writeFile("Downloads/private/x", 10);
     const std::string quickHome = std::filesystem::canonical(outside.path()).string();
