@@ -146,6 +146,8 @@ PlaceMap::PlaceMap(std::string_view home, const Environment& environment)
         {"/Library/PrivilegedHelperTools", {"/usr/local/libexec/kestrin"}},
         {"/Library/LaunchDaemons", {"/etc/systemd/system"}},
         {"/Library/LaunchAgents", {"/etc/systemd/user", "/etc/xdg/autostart"}},
+        {"/System/Library/LaunchDaemons", {"/usr/lib/systemd/system"}},
+        {"/System/Library/LaunchAgents", {"/usr/lib/systemd/user"}},
         // /etc, /tmp and /var are the macOS names of these folders.
         {"/private", {"/var", "/etc", "/tmp"}},
         {"/private/var", {"/var"}},

@@ -3,6 +3,7 @@
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "OrvaneMetrics/ProcessSampler/ProcessSampler.hpp"
 #include "OrvaneMetrics/SystemHealth/UnitFileReader.hpp"
+#include "Platform/PlaceMap.hpp"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -96,20 +97,12 @@ std::string withoutSuffix(const std::string& name) {
 
 std::vector<fs::path> LaunchItems::folders(LaunchDomain domain, const std::string& home,
                                            const fs::path& root) {
-    const fs::path homeFolder = root / fs::path(home).relative_path();
-    switch (domain) {
-    case LaunchDomain::userAgent:
-        return {homeFolder / ".config/systemd/user", homeFolder / ".config/autostart"};
-    case LaunchDomain::globalAgent:
-        return {root / "etc/systemd/user", root / "etc/xdg/autostart"};
-    case LaunchDomain::globalDaemon:
-        return {root / "etc/systemd/system"};
-    case LaunchDomain::systemAgent:
-        return {root / "usr/lib/systemd/user"};
-    case LaunchDomain::systemDaemon:
-        return {root / "usr/lib/systemd/system"};
+    std::vector<fs::path> result;
+    for (const auto& place :
+         platform::PlaceMap::forHome(home).linuxPlaces(directory(domain, home))) {
+        result.push_back(root / fs::path(place).relative_path());
     }
-    return {};
+    return result;
 }
 
 std::map<std::string, bool> LaunchItems::parseDisabled(std::string_view output) {
