@@ -32,16 +32,13 @@ constexpr std::array<ComponentRow, 8> componentTable{{
     {"Contents/Resources", "helper", ".app"},
 }};
 
-// The application folders of this system: the desktop-entry folders of the Linux place of
-// "/Applications" (the user's own among them). Kept here until the place map serves them.
-std::vector<std::string> linuxDesktopEntryDirectories(const std::string& home) {
-    return {
-        "/usr/share/applications",
-        "/usr/local/share/applications",
-        "/var/lib/flatpak/exports/share/applications",
-        home + "/.local/share/applications",
-        "/var/lib/snapd/desktop/applications",
-    };
+// The desktop-entry folders among the places of "/Applications" here (the others hold
+// installed trees, not entries).
+std::vector<std::string> desktopEntryFolders(const platform::PlaceMap& places) {
+    auto folders = places.linuxPlaces("/Applications");
+    std::erase_if(folders,
+                  [](const std::string& folder) { return !folder.ends_with("/applications"); });
+    return folders;
 }
 
 std::string join(const std::string& folder, std::string_view name) {
@@ -111,7 +108,7 @@ std::optional<std::string> resolvedProgram(const std::optional<std::string>& exe
 } // namespace
 
 AppInventory::AppInventory(std::string home, Options options)
-    : home_(std::move(home)),
+    : home_(std::move(home)), places_(platform::PlaceMap::forHome(home_)),
       applicationDirectories_(options.applicationDirectories.value_or(
           std::vector<ApplicationDirectory>{{"/Applications", false},
                                             {"/Applications/Utilities", false},
@@ -123,7 +120,7 @@ AppInventory::AppInventory(std::string home, Options options)
       readContainerMetadata_(options.readContainerMetadata),
       examineSignatures_(options.examineSignatures),
       desktopEntryDirectories_(
-          options.desktopEntryDirectories.value_or(linuxDesktopEntryDirectories(home_))),
+          options.desktopEntryDirectories.value_or(desktopEntryFolders(places_))),
       signatures_(options.signatures != nullptr ? std::move(options.signatures)
                                                 : SignatureReader::platformDefault()) {}
 

@@ -3,6 +3,7 @@
 #include "OrvaneStorage/Inventory/InstalledApp.hpp"
 #include "OrvaneStorage/Inventory/OwnershipGraph.hpp"
 #include "OrvaneStorage/Inventory/SignatureReader.hpp"
+#include "Platform/PlaceMap.hpp"
 #include "Platform/PropertyList.hpp"
 
 #include <memory>
@@ -55,6 +56,8 @@ public:
         return applicationDirectories_;
     }
     const std::string& home() const { return home_; }
+    // Where this home's macOS places are here.
+    const platform::PlaceMap& places() const { return places_; }
     const std::string& userLibrary() const { return userLibrary_; }
     const std::optional<std::string>& systemLibrary() const { return systemLibrary_; }
     bool readContainerMetadata() const { return readContainerMetadata_; }
@@ -90,6 +93,7 @@ public:
 
 private:
     std::string home_;
+    platform::PlaceMap places_;
     std::vector<ApplicationDirectory> applicationDirectories_;
     std::string userLibrary_;
     std::optional<std::string> systemLibrary_;

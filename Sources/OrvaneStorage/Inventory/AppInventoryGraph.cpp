@@ -34,25 +34,6 @@ constexpr std::array<LibraryArea, 10> libraryAreas{{
     {"Cookies", OwnershipRelation::other, ".binarycookies"},
 }};
 
-// The Linux places of the user's library areas, from the place map of the design notes; an
-// area without a counterpart has none. A folder that two areas share (.config serves both
-// application support and preferences) is walked once, under the first area, so that one
-// entry is never claimed twice. Kept here until the place map serves them.
-std::vector<std::string> linuxPlaces(const std::string& home, OwnershipRelation relation) {
-    switch (relation) {
-    case OwnershipRelation::applicationSupport:
-        return {home + "/.local/share", home + "/.config"};
-    case OwnershipRelation::caches:
-        return {home + "/.cache"};
-    case OwnershipRelation::logs:
-        return {home + "/.local/state"};
-    case OwnershipRelation::container:
-        return {home + "/.var/app"};
-    default:
-        return {};
-    }
-}
-
 // A launch-job folder and what its jobs are written as.
 enum class JobFormat { propertyList, systemdUnit, autostartEntry };
 struct JobFolder {
@@ -206,7 +187,10 @@ public:
     OwnershipGraph build() {
         for (const auto& area : libraryAreas) {
             std::vector<std::string> folders{join(inventory_.userLibrary(), area.folder)};
-            for (auto& place : linuxPlaces(inventory_.home(), area.relation)) {
+            // A folder that two areas share (.config serves both application support and
+            // preferences) is walked once, under the first, so no entry is claimed twice.
+            for (auto& place : inventory_.places().linuxPlaces(
+                     join(inventory_.home(), "Library/" + std::string(area.folder)))) {
                 if (walkedPlaces_.insert(place).second) {
                     folders.push_back(std::move(place));
                 }
@@ -408,16 +392,19 @@ private:
     }
 
     std::vector<JobFolder> jobFolders() const {
-        const std::string& home = inventory_.home();
-        std::vector<JobFolder> folders{
-            {join(inventory_.userLibrary(), "LaunchAgents"), OwnershipRelation::launchAgent,
-             JobFormat::propertyList},
-            // The Linux places of the user's launch agents.
-            {home + "/.config/systemd/user", OwnershipRelation::launchAgent,
-             JobFormat::systemdUnit},
-            {home + "/.config/autostart", OwnershipRelation::launchAgent,
-             JobFormat::autostartEntry},
+        const platform::PlaceMap& places = inventory_.places();
+        std::vector<JobFolder> folders{{join(inventory_.userLibrary(), "LaunchAgents"),
+                                        OwnershipRelation::launchAgent, JobFormat::propertyList}};
+        const auto appendPlaces = [&](const std::string& macPlace, OwnershipRelation relation) {
+            for (auto& place : places.linuxPlaces(macPlace)) {
+                const JobFormat format = place.find("/systemd/") != std::string::npos
+                                             ? JobFormat::systemdUnit
+                                             : JobFormat::autostartEntry;
+                folders.push_back({std::move(place), relation, format});
+            }
         };
+        appendPlaces(join(inventory_.home(), "Library/LaunchAgents"),
+                     OwnershipRelation::launchAgent);
         if (const auto& system = inventory_.systemLibrary()) {
             folders.push_back({join(*system, "LaunchAgents"), OwnershipRelation::launchAgent,
                                JobFormat::propertyList});
@@ -426,12 +413,8 @@ private:
             // The machine's own Linux places, only for the machine's own library: an inventory
             // over another library (a fixture, a mounted disk) does not read this system's.
             if (*system == "/Library") {
-                folders.push_back(
-                    {"/etc/systemd/user", OwnershipRelation::launchAgent, JobFormat::systemdUnit});
-                folders.push_back({"/etc/xdg/autostart", OwnershipRelation::launchAgent,
-                                   JobFormat::autostartEntry});
-                folders.push_back({"/etc/systemd/system", OwnershipRelation::launchDaemon,
-                                   JobFormat::systemdUnit});
+                appendPlaces("/Library/LaunchAgents", OwnershipRelation::launchAgent);
+                appendPlaces("/Library/LaunchDaemons", OwnershipRelation::launchDaemon);
             }
         }
         return folders;
