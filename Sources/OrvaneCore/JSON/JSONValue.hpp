@@ -128,9 +128,9 @@ public:
     const JSONValue* operator[](std::string_view key) const& noexcept;
     const JSONValue* operator[](std::string_view key) const&& = delete;
 
-    // The older named accessors, kept until every caller uses `as<T>()`; deprecated. The
-    // first two copy into an optional (and so also work on temporaries), the others are
-    // `as<T>()` under another name.
+    // The value's named accessors, for callers that know the kind they expect; `as<T>()` is
+    // the same thing for code generic in T. The first two copy into an optional (and so also
+    // work on temporaries), the others are `as<T>()` under their own names.
     std::optional<bool> boolValue() const noexcept;
     std::optional<double> numberValue() const noexcept;
     const std::string* stringValue() const& noexcept { return as<std::string>(); }
