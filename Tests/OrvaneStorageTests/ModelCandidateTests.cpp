@@ -26,7 +26,8 @@ const ModelVerdict approving = verdict(ModelDecision::remove, RiskLevel::low, Co
 class ModelCandidateTest : public ::testing::Test {
 protected:
     testing::TemporaryFolder folder;
-    Date now = Date::now();
+    // Whole seconds, so that file dates written and read back stay exact.
+    Date now{std::floor(Date::now().secondsSince1970)};
     ProjectActivity activity{folder.string()};
 
     ModelCandidate candidate(const std::string& relative, std::int64_t bytes = 1'073'741'824,

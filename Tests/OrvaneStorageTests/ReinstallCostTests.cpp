@@ -3,8 +3,11 @@
 #include "ProjectTestSupport.hpp"
 #include "Support/TemporaryFolder.hpp"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace orvane {
 namespace {
@@ -75,7 +78,8 @@ TEST(ReinstallCost, FixtureProjectsOnDisk) {
 class ProjectActivityTest : public ::testing::Test {
 protected:
     testing::TemporaryFolder folder;
-    Date now = Date::now();
+    // Whole seconds, so that file dates written and read back stay exact.
+    Date now{std::floor(Date::now().secondsSince1970)};
     std::string home = folder / "home";
     ProjectActivity activity{home};
 
@@ -124,6 +128,40 @@ TEST_F(ProjectActivityTest, SourceFoldersAreLookedIntoOthersAreNot) {
     date("home/app/src/main.c", 5);
     ProjectActivity fresh(home);
     EXPECT_EQ(fresh.daysSinceActive(home + "/app/build", now), 5);
+}
+
+TEST_F(ProjectActivityTest, OnlyTheFirstTwoHundredEntriesOfASourceFolderAreSeen) {
+    folder.makeFolder("home/big/src");
+    for (int index = 0; index < 250; ++index) {
+        folder.writeFile("home/big/src/f" + std::to_string(index), 0);
+    }
+    dateAll("home/big", 90);
+    std::vector<std::string> listed;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "home/big/src")) {
+        listed.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(listed.size(), 250U);
+    date("home/big/src/" + listed[200], 1);
+    EXPECT_EQ(activity.daysSinceActive(home + "/big/dist", now), 90);
+    date("home/big/src/" + listed[199], 2);
+    EXPECT_EQ(ProjectActivity(home).daysSinceActive(home + "/big/dist", now), 2);
+}
+
+TEST_F(ProjectActivityTest, ThreadsShareOneCache) {
+    folder.makeFolder("home/p");
+    folder.writeFile("home/p/a", 1);
+    dateAll("home/p", 12);
+    std::vector<std::optional<int>> answers(8);
+    {
+        std::vector<std::jthread> threads;
+        for (auto& answer : answers) {
+            threads.emplace_back(
+                [&] { answer = activity.daysSinceActive(home + "/p/node_modules", now); });
+        }
+    }
+    for (const auto& answer : answers) {
+        EXPECT_EQ(answer, 12);
+    }
 }
 
 TEST_F(ProjectActivityTest, VersionControlIsFoundUpToFiveFoldersAbove) {
