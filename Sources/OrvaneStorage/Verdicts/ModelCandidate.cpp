@@ -1,7 +1,6 @@
 #include "OrvaneStorage/Verdicts/ModelCandidate.hpp"
 
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
-#include "OrvaneStorage/Planner/CleanupLocations.hpp"
 #include "OrvaneStorage/Projects/ReinstallCost.hpp"
 #include "OrvaneStorage/Verdicts/CleanupScore.hpp"
 #include "OrvaneStorage/Verdicts/ModelTitle.hpp"
@@ -14,12 +13,6 @@ const char* const remarkSeparator = " · ";
 
 void appendRemark(CleanupProposal& proposal, const std::string& remark) {
     proposal.scoreNote = proposal.scoreNote.value_or("") + remarkSeparator + remark;
-}
-
-// The model decides the title only where the rules said no more than where the item lies.
-bool hasGenericTitle(const Classification& classification) {
-    return !classification.ruleID ||
-           CleanupLocations::isGenericLocationRule(*classification.ruleID);
 }
 
 bool mayRemoveAsLeftover(const CleanupProposal& proposal, const ModelVerdict& verdict) {
@@ -68,7 +61,8 @@ CleanupProposal ModelCandidate::applying(const std::optional<ModelVerdict>& verd
     p.classification.risk = v.risk;
     p.classification.confidence = v.confidence;
 
-    if (hasGenericTitle(p.classification)) {
+    // The model names the item only where the rules said no more than where it lies.
+    if (!CleanupGuard::specificRule(p.classification)) {
         const std::string title = p.isOrphanCandidate && offers
                                       ? std::string("Leftover of removed software")
                                       : std::string(modelTitle(v.category));
