@@ -2,6 +2,7 @@
 #include "OrvaneStorage/Model/ReclaimCertainty.hpp"
 #include "OrvaneStorage/Model/ScanKind.hpp"
 #include "OrvaneStorage/Scanner/ScanBackend.hpp"
+#include "OrvaneStorage/Verdicts/ModelDecision.hpp"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -29,12 +30,14 @@ KESTRIN_VOCABULARY(ScanBackend, scanBackendTexts, scanBackend, 2, "getattrlistbu
 KESTRIN_VOCABULARY(ReclaimCertainty, reclaimCertaintyTexts, reclaimCertainty, 3, "exact",
                    "unknown");
 KESTRIN_VOCABULARY(ItemSort, itemSortTexts, itemSort, 5, "allocated", "files");
+KESTRIN_VOCABULARY(ModelDecision, modelDecisionTexts, modelDecision, 3, "remove", "keep");
 
 #undef KESTRIN_VOCABULARY
 
 template <typename Enum> class StorageTextEnumeration : public ::testing::Test {};
 
-using StorageTextEnumerations = ::testing::Types<ScanKind, ScanBackend, ReclaimCertainty, ItemSort>;
+using StorageTextEnumerations =
+    ::testing::Types<ScanKind, ScanBackend, ReclaimCertainty, ItemSort, ModelDecision>;
 TYPED_TEST_SUITE(StorageTextEnumeration, StorageTextEnumerations);
 
 TYPED_TEST(StorageTextEnumeration, EveryCaseRoundTripsThroughItsTextAndJSON) {

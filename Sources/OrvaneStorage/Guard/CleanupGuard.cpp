@@ -1,0 +1,112 @@
+#include "OrvaneStorage/Guard/CleanupGuard.hpp"
+
+#include "OrvaneCore/Application/Brand.hpp"
+#include "OrvaneStorage/Planner/CleanupLocations.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+namespace orvane::CleanupGuard {
+
+namespace {
+
+template <std::size_t Count>
+bool startsWithAny(const std::optional<std::string>& reason,
+                   const std::array<std::string_view, Count>& prefixes) {
+    return reason && std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view prefix) {
+               return std::string_view(*reason).starts_with(prefix);
+           });
+}
+
+// Full Unicode lower-casing in the root locale, so a title reads the same on every system.
+std::string lowercased(const std::string& text) {
+    std::string result;
+    icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getRoot()).toUTF8String(result);
+    return result;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string result;
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        result += (index == 0 ? "" : ", ") + names[index];
+    }
+    return result;
+}
+
+} // namespace
+
+std::optional<std::string> reason(const Input& input) {
+    const std::string product(Brand::name);
+    if (!input.insideAllowedRoots) {
+        return "Outside the folders " + product + " is allowed to change.";
+    }
+    if (!input.runningOwners.empty()) {
+        return "In use by " + joined(input.runningOwners) + "; quit it first.";
+    }
+    if (input.workedIn) {
+        return "A running process is working in this folder or its project right now.";
+    }
+    if (input.needsAdmin) {
+        if (input.adminRemovable) {
+            return "Needs your administrator password to remove: offered for your decision, "
+                   "never pre-selected.";
+        }
+        if (input.adminRefusal == AdminRefusal::protectedBySystem) {
+            return "Managed by macOS: System Integrity Protection guards it, so no app can "
+                   "remove it, not even with your administrator password.";
+        }
+        return "Managed by macOS or outside what " + product +
+               " may clean: shown for information only.";
+    }
+    if (input.offerOnlyReason) {
+        return input.offerOnlyReason;
+    }
+    const auto& classification = input.classification;
+    if (specificRule(classification) && isNeverAutoDeletable(classification.category)) {
+        return "Your own data (" + lowercased(classification.title) +
+               "): offered for your decision, never pre-selected.";
+    }
+    if (!input.isApplication && input.ownerInstalled == true &&
+        CleanupLocations::isAppDataLocation(input.path, input.home)) {
+        return "The data folder of " + input.ownerName.value_or("an installed app") +
+               ": removing it resets the app, so it is never pre-selected.";
+    }
+    if (input.shared) {
+        return "Shared by more than one app, so it is never pre-selected.";
+    }
+    if (input.unreadable) {
+        return "It could not be read completely, so it is never pre-selected.";
+    }
+    return std::nullopt;
+}
+
+bool blocksRemoval(const std::optional<std::string>& reason) {
+    static constexpr std::array<std::string_view, 5> prefixes{
+        "Outside the folders", "In use by", "A running process", "Holds ", "Managed by macOS"};
+    return startsWithAny(reason, prefixes);
+}
+
+bool neverRemovable(const std::optional<std::string>& reason) {
+    static constexpr std::array<std::string_view, 3> prefixes{"Outside the folders", "Holds ",
+                                                              "Managed by macOS"};
+    return startsWithAny(reason, prefixes);
+}
+
+bool onlyHoldsBackTicking(const std::optional<std::string>& reason) {
+    static constexpr std::array<std::string_view, 3> prefixes{
+        "System data: offered", "Outside your home folder and not a plain cache or log",
+        "Needs your administrator password to remove"};
+    return !reason || startsWithAny(reason, prefixes);
+}
+
+std::optional<std::string> specificRule(const Classification& classification) {
+    if (!classification.ruleID || CleanupLocations::isGenericLocationRule(*classification.ruleID)) {
+        return std::nullopt;
+    }
+    return classification.ruleID;
+}
+
+} // namespace orvane::CleanupGuard

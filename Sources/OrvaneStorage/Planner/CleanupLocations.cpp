@@ -1,0 +1,42 @@
+#include "OrvaneStorage/Planner/CleanupLocations.hpp"
+
+#include "OrvaneCore/Paths/PathUtil.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace orvane::CleanupLocations {
+
+const std::set<std::string, std::less<>>& genericLocationRules() {
+    static const std::set<std::string, std::less<>> rules{
+        "mac.user-caches", "mac.user-logs",  "mac.saved-state",      "mac.http-storages",
+        "mac.app-support", "mac.containers", "mac.container-caches", "mac.group-containers",
+    };
+    return rules;
+}
+
+bool isGenericLocationRule(std::string_view ruleID) {
+    return genericLocationRules().contains(ruleID);
+}
+
+bool isAppDataLocation(std::string_view path, std::string_view home) {
+    // Only an owned item reaches this test, so the map is made only for those.
+    return isAppDataLocation(path, platform::PlaceMap::forHome(home));
+}
+
+bool isAppDataLocation(std::string_view path, const platform::PlaceMap& places) {
+    static constexpr std::array<std::string_view, 5> dataFolders{
+        "Application Support", "Containers", "Group Containers", "HTTPStorages", "WebKit"};
+    const std::string parent = PathUtil::parent(path).value_or("/");
+    const std::string library = places.home() + "/Library/";
+    return std::any_of(dataFolders.begin(), dataFolders.end(), [&](std::string_view folder) {
+        const std::string macPlace = library + std::string(folder);
+        if (parent == macPlace) {
+            return true;
+        }
+        const auto here = places.linuxPlaces(macPlace);
+        return std::find(here.begin(), here.end(), parent) != here.end();
+    });
+}
+
+} // namespace orvane::CleanupLocations
