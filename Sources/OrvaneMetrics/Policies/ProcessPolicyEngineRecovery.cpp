@@ -64,9 +64,13 @@ std::int64_t ProcessPolicyEngine::recoverFromPreviousRun() {
             std::filesystem::remove(lockPath, ignored);
         }
         if (!file->entries.empty()) {
-            record(AuditActor::system, "policy-recovery", "all", AuditOutcome::reverted,
-                   fmt::format("{} of {} leftover policies reverted after an unclean exit", count,
-                               file->entries.size()));
+            audit_->record(
+                {.actor = AuditActor::system,
+                 .action = "policy-recovery",
+                 .target = "all",
+                 .outcome = AuditOutcome::reverted,
+                 .detail = fmt::format("{} of {} leftover policies reverted after an unclean exit",
+                                       count, file->entries.size())});
         }
         reverted += count;
     }
