@@ -1,4 +1,5 @@
 #include "PolicyTestSupport.hpp"
+#include "Support/TerminalJob.hpp"
 
 namespace orvane {
 namespace {
@@ -50,6 +51,34 @@ TEST_F(ThrottleDutyCycleTest, DestroyingTheEngineContinuesWhatItStopped) {
     ASSERT_TRUE(eventually([&] { return helper.state() == 'T'; }, std::chrono::seconds(1)));
     engine.reset();
     EXPECT_NE(helper.state(), 'T');
+}
+
+TEST_F(ThrottleDutyCycleTest, TheForegroundJobOfATerminalIsNeverStopped) {
+    testing::TerminalJob inFront(true);
+    testing::TerminalJob detached(false);
+    auto sampleOf = [](pid_t pid) {
+        ProcessSample sample;
+        sample.identity = {pid, *platform::stableProcessStartTime(pid)};
+        sample.uid = ::getuid();
+        sample.name = "sleep";
+        sample.executablePath = "/bin/sleep";
+        sample.appName = "sleep";
+        return sample;
+    };
+    auto engine = makeEngine();
+    const auto front = sampleOf(inFront.pid());
+    const auto back = sampleOf(detached.pid());
+    engine->startThrottle(front, 0.1, confirm(PolicyKind::throttle, front.identity), context());
+    EXPECT_TRUE(engine->applyLimit(back, 0.1, "sleep", context()));
+    ASSERT_TRUE(eventually([&] { return HelperProcess::stateOf(detached.pid()) == 'T'; },
+                           std::chrono::seconds(1)));
+    // Several periods of 0.2 s, each of which would stop it for 0.18 s.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+    while (std::chrono::steady_clock::now() < end) {
+        ASSERT_NE(HelperProcess::stateOf(inFront.pid()), 'T');
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(engine->activePolicies().size(), 2U);
 }
 
 TEST_F(ThrottleDutyCycleTest, AnExitedHelperEndsItsThrottle) {
