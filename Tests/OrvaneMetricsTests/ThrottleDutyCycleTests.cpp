@@ -1,3 +1,5 @@
+#include "OrvaneMetrics/CPULimits/CPULimitGovernor.hpp"
+#include "OrvaneMetrics/CPULimits/CPULimitStore.hpp"
 #include "PolicyTestSupport.hpp"
 #include "Support/TerminalJob.hpp"
 
@@ -79,6 +81,49 @@ TEST_F(ThrottleDutyCycleTest, TheForegroundJobOfATerminalIsNeverStopped) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(engine->activePolicies().size(), 2U);
+}
+
+TEST_F(ThrottleDutyCycleTest, TheGovernorsPlanIsAppliedAndReleasedThroughTheEngine) {
+    HelperProcess helper;
+    auto engine = makeEngine();
+    CPULimitStore store(db);
+    store.set(CPULimitRule("Sleep", 100, true, Date::now()));
+    auto sample = helper.sample();
+    std::map<std::string, double> current;
+    // What the application does with each snapshot: plan, apply what is limited, release
+    // the rest, and keep the applied fractions for the next plan.
+    auto pass = [&](double cpuPercent) {
+        sample.cpuPercent = cpuPercent;
+        std::set<std::string> applied;
+        std::map<std::string, double> next;
+        for (const auto& target : CPULimitGovernor::plan(store.all(), {sample}, current)) {
+            if (target.runFraction < 1 && engine->applyLimit(target.process, target.runFraction,
+                                                             target.rule.key, context())) {
+                applied.insert(
+                    ProcessPolicyEngine::scope(PolicyKind::throttle, target.process.identity));
+                next[target.process.id()] = target.runFraction;
+            }
+        }
+        engine->releaseLimits(applied);
+        current = std::move(next);
+    };
+    pass(200);
+    ASSERT_EQ(engine->activePolicies().size(), 1U);
+    EXPECT_NEAR(engine->activePolicies()[0].runFraction.value_or(0), 0.7, 1e-9);
+    EXPECT_EQ(engine->activePolicies()[0].ruleKey, "sleep");
+    pass(140);
+    ASSERT_EQ(engine->activePolicies().size(), 1U);
+    EXPECT_NEAR(engine->activePolicies()[0].runFraction.value_or(0), 0.58, 1e-9);
+    ASSERT_TRUE(eventually([&] { return helper.state() == 'T'; }, std::chrono::seconds(1)));
+
+    EXPECT_TRUE(store.remove("sleep"));
+    pass(140);
+    EXPECT_TRUE(engine->activePolicies().empty());
+    EXPECT_NE(helper.state(), 'T');
+    EXPECT_EQ(auditRows(), (std::vector<std::string>{
+                               "cpu-limit|started|rule sleep, run share 70 % (approximate)",
+                               "policy-throttle|reverted|CPU limit removed or no longer "
+                               "applicable"}));
 }
 
 TEST_F(ThrottleDutyCycleTest, AnExitedHelperEndsItsThrottle) {
