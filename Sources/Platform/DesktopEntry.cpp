@@ -1,10 +1,10 @@
 #include "Platform/DesktopEntry.hpp"
 
 #include "Platform/BoundedFileRead.hpp"
+#include "Platform/UnitFile.hpp"
 
 #include <glib.h>
 #include <memory>
-#include <sstream>
 #include <string_view>
 
 namespace orvane::platform {
@@ -45,12 +45,13 @@ bool booleanValue(GKeyFile* file, const char* key) {
 
 std::optional<DesktopEntry> readDesktopEntry(const std::string& path) {
     const auto bytes = readBoundedRegularFile(path, maximumEntryBytes);
-    if (!bytes) {
-        return std::nullopt;
-    }
+    return bytes ? parseDesktopEntry(*bytes) : std::nullopt;
+}
+
+std::optional<DesktopEntry> parseDesktopEntry(std::string_view bytes) {
     const std::unique_ptr<GKeyFile, KeyFileFree> file(g_key_file_new());
     GError* rawError = nullptr;
-    const gboolean loaded = g_key_file_load_from_data(file.get(), bytes->data(), bytes->size(),
+    const gboolean loaded = g_key_file_load_from_data(file.get(), bytes.data(), bytes.size(),
                                                       G_KEY_FILE_NONE, &rawError);
     const std::unique_ptr<GError, ErrorFree> error(rawError);
     if (!loaded || !g_key_file_has_group(file.get(), group)) {
@@ -67,6 +68,9 @@ std::optional<DesktopEntry> readDesktopEntry(const std::string& path) {
     entry.tryExec = stringValue(file.get(), "TryExec");
     entry.noDisplay = booleanValue(file.get(), "NoDisplay");
     entry.hidden = booleanValue(file.get(), "Hidden");
+    if (g_key_file_has_key(file.get(), group, "X-GNOME-Autostart-enabled", nullptr)) {
+        entry.autostartEnabled = booleanValue(file.get(), "X-GNOME-Autostart-enabled");
+    }
     entry.flatpakID = stringValue(file.get(), "X-Flatpak");
     entry.snapName = stringValue(file.get(), "X-SnapInstanceName");
     entry.version = stringValue(file.get(), "X-AppVersion");
@@ -77,15 +81,36 @@ std::optional<DesktopEntry> readDesktopEntry(const std::string& path) {
 }
 
 std::optional<std::string> execProgram(const std::string& exec) {
-    gint count = 0;
-    gchar** rawWords = nullptr;
-    if (!g_shell_parse_argv(exec.c_str(), &count, &rawWords, nullptr) || count < 1) {
-        g_strfreev(rawWords);
+    auto words = execArguments(exec);
+    if (words.empty()) {
         return std::nullopt;
     }
-    std::string program(rawWords[0]);
+    return std::move(words.front());
+}
+
+std::vector<std::string> execArguments(const std::string& exec) {
+    gint count = 0;
+    gchar** rawWords = nullptr;
+    std::vector<std::string> words;
+    if (g_shell_parse_argv(exec.c_str(), &count, &rawWords, nullptr)) {
+        for (gint index = 0; index < count; ++index) {
+            const std::string_view word(rawWords[index]);
+            // A field code ("%u", "%F", …) stands for what the launcher passes.
+            if (word.size() == 2 && word[0] == '%' && word[1] != '%') {
+                continue;
+            }
+            std::string unescaped;
+            for (std::size_t at = 0; at < word.size(); ++at) {
+                unescaped.push_back(word[at]);
+                if (word[at] == '%' && at + 1 < word.size() && word[at + 1] == '%') {
+                    ++at;
+                }
+            }
+            words.push_back(std::move(unescaped));
+        }
+    }
     g_strfreev(rawWords);
-    return program;
+    return words;
 }
 
 std::optional<std::vector<std::string>>
@@ -94,46 +119,7 @@ readUnitFileValues(const std::string& path, const std::string& section, const st
     if (!bytes) {
         return std::nullopt;
     }
-    std::vector<std::string> values;
-    std::istringstream lines(*bytes);
-    std::string line;
-    bool inSection = false;
-    while (std::getline(lines, line)) {
-        // A line ending in a backslash continues on the next one.
-        while (line.ends_with('\\') && lines) {
-            std::string next;
-            std::getline(lines, next);
-            line.pop_back();
-            line += " " + next;
-        }
-        const auto start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line[start] == '#' || line[start] == ';') {
-            continue;
-        }
-        const std::string_view text = std::string_view(line).substr(start);
-        if (text.front() == '[') {
-            const auto end = text.find(']');
-            inSection = end != std::string_view::npos && text.substr(1, end - 1) == section;
-            continue;
-        }
-        const auto equals = text.find('=');
-        if (!inSection || equals == std::string_view::npos) {
-            continue;
-        }
-        std::string_view name = text.substr(0, equals);
-        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
-            name.remove_suffix(1);
-        }
-        if (name != key) {
-            continue;
-        }
-        std::string_view value = text.substr(equals + 1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
-            value.remove_prefix(1);
-        }
-        values.emplace_back(value);
-    }
-    return values;
+    return UnitFile::parse(*bytes).values(section, key);
 }
 
 } // namespace orvane::platform

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane::platform {
@@ -19,6 +20,8 @@ struct DesktopEntry {
     std::optional<std::string> flatpakID; // X-Flatpak
     std::optional<std::string> snapName;  // X-SnapInstanceName
     std::optional<std::string> version;   // X-AppVersion / X-Flatpak-Version where present
+    // X-GNOME-Autostart-enabled where the entry has it: false switches an autostart entry off.
+    std::optional<bool> autostartEnabled;
 
     friend bool operator==(const DesktopEntry&, const DesktopEntry&) = default;
 };
@@ -26,13 +29,18 @@ struct DesktopEntry {
 // Reads the desktop entry at `path` (bounded, no-follow read); nothing when the file cannot
 // be read, does not parse or has no "[Desktop Entry]" group with a Name.
 std::optional<DesktopEntry> readDesktopEntry(const std::string& path);
+// The same for the bytes of an entry already read.
+std::optional<DesktopEntry> parseDesktopEntry(std::string_view bytes);
 
 // The program of an Exec line: its first word, unquoted as the desktop-entry format quotes
 // it; nothing for an empty line.
 std::optional<std::string> execProgram(const std::string& exec);
+// Every word of an Exec line, unquoted, without the field codes the launcher fills in;
+// empty for an empty or malformed line.
+std::vector<std::string> execArguments(const std::string& exec);
 
-// One section's keys of a systemd unit file, for the launch jobs here: repeated keys keep
-// every value in order, continued lines ("\" at the end) are joined, comments skipped.
+// One section's values of `key` in a systemd unit file (bounded, no-follow read), read as
+// UnitFile reads them.
 std::optional<std::vector<std::string>>
 readUnitFileValues(const std::string& path, const std::string& section, const std::string& key);
 

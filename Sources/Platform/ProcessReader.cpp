@@ -1,6 +1,7 @@
 #include "Platform/ProcessReader.hpp"
 
 #include "Platform/ProcessStartTime.hpp"
+#include "Platform/SharedBootTime.hpp"
 
 #include <cerrno>
 #include <charconv>
@@ -149,16 +150,25 @@ ProcessReader::ProcessReader(const std::filesystem::path& procRoot) : buffer_(bu
     if (!proc_) {
         throw std::system_error(errno, std::generic_category(), "open " + procRoot.string());
     }
-    FileDescriptor stat(::openat(proc_.get(), "stat", O_RDONLY | O_CLOEXEC));
-    std::string text;
-    if (stat) {
-        char chunk[4096];
-        ssize_t got = 0;
-        while ((got = ::read(stat.get(), chunk, sizeof chunk)) > 0 && text.size() < (16u << 20)) {
-            text.append(chunk, static_cast<std::size_t>(got));
+    // The live table takes the boot time recorded for this boot, so that its start times
+    // agree with every other identity after a clock step; a fixture tree has its own.
+    std::optional<std::uint64_t> boot;
+    std::error_code error;
+    if (std::filesystem::equivalent(procRoot, "/proc", error)) {
+        boot = sharedBootTimeSeconds();
+    } else {
+        FileDescriptor stat(::openat(proc_.get(), "stat", O_RDONLY | O_CLOEXEC));
+        std::string text;
+        if (stat) {
+            char chunk[4096];
+            ssize_t got = 0;
+            while ((got = ::read(stat.get(), chunk, sizeof chunk)) > 0 &&
+                   text.size() < (16u << 20)) {
+                text.append(chunk, static_cast<std::size_t>(got));
+            }
         }
+        boot = bootTimeFromSystemStat(text);
     }
-    auto boot = bootTimeFromSystemStat(text);
     if (!boot) {
         throw std::system_error(ENOENT, std::generic_category(),
                                 "no boot time in " + procRoot.string());

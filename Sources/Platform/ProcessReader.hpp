@@ -62,6 +62,8 @@ class ProcessReader {
 public:
     enum class Detail { identity, withStorageIO };
 
+    // For the machine's own /proc the boot time is the one shared for this boot
+    // (SharedBootTime.hpp); any other root uses the "btime" of its own "stat".
     // Throws std::system_error when `procRoot` cannot be opened or has no boot time.
     explicit ProcessReader(const std::filesystem::path& procRoot = "/proc");
 

@@ -1,5 +1,7 @@
 #include "Platform/ProcessStartTime.hpp"
 
+#include "Platform/SharedBootTime.hpp"
+
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -131,7 +133,7 @@ std::optional<std::uint64_t> processStartTime(pid_t pid, std::uint64_t bootTime)
 }
 
 std::optional<std::uint64_t> processStartTime(pid_t pid) {
-    const auto bootTime = bootTimeSeconds();
+    const auto bootTime = sharedBootTimeSeconds();
     return bootTime ? processStartTime(pid, *bootTime) : std::nullopt;
 }
 

@@ -11,17 +11,19 @@
 //
 // The kernel records a start as clock ticks since boot; adding the boot time in whole
 // seconds gives wall-clock time. Everything is integer arithmetic, so the same process gets
-// the same value on every call. The value moves only if the system clock is stepped, since
-// the kernel then moves the boot time it reports.
+// the same value on every call. The kernel moves the boot time it reports when the system
+// clock is stepped, so the live process table uses the boot time recorded once per boot
+// (SharedBootTime.hpp) instead.
 namespace orvane::platform {
 
-// The start time of process `pid`; nothing when it does not exist (any more) or its record
-// cannot be read. Reads the boot time too.
+// The start time of process `pid` with the shared boot time of this boot; nothing when it
+// does not exist (any more) or its record cannot be read.
 std::optional<std::uint64_t> processStartTime(pid_t pid);
 // The same with a boot time read once by the caller, for a sampler that visits every process.
 std::optional<std::uint64_t> processStartTime(pid_t pid, std::uint64_t bootTimeSeconds);
 
-// The boot time in whole seconds since 1970 ("btime" of /proc/stat); nothing when unreadable.
+// The boot time in whole seconds since 1970 ("btime" of /proc/stat) as the kernel reports it
+// now; nothing when unreadable.
 std::optional<std::uint64_t> bootTimeSeconds();
 
 // Field 22 (start time in clock ticks since boot) of the text of /proc/<pid>/stat. The

@@ -115,8 +115,7 @@ std::optional<std::uint64_t> sharedBootTimeSeconds() {
 }
 
 std::optional<std::uint64_t> stableProcessStartTime(pid_t pid) {
-    const auto bootTime = sharedBootTimeSeconds();
-    return bootTime ? processStartTime(pid, *bootTime) : std::nullopt;
+    return processStartTime(pid);
 }
 
 } // namespace orvane::platform

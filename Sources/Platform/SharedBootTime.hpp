@@ -22,7 +22,8 @@ std::uint64_t bootTimeFromRecord(const std::filesystem::path& recordPath, const 
 // folder under /tmp); nothing when /proc has none.
 std::optional<std::uint64_t> sharedBootTimeSeconds();
 
-// The start time of `pid` computed with the shared boot time.
+// The start time of `pid` computed with the shared boot time; the same as
+// processStartTime(pid).
 std::optional<std::uint64_t> stableProcessStartTime(pid_t pid);
 
 } // namespace orvane::platform

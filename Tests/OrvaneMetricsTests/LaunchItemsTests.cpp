@@ -1,5 +1,5 @@
+#include "OrvaneMetrics/SystemHealth/CodeSignature.hpp"
 #include "OrvaneMetrics/SystemHealth/LaunchItems.hpp"
-#include "OrvaneMetrics/SystemHealth/UnitFileReader.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <fstream>
@@ -7,26 +7,6 @@
 
 namespace orvane {
 namespace {
-
-TEST(UnitFileReader, GroupsRepeatedKeysAndContinuedLines) {
-    auto file = UnitFileReader::parse("# comment\n"
-                                      "[Unit]\n"
-                                      "Description=Sync \\\n"
-                                      "  agent\n"
-                                      "[Install]\n"
-                                      "WantedBy=default.target\n"
-                                      "; another comment\n"
-                                      "WantedBy=graphical.target\n");
-    ASSERT_TRUE(file);
-    EXPECT_EQ(file->value("Unit", "Description"), "Sync  agent");
-    EXPECT_EQ(file->values("Install", "WantedBy"),
-              (std::vector<std::string>{"default.target", "graphical.target"}));
-    EXPECT_EQ(file->value("Install", "Missing"), std::nullopt);
-    EXPECT_EQ(UnitFileReader::parse("Key=outside a group\n"), std::nullopt);
-    EXPECT_EQ(UnitFileReader::parse("[Unit]\nnot a key line\n"), std::nullopt);
-    EXPECT_EQ(UnitFileReader::words(R"(/usr/bin/tool "two words" 'x y' a\ b)"),
-              (std::vector<std::string>{"/usr/bin/tool", "two words", "x y", "a b"}));
-}
 
 class LaunchItemsTest : public ::testing::Test {
 protected:
@@ -58,7 +38,11 @@ TEST_F(LaunchItemsTest, TheInventoryOfTheDomainFolders) {
           "[Install]\nWantedBy=default.target\n");
     write("home/u/.config/systemd/user/backup.timer", "[Timer]\nOnCalendar=daily\n");
     write("home/u/.config/systemd/user/notes.txt", "not a unit");
-    write("home/u/.config/systemd/user/broken.service", "no group here\n");
+    // An odd line hides nothing: the manager would still run this unit.
+    write("home/u/.config/systemd/user/odd.service",
+          "no group here\n[Service]\nExecStart=/usr/bin/odd\n");
+    // An entry the session cannot load starts nothing and is no item.
+    write("home/u/.config/autostart/broken.desktop", "[Desktop Entry]\nnot a key line\n");
     write("home/u/.config/autostart/org.tool.Tray.desktop",
           "[Desktop Entry]\nName=Tray\nExec=/usr/bin/tray --minimized %U\nHidden=true\n");
     write("opt/Example/sync", "#!/bin/sh\n");
@@ -68,7 +52,7 @@ TEST_F(LaunchItemsTest, TheInventoryOfTheDomainFolders) {
     auto items = LaunchItems::inventory(
         {LaunchDomain::userAgent, LaunchDomain::globalDaemon, LaunchDomain::systemDaemon},
         "/home/u", true, 1000, root.path(), systemctl());
-    ASSERT_EQ(items.size(), 4u);
+    ASSERT_EQ(items.size(), 5u);
 
     const auto& timer = items[0];
     EXPECT_EQ(timer.label, "backup.timer");
@@ -92,14 +76,18 @@ TEST_F(LaunchItemsTest, TheInventoryOfTheDomainFolders) {
     EXPECT_EQ(sync.ownerGuess, "example");
     EXPECT_TRUE(sync.isManageable());
 
-    const auto& tray = items[2];
+    const auto& odd = items[2];
+    EXPECT_EQ(odd.label, "odd.service");
+    EXPECT_EQ(odd.program, "/usr/bin/odd");
+
+    const auto& tray = items[3];
     EXPECT_EQ(tray.label, "org.tool.Tray");
     EXPECT_EQ(tray.arguments, (std::vector<std::string>{"/usr/bin/tray", "--minimized"}));
     EXPECT_EQ(tray.disabledOverride, true);
     EXPECT_EQ(tray.programExists, false);
     EXPECT_EQ(tray.signingStatus, "not checked");
 
-    const auto& cups = items[3];
+    const auto& cups = items[4];
     EXPECT_EQ(cups.domain, LaunchDomain::globalDaemon);
     EXPECT_EQ(cups.disabledOverride, true); // from the system manager's states
     EXPECT_FALSE(cups.isManageable());
@@ -136,6 +124,61 @@ TEST_F(LaunchItemsTest, ALinkInADomainFolderIsNotFollowed) {
     EXPECT_TRUE(LaunchItems::inventory({LaunchDomain::globalDaemon}, "/home/u", false, 0,
                                        root.path(), systemctl())
                     .empty());
+}
+
+TEST(LaunchItems, AutostartEntriesAreReadAsTheSessionReadsThem) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> arguments;
+        std::optional<bool> disabled;
+    };
+    const Case cases[] = {
+        {"[Desktop Entry]\nName=A\nExec=\"/opt/My Tool/run\" --open %f 100%%\n",
+         {"/opt/My Tool/run", "--open", "100%"},
+         std::nullopt},
+        {"[Desktop Entry]\nName=A\nExec=a\nX-GNOME-Autostart-enabled=false\n", {"a"}, true},
+        {"[Desktop Entry]\nName=A\nExec=a\nX-GNOME-Autostart-enabled=true\n", {"a"}, std::nullopt},
+        {"[Desktop Entry]\nName=A\nExec=a\nHidden=true\n", {"a"}, true},
+        {"[Desktop Entry]\nName=A\n", {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto item =
+            LaunchItems::parse(c.text, "/etc/xdg/autostart/a.b.desktop", LaunchDomain::globalAgent);
+        ASSERT_TRUE(item) << c.text;
+        EXPECT_EQ(item->label, "a.b");
+        EXPECT_EQ(item->arguments, c.arguments) << c.text;
+        EXPECT_EQ(item->disabledOverride, c.disabled) << c.text;
+        EXPECT_TRUE(item->runAtLoad);
+        EXPECT_EQ(item->ownerGuess, "b");
+        EXPECT_EQ(item->signingStatus, "not checked");
+    }
+    EXPECT_FALSE(
+        LaunchItems::parse("[Desktop Entry]\nName=A\n", "/x/readme.txt", LaunchDomain::userAgent));
+    EXPECT_FALSE(LaunchItems::parse("[Other]\nName=A\n", "/x/a.desktop", LaunchDomain::userAgent));
+}
+
+TEST_F(LaunchItemsTest, CodeSignaturesAreUnsignedForWhatExistsAndUnreadableOtherwise) {
+    write("opt/Tool.app/Contents/MacOS/tool", "#!/bin/sh\n");
+    write("usr/bin/plain", "#!/bin/sh\n");
+    const std::pair<std::string, CodeSignature::Result> cases[] = {
+        {(root.path() / "opt/Tool.app").string(), {std::nullopt, "unsigned"}},
+        {(root.path() / "usr/bin/plain").string(), {std::nullopt, "unsigned"}},
+        {(root.path() / "usr/bin/missing").string(), {std::nullopt, "unreadable"}},
+        {"", {std::nullopt, "unreadable"}},
+        {"/dev/null", {std::nullopt, "unreadable"}},
+    };
+    for (const auto& [path, expected] : cases) {
+        EXPECT_EQ(CodeSignature::inspect(path), expected) << path;
+    }
+
+    write("home/u/.config/systemd/user/tool.service",
+          "[Service]\nExecStart=/opt/Tool.app/Contents/MacOS/tool\n");
+    const auto items = LaunchItems::inventory({LaunchDomain::userAgent}, "/home/u", true, 1000,
+                                              root.path(), systemctl());
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].ownerGuess, "Tool");
+    EXPECT_EQ(items[0].teamID, std::nullopt);
+    EXPECT_EQ(items[0].signingStatus, "unsigned");
 }
 
 TEST(LaunchItems, TheRealMachineAnswersWithoutFailing) {

@@ -1,4 +1,7 @@
+#include "OrvaneMetrics/CPULimits/CPULimitGovernor.hpp"
+#include "OrvaneMetrics/CPULimits/CPULimitStore.hpp"
 #include "PolicyTestSupport.hpp"
+#include "Support/TerminalJob.hpp"
 
 namespace orvane {
 namespace {
@@ -50,6 +53,77 @@ TEST_F(ThrottleDutyCycleTest, DestroyingTheEngineContinuesWhatItStopped) {
     ASSERT_TRUE(eventually([&] { return helper.state() == 'T'; }, std::chrono::seconds(1)));
     engine.reset();
     EXPECT_NE(helper.state(), 'T');
+}
+
+TEST_F(ThrottleDutyCycleTest, TheForegroundJobOfATerminalIsNeverStopped) {
+    testing::TerminalJob inFront(true);
+    testing::TerminalJob detached(false);
+    auto sampleOf = [](pid_t pid) {
+        ProcessSample sample;
+        sample.identity = {pid, *platform::stableProcessStartTime(pid)};
+        sample.uid = ::getuid();
+        sample.name = "sleep";
+        sample.executablePath = "/bin/sleep";
+        sample.appName = "sleep";
+        return sample;
+    };
+    auto engine = makeEngine();
+    const auto front = sampleOf(inFront.pid());
+    const auto back = sampleOf(detached.pid());
+    engine->startThrottle(front, 0.1, confirm(PolicyKind::throttle, front.identity), context());
+    EXPECT_TRUE(engine->applyLimit(back, 0.1, "sleep", context()));
+    ASSERT_TRUE(eventually([&] { return HelperProcess::stateOf(detached.pid()) == 'T'; },
+                           std::chrono::seconds(1)));
+    // Several periods of 0.2 s, each of which would stop it for 0.18 s.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+    while (std::chrono::steady_clock::now() < end) {
+        ASSERT_NE(HelperProcess::stateOf(inFront.pid()), 'T');
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(engine->activePolicies().size(), 2U);
+}
+
+TEST_F(ThrottleDutyCycleTest, TheGovernorsPlanIsAppliedAndReleasedThroughTheEngine) {
+    HelperProcess helper;
+    auto engine = makeEngine();
+    CPULimitStore store(db);
+    store.set(CPULimitRule("Sleep", 100, true, Date::now()));
+    auto sample = helper.sample();
+    std::map<std::string, double> current;
+    // What the application does with each snapshot: plan, apply what is limited, release
+    // the rest, and keep the applied fractions for the next plan.
+    auto pass = [&](double cpuPercent) {
+        sample.cpuPercent = cpuPercent;
+        std::set<std::string> applied;
+        std::map<std::string, double> next;
+        for (const auto& target : CPULimitGovernor::plan(store.all(), {sample}, current)) {
+            if (target.runFraction < 1 && engine->applyLimit(target.process, target.runFraction,
+                                                             target.rule.key, context())) {
+                applied.insert(
+                    ProcessPolicyEngine::scope(PolicyKind::throttle, target.process.identity));
+                next[target.process.id()] = target.runFraction;
+            }
+        }
+        engine->releaseLimits(applied);
+        current = std::move(next);
+    };
+    pass(200);
+    ASSERT_EQ(engine->activePolicies().size(), 1U);
+    EXPECT_NEAR(engine->activePolicies()[0].runFraction.value_or(0), 0.7, 1e-9);
+    EXPECT_EQ(engine->activePolicies()[0].ruleKey, "sleep");
+    pass(140);
+    ASSERT_EQ(engine->activePolicies().size(), 1U);
+    EXPECT_NEAR(engine->activePolicies()[0].runFraction.value_or(0), 0.58, 1e-9);
+    ASSERT_TRUE(eventually([&] { return helper.state() == 'T'; }, std::chrono::seconds(1)));
+
+    EXPECT_TRUE(store.remove("sleep"));
+    pass(140);
+    EXPECT_TRUE(engine->activePolicies().empty());
+    EXPECT_NE(helper.state(), 'T');
+    EXPECT_EQ(auditRows(), (std::vector<std::string>{
+                               "cpu-limit|started|rule sleep, run share 70 % (approximate)",
+                               "policy-throttle|reverted|CPU limit removed or no longer "
+                               "applicable"}));
 }
 
 TEST_F(ThrottleDutyCycleTest, AnExitedHelperEndsItsThrottle) {

@@ -1,5 +1,6 @@
 #include "Platform/ChildProcess.hpp"
 #include "Platform/ProcessStartTime.hpp"
+#include "Platform/SharedBootTime.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -108,7 +109,7 @@ TEST(ProcessStartTime, OwnProcessIsStableAndInThePast) {
     for (int call = 0; call < 20; ++call) {
         EXPECT_EQ(processStartTime(::getpid()), first);
     }
-    const auto bootTime = bootTimeSeconds();
+    const auto bootTime = sharedBootTimeSeconds();
     ASSERT_TRUE(bootTime);
     EXPECT_EQ(processStartTime(::getpid(), *bootTime), first);
     EXPECT_GE(*first, *bootTime * 1000000);

@@ -2,6 +2,7 @@
 
 #include "OrvaneMetrics/Battery/BatterySampler.hpp"
 #include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
+#include "OrvaneMetrics/Internal/KernelAttribute.hpp"
 #include "OrvaneMetrics/ProcessSampler/NetTop.hpp"
 #include "OrvaneMetrics/ProcessSampler/ProcessSampler.hpp"
 #include "OrvaneMetrics/Samplers/GPUSampler.hpp"
@@ -24,18 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> readLine(const fs::path& path) {
-    std::ifstream file(path);
-    std::string line;
-    if (!file || !std::getline(file, line)) {
-        return std::nullopt;
-    }
-    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) {
-        line.pop_back();
-    }
-    return line;
-}
-
 // "12.5" and "12" as "12.5.0" and "12.0.0"; absent for text that is not numbers and dots.
 std::optional<std::string> threePartVersion(const std::string& text) {
     if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) {
@@ -49,7 +38,7 @@ std::optional<std::string> threePartVersion(const std::string& text) {
 }
 
 std::string operatingSystemVersion(const fs::path& root) {
-    if (auto debian = readLine(root / "etc/debian_version")) {
+    if (auto debian = kernelAttribute::nonEmptyLine(root / "etc/debian_version")) {
         if (auto version = threePartVersion(*debian)) {
             return *version;
         }

@@ -6,10 +6,12 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
-// Reading one value of the kernel's attribute files under /sys and /proc: the first line
-// with trailing blanks removed, or that line as a whole decimal number.
+// Reading one value of the kernel's attribute files under /sys and /proc (and the one-line
+// files of /etc): the first line with surrounding blanks and the NUL that ends a
+// device-tree string removed, or that line as a whole decimal number.
 namespace orvane::kernelAttribute {
 
 inline std::optional<std::string> firstLine(const std::filesystem::path& path) {
@@ -18,8 +20,19 @@ inline std::optional<std::string> firstLine(const std::filesystem::path& path) {
     if (!file || !std::getline(file, line)) {
         return std::nullopt;
     }
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) {
-        line.pop_back();
+    constexpr std::string_view blanks(" \t\r\0", 4);
+    const auto last = line.find_last_not_of(blanks);
+    if (last == std::string::npos) {
+        return std::string();
+    }
+    return line.substr(line.find_first_not_of(blanks), last + 1 - line.find_first_not_of(blanks));
+}
+
+// The first line as firstLine reads it; absent when it is empty too.
+inline std::optional<std::string> nonEmptyLine(const std::filesystem::path& path) {
+    auto line = firstLine(path);
+    if (!line || line->empty()) {
+        return std::nullopt;
     }
     return line;
 }

@@ -1,5 +1,7 @@
 #include "OrvaneMetrics/Policies/AudioActivity.hpp"
 
+#include "OrvaneMetrics/Policies/AudioStreamClients.hpp"
+
 #include <cstdlib>
 #include <unistd.h>
 
@@ -16,8 +18,14 @@ bool isSoundDevice(const std::filesystem::path& link) {
 
 } // namespace
 
-AudioActivity::AudioActivity(Clock clock, std::filesystem::path procRoot)
-    : clock_(std::move(clock)), procRoot_(std::move(procRoot)) {}
+AudioActivity::AudioActivity(Clock clock, std::filesystem::path procRoot,
+                             StreamClients streamClients)
+    : clock_(std::move(clock)), procRoot_(std::move(procRoot)),
+      streamClients_(std::move(streamClients)) {}
+
+AudioActivity::StreamClients AudioActivity::defaultStreamClients() {
+    return [] { return AudioStreamClients::list(); };
+}
 
 AudioActivity& AudioActivity::shared() {
     static AudioActivity instance;
@@ -35,8 +43,11 @@ std::set<std::int32_t> AudioActivity::activePIDs() {
 }
 
 std::set<std::int32_t> AudioActivity::refreshNow() {
-    // Read outside the lock: a scan of /proc takes a while.
+    // Read outside the lock: a scan of /proc and the servers' answers take a while.
     auto pids = scan(procRoot_);
+    if (streamClients_) {
+        pids.merge(streamClients_());
+    }
     std::lock_guard lock(mutex_);
     cached_ = pids;
     readAt_ = clock_();

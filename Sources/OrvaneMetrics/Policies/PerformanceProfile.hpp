@@ -3,6 +3,9 @@
 #include "OrvaneCore/JSON/JSONValue.hpp"
 #include "OrvaneCore/Records/PerformanceProfileID.hpp"
 #include "OrvaneMetrics/Alerts/AlertThresholds.hpp"
+#include "OrvaneMetrics/Policies/PolicySuggestion.hpp"
+#include "OrvaneMetrics/Policies/ProtectionContext.hpp"
+#include "OrvaneMetrics/Snapshots/SystemSnapshot.hpp"
 #include "OrvaneMetrics/Snapshots/ThermalStateLevel.hpp"
 
 #include <optional>
@@ -33,6 +36,12 @@ struct PerformanceProfile {
     static PerformanceProfile builtIn(PerformanceProfileID id);
     // balanced, batterySaver, quietCool, performance, developer; custom is not listed.
     static std::vector<PerformanceProfile> allBuiltIn();
+
+    // At most five proposals to lower the priority of busy, unprotected processes other
+    // than the frontmost one, highest CPU first (equal values in snapshot order); none
+    // when the profile proposes nothing or the battery or thermal condition is not met.
+    std::vector<PolicySuggestion> suggestions(const SystemSnapshot& snapshot,
+                                              const ProtectionContext& context) const;
 
     friend bool operator==(const PerformanceProfile&, const PerformanceProfile&) = default;
 };

@@ -62,12 +62,6 @@ std::string ProcessPolicyEngine::target(const ActivePolicy& policy) {
     return policy.name + " " + policy.identity().key();
 }
 
-void ProcessPolicyEngine::record(AuditActor actor, const std::string& action,
-                                 const std::string& target, AuditOutcome outcome,
-                                 const std::string& detail, bool suggested) {
-    audit_->record(actor, action, target, outcome, detail, std::nullopt, suggested);
-}
-
 ProcessPolicyEngine::Configuration ProcessPolicyEngine::configuration() const {
     std::lock_guard guard(lock_);
     return config_;
@@ -138,20 +132,30 @@ void ProcessPolicyEngine::precheck(PolicyKind kind, const ProcessSample& process
     const auto target = process.name + " " + process.identity.key();
     if (!authorization.isValid(scope(kind, process.identity), UserAuthorization::maximumAge,
                                Date::now())) {
-        record(AuditActor::user, action, target, AuditOutcome::refused,
-               "Missing, mismatched or stale confirmation");
+        audit_->record({.actor = AuditActor::user,
+                        .action = action,
+                        .target = target,
+                        .outcome = AuditOutcome::refused,
+                        .detail = "Missing, mismatched or stale confirmation"});
         throw PolicyFailure(PolicyFailure::Reason::notAuthorized);
     }
     const bool allowSystem = configuration().allowSystemBinaries;
     const auto decision = ProtectedProcessPolicy::evaluate(
         process, context, kind == PolicyKind::throttle, allowSystem);
     if (!decision.isAllowed()) {
-        record(AuditActor::user, action, target, AuditOutcome::refused, *decision.reason());
+        audit_->record({.actor = AuditActor::user,
+                        .action = action,
+                        .target = target,
+                        .outcome = AuditOutcome::refused,
+                        .detail = *decision.reason()});
         throw PolicyFailure(PolicyFailure::Reason::protectedProcess, *decision.reason());
     }
     if (!openVerifiedProcess(process.identity)) {
-        record(AuditActor::user, action, target, AuditOutcome::refused,
-               "Process no longer exists (or the pid was reused)");
+        audit_->record({.actor = AuditActor::user,
+                        .action = action,
+                        .target = target,
+                        .outcome = AuditOutcome::refused,
+                        .detail = "Process no longer exists (or the pid was reused)"});
         throw PolicyFailure(PolicyFailure::Reason::processGone);
     }
 }
@@ -162,8 +166,11 @@ void ProcessPolicyEngine::applyBackground(const ProcessSample& process,
     precheck(PolicyKind::background, process, authorization, context);
     const auto suggested = authorization.suggestedByAssistant();
     const auto targetText = process.name + " " + process.identity.key();
-    audit_->recordOrThrow(AuditActor::user, "policy-background", targetText, AuditOutcome::started,
-                          "", std::nullopt, suggested);
+    audit_->recordOrThrow({.actor = AuditActor::user,
+                           .action = "policy-background",
+                           .target = targetText,
+                           .outcome = AuditOutcome::started,
+                           .suggestedByAssistant = suggested});
     std::lock_guard guard(lock_);
     ActivePolicy policy{process.identity.pid, process.identity.startTime,
                         process.name,         PolicyKind::background,
@@ -183,8 +190,12 @@ void ProcessPolicyEngine::applyBackground(const ProcessSample& process,
         platform::leaveBackgroundBand(process.identity.pid);
     }
     if (failure.empty()) {
-        record(AuditActor::user, "policy-background", targetText, AuditOutcome::succeeded,
-               "Reversible; cleared automatically when Kestrin quits", suggested);
+        audit_->record({.actor = AuditActor::user,
+                        .action = "policy-background",
+                        .target = targetText,
+                        .outcome = AuditOutcome::succeeded,
+                        .detail = "Reversible; cleared automatically when Kestrin quits",
+                        .suggestedByAssistant = suggested});
         return;
     }
     entries_.erase(key);
@@ -192,7 +203,11 @@ void ProcessPolicyEngine::applyBackground(const ProcessSample& process,
         entries_.insert(std::move(previous));
     }
     persist();
-    record(AuditActor::user, "policy-background", targetText, AuditOutcome::failed, failure);
+    audit_->record({.actor = AuditActor::user,
+                    .action = "policy-background",
+                    .target = targetText,
+                    .outcome = AuditOutcome::failed,
+                    .detail = failure});
     throw PolicyFailure(PolicyFailure::Reason::systemError, failure);
 }
 
@@ -209,14 +224,21 @@ void ProcessPolicyEngine::applyNice(const ProcessSample& process, std::int32_t v
     precheck(PolicyKind::nice, process, authorization, context);
     const auto suggested = authorization.suggestedByAssistant();
     const auto targetText = process.name + " " + process.identity.key();
-    audit_->recordOrThrow(AuditActor::user, "policy-nice", targetText, AuditOutcome::started,
-                          fmt::format("nice {}", value), std::nullopt, suggested);
+    audit_->recordOrThrow({.actor = AuditActor::user,
+                           .action = "policy-nice",
+                           .target = targetText,
+                           .outcome = AuditOutcome::started,
+                           .detail = fmt::format("nice {}", value),
+                           .suggestedByAssistant = suggested});
     std::lock_guard guard(lock_);
     auto handle = openVerifiedProcess(process.identity);
     const int error = handle ? platform::raiseNiceValue(process.identity.pid, value) : ESRCH;
     if (error != 0) {
-        record(AuditActor::user, "policy-nice", targetText, AuditOutcome::failed,
-               errnoMessage(error));
+        audit_->record({.actor = AuditActor::user,
+                        .action = "policy-nice",
+                        .target = targetText,
+                        .outcome = AuditOutcome::failed,
+                        .detail = errnoMessage(error)});
         throw PolicyFailure(PolicyFailure::Reason::systemError, errnoMessage(error));
     }
     ActivePolicy policy{process.identity.pid, process.identity.startTime,
@@ -226,11 +248,15 @@ void ProcessPolicyEngine::applyNice(const ProcessSample& process, std::int32_t v
                         std::nullopt};
     const auto key = policy.id();
     entries_[key] = Tracked{policy, std::move(handle)};
-    record(AuditActor::user, "policy-nice", targetText, AuditOutcome::succeeded,
-           fmt::format("nice {}; cannot be undone without administrator rights, ends when the "
-                       "process exits",
-                       value),
-           suggested);
+    audit_->record({.actor = AuditActor::user,
+                    .action = "policy-nice",
+                    .target = targetText,
+                    .outcome = AuditOutcome::succeeded,
+                    .detail = fmt::format(
+                        "nice {}; cannot be undone without administrator rights, ends when the "
+                        "process exits",
+                        value),
+                    .suggestedByAssistant = suggested});
 }
 
 void ProcessPolicyEngine::startThrottle(const ProcessSample& process, double runFraction,
@@ -247,9 +273,12 @@ void ProcessPolicyEngine::startThrottle(const ProcessSample& process, double run
     precheck(PolicyKind::throttle, process, authorization, context);
     const auto suggested = authorization.suggestedByAssistant();
     const auto targetText = process.name + " " + process.identity.key();
-    audit_->recordOrThrow(AuditActor::user, "policy-throttle", targetText, AuditOutcome::started,
-                          fmt::format("run fraction {:.2f} (approximate)", runFraction),
-                          std::nullopt, suggested);
+    audit_->recordOrThrow({.actor = AuditActor::user,
+                           .action = "policy-throttle",
+                           .target = targetText,
+                           .outcome = AuditOutcome::started,
+                           .detail = fmt::format("run fraction {:.2f} (approximate)", runFraction),
+                           .suggestedByAssistant = suggested});
     std::lock_guard guard(lock_);
     const auto now = Date::now();
     ActivePolicy policy{process.identity.pid,
@@ -267,8 +296,11 @@ void ProcessPolicyEngine::startThrottle(const ProcessSample& process, double run
         previous ? std::move(previous.mapped().handle) : openVerifiedProcess(process.identity);
     if (!handle) {
         persist();
-        record(AuditActor::user, "policy-throttle", targetText, AuditOutcome::failed,
-               errnoMessage(ESRCH));
+        audit_->record({.actor = AuditActor::user,
+                        .action = "policy-throttle",
+                        .target = targetText,
+                        .outcome = AuditOutcome::failed,
+                        .detail = errnoMessage(ESRCH)});
         throw PolicyFailure(PolicyFailure::Reason::systemError, errnoMessage(ESRCH));
     }
     entries_[key] = Tracked{policy, std::move(handle)};
@@ -280,14 +312,21 @@ void ProcessPolicyEngine::startThrottle(const ProcessSample& process, double run
         persist();
         const std::string failure =
             "The policy state file could not be written; nothing was changed";
-        record(AuditActor::user, "policy-throttle", targetText, AuditOutcome::failed, failure);
+        audit_->record({.actor = AuditActor::user,
+                        .action = "policy-throttle",
+                        .target = targetText,
+                        .outcome = AuditOutcome::failed,
+                        .detail = failure});
         throw PolicyFailure(PolicyFailure::Reason::systemError, failure);
     }
     startTimerIfNeeded();
-    record(AuditActor::user, "policy-throttle", targetText, AuditOutcome::succeeded,
-           "Approximate duty cycle; auto-expires " + Format::duration(config_.maxThrottleDuration) +
-               " from now",
-           suggested);
+    audit_->record({.actor = AuditActor::user,
+                    .action = "policy-throttle",
+                    .target = targetText,
+                    .outcome = AuditOutcome::succeeded,
+                    .detail = "Approximate duty cycle; auto-expires " +
+                              Format::duration(config_.maxThrottleDuration) + " from now",
+                    .suggestedByAssistant = suggested});
 }
 
 bool ProcessPolicyEngine::revertProcess(Tracked& tracked, std::string* reasonSuffix) {
@@ -336,8 +375,11 @@ void ProcessPolicyEngine::clear(const ActivePolicy& policy, AuditActor actor,
     stoppedByUs_.erase(it->first);
     entries_.erase(it);
     persist();
-    record(actor, "policy-" + std::string(rawValue(stored.kind)), target(stored),
-           AuditOutcome::reverted, detail);
+    audit_->record({.actor = actor,
+                    .action = "policy-" + std::string(rawValue(stored.kind)),
+                    .target = target(stored),
+                    .outcome = AuditOutcome::reverted,
+                    .detail = detail});
 }
 
 void ProcessPolicyEngine::emergencyReset() {
@@ -356,8 +398,11 @@ void ProcessPolicyEngine::emergencyReset() {
     stoppedByUs_.clear();
     persist();
     if (reverted > 0) {
-        record(AuditActor::system, "policy-emergency-reset", "all", AuditOutcome::reverted,
-               fmt::format("{} policies reverted", reverted));
+        audit_->record({.actor = AuditActor::system,
+                        .action = "policy-emergency-reset",
+                        .target = "all",
+                        .outcome = AuditOutcome::reverted,
+                        .detail = fmt::format("{} policies reverted", reverted)});
     }
 }
 

@@ -105,8 +105,6 @@ private:
     void tick();
     // Continues or resets the process of `tracked`; false when it should be retried.
     bool revertProcess(Tracked& tracked, std::string* reasonSuffix);
-    void record(AuditActor actor, const std::string& action, const std::string& target,
-                AuditOutcome outcome, const std::string& detail, bool suggested = false);
     static std::string target(const ActivePolicy& policy);
 
     mutable std::recursive_mutex lock_;

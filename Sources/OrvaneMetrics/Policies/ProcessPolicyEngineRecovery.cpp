@@ -1,3 +1,4 @@
+#include "OrvaneCore/Text/LetterCase.hpp"
 #include "OrvaneMetrics/Policies/PolicyReverter.hpp"
 #include "OrvaneMetrics/Policies/PolicyStateFile.hpp"
 #include "OrvaneMetrics/Policies/ProcessPolicyEngine.hpp"
@@ -22,9 +23,7 @@ bool sharedFileOwnerLives(std::int32_t owner) {
     if (!process) {
         return false;
     }
-    auto name = process->command;
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto name = lowercased(process->command);
     return name.find("orvane") != std::string::npos || name.find("kestrin") != std::string::npos;
 }
 
@@ -64,9 +63,13 @@ std::int64_t ProcessPolicyEngine::recoverFromPreviousRun() {
             std::filesystem::remove(lockPath, ignored);
         }
         if (!file->entries.empty()) {
-            record(AuditActor::system, "policy-recovery", "all", AuditOutcome::reverted,
-                   fmt::format("{} of {} leftover policies reverted after an unclean exit", count,
-                               file->entries.size()));
+            audit_->record(
+                {.actor = AuditActor::system,
+                 .action = "policy-recovery",
+                 .target = "all",
+                 .outcome = AuditOutcome::reverted,
+                 .detail = fmt::format("{} of {} leftover policies reverted after an unclean exit",
+                                       count, file->entries.size())});
         }
         reverted += count;
     }

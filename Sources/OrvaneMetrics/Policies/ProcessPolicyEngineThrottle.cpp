@@ -73,8 +73,11 @@ void ProcessPolicyEngine::tick() {
         }
         // The handle is bound to the verified process: its exit is the only "gone".
         if (!tracked.handle || tracked.handle->hasExited()) {
-            record(AuditActor::system, "policy-throttle", target(policy), AuditOutcome::reverted,
-                   "Process exited");
+            audit_->record({.actor = AuditActor::system,
+                            .action = "policy-throttle",
+                            .target = target(policy),
+                            .outcome = AuditOutcome::reverted,
+                            .detail = "Process exited"});
             stoppedByUs_.erase(key);
             it = entries_.erase(it);
             removed = true;
@@ -86,8 +89,11 @@ void ProcessPolicyEngine::tick() {
                 ++it; // try again next tick rather than leave it stopped
                 continue;
             }
-            record(AuditActor::system, "policy-throttle", target(policy), AuditOutcome::reverted,
-                   "Expired automatically");
+            audit_->record({.actor = AuditActor::system,
+                            .action = "policy-throttle",
+                            .target = target(policy),
+                            .outcome = AuditOutcome::reverted,
+                            .detail = "Expired automatically"});
             stoppedByUs_.erase(key);
             it = entries_.erase(it);
             removed = true;
@@ -146,10 +152,13 @@ bool ProcessPolicyEngine::applyLimit(const ProcessSample& process, double runFra
     const auto targetText = process.name + " " + process.identity.key();
     if (!existing) {
         try {
-            audit_->recordOrThrow(AuditActor::system, "cpu-limit", targetText,
-                                  AuditOutcome::started,
-                                  fmt::format("rule {}, run share {:.0f} % (approximate)", ruleKey,
-                                              runFraction * 100));
+            audit_->recordOrThrow(
+                {.actor = AuditActor::system,
+                 .action = "cpu-limit",
+                 .target = targetText,
+                 .outcome = AuditOutcome::started,
+                 .detail = fmt::format("rule {}, run share {:.0f} % (approximate)", ruleKey,
+                                       runFraction * 100)});
         } catch (const std::exception&) {
             return false;
         }
@@ -181,8 +190,12 @@ bool ProcessPolicyEngine::applyLimit(const ProcessSample& process, double runFra
         if (isNew) {
             entries_.erase(it);
             persist();
-            record(AuditActor::system, "cpu-limit", targetText, AuditOutcome::failed,
-                   "The policy state file could not be written; nothing was changed");
+            audit_->record(
+                {.actor = AuditActor::system,
+                 .action = "cpu-limit",
+                 .target = targetText,
+                 .outcome = AuditOutcome::failed,
+                 .detail = "The policy state file could not be written; nothing was changed"});
             return false;
         }
     }

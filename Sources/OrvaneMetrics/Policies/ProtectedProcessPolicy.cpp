@@ -1,19 +1,12 @@
 #include "OrvaneMetrics/Policies/ProtectedProcessPolicy.hpp"
 
+#include "OrvaneCore/Text/LetterCase.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <fmt/format.h>
 
 namespace orvane {
-namespace {
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-} // namespace
 
 const std::array<std::string_view, 25> ProtectedProcessPolicy::securityKeywords{
     "endpoint",      "falcon",       "crowdstrike",  "sentinel",      "jamf",

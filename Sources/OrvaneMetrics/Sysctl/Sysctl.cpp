@@ -1,5 +1,7 @@
 #include "OrvaneMetrics/Sysctl/Sysctl.hpp"
 
+#include "OrvaneMetrics/Internal/KernelAttribute.hpp"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -53,23 +55,6 @@ template <typename Number> std::optional<Number> parseNumber(std::string_view te
         return std::nullopt;
     }
     return value;
-}
-
-// A trimmed one-line text file; absent when missing or empty.
-std::optional<std::string> readLine(const fs::path& path) {
-    auto text = readFile(path);
-    if (!text) {
-        return std::nullopt;
-    }
-    auto line = trimmed(*text);
-    // Device-tree strings end in NUL.
-    while (!line.empty() && line.back() == '\0') {
-        line.remove_suffix(1);
-    }
-    if (line.empty()) {
-        return std::nullopt;
-    }
-    return std::string(line);
 }
 
 // A processor list such as "0-3,8,10-11" as the set of its numbers.
@@ -143,8 +128,10 @@ std::vector<std::vector<Processor>> performanceLevels(const fs::path& root) {
     }
     auto processor = [&](int number) {
         const fs::path topology = cpuFolder / ("cpu" + std::to_string(number)) / "topology";
-        auto package = readLine(topology / "physical_package_id").value_or("0");
-        auto core = readLine(topology / "core_id").value_or(std::to_string(number));
+        auto package =
+            kernelAttribute::nonEmptyLine(topology / "physical_package_id").value_or("0");
+        auto core =
+            kernelAttribute::nonEmptyLine(topology / "core_id").value_or(std::to_string(number));
         return Processor{number, package + ":" + core};
     };
     // Hybrid x86 parts name their core and atom processors; others give a capacity each.
@@ -157,8 +144,8 @@ std::vector<std::vector<Processor>> performanceLevels(const fs::path& root) {
         long capacity = 0;
         if (coreCPUs && atomCPUs) {
             capacity = coreCPUs->contains(number) ? 2 : atomCPUs->contains(number) ? 1 : 0;
-        } else if (auto value =
-                       readLine(cpuFolder / ("cpu" + std::to_string(number)) / "cpu_capacity")) {
+        } else if (auto value = kernelAttribute::nonEmptyLine(
+                       cpuFolder / ("cpu" + std::to_string(number)) / "cpu_capacity")) {
             capacity = parseNumber<long>(*value).value_or(0);
         }
         byCapacity[capacity].push_back(processor(number));
@@ -237,10 +224,11 @@ const std::map<std::string, StringReader, std::less<>>& stringReaders() {
     static const std::map<std::string, StringReader, std::less<>> readers{
         {"hw.model",
          [](const fs::path& root) -> std::optional<std::string> {
-             if (auto product = readLine(root / "sys/class/dmi/id/product_name")) {
+             if (auto product =
+                     kernelAttribute::nonEmptyLine(root / "sys/class/dmi/id/product_name")) {
                  return product;
              }
-             return readLine(root / "proc/device-tree/model");
+             return kernelAttribute::nonEmptyLine(root / "proc/device-tree/model");
          }},
         {"machdep.cpu.brand_string",
          [](const fs::path& root) -> std::optional<std::string> {
@@ -256,7 +244,9 @@ const std::map<std::string, StringReader, std::less<>>& stringReaders() {
              return std::nullopt;
          }},
         {"kern.osversion",
-         [](const fs::path& root) { return readLine(root / "proc/sys/kernel/osrelease"); }},
+         [](const fs::path& root) {
+             return kernelAttribute::nonEmptyLine(root / "proc/sys/kernel/osrelease");
+         }},
     };
     return readers;
 }

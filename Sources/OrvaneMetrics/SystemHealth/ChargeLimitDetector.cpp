@@ -3,10 +3,10 @@
 #include "OrvaneCore/JSON/JSONValue.hpp"
 #include "OrvaneCore/Text/NumericConversion.hpp"
 #include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
+#include "Platform/BoundedFileRead.hpp"
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -25,18 +25,13 @@ std::optional<std::int64_t> integralNumber(const JSONValue* value) {
 
 // batt's configured limit from root + "/etc/batt.json".
 std::optional<std::int64_t> battLimit(const std::string& root) {
-    std::ifstream file(root + "/etc/batt.json", std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::string text(battConfigurationLimit + 1, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(file.gcount()));
-    if (text.size() > battConfigurationLimit) {
+    const auto text =
+        platform::readBoundedRegularFile(root + "/etc/batt.json", battConfigurationLimit);
+    if (!text) {
         return std::nullopt;
     }
     try {
-        auto document = JSONValue::parse(text);
+        auto document = JSONValue::parse(*text);
         return document.objectValue() ? integralNumber(document["limit"]) : std::nullopt;
     } catch (const std::exception&) {
         return std::nullopt;

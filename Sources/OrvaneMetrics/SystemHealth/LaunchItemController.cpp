@@ -45,7 +45,11 @@ void LaunchItemController::setEnabled(bool enable, const LaunchItem& item,
     const std::string action = enable ? "launch-item-enable" : "launch-item-disable";
     const std::string verb = enable ? "enable" : "disable";
     auto refuse = [&](const std::string& detail) {
-        audit_->record(AuditActor::user, action, item.label, AuditOutcome::refused, detail);
+        audit_->record({.actor = AuditActor::user,
+                        .action = action,
+                        .target = item.label,
+                        .outcome = AuditOutcome::refused,
+                        .detail = detail});
     };
     if (!authorization.isValid(scope(item, enable), UserAuthorization::maximumAge, clock_())) {
         refuse("Missing or stale confirmation");
@@ -63,23 +67,34 @@ void LaunchItemController::setEnabled(bool enable, const LaunchItem& item,
         throw Failure(Failure::Kind::notManageable,
                       "Unusual label; refusing to pass it to systemctl.");
     }
-    audit_->recordOrThrow(AuditActor::user, action, item.label, AuditOutcome::started,
-                          item.plistPath, std::nullopt, authorization.suggestedByAssistant());
+    audit_->recordOrThrow({.actor = AuditActor::user,
+                           .action = action,
+                           .target = item.label,
+                           .outcome = AuditOutcome::started,
+                           .detail = item.plistPath,
+                           .suggestedByAssistant = authorization.suggestedByAssistant()});
 
     // The user's own manager: the "gui/<uid>" domain of the original is this user's
     // service manager here.
     auto status = run_({"--user", verb, item.label});
     if (!status || *status != 0) {
-        audit_->record(AuditActor::user, action, item.label, AuditOutcome::failed,
-                       "systemctl exit " + (status ? std::to_string(*status) : std::string("n.a")));
+        audit_->record({.actor = AuditActor::user,
+                        .action = action,
+                        .target = item.label,
+                        .outcome = AuditOutcome::failed,
+                        .detail = "systemctl exit " +
+                                  (status ? std::to_string(*status) : std::string("n.a"))});
         throw Failure(Failure::Kind::commandFailed, "systemctl " + verb + " failed");
     }
     // Start or stop it now; the persistent state above is what matters, so the outcome of
     // this second command is not checked.
     (void)run_({"--user", enable ? "start" : "stop", item.label});
-    audit_->record(AuditActor::user, action, item.label, AuditOutcome::succeeded,
-                   "Revert with the opposite action; the unit file was not modified", std::nullopt,
-                   authorization.suggestedByAssistant());
+    audit_->record({.actor = AuditActor::user,
+                    .action = action,
+                    .target = item.label,
+                    .outcome = AuditOutcome::succeeded,
+                    .detail = "Revert with the opposite action; the unit file was not modified",
+                    .suggestedByAssistant = authorization.suggestedByAssistant()});
 }
 
 } // namespace orvane

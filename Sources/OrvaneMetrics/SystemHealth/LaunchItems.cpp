@@ -2,14 +2,14 @@
 
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "OrvaneMetrics/ProcessSampler/ProcessSampler.hpp"
-#include "OrvaneMetrics/SystemHealth/UnitFileReader.hpp"
+#include "OrvaneMetrics/SystemHealth/CodeSignature.hpp"
+#include "Platform/BoundedFileRead.hpp"
+#include "Platform/DesktopEntry.hpp"
 #include "Platform/PlaceMap.hpp"
+#include "Platform/UnitFile.hpp"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace orvane {
 namespace {
@@ -21,47 +21,14 @@ constexpr const char* systemctl = "/bin/systemctl";
 // is not one.
 constexpr std::size_t fileLimit = 1024 * 1024;
 
-// The file, opened without following a link and only when it is a regular file of at most
-// fileLimit bytes.
-std::optional<std::string> readSmallFile(const fs::path& path) {
-    int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        return std::nullopt;
+// The program and its arguments of an ExecStart= line, without the prefixes that only
+// change how the manager runs it ("-", "@", "+", "!", ":").
+std::vector<std::string> execStartWords(std::string line) {
+    while (!line.empty() &&
+           std::string_view("-@+!:").find(line.front()) != std::string_view::npos) {
+        line.erase(0, 1);
     }
-    struct stat info {};
-    std::optional<std::string> text;
-    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
-        static_cast<std::size_t>(info.st_size) <= fileLimit) {
-        std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-        ssize_t got = ::read(descriptor, bytes.data(), bytes.size());
-        if (got >= 0) {
-            bytes.resize(static_cast<std::size_t>(got));
-            text = std::move(bytes);
-        }
-    }
-    ::close(descriptor);
-    return text;
-}
-
-bool isTrue(const std::optional<std::string>& value) {
-    return value && (*value == "true" || *value == "yes" || *value == "1" || *value == "on");
-}
-
-// The program and its arguments of an ExecStart= or Exec= line. ExecStart prefixes ("-",
-// "@", "+", "!", ":") and desktop field codes ("%u") are not part of the command.
-std::vector<std::string> commandWords(std::string line, bool desktop) {
-    if (!desktop) {
-        while (!line.empty() &&
-               std::string_view("-@+!:").find(line.front()) != std::string_view::npos) {
-            line.erase(0, 1);
-        }
-    }
-    auto words = UnitFileReader::words(line);
-    if (desktop) {
-        std::erase_if(words,
-                      [](const std::string& word) { return word.size() == 2 && word[0] == '%'; });
-    }
-    return words;
+    return platform::UnitFile::words(line);
 }
 
 // The second dot-separated part of a reverse-DNS name ("com.example.agent" gives
@@ -86,11 +53,6 @@ std::optional<std::string> ownerGuess(const std::optional<std::string>& program,
         return parts[1];
     }
     return std::nullopt;
-}
-
-std::string withoutSuffix(const std::string& name) {
-    auto dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
 } // namespace
@@ -127,45 +89,47 @@ std::map<std::string, bool> LaunchItems::parseDisabled(std::string_view output) 
 
 std::optional<LaunchItem> LaunchItems::parse(std::string_view text, const std::string& path,
                                              LaunchDomain domain) {
-    auto file = UnitFileReader::parse(text);
-    if (!file) {
-        return std::nullopt;
-    }
     const std::string name = fs::path(path).filename().string();
     LaunchItem item;
     item.plistPath = path;
     item.domain = domain;
     item.signingStatus = "not checked";
-    if (name.ends_with(".desktop")) {
-        if (!file->hasGroup("Desktop Entry")) {
+    const bool desktop = name.ends_with(".desktop");
+    if (desktop) {
+        // Read as the session's autostart reads it: an entry it cannot load does not start.
+        const auto entry = platform::parseDesktopEntry(text);
+        if (!entry) {
             return std::nullopt;
         }
         item.label = name.substr(0, name.size() - 8);
-        if (auto exec = file->value("Desktop Entry", "Exec")) {
-            item.arguments = commandWords(*exec, true);
+        if (entry->exec) {
+            item.arguments = platform::execArguments(*entry->exec);
         }
         item.runAtLoad = true;
-        if (isTrue(file->value("Desktop Entry", "Hidden")) ||
-            file->value("Desktop Entry", "X-GNOME-Autostart-enabled") == "false") {
+        if (entry->hidden || entry->autostartEnabled == false) {
             item.disabledOverride = true;
         }
     } else if (name.ends_with(".service") || name.ends_with(".timer")) {
+        const auto file = platform::UnitFile::parse(text);
         item.label = name;
-        if (auto exec = file->value("Service", "ExecStart")) {
-            item.arguments = commandWords(*exec, false);
+        if (auto exec = file.value("Service", "ExecStart")) {
+            item.arguments = execStartWords(*exec);
         }
-        item.runAtLoad = !file->values("Install", "WantedBy").empty() ||
-                         !file->values("Install", "RequiredBy").empty();
-        const auto restart = file->value("Service", "Restart").value_or("no");
+        item.runAtLoad = !file.values("Install", "WantedBy").empty() ||
+                         !file.values("Install", "RequiredBy").empty();
+        const auto restart = file.value("Service", "Restart").value_or("no");
         item.keepAlive = restart != "no" && !restart.empty();
-        item.hasSchedule = file->hasGroup("Timer");
+        item.hasSchedule = file.hasGroup("Timer");
     } else {
         return std::nullopt;
     }
     if (!item.arguments.empty()) {
         item.program = item.arguments.front();
     }
-    item.ownerGuess = ownerGuess(item.program, withoutSuffix(item.label));
+    // A unit's label keeps its type suffix, which is no part of the name.
+    const auto dot = item.label.rfind('.');
+    item.ownerGuess = ownerGuess(
+        item.program, desktop || dot == std::string::npos ? item.label : item.label.substr(0, dot));
     return item;
 }
 
@@ -192,7 +156,7 @@ std::vector<LaunchItem> LaunchItems::inventory(const std::vector<LaunchDomain>& 
             }
             std::sort(names.begin(), names.end());
             for (const auto& name : names) {
-                auto text = readSmallFile(folder / name);
+                auto text = platform::readBoundedRegularFile((folder / name).string(), fileLimit);
                 if (!text) {
                     continue;
                 }
@@ -214,8 +178,13 @@ std::vector<LaunchItem> LaunchItems::inventory(const std::vector<LaunchDomain>& 
                         fs::exists(root / fs::path(*item->program).relative_path(), missing);
                     item->programExists = exists;
                     if (checkSignatures && exists) {
-                        // No code signatures on this system.
-                        item->signingStatus = "unsigned";
+                        // The bundle that holds the program is what is signed, if any.
+                        const auto code = ProcessSampler::outermostBundle(*item->program)
+                                              .value_or(*item->program);
+                        auto signature = CodeSignature::inspect(
+                            (root / fs::path(code).relative_path()).string());
+                        item->teamID = std::move(signature.teamID);
+                        item->signingStatus = std::move(signature.status);
                     }
                 }
                 item->label = repairedUTF8(item->label);

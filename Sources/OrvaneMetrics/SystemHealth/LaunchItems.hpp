@@ -33,14 +33,16 @@ public:
                                                       const std::filesystem::path& root = "/");
 
     // Domains in the order given, within a domain by folder and file name. `run` answers
-    // the "systemctl list-unit-files" calls; there is no code signature here, so a checked
-    // program that exists is "unsigned".
+    // the "systemctl list-unit-files" calls; a checked program that exists gets the answer
+    // of CodeSignature::inspect for its bundle or itself.
     static std::vector<LaunchItem>
     inventory(const std::vector<LaunchDomain>& domains, const std::string& home,
               bool checkSignatures, std::uint32_t uid, const std::filesystem::path& root = "/",
               const PowerHistory::ToolRunner& run = PowerHistory::defaultToolRunner());
 
-    // One unit file or desktop entry; absent when it is neither (or not readable as one).
+    // One unit file or desktop entry. Absent for another kind of file and for a desktop entry
+    // the session could not load; a unit's odd lines are skipped as the service manager
+    // skips them.
     static std::optional<LaunchItem> parse(std::string_view text, const std::string& path,
                                            LaunchDomain domain);
     // "unit state preset" lines of "systemctl list-unit-files": true for disabled or

@@ -1,6 +1,7 @@
 #include "OrvaneMetrics/SystemHealth/StorageHealth.hpp"
 
 #include "OrvaneCore/JSON/JSONValue.hpp"
+#include "OrvaneMetrics/Internal/KernelAttribute.hpp"
 #include "OrvaneMetrics/Sysctl/Tool.hpp"
 
 #include <fstream>
@@ -24,15 +25,6 @@ StorageHealthReport unknownReport(Date now, std::string note) {
     report.checkedAt = now;
     report.note = std::move(note);
     return report;
-}
-
-std::optional<std::string> readLine(const fs::path& path) {
-    std::ifstream file(path);
-    std::string line;
-    if (!file || !std::getline(file, line)) {
-        return std::nullopt;
-    }
-    return line;
 }
 
 // The mount table escapes blanks and backslashes as octal.
@@ -100,7 +92,7 @@ StorageHealthReport StorageHealth::check(const std::string& mountPoint, const fs
         return unknownReport(Date::now(), failure);
     }
     std::optional<bool> internal;
-    if (auto removable = readLine(root / "sys/block" / *disk / "removable")) {
+    if (auto removable = kernelAttribute::firstLine(root / "sys/block" / *disk / "removable")) {
         std::error_code error;
         auto devicePath = fs::canonical(root / "sys/block" / *disk, error).string();
         internal = *removable == "0" && devicePath.find("/usb") == std::string::npos;

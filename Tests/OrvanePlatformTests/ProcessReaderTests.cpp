@@ -1,0 +1,83 @@
+#include "Platform/ProcessReader.hpp"
+#include "Platform/ProcessStartTime.hpp"
+#include "Platform/SharedBootTime.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace orvane::platform {
+namespace {
+
+// Points the shared boot-time record at a private folder for the scope of one test.
+class RuntimeFolder {
+public:
+    explicit RuntimeFolder(const std::filesystem::path& folder) {
+        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) {
+            previous_ = old;
+        }
+        ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    }
+    ~RuntimeFolder() {
+        if (previous_) {
+            ::setenv("XDG_RUNTIME_DIR", previous_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        }
+    }
+
+private:
+    std::optional<std::string> previous_;
+};
+
+std::string bootID() {
+    std::ifstream file("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    file >> id;
+    return id;
+}
+
+TEST(ProcessReader, TheLiveTableAgreesWithIdentitiesAfterAClockStep) {
+    testing::TemporaryFolder folder;
+    RuntimeFolder runtime(folder.path());
+    const auto fresh = bootTimeSeconds();
+    ASSERT_TRUE(fresh);
+    // A record made before the clock was stepped back by an hour: the kernel's "btime" has
+    // moved since, the boot's start times must not.
+    const std::uint64_t recorded = *fresh + 3600;
+    std::ofstream(folder.path() / "kestrin-boot-time") << bootID() << " " << recorded << "\n";
+    ASSERT_EQ(sharedBootTimeSeconds(), recorded);
+
+    ProcessReader reader;
+    EXPECT_EQ(reader.bootTimeSeconds(), recorded);
+    const auto own = reader.read(::getpid());
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->startTime, processStartTime(::getpid()));
+    EXPECT_EQ(own->startTime, stableProcessStartTime(::getpid()));
+    EXPECT_EQ(processStartTime(::getpid()), processStartTime(::getpid(), recorded));
+    EXPECT_NE(processStartTime(::getpid()), processStartTime(::getpid(), *fresh));
+}
+
+TEST(ProcessReader, AFixtureTreeKeepsItsOwnBootTime) {
+    testing::TemporaryFolder folder;
+    std::ofstream(folder.path() / "stat") << "cpu  1 2 3 4\nbtime 1000\n";
+    std::filesystem::create_directory(folder.path() / "42");
+    // Started 250 ticks after boot.
+    std::ofstream(folder.path() / "42" / "stat")
+        << "42 (my job) S 1 42 42 0 -1 0 0 0 0 0 5 6 0 0 20 0 1 0 250 1000 10\n";
+    std::ofstream(folder.path() / "42" / "status") << "Tgid:\t42\nUid:\t501\t501\t501\t501\n";
+    ProcessReader reader(folder.path());
+    EXPECT_EQ(reader.bootTimeSeconds(), 1000U);
+    const auto record = reader.read(42);
+    ASSERT_TRUE(record);
+    const auto rate = static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
+    EXPECT_EQ(record->startTime, startTimeMicroseconds(1000, 250, rate));
+    EXPECT_EQ(record->command, "my job");
+}
+
+} // namespace
+} // namespace orvane::platform
