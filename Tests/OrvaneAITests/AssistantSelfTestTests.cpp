@@ -159,7 +159,7 @@ TEST(AssistantSelfTestToyModel, RunsEndToEnd) {
     EXPECT_GE(report.totalSeconds, report.loadSeconds);
     const auto budget = PromptLibrary::bundled().prompt(AssistantTask::classify).maxTokens;
     EXPECT_TRUE(report.outputWasValidJSON || report.completionTokens == budget)
-        << report.completionTokens;
+        << JSONValue::from(report).serialized(true);
     EXPECT_EQ(keyCount(report), 14u);
 }
 
