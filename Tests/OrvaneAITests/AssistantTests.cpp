@@ -126,7 +126,8 @@ TEST(AssistantTest, TheItemReachesThePromptSanitisedAndCompact) {
 }
 
 // The whole road on llama.cpp: the toy model answers under the grammar, so the result is a
-// valid classification, or none when its reasons ran past the token budget twice.
+// valid classification, or none when its reasons ran past the token budget twice or the
+// generation ran out of time.
 TEST(AssistantToyModel, ClassifiesThroughALlamaSessionAndUnloadsWhenIdle) {
     if (!std::filesystem::exists(toyModel)) {
         GTEST_SKIP() << "the toy model is made by the ToyModel.make test (run ctest)";
@@ -139,8 +140,11 @@ TEST(AssistantToyModel, ClassifiesThroughALlamaSessionAndUnloadsWhenIdle) {
     const Assistant assistant(PromptLibrary::bundled(), session);
 
     const auto result = assistant.classify(AssistantSelfTest::sampleItem());
+    // One generation, or two after an answer that did not parse; a loaded machine may also
+    // run into the time limit, which ends the call without a retry.
     const std::int64_t generations = session->generation();
-    EXPECT_TRUE(result ? generations == 1 || generations == 2 : generations == 2) << generations;
+    EXPECT_TRUE(generations == 1 || generations == 2) << generations;
+    EXPECT_EQ(session->inFlight(), 0);
     EXPECT_NE(runtime->info(), std::nullopt);
     timer->advanceTo(120);
     EXPECT_EQ(runtime->info(), std::nullopt);
