@@ -70,9 +70,13 @@ void keyChecks(auto&& check) {
     check(access.smc_key_state("CH0C") == KeyState::gated);
     check(access.smc_key_state("CH0I") == KeyState::unreadable);
     check(access.smc_key_state("BCLM") == KeyState::absent);
-    check(access.set_charging(0) == 1 && access.charging_inhibited() == 1);
-    check(access.set_charging(0) == 0);
-    check(access.set_adapter(1) == 0 && access.set_adapter(0) == -1);
+
+    SimulatedSMC writable;
+    writable.setKey("CHTE", {0, 0, 0, 0}, 4, "ui32");
+    SMCAccess writes(writable, nullptr);
+    check(writes.set_charging(0) == 1 && writes.charging_inhibited() == 1);
+    check(writes.set_charging(0) == 0);
+    check(writes.set_adapter(1) == 0 && writes.set_adapter(0) == -1);
 }
 
 void codecChecks(auto&& check) {

@@ -31,6 +31,11 @@ Behaviour parse(const std::string& line) {
         }
         behaviour.options.push_back(word);
     }
+    // A lone value without the list: the current behaviour, with the kernel's three.
+    if (behaviour.selected.empty() && behaviour.options.size() == 1) {
+        behaviour.selected = behaviour.options.front();
+        behaviour.options = {std::string(automatic), std::string(inhibit), std::string(discharge)};
+    }
     return behaviour;
 }
 

@@ -20,8 +20,11 @@ bool SimulatedChargeLimit::setMCLLimit(std::uint8_t limit, std::optional<ChargeL
         error = store_->setError;
         return false;
     }
+    if (store_->setLeavesOff) {
+        return true;
+    }
     store_->limit = limit;
-    if (!store_->setLeavesOff && !store_->hasEnable) {
+    if (!store_->hasEnable) {
         store_->enabled = true;
     }
     return true;

@@ -23,7 +23,7 @@ public:
         std::optional<ChargeLimitError> limitError;
         std::optional<ChargeLimitError> setError;
         std::optional<ChargeLimitError> disableError;
-        // The limit stays off after a set (a system that ignores it).
+        // A set keeps the old value and leaves the limit off (a system that ignores it).
         bool setLeavesOff = false;
         // Calls that change something, in order ("set 80", "enable", "disable").
         std::vector<std::string> calls;
