@@ -1,4 +1,5 @@
 #include "ChargeDaemonFixture.hpp"
+#include "FakeLogind.hpp"
 #include "OrvaneCharge/ChargeProbe.hpp"
 #include "OrvaneCharge/Daemon/ChargeDaemonLoop.hpp"
 #include "Platform/ChildProcess.hpp"
@@ -6,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <sys/wait.h>
 #include <thread>
@@ -107,6 +109,22 @@ protected:
         return outcome;
     }
 
+    // Waits at most one timer period and a margin for `holds`.
+    static bool eventually(const std::function<bool()>& holds) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(ChargeDaemonLoop::period) + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (holds()) {
+                return true;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+    bool statusHas(const std::string& fragment) const {
+        return eventually([&] { return status().find(fragment) != std::string::npos; });
+    }
+
     void giveBehaviour(const std::string& text) const { writeAttribute("charge_behaviour", text); }
     std::string behaviour() const {
         return read(folder.path() / "sys/class/power_supply/BAT0/charge_behaviour");
@@ -178,20 +196,10 @@ TEST_F(ChargeDaemonProcessTest, DaemonFollowsTheConfigurationAndReleasesOnSigter
     options.environment = environment(folder.path());
     platform::ChildProcess daemon(program(), {}, options);
 
-    const auto waitFor = [this](const std::string& fragment) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::seconds(ChargeDaemonLoop::period) + 10s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (status().find(fragment) != std::string::npos) {
-                return true;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
-    };
-    ASSERT_TRUE(waitFor(R"("state":"off")")) << status();
+    ASSERT_TRUE(statusHas(R"("state":"off")")) << status();
     writeConfiguration("limit=80\n");
-    ASSERT_TRUE(waitFor(R"("state":"active","reason":"above limit: charging paused")")) << status();
+    ASSERT_TRUE(statusHas(R"("state":"active","reason":"above limit: charging paused")"))
+        << status();
     EXPECT_EQ(behaviour(), "inhibit-charge");
 
     daemon.terminate();
@@ -205,6 +213,41 @@ TEST_F(ChargeDaemonProcessTest, DaemonFollowsTheConfigurationAndReleasesOnSigter
         << output.standardError;
     EXPECT_NE(output.standardError.find(" 85% limit 80: above limit: charging paused\n"),
               std::string::npos);
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(ChargeDaemonProcessTest, SwitchesTheAdapterOnBeforeSleepAndPassesAfterTheWake) {
+    testing::FakeLogind logind;
+    ASSERT_TRUE(logind.ready());
+    giveBehaviour("[auto] inhibit-charge force-discharge");
+    writeConfiguration("limit=80\ndischarge=1\n");
+    setPercent(90);
+    platform::LaunchOptions options;
+    options.environment = environment(folder.path());
+    options.environment->push_back("DBUS_SYSTEM_BUS_ADDRESS=" + logind.address());
+    platform::ChildProcess daemon(program(), {}, options);
+
+    ASSERT_TRUE(statusHas("above limit: discharging to limit")) << status();
+    EXPECT_EQ(behaviour(), "force-discharge");
+    ASSERT_EQ(logind.inhibitions(), 1);
+
+    logind.prepareForSleep(true);
+    EXPECT_TRUE(eventually([&] { return logind.released(); }));
+    EXPECT_EQ(behaviour(), "inhibit-charge");
+
+    logind.prepareForSleep(false);
+    EXPECT_TRUE(eventually([&] { return behaviour() == "force-discharge"; }));
+    EXPECT_EQ(logind.inhibitions(), 2);
+
+    daemon.terminate();
+    daemon.waitWithoutRunLoop();
+    EXPECT_EQ(daemon.termination(), platform::Termination::exited(0));
+    EXPECT_EQ(behaviour(), "auto");
 }
 
 } // namespace

@@ -59,9 +59,11 @@ int runChargeDaemonCommand(const std::vector<std::string>& arguments,
         if (!root_user) {
             return refuse(errors, "must run as root", 1);
         }
+        ChargeDaemonLoop loop(daemon);
         logLine(errors, fmt::format("kestrin-charged {} started, battery {}%",
                                     ChargeDaemon::protocolVersion, daemon.battery_percent()));
-        return ChargeDaemonLoop(daemon).run();
+        const auto sleep = platform::SystemSleepNotifier::connect("kestrin-charged");
+        return loop.run(sleep.get());
     }
     if (verb == "probe") {
         const bool json = arguments.size() > 1 && arguments[1] == "--json";

@@ -79,17 +79,20 @@ bool powerSupplyChanged(int socket) {
 
 } // namespace
 
-int ChargeDaemonLoop::run() {
-    const FileDescriptor signals = stopSignals();
+ChargeDaemonLoop::ChargeDaemonLoop(ChargeDaemon& daemon)
+    : daemon_(daemon), signals_(stopSignals()) {}
+
+int ChargeDaemonLoop::run(platform::SystemSleepNotifier* sleep) {
     const FileDescriptor timer = passTimer();
-    if (!signals || !timer) {
+    if (!signals_ || !timer) {
         return 1;
     }
     const FileDescriptor events = deviceEvents();
-    std::array<pollfd, 3> watched{{
-        {signals.get(), POLLIN, 0},
+    std::array<pollfd, 4> watched{{
+        {signals_.get(), POLLIN, 0},
         {timer.get(), POLLIN, 0},
         {events ? events.get() : -1, POLLIN, 0},
+        {sleep != nullptr ? sleep->descriptor() : -1, POLLIN, 0},
     }};
     for (;;) {
         if (::poll(watched.data(), watched.size(), -1) < 0) {
@@ -111,6 +114,17 @@ int ChargeDaemonLoop::run() {
         }
         if (watched[2].revents != 0 && powerSupplyChanged(events.get())) {
             pass = true;
+        }
+        if (watched[3].revents != 0) {
+            for (const auto event : sleep->events()) {
+                if (event == platform::SystemSleepNotifier::Event::willSleep) {
+                    daemon_.prepareForSleep();
+                    sleep->allowSleep();
+                } else {
+                    sleep->holdSleep();
+                    pass = true;
+                }
+            }
         }
         if (pass) {
             daemon_.evaluate();
