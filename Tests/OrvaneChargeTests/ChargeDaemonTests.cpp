@@ -14,14 +14,14 @@ using testing::ChargeDaemonFixture;
 class ChargeDaemonTest : public ChargeDaemonFixture {};
 
 TEST_F(ChargeDaemonTest, ChoosesTheMechanismForEachCombination) {
-    EXPECT_EQ(daemon().mechanism(), ChargeDaemon::Mechanism::native);
+    EXPECT_EQ(daemon().mechanism(), ChargeMechanism::native);
     limit->supported = false;
-    EXPECT_EQ(daemon().mechanism(), ChargeDaemon::Mechanism::none);
+    EXPECT_EQ(daemon().mechanism(), ChargeMechanism::none);
     controller.setKey("bfF0", {});
-    EXPECT_EQ(daemon().mechanism(), ChargeDaemon::Mechanism::gated);
+    EXPECT_EQ(daemon().mechanism(), ChargeMechanism::gated);
     controller.setKey("CHTE", {0, 0, 0, 0}, 4, "ui32");
     limit->supported = true;
-    EXPECT_EQ(daemon().mechanism(), ChargeDaemon::Mechanism::inhibit);
+    EXPECT_EQ(daemon().mechanism(), ChargeMechanism::inhibit);
 }
 
 TEST_F(ChargeDaemonTest, HoldsTheLimitThroughTheKeysAndWritesTheStatus) {

@@ -6,7 +6,7 @@
 namespace orvane {
 namespace {
 
-using KeyState = SMCAccess::KeyState;
+using KeyState = SMCKeyState;
 
 class SMCAccessTest : public ::testing::Test {
 protected:

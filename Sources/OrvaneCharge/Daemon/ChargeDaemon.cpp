@@ -39,20 +39,6 @@ const char* boolean(bool value) {
 
 } // namespace
 
-std::string_view ChargeDaemon::mechanismName(Mechanism mechanism) {
-    switch (mechanism) {
-    case Mechanism::inhibit:
-        return "inhibit";
-    case Mechanism::native:
-        return "native";
-    case Mechanism::gated:
-        return "gated";
-    case Mechanism::none:
-        return "none";
-    }
-    return "none";
-}
-
 ChargeDaemon::ChargeDaemon(Environment environment, SMCTransport& controller,
                            NativeChargeLimit& native)
     : env_(std::move(environment)), smc_(controller,
@@ -100,20 +86,20 @@ std::optional<std::string> ChargeDaemon::otherLimiter() const {
     return std::nullopt;
 }
 
-ChargeDaemon::Mechanism ChargeDaemon::mechanism() {
+ChargeMechanism ChargeDaemon::mechanism() {
     if (smc_.chargingKeysAvailable()) {
-        return Mechanism::inhibit;
+        return ChargeMechanism::inhibit;
     }
     if (native_.ov_native_supported() != 0) {
-        return Mechanism::native;
+        return ChargeMechanism::native;
     }
     for (const std::string_view key : {"CHTE", "CH0B", "CH0C", "bfF0", "bfD0", "bfE0"}) {
         const auto state = smc_.smc_key_state(key);
-        if (state == SMCAccess::KeyState::placeholder || state == SMCAccess::KeyState::gated) {
-            return Mechanism::gated;
+        if (state == SMCKeyState::placeholder || state == SMCKeyState::gated) {
+            return ChargeMechanism::gated;
         }
     }
-    return Mechanism::none;
+    return ChargeMechanism::none;
 }
 
 void ChargeDaemon::evaluate() {
@@ -143,24 +129,24 @@ void ChargeDaemon::evaluate() {
         was_conflict_ = false;
         logLine("conflict cleared");
     }
-    const Mechanism chosen = mechanism();
+    const ChargeMechanism chosen = mechanism();
     if (chosen != current_mech_) {
-        logLine(fmt::format("charge control: {}", mechanismName(chosen)));
+        logLine(fmt::format("charge control: {}", rawValue(chosen)));
         current_mech_ = chosen;
     }
     switch (chosen) {
-    case Mechanism::inhibit:
+    case ChargeMechanism::inhibit:
         evaluateInhibit(percent);
         break;
-    case Mechanism::native:
+    case ChargeMechanism::native:
         evaluate_native(percent);
         break;
-    case Mechanism::gated:
+    case ChargeMechanism::gated:
         state_name_ = "unsupported";
         state_reason_ = "macOS restricts the charge-control keys on this firmware and offers no "
                         "built-in charge limit";
         break;
-    case Mechanism::none:
+    case ChargeMechanism::none:
         state_name_ = "unsupported";
         state_reason_ = "charging-inhibit keys not present on this firmware";
         break;
@@ -326,7 +312,7 @@ int ChargeDaemon::write_status(int percent) {
     if (!file) {
         return -1;
     }
-    const bool native = current_mech_ == Mechanism::native;
+    const bool native = current_mech_ == ChargeMechanism::native;
     const std::string text = fmt::format(
         R"({{"version":{},"pid":{},"updated":{},"state":"{}","reason":"{}","limit":{},)"
         R"("discharge":{},"travel_until":{},"percent":{},"charging_inhibited":{},)"
@@ -337,7 +323,7 @@ int ChargeDaemon::write_status(int percent) {
         ChargeRule::effectiveLimit(current_.limit), boolean(current_.discharge == 1),
         current_.travel_until, percent, native ? native_holding_ : smc_.charging_inhibited(),
         smc_.adapter_is_on(), boolean(smc_.chargingKeysAvailable()),
-        boolean(smc_.adapterKeysAvailable()), mechanismName(current_mech_), native_limit_now_,
+        boolean(smc_.adapterKeysAvailable()), rawValue(current_mech_), native_limit_now_,
         boolean(native_on_now_ != 0), cleaned(last_error_));
     const bool written =
         ::write(file.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());

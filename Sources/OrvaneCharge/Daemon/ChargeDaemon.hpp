@@ -2,6 +2,7 @@
 
 #include "OrvaneCharge/Daemon/ChargeDaemonConfiguration.hpp"
 #include "OrvaneCharge/Daemon/ChargeDaemonPaths.hpp"
+#include "OrvaneCharge/Daemon/ChargeMechanism.hpp"
 #include "OrvaneCharge/Daemon/NativeChargeLimit.hpp"
 #include "OrvaneCharge/Daemon/SMCAccess.hpp"
 
@@ -24,9 +25,6 @@ public:
     static constexpr int protocolVersion = 2;
     static constexpr std::int64_t retrySeconds = 300;
 
-    enum class Mechanism { inhibit = 0, native = 1, gated = 2, none = 3 };
-    static std::string_view mechanismName(Mechanism mechanism);
-
     struct Environment {
         ChargeDaemonPaths paths;
         // Unix seconds now.
@@ -45,7 +43,7 @@ public:
     void evaluate();
     // The battery charge in percent, -1 when no battery reports it.
     int battery_percent() const;
-    Mechanism mechanism();
+    ChargeMechanism mechanism();
     // The display name of the first installed other limiter.
     std::optional<std::string> otherLimiter() const;
     // Returns the rename's result, or -1 when no temporary file could be made.
@@ -89,7 +87,7 @@ private:
     std::optional<std::string> configurationRefusal_;
     std::string state_name_ = "starting";
     std::string state_reason_;
-    Mechanism current_mech_ = Mechanism::none;
+    ChargeMechanism current_mech_ = ChargeMechanism::none;
     bool was_conflict_ = false;
     std::string last_error_;
     int native_applied_ = -1;

@@ -49,7 +49,7 @@ NativeFacts nativeFacts(NativeChargeLimit& native) {
 std::string ChargeDaemon::probeJSON() {
     const std::string model = modelIdentifier();
     const auto limiter = otherLimiter();
-    const Mechanism chosen = mechanism();
+    const ChargeMechanism chosen = mechanism();
     const NativeFacts native = nativeFacts(native_);
 
     std::string limits;
@@ -61,7 +61,7 @@ std::string ChargeDaemon::probeJSON() {
         R"("mechanism":"{}","conflict":{},"native":{{"supported":{},"enabled":{},"limit":{},)"
         R"("limits":[{}]}},"charging_inhibited":{},"adapter_on":{},"keys":{{)",
         protocolVersion, escaped(model), battery_percent(), boolean(smc_.chargingKeysAvailable()),
-        boolean(smc_.adapterKeysAvailable()), mechanismName(chosen),
+        boolean(smc_.adapterKeysAvailable()), rawValue(chosen),
         limiter ? "\"" + escaped(*limiter) + "\"" : std::string("null"),
         boolean(!native.limits.empty()), boolean(native.readable && native.enabled != 0),
         native.readable ? native.limit : 0, limits, smc_.charging_inhibited(),
@@ -82,8 +82,8 @@ std::string ChargeDaemon::probeJSON() {
             }
         }
         text += fmt::format(R"({}"{}":{{"present":{},"size":{},"status":"{}","value":"{}"}})",
-                            first ? "" : ",", key, boolean(info.present()), size,
-                            SMCAccess::keyStateName(state), value);
+                            first ? "" : ",", key, boolean(info.present()), size, rawValue(state),
+                            value);
         first = false;
     }
     return text + "}}\n";
@@ -92,7 +92,7 @@ std::string ChargeDaemon::probeJSON() {
 std::string ChargeDaemon::probeText() {
     const std::string model = modelIdentifier();
     const auto limiter = otherLimiter();
-    const Mechanism chosen = mechanism();
+    const ChargeMechanism chosen = mechanism();
     const NativeFacts native = nativeFacts(native_);
 
     std::string text;
@@ -100,7 +100,7 @@ std::string ChargeDaemon::probeText() {
         const auto state = smc_.smc_key_state(key);
         const auto info = smc_.readKeyInfo(key);
         if (!info.present()) {
-            text += fmt::format("{}  - ({})\n", key, SMCAccess::keyStateName(state));
+            text += fmt::format("{}  - ({})\n", key, rawValue(state));
             continue;
         }
         const std::string type = SMCReader::text(info.dataType);
@@ -117,8 +117,7 @@ std::string ChargeDaemon::probeText() {
         "model {}, battery {}%, charging keys {}, adapter keys {}, mechanism {}, other limiter: "
         "{}\n",
         model, battery_percent(), smc_.chargingKeysAvailable() ? "yes" : "no",
-        smc_.adapterKeysAvailable() ? "yes" : "no", mechanismName(chosen),
-        limiter.value_or("none"));
+        smc_.adapterKeysAvailable() ? "yes" : "no", rawValue(chosen), limiter.value_or("none"));
     text += "macOS charge limit: ";
     if (native.limits.empty()) {
         return text + "not offered\n";

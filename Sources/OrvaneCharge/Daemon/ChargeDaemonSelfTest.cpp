@@ -11,7 +11,7 @@ namespace orvane {
 namespace {
 
 using Charging = ChargeRule::Charging;
-using KeyState = SMCAccess::KeyState;
+using KeyState = SMCKeyState;
 
 void configurationChecks(auto&& check) {
     const auto parsed = [](std::string_view text) {

@@ -17,22 +17,6 @@ bool startsWith(const std::vector<std::uint8_t>& value, const std::vector<std::u
 
 } // namespace
 
-std::string_view SMCAccess::keyStateName(KeyState state) {
-    switch (state) {
-    case KeyState::absent:
-        return "absent";
-    case KeyState::placeholder:
-        return "placeholder";
-    case KeyState::gated:
-        return "gated";
-    case KeyState::unreadable:
-        return "unreadable";
-    case KeyState::usable:
-        return "usable";
-    }
-    return "unreadable";
-}
-
 const std::array<std::string_view, 12>& SMCAccess::probe_keys() {
     static constexpr std::array<std::string_view, 12> keys{"CH0B", "CH0C", "CHTE", "CH0I",
                                                            "CHIE", "CH0J", "CH0K", "CHWA",
@@ -74,7 +58,7 @@ SMCAccess::KeyInfo SMCAccess::readKeyInfo(std::string_view key) {
     return info;
 }
 
-int SMCAccess::smc_read(std::string_view key, std::vector<std::uint8_t>& out) {
+int SMCAccess::valueSize(std::string_view key, std::uint32_t& size) {
     const KeyInfo info = readKeyInfo(key);
     if (!info.callSucceeded) {
         return -1;
@@ -82,12 +66,18 @@ int SMCAccess::smc_read(std::string_view key, std::vector<std::uint8_t>& out) {
     if (info.result != 0) {
         return info.result;
     }
-    if (info.dataSize == 0) {
-        return -1;
+    size = info.dataSize;
+    return size == 0 ? -1 : 0;
+}
+
+int SMCAccess::smc_read(std::string_view key, std::vector<std::uint8_t>& out) {
+    std::uint32_t size = 0;
+    if (const int status = valueSize(key, size); status != 0) {
+        return status;
     }
     SMCReader::Fields request;
     request.key = SMCReader::code(key);
-    request.dataSize = info.dataSize;
+    request.dataSize = size;
     request.command = commandReadBytes;
     SMCReader::Fields response;
     if (!call(request, response)) {
@@ -96,7 +86,7 @@ int SMCAccess::smc_read(std::string_view key, std::vector<std::uint8_t>& out) {
     if (response.result != 0) {
         return response.result;
     }
-    const std::size_t count = std::min<std::size_t>(info.dataSize, maximumValueSize);
+    const std::size_t count = std::min<std::size_t>(size, maximumValueSize);
     out.assign(response.bytes.begin(), response.bytes.begin() + static_cast<long>(count));
     return 0;
 }
@@ -105,19 +95,13 @@ int SMCAccess::smc_write(std::string_view key, const std::vector<std::uint8_t>& 
     if (data.size() > maximumValueSize) {
         return -1;
     }
-    const KeyInfo info = readKeyInfo(key);
-    if (!info.callSucceeded) {
-        return -1;
-    }
-    if (info.result != 0) {
-        return info.result;
-    }
-    if (info.dataSize == 0) {
-        return -1;
+    std::uint32_t size = 0;
+    if (const int status = valueSize(key, size); status != 0) {
+        return status;
     }
     SMCReader::Fields request;
     request.key = SMCReader::code(key);
-    request.dataSize = info.dataSize;
+    request.dataSize = size;
     request.command = commandWriteBytes;
     std::copy(data.begin(), data.end(), request.bytes.begin());
     SMCReader::Fields response;
@@ -127,22 +111,24 @@ int SMCAccess::smc_write(std::string_view key, const std::vector<std::uint8_t>& 
     return response.result;
 }
 
-SMCAccess::KeyState SMCAccess::smc_key_state(std::string_view key) {
+SMCKeyState SMCAccess::smc_key_state(std::string_view key) {
     const KeyInfo info = readKeyInfo(key);
     if (!info.callSucceeded) {
-        return lastReturn_ == SMCTransport::notPrivileged ? KeyState::gated : KeyState::unreadable;
+        return lastReturn_ == SMCTransport::notPrivileged ? SMCKeyState::gated
+                                                          : SMCKeyState::unreadable;
     }
     if (info.result != 0) {
-        return KeyState::absent;
+        return SMCKeyState::absent;
     }
     if (info.dataSize == 0) {
-        return KeyState::placeholder;
+        return SMCKeyState::placeholder;
     }
     std::vector<std::uint8_t> value;
     if (smc_read(key, value) != 0) {
-        return lastReturn_ == SMCTransport::notPrivileged ? KeyState::gated : KeyState::unreadable;
+        return lastReturn_ == SMCTransport::notPrivileged ? SMCKeyState::gated
+                                                          : SMCKeyState::unreadable;
     }
-    return KeyState::usable;
+    return SMCKeyState::usable;
 }
 
 int SMCAccess::write_checked(std::string_view key, const std::vector<std::uint8_t>& data) {
@@ -182,7 +168,8 @@ int SMCAccess::set_charging(int allow) {
 }
 
 int SMCAccess::set_adapter(int on) {
-    if (smc_key_state("CHIE") != KeyState::usable && smc_key_state("CH0I") != KeyState::usable) {
+    if (smc_key_state("CHIE") != SMCKeyState::usable &&
+        smc_key_state("CH0I") != SMCKeyState::usable) {
         return on ? 0 : -1;
     }
     const int current = adapter_is_on();
@@ -223,12 +210,14 @@ int SMCAccess::adapter_is_on() {
 }
 
 bool SMCAccess::chargingKeysAvailable() {
-    return smc_key_state("CHTE") == KeyState::usable ||
-           (smc_key_state("CH0B") == KeyState::usable && smc_key_state("CH0C") == KeyState::usable);
+    return smc_key_state("CHTE") == SMCKeyState::usable ||
+           (smc_key_state("CH0B") == SMCKeyState::usable &&
+            smc_key_state("CH0C") == SMCKeyState::usable);
 }
 
 bool SMCAccess::adapterKeysAvailable() {
-    return smc_key_state("CHIE") == KeyState::usable || smc_key_state("CH0I") == KeyState::usable;
+    return smc_key_state("CHIE") == SMCKeyState::usable ||
+           smc_key_state("CH0I") == SMCKeyState::usable;
 }
 
 } // namespace orvane

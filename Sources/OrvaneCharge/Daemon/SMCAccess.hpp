@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneCharge/Daemon/SMCKeyState.hpp"
 #include "OrvaneCharge/Daemon/SMCTransport.hpp"
 
 #include <array>
@@ -18,10 +19,6 @@ namespace orvane {
 // Single-threaded: every call comes from the daemon's loop or a one-shot verb.
 class SMCAccess {
 public:
-    // Key states, in the order of their values.
-    enum class KeyState { absent = 0, placeholder = 1, gated = 2, unreadable = 3, usable = 4 };
-    static std::string_view keyStateName(KeyState state);
-
     // Receives every failure text of the charge controls (the daemon keeps it as its last
     // error and logs it).
     using ErrorSink = std::function<void(const std::string&)>;
@@ -50,7 +47,7 @@ public:
     // Sends the key-info size with `data` at the start of the value; more than 32 bytes is
     // refused with -1 and nothing sent.
     int smc_write(std::string_view key, const std::vector<std::uint8_t>& data);
-    KeyState smc_key_state(std::string_view key);
+    SMCKeyState smc_key_state(std::string_view key);
     // 0 when the key already held `data`, 1 when written and read back equal, -1 on failure.
     int write_checked(std::string_view key, const std::vector<std::uint8_t>& data);
     // allow: 1 allow, 0 inhibit. 1 when a key changed, 0 when none did, -1 when a write
@@ -71,6 +68,9 @@ public:
 private:
     // One exchange with a zeroed response; stores the return code.
     bool call(const SMCReader::Fields& request, SMCReader::Fields& response);
+    // The key's value size, after the key-info exchange shared by reading and writing: 0
+    // when it has one, else the result smc_read and smc_write give.
+    int valueSize(std::string_view key, std::uint32_t& size);
     void fail(const std::string& message);
 
     SMCTransport& transport_;
