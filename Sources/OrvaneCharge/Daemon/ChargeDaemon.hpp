@@ -78,6 +78,8 @@ private:
     void writeNativeRecord(int limit) const;
     bool ensureStateDirectory() const;
     std::string modelIdentifier() const;
+    struct ProbeFacts;
+    ProbeFacts probeFacts();
 
     Environment env_;
     SMCAccess smc_;

@@ -28,43 +28,48 @@ std::string escaped(std::string_view text) {
     return result;
 }
 
-struct NativeFacts {
+std::string joined(const std::vector<int>& values, std::string_view separator) {
+    std::string text;
+    for (const int value : values) {
+        text += (text.empty() ? "" : std::string(separator)) + std::to_string(value);
+    }
+    return text;
+}
+
+} // namespace
+
+// Gathered in the order the probe reads them: model, other limiter, mechanism, built-in
+// limit.
+struct ChargeDaemon::ProbeFacts {
+    std::string model;
+    std::optional<std::string> limiter;
+    ChargeMechanism mechanism = ChargeMechanism::none;
     std::vector<int> limits;
     bool readable = false;
     int limit = 0;
     int enabled = 0;
 };
 
-NativeFacts nativeFacts(NativeChargeLimit& native) {
-    NativeFacts facts;
-    facts.limits = native.ov_native_limits(16);
+ChargeDaemon::ProbeFacts ChargeDaemon::probeFacts() {
+    ProbeFacts facts{modelIdentifier(), otherLimiter(), mechanism(), native_.ov_native_limits(16)};
     if (!facts.limits.empty()) {
-        facts.readable = native.ov_native_state(facts.limit, facts.enabled, nullptr) == 0;
+        facts.readable = native_.ov_native_state(facts.limit, facts.enabled, nullptr) == 0;
     }
     return facts;
 }
 
-} // namespace
-
 std::string ChargeDaemon::probeJSON() {
-    const std::string model = modelIdentifier();
-    const auto limiter = otherLimiter();
-    const ChargeMechanism chosen = mechanism();
-    const NativeFacts native = nativeFacts(native_);
-
-    std::string limits;
-    for (const int limit : native.limits) {
-        limits += (limits.empty() ? "" : ",") + std::to_string(limit);
-    }
+    const ProbeFacts facts = probeFacts();
     std::string text = fmt::format(
         R"({{"version":{},"model":"{}","percent":{},"charging_keys":{},"adapter_keys":{},)"
         R"("mechanism":"{}","conflict":{},"native":{{"supported":{},"enabled":{},"limit":{},)"
         R"("limits":[{}]}},"charging_inhibited":{},"adapter_on":{},"keys":{{)",
-        protocolVersion, escaped(model), battery_percent(), boolean(smc_.chargingKeysAvailable()),
-        boolean(smc_.adapterKeysAvailable()), rawValue(chosen),
-        limiter ? "\"" + escaped(*limiter) + "\"" : std::string("null"),
-        boolean(!native.limits.empty()), boolean(native.readable && native.enabled != 0),
-        native.readable ? native.limit : 0, limits, smc_.charging_inhibited(),
+        protocolVersion, escaped(facts.model), battery_percent(),
+        boolean(smc_.chargingKeysAvailable()), boolean(smc_.adapterKeysAvailable()),
+        rawValue(facts.mechanism),
+        facts.limiter ? "\"" + escaped(*facts.limiter) + "\"" : std::string("null"),
+        boolean(!facts.limits.empty()), boolean(facts.readable && facts.enabled != 0),
+        facts.readable ? facts.limit : 0, joined(facts.limits, ","), smc_.charging_inhibited(),
         smc_.adapter_is_on());
     bool first = true;
     for (const std::string_view key : SMCAccess::probe_keys()) {
@@ -90,10 +95,7 @@ std::string ChargeDaemon::probeJSON() {
 }
 
 std::string ChargeDaemon::probeText() {
-    const std::string model = modelIdentifier();
-    const auto limiter = otherLimiter();
-    const ChargeMechanism chosen = mechanism();
-    const NativeFacts native = nativeFacts(native_);
+    const ProbeFacts facts = probeFacts();
 
     std::string text;
     for (const std::string_view key : SMCAccess::probe_keys()) {
@@ -116,22 +118,19 @@ std::string ChargeDaemon::probeText() {
     text += fmt::format(
         "model {}, battery {}%, charging keys {}, adapter keys {}, mechanism {}, other limiter: "
         "{}\n",
-        model, battery_percent(), smc_.chargingKeysAvailable() ? "yes" : "no",
-        smc_.adapterKeysAvailable() ? "yes" : "no", rawValue(chosen), limiter.value_or("none"));
+        facts.model, battery_percent(), smc_.chargingKeysAvailable() ? "yes" : "no",
+        smc_.adapterKeysAvailable() ? "yes" : "no", rawValue(facts.mechanism),
+        facts.limiter.value_or("none"));
     text += "macOS charge limit: ";
-    if (native.limits.empty()) {
+    if (facts.limits.empty()) {
         return text + "not offered\n";
     }
-    std::string limits;
-    for (const int limit : native.limits) {
-        limits += (limits.empty() ? "" : " ") + std::to_string(limit);
-    }
-    text += fmt::format("supported ({}), currently {}", limits,
-                        !native.readable ? "unreadable"
-                        : native.enabled ? "on"
-                                         : "off");
-    if (native.readable && native.enabled) {
-        text += fmt::format(" at {}%", native.limit);
+    text += fmt::format("supported ({}), currently {}", joined(facts.limits, " "),
+                        !facts.readable ? "unreadable"
+                        : facts.enabled ? "on"
+                                        : "off");
+    if (facts.readable && facts.enabled) {
+        text += fmt::format(" at {}%", facts.limit);
     }
     return text + "\n";
 }

@@ -58,7 +58,8 @@ SMCAccess::KeyInfo SMCAccess::readKeyInfo(std::string_view key) {
     return info;
 }
 
-int SMCAccess::valueSize(std::string_view key, std::uint32_t& size) {
+int SMCAccess::transfer(std::string_view key, std::uint8_t command,
+                        const std::vector<std::uint8_t>& data, SMCReader::Fields& response) {
     const KeyInfo info = readKeyInfo(key);
     if (!info.callSucceeded) {
         return -1;
@@ -66,27 +67,27 @@ int SMCAccess::valueSize(std::string_view key, std::uint32_t& size) {
     if (info.result != 0) {
         return info.result;
     }
-    size = info.dataSize;
-    return size == 0 ? -1 : 0;
-}
-
-int SMCAccess::smc_read(std::string_view key, std::vector<std::uint8_t>& out) {
-    std::uint32_t size = 0;
-    if (const int status = valueSize(key, size); status != 0) {
-        return status;
+    if (info.dataSize == 0) {
+        return -1;
     }
     SMCReader::Fields request;
     request.key = SMCReader::code(key);
-    request.dataSize = size;
-    request.command = commandReadBytes;
-    SMCReader::Fields response;
+    request.dataSize = info.dataSize;
+    request.command = command;
+    std::copy(data.begin(), data.end(), request.bytes.begin());
     if (!call(request, response)) {
         return -1;
     }
-    if (response.result != 0) {
-        return response.result;
+    response.dataSize = info.dataSize;
+    return response.result;
+}
+
+int SMCAccess::smc_read(std::string_view key, std::vector<std::uint8_t>& out) {
+    SMCReader::Fields response;
+    if (const int status = transfer(key, commandReadBytes, {}, response); status != 0) {
+        return status;
     }
-    const std::size_t count = std::min<std::size_t>(size, maximumValueSize);
+    const std::size_t count = std::min<std::size_t>(response.dataSize, maximumValueSize);
     out.assign(response.bytes.begin(), response.bytes.begin() + static_cast<long>(count));
     return 0;
 }
@@ -95,20 +96,8 @@ int SMCAccess::smc_write(std::string_view key, const std::vector<std::uint8_t>& 
     if (data.size() > maximumValueSize) {
         return -1;
     }
-    std::uint32_t size = 0;
-    if (const int status = valueSize(key, size); status != 0) {
-        return status;
-    }
-    SMCReader::Fields request;
-    request.key = SMCReader::code(key);
-    request.dataSize = size;
-    request.command = commandWriteBytes;
-    std::copy(data.begin(), data.end(), request.bytes.begin());
     SMCReader::Fields response;
-    if (!call(request, response)) {
-        return -1;
-    }
-    return response.result;
+    return transfer(key, commandWriteBytes, data, response);
 }
 
 SMCKeyState SMCAccess::smc_key_state(std::string_view key) {

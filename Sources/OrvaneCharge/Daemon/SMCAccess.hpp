@@ -68,9 +68,11 @@ public:
 private:
     // One exchange with a zeroed response; stores the return code.
     bool call(const SMCReader::Fields& request, SMCReader::Fields& response);
-    // The key's value size, after the key-info exchange shared by reading and writing: 0
-    // when it has one, else the result smc_read and smc_write give.
-    int valueSize(std::string_view key, std::uint32_t& size);
+    // Key info, then one read-bytes or write-bytes exchange of the key's full size with
+    // `data` at the start of the value. Returns 0 (the response holds the answer and the
+    // key's size), -1 when a call failed or the key has no size, else the result code.
+    int transfer(std::string_view key, std::uint8_t command, const std::vector<std::uint8_t>& data,
+                 SMCReader::Fields& response);
     void fail(const std::string& message);
 
     SMCTransport& transport_;
