@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <linux/netlink.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -248,6 +250,49 @@ TEST_F(ChargeDaemonProcessTest, SwitchesTheAdapterOnBeforeSleepAndPassesAfterThe
     daemon.waitWithoutRunLoop();
     EXPECT_EQ(daemon.termination(), platform::Termination::exited(0));
     EXPECT_EQ(behaviour(), "auto");
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane {
+namespace {
+
+// What the kernel sends when a power supply changes (plugging in, a new charge level), sent
+// here by the test itself to the same group.
+bool announcePowerSupplyChange() {
+    platform::FileDescriptor socket(
+        ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT));
+    sockaddr_nl group{};
+    group.nl_family = AF_NETLINK;
+    group.nl_groups = 1;
+    const std::string_view event("change@/kestrin-test/power_supply/BAT0\0ACTION=change\0"
+                                 "SUBSYSTEM=power_supply\0",
+                                 76);
+    return socket && ::sendto(socket.get(), event.data(), event.size(), 0,
+                              reinterpret_cast<const sockaddr*>(&group),
+                              sizeof group) == static_cast<ssize_t>(event.size());
+}
+
+TEST_F(ChargeDaemonProcessTest, APowerSupplyEventRunsAPassBeforeTheTimer) {
+    giveBehaviour("[auto] inhibit-charge force-discharge");
+    setPercent(85);
+    platform::LaunchOptions options;
+    options.environment = environment(folder.path());
+    const auto started = std::chrono::steady_clock::now();
+    platform::ChildProcess daemon(program(), {}, options);
+    ASSERT_TRUE(statusHas(R"("state":"off")")) << status();
+
+    writeConfiguration("limit=80\n");
+    if (!announcePowerSupplyChange()) {
+        GTEST_SKIP() << "this system refuses to send to the kernel's device-event group";
+    }
+    ASSERT_TRUE(statusHas(R"("state":"active")")) << status();
+    // The timer's second pass comes a whole period after the start.
+    EXPECT_LT(std::chrono::steady_clock::now() - started,
+              std::chrono::seconds(ChargeDaemonLoop::period));
+    daemon.terminate();
+    daemon.waitWithoutRunLoop();
 }
 
 } // namespace

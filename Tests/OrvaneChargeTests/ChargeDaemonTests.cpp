@@ -78,9 +78,27 @@ TEST_F(ChargeDaemonTest, UntrustworthyOrLinkedConfigurationMeansNoLimit) {
     EXPECT_NE(status().find(R"("state":"off","reason":"no limit")"), std::string::npos);
     EXPECT_EQ(log.size(), 3u); // the refusal, the mechanism, the change
 
+    // Written by a user who owns neither it nor its folder.
+    std::filesystem::permissions(file, std::filesystem::perms(0644));
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    daemon().evaluate();
+    EXPECT_NE(status().find(R"("limit":0)"), std::string::npos);
+    ASSERT_EQ(::chown(file.c_str(), 0, 0), 0);
+    daemon().evaluate();
+    EXPECT_NE(status().find(R"("limit":80)"), std::string::npos);
+
     std::filesystem::remove(file);
     std::ofstream(folder.path() / "elsewhere.conf") << "limit=80\n";
     std::filesystem::create_symlink(folder.path() / "elsewhere.conf", file);
+    daemon().evaluate();
+    EXPECT_NE(status().find(R"("limit":0)"), std::string::npos);
+
+    // A configuration folder that is itself a link.
+    std::filesystem::remove(file);
+    const auto real = folder.path() / "real-shared";
+    std::filesystem::rename(paths().configDirectory, real);
+    std::ofstream(real / "charge.conf") << "limit=80\n";
+    std::filesystem::create_directory_symlink(real, paths().configDirectory);
     daemon().evaluate();
     EXPECT_NE(status().find(R"("limit":0)"), std::string::npos);
 }
