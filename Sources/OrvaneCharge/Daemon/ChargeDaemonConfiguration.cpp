@@ -5,7 +5,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,15 +18,8 @@ std::optional<std::int64_t> number(const std::string& value) {
     char* end = nullptr;
     errno = 0;
     const long long parsed = std::strtoll(start, &end, 10);
-    if (errno == ERANGE || end == start) {
-        return std::nullopt;
-    }
-    // strtoll took a sign or blanks only when no digit follows them.
-    bool digit = false;
-    for (const char* at = start; at < end; ++at) {
-        digit = digit || (*at >= '0' && *at <= '9');
-    }
-    if (!digit || (*end != '\0' && *end != '\r')) {
+    // strtoll moves past blanks and a sign only together with at least one digit.
+    if (errno == ERANGE || end == start || (*end != '\0' && *end != '\r')) {
         return std::nullopt;
     }
     return static_cast<std::int64_t>(parsed);
