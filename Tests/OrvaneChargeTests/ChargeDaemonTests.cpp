@@ -198,7 +198,7 @@ TEST_F(ChargeDaemonTest, SleepAndTerminationLeaveTheAdapterOn) {
     daemon().prepareForSleep();
     EXPECT_EQ(controller.keys["CH0I"].value[0], 0);
     EXPECT_EQ(controller.keys["CHTE"].value[0], 1); // charging keys untouched before sleep
-    daemon().terminate();
+    daemon().on_term();
     EXPECT_EQ(controller.keys["CHTE"].value[0], 0);
     EXPECT_FALSE(std::filesystem::exists(paths().statusFile()));
 }
@@ -209,15 +209,15 @@ TEST_F(ChargeDaemonTest, ReleaseTurnsOffOnlyALimitItRecorded) {
     limit->limit = 80;
     std::filesystem::create_directories(paths().stateDirectory);
     std::ofstream(paths().nativeLimitRecord()) << "0\n";
-    EXPECT_EQ(daemon().release(message), 0);
+    EXPECT_EQ(daemon().release_all(message), 0);
     EXPECT_TRUE(limit->calls.empty());
 
     std::ofstream(paths().nativeLimitRecord()) << "80\n";
     limit->disableError = ChargeLimitError{"errno", 1};
-    EXPECT_EQ(daemon().release(message), 1);
+    EXPECT_EQ(daemon().release_all(message), 1);
     EXPECT_EQ(message, "turning off the macOS charge limit failed: errno 1");
     limit->disableError.reset();
-    EXPECT_EQ(daemon().release(message), 0);
+    EXPECT_EQ(daemon().release_all(message), 0);
     EXPECT_FALSE(std::filesystem::exists(paths().nativeLimitRecord()));
 }
 

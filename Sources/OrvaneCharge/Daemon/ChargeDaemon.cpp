@@ -355,13 +355,13 @@ void ChargeDaemon::prepareForSleep() {
     }
 }
 
-void ChargeDaemon::terminate() {
+void ChargeDaemon::on_term() {
     restoreCharging();
     std::error_code ignored;
     std::filesystem::remove(env_.paths.statusFile(), ignored);
 }
 
-int ChargeDaemon::release(std::string& message) {
+int ChargeDaemon::release_all(std::string& message) {
     restoreCharging();
     if (readNativeRecord() == 0) {
         return 0;

@@ -53,16 +53,15 @@ public:
     void prepareForSleep();
     // At the end: normal charging as far as the keys allow (the adapter at least, when
     // another limiter is installed), then the status file is removed.
-    void terminate();
+    void on_term();
     // The "release" verb: normal charging, then the built-in limit the daemon set is
     // turned off. 0, or 1 with `message` set when that failed.
-    int release(std::string& message);
+    int release_all(std::string& message);
 
     // The probe's one-line JSON object and its text form.
     std::string probeJSON();
     std::string probeText();
 
-    SMCAccess& controller() { return smc_; }
     const std::string& stateName() const { return state_name_; }
     const std::string& lastError() const { return last_error_; }
 

@@ -77,7 +77,7 @@ int runChargeDaemonCommand(const std::vector<std::string>& arguments,
             return refuse(errors, "must run as root", 1);
         }
         std::string message;
-        const int status = daemon.release(message);
+        const int status = daemon.release_all(message);
         if (status != 0) {
             std::fprintf(errors, "%s\n", message.c_str());
         }

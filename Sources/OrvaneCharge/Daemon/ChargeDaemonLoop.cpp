@@ -99,11 +99,11 @@ int ChargeDaemonLoop::run(platform::SystemSleepNotifier* sleep) {
             if (errno == EINTR) {
                 continue;
             }
-            daemon_.terminate();
+            daemon_.on_term();
             return 1;
         }
         if (watched[0].revents != 0) {
-            daemon_.terminate();
+            daemon_.on_term();
             return 0;
         }
         bool pass = false;
