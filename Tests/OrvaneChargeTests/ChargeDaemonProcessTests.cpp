@@ -4,6 +4,7 @@
 #include "OrvaneCharge/Daemon/ChargeDaemonLoop.hpp"
 #include "Platform/ChildProcess.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -160,6 +161,19 @@ TEST_F(ChargeDaemonProcessTest, EachVerbEndsWithItsStatus) {
         EXPECT_EQ(outcome.status, c.status) << c.arguments.front();
         EXPECT_EQ(outcome.errors, c.errors) << c.arguments.front();
     }
+}
+
+TEST_F(ChargeDaemonProcessTest, ReleaseFailsWhenTheLimitItSetStaysOn) {
+    // A threshold the kernel will not take: here a folder where the file should be.
+    std::filesystem::create_directories(folder.path() /
+                                        "sys/class/power_supply/BAT0/charge_control_end_threshold");
+    std::filesystem::create_directories(paths().stateDirectory);
+    std::ofstream(paths().nativeLimitRecord()) << "80\n";
+    const auto outcome = run({"release"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.errors,
+              "turning off the macOS charge limit failed: errno " + std::to_string(EISDIR) + "\n");
+    EXPECT_TRUE(std::filesystem::exists(paths().nativeLimitRecord()));
 }
 
 TEST_F(ChargeDaemonProcessTest, DaemonAndReleaseNeedRoot) {
