@@ -53,10 +53,10 @@ int runChargeDaemonCommand(const std::vector<std::string>& arguments,
             .pid = ::getpid(),
         },
         *controller, native);
-    const bool root_user = ::geteuid() == 0;
+    const bool isRoot = ::geteuid() == 0;
 
     if (arguments.empty()) {
-        if (!root_user) {
+        if (!isRoot) {
             return refuse(errors, "must run as root", 1);
         }
         ChargeDaemonLoop loop(daemon);
@@ -73,7 +73,7 @@ int runChargeDaemonCommand(const std::vector<std::string>& arguments,
         return 0;
     }
     if (verb == "release") {
-        if (!root_user) {
+        if (!isRoot) {
             return refuse(errors, "must run as root", 1);
         }
         std::string message;
