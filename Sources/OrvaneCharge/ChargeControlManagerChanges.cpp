@@ -66,17 +66,23 @@ bool ChargeControlManager::isConfirmed(const UserAuthorization& authorization,
 void ChargeControlManager::audit(std::string_view action, std::string_view target,
                                  AuditOutcome outcome, std::string_view detail) const {
     if (audit_) {
-        audit_->record(AuditActor::user, std::string(action), std::string(target), outcome,
-                       std::string(detail));
+        audit_->record({.actor = AuditActor::user,
+                        .action = std::string(action),
+                        .target = std::string(target),
+                        .outcome = outcome,
+                        .detail = std::string(detail)});
     }
 }
 
 void ChargeControlManager::auditStarted(std::string_view action, std::string_view target,
                                         std::string_view detail, bool suggestedByAssistant) const {
     if (audit_) {
-        audit_->recordOrThrow(AuditActor::user, std::string(action), std::string(target),
-                              AuditOutcome::started, std::string(detail), std::nullopt,
-                              suggestedByAssistant);
+        audit_->recordOrThrow({.actor = AuditActor::user,
+                               .action = std::string(action),
+                               .target = std::string(target),
+                               .outcome = AuditOutcome::started,
+                               .detail = std::string(detail),
+                               .suggestedByAssistant = suggestedByAssistant});
     }
 }
 

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "OrvaneCharge/Daemon/ChargeDaemonConfiguration.hpp"
+#include "OrvaneCharge/Daemon/ChargeDaemonPaths.hpp"
+#include "OrvaneCharge/Daemon/ChargeMechanism.hpp"
+#include "OrvaneCharge/Daemon/NativeChargeLimit.hpp"
+#include "OrvaneCharge/Daemon/SMCAccess.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+// The charge daemon's controller: each control pass reads the battery and the wish, acts
+// through the controller keys or the built-in limit, and writes the status file. It also
+// answers the probe, releases what it holds, and restores charging before sleep and at the
+// end. Between passes only the members below survive.
+//
+// Single-threaded: the daemon's loop or a one-shot verb calls it, never two at once.
+class ChargeDaemon {
+public:
+    static constexpr int protocolVersion = 2;
+    static constexpr std::int64_t retrySeconds = 300;
+
+    struct Environment {
+        ChargeDaemonPaths paths;
+        // Unix seconds now.
+        std::function<std::int64_t()> now;
+        // One log message (the caller adds the time and the line end).
+        std::function<void(const std::string&)> log;
+        std::int64_t pid = 0;
+    };
+
+    ChargeDaemon(Environment environment, SMCTransport& controller, NativeChargeLimit& native);
+
+    ChargeDaemon(const ChargeDaemon&) = delete;
+    ChargeDaemon& operator=(const ChargeDaemon&) = delete;
+
+    // One control pass.
+    void evaluate();
+    // The battery charge in percent, -1 when no battery reports it.
+    int battery_percent() const;
+    ChargeMechanism mechanism();
+    // The display name of the first installed other limiter.
+    std::optional<std::string> otherLimiter() const;
+    // Returns the rename's result, or -1 when no temporary file could be made.
+    int write_status(int percent);
+
+    // Before sleep: the adapter on, unless another limiter is installed.
+    void prepareForSleep();
+    // At the end: normal charging as far as the keys allow (the adapter at least, when
+    // another limiter is installed), then the status file is removed.
+    void on_term();
+    // The "release" verb: normal charging, then the built-in limit the daemon set is
+    // turned off. 0, or 1 with `message` set when that failed.
+    int release_all(std::string& message);
+
+    // The probe's one-line JSON object and its text form.
+    std::string probeJSON();
+    std::string probeText();
+
+    const std::string& stateName() const { return state_name_; }
+    const std::string& lastError() const { return last_error_; }
+
+private:
+    void setLastError(const std::string& message);
+    void logLine(const std::string& message) const;
+    void evaluateInhibit(int percent);
+    void evaluate_native(int percent);
+    // Charging allowed and the adapter on where the keys allow it; the adapter at least
+    // when another limiter is installed.
+    void restoreCharging();
+    int readNativeRecord() const;
+    void writeNativeRecord(int limit) const;
+    bool ensureStateDirectory() const;
+    std::string modelIdentifier() const;
+    struct ProbeFacts;
+    ProbeFacts probeFacts();
+
+    Environment env_;
+    SMCAccess smc_;
+    NativeChargeLimit& native_;
+
+    ChargeDaemonConfiguration current_;
+    std::optional<std::string> configurationRefusal_;
+    std::string state_name_ = "starting";
+    std::string state_reason_;
+    ChargeMechanism current_mech_ = ChargeMechanism::none;
+    bool was_conflict_ = false;
+    std::string last_error_;
+    int native_applied_ = -1;
+    int native_failed_want_ = -1;
+    std::int64_t native_failed_at_ = 0;
+    int native_limit_now_ = 0;
+    int native_on_now_ = 0;
+    int native_holding_ = -1;
+    std::int64_t adapter_failed_at_ = 0;
+};
+
+} // namespace orvane
