@@ -121,31 +121,6 @@ TEST_F(AuditLogTest, RecordsRowsAndListsThemNewestFirst) {
     EXPECT_TRUE(log->entries(10, "quarantine").empty()); // exact action only
 }
 
-// The positional forms stay until every caller has moved to AuditEvent; they write the same rows.
-TEST_F(AuditLogTest, PositionalFormsWriteWhatTheEventFormsWrite) {
-    log->record(AuditActor::user, "move", "/a", AuditOutcome::started, "d", 7, true, Date(3));
-    log->recordOrThrow(AuditActor::system, "move", "/a", AuditOutcome::failed);
-    log->record({.actor = AuditActor::user,
-                 .action = "move",
-                 .target = "/a",
-                 .outcome = AuditOutcome::started,
-                 .detail = "d",
-                 .bytes = 7,
-                 .suggestedByAssistant = true,
-                 .at = Date(3)});
-    log->recordOrThrow({.actor = AuditActor::system,
-                        .action = "move",
-                        .target = "/a",
-                        .outcome = AuditOutcome::failed});
-    const auto entries = log->entries(-1);
-    ASSERT_EQ(entries.size(), 4u);
-    for (std::size_t newer = 0; newer < 2; ++newer) {
-        auto positional = entries[newer + 2];
-        positional.id = entries[newer].id;
-        EXPECT_EQ(positional, entries[newer]);
-    }
-}
-
 TEST_F(AuditLogTest, AFailedWriteIsMinusOneForRecordAndThrownByRecordOrThrow) {
     const AuditEvent started{
         .actor = AuditActor::user, .action = "a", .target = "t", .outcome = AuditOutcome::started};

@@ -52,26 +52,6 @@ std::int64_t AuditLog::recordOrThrow(const AuditEvent& event) {
     return insert(event);
 }
 
-std::int64_t AuditLog::record(AuditActor actor, const std::string& action,
-                              const std::string& target, AuditOutcome outcome,
-                              const std::string& detail, std::optional<std::int64_t> bytes,
-                              bool suggestedByAssistant, std::optional<Date> at) noexcept {
-    try {
-        return record(
-            AuditEvent{actor, action, target, outcome, detail, bytes, suggestedByAssistant, at});
-    } catch (...) {
-        return -1; // copying the texts can fail too
-    }
-}
-
-std::int64_t AuditLog::recordOrThrow(AuditActor actor, const std::string& action,
-                                     const std::string& target, AuditOutcome outcome,
-                                     const std::string& detail, std::optional<std::int64_t> bytes,
-                                     bool suggestedByAssistant) {
-    return insert(
-        AuditEvent{actor, action, target, outcome, detail, bytes, suggestedByAssistant, {}});
-}
-
 std::vector<AuditEntry> AuditLog::entries(std::int64_t limit,
                                           const std::optional<std::string>& action) {
     const auto rows =

@@ -38,20 +38,6 @@ public:
     // case nothing was written and the caller must not act.
     std::int64_t recordOrThrow(const AuditEvent& event);
 
-    // The positional forms, kept only until every caller names its fields through
-    // AuditEvent; deprecated, new code calls record(AuditEvent) and recordOrThrow(AuditEvent).
-    std::int64_t record(AuditActor actor, const std::string& action, const std::string& target,
-                        AuditOutcome outcome, const std::string& detail = "",
-                        std::optional<std::int64_t> bytes = std::nullopt,
-                        bool suggestedByAssistant = false,
-                        std::optional<Date> at = std::nullopt) noexcept;
-
-    std::int64_t recordOrThrow(AuditActor actor, const std::string& action,
-                               const std::string& target, AuditOutcome outcome,
-                               const std::string& detail = "",
-                               std::optional<std::int64_t> bytes = std::nullopt,
-                               bool suggestedByAssistant = false);
-
     // Newest first, at most `limit` (0 gives none, a negative limit all), only rows of exactly
     // `action` when one is given. Damaged rows read leniently; throws DatabaseError.
     std::vector<AuditEntry> entries(std::int64_t limit,
