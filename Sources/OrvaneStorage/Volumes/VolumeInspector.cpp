@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Volumes/VolumeInspector.hpp"
 
+#include "OrvaneStorage/Tools/ToolOutput.hpp"
 #include "Platform/BoundedFileRead.hpp"
 #include "Platform/MountTable.hpp"
 #include "Platform/SwapTable.hpp"
@@ -42,23 +43,6 @@ std::optional<std::string> canonicalPath(const std::string& path) {
         return std::nullopt;
     }
     return std::string(resolved.get());
-}
-
-// The non-empty lines of `text` with spaces and tabs trimmed from both ends.
-std::vector<std::string_view> trimmedLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(std::min(end + 1, text.size()));
-        const std::size_t first = line.find_first_not_of(" \t");
-        if (first == std::string_view::npos) {
-            continue;
-        }
-        line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 SnapshotReport unavailable() {
@@ -121,7 +105,7 @@ SnapshotReport localSnapshots(std::string_view mountPoint, const ToolRunner& too
 SnapshotReport parseSnapshots(std::string_view output) {
     SnapshotReport report{true, {}, {}};
     std::size_t systemOwn = 0;
-    for (const std::string_view line : trimmedLines(output)) {
+    for (const std::string_view line : ToolOutput::trimmedLines(output)) {
         if (line.starts_with("com.apple.") && line.find(' ') == std::string_view::npos) {
             report.snapshots.emplace_back(line);
             systemOwn += line.starts_with("com.apple.os.update-") ? 1 : 0;
@@ -151,7 +135,7 @@ SnapshotReport parseSnapshots(std::string_view output) {
 SnapshotReport parseBtrfsSnapshots(std::string_view output) {
     SnapshotReport report{true, {}, {}};
     constexpr std::string_view pathMarker = " path ";
-    for (const std::string_view line : trimmedLines(output)) {
+    for (const std::string_view line : ToolOutput::trimmedLines(output)) {
         const std::size_t marker = line.find(pathMarker);
         if (line.starts_with("ID ") && marker != std::string_view::npos &&
             marker + pathMarker.size() < line.size()) {
