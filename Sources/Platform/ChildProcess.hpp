@@ -52,7 +52,7 @@ struct LaunchOptions {
     // and terminate() reach everything it started and left in that group as well.
     bool ownProcessGroup = false;
     // The child's working folder; this process's own when not given.
-    std::optional<std::filesystem::path> workingDirectory;
+    std::optional<std::filesystem::path> workingDirectory = std::nullopt;
 };
 
 // How a child ended: its exit status, or the signal that ended it.
@@ -198,7 +198,7 @@ struct RunOptions {
     // it started still holds open; that group is then killed.
     ChildProcess::Duration drainAfterExit = std::chrono::seconds(1);
     // The child's working folder; this process's own when not given.
-    std::optional<std::filesystem::path> workingDirectory;
+    std::optional<std::filesystem::path> workingDirectory = std::nullopt;
 };
 
 struct RunResult {
