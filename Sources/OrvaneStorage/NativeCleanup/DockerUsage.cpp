@@ -1,16 +1,6 @@
 #include "OrvaneStorage/NativeCleanup/DockerUsage.hpp"
 
 namespace orvane {
-namespace {
-
-void putOptional(JSONValue::Object& object, const char* key, const auto& value) {
-    if (value) {
-        object.emplace(key, JSONValue::from(*value));
-    }
-}
-
-} // namespace
-
 JSONValue toJSON(const DockerUsageRow& row) {
     JSONValue::Object object{
         {"type", JSONValue::from(row.type)},
@@ -19,8 +9,12 @@ JSONValue toJSON(const DockerUsageRow& row) {
         {"reclaimable", JSONValue::from(row.reclaimable)},
         {"cleanupOffered", JSONValue::from(row.cleanupOffered)},
     };
-    putOptional(object, "sizeBytes", row.sizeBytes);
-    putOptional(object, "reclaimableBytes", row.reclaimableBytes);
+    if (row.sizeBytes) {
+        object.emplace("sizeBytes", JSONValue::from(*row.sizeBytes));
+    }
+    if (row.reclaimableBytes) {
+        object.emplace("reclaimableBytes", JSONValue::from(*row.reclaimableBytes));
+    }
     return object;
 }
 
@@ -41,7 +35,9 @@ JSONValue toJSON(const DockerUsage& usage) {
         {"available", JSONValue::from(usage.available)},
         {"rows", JSONValue::from(usage.rows)},
     };
-    putOptional(object, "reason", usage.reason);
+    if (usage.reason) {
+        object.emplace("reason", JSONValue::from(*usage.reason));
+    }
     return object;
 }
 

@@ -14,22 +14,6 @@ constexpr double dockerTimeout = 15;
 constexpr double simulatorTimeout = 20;
 constexpr const char* standardXcrun = "/usr/bin/xcrun";
 
-// A decimal integer: an optional sign, then digits only, within the 64-bit range.
-std::optional<std::int64_t> decimalInteger(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') {
-            return std::nullopt;
-        }
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // A whole JSON number within the 64-bit range.
 std::optional<std::int64_t> wholeNumber(const JSONValue& value) {
     const double* number = value.as<double>();
@@ -46,7 +30,7 @@ std::int64_t totalCount(const JSONValue* member) {
         return 0;
     }
     if (const std::string* text = member->stringValue()) {
-        return decimalInteger(*text).value_or(0);
+        return ToolOutput::decimalInteger(*text).value_or(0);
     }
     return wholeNumber(*member).value_or(0);
 }

@@ -9,7 +9,6 @@
 #include "Platform/PlaceMap.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <sys/stat.h>
 
 namespace orvane {
@@ -63,14 +62,6 @@ std::int64_t measuredBytes(const std::string& path) {
 std::string placeInHome(std::string_view home, const std::string& relative) {
     const platform::PlaceMap map = platform::PlaceMap::forHome(home);
     return map.folders({PathUtil::join(map.home(), relative)}).front();
-}
-
-std::int64_t gainExpected(std::int64_t before, std::int64_t after) {
-    std::int64_t difference = 0;
-    if (__builtin_sub_overflow(after, before, &difference)) {
-        return before < 0 ? std::numeric_limits<std::int64_t>::max() : 0;
-    }
-    return std::max<std::int64_t>(difference, 0);
 }
 
 } // namespace
@@ -243,7 +234,9 @@ NativeCommandResult NativeCommandRunner::run(NativeCommandID id,
     const std::optional<std::int64_t> after = surroundings_.fileSystem.freeBytes(volumePath_);
     std::optional<RecoveredSpace> recovered;
     if (before && after) {
-        recovered = RecoveredSpace::measure(*before, *after, gainExpected(*before, *after));
+        // The command was expected to free whatever it freed: a loss is no gain.
+        const std::int64_t gain = RecoveredSpace::measure(*before, *after, 0).measuredGain;
+        recovered = RecoveredSpace::measure(*before, *after, std::max<std::int64_t>(gain, 0));
     }
     audit_->record(
         {.actor = AuditActor::user,

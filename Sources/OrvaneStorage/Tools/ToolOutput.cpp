@@ -42,6 +42,21 @@ std::optional<double> decimalNumber(std::string_view text) {
     return number;
 }
 
+std::optional<std::int64_t> decimalInteger(std::string_view text) {
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+        if (text.starts_with('-')) {
+            return std::nullopt;
+        }
+    }
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 std::optional<std::int64_t> byteCount(double number, double multiplier) {
     const double product = std::trunc(number * multiplier);
     // 2^63 is exact as a double; every finite value below it and at or above -2^63 fits.

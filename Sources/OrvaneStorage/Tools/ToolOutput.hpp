@@ -17,6 +17,10 @@ std::vector<std::string_view> trimmedLines(std::string_view text);
 // else, including an empty text.
 std::optional<double> decimalNumber(std::string_view text);
 
+// `text` read whole as a decimal integer: an optional "+" or "-", then digits only, within
+// the signed 64-bit range; nothing otherwise.
+std::optional<std::int64_t> decimalInteger(std::string_view text);
+
 // `number` × `multiplier` truncated toward zero, or nothing when the product is not finite
 // or lies outside the signed 64-bit range: a figure no real tool prints is dropped rather
 // than turned into a wrong one.
