@@ -39,11 +39,16 @@ environmentEntries(const std::optional<std::map<std::string, std::string>>& give
     } else {
         std::string path;
         for (const std::string& folder : folders) {
-            path += (path.empty() ? "" : ":") + folder;
+            if (!path.empty()) {
+                path += ':';
+            }
+            path += folder;
         }
         variables = {{"PATH", path}, {"HOME", runningUsersHome()}, {"LANG", "en_US.UTF-8"}};
     }
-    variables["HOMEBREW_NO_AUTO_UPDATE"] = "1";
+    // Erased and made anew rather than assigned: GCC 12 misjudges that assignment (-Wrestrict).
+    variables.erase("HOMEBREW_NO_AUTO_UPDATE");
+    variables.emplace("HOMEBREW_NO_AUTO_UPDATE", "1");
     std::vector<std::string> entries;
     entries.reserve(variables.size());
     for (const auto& [name, value] : variables) {
