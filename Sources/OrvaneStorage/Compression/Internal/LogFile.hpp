@@ -1,0 +1,35 @@
+#pragma once
+
+#include "OrvaneCore/JSON/JSONValue.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The file handling shared by the compression log and the declined list: both are small
+// JSON documents in the data folder, replaced whole and never left half written.
+namespace orvane::LogFile {
+
+// The whole file, or nothing when it is missing, unreadable or not a regular file.
+std::optional<std::string> read(const std::string& path);
+
+// `json` serialised with members sorted, every "/" written "\/".
+std::string encoded(const JSONValue& json, bool pretty);
+
+// Replaces the file at `path` by `data`: a new file beside it is written, flushed and
+// renamed over it, and the folder is flushed after. The folder and its parents are made
+// when missing. False when any step failed; the old file then stays as it was.
+bool replace(const std::string& path, const std::string& data);
+
+// Writes all of `data` to `fd`, repeating interrupted and partial writes; false at any other
+// error.
+bool writeAll(int fd, std::string_view data);
+
+// Makes the folder of `path` and its missing parents; a failure shows in the write after.
+void makeFolderOf(const std::string& path);
+
+// Renames a file that exists but does not decode to a new name beside it ("<name>.unreadable"
+// followed by a number when that is taken), so that the write that follows keeps it.
+void moveAside(const std::string& path);
+
+} // namespace orvane::LogFile
