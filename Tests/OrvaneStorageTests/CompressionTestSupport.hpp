@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Support/TestVolume.hpp"
+
+#include <cstdint>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+
+namespace orvane::testing {
+
+// Text that compresses well: numbered lines of a few repeating words.
+inline std::string compressibleBytes(std::size_t size) {
+    std::string text;
+    text.reserve(size + 64);
+    for (int line = 0; text.size() < size; ++line) {
+        text += "line " + std::to_string(line) + ": the quick brown fox jumps over the lazy dog\n";
+    }
+    text.resize(size);
+    return text;
+}
+
+// Bytes no compressor can shrink, the same for the same seed.
+inline std::string randomBytes(std::size_t size, unsigned seed = 7) {
+    std::mt19937_64 generator(seed);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) {
+        byte = static_cast<char>(generator() & 0xFF);
+    }
+    return bytes;
+}
+
+inline void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline struct stat statusOf(const std::string& path) {
+    struct stat status {};
+    ::lstat(path.c_str(), &status);
+    return status;
+}
+
+// A volume large enough for the rewrite's free-space margin (512 MiB beyond the file).
+inline std::unique_ptr<TestVolume> compressionVolume(TestVolume::Kind kind, std::string& whyNot) {
+    TestVolume::Options options;
+    options.imageBytes = 2L * 1024 * 1024 * 1024;
+    return TestVolume::make(kind, options, whyNot);
+}
+
+} // namespace orvane::testing
