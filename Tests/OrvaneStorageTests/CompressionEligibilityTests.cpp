@@ -11,6 +11,7 @@ namespace orvane {
 namespace {
 
 using namespace orvane::testing;
+using namespace orvane::testing::compression;
 namespace IPC = InPlaceCompression;
 
 const std::string home = "/home/ann";

@@ -11,7 +11,10 @@
 #include <string>
 #include <sys/stat.h>
 
-namespace orvane::testing {
+namespace orvane::testing::compression {
+
+// Helpers of the compression tests; a namespace of their own keeps them apart from the
+// archive tests' helpers of the same names.
 
 // Text that compresses well: numbered lines of a few repeating words.
 inline std::string compressibleBytes(std::size_t size) {
@@ -57,4 +60,4 @@ inline std::unique_ptr<TestVolume> compressionVolume(TestVolume::Kind kind, std:
     return TestVolume::make(kind, options, whyNot);
 }
 
-} // namespace orvane::testing
+} // namespace orvane::testing::compression
