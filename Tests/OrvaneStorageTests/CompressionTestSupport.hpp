@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneStorage/Compression/CompressionOutcome.hpp"
 #include "Support/TestVolume.hpp"
 
 #include <cstdint>
@@ -7,9 +8,25 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <sys/stat.h>
+
+namespace orvane {
+
+inline void PrintTo(const CompressionOutcome& outcome, std::ostream* out) {
+    static constexpr const char* kinds[] = {"done", "skipped", "failed"};
+    *out << kinds[static_cast<int>(outcome.kind)] << "(" << outcome.before << ", " << outcome.after
+         << ", \"" << outcome.text << "\")";
+}
+
+inline std::ostream& operator<<(std::ostream& out, CompressionOutcome::Kind kind) {
+    static constexpr const char* kinds[] = {"done", "skipped", "failed"};
+    return out << kinds[static_cast<int>(kind)];
+}
+
+} // namespace orvane
 
 namespace orvane::testing::compression {
 

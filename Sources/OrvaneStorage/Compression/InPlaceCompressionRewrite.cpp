@@ -66,9 +66,15 @@ std::optional<int> rawFlags(const std::string& path, const struct stat& expected
 }
 
 // What the file system stores of the file, measured where its own figures can be read.
+// Data not yet written back has no extents, so the file is flushed first; that changes
+// nothing of what it holds.
 std::optional<std::int64_t> storedBytes(const std::string& path) {
     const FileDescriptor file(::open(path.c_str(), readFlags));
-    return file ? Compression::storedBytes(file.get()) : std::nullopt;
+    if (!file) {
+        return std::nullopt;
+    }
+    ::fsync(file.get());
+    return Compression::storedBytes(file.get());
 }
 
 platform::ExtentUsage extents(const std::string& path, const struct stat& status) {
@@ -402,8 +408,15 @@ CompressionOutcome rewrite(const std::string& path, bool compressed, const IsOpe
     } else if ((copyFlags & Compression::compressedRawFlag()) != 0) {
         return CompressionOutcome::failed("the copy is still compressed");
     }
+    const auto changed = [&] {
+        struct stat now {};
+        return ::lstat(path.c_str(), &now) != 0 || !sameStamp(now, original);
+    };
     if (!sameContent(path, copy.path())) {
-        return CompressionOutcome::failed("the copy does not match the original byte for byte");
+        // A file written to meanwhile differs from its copy for that reason alone.
+        return changed() ? CompressionOutcome::skipped("it changed while it was being compressed")
+                         : CompressionOutcome::failed(
+                               "the copy does not match the original byte for byte");
     }
     reached(RewriteStep::copyChecked);
 
@@ -426,8 +439,7 @@ CompressionOutcome rewrite(const std::string& path, bool compressed, const IsOpe
     }
     reached(RewriteStep::copyReady);
 
-    struct stat now {};
-    if (::lstat(path.c_str(), &now) != 0 || !sameStamp(now, original)) {
+    if (changed()) {
         return CompressionOutcome::skipped("it changed while it was being compressed");
     }
     if (isOpen && isOpen(path)) {
