@@ -226,6 +226,33 @@ TEST_F(CompressionRewrite, ACrashAtAnyStepLeavesTheOriginalWhole) {
     }
 }
 
+TEST_F(CompressionRewrite, EstimatesTheSavingWhereTheDisksFiguresAreOutOfReach) {
+    // Only an administrator may read the file system's extent items; an ordinary user
+    // gets the sampled estimate and a note that says so.
+    const std::string path = file("mine.txt", compressibleBytes(2'000'000));
+    const std::string volumeFolder = std::filesystem::path(volume->mountPoint()).parent_path();
+    ASSERT_EQ(::chmod(volumeFolder.c_str(), 0711), 0);
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) {
+            ::_exit(2);
+        }
+        const CompressionOutcome outcome = IPC::compress(path, nothingOpen);
+        const bool estimated = outcome.kind == CompressionOutcome::Kind::done &&
+                               outcome.text == "the space it frees is estimated from a sample" &&
+                               outcome.after < outcome.before / 5;
+        ::_exit(estimated ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(IPC::isCompressed(path));
+    EXPECT_EQ(statusOf(path).st_uid, 65534U);
+}
+
 TEST(CompressionRewriteOnExt4, SkipsWithTheFileSystemsNameAndLeavesNothingBehind) {
     std::string why;
     const auto volume = compressionVolume(TestVolume::Kind::ext4, why);

@@ -1,6 +1,7 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
 #include "OrvaneStorage/Compression/Internal/PathText.hpp"
+#include "OrvaneStorage/Compression/Internal/RatioSampler.hpp"
 #include "OrvaneStorage/Index/FileFilter.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "Platform/FileAttributes.hpp"
@@ -15,14 +16,11 @@
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
-#include <zstd.h>
 
 namespace orvane::InPlaceCompression {
 
 namespace {
 
-constexpr std::size_t sampleBlock = 65'536;
-constexpr std::int64_t wholeSampleLimit = 1'572'864;
 constexpr std::int64_t leastSaving = 262'144;
 constexpr std::int64_t candidateRows = 5000;
 
@@ -68,10 +66,6 @@ std::vector<std::string> joined(const std::string& home,
     }
     return folders;
 }
-
-struct CompressionContextFree {
-    void operator()(ZSTD_CCtx* context) const { ZSTD_freeCCtx(context); }
-};
 
 } // namespace
 
@@ -197,54 +191,8 @@ bool supportsCompression(const std::string& fileSystemType) {
 }
 
 std::optional<double> sampleRatio(const std::string& path) {
-    const platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!file) {
-        return std::nullopt;
-    }
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0 || status.st_size <= 0) {
-        return std::nullopt;
-    }
-    const std::int64_t length = status.st_size;
-    std::vector<std::int64_t> offsets;
-    if (length <= wholeSampleLimit) {
-        for (std::int64_t offset = 0; offset < length; offset += 2 * sampleBlock) {
-            offsets.push_back(offset);
-        }
-    } else {
-        const std::int64_t step = (length - static_cast<std::int64_t>(2 * sampleBlock)) / 11;
-        for (std::int64_t i = 0; i < 12; ++i) {
-            offsets.push_back(step * i / static_cast<std::int64_t>(sampleBlock) *
-                              static_cast<std::int64_t>(sampleBlock));
-        }
-    }
-    const std::unique_ptr<ZSTD_CCtx, CompressionContextFree> context(ZSTD_createCCtx());
-    if (!context) {
-        return std::nullopt;
-    }
-    std::vector<char> input(sampleBlock);
-    std::vector<char> output(sampleBlock);
-    std::int64_t inputTotal = 0;
-    std::int64_t outputTotal = 0;
-    for (const std::int64_t offset : offsets) {
-        for (const std::int64_t at : {offset, offset + static_cast<std::int64_t>(sampleBlock)}) {
-            const ssize_t got = ::pread(file.get(), input.data(), sampleBlock, at);
-            if (got <= 0) {
-                continue;
-            }
-            const auto n = static_cast<std::size_t>(got);
-            const std::size_t packed =
-                ZSTD_compressCCtx(context.get(), output.data(), output.size(), input.data(), n,
-                                  platform::TransparentCompression::zstdLevel);
-            inputTotal += got;
-            const bool useful = !ZSTD_isError(packed) && packed != 0 && packed < n;
-            outputTotal += useful ? static_cast<std::int64_t>(packed) : got;
-        }
-    }
-    if (inputTotal <= 0) {
-        return std::nullopt;
-    }
-    return static_cast<double>(outputTotal) / static_cast<double>(inputTotal);
+    RatioSampler sampler;
+    return sampler.ratio(path);
 }
 
 std::int64_t estimatedAllocation(double ratio, std::int64_t length, std::int64_t allocated) {
@@ -273,6 +221,7 @@ candidates(const StorageIndex& index, const std::string& home,
     const uid_t user = ::getuid();
     const auto& calls = *platform::SystemCalls::shared();
     std::map<dev_t, bool> volumeCompresses;
+    RatioSampler sampler;
     std::vector<CompressionCandidate> found;
     for (int i = 0; i < n; ++i) {
         if (progress) {
@@ -305,7 +254,7 @@ candidates(const StorageIndex& index, const std::string& home,
         if (!volume->second) {
             continue;
         }
-        const std::optional<double> ratio = sampleRatio(path);
+        const std::optional<double> ratio = sampler.ratio(path);
         if (!ratio || *ratio > maxRatio) {
             continue;
         }

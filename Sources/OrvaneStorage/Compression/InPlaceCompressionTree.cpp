@@ -1,6 +1,7 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
 #include "OrvaneStorage/Compression/Internal/PathText.hpp"
+#include "OrvaneStorage/Compression/Internal/RatioSampler.hpp"
 #include "OrvaneStorage/Safety/CompressionStop.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
@@ -32,6 +33,10 @@ bool listFiles(const std::string& root, const std::shared_ptr<CompressionStop>& 
     if (!fs::is_directory(root, error)) {
         files.push_back(root);
         return true;
+    }
+    // With no file listed yet the token is looked at before the first entry too.
+    if (stopRequested(stop)) {
+        return false;
     }
     fs::recursive_directory_iterator walk(root, fs::directory_options::skip_permission_denied,
                                           error);
@@ -79,7 +84,7 @@ void addNote(TreeCompressionResult& result, const std::string& path, const std::
     }
 }
 
-void compressOne(const std::string& path, Date now, OpenFileView& view,
+void compressOne(const std::string& path, Date now, OpenFileView& view, RatioSampler& sampler,
                  const TreeRunEnvironment& environment, TreeCompressionResult& result) {
     const auto skip = [&](const std::string& why = {}) {
         ++result.skipped;
@@ -101,7 +106,7 @@ void compressOne(const std::string& path, Date now, OpenFileView& view,
         status.st_size < smallestFile || status.st_size > maxSize || isCompressed(path)) {
         return skip();
     }
-    const std::optional<double> ratio = sampleRatio(path);
+    const std::optional<double> ratio = sampler.ratio(path);
     if (!ratio) {
         return skip();
     }
@@ -158,6 +163,7 @@ compressTree(const std::string& root, const std::string& home, Date now,
         return result;
     }
     OpenFileView view(openFiles, environment);
+    RatioSampler sampler;
     const int total = static_cast<int>(files.size());
     Date lastCheckpoint = environment.clock();
     std::optional<Date> lastProgress;
@@ -180,7 +186,7 @@ compressTree(const std::string& root, const std::string& home, Date now,
                 lastProgress = current;
             }
         }
-        compressOne(files[static_cast<std::size_t>(i)], now, view, environment, result);
+        compressOne(files[static_cast<std::size_t>(i)], now, view, sampler, environment, result);
         if (checkpoint && (result.records.size() >= checkpointBatch ||
                            (!result.records.empty() && environment.clock().secondsSince(
                                                            lastCheckpoint) >= checkpointSeconds))) {
