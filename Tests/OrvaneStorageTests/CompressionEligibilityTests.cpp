@@ -137,16 +137,14 @@ TEST(CompressionEligibility, EstimatesTheAllocationAfterCompression) {
 
 // Candidates come from the index, then from the disk: a real index, real files on a real
 // btrfs volume below the home folder.
-class CompressionCandidates : public ::testing::Test {
+class CompressionCandidates : public OnBtrfsVolume {
 protected:
     void SetUp() override {
-        std::string why;
-        volume = compressionVolume(TestVolume::Kind::btrfs, why);
-        if (!volume) {
-            GTEST_SKIP() << why;
+        OnBtrfsVolume::SetUp();
+        if (IsSkipped()) {
+            return;
         }
-        homeFolder = volume->mountPoint() + "/home";
-        std::filesystem::create_directories(homeFolder + "/docs");
+        homeFolder = home;
         index.index->upsert(makeItem(1, std::nullopt, homeFolder));
     }
 
@@ -161,7 +159,6 @@ protected:
         return path;
     }
 
-    std::unique_ptr<TestVolume> volume;
     IndexFixture index;
     std::string homeFolder;
 };

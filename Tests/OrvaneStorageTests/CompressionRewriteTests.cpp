@@ -20,37 +20,13 @@ namespace IPC = InPlaceCompression;
 
 const IPC::IsOpen nothingOpen = [](const std::string&) { return false; };
 
-// Names in the folder that begin with ".kestrin-": copies a rewrite left behind.
-std::vector<std::string> leftovers(const std::string& folder) {
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().filename().string().starts_with(".kestrin-")) {
-            found.push_back(entry.path().filename().string());
-        }
-    }
-    return found;
-}
-
-class CompressionRewrite : public ::testing::Test {
+class CompressionRewrite : public OnBtrfsVolume {
 protected:
-    void SetUp() override {
-        std::string why;
-        volume = compressionVolume(TestVolume::Kind::btrfs, why);
-        if (!volume) {
-            GTEST_SKIP() << why;
-        }
-        folder = volume->mountPoint() + "/docs";
-        std::filesystem::create_directories(folder);
-    }
-
     std::string file(const std::string& name, const std::string& bytes) const {
         const std::string path = folder + "/" + name;
         writeBytes(path, bytes);
         return path;
     }
-
-    std::unique_ptr<TestVolume> volume;
-    std::string folder;
 };
 
 TEST_F(CompressionRewrite, CompressesAFileThatKeepsItsBytesAndItsLooks) {
@@ -82,7 +58,7 @@ TEST_F(CompressionRewrite, CompressesAFileThatKeepsItsBytesAndItsLooks) {
     EXPECT_STREQ(tag, "blue");
     EXPECT_TRUE(IPC::isCompressed(path));
     EXPECT_TRUE(readBytes(path) == content);
-    EXPECT_TRUE(leftovers(folder).empty());
+    EXPECT_TRUE(hiddenCopies(folder).empty());
 
     EXPECT_EQ(IPC::compress(path, nothingOpen),
               CompressionOutcome::skipped("it is compressed already"));
@@ -103,7 +79,7 @@ TEST_F(CompressionRewrite, LeavesFilesThatDoNotShrinkAsTheyAre) {
     EXPECT_TRUE(IPC::lastingReasons().contains(outcome.text)) << outcome.text;
     EXPECT_EQ(statusOf(noise).st_ino, before.st_ino);
     EXPECT_FALSE(IPC::isCompressed(noise));
-    EXPECT_TRUE(leftovers(folder).empty());
+    EXPECT_TRUE(hiddenCopies(folder).empty());
 }
 
 TEST_F(CompressionRewrite, SkipsFilesItMustNotRewriteBeforeWritingAnything) {
@@ -143,7 +119,7 @@ TEST_F(CompressionRewrite, SkipsFilesItMustNotRewriteBeforeWritingAnything) {
         ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
         ::close(fd);
     }
-    EXPECT_TRUE(leftovers(folder).empty());
+    EXPECT_TRUE(hiddenCopies(folder).empty());
 }
 
 TEST_F(CompressionRewrite, LeavesAFileThatChangesDuringItsCopyAlone) {
@@ -170,7 +146,7 @@ TEST_F(CompressionRewrite, LeavesAFileThatChangesDuringItsCopyAlone) {
                   CompressionOutcome::skipped("it changed while it was being compressed"));
         EXPECT_TRUE(readBytes(path) == content + extra);
         EXPECT_FALSE(IPC::isCompressed(path));
-        EXPECT_TRUE(leftovers(folder).empty());
+        EXPECT_TRUE(hiddenCopies(folder).empty());
     }
 }
 
@@ -187,7 +163,7 @@ TEST_F(CompressionRewrite, DoesNotSwapWhileAnotherDescriptorHoldsTheFile) {
               CompressionOutcome::skipped("it was opened in an app meanwhile"));
     ::close(held);
     EXPECT_FALSE(IPC::isCompressed(path));
-    EXPECT_TRUE(leftovers(folder).empty());
+    EXPECT_TRUE(hiddenCopies(folder).empty());
 
     EXPECT_EQ(IPC::compress(path, [n = 0](const std::string&) mutable { return ++n == 2; }),
               CompressionOutcome::skipped("it was opened in an app meanwhile"));
@@ -220,8 +196,8 @@ TEST_F(CompressionRewrite, ACrashAtAnyStepLeavesTheOriginalWhole) {
         EXPECT_EQ(after.st_size, before.st_size);
         EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
         EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-        for (const std::string& name : leftovers(folder)) {
-            std::filesystem::remove(folder + "/" + name);
+        for (const std::string& copy : hiddenCopies(folder)) {
+            std::filesystem::remove(copy);
         }
     }
 }
@@ -231,7 +207,7 @@ TEST_F(CompressionRewrite, EstimatesTheSavingWhereTheDisksFiguresAreOutOfReach) 
     // gets the sampled estimate and a note that says so.
     const std::string path = file("mine.txt", compressibleBytes(2'000'000));
     const std::string volumeFolder = std::filesystem::path(volume->mountPoint()).parent_path();
-    ASSERT_EQ(::chmod(volumeFolder.c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(volumeFolder.c_str(), 0711), 0); // the fixture's own folder is private
     ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
     ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
     const pid_t child = ::fork();
@@ -263,7 +239,7 @@ TEST(CompressionRewriteOnExt4, SkipsWithTheFileSystemsNameAndLeavesNothingBehind
     writeBytes(path, compressibleBytes(200'000));
     EXPECT_EQ(IPC::compress(path, nothingOpen),
               CompressionOutcome::skipped("its disk (ext4) does not support compression"));
-    EXPECT_TRUE(leftovers(volume->mountPoint()).empty());
+    EXPECT_TRUE(hiddenCopies(volume->mountPoint()).empty());
 }
 
 TEST(CompressionRewriteHelpers, ComparesContentsAndFreeSpace) {

@@ -4,6 +4,7 @@
 #include "Support/TestVolume.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace orvane {
 
@@ -76,5 +78,36 @@ inline std::unique_ptr<TestVolume> compressionVolume(TestVolume::Kind kind, std:
     options.imageBytes = 2L * 1024 * 1024 * 1024;
     return TestVolume::make(kind, options, whyNot);
 }
+
+// The copies a rewrite left behind below `root`: names that begin with ".kestrin-".
+inline std::vector<std::string> hiddenCopies(const std::string& root) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.path().filename().string().starts_with(".kestrin-")) {
+            found.push_back(entry.path().string());
+        }
+    }
+    return found;
+}
+
+// A test on a fresh btrfs volume with a home folder on it and an empty folder "docs" in
+// that; skips with the reason when no volume can be made.
+class OnBtrfsVolume : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        volume = compressionVolume(TestVolume::Kind::btrfs, why);
+        if (!volume) {
+            GTEST_SKIP() << why;
+        }
+        home = volume->mountPoint() + "/home";
+        folder = home + "/docs";
+        std::filesystem::create_directories(folder);
+    }
+
+    std::unique_ptr<TestVolume> volume;
+    std::string home;
+    std::string folder;
+};
 
 } // namespace orvane::testing::compression

@@ -16,16 +16,6 @@ namespace IPC = InPlaceCompression;
 
 const Date runStart(1'700'000'000);
 
-std::vector<std::string> hiddenCopies(const std::string& root) {
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        if (entry.path().filename().string().starts_with(".kestrin-")) {
-            found.push_back(entry.path().string());
-        }
-    }
-    return found;
-}
-
 // Makes a sparse file of `bytes` (zeros: it samples as very compressible) without writing
 // its data, so that thousands cost next to nothing.
 void sparseFile(const std::string& path, off_t bytes) {
@@ -50,13 +40,9 @@ struct Calls {
     }
 };
 
-TEST(CompressionTreeOnBtrfs, CompressesWhatShrinksAndNotesWhatItPassesOver) {
-    std::string why;
-    const auto volume = compressionVolume(TestVolume::Kind::btrfs, why);
-    if (!volume) {
-        GTEST_SKIP() << why;
-    }
-    const std::string home = volume->mountPoint();
+using CompressionTreeOnBtrfs = OnBtrfsVolume;
+
+TEST_F(CompressionTreeOnBtrfs, CompressesWhatShrinksAndNotesWhatItPassesOver) {
     const std::string root = home + "/work";
     std::filesystem::create_directories(root + "/deeper");
     std::filesystem::create_directories(root + "/Editor.app/Contents");

@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Compression/CompressionLog.hpp"
 
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
+#include "OrvaneStorage/Compression/Internal/FullIO.hpp"
 #include "OrvaneStorage/Compression/Internal/LogFile.hpp"
 #include "Platform/FileDescriptor.hpp"
 
@@ -143,7 +144,7 @@ void CompressionLog::append(const std::vector<CompressionRecord>& records) const
     if (!journal) {
         return; // the end of the run still writes every record
     }
-    LogFile::writeAll(journal.get(), lines);
+    FullIO::write(journal.get(), lines);
 }
 
 CompressionLog::Pruned CompressionLog::prune() const {

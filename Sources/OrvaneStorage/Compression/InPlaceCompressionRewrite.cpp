@@ -1,5 +1,6 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
+#include "OrvaneStorage/Compression/Internal/FullIO.hpp"
 #include "OrvaneStorage/Compression/Internal/PathText.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/ExtentReader.hpp"
@@ -121,37 +122,6 @@ std::optional<std::string> copyUserAttributes(int source, int destination) {
     return std::nullopt;
 }
 
-// Reads exactly `size` bytes unless the file ends or fails first; the count read.
-std::size_t readFully(int fd, char* buffer, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(fd, buffer + done, size - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
-}
-
-bool writeFully(int fd, const char* buffer, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t wrote = ::write(fd, buffer + done, size - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
-
 // The copy of either direction: marked for compression (or cleared of a mark it took over
 // from its folder) while still empty, so that the file system stores every byte that way.
 std::optional<std::string> writeCopy(const std::string& source, const std::string& destination,
@@ -183,10 +153,10 @@ std::optional<std::string> writeCopy(const std::string& source, const std::strin
     for (std::int64_t remaining = st.st_size; remaining > 0;) {
         const auto wanted = static_cast<std::size_t>(
             std::min<std::int64_t>(remaining, static_cast<std::int64_t>(copyBlock)));
-        if (readFully(input.get(), buffer.data(), wanted) != wanted) {
+        if (FullIO::read(input.get(), buffer.data(), wanted) != wanted) {
             return "it could not be read to the end";
         }
-        if (!writeFully(output.get(), buffer.data(), wanted)) {
+        if (!FullIO::write(output.get(), std::string_view(buffer.data(), wanted))) {
             return withError("the compressed data could not be written: ");
         }
         remaining -= static_cast<std::int64_t>(wanted);
@@ -302,10 +272,10 @@ bool sameContent(const std::string& first, const std::string& second) {
     std::vector<char> right(compareBlock);
     for (;;) {
         errno = 0;
-        const std::size_t gotLeft = readFully(a.get(), left.data(), left.size());
+        const std::size_t gotLeft = FullIO::read(a.get(), left.data(), left.size());
         const bool leftFailed = errno != 0 && gotLeft < left.size();
         errno = 0;
-        const std::size_t gotRight = readFully(b.get(), right.data(), right.size());
+        const std::size_t gotRight = FullIO::read(b.get(), right.data(), right.size());
         const bool rightFailed = errno != 0 && gotRight < right.size();
         if (leftFailed || rightFailed || gotLeft != gotRight) {
             return false;

@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Compression/Internal/LogFile.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneStorage/Compression/Internal/FullIO.hpp"
 #include "Platform/BoundedFileRead.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/RandomUUID.hpp"
@@ -20,21 +21,6 @@ namespace {
 constexpr std::size_t largestFile = std::size_t{1} << 30;
 
 } // namespace
-
-bool writeAll(int fd, std::string_view data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t wrote = ::write(fd, data.data() + done, data.size() - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
 
 void makeFolderOf(const std::string& path) {
     if (const std::optional<std::string> folder = PathUtil::parent(path)) {
@@ -75,7 +61,7 @@ bool replace(const std::string& path, const std::string& data) {
     if (!file) {
         return false;
     }
-    if (!writeAll(file.get(), data) || ::fsync(file.get()) != 0 ||
+    if (!FullIO::write(file.get(), data) || ::fsync(file.get()) != 0 ||
         ::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;

@@ -21,10 +21,6 @@ std::string encoded(const JSONValue& json, bool pretty);
 // when missing. False when any step failed; the old file then stays as it was.
 bool replace(const std::string& path, const std::string& data);
 
-// Writes all of `data` to `fd`, repeating interrupted and partial writes; false at any other
-// error.
-bool writeAll(int fd, std::string_view data);
-
 // Makes the folder of `path` and its missing parents; a failure shows in the write after.
 void makeFolderOf(const std::string& path);
 
