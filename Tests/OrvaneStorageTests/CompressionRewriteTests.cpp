@@ -229,17 +229,24 @@ TEST_F(CompressionRewrite, EstimatesTheSavingWhereTheDisksFiguresAreOutOfReach) 
     EXPECT_EQ(statusOf(path).st_uid, 65534U);
 }
 
-TEST(CompressionRewriteOnExt4, SkipsWithTheFileSystemsNameAndLeavesNothingBehind) {
-    std::string why;
-    const auto volume = compressionVolume(TestVolume::Kind::ext4, why);
-    if (!volume) {
-        GTEST_SKIP() << why;
+TEST(CompressionRewriteElsewhere, SkipsWithTheFileSystemsNameAndLeavesNothingBehind) {
+    const std::vector<std::pair<TestVolume::Kind, std::string>> volumes = {
+        {TestVolume::Kind::ext4, "ext4"}, {TestVolume::Kind::xfs, "xfs"}};
+    for (const auto& [kind, name] : volumes) {
+        std::string why;
+        const auto volume = compressionVolume(kind, why);
+        if (!volume) {
+            GTEST_SKIP() << why;
+        }
+        const std::string path = *volume / "notes.txt";
+        writeBytes(path, compressibleBytes(200'000));
+        const ino_t inode = statusOf(path).st_ino;
+        EXPECT_EQ(
+            IPC::compress(path, nothingOpen),
+            CompressionOutcome::skipped("its disk (" + name + ") does not support compression"));
+        EXPECT_EQ(statusOf(path).st_ino, inode);
+        EXPECT_TRUE(hiddenCopies(volume->mountPoint()).empty());
     }
-    const std::string path = *volume / "notes.txt";
-    writeBytes(path, compressibleBytes(200'000));
-    EXPECT_EQ(IPC::compress(path, nothingOpen),
-              CompressionOutcome::skipped("its disk (ext4) does not support compression"));
-    EXPECT_TRUE(hiddenCopies(volume->mountPoint()).empty());
 }
 
 TEST(CompressionRewriteHelpers, ComparesContentsAndFreeSpace) {
