@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace orvane {
 namespace {
@@ -68,6 +70,7 @@ TEST_F(CompressionLogFiles, ReadsAMainFileWithOneBadElementAsEmptyAndKeepsItAsid
         R"([{"at":"2023-11-14T22:13:20Z","before":2,"path":"/h/a"}])",
         R"([{"after":1,"at":1700000000,"before":2,"path":"/h/a"}])",
         "not json",
+        std::string(100, '\0'),
     };
     for (const std::string& text : bad) {
         std::filesystem::remove_all(folder / "data");
@@ -78,6 +81,27 @@ TEST_F(CompressionLogFiles, ReadsAMainFileWithOneBadElementAsEmptyAndKeepsItAsid
         EXPECT_EQ(readBytes(log.url() + ".unreadable"), text);
         EXPECT_EQ(log.load().size(), 1U);
     }
+}
+
+TEST_F(CompressionLogFiles, KeepsAMainFileItCannotReadAside) {
+    log.save({record("/h/a", 1, 1)});
+    const std::string saved = readBytes(log.url());
+    ASSERT_EQ(::chmod(log.url().c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(folder.string().c_str(), 0711), 0);
+    ASSERT_EQ(::chown((folder / "data").c_str(), 65534, 65534), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) {
+            ::_exit(2);
+        }
+        log.add({record("/h/b", 1, 1)});
+        ::_exit(log.load().size() == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readBytes(log.url() + ".unreadable"), saved);
 }
 
 TEST_F(CompressionLogFiles, WritesTheLogsOwnJSONDialect) {

@@ -31,12 +31,11 @@ void CompressionDeclines::add(const DeclineMap& declines) const {
         return;
     }
     DeclineMap merged;
-    if (const std::optional<std::string> text = LogFile::read(url_)) {
-        if (std::optional<DeclineMap> current = decoded(*text)) {
-            merged = std::move(*current);
-        } else {
-            LogFile::moveAside(url_);
-        }
+    const std::optional<std::string> text = LogFile::read(url_);
+    if (std::optional<DeclineMap> current = text ? decoded(*text) : std::nullopt) {
+        merged = std::move(*current);
+    } else {
+        LogFile::moveAside(url_);
     }
     std::erase_if(merged, [](const auto& entry) {
         struct stat status {};

@@ -90,7 +90,7 @@ void CompressionLog::saveLocked(const std::vector<CompressionRecord>& records) c
     const std::string data =
         LogFile::encoded(JSONValue::from(records), records.size() <= prettyLimit);
     if (const std::optional<std::string> current = LogFile::read(url_);
-        current && !decodedLog(*current)) {
+        !current || !decodedLog(*current)) {
         LogFile::moveAside(url_);
     }
     if (!LogFile::replace(url_, data)) {

@@ -24,8 +24,9 @@ bool stopRequested(const std::shared_ptr<CompressionStop>& stop) {
     return stop && stop->isRequested();
 }
 
-// The regular files of the item, in the order the walk meets them; package folders are
-// not entered and unreadable folders are passed over. False when the stop token ended it.
+// The regular files of the item, each folder's own files before those of its subfolders;
+// package folders are not entered, and a folder that cannot be read (or vanishes) is passed
+// over without ending the walk. False when the stop token ended it.
 bool listFiles(const std::string& root, const std::shared_ptr<CompressionStop>& stop,
                std::vector<std::string>& files) {
     namespace fs = std::filesystem;
@@ -38,21 +39,28 @@ bool listFiles(const std::string& root, const std::shared_ptr<CompressionStop>& 
     if (stopRequested(stop)) {
         return false;
     }
-    fs::recursive_directory_iterator walk(root, fs::directory_options::skip_permission_denied,
-                                          error);
-    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-        const fs::directory_entry& entry = *walk;
-        std::error_code typeError;
-        const fs::file_status status = entry.symlink_status(typeError);
-        if (!typeError && fs::is_regular_file(status)) {
-            files.push_back(entry.path().string());
-        } else if (!typeError && fs::is_directory(status) &&
-                   ScanLocations::isPackageName(entry.path().filename().string())) {
-            walk.disable_recursion_pending();
+    std::vector<fs::path> pending{root};
+    std::vector<fs::path> subfolders;
+    while (!pending.empty()) {
+        const fs::path folder = std::move(pending.back());
+        pending.pop_back();
+        subfolders.clear();
+        fs::directory_iterator entries(folder, fs::directory_options::skip_permission_denied,
+                                       error);
+        for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+            std::error_code typeError;
+            const fs::file_status status = entries->symlink_status(typeError);
+            if (!typeError && fs::is_regular_file(status)) {
+                files.push_back(entries->path().string());
+            } else if (!typeError && fs::is_directory(status) &&
+                       !ScanLocations::isPackageName(entries->path().filename().string())) {
+                subfolders.push_back(entries->path());
+            }
+            if (files.size() % stopCheckEvery == 0 && stopRequested(stop)) {
+                return false;
+            }
         }
-        if (files.size() % stopCheckEvery == 0 && stopRequested(stop)) {
-            return false;
-        }
+        pending.insert(pending.end(), subfolders.rbegin(), subfolders.rend());
     }
     return true;
 }

@@ -77,7 +77,7 @@ bool replace(const std::string& path, const std::string& data) {
 
 void moveAside(const std::string& path) {
     struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) {
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return;
     }
     for (int attempt = 0; attempt < 1000; ++attempt) {

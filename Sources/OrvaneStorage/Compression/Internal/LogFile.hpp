@@ -24,8 +24,9 @@ bool replace(const std::string& path, const std::string& data);
 // Makes the folder of `path` and its missing parents; a failure shows in the write after.
 void makeFolderOf(const std::string& path);
 
-// Renames a file that exists but does not decode to a new name beside it ("<name>.unreadable"
-// followed by a number when that is taken), so that the write that follows keeps it.
+// Renames a regular file at `path` (one that could not be read or decoded) to a new name
+// beside it ("<name>.unreadable", followed by a number when that is taken), so that the
+// write that follows keeps it. Nothing happens when no regular file is there.
 void moveAside(const std::string& path);
 
 } // namespace orvane::LogFile
