@@ -261,8 +261,7 @@ TEST(CompressionRewriteHelpers, ComparesContentsAndFreeSpace) {
     EXPECT_FALSE(IPC::sameContent(folder / "a", folder / "c"));
     EXPECT_FALSE(IPC::sameContent(folder / "a", folder / "d"));
     EXPECT_FALSE(IPC::sameContent(folder / "a", folder / "missing"));
-    EXPECT_TRUE(IPC::hasRoomForCopy(folder.string(), 0) ||
-                !IPC::hasRoomForCopy(folder.string(), 0));
+    // 512 MiB beyond the file, measured on the folder's volume; nothing to go by is a yes.
     EXPECT_FALSE(IPC::hasRoomForCopy(folder.string(), std::int64_t{1} << 60));
     EXPECT_TRUE(IPC::hasRoomForCopy(folder / "missing", std::int64_t{1} << 60));
 }
