@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace orvane::platform::MountTable {
@@ -24,7 +25,69 @@ bool isSameOrInside(std::string_view path, std::string_view folder) {
     return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
 }
 
+// The rest of an open file, read to its end; nothing on a read error.
+std::optional<std::string> wholeText(int fd) {
+    std::string text;
+    std::array<char, 16384> chunk{};
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            return text;
+        }
+        text.append(chunk.data(), static_cast<std::size_t>(got));
+    }
+}
+
+std::string_view field(std::string_view line, int index) {
+    for (int skipped = 0; skipped < index && !line.empty(); ++skipped) {
+        const std::size_t space = line.find(' ');
+        line = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+    }
+    return line.substr(0, line.find(' '));
+}
+
+bool holds(std::string_view point, std::string_view path) {
+    if (point == "/") {
+        return true;
+    }
+    return path.starts_with(point) && (path.size() == point.size() || path[point.size()] == '/');
+}
+
 } // namespace
+
+std::string fileSystemTypeOf(std::string_view mountinfo, std::string_view path) {
+    std::string best;
+    std::size_t bestLength = 0;
+    bool found = false;
+    while (!mountinfo.empty()) {
+        const std::size_t end = std::min(mountinfo.find('\n'), mountinfo.size());
+        const std::string_view line = mountinfo.substr(0, end);
+        mountinfo.remove_prefix(std::min(end + 1, mountinfo.size()));
+        const std::string point = unescaped(field(line, 4));
+        const std::size_t separator = line.find(" - ");
+        if (point.empty() || separator == std::string_view::npos || !holds(point, path) ||
+            (found && point.size() < bestLength)) {
+            continue;
+        }
+        best = unescaped(field(line.substr(separator + 3), 0));
+        bestLength = point.size();
+        found = true;
+    }
+    return best;
+}
+
+std::string fileSystemTypeOf(std::string_view path) {
+    const int fd = ::open(MountTable::path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    const std::optional<std::string> text = wholeText(fd);
+    ::close(fd);
+    return text ? fileSystemTypeOf(*text, path) : std::string();
+}
 
 std::set<std::string> mountPoints(std::string_view mountinfo) {
     std::set<std::string> points;
@@ -86,19 +149,11 @@ std::optional<std::set<std::string>> read(int fd) {
     if (::lseek(fd, 0, SEEK_SET) != 0) {
         return std::nullopt;
     }
-    std::string text;
-    std::array<char, 16384> chunk{};
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-        if (got < 0) {
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break;
-        }
-        text.append(chunk.data(), static_cast<std::size_t>(got));
+    const std::optional<std::string> text = wholeText(fd);
+    if (!text) {
+        return std::nullopt;
     }
-    return mountPoints(text);
+    return mountPoints(*text);
 }
 
 } // namespace orvane::platform::MountTable

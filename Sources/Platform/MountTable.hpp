@@ -18,6 +18,14 @@ inline constexpr const char* path = "/proc/self/mountinfo";
 // The mount points of a mountinfo text (the fifth field, octal escapes undone).
 std::set<std::string> mountPoints(std::string_view mountinfo);
 
+// The file-system type name (the field after " - ") of the mount that holds the absolute,
+// link-free `path` in a mountinfo text: the longest mount point that is the path or one of
+// its folders, the one listed last where several share it. Empty when none does.
+std::string fileSystemTypeOf(std::string_view mountinfo, std::string_view path);
+
+// The same from this process's own mount table; empty when it cannot be read.
+std::string fileSystemTypeOf(std::string_view path);
+
 // The mount points read from an open mountinfo descriptor, from its start; nothing when
 // it cannot be read.
 std::optional<std::set<std::string>> read(int fd);

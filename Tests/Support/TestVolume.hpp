@@ -33,6 +33,9 @@ public:
         std::string mountOptions;
         // Where to mount it; a folder of its own when empty. It must exist.
         std::string mountAt;
+        // The image's length; sparse, so a large one costs next to nothing. XFS wants at
+        // least 300 MB.
+        off_t imageBytes = 320L * 1024 * 1024;
     };
 
     static std::unique_ptr<TestVolume> make(Kind kind, std::string& whyNot) {
@@ -49,8 +52,7 @@ public:
         const std::string image = volume->folder_ / "volume.img";
         {
             const int fd = ::open(image.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-            // XFS wants at least 300 MB; the image is sparse, so this costs next to nothing.
-            const bool sized = fd >= 0 && ::ftruncate(fd, 320L * 1024 * 1024) == 0;
+            const bool sized = fd >= 0 && ::ftruncate(fd, options.imageBytes) == 0;
             if (fd >= 0) {
                 ::close(fd);
             }
