@@ -17,12 +17,12 @@ struct CleanupProposal {
     // As the index holds it.
     std::string path;
     // As the item was indexed; compared with the disk before anything acts on it.
-    FileIdentity identity;
-    SizeEstimate size;
+    FileIdentity identity = {};
+    SizeEstimate size = {};
     // Pre-selected for cleanup.
     bool autoSelectable = false;
     // The model whose verdict was applied, when one was.
-    std::optional<std::string> modelVersion;
+    std::optional<std::string> modelVersion = std::nullopt;
 
     bool decidedByModel() const { return modelVersion.has_value(); }
 

@@ -26,9 +26,9 @@ struct ActionTarget {
     FileIdentity identity;
     bool individuallyConfirmed = false;
     // Can only raise the effective risk.
-    std::optional<RiskLevel> externalRiskHint;
+    std::optional<RiskLevel> externalRiskHint = std::nullopt;
     // Absent means unknown, which counts as not approved.
-    std::optional<bool> modelApproved;
+    std::optional<bool> modelApproved = std::nullopt;
     std::int64_t allocatedSize = 0;
     std::int64_t estimatedReclaimable = 0;
 

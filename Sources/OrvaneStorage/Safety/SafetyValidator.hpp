@@ -54,11 +54,11 @@ public:
     using Result = std::variant<ValidatedTarget, Refusal>;
 
     struct Services {
-        Ownership ownership;
+        Ownership ownership = {};
         // Absent: no guard reason ever.
-        Guard guard;
+        Guard guard = {};
         // Absent: the processes of this system.
-        OpenPaths openPaths;
+        OpenPaths openPaths = {};
         std::shared_ptr<const platform::SystemCalls> calls = platform::SystemCalls::shared();
     };
 
