@@ -31,7 +31,16 @@ std::size_t boundaryAtOrBefore(std::string_view text, std::size_t limit) {
     if (U_FAILURE(status)) {
         return 0;
     }
-    const int32_t boundary = breaks->preceding(static_cast<int32_t>(limit + 1));
+    // The iterator snaps an offset inside a code point backwards past the whole character,
+    // so it is asked at a code point's start.
+    std::size_t start = limit;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+        --start;
+    }
+    if (breaks->isBoundary(static_cast<int32_t>(start))) {
+        return start;
+    }
+    const int32_t boundary = breaks->preceding(static_cast<int32_t>(start));
     return boundary == icu::BreakIterator::DONE ? 0 : static_cast<std::size_t>(boundary);
 }
 

@@ -23,7 +23,7 @@ struct ActionTarget {
     std::string id;
     std::string path;
     // As recorded at the scan.
-    FileIdentity identity;
+    FileIdentity identity = {};
     bool individuallyConfirmed = false;
     // Can only raise the effective risk.
     std::optional<RiskLevel> externalRiskHint = std::nullopt;
