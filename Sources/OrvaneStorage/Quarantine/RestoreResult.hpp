@@ -10,11 +10,11 @@ namespace orvane {
 struct RestoreResult {
     std::int64_t itemID = 0;
     // Where the item now lies; only on success.
-    std::optional<std::string> restoredPath;
+    std::optional<std::string> restoredPath = std::nullopt;
     // The original place was taken and a "(restored)" name was used.
     bool conflict = false;
     // Why the item was not restored; absent on success.
-    std::optional<std::string> error;
+    std::optional<std::string> error = std::nullopt;
 
     friend bool operator==(const RestoreResult&, const RestoreResult&) = default;
 };
