@@ -37,10 +37,13 @@ struct QuarantineFixture {
     std::shared_ptr<const SafetyValidator> validator;
     std::unique_ptr<CleanupExecutor> executor;
 
-    QuarantineFixture() {
+    // `openNow` false leaves the database closed, for a test that forks before opening it.
+    explicit QuarantineFixture(bool openNow = true) {
         std::filesystem::create_directories(home);
         paths.ensure();
-        open();
+        if (openNow) {
+            open();
+        }
     }
 
     static platform::PlaceMap places(const std::string& home) {

@@ -23,20 +23,25 @@ CleanupOutcome refusedWith(RefusalCode code, std::string message) {
     return CleanupOutcomes::Refused{Refusal{code, std::move(message)}};
 }
 
-// Writes `text` to a new file at `path` and syncs it and its folder; false on any failure.
-bool writeDurably(const std::filesystem::path& path, const std::string& text) {
+// Writes `text` to a file that must not exist yet at `path` and syncs it and its folder;
+// 0, or the error number of the step that failed.
+int writeDurably(const std::filesystem::path& path, const std::string& text) {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
     const platform::FileDescriptor file(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (error || !file ||
-        ::write(file.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!file) {
+        return errno;
+    }
+    if (::write(file.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
         ::fsync(file.get()) != 0) {
-        return false;
+        const int failure = errno;
+        ::unlink(path.c_str());
+        return failure == 0 ? EIO : failure;
     }
     const platform::FileDescriptor folder(
         ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return folder && ::fsync(folder.get()) == 0;
+    return folder && ::fsync(folder.get()) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -205,7 +210,12 @@ CleanupItemResult CleanupExecutor::deletePermanently(const ActionTarget& target,
     const std::string leftover = PathUtil::join(parentPath, working);
     // Recorded before anything moves, so that a crash halfway leaves a note of where.
     const std::filesystem::path marker = pendingDeletions() / working;
-    if (!writeDurably(marker, leftover)) {
+    if (const int error = writeDurably(marker, leftover); error == EEXIST) {
+        // Another deletion under way holds this working name.
+        const std::string message = platform::errorMessage(error);
+        auditDeletion(AuditActor::user, AuditOutcome::failed, message);
+        return outcomeFor(target, CleanupOutcomes::Failed{message});
+    } else if (error != 0) {
         return outcomeFor(target, refusedWith(RefusalCode::auditUnavailable, journalRefusal));
     }
     const auto forgetMarker = [&marker] {

@@ -18,10 +18,10 @@ struct RecoveryReport {
     int purgeIncomplete = 0;
     // Rows left as they were because their evidence could not be read (any failure but
     // "no such entry"); tried again at the next start. One line each.
-    std::vector<std::string> unresolved;
+    std::vector<std::string> unresolved = {};
     // Entries of the quarantine folder that no journal row accounts for, and leftovers of an
     // interrupted permanent deletion; nothing is done to them.
-    std::vector<std::string> unaccounted;
+    std::vector<std::string> unaccounted = {};
 
     bool isClean() const { return completed + rolledBack + restoreResolved + purgeIncomplete == 0; }
 
