@@ -1,3 +1,4 @@
+#include "OrvaneStorage/Archive/ArchiveCreation.hpp"
 #include "OrvaneStorage/Planner/CleanupProposal.hpp"
 #include "OrvaneStorage/Safety/ActionTarget.hpp"
 #include "OrvaneStorage/Safety/EmergencyStop.hpp"
@@ -98,6 +99,14 @@ TEST(SafetyPolicy, KeepsAGivenEmptyListAndDefaultsAnAbsentOne) {
     EXPECT_EQ(policyWith(std::vector<std::string>{"relative", home + "/"}).allowedRoots(),
               std::vector<std::string>{home});
     EXPECT_FALSE(policyWith(std::nullopt, "not/absolute").ownData().has_value());
+}
+
+TEST(SafetyPolicy, ServesAsTheArchivesLocationRefusal) {
+    const ZrkArchive::PathRefusal refusal =
+        policyWith(std::vector<std::string>{home}, home + "/data").refusalMessages();
+    EXPECT_EQ(refusal(home + "/data/x"),
+              "Kestrin's own data (including its quarantine) is not a cleanup target.");
+    EXPECT_EQ(refusal(home + "/Movies/clip.mov"), std::nullopt);
 }
 
 TEST(ActionTarget, MadeFromAProposalOrFieldByField) {

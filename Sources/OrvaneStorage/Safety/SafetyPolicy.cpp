@@ -108,6 +108,16 @@ bool SafetyPolicy::isInside(std::string_view path, std::string_view folder) {
     return CanonicalText::hasPrefix(path, std::string(folder) + "/");
 }
 
+std::function<std::optional<std::string>(const std::string& path)>
+SafetyPolicy::refusalMessages() const {
+    return [policy = *this](const std::string& path) -> std::optional<std::string> {
+        if (auto refusal = policy.pathRefusal(path)) {
+            return std::move(refusal->message);
+        }
+        return std::nullopt;
+    };
+}
+
 std::optional<Refusal> SafetyPolicy::pathRefusal(std::string_view path) const {
     const std::optional<std::string> normal = PathUtil::normalize(path);
     if (!normal || *normal != path) {

@@ -3,6 +3,7 @@
 #include "OrvaneStorage/Safety/Refusal.hpp"
 #include "Platform/PlaceMap.hpp"
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -38,6 +39,10 @@ public:
 
     // The first refusal the path alone earns, or none.
     std::optional<Refusal> pathRefusal(std::string_view path) const;
+
+    // The message of `pathRefusal` as a function of the path, holding a copy of this policy:
+    // the form the archive code takes as its location refusal (ZrkArchive::PathRefusal).
+    std::function<std::optional<std::string>(const std::string& path)> refusalMessages() const;
 
     // The home folder, its Library and standard folders (with their places here), the
     // system's own folders, and every allowed root; each in composed form.
