@@ -209,21 +209,14 @@ TEST_F(QuarantineMoveTest, AForeignObjectThatArrivesIsPutBack) {
     const std::string file = fixture.makeFile("misc/raced");
     const ActionTarget target = QuarantineFixture::target(file);
     // Another object takes the item's place between the check and the rename.
-    CleanupExecutorOptions options;
-    auto entries = std::make_shared<platform::EntryCalls>(platform::EntryCalls::real());
-    const auto realRename = entries->renameExclusive;
     bool swapped = false;
-    entries->renameExclusive = [&, realRename](int from, const char* fromName, int to,
-                                               const char* toName) {
+    fixture.open(QuarantineFixture::beforeEachRename([&] {
         if (!swapped) {
             swapped = true;
             std::filesystem::rename(file, fixture.path("misc/raced.original"));
             fixture.makeFile("misc/raced");
         }
-        return realRename(from, fromName, to, toName);
-    };
-    options.entries = entries;
-    fixture.open(options);
+    }));
     const auto targets = std::vector<ActionTarget>{target};
     const CleanupBatchResult result =
         fixture.executor->quarantine(targets, fixture.confirm(targets));
@@ -325,16 +318,7 @@ TEST_F(QuarantineMoveTest, TheEmergencyStopSkipsTheRestOfTheBatch) {
         QuarantineFixture::target(fixture.makeFile("misc/two")),
         QuarantineFixture::target(fixture.makeFile("misc/three"))};
     // Triggered from inside the first move, as another thread would.
-    CleanupExecutorOptions options;
-    auto entries = std::make_shared<platform::EntryCalls>(platform::EntryCalls::real());
-    const auto realRename = entries->renameExclusive;
-    entries->renameExclusive = [&, realRename](int from, const char* fromName, int to,
-                                               const char* toName) {
-        fixture.stop->trigger();
-        return realRename(from, fromName, to, toName);
-    };
-    options.entries = entries;
-    fixture.open(options);
+    fixture.open(QuarantineFixture::beforeEachRename([&] { fixture.stop->trigger(); }));
 
     const CleanupBatchResult result =
         fixture.executor->quarantine(targets, fixture.confirm(targets));

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -75,6 +76,20 @@ struct QuarantineFixture {
         options.clock = [this] { return clockNow; };
         executor = std::make_unique<CleanupExecutor>(paths, db, validator, audit, stop,
                                                      std::move(options));
+    }
+
+    // Options whose renames first run `before`, as another process or thread acting at that
+    // moment would.
+    static CleanupExecutorOptions beforeEachRename(std::function<void()> before) {
+        CleanupExecutorOptions options;
+        auto entries = std::make_shared<platform::EntryCalls>(platform::EntryCalls::real());
+        entries->renameExclusive = [before = std::move(before), real = entries->renameExclusive](
+                                       int from, const char* fromName, int to, const char* toName) {
+            before();
+            return real(from, fromName, to, toName);
+        };
+        options.entries = entries;
+        return options;
     }
 
     std::string path(const std::string& relative) const { return home + "/" + relative; }
