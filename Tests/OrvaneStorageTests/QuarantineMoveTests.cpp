@@ -337,6 +337,16 @@ TEST_F(QuarantineMoveTest, TheEmergencyStopSkipsTheRestOfTheBatch) {
         (std::vector<std::string>{"succeeded|" + result.batchID + "|Batch halted between items"}));
 }
 
+TEST_F(QuarantineMoveTest, WritesFullySynchronisedWhileItMoves) {
+    const std::string file = fixture.makeFile("misc/durable");
+    std::optional<std::int64_t> during;
+    fixture.open(QuarantineFixture::beforeEachRename(
+        [&] { during = fixture.db->scalar("PRAGMA synchronous").intValue(); }));
+    fixture.quarantineOne(file);
+    EXPECT_EQ(during, 2);                                              // FULL
+    EXPECT_EQ(fixture.db->scalar("PRAGMA synchronous").intValue(), 1); // NORMAL again
+}
+
 TEST_F(QuarantineMoveTest, ALongNameIsStoredShortened) {
     const std::string name = std::string(200, 'n') + ".log";
     const std::string file = fixture.makeFile("misc/" + name);
