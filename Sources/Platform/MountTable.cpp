@@ -1,5 +1,6 @@
 #include "Platform/MountTable.hpp"
 
+#include "Platform/FileDescriptor.hpp"
 #include "Platform/Internal/KernelEscapes.hpp"
 
 #include <algorithm>
@@ -41,51 +42,19 @@ std::optional<std::string> wholeText(int fd) {
     }
 }
 
-std::string_view field(std::string_view line, int index) {
-    for (int skipped = 0; skipped < index && !line.empty(); ++skipped) {
-        const std::size_t space = line.find(' ');
-        line = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
-    }
-    return line.substr(0, line.find(' '));
-}
-
-bool holds(std::string_view point, std::string_view path) {
-    if (point == "/") {
-        return true;
-    }
-    return path.starts_with(point) && (path.size() == point.size() || path[point.size()] == '/');
-}
-
 } // namespace
 
 std::string fileSystemTypeOf(std::string_view mountinfo, std::string_view path) {
-    std::string best;
-    std::size_t bestLength = 0;
-    bool found = false;
-    while (!mountinfo.empty()) {
-        const std::size_t end = std::min(mountinfo.find('\n'), mountinfo.size());
-        const std::string_view line = mountinfo.substr(0, end);
-        mountinfo.remove_prefix(std::min(end + 1, mountinfo.size()));
-        const std::string point = unescaped(field(line, 4));
-        const std::size_t separator = line.find(" - ");
-        if (point.empty() || separator == std::string_view::npos || !holds(point, path) ||
-            (found && point.size() < bestLength)) {
-            continue;
-        }
-        best = unescaped(field(line.substr(separator + 3), 0));
-        bestLength = point.size();
-        found = true;
-    }
-    return best;
+    const std::optional<Mount> mount = holding(mounts(mountinfo), path);
+    return mount ? mount->fileSystem : std::string();
 }
 
 std::string fileSystemTypeOf(std::string_view path) {
-    const int fd = ::open(MountTable::path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const FileDescriptor fd(::open(MountTable::path, O_RDONLY | O_CLOEXEC));
+    if (!fd) {
         return {};
     }
-    const std::optional<std::string> text = wholeText(fd);
-    ::close(fd);
+    const std::optional<std::string> text = wholeText(fd.get());
     return text ? fileSystemTypeOf(*text, path) : std::string();
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "OrvaneCore/JSON/JSONValue.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 
 namespace orvane {
 
@@ -16,6 +19,10 @@ struct FileIdentity {
 
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
+
+// {"dev", "inode", "isDirectory"}, all required when reading.
+JSONValue toJSON(const FileIdentity& identity);
+FileIdentity fromJSON(const JSONValue& value, std::type_identity<FileIdentity>);
 
 } // namespace orvane
 

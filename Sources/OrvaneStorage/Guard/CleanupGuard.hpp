@@ -29,7 +29,7 @@ struct Input {
     // Shared by more than one application.
     bool shared = false;
     // Display names of the owning applications running now, in the order to name them.
-    std::vector<std::string> runningOwners;
+    std::vector<std::string> runningOwners = {};
     // A running process works inside this folder or its project.
     bool workedIn = false;
     // The item was not read completely.
@@ -37,10 +37,10 @@ struct Input {
     // The path lies inside the folders the product may change.
     bool insideAllowedRoots = true;
     // A reason prepared by the caller that limits the item to being offered.
-    std::optional<std::string> offerOnlyReason;
+    std::optional<std::string> offerOnlyReason = std::nullopt;
     bool needsAdmin = false;
     bool adminRemovable = false;
-    std::optional<AdminRefusal> adminRefusal;
+    std::optional<AdminRefusal> adminRefusal = std::nullopt;
     bool isApplication = false;
 };
 

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "OrvaneCore/Application/AppPaths.hpp"
+#include "OrvaneCore/Database/Database.hpp"
+#include "OrvaneCore/Stores/AuditLog.hpp"
+#include "OrvaneCore/Stores/UserAuthorization.hpp"
+#include "OrvaneCore/Time/Date.hpp"
+#include "OrvaneStorage/FileAccess/SafeFS.hpp"
+#include "OrvaneStorage/Quarantine/CleanupBatchResult.hpp"
+#include "OrvaneStorage/Quarantine/CleanupItemResult.hpp"
+#include "OrvaneStorage/Quarantine/DryRunEntry.hpp"
+#include "OrvaneStorage/Quarantine/PurgeResult.hpp"
+#include "OrvaneStorage/Quarantine/QuarantineJournal.hpp"
+#include "OrvaneStorage/Quarantine/QuarantinedItem.hpp"
+#include "OrvaneStorage/Quarantine/RecoveryReport.hpp"
+#include "OrvaneStorage/Quarantine/RestoreResult.hpp"
+#include "OrvaneStorage/Safety/ActionTarget.hpp"
+#include "OrvaneStorage/Safety/EmergencyStop.hpp"
+#include "OrvaneStorage/Safety/SafetyValidator.hpp"
+#include "OrvaneStorage/Safety/ValidatedTarget.hpp"
+#include "Platform/EntryCalls.hpp"
+#include "Platform/FileDescriptor.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// What a cleanup executor uses besides its fields; tests replace single parts.
+struct CleanupExecutorOptions {
+    Clock clock = systemClock();
+    std::shared_ptr<const platform::SystemCalls> calls = platform::SystemCalls::shared();
+    std::shared_ptr<const platform::EntryCalls> entries = platform::EntryCalls::shared();
+    // A random UUID in upper-case text; absent: the kernel's random bytes.
+    std::function<std::string()> uuid;
+};
+
+// Removes the user's items by moving them into the quarantine, from which they can be put
+// back or deleted for good, and settles what a crash left half done. Nothing is deleted
+// directly except by `deletePermanently`.
+//
+// Every destructive operation checks its own confirmation, journals each item before it
+// touches the disk (those rows are written with full synchronisation), audits the start and
+// refuses to act when that fails, moves by exclusive renames between folder descriptors
+// opened without following links, checks the item's identity before and after, and syncs
+// the folders involved before the final state is written. One exclusive lock on a file in
+// the data folder surrounds every operation, since the application and the command-line tool
+// share the quarantine; every change of a row names the state it expects the row to be in.
+//
+// Operations never fail as a whole: each gives one result per requested item, in request
+// order; only the emergency stop ends a batch early, between two items.
+class CleanupExecutor {
+public:
+    using Options = CleanupExecutorOptions;
+
+    // Migrates the journal and creates the quarantine folder; throws DatabaseError or
+    // std::filesystem::filesystem_error.
+    CleanupExecutor(AppPaths paths, std::shared_ptr<Database> db,
+                    std::shared_ptr<const SafetyValidator> validator,
+                    std::shared_ptr<AuditLog> audit, std::shared_ptr<EmergencyStop> emergencyStop,
+                    Options options = {});
+
+    const AppPaths& paths() const { return paths_; }
+    const SafetyValidator& validator() const { return *validator_; }
+    const QuarantineJournal& journal() const { return journal_; }
+
+    // Journal reads (see QuarantineJournal).
+    std::vector<QuarantinedItem> items(const std::vector<QuarantineState>& states) const;
+    std::optional<QuarantinedItem> item(std::int64_t id) const;
+    std::int64_t quarantinedBytes() const noexcept;
+    std::vector<QuarantinedItem> expiredItems(double retentionDays, Date now) const;
+
+    // The scopes a user confirms, and their digest.
+    static std::string scopeForQuarantine(const std::vector<ActionTarget>& targets);
+    static std::string scopeForRestore(const std::vector<std::int64_t>& itemIDs);
+    static std::string scopeForPurge(const std::vector<std::int64_t>& itemIDs);
+    static std::string scopeForPermanentDelete(const ActionTarget& target);
+    static std::string digest(std::vector<std::string> lines);
+    static std::string storedName(std::int64_t rowID, std::string_view name);
+
+    // What `quarantine` would do with each target; changes nothing on disk or in the journal,
+    // writes one audit row per target that would be quarantined.
+    std::vector<DryRunEntry> dryRun(const std::vector<ActionTarget>& targets);
+
+    // Moves the confirmed targets into one new batch folder of the quarantine.
+    CleanupBatchResult quarantine(const std::vector<ActionTarget>& targets,
+                                  const UserAuthorization& authorization);
+
+    // Puts committed items back where they came from, under a "(restored)" name when the
+    // place is taken; missing parent folders are made again.
+    std::vector<RestoreResult> restore(const std::vector<std::int64_t>& itemIDs,
+                                       const UserAuthorization& authorization);
+
+    using PurgeProgress = std::function<void(const PurgeEvent&)>;
+    // Deletes committed items (and ones an earlier purge left incomplete) for good.
+    PurgeResult purge(const std::vector<std::int64_t>& itemIDs,
+                      const UserAuthorization& authorization, const PurgeProgress& progress = {});
+
+    // Deletes one reviewed item in place, without the quarantine, through a hidden working
+    // name in its own folder.
+    CleanupItemResult deletePermanently(const ActionTarget& target,
+                                        const UserAuthorization& authorization);
+
+    // Settles the rows a crash left planned, restoring or purging from what lies on disk;
+    // reports quarantine entries no row accounts for. Never deletes anything.
+    RecoveryReport recoverInterrupted();
+
+    // The folder that records the working names of deletions under way.
+    std::filesystem::path pendingDeletions() const { return paths_.root / "PendingDeletions"; }
+
+private:
+    Date now() const { return options_.clock(); }
+    std::string newUUID() const;
+    std::optional<std::int64_t> quarantineDevice() const;
+    std::string storedPath(const QuarantinedItem& item) const;
+    CleanupItemResult move(const ValidatedTarget& validated, const std::string& batchID,
+                           int batchFD, const UserAuthorization& authorization);
+    void finishBatch(CleanupBatchResult& result, std::optional<std::int64_t> freeBefore,
+                     std::size_t targetCount);
+    std::optional<std::string> restoreOne(const QuarantinedItem& item, RestoreResult& result);
+    std::string restoreFailure(const QuarantinedItem& item, const std::string& description);
+
+    AppPaths paths_;
+    std::shared_ptr<Database> db_;
+    std::shared_ptr<const SafetyValidator> validator_;
+    std::shared_ptr<AuditLog> audit_;
+    std::shared_ptr<EmergencyStop> emergencyStop_;
+    Options options_;
+    SafeFS fs_;
+    QuarantineJournal journal_;
+};
+
+} // namespace orvane

@@ -1,0 +1,212 @@
+#include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
+#include "OrvaneStorage/Quarantine/Internal/QuarantineLock.hpp"
+#include "OrvaneStorage/Quarantine/QuarantineNames.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace orvane {
+
+namespace {
+
+constexpr int restoreAttempts = 100;
+
+// Opens `path` one component at a time without following links, making each missing folder
+// with mkdirat in the folder opened before it, so a link planted on the way is never used.
+platform::FileDescriptor openCreatingFolders(const SafeFS& fs, const platform::EntryCalls& entries,
+                                             const std::string& path) {
+    const std::optional<std::string> normal = PathUtil::normalize(path);
+    if (!normal) {
+        throw SafeFS::Failure(path, EINVAL, "not an absolute normalised path");
+    }
+    platform::FileDescriptor current = fs.openDirectory("/");
+    std::size_t start = 1;
+    while (start < normal->size()) {
+        std::size_t end = normal->find('/', start);
+        if (end == std::string::npos) {
+            end = normal->size();
+        }
+        const std::string component = normal->substr(start, end - start);
+        platform::FileDescriptor next = fs.openSubfolder(current.get(), component.c_str());
+        if (!next && errno == ENOENT) {
+            if (entries.mkdirat(current.get(), component.c_str(), 0777) != 0 && errno != EEXIST) {
+                throw SafeFS::Failure(normal->substr(0, end), errno, "create folder");
+            }
+            entries.fsync(current.get());
+            next = fs.openSubfolder(current.get(), component.c_str());
+        }
+        if (!next) {
+            throw SafeFS::Failure(
+                path, errno, "cannot open component '" + component + "' without following links");
+        }
+        current = std::move(next);
+        start = end + 1;
+    }
+    return current;
+}
+
+bool insideAllowedRoot(const std::string& path, const std::vector<std::string>& roots) {
+    for (const std::string& root : roots) {
+        if (root == "/" || SafetyPolicy::isSameOrInside(path, root)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<RestoreResult> CleanupExecutor::restore(const std::vector<std::int64_t>& itemIDs,
+                                                    const UserAuthorization& authorization) {
+    std::vector<RestoreResult> results;
+    const auto failAll = [&](const std::string& reason) {
+        for (const std::int64_t id : itemIDs) {
+            results.push_back(RestoreResult{.itemID = id, .error = reason});
+        }
+        return results;
+    };
+    if (!authorization.isValid(scopeForRestore(itemIDs), UserAuthorization::maximumAge, now())) {
+        audit_->record({.actor = AuditActor::user,
+                        .action = "restore",
+                        .target = std::to_string(itemIDs.size()) + " item(s)",
+                        .outcome = AuditOutcome::refused,
+                        .detail = "Missing or expired authorization"});
+        return failAll("Not confirmed, or the confirmation expired.");
+    }
+    if (itemIDs.empty()) {
+        return results;
+    }
+    const QuarantineLock lock(paths_.root, *options_.entries, *db_);
+    if (!lock.held()) {
+        return failAll(*lock.failure());
+    }
+
+    for (const std::int64_t id : itemIDs) {
+        RestoreResult& result = results.emplace_back(RestoreResult{.itemID = id});
+        if (emergencyStop_->isTriggered()) {
+            result.error = "Emergency stop";
+            continue;
+        }
+        std::optional<QuarantinedItem> row;
+        try {
+            row = journal_.item(id);
+        } catch (const std::exception&) {
+        }
+        if (!row || row->state != QuarantineState::committed) {
+            result.error = "Not in quarantine";
+            continue;
+        }
+        if (!insideAllowedRoot(row->originalPath, validator_->policy().allowedRoots())) {
+            result.error = "Original location is outside the allowed folders";
+            continue;
+        }
+        result.error = restoreOne(*row, result);
+    }
+    return results;
+}
+
+std::optional<std::string> CleanupExecutor::restoreOne(const QuarantinedItem& item,
+                                                       RestoreResult& result) {
+    const platform::EntryCalls& entries = *options_.entries;
+    const std::string parentPath = PathUtil::parent(item.originalPath).value_or("/");
+    platform::FileDescriptor parent;
+    platform::FileDescriptor batch;
+    try {
+        parent = openCreatingFolders(fs_, entries, parentPath);
+        batch = fs_.openDirectory((paths_.quarantine() / item.batchID).string());
+    } catch (const std::exception& error) {
+        return restoreFailure(item, error.what());
+    }
+
+    struct stat stored {};
+    if (options_.calls->fstatat(batch.get(), item.storedName.c_str(), &stored,
+                                AT_SYMLINK_NOFOLLOW) != 0 ||
+        stored.st_ino != item.identity.inode) {
+        // Only an entry that is gone or another object settles the row; any other failure
+        // to look leaves it in the quarantine for a later attempt.
+        const bool settled = errno == ENOENT || stored.st_ino != 0;
+        if (!settled) {
+            return restoreFailure(
+                item, SafeFS::Failure(storedPath(item), errno, "examine quarantined item").what());
+        }
+        try {
+            journal_.finish(item.id, QuarantineState::committed, QuarantineState::failed,
+                            "quarantined object missing or altered");
+        } catch (const std::exception&) {
+        }
+        return "The quarantined object is missing or was altered";
+    }
+
+    try {
+        audit_->recordOrThrow({.actor = AuditActor::user,
+                               .action = "restore",
+                               .target = item.originalPath,
+                               .outcome = AuditOutcome::started,
+                               .bytes = item.allocatedSize});
+    } catch (const std::exception& error) {
+        return restoreFailure(item, error.what());
+    }
+
+    const std::string name = PathUtil::lastComponent(item.originalPath);
+    for (int attempt = 0; attempt < restoreAttempts; ++attempt) {
+        const std::string candidateName =
+            attempt == 0 ? name : QuarantineNames::conflictName(name, attempt);
+        const std::string candidate = PathUtil::join(parentPath, candidateName);
+        try {
+            if (!journal_.markRestoring(
+                    item.id, attempt == 0 ? QuarantineState::committed : QuarantineState::restoring,
+                    candidate)) {
+                return restoreFailure(item, "The journal row of this item changed meanwhile.");
+            }
+        } catch (const std::exception& error) {
+            return restoreFailure(item, error.what());
+        }
+        if (entries.renameExclusive(batch.get(), item.storedName.c_str(), parent.get(),
+                                    candidateName.c_str()) == 0) {
+            entries.fsync(parent.get());
+            entries.fsync(batch.get());
+            try {
+                journal_.finish(item.id, QuarantineState::restoring, QuarantineState::restored,
+                                std::nullopt, candidate);
+            } catch (const std::exception&) {
+            }
+            audit_->record({.actor = AuditActor::user,
+                            .action = "restore",
+                            .target = item.originalPath,
+                            .outcome = AuditOutcome::succeeded,
+                            .detail = attempt == 0
+                                          ? std::string("Restored to original location")
+                                          : "Original location occupied; restored as " + candidate,
+                            .bytes = item.allocatedSize});
+            result.restoredPath = candidate;
+            result.conflict = attempt > 0;
+            return std::nullopt;
+        }
+        if (errno != EEXIST && errno != ENOTEMPTY) {
+            return restoreFailure(item, SafeFS::Failure(candidate, errno, "restore").what());
+        }
+    }
+    return restoreFailure(
+        item, SafeFS::Failure(item.originalPath, EEXIST, "restore (too many conflicts)").what());
+}
+
+std::string CleanupExecutor::restoreFailure(const QuarantinedItem& item,
+                                            const std::string& description) {
+    try {
+        if (const auto row = journal_.item(item.id);
+            row && row->state == QuarantineState::restoring) {
+            journal_.returnToCommitted(item.id);
+        }
+    } catch (const std::exception&) {
+    }
+    audit_->record({.actor = AuditActor::user,
+                    .action = "restore",
+                    .target = item.originalPath,
+                    .outcome = AuditOutcome::failed,
+                    .detail = description});
+    return description;
+}
+
+} // namespace orvane

@@ -1,0 +1,79 @@
+#include "OrvaneStorage/Quarantine/ConfirmationScope.hpp"
+
+#include "OrvaneStorage/Safety/ActionTarget.hpp"
+#include "OrvaneStorage/Safety/CanonicalText.hpp"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <openssl/evp.h>
+
+namespace orvane::ConfirmationScope {
+
+namespace {
+
+std::vector<std::string> idLines(const std::vector<std::int64_t>& itemIDs) {
+    std::vector<std::string> lines;
+    lines.reserve(itemIDs.size());
+    for (const std::int64_t id : itemIDs) {
+        lines.push_back(std::to_string(id));
+    }
+    return lines;
+}
+
+} // namespace
+
+std::string digest(std::vector<std::string> lines) {
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(lines.size());
+    for (std::string& line : lines) {
+        keyed.emplace_back(CanonicalText::composed(line), std::move(line));
+    }
+    // Composed UTF-8 in byte order is the order of Unicode scalar values.
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string joined;
+    for (std::size_t index = 0; index < keyed.size(); ++index) {
+        if (index > 0) {
+            joined += '\n';
+        }
+        joined += keyed[index].second;
+    }
+    std::array<unsigned char, EVP_MAX_MD_SIZE> hash{};
+    unsigned int length = 0;
+    EVP_Digest(joined.data(), joined.size(), hash.data(), &length, EVP_sha256(), nullptr);
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t index = 0; index < 8; ++index) {
+        text += hex[hash[index] >> 4];
+        text += hex[hash[index] & 0x0F];
+    }
+    return text;
+}
+
+std::string targetLine(const ActionTarget& target) {
+    return target.id + "|" + target.path;
+}
+
+std::string forQuarantine(const std::vector<ActionTarget>& targets) {
+    std::vector<std::string> lines;
+    lines.reserve(targets.size());
+    for (const ActionTarget& target : targets) {
+        lines.push_back(targetLine(target));
+    }
+    return "cleanup:" + digest(std::move(lines));
+}
+
+std::string forRestore(const std::vector<std::int64_t>& itemIDs) {
+    return "restore:" + digest(idLines(itemIDs));
+}
+
+std::string forPurge(const std::vector<std::int64_t>& itemIDs) {
+    return "purge:" + digest(idLines(itemIDs));
+}
+
+std::string forPermanentDelete(const ActionTarget& target) {
+    return "delete-permanent:" + digest({targetLine(target)});
+}
+
+} // namespace orvane::ConfirmationScope

@@ -1,0 +1,148 @@
+#include "OrvaneStorage/Safety/SafetyPolicy.hpp"
+
+#include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneStorage/Rules/RuleEngine.hpp"
+#include "OrvaneStorage/Safety/CanonicalText.hpp"
+
+#include <cstdlib>
+
+namespace orvane {
+
+namespace {
+
+bool isRunningUsersHome(const std::string& home) {
+    const char* running = std::getenv("HOME");
+    return running != nullptr && *running != '\0' && home == running;
+}
+
+std::vector<std::string> normalisedAll(const std::vector<std::string>& paths) {
+    std::vector<std::string> result;
+    for (const std::string& path : paths) {
+        if (auto normal = PathUtil::normalize(path)) {
+            result.push_back(std::move(*normal));
+        }
+    }
+    return result;
+}
+
+Refusal refusal(RefusalCode code, const char* message) {
+    return Refusal{code, message};
+}
+
+} // namespace
+
+const std::vector<std::string>& SafetyPolicy::libraryFolderNames() {
+    static const std::vector<std::string> names = {"Caches",           "Application Support",
+                                                   "Containers",       "Group Containers",
+                                                   "Preferences",      "Logs",
+                                                   "Developer",        "Saved Application State",
+                                                   "LaunchAgents",     "HTTPStorages",
+                                                   "WebKit",           "Application Scripts",
+                                                   "Mobile Documents", "CloudStorage",
+                                                   "Keychains"};
+    return names;
+}
+
+const std::vector<std::string>& SafetyPolicy::homeFolderNames() {
+    static const std::vector<std::string> names = {
+        "Documents", "Desktop",      "Downloads", "Pictures", "Movies", "Music",
+        "Public",    "Applications", ".Trash",    ".config",  ".cache", ".local"};
+    return names;
+}
+
+SafetyPolicy::SafetyPolicy(std::string home, std::optional<std::vector<std::string>> allowedRoots,
+                           std::optional<std::string> ownData)
+    : SafetyPolicy(home, std::move(allowedRoots), std::move(ownData),
+                   platform::PlaceMap::forHome(home)) {}
+
+SafetyPolicy::SafetyPolicy(std::string home, std::optional<std::vector<std::string>> allowedRoots,
+                           std::optional<std::string> ownData, const platform::PlaceMap& places)
+    : home_(std::move(home)) {
+    if (allowedRoots) {
+        allowedRoots_ = normalisedAll(*allowedRoots);
+    } else {
+        std::vector<std::string> roots{home_};
+        if (isRunningUsersHome(home_)) {
+            for (std::string& area :
+                 RuleEngine::systemDataPlaces(places, RuleEngine::userTempRoot())) {
+                roots.push_back(std::move(area));
+            }
+        }
+        allowedRoots_ = normalisedAll(roots);
+    }
+    if (ownData) {
+        ownData_ = PathUtil::normalize(*ownData);
+    }
+
+    // Each macOS folder stands with its places here, so that neither spelling is removable.
+    const auto add = [this, &places](const std::string& folder) {
+        structural_.insert(CanonicalText::composed(folder));
+        for (const std::string& place : places.linuxPlaces(folder)) {
+            structural_.insert(CanonicalText::composed(place));
+        }
+    };
+    add(home_);
+    add(PathUtil::join(home_, "Library"));
+    for (const std::string& name : libraryFolderNames()) {
+        add(PathUtil::join(home_, "Library/" + name));
+    }
+    for (const std::string& name : homeFolderNames()) {
+        add(PathUtil::join(home_, name));
+    }
+    for (const std::string& folder : platform::PlaceMap::linuxSystemFolders()) {
+        add(folder);
+    }
+    for (const std::string& root : allowedRoots_) {
+        add(root);
+    }
+}
+
+bool SafetyPolicy::isSameOrInside(std::string_view path, std::string_view folder) {
+    return CanonicalText::equal(path, folder) || isInside(path, folder);
+}
+
+bool SafetyPolicy::isInside(std::string_view path, std::string_view folder) {
+    if (folder == "/") {
+        return path != "/" && !path.empty() && path.front() == '/';
+    }
+    return CanonicalText::hasPrefix(path, std::string(folder) + "/");
+}
+
+std::function<std::optional<std::string>(const std::string& path)>
+SafetyPolicy::refusalMessages() const {
+    return [policy = *this](const std::string& path) -> std::optional<std::string> {
+        if (auto refusal = policy.pathRefusal(path)) {
+            return std::move(refusal->message);
+        }
+        return std::nullopt;
+    };
+}
+
+std::optional<Refusal> SafetyPolicy::pathRefusal(std::string_view path) const {
+    const std::optional<std::string> normal = PathUtil::normalize(path);
+    if (!normal || *normal != path) {
+        return refusal(RefusalCode::invalidPath, "The path is not a normalised absolute path.");
+    }
+    bool insideRoot = false;
+    for (const std::string& root : allowedRoots_) {
+        if (!CanonicalText::equal(root, path) && isInside(path, root)) {
+            insideRoot = true;
+            break;
+        }
+    }
+    if (!insideRoot) {
+        return refusal(RefusalCode::outsideAllowedRoots,
+                       "Outside the folders Kestrin is allowed to change.");
+    }
+    if (structural_.contains(CanonicalText::composed(path))) {
+        return refusal(RefusalCode::structuralDirectory,
+                       "This is a standard folder of the home directory, not a removable item.");
+    }
+    if (ownData_ && (isSameOrInside(path, *ownData_) || isInside(*ownData_, path))) {
+        return refusal(RefusalCode::ownData,
+                       "Kestrin's own data (including its quarantine) is not a cleanup target.");
+    }
+    return std::nullopt;
+}
+
+} // namespace orvane

@@ -1,0 +1,301 @@
+#include "OrvaneStorage/Safety/SafetyValidator.hpp"
+
+#include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneCore/Records/DataCategory.hpp"
+#include "OrvaneStorage/Guard/CleanupGuard.hpp"
+#include "OrvaneStorage/Planner/CleanupLocations.hpp"
+#include "OrvaneStorage/Safety/CanonicalText.hpp"
+#include "OrvaneStorage/Safety/OpenFiles.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <sys/stat.h>
+
+namespace orvane {
+
+namespace {
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+Refusal refusal(RefusalCode code, std::string message) {
+    return Refusal{code, std::move(message)};
+}
+
+constexpr const char* workedInReason = "a process working in this folder";
+constexpr const char* runFromReason = "a program running from this folder";
+
+} // namespace
+
+SafetyValidator::SafetyValidator(std::shared_ptr<const RuleEngine> rules, SafetyPolicy policy,
+                                 std::shared_ptr<const ProcessActivityProvider> activity,
+                                 Services services)
+    : rules_(std::move(rules)), policy_(std::move(policy)), activity_(std::move(activity)),
+      services_(std::move(services)), fs_(services_.calls) {
+    const platform::PlaceMap places = platform::PlaceMap::forHome(policy_.home());
+    for (const char* location : {"/Library/Caches", "/Library/Logs", "/private/var/log"}) {
+        systemLocations_.emplace_back(location);
+        for (std::string& place : places.linuxPlaces(location)) {
+            systemLocations_.push_back(std::move(place));
+        }
+    }
+    temporaryRoots_.emplace_back("/private/var/folders");
+    for (std::string& place : places.linuxPlaces("/private/var/folders")) {
+        temporaryRoots_.push_back(std::move(place));
+    }
+}
+
+bool SafetyValidator::inSystemLocation(const std::string& path) const {
+    for (const std::string& location : systemLocations_) {
+        if (SafetyPolicy::isSameOrInside(path, location)) {
+            return true;
+        }
+    }
+    for (const std::string& root : temporaryRoots_) {
+        if (CanonicalText::hasPrefix(path, root + "/")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+SafetyValidator::Result SafetyValidator::validate(const ActionTarget& target) const {
+    const std::string& path = target.path;
+
+    // 1. The path alone.
+    if (auto refused = policy_.pathRefusal(path)) {
+        return *refused;
+    }
+
+    // 2. The way to the item, without following links.
+    SafeFS::Parent parent;
+    try {
+        parent = fs_.openParent(path);
+    } catch (const SafeFS::Failure&) {
+        return refusal(RefusalCode::symlinkInPath,
+                       "A folder on the way to this item is a symbolic link or no longer exists; "
+                       "the item may not be what was reviewed.");
+    }
+
+    // 3 to 5. The item itself, as reviewed.
+    const std::optional<SafeFS::Examined> item = fs_.identity(parent.fd.get(), parent.name);
+    if (!item) {
+        return refusal(RefusalCode::missing, "The item no longer exists.");
+    }
+    if (item->isSymlink) {
+        return refusal(RefusalCode::isSymlink, "The item is a symbolic link.");
+    }
+    if (item->identity != target.identity) {
+        return refusal(RefusalCode::identityChanged,
+                       "The item at this path is not the one that was reviewed (it was replaced "
+                       "since the scan).");
+    }
+    const bool isDirectory = item->identity.isDirectory;
+
+    // 6. Mount point: the item lies on another device than its folder.
+    struct stat parentStatus {};
+    if (fs_.calls().fstat(parent.fd.get(), &parentStatus) == 0 &&
+        static_cast<std::int64_t>(parentStatus.st_dev) != item->identity.dev) {
+        return refusal(RefusalCode::mountPoint, "This is a mount point of another volume.");
+    }
+    parent.fd.reset();
+
+    // 7. The verdict of the rules now, and the first risk.
+    const Classification classification = rules_->classify(path, isDirectory);
+    std::optional<std::string> decidingRule = classification.ruleID;
+    if (decidingRule && CleanupLocations::isGenericLocationRule(*decidingRule)) {
+        decidingRule.reset();
+    }
+    const bool modelApproved = target.isModelApproved();
+    RiskLevel risk = (!decidingRule && modelApproved) ? RiskLevel::safe : classification.risk;
+    if (target.externalRiskHint) {
+        risk = std::max(risk, *target.externalRiskHint);
+    }
+    // A model's approval never lowers what the rules call protected.
+    if (classification.risk == RiskLevel::protected_) {
+        risk = RiskLevel::protected_;
+    }
+
+    // 8. Ownership.
+    std::set<std::string> owners;
+    for (const std::string& id : classification.ownerBundleIDs) {
+        owners.insert(lowered(id));
+    }
+    std::optional<bool> ownerInstalled;
+    if (!classification.ownerBundleIDs.empty()) {
+        ownerInstalled = false;
+    }
+    std::optional<std::string> ownerName = classification.ownerName;
+    bool isApplication = false;
+    bool isOrphan = false;
+    bool shared = false;
+    if (services_.ownership) {
+        if (const std::shared_ptr<const OwnershipGraph> graph = services_.ownership()) {
+            for (const InstalledApp& app : graph->apps) {
+                if (app.path == path) {
+                    isApplication = true;
+                    for (const std::string& id : app.allBundleIDs()) {
+                        owners.insert(lowered(id));
+                    }
+                    break;
+                }
+            }
+            if (!classification.ownerBundleIDs.empty()) {
+                ownerInstalled = std::any_of(
+                    classification.ownerBundleIDs.begin(), classification.ownerBundleIDs.end(),
+                    [&](const std::string& id) { return graph->isInstalled(id); });
+            }
+            if (const auto orphan = graph->orphan(path); orphan && orphan->path == path) {
+                isOrphan = true;
+                if (!modelApproved) {
+                    risk = std::max(risk, RiskLevel::medium);
+                }
+            }
+            const std::vector<OwnerMatch> matches = graph->owners(path);
+            std::set<std::string> distinct;
+            for (const OwnerMatch& match : matches) {
+                owners.insert(lowered(match.bundleID));
+                distinct.insert(match.bundleID);
+                shared = shared || match.shared;
+            }
+            shared = shared || distinct.size() > 1;
+            if (shared) {
+                risk = std::max(risk, RiskLevel::high);
+            }
+            if (!matches.empty() && matches.front().confidence == Confidence::high && !shared) {
+                ownerInstalled = true;
+                if (!ownerName) {
+                    ownerName = matches.front().appName;
+                }
+            }
+        }
+    }
+
+    // 9. Protected by risk.
+    if (risk == RiskLevel::protected_) {
+        return refusal(RefusalCode::protected_,
+                       "Protected: " + classification.title + ". Kestrin never removes this.");
+    }
+
+    // 10. Something inside that is never removed.
+    if (isDirectory) {
+        if (auto reason =
+                rules_->protectedInside(path, !decidingRule && !isApplication, 4, 20000)) {
+            return refusal(RefusalCode::protected_,
+                           "It holds " + *reason +
+                               ", which Kestrin never removes. Remove the other items inside it "
+                               "one by one.");
+        }
+    }
+
+    // 11. In use.
+    std::vector<std::string> reasons;
+    if (!owners.empty()) {
+        const std::set<std::string> running = activity_->runningBundleIDs();
+        for (const std::string& owner : owners) {
+            if (running.contains(owner)) {
+                reasons.push_back(owner);
+            }
+        }
+    }
+    bool needsSibling = false;
+    if (decidingRule) {
+        if (const auto rule = rules_->rule(*decidingRule); rule && !rule->requiresSibling.empty()) {
+            needsSibling = true;
+        }
+    }
+    const std::string workFolder =
+        needsSibling ? PathUtil::parent(path).value_or("/") : std::string(path);
+    if (activity_->isWorkedIn(workFolder)) {
+        reasons.emplace_back(workedInReason);
+    }
+    if (isDirectory && activity_->isRunFrom(path)) {
+        reasons.emplace_back(runFromReason);
+    }
+    if (!needsSibling && !classification.busyProcesses.empty()) {
+        const std::set<std::string> names = activity_->runningProcessNames();
+        for (const std::string& name : classification.busyProcesses) {
+            if (names.contains(lowered(name))) {
+                reasons.push_back(name);
+            }
+        }
+    }
+    if (classification.category == DataCategory::downloadedModel && !reasons.empty()) {
+        const std::set<std::string> open =
+            services_.openPaths ? services_.openPaths() : OpenFiles::paths();
+        if (!OpenFiles::anyInside(path, open)) {
+            std::erase_if(reasons, [](const std::string& reason) {
+                return reason == workedInReason || reason == runFromReason;
+            });
+        }
+    }
+    if (!reasons.empty()) {
+        std::sort(reasons.begin(), reasons.end());
+        reasons.erase(std::unique(reasons.begin(), reasons.end()), reasons.end());
+        std::string joined;
+        for (const std::string& reason : reasons) {
+            joined += (joined.empty() ? "" : ", ") + reason;
+        }
+        return refusal(RefusalCode::inUse, "In use by " + joined + ". Quit it and try again.");
+    }
+
+    // 12. Whether the user had to confirm this item on its own.
+    std::optional<std::string> guardReason;
+    const GuardQuestion question{
+        .path = path,
+        .home = policy_.home(),
+        .classification = classification,
+        .ownerInstalled = ownerInstalled,
+        .ownerName = ownerName,
+        .shared = shared,
+        .isApplication = isApplication,
+    };
+    if (services_.guard) {
+        guardReason = services_.guard(question);
+    } else {
+        guardReason = CleanupGuard::reason({.path = question.path,
+                                            .home = question.home,
+                                            .classification = question.classification,
+                                            .ownerInstalled = question.ownerInstalled,
+                                            .ownerName = question.ownerName,
+                                            .shared = question.shared,
+                                            .isApplication = question.isApplication});
+    }
+    bool needsConfirmation = false;
+    if (guardReason || risk > RiskLevel::medium || isApplication) {
+        needsConfirmation = true;
+    } else if (SafetyPolicy::isSameOrInside(path, policy_.home())) {
+        if (modelApproved) {
+            needsConfirmation = false;
+        } else if (!classification.ruleID || isOrphan) {
+            needsConfirmation = true;
+        } else if (CleanupLocations::isGenericLocationRule(*classification.ruleID) &&
+                   static_cast<int>(classification.category) >
+                       static_cast<int>(DataCategory::installer)) {
+            needsConfirmation = true;
+        }
+    } else {
+        needsConfirmation = !(inSystemLocation(path) && modelApproved);
+    }
+    if (needsConfirmation && !target.individuallyConfirmed) {
+        return refusal(RefusalCode::needsIndividualConfirmation,
+                       guardReason.value_or(classification.title +
+                                            " is not a plain rebuildable cache; it has to be "
+                                            "confirmed on its own."));
+    }
+
+    // 13. Passed.
+    Classification adjusted = classification;
+    adjusted.risk = risk;
+    return ValidatedTarget{
+        .target = target,
+        .classification = std::move(adjusted),
+        .effectiveRisk = risk,
+        .allocatedSize = target.allocatedSize,
+    };
+}
+
+} // namespace orvane

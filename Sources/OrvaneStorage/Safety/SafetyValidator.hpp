@@ -1,0 +1,90 @@
+#pragma once
+
+#include "OrvaneStorage/FileAccess/SafeFS.hpp"
+#include "OrvaneStorage/Inventory/OwnershipGraph.hpp"
+#include "OrvaneStorage/Inventory/ProcessActivityProvider.hpp"
+#include "OrvaneStorage/Rules/Classification.hpp"
+#include "OrvaneStorage/Rules/RuleEngine.hpp"
+#include "OrvaneStorage/Safety/ActionTarget.hpp"
+#include "OrvaneStorage/Safety/Refusal.hpp"
+#include "OrvaneStorage/Safety/SafetyPolicy.hpp"
+#include "OrvaneStorage/Safety/ValidatedTarget.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace orvane {
+
+// The last check of one item on the disk as it is now, right before anything moves or
+// deletes it: the policy, the way to the item without following links, its identity against
+// the review, mount points, the rules' verdict, ownership and outside hints weighed into one
+// effective risk, protected contents, use by running programs and the need for the user's
+// confirmation of this item alone. The answer is a validated target or a refusal, never an
+// error.
+//
+// Invariant: nothing changes after creation; one validator serves every thread at once.
+// The functions it is given must be safe to call from any thread.
+class SafetyValidator {
+public:
+    // The latest ownership graph, or none.
+    using Ownership = std::function<std::shared_ptr<const OwnershipGraph>()>;
+
+    // What the cleanup guard is asked of one item; the other facts of the guard's input are
+    // fixed for this caller (nothing running, not worked in, readable, inside the allowed
+    // roots, no offer-only or administrator reasons).
+    struct GuardQuestion {
+        std::string path;
+        std::string home;
+        Classification classification;
+        std::optional<bool> ownerInstalled;
+        std::optional<std::string> ownerName;
+        bool shared = false;
+        bool isApplication = false;
+    };
+    // The first guard reason that applies, as a sentence, or none.
+    using Guard = std::function<std::optional<std::string>(const GuardQuestion&)>;
+    // Every file path any process holds open.
+    using OpenPaths = std::function<std::set<std::string>()>;
+
+    using Result = std::variant<ValidatedTarget, Refusal>;
+
+    struct Services {
+        Ownership ownership = {};
+        // Absent: the cleanup guard.
+        Guard guard = {};
+        // Absent: the processes of this system.
+        OpenPaths openPaths = {};
+        std::shared_ptr<const platform::SystemCalls> calls = platform::SystemCalls::shared();
+    };
+
+    SafetyValidator(std::shared_ptr<const RuleEngine> rules, SafetyPolicy policy,
+                    std::shared_ptr<const ProcessActivityProvider> activity, Services services);
+
+    const RuleEngine& rules() const { return *rules_; }
+    const SafetyPolicy& policy() const { return policy_; }
+
+    Result validate(const ActionTarget& target) const;
+
+    // The system folders outside the home folder where an item the model approved may pass
+    // without its own confirmation: the macOS places and their places here.
+    const std::vector<std::string>& systemLocations() const { return systemLocations_; }
+    const std::vector<std::string>& temporaryRoots() const { return temporaryRoots_; }
+
+private:
+    bool inSystemLocation(const std::string& path) const;
+
+    std::shared_ptr<const RuleEngine> rules_;
+    SafetyPolicy policy_;
+    std::shared_ptr<const ProcessActivityProvider> activity_;
+    Services services_;
+    SafeFS fs_;
+    std::vector<std::string> systemLocations_;
+    std::vector<std::string> temporaryRoots_;
+};
+
+} // namespace orvane

@@ -1,0 +1,185 @@
+#include "OrvaneStorage/Quarantine/TreeRemoval.hpp"
+#include "QuarantineTestSupport.hpp"
+#include "Support/TestVolume.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+using testing::exists;
+using testing::QuarantineFixture;
+
+class QuarantinePurgeTest : public ::testing::Test {
+protected:
+    QuarantineFixture fixture;
+};
+
+TEST_F(QuarantinePurgeTest, PurgesWithProgressAndTidiesBatchFolders) {
+    std::vector<std::int64_t> ids;
+    for (const char* name : {"one", "two", "three"}) {
+        const std::string folder = fixture.makeFolder(std::string("misc/") + name);
+        fixture.makeFile(std::string("misc/") + name + "/deep/data.bin", 100000);
+        ids.push_back(fixture.quarantineOne(folder));
+    }
+    std::vector<PurgeEvent> events;
+    const PurgeResult result = fixture.executor->purge(
+        ids, fixture.confirmPurge(ids), [&](const PurgeEvent& event) { events.push_back(event); });
+
+    EXPECT_EQ(result.purged, ids);
+    EXPECT_TRUE(result.failed.empty());
+    ASSERT_TRUE(result.recovered.has_value());
+    EXPECT_EQ(result.recovered->expected, 3 * 4096);
+    const std::vector<PurgeEvent> expected = {
+        PurgeEvents::Started{ids[0], 4096}, PurgeEvents::Finished{ids[0], 4096, true},
+        PurgeEvents::Started{ids[1], 4096}, PurgeEvents::Finished{ids[1], 4096, true},
+        PurgeEvents::Started{ids[2], 4096}, PurgeEvents::Finished{ids[2], 4096, true}};
+    EXPECT_EQ(events, expected);
+    EXPECT_TRUE(std::filesystem::is_empty(fixture.paths.quarantine()));
+    for (const std::int64_t id : ids) {
+        EXPECT_EQ(fixture.executor->item(id)->state, QuarantineState::purged);
+    }
+    EXPECT_EQ(fixture.executor->quarantinedBytes(), 0);
+    // The same ids again are no longer in the quarantine.
+    const PurgeResult again = fixture.executor->purge({ids[0]}, fixture.confirmPurge({ids[0]}));
+    ASSERT_EQ(again.failed.size(), 1u);
+    EXPECT_EQ(again.failed[0].error, "Not in quarantine");
+}
+
+TEST_F(QuarantinePurgeTest, AnEntryDeletedByHandCountsAsPurged) {
+    const std::int64_t id = fixture.quarantineOne(fixture.makeFile("misc/handled"));
+    std::filesystem::remove(fixture.storedPath(id));
+    const PurgeResult result = fixture.executor->purge({id}, fixture.confirmPurge({id}));
+    EXPECT_EQ(result.purged, std::vector<std::int64_t>{id});
+    EXPECT_EQ(result.recovered->expected, 4096);
+}
+
+TEST_F(QuarantinePurgeTest, RefusesWithoutConfirmationAndTouchesNothing) {
+    const std::int64_t id = fixture.quarantineOne(fixture.makeFile("misc/kept"));
+    const PurgeResult result =
+        fixture.executor->purge({id}, UserAuthorization(CleanupExecutor::scopeForPurge({id}), false,
+                                                        fixture.clockNow.addingSeconds(-301)));
+    ASSERT_EQ(result.failed.size(), 1u);
+    EXPECT_EQ(result.failed[0].error, "Not confirmed, or the confirmation expired.");
+    EXPECT_FALSE(result.recovered.has_value());
+    EXPECT_TRUE(exists(fixture.storedPath(id)));
+    EXPECT_EQ(fixture.auditTrail("purge"),
+              (std::vector<std::string>{"refused|1 item(s)|Missing or expired authorization"}));
+}
+
+TEST_F(QuarantinePurgeTest, LeftoversKeepTheRowPurgingUntilALaterPurge) {
+    const std::string folder = fixture.makeFolder("misc/stubborn");
+    fixture.makeFile("misc/stubborn/a");
+    fixture.makeFile("misc/stubborn/b");
+    const std::int64_t id = fixture.quarantineOne(folder);
+    // The first purge cannot unlink "b".
+    CleanupExecutorOptions options;
+    auto entries = std::make_shared<platform::EntryCalls>(platform::EntryCalls::real());
+    const auto realUnlink = entries->unlinkat;
+    bool refuse = true;
+    entries->unlinkat = [&, realUnlink](int dirFD, const char* name, int flags) {
+        if (refuse && std::string_view(name) == "b") {
+            errno = EPERM;
+            return -1;
+        }
+        return realUnlink(dirFD, name, flags);
+    };
+    options.entries = entries;
+    fixture.open(options);
+
+    std::vector<PurgeEvent> events;
+    PurgeResult result =
+        fixture.executor->purge({id}, fixture.confirmPurge({id}),
+                                [&](const PurgeEvent& event) { events.push_back(event); });
+    ASSERT_EQ(result.failed.size(), 1u);
+    EXPECT_EQ(result.failed[0].error, "b: Operation not permitted");
+    EXPECT_EQ(events.back(), PurgeEvent(PurgeEvents::Finished{id, 4096, false}));
+    EXPECT_EQ(fixture.executor->item(id)->state, QuarantineState::purging);
+    EXPECT_TRUE(exists(fixture.storedPath(id) + "/b"));
+    EXPECT_FALSE(exists(fixture.storedPath(id) + "/a"));
+    EXPECT_EQ(fixture.executor->recoverInterrupted().purgeIncomplete, 1);
+
+    refuse = false;
+    result = fixture.executor->purge({id}, fixture.confirmPurge({id}));
+    EXPECT_EQ(result.purged, std::vector<std::int64_t>{id});
+    EXPECT_EQ(fixture.executor->item(id)->state, QuarantineState::purged);
+}
+
+class TreeRemovalTest : public ::testing::Test {
+protected:
+    testing::TemporaryFolder folder;
+
+    std::vector<std::string> removeAt(const std::string& name,
+                                      const TreeRemoval& removal = TreeRemoval()) {
+        const platform::FileDescriptor fd(::open(folder.string().c_str(), O_RDONLY | O_DIRECTORY));
+        return removal.remove(fd.get(), name);
+    }
+};
+
+TEST_F(TreeRemovalTest, RemovesLinksNotWhatTheyPointTo) {
+    folder.makeFolder("keep");
+    folder.writeFile("keep/precious", 10);
+    folder.makeFolder("tree/sub");
+    std::filesystem::create_directory_symlink(folder.path() / "keep", folder.path() / "tree/link");
+    std::filesystem::create_symlink(folder.path() / "keep/precious",
+                                    folder.path() / "tree/sub/file-link");
+    EXPECT_TRUE(removeAt("tree").empty());
+    EXPECT_FALSE(exists(folder / "tree"));
+    EXPECT_TRUE(exists(folder / "keep/precious"));
+    EXPECT_TRUE(removeAt("never-there").empty());
+}
+
+TEST_F(TreeRemovalTest, OpensFoldersThatLackOwnerPermissions) {
+    folder.makeFolder("tree/locked/inner");
+    folder.writeFile("tree/locked/inner/file", 10);
+    ::chmod((folder / "tree/locked").c_str(), 0);
+    EXPECT_TRUE(removeAt("tree").empty());
+    EXPECT_FALSE(exists(folder / "tree"));
+}
+
+TEST_F(TreeRemovalTest, StopsAtTheDepthLimit) {
+    std::string relative = "tree";
+    for (int depth = 1; depth < 600; ++depth) {
+        relative += "/d";
+    }
+    folder.makeFolder(relative);
+    EXPECT_EQ(removeAt("tree"), std::vector<std::string>{"d: too deep"});
+    EXPECT_TRUE(exists(folder / "tree"));
+}
+
+TEST_F(TreeRemovalTest, GathersAtMostFiftyOneProblems) {
+    folder.makeFolder("tree");
+    for (int index = 0; index < 200; ++index) {
+        folder.writeFile("tree/f" + std::to_string(index), 1);
+    }
+    auto entries = std::make_shared<platform::EntryCalls>(platform::EntryCalls::real());
+    int tried = 0;
+    entries->unlinkat = [&](int, const char*, int) {
+        ++tried;
+        errno = EPERM;
+        return -1;
+    };
+    const auto errors = removeAt("tree", TreeRemoval(platform::SystemCalls::shared(), entries));
+    EXPECT_EQ(errors.size(), 51u);
+    EXPECT_EQ(tried, 51);
+    EXPECT_EQ(TreeRemoval::summary(errors).find("; "), errors[0].size());
+}
+
+TEST_F(TreeRemovalTest, LeavesAMountedVolumeAlone) {
+    folder.makeFolder("tree/mnt");
+    folder.writeFile("tree/own", 1);
+    std::string why;
+    auto volume = testing::TestVolume::make(
+        testing::TestVolume::Kind::ext4, {.mountOptions = "", .mountAt = folder / "tree/mnt"}, why);
+    if (!volume) {
+        GTEST_SKIP() << why;
+    }
+    std::ofstream(*volume / "on-the-volume") << "x";
+    EXPECT_EQ(removeAt("tree"), std::vector<std::string>{"mnt: changed or is a mount point"});
+    EXPECT_TRUE(exists(*volume / "on-the-volume"));
+    EXPECT_FALSE(exists(folder / "tree/own"));
+}
+
+} // namespace
+} // namespace orvane

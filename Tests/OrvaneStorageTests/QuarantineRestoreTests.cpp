@@ -1,0 +1,122 @@
+#include "QuarantineTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+using testing::exists;
+using testing::QuarantineFixture;
+
+class QuarantineRestoreTest : public ::testing::Test {
+protected:
+    QuarantineFixture fixture;
+
+    RestoreResult restoreOne(std::int64_t id) {
+        const auto results = fixture.executor->restore({id}, fixture.confirmRestore({id}));
+        EXPECT_EQ(results.size(), 1u);
+        return results.at(0);
+    }
+};
+
+TEST_F(QuarantineRestoreTest, PutsAnItemBackAndJournalsIt) {
+    const std::string folder = fixture.makeFolder("misc/Project");
+    fixture.makeFile("misc/Project/a.txt");
+    const FileIdentity identity = QuarantineFixture::identityOf(folder);
+    const std::int64_t id = fixture.quarantineOne(folder);
+
+    const RestoreResult result = restoreOne(id);
+
+    EXPECT_EQ(result, (RestoreResult{.itemID = id, .restoredPath = folder, .conflict = false}));
+    EXPECT_EQ(QuarantineFixture::identityOf(folder), identity);
+    EXPECT_TRUE(exists(folder + "/a.txt"));
+    const QuarantinedItem row = *fixture.executor->item(id);
+    EXPECT_EQ(row.state, QuarantineState::restored);
+    EXPECT_EQ(row.restoredPath, folder);
+    const auto trail = fixture.auditTrail("restore");
+    EXPECT_EQ(trail,
+              (std::vector<std::string>{"started|" + folder + "|",
+                                        "succeeded|" + folder + "|Restored to original location"}));
+    // The same id again is no longer in the quarantine.
+    EXPECT_EQ(restoreOne(id).error, "Not in quarantine");
+}
+
+TEST_F(QuarantineRestoreTest, UsesConflictNamesUpToTheNinetyNinth) {
+    const std::string report = fixture.makeFile("docs/Report.pdf");
+    const std::int64_t first = fixture.quarantineOne(report);
+    fixture.makeFile("docs/Report.pdf");
+    RestoreResult result = restoreOne(first);
+    EXPECT_EQ(result.restoredPath, fixture.path("docs/Report (restored).pdf"));
+    EXPECT_TRUE(result.conflict);
+    EXPECT_EQ(fixture.auditTrail("restore").back(),
+              "succeeded|" + report + "|Original location occupied; restored as " +
+                  fixture.path("docs/Report (restored).pdf"));
+
+    // Every place taken: the item stays, its row returns to committed.
+    const std::int64_t second = fixture.quarantineOne(fixture.makeFile("docs/Report.pdf"));
+    fixture.makeFile("docs/Report.pdf");
+    for (int n = 2; n <= 99; ++n) {
+        fixture.makeFile("docs/Report (restored " + std::to_string(n) + ").pdf");
+    }
+    result = restoreOne(second);
+    EXPECT_EQ(result.error, "restore (too many conflicts) (" + report + "): File exists");
+    const QuarantinedItem row = *fixture.executor->item(second);
+    EXPECT_EQ(row.state, QuarantineState::committed);
+    EXPECT_FALSE(row.restoredPath.has_value());
+    EXPECT_TRUE(exists(fixture.storedPath(second)));
+    // A non-empty folder in the way counts as taken too.
+    std::filesystem::remove(fixture.path("docs/Report (restored 57).pdf"));
+    fixture.makeFile("docs/Report (restored 57).pdf/inside");
+    std::filesystem::remove(fixture.path("docs/Report (restored 99).pdf"));
+    result = restoreOne(second);
+    EXPECT_EQ(result.restoredPath, fixture.path("docs/Report (restored 99).pdf"));
+}
+
+TEST_F(QuarantineRestoreTest, MakesMissingParentsWithoutFollowingLinks) {
+    const std::string deep = fixture.makeFile("gone/a/b/item");
+    const std::int64_t id = fixture.quarantineOne(deep);
+    std::filesystem::remove_all(fixture.path("gone"));
+    EXPECT_EQ(restoreOne(id).restoredPath, deep);
+
+    // A parent that became a link is not followed and nothing is made through it.
+    const std::int64_t linked = fixture.quarantineOne(fixture.makeFile("moved/x/item"));
+    std::filesystem::remove_all(fixture.path("moved"));
+    fixture.makeFolder("elsewhere");
+    std::filesystem::create_directory_symlink(fixture.path("elsewhere"), fixture.path("moved"));
+    const RestoreResult result = restoreOne(linked);
+    EXPECT_EQ(result.error, "cannot open component 'moved' without following links (" +
+                                fixture.path("moved/x") + "): Not a directory");
+    EXPECT_TRUE(std::filesystem::is_empty(fixture.path("elsewhere")));
+    EXPECT_EQ(fixture.executor->item(linked)->state, QuarantineState::committed);
+    EXPECT_EQ(fixture.auditTrail("restore").back(),
+              "failed|" + fixture.path("moved/x/item") + "|" + *result.error);
+}
+
+TEST_F(QuarantineRestoreTest, RefusesWhatItMustNotTouch) {
+    const std::int64_t id = fixture.quarantineOne(fixture.makeFile("misc/kept"));
+    // Unconfirmed: one refused row for the call.
+    auto results = fixture.executor->restore(
+        {id},
+        UserAuthorization(CleanupExecutor::scopeForRestore({id, id}), false, fixture.clockNow));
+    EXPECT_EQ(results[0].error, "Not confirmed, or the confirmation expired.");
+    EXPECT_EQ(fixture.auditTrail("restore"),
+              (std::vector<std::string>{"refused|1 item(s)|Missing or expired authorization"}));
+    EXPECT_TRUE(fixture.executor->restore({}, fixture.confirmRestore({})).empty());
+
+    // The stored entry replaced by another object: the row fails and stays out of later use.
+    const std::string stored = fixture.storedPath(id);
+    std::filesystem::rename(stored, stored + ".old");
+    std::ofstream(stored) << "other";
+    EXPECT_EQ(restoreOne(id).error, "The quarantined object is missing or was altered");
+    EXPECT_EQ(fixture.executor->item(id)->state, QuarantineState::failed);
+    EXPECT_EQ(fixture.executor->item(id)->error, "quarantined object missing or altered");
+
+    // The emergency stop.
+    const std::int64_t other = fixture.quarantineOne(fixture.makeFile("misc/other"));
+    fixture.stop->trigger();
+    EXPECT_EQ(restoreOne(other).error, "Emergency stop");
+    EXPECT_EQ(fixture.executor->item(other)->state, QuarantineState::committed);
+}
+
+} // namespace
+} // namespace orvane
