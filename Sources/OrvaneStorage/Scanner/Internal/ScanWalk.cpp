@@ -3,6 +3,7 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/NumericConversion.hpp"
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
+#include "Platform/DescriptorBudget.hpp"
 
 #include <algorithm>
 #include <cerrno>
