@@ -59,7 +59,7 @@ std::int64_t StorageScanner::retryUnreadable(std::int64_t minIndexedFileSize,
             break;
         }
         {
-            const std::lock_guard<std::mutex> gate(index_->scanGate());
+            const std::lock_guard<ScanGate> gate(index_->scanGate());
             try {
                 index_->clearIncomplete(path);
             } catch (const std::exception&) {
@@ -81,11 +81,19 @@ void StorageScanner::rescanDirectory(std::string_view path, std::int64_t minInde
     if (!folder || !isContainer(folder->kind)) {
         throw StorageError::notIndexed(std::string(path));
     }
+    // Another volume's contents never count here: the folder above decides afresh whether
+    // the volume is still mounted.
+    if (folder->flags.contains(ItemFlags::mountPoint) && folder->parentID) {
+        folder = index_->item(*folder->parentID);
+        if (!folder) {
+            throw StorageError::notIndexed(std::string(path));
+        }
+    }
     // From here on the row's own bytes name the folder: the lookup may have matched
     // another Unicode form of `path`.
     std::optional<platform::FileDescriptor> fd = openIndexedFolder(SafeFS(calls_), folder->path);
     if (!fd) {
-        const std::lock_guard<std::mutex> gate(index_->scanGate());
+        const std::lock_guard<ScanGate> gate(index_->scanGate());
         index_->removeSubtree(folder->path);
         return;
     }

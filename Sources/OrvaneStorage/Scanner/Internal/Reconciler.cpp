@@ -117,7 +117,11 @@ Reconciler::Step Reconciler::settle(const DirtyMark& mark) {
         ++result_.dropped;
         return Step::done;
     }
-    const Step step = mark.recursive && own ? walkSubtree(*found) : rescanFolder(*found);
+    // A mark on or inside a mount point concerns another volume, never walked from here:
+    // only a rescan of the folder above sees whether it is still mounted.
+    const bool mountPoint = found->flags.contains(ItemFlags::mountPoint);
+    const Step step =
+        mark.recursive && own && !mountPoint ? walkSubtree(*found) : rescanFolder(*found);
     if (step == Step::done) {
         deleteMark(mark.path);
     }

@@ -63,16 +63,26 @@ std::size_t ScanWalk::defaultReadAheadThreads() {
 // directory handle of the walk is open and, after a cancellation or failure, `staging`
 // is empty.
 ScanSummary ScanWalk::run() {
-    const std::lock_guard<std::mutex> gate(index_.scanGate());
-    fs_.raiseDescriptorLimit(wantedDescriptors);
-
     startedAt_ = settings_.clocks.wall();
-    accounting_.emplace(request_.minIndexedFileSize, startedAt_, hardLinks_);
     startInstant_ = settings_.clocks.monotonic();
-    lastReport_ = startInstant_;
     summary_.kind = request_.kind;
     summary_.backend = std::string(rawValue(settings_.backend));
     summary_.startedAt = startedAt_;
+    // A scan of the same index in another process (or thread) is let finish first; a
+    // cancellation while waiting ends this one before anything is read or written.
+    if (!index_.scanGate().lockUnlessCancelled(isCancelled_)) {
+        summary_.cancelled = true;
+        finish();
+        return summary_;
+    }
+    const std::lock_guard<ScanGate> gate(index_.scanGate(), std::adopt_lock);
+    // What is staged now was left by a scan that died holding the gate: the holder owns
+    // staging, so it goes before this walk stages its own rows.
+    index_.clearStaging();
+    fs_.raiseDescriptorLimit(wantedDescriptors);
+
+    accounting_.emplace(request_.minIndexedFileSize, startedAt_, hardLinks_);
+    lastReport_ = startInstant_;
 
     resolveRoots();
     staging_.reserve(stagingCapacity);
@@ -238,9 +248,21 @@ void ScanWalk::visitSubdirectory(Frame& parent, const RawEntry& entry, std::stri
         return;
     }
     platform::FileDescriptor fd = fs_.openSubfolder(parent.fd->get(), entry.name.c_str());
+    if (!fd && platform::meansNoDescriptors(errno) && readAhead_) {
+        // Out of descriptors says nothing about the folder: the helpers give back all they
+        // hold and the rest of the walk reads on its own.
+        readAhead_.reset();
+        fd = fs_.openSubfolder(parent.fd->get(), entry.name.c_str());
+    }
     if (!fd) {
         if (SafeFS::meansGone(errno)) {
             return; // vanished or replaced since the listing
+        }
+        if (platform::meansNoDescriptors(errno)) {
+            // Not read, but not refused either: a lower bound, for the next walk to fill.
+            parent.flags.insert(ItemFlags::incomplete);
+            emitMarker(parent, entry, ItemFlags::incomplete);
+            return;
         }
         noteDenied(childPath);
         parent.flags.insert(ItemFlags::incomplete);
@@ -286,7 +308,18 @@ ScanWalk::Frame& ScanWalk::pushFrame(std::string path, std::string name,
 }
 
 void ScanWalk::readAndProcess(Frame& frame) {
-    if (reader_.read(frame.fd->get(), entries_) != 0) {
+    int error = reader_.read(frame.fd->get(), entries_);
+    if (platform::meansNoDescriptors(error) && readAhead_) {
+        readAhead_.reset(); // as for an open: the helpers give back what they hold
+        if (fs_.calls().lseek(frame.fd->get(), 0, SEEK_SET) == 0) {
+            error = reader_.read(frame.fd->get(), entries_);
+        }
+    }
+    if (platform::meansNoDescriptors(error)) {
+        frame.flags.insert(ItemFlags::incomplete);
+        return;
+    }
+    if (error != 0) {
         frame.flags.insert(ItemFlags::denied);
         noteDenied(frame.path);
         return;
