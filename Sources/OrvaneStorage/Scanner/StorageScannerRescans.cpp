@@ -76,7 +76,8 @@ std::int64_t StorageScanner::retryUnreadable(std::int64_t minIndexedFileSize,
 // gate; new or replaced subfolders are walked afterwards, each in a commit of its own. A
 // folder that is gone leaves the index with its subtree; one that is there but cannot be
 // opened or listed is left exactly as it was, and the caller is told.
-void StorageScanner::rescanDirectory(std::string_view path, std::int64_t minIndexedFileSize) const {
+std::int64_t StorageScanner::rescanDirectory(std::string_view path,
+                                             std::int64_t minIndexedFileSize) const {
     std::optional<IndexedItem> folder = index_->item(path);
     if (!folder || !isContainer(folder->kind)) {
         throw StorageError::notIndexed(std::string(path));
@@ -95,7 +96,7 @@ void StorageScanner::rescanDirectory(std::string_view path, std::int64_t minInde
     if (!fd) {
         const std::lock_guard<ScanGate> gate(index_->scanGate());
         index_->removeSubtree(folder->path);
-        return;
+        return 0;
     }
     struct stat status {};
     if (calls_->fstat(fd->get(), &status) != 0) {
@@ -104,7 +105,7 @@ void StorageScanner::rescanDirectory(std::string_view path, std::int64_t minInde
     if (status.st_ino != folder->inode || static_cast<std::int64_t>(status.st_dev) != folder->dev) {
         fd->reset();
         scanSync(rescanRequest({folder->path}, minIndexedFileSize));
-        return;
+        return 0;
     }
     std::vector<RawEntry> entries;
     const int listingError =
@@ -115,13 +116,35 @@ void StorageScanner::rescanDirectory(std::string_view path, std::int64_t minInde
     }
 
     FolderRescan rescan(*index_, std::move(*folder), minIndexedFileSize, clocks_.wall());
-    std::vector<std::string> subfolders = rescan.apply(entries, status.st_mtim.tv_sec);
-    if (!subfolders.empty()) {
-        scanSync(rescanRequest(std::move(subfolders), minIndexedFileSize));
-        // Only now is everything the mark stood for written: a process stopped before this
-        // leaves the mark, and the next reconcile finds the new subfolders again.
-        index_->deleteDirtyMark(rescan.path());
+    const std::vector<std::string> subfolders = rescan.apply(entries, status.st_mtim.tv_sec);
+    if (subfolders.empty()) {
+        return 0;
     }
+    const ScanSummary summary = scanSync(rescanRequest(subfolders, minIndexedFileSize));
+    // A walk commits every root it can open, denied or not; one it could not open is still
+    // there (a vanished one is simply gone) and is recorded as the walk records a folder it
+    // cannot enter.
+    std::vector<std::string> unread;
+    const SafeFS fs(calls_);
+    for (const std::string& subfolder : subfolders) {
+        const std::optional<IndexedItem> row = index_->itemAtExactPath(subfolder);
+        if (row && row->scannedAt == summary.startedAt) {
+            continue;
+        }
+        try {
+            if (!openIndexedFolder(fs, subfolder)) {
+                continue;
+            }
+        } catch (const StorageError&) {
+            // closed to the process: unread
+        }
+        unread.push_back(subfolder);
+    }
+    rescan.recordUnreadable(unread);
+    // Only now is everything the mark stood for written: a process stopped before this
+    // leaves the mark, and the next reconcile finds the new subfolders again.
+    index_->deleteDirtyMark(rescan.path());
+    return static_cast<std::int64_t>(unread.size());
 }
 
 ReconcileResult StorageScanner::reconcile(std::int64_t minIndexedFileSize,
@@ -132,7 +155,7 @@ ReconcileResult StorageScanner::reconcile(std::int64_t minIndexedFileSize,
         return scanSync(rescanRequest(std::move(roots), minIndexedFileSize), isCancelled);
     };
     scanning.rescanFolder = [&](const std::string& folder) {
-        rescanDirectory(folder, minIndexedFileSize);
+        return rescanDirectory(folder, minIndexedFileSize);
     };
     return Reconciler(*index_, std::move(scanning), SafeFS(calls_), isCancelled)
         .run(fullRescanThreshold);

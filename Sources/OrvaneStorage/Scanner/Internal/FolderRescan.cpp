@@ -100,7 +100,7 @@ void FolderRescan::accountSubfolder(const RawEntry& entry) {
         return;
     }
     if (found == subfolders_.end()) {
-        toWalk_.push_back(PathUtil::join(folder_.path, entry.name));
+        nameForWalk(entry);
         return;
     }
     // A replaced subfolder counts with its old sizes until the walk's commit carries the
@@ -108,9 +108,49 @@ void FolderRescan::accountSubfolder(const RawEntry& entry) {
     // a volume since unmounted is walked like a new folder.
     totals_.add(FolderTotals::of(found->second));
     if (found->second.inode != entry.inode || wasMountPoint) {
-        toWalk_.push_back(PathUtil::join(folder_.path, entry.name));
+        nameForWalk(entry);
     }
     subfolders_.erase(found);
+}
+
+void FolderRescan::nameForWalk(const RawEntry& entry) {
+    std::string path = PathUtil::join(folder_.path, entry.name);
+    toWalk_.push_back(path);
+    walkEntries_.insert_or_assign(std::move(path), entry);
+}
+
+// Contract: one transaction under the gate. A replaced subfolder's old rows leave with their
+// sizes taken off the folders above, and the new row counts nothing, so the totals stay a
+// lower bound that the `incomplete` flags announce.
+void FolderRescan::recordUnreadable(const std::vector<std::string>& unread) {
+    if (unread.empty()) {
+        return;
+    }
+    const std::lock_guard<ScanGate> gate(index_.scanGate());
+    index_.inTransaction([&] {
+        std::int64_t id = index_.reserveIDs(static_cast<std::int64_t>(unread.size()));
+        bool privateUnknown = false;
+        for (const std::string& path : unread) {
+            const auto entry = walkEntries_.find(path);
+            if (entry == walkEntries_.end()) {
+                continue;
+            }
+            index_.removeSubtree(path);
+            FolderTotals ignored;
+            IndexedItem row =
+                accounting_.addMarker(ignored, FolderAccounting::Folder{folder_.id, folder_.path},
+                                      entry->second, ItemFlags::denied);
+            row.id = id++;
+            privateUnknown = privateUnknown || !row.privateSize;
+            index_.upsert(row);
+        }
+        if (privateUnknown) {
+            SizeDelta unknown;
+            unknown.privateBytes = std::nullopt;
+            index_.correctAncestors(folder_.id, unknown);
+        }
+        index_.markIncomplete(folder_.id);
+    });
 }
 
 void FolderRescan::removeVanishedSubfolders() {

@@ -158,7 +158,7 @@ Reconciler::Step Reconciler::walkSubtree(const IndexedItem& folder) {
 
 Reconciler::Step Reconciler::rescanFolder(const IndexedItem& folder) {
     try {
-        scanning_.rescanFolder(folder.path);
+        result_.unreadable += scanning_.rescanFolder(folder.path);
     } catch (const StorageError& error) {
         if (error.errorCase() != StorageError::Case::cannotOpen) {
             throw;

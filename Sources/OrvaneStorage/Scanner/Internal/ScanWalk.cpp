@@ -26,12 +26,26 @@ constexpr std::size_t stagingCapacity = 4096;
 constexpr auto progressInterval = std::chrono::milliseconds(200);
 
 // The request's root resolved through links, when it names a directory.
-std::optional<std::string> resolvedDirectory(const platform::SystemCalls& calls,
-                                             const std::string& root) {
+std::optional<std::string> resolvedDirectory(const SafeFS& fs, const std::string& root) {
+    const platform::SystemCalls& calls = fs.calls();
     const std::unique_ptr<char, decltype(&std::free)> resolved(calls.realpath(root.c_str()),
                                                                &std::free);
     if (resolved == nullptr) {
-        return std::nullopt;
+        if (errno != ENAMETOOLONG) {
+            return std::nullopt;
+        }
+        // Too long for the kernel's path calls, which is no limit of the tree: a path that
+        // opens one component at a time without following a link has none to resolve.
+        const std::optional<std::string> normal = PathUtil::normalize(root);
+        if (!normal) {
+            return std::nullopt;
+        }
+        try {
+            const platform::FileDescriptor fd = fs.openDirectory(*normal);
+            return normal;
+        } catch (const SafeFS::Failure&) {
+            return std::nullopt;
+        }
     }
     struct stat status {};
     if (calls.lstat(resolved.get(), &status) != 0 || !S_ISDIR(status.st_mode)) {
@@ -112,7 +126,7 @@ ScanSummary ScanWalk::run() {
 void ScanWalk::resolveRoots() {
     std::vector<std::string> resolved;
     for (const std::string& root : request_.roots) {
-        if (auto directory = resolvedDirectory(fs_.calls(), root)) {
+        if (auto directory = resolvedDirectory(fs_, root)) {
             resolved.push_back(std::move(*directory));
         } else {
             summary_.missingRoots.push_back(root);
