@@ -144,6 +144,10 @@ StorageIndex::StorageIndex(std::shared_ptr<Database> db)
         throw std::invalid_argument("The storage index needs an open database.");
     }
     db_->migrate(StorageIndexSchema::component, StorageIndexSchema::migrations());
+    // Replacing a subtree of hundreds of thousands of rows keeps a statement journal as
+    // large as the rows; in a temporary file it costs disk, not memory that grows with the
+    // tree.
+    db_->execute("PRAGMA temp_store=FILE");
     // A scan of another process that holds the gate owns what is staged now.
     if (scanGate_.try_lock()) {
         const std::lock_guard<ScanGate> held(scanGate_, std::adopt_lock);
