@@ -163,6 +163,11 @@ TEST(VolumeScan, AVolumeMountedAfterTheScanStaysOutOfTheRescanAndTheReconcile) {
     ASSERT_TRUE(covering) << why;
     writeRandom(*volume / "inside.bin", 64 * kib);
     f.tree.makeFolder("later/sub");
+    f.tree.makeFolder("covered/new");
+    // Asked for the covered folder itself, the rescan goes to the folder above.
+    f.scanner().rescanDirectory(f.at("covered"), 0);
+    EXPECT_FALSE(f.row("covered/below/old.bin"));
+    EXPECT_FALSE(f.row("covered/new"));
     f.scanner().rescanDirectory(f.root, 0);
     // A mark inside the other volume, as a watcher that looked inside would leave.
     f.index->markDirty(f.at("later/sub"), true, Date(1));

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -19,6 +20,20 @@ namespace orvane {
 namespace {
 
 constexpr std::int64_t unreadableRowLimit = 5000;
+
+// Whether the open folder is the root of a volume other than the one its row was indexed
+// on: another device, or a mount root on the same one (a bind mount). A walk's own root may
+// be a mount root; only a folder with a parent row is asked.
+bool isMountRoot(const platform::SystemCalls& calls, int fd, const struct stat& status,
+                 const IndexedItem& folder) {
+    if (static_cast<std::int64_t>(status.st_dev) != folder.dev) {
+        return true;
+    }
+    struct statx attributes {};
+    return calls.statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_INO, &attributes) == 0 &&
+           (attributes.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+           (attributes.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
 
 } // namespace
 
@@ -101,6 +116,15 @@ std::int64_t StorageScanner::rescanDirectory(std::string_view path,
     struct stat status {};
     if (calls_->fstat(fd->get(), &status) != 0) {
         throw StorageError::cannotOpen(folder->path, errno);
+    }
+    if (folder->parentID && isMountRoot(*calls_, fd->get(), status, *folder)) {
+        // Another volume is mounted here since the folder was indexed: the folder above
+        // records it as a mount point instead of counting its contents.
+        fd->reset();
+        if (const std::optional<IndexedItem> parent = index_->item(*folder->parentID)) {
+            return rescanDirectory(parent->path, minIndexedFileSize);
+        }
+        throw StorageError::notIndexed(std::string(path));
     }
     if (status.st_ino != folder->inode || static_cast<std::int64_t>(status.st_dev) != folder->dev) {
         fd->reset();
