@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Compares the storage scan (walk plus writing a fresh index) with du, ncdu and gdu on one
-# synthetic home-like tree, warm, in the same run.
+# synthetic home-like tree, warm, in the same run, against two reference lines: the floor
+# of only listing and examining every entry, on one thread and on eight. The scan runs
+# twice: with the minimum row size given and with a row for every entry. A last step scans
+# the tree three times into one index and reports the peak memory of the rescans.
 #
 #   bench/bench_scan.sh [--seed N] [--files N] [--runs N] [--min BYTES] [--keep] [--tree DIR]
+#                       [--no-install]
 #
-# --tree reuses a tree made before (with --keep) instead of making one.
+# --tree reuses a tree made before (with --keep) instead of making one; --no-install leaves
+# out ncdu and gdu when they are missing instead of installing them.
 #
 # Builds the release preset's bench_scan_tree, installs ncdu and gdu when missing (Debian
 # packages), makes the tree in a temporary folder, then prints each tool's median wall
@@ -17,6 +22,7 @@ runs=5
 min=$((1024 * 1024))
 keep=0
 given=""
+install=1
 while [ $# -gt 0 ]; do
     case "$1" in
     --seed) seed=$2; shift 2 ;;
@@ -25,6 +31,7 @@ while [ $# -gt 0 ]; do
     --min) min=$2; shift 2 ;;
     --keep) keep=1; shift ;;
     --tree) given=$2; shift 2 ;;
+    --no-install) install=0; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -38,7 +45,7 @@ scanner="$here/build/default/bench/bench_scan_tree"
 missing=()
 command -v ncdu >/dev/null || missing+=(ncdu)
 command -v gdu >/dev/null || missing+=(gdu)
-if [ ${#missing[@]} -gt 0 ]; then
+if [ ${#missing[@]} -gt 0 ] && [ "$install" -eq 1 ]; then
     echo "installing ${missing[*]}"
     sudo_cmd=""
     [ "$(id -u)" -eq 0 ] || sudo_cmd=sudo
@@ -74,10 +81,16 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 # The tools take turns within each round, so that load from elsewhere on the machine
 # falls on all of them alike.
 declare -A times mem med
-tools=(ours du ncdu gdu)
+tools=(ours ours-every-row du)
+command -v ncdu >/dev/null && tools+=(ncdu)
+command -v gdu >/dev/null && tools+=(gdu)
+tools+=(floor-1-thread floor-8-threads)
 command_of() {
     case "$1" in
     ours) echo "$scanner scan $tree $min 1" ;;
+    ours-every-row) echo "$scanner scan $tree 0 1" ;;
+    floor-1-thread) echo "$scanner floor $tree 1 1" ;;
+    floor-8-threads) echo "$scanner floor $tree 8 1" ;;
     du) echo "du -s $tree" ;;
     ncdu) echo "ncdu -0 -o /dev/null $tree" ;;
     gdu) echo "gdu -n -p $tree" ;;
@@ -114,3 +127,11 @@ for name in "${tools[@]}"; do
 done
 printf '%-28s %10.3f %14.0f\n' "ours, scan inside the process" "$inner_median" \
     "$(echo "$entries / $inner_median" | bc -l)"
+
+# Rescans into an index that holds the tree already: peak memory after the first scan and
+# after two more, with the minimum row size and with a row for every entry.
+for size in "$min" 0; do
+    "$scanner" rescan "$tree" "$size" 2 | while read -r line; do
+        echo "rescan, minimum $size: $line"
+    done
+done

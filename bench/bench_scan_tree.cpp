@@ -3,25 +3,36 @@
 //
 //   bench_scan_tree make <folder> <seed> <files>
 //   bench_scan_tree scan <folder> [minIndexedFileSize] [repeats]
+//   bench_scan_tree rescan <folder> [minIndexedFileSize] [repeats]
+//   bench_scan_tree floor <folder> <threads> [repeats]
 //
+// `rescan` scans into one index once, then again `repeats` times, replacing what is there.
 // `scan` prints one line per run: seconds, entries, rows and the peak resident set size.
+// `floor` only lists and examines every entry, on `threads` threads that take folders from
+// one shared stack: what the machine can do at best, the reference line for the scan.
 
 #include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
 #include "Platform/FileDescriptor.hpp"
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -127,13 +138,46 @@ long peakResidentKiB() {
     return usage.ru_maxrss;
 }
 
+void printRun(const char* what, double seconds, const orvane::ScanSummary& summary) {
+    std::printf("%sseconds=%.4f items=%lld rows=%lld allocated=%lld denied=%lld "
+                "peak_rss_kib=%ld\n",
+                what, seconds, static_cast<long long>(summary.itemsScanned),
+                static_cast<long long>(summary.rowsIndexed),
+                static_cast<long long>(summary.allocatedBytes),
+                static_cast<long long>(summary.deniedDirectories), peakResidentKiB());
+}
+
+std::string temporaryFolder() {
+    std::string data =
+        (std::filesystem::temp_directory_path() / "kestrin-bench-index-XXXXXX").string();
+    if (::mkdtemp(data.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    return data;
+}
+
+int rescanTree(const std::string& folder, std::int64_t minSize, int repeats) {
+    const std::string data = temporaryFolder();
+    {
+        auto index = std::make_shared<orvane::StorageIndex>(orvane::AppPaths(data));
+        const orvane::StorageScanner scanner(index, orvane::ScanBackend::bulk);
+        const orvane::ScanRequest request{
+            .kind = orvane::ScanKind::custom, .roots = {folder}, .minIndexedFileSize = minSize};
+        for (int run = 0; run <= repeats; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            const orvane::ScanSummary summary = scanner.scanSync(request);
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            printRun(run == 0 ? "first " : "again ", seconds, summary);
+        }
+    }
+    std::filesystem::remove_all(data);
+    return 0;
+}
+
 int scanTree(const std::string& folder, std::int64_t minSize, int repeats) {
     for (int run = 0; run < repeats; ++run) {
-        std::string data =
-            (std::filesystem::temp_directory_path() / "kestrin-bench-index-XXXXXX").string();
-        if (::mkdtemp(data.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
+        const std::string data = temporaryFolder();
         {
             auto index = std::make_shared<orvane::StorageIndex>(orvane::AppPaths(data));
             const orvane::StorageScanner scanner(index, orvane::ScanBackend::bulk);
@@ -143,14 +187,121 @@ int scanTree(const std::string& folder, std::int64_t minSize, int repeats) {
             const orvane::ScanSummary summary = scanner.scanSync(request);
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::printf("seconds=%.4f items=%lld rows=%lld allocated=%lld denied=%lld "
-                        "peak_rss_kib=%ld\n",
-                        seconds, static_cast<long long>(summary.itemsScanned),
-                        static_cast<long long>(summary.rowsIndexed),
-                        static_cast<long long>(summary.allocatedBytes),
-                        static_cast<long long>(summary.deniedDirectories), peakResidentKiB());
+            printRun("", seconds, summary);
         }
         std::filesystem::remove_all(data);
+    }
+    return 0;
+}
+
+// The least any walk must do: open every folder without following links, list it in large
+// batches and examine every name relative to it. Folders go on one stack shared by every
+// thread; a thread that runs dry waits until another pushes or all are idle.
+class FloorWalk {
+public:
+    explicit FloorWalk(std::size_t threads) : threads_(threads) {}
+
+    long run(const std::string& root) {
+        pending_.push_back(root);
+        std::vector<std::thread> workers;
+        for (std::size_t k = 0; k < threads_; ++k) {
+            workers.emplace_back([this] { work(); });
+        }
+        for (std::thread& worker : workers) {
+            worker.join();
+        }
+        return entries_.load();
+    }
+
+private:
+    void work() {
+        std::vector<char> buffer(1 << 18);
+        std::vector<std::string> found;
+        long entries = 0;
+        for (;;) {
+            std::string folder;
+            {
+                std::unique_lock<std::mutex> guard(lock_);
+                ++idle_;
+                ready_.wait(guard, [&] { return !pending_.empty() || idle_ == threads_; });
+                if (pending_.empty()) {
+                    ready_.notify_all();
+                    break;
+                }
+                --idle_;
+                folder = std::move(pending_.back());
+                pending_.pop_back();
+            }
+            found.clear();
+            list(folder, buffer, found, entries);
+            if (!found.empty()) {
+                const std::lock_guard<std::mutex> guard(lock_);
+                for (std::string& path : found) {
+                    pending_.push_back(std::move(path));
+                }
+                ready_.notify_all();
+            }
+        }
+        entries_ += entries;
+    }
+
+    static void list(const std::string& folder, std::vector<char>& buffer,
+                     std::vector<std::string>& found, long& entries) {
+        const FileDescriptor fd(
+            ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd) {
+            return;
+        }
+        for (;;) {
+            const long filled = ::syscall(SYS_getdents64, fd.get(), buffer.data(), buffer.size());
+            if (filled <= 0) {
+                return;
+            }
+            for (long offset = 0; offset < filled;) {
+                struct Record {
+                    ino64_t inode;
+                    off64_t next;
+                    unsigned short length;
+                    unsigned char type;
+                    char name[1];
+                };
+                const auto* record = reinterpret_cast<const Record*>(buffer.data() + offset);
+                offset += record->length;
+                const std::string_view name(record->name);
+                if (name == "." || name == "..") {
+                    continue;
+                }
+                struct statx status {};
+                if (::statx(fd.get(), record->name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+                            STATX_TYPE | STATX_MODE | STATX_INO | STATX_NLINK | STATX_SIZE |
+                                STATX_BLOCKS | STATX_MTIME,
+                            &status) != 0) {
+                    continue;
+                }
+                ++entries;
+                if (S_ISDIR(status.stx_mode)) {
+                    found.push_back(folder + "/" + std::string(name));
+                }
+            }
+        }
+    }
+
+    std::size_t threads_;
+    std::mutex lock_;
+    std::condition_variable ready_;
+    std::vector<std::string> pending_;
+    std::size_t idle_ = 0;
+    std::atomic<long> entries_{0};
+};
+
+int floorWalk(const std::string& folder, std::size_t threads, int repeats) {
+    for (int run = 0; run < repeats; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        const long entries = FloorWalk(threads).run(folder);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("seconds=%.4f items=%ld threads=%zu peak_rss_kib=%ld\n", seconds, entries,
+                    threads, peakResidentKiB());
     }
     return 0;
 }
@@ -169,10 +320,22 @@ int main(int argc, char** argv) {
             const int repeats = args.size() >= 4 ? std::stoi(args[3]) : 1;
             return scanTree(std::filesystem::canonical(args[1]).string(), minSize, repeats);
         }
+        if (args.size() >= 2 && args.size() <= 4 && args[0] == "rescan") {
+            const std::int64_t minSize = args.size() >= 3 ? std::stoll(args[2]) : mebibyte;
+            const int repeats = args.size() >= 4 ? std::stoi(args[3]) : 1;
+            return rescanTree(std::filesystem::canonical(args[1]).string(), minSize, repeats);
+        }
+        if (args.size() >= 3 && args.size() <= 4 && args[0] == "floor") {
+            const int repeats = args.size() >= 4 ? std::stoi(args[3]) : 1;
+            return floorWalk(std::filesystem::canonical(args[1]).string(),
+                             std::max<std::size_t>(1, std::stoul(args[2])), repeats);
+        }
         std::fprintf(stderr,
                      "usage: %s make <folder> <seed> <files>\n"
-                     "       %s scan <folder> [minIndexedFileSize] [repeats]\n",
-                     argv[0], argv[0]);
+                     "       %s scan <folder> [minIndexedFileSize] [repeats]\n"
+                     "       %s rescan <folder> [minIndexedFileSize] [repeats]\n"
+                     "       %s floor <folder> <threads> [repeats]\n",
+                     argv[0], argv[0], argv[0], argv[0]);
         return 2;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());

@@ -241,16 +241,31 @@ void InotifyEventSource::noteMountChanges() {
                    (root == "/" || point[root.size()] == '/');
         });
     };
+    // Another volume mounted inside a root is not watched, as a scan does not enter it: the
+    // folder it covers is forgotten while it is there and watched again once it is gone.
+    const auto isRoot = [&](const std::string& point) { return roots_.contains(point); };
     for (const std::string& point : *current) {
         if (!mountPoints_.contains(point) && watched(point)) {
-            for (const auto& refusal : table_->addTree(point, false)) {
-                add(refusal.path, FileEventFlags::userDropped);
+            if (isRoot(point)) {
+                for (const auto& refusal : table_->addTree(point, false)) {
+                    add(refusal.path, FileEventFlags::userDropped);
+                }
+            } else {
+                table_->removeTree(point);
             }
             add(point, FileEventFlags::mount);
         }
     }
     for (const std::string& point : mountPoints_) {
         if (!current->contains(point) && watched(point)) {
+            // Only where its parent is watched: not inside a volume still left out.
+            const auto slash = point.rfind('/');
+            const std::string parent = slash == 0 ? "/" : point.substr(0, slash);
+            if (!isRoot(point) && table_->watches(parent)) {
+                for (const auto& refusal : table_->addTree(point, false)) {
+                    add(refusal.path, FileEventFlags::userDropped);
+                }
+            }
             add(point, FileEventFlags::unmount);
         }
     }

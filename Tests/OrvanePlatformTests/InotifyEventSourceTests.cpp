@@ -14,6 +14,7 @@
 #include <regex>
 #include <set>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <unistd.h>
 #include <utility>
 
@@ -159,6 +160,51 @@ TEST_F(InotifyEventSourceTest, ReportsChangesForTheirFoldersThroughTheWholeTree)
     EXPECT_TRUE(std::is_sorted(all.begin(), all.end(),
                                [](const auto& x, const auto& y) { return x.id < y.id; }));
     EXPECT_EQ(source.latestEventID(), all.back().id);
+}
+
+// A tmpfs mounted at `path` for the life of the object, when the process may mount.
+class TemporaryMount {
+public:
+    explicit TemporaryMount(std::string path) : path_(std::move(path)) {
+        mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=1m") == 0;
+    }
+    ~TemporaryMount() {
+        if (mounted_) {
+            ::umount2(path_.c_str(), MNT_DETACH);
+        }
+    }
+    TemporaryMount(const TemporaryMount&) = delete;
+    TemporaryMount& operator=(const TemporaryMount&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+TEST_F(InotifyEventSourceTest, NothingInsideAnotherVolumeMountedUnderARootIsWatched) {
+    const TemporaryMount before(root() + "/b");
+    if (!before.mounted()) {
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    std::filesystem::create_directories(root() + "/b/inner");
+    InotifyEventSource source;
+    source.start({root()}, FileEventSource::sinceNow, 0.05, collector.deliver());
+
+    touch(root() + "/b/file");
+    touch(root() + "/b/inner/file");
+    touch(root() + "/a/file");
+    source.flush();
+    EXPECT_EQ(collector.take(), (std::set<Change>{{root() + "/a", 0}}));
+
+    // Mounted while watching: the folder it covers is no longer watched either.
+    const TemporaryMount later(root() + "/a/deep");
+    ASSERT_TRUE(later.mounted());
+    ASSERT_TRUE(collector.waitFor({root() + "/a/deep", FileEventFlags::mount}));
+    collector.take();
+    touch(root() + "/a/deep/file");
+    source.flush();
+    EXPECT_TRUE(collector.take().empty());
 }
 
 TEST_F(InotifyEventSourceTest, DeliversWithinTheLatencyWithoutAFlush) {

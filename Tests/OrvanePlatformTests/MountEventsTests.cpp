@@ -71,10 +71,10 @@ TEST(MountEvents, VolumesMountedAndUnmountedInsideAWatchedTree) {
     source.flush();
     EXPECT_TRUE(events.has(point, FileEventFlags::mount));
 
-    // The new volume's folders are watched like the rest of the tree.
+    // Nothing inside the new volume is watched, as a scan does not enter it either.
     std::filesystem::create_directory(point + "/made");
     source.flush();
-    EXPECT_TRUE(events.has(point, 0));
+    EXPECT_FALSE(events.has(point, 0));
 
     volume->unmount();
     source.flush();

@@ -7,6 +7,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace orvane {
@@ -127,6 +130,48 @@ TEST(ScanReadAhead, WalksWithAndWithoutHelpersWriteTheSameRowsAndSummary) {
         EXPECT_EQ(summaries[0].allocatedBytes, summaries[1].allocatedBytes) << label;
         EXPECT_FALSE(summaries[1].deniedPaths.empty()) << label;
     }
+}
+
+TEST(ScanReadAhead, AFewDescriptorsLeftMarkNoFolderDeniedOrIncomplete) {
+    TemporaryFolder tree;
+    for (int i = 0; i < 10; ++i) {
+        for (int j = 0; j < 10; ++j) {
+            for (int k = 0; k < 12; ++k) {
+                const std::string folder =
+                    "f" + std::to_string(i) + "/g" + std::to_string(j) + "/h" + std::to_string(k);
+                tree.makeFolder(folder);
+                tree.writeFile(folder + "/file", 10);
+            }
+        }
+    }
+    const std::string root = std::filesystem::canonical(tree.path()).string();
+    TemporaryFolder data;
+    // In a child, so that the lowered limit stays there; the walk may not raise it.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        platform::SystemCalls calls = platform::SystemCalls::real();
+        calls.setrlimit = [](int, const struct rlimit*) { return 0; };
+        StorageIndex index{AppPaths(data.path())};
+        struct rlimit limit {};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = 64;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        const ScanClocks clocks;
+        const ScanWalk::Settings settings{ScanBackend::bulk, PrivateSizeMode::whenShared,
+                                          std::make_shared<const platform::SystemCalls>(calls),
+                                          clocks, 4};
+        const std::function<bool()> notCancelled;
+        const std::function<void(ScanProgress)> noProgress;
+        const ScanRequest request = requestFor({root});
+        ScanWalk walk(index, request, settings, notCancelled, noProgress);
+        const ScanSummary summary = walk.run();
+        const std::int64_t flagged = index.count(ItemFlags::denied) +
+                                     index.count(ItemFlags::incomplete) + summary.deniedDirectories;
+        ::_exit(index.itemCount() == 2 * 1200 + 111 && flagged == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvane {
 namespace {
@@ -12,6 +13,7 @@ namespace {
 using testing::freshWalkRows;
 using testing::indexedRows;
 using testing::ScanFixture;
+using testing::TemporaryFolder;
 using testing::walkedScanner;
 
 constexpr std::int64_t minimum = 5000;
@@ -84,6 +86,97 @@ TEST(StorageRescanFaults, AnEntryThatCannotBeExaminedMakesItsFolderIncomplete) {
     for (const char* folder : {"top/folder", "top", ""}) {
         EXPECT_TRUE(g.row(folder)->flags.contains(ItemFlags::incomplete)) << folder;
     }
+}
+
+TEST(StorageRescanFaults, ANewSubfolderThatCannotBeOpenedGetsADeniedRowAndIncompleteFolders) {
+    ScanFixture f;
+    f.tree.makeFolder("top/folder");
+    f.tree.writeFile("top/folder/kept", 6000);
+    testing::SwitchableRefusal refusal{"secret"};
+    refusal.error->store(EACCES);
+    const StorageScanner scanner = walkedScanner(f, minimum, refusal.calls());
+    f.tree.makeFolder("top/folder/secret/inner");
+    f.tree.writeFile("top/folder/secret/inner/file", 6000);
+    f.index->markDirty(f.at("top/folder"), false, Date(1));
+
+    const ReconcileResult result = scanner.reconcile(minimum, 100);
+    EXPECT_EQ(result.unreadable, 1);
+    EXPECT_EQ(result.directoriesRescanned, 1);
+    const auto secret = f.row("top/folder/secret");
+    ASSERT_TRUE(secret);
+    EXPECT_TRUE(secret->flags.contains(ItemFlags::denied));
+    for (const char* folder : {"top/folder", "top", ""}) {
+        EXPECT_TRUE(f.row(folder)->flags.contains(ItemFlags::incomplete)) << folder;
+    }
+    // As a walk that met the same refusal would have written it.
+    EXPECT_EQ(indexedRows(f.db()), [&] {
+        TemporaryFolder data;
+        auto fresh = std::make_shared<StorageIndex>(AppPaths(data.path()));
+        StorageScanner(fresh, ScanBackend::bulk, refusal.calls())
+            .scanSync(testing::requestFor({f.root}, minimum));
+        return indexedRows(*fresh->db());
+    }());
+
+    // Readable again: the retry walks it and the flags above clear.
+    refusal.error->store(0);
+    EXPECT_EQ(scanner.retryUnreadable(minimum), 1);
+    EXPECT_EQ(indexedRows(f.db()), freshWalkRows(f, minimum));
+}
+
+// Makes `folder` and the chain of `names` below it with descriptors, since the path of the
+// deepest is longer than any path call accepts.
+void makeChain(const std::string& folder, const std::vector<std::string>& names) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const std::string& name : names) {
+        ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        ASSERT_GE(fd, 0);
+    }
+    const int file = ::openat(fd, "file", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_EQ(::ftruncate(file, 6000), 0);
+    ::close(file);
+    ::close(fd);
+}
+
+TEST(StorageRescanFaults, NewContentUnderAPathLongerThanThePathCallsAcceptIsIndexed) {
+    ScanFixture f;
+    const std::string name(200, 'd');
+    const std::vector<std::string> chain(22, name); // about 4,400 bytes of path
+    makeChain(f.root, chain);
+    const StorageScanner scanner = walkedScanner(f, minimum);
+    std::string deepest = f.root;
+    for (const std::string& component : chain) {
+        deepest += "/" + component;
+    }
+    ASSERT_GT(deepest.size(), 4096U);
+    ASSERT_TRUE(f.index->item(deepest + "/file"));
+
+    makeChain(f.root + "/" + name, {"new"}); // near the top: its path is short
+    // And one at the bottom, whose path is long.
+    {
+        int fd = ::open(f.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (const std::string& component : chain) {
+            const int next = ::openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+        }
+        ASSERT_EQ(::mkdirat(fd, "added", 0755), 0);
+        const int file = ::openat(fd, "added/file", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_EQ(::ftruncate(file, 7000), 0);
+        ::close(file);
+        ::close(fd);
+    }
+    f.index->markDirty(f.root + "/" + name, false, Date(1));
+    f.index->markDirty(deepest, false, Date(1));
+    const ReconcileResult result = scanner.reconcile(minimum, 100);
+    EXPECT_EQ(result.unreadable, 0);
+    EXPECT_EQ(result.directoriesRescanned, 2);
+    EXPECT_TRUE(f.index->dirtyPaths().empty());
+    ASSERT_TRUE(f.index->item(deepest + "/added/file"));
+    // Compared as a whole only: the lines are too long to print.
+    EXPECT_TRUE(indexedRows(f.db()) == freshWalkRows(f, minimum));
 }
 
 } // namespace

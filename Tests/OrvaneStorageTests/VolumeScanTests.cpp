@@ -16,6 +16,7 @@ namespace {
 
 using testing::requestFor;
 using testing::ScanFixture;
+using testing::TemporaryFolder;
 using testing::TestVolume;
 
 constexpr std::int64_t kib = 1024;
@@ -144,9 +145,11 @@ TEST(VolumeScan, AVolumeInsideTheTreeIsAMarkerRow) {
     EXPECT_FALSE(f.row("inner/inside.bin"));
 }
 
-TEST(VolumeScan, AVolumeMountedAfterTheScanIsFoundByTheRescan) {
+TEST(VolumeScan, AVolumeMountedAfterTheScanStaysOutOfTheRescanAndTheReconcile) {
     const ScanFixture f;
     f.tree.makeFolder("later");
+    f.tree.makeFolder("covered/below");
+    f.tree.writeFile("covered/below/old.bin", 9000);
     f.tree.writeFile("outside.bin", 10000);
     f.scanner().scanSync(requestFor({f.root}));
     ASSERT_TRUE(f.row("later"));
@@ -156,15 +159,38 @@ TEST(VolumeScan, AVolumeMountedAfterTheScanIsFoundByTheRescan) {
     if (!volume) {
         GTEST_SKIP() << why;
     }
+    const auto covering = TestVolume::make(TestVolume::Kind::ext4, {"", f.at("covered")}, why);
+    ASSERT_TRUE(covering) << why;
     writeRandom(*volume / "inside.bin", 64 * kib);
+    f.tree.makeFolder("later/sub");
+    f.tree.makeFolder("covered/new");
+    // Asked for the covered folder itself, the rescan goes to the folder above.
+    f.scanner().rescanDirectory(f.at("covered"), 0);
+    EXPECT_FALSE(f.row("covered/below/old.bin"));
+    EXPECT_FALSE(f.row("covered/new"));
     f.scanner().rescanDirectory(f.root, 0);
+    // A mark inside the other volume, as a watcher that looked inside would leave.
+    f.index->markDirty(f.at("later/sub"), true, Date(1));
+    f.index->markDirty(f.at("covered/below"), true, Date(1));
+    f.scanner().reconcile(0, 100);
 
-    const auto inside = f.row("later/inside.bin");
-    ASSERT_TRUE(inside);
-    EXPECT_EQ(inside->allocatedSize, 64 * kib);
-    const auto root = f.row("");
-    ASSERT_TRUE(root);
-    EXPECT_GE(root->allocatedSize, 64 * kib + testing::allocatedOf(f.at("outside.bin")));
+    for (const char* point : {"later", "covered"}) {
+        const auto marker = f.row(point);
+        ASSERT_TRUE(marker) << point;
+        EXPECT_TRUE(marker->flags.contains(ItemFlags::mountPoint)) << point;
+        EXPECT_EQ(marker->allocatedSize, 0) << point;
+    }
+    EXPECT_FALSE(f.row("later/inside.bin"));
+    EXPECT_FALSE(f.row("covered/below/old.bin"));
+    EXPECT_TRUE(f.index->dirtyPaths().empty());
+
+    // Totals as a fresh walk makes them.
+    TemporaryFolder data;
+    const auto fresh = std::make_shared<StorageIndex>(AppPaths(data.path()));
+    StorageScanner(fresh, ScanBackend::bulk).scanSync(requestFor({f.root}));
+    EXPECT_EQ(f.row("")->allocatedSize, fresh->item(f.root)->allocatedSize);
+    EXPECT_EQ(f.row("")->fileCount, fresh->item(f.root)->fileCount);
+    EXPECT_EQ(f.index->itemCount(), fresh->itemCount());
 }
 
 TEST(VolumeScan, QuickScanOfAHomeLaidOutTheLinuxWayFindsCachesLogsAndTrash) {

@@ -92,13 +92,22 @@ std::shared_ptr<Database> Database::open(const std::filesystem::path& path) {
     return std::make_shared<Database>(Passkey(), path);
 }
 
+std::shared_ptr<Database> Database::openSnapshot(const std::filesystem::path& path) {
+    return std::make_shared<Database>(Passkey{}, path, true);
+}
+
 std::shared_ptr<Database> Database::inMemory() {
     return open(memoryPath);
 }
 
 // Either the object is fully opened with every setting applied, or the constructor throws
 // and the members' destructors close whatever was opened.
-Database::Database(Passkey, const std::filesystem::path& path) : path_(path.string()) {
+Database::Database(Passkey, const std::filesystem::path& path, bool snapshot)
+    : path_(path.string()) {
+    if (snapshot) {
+        openSnapshotConnection();
+        return;
+    }
     if (path_ != memoryPath) {
         const auto folder = path.parent_path();
         if (!folder.empty()) {
@@ -122,6 +131,35 @@ Database::Database(Passkey, const std::filesystem::path& path) : path_(path.stri
     execute("PRAGMA synchronous=NORMAL");
     execute("PRAGMA foreign_keys=ON");
     execute("PRAGMA temp_store=MEMORY");
+}
+
+void Database::openSnapshotConnection() {
+    // "immutable" reads the file without locks or a shared-memory index; the URI form
+    // needs the path's "%", "?" and "#" escaped.
+    std::string uri = "file:";
+    for (const char character : path_) {
+        if (character == '%' || character == '?' || character == '#') {
+            static constexpr char digits[] = "0123456789ABCDEF";
+            const auto byte = static_cast<unsigned char>(character);
+            uri += '%';
+            uri += digits[byte >> 4];
+            uri += digits[byte & 0xF];
+        } else {
+            uri += character;
+        }
+    }
+    uri += "?mode=ro&immutable=1";
+    sqlite3* opened = nullptr;
+    const int code =
+        sqlite3_open_v2(uri.c_str(), &opened,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX, nullptr);
+    connection_.reset(opened);
+    if (code != SQLITE_OK) {
+        std::string message = opened != nullptr ? sqlite3_errmsg(opened) : "open failed";
+        connection_.reset();
+        throw DatabaseError(code, std::move(message));
+    }
+    execute("PRAGMA query_only=ON");
 }
 
 Database::~Database() = default;

@@ -43,8 +43,13 @@ public:
     static std::shared_ptr<Database> open(const std::filesystem::path& path);
     // A private database that lives as long as the object; no folder or file is touched.
     static std::shared_ptr<Database> inMemory();
+    // The existing file at `path` for reading only, as it stands on disk, with neither lock
+    // nor write-ahead index (so it needs no byte of free space); for when `open` fails
+    // because the volume is full. Changes other connections make afterwards are not seen,
+    // and every write fails. Throws DatabaseError when the file cannot be read.
+    static std::shared_ptr<Database> openSnapshot(const std::filesystem::path& path);
 
-    Database(Passkey, const std::filesystem::path& path);
+    Database(Passkey, const std::filesystem::path& path, bool snapshot = false);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -126,6 +131,7 @@ private:
         }
     }
     void switchToWriteAheadLog();
+    void openSnapshotConnection();
     // Each returns or takes the depth the transaction runs at (1 = outermost).
     int beginTransaction();
     void commitTransaction(int level);

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <limits>
+#include <sqlite3.h>
 #include <stdexcept>
 #include <variant>
 
@@ -107,18 +109,69 @@ std::string escapedForLike(std::string_view name) {
     return escaped;
 }
 
+// The gate of an index file is shared with every process on that file; an index in memory
+// is this process's alone.
+std::string gateLockPath(const std::shared_ptr<Database>& db) {
+    if (db == nullptr || db->path() == ":memory:" || db->path().empty()) {
+        return {};
+    }
+    return ScanGate::lockPathFor(db->path());
+}
+
+bool meansNoSpace(const DatabaseError& error) {
+    const int primary = error.code() & 0xFF;
+    return primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN;
+}
+
+std::shared_ptr<Database> openIndexFile(const std::filesystem::path& path) {
+    try {
+        return Database::open(path);
+    } catch (const DatabaseError& error) {
+        std::error_code missing;
+        if (!meansNoSpace(error) || !std::filesystem::is_regular_file(path, missing)) {
+            throw;
+        }
+        // Without room for the write-ahead log's index the file can still be read as it is.
+        return Database::openSnapshot(path);
+    }
+}
+
 } // namespace
 
-StorageIndex::StorageIndex(std::shared_ptr<Database> db) : db_(std::move(db)) {
+StorageIndex::StorageIndex(std::shared_ptr<Database> db)
+    : db_(std::move(db)), scanGate_(gateLockPath(db_)) {
     if (db_ == nullptr) {
         throw std::invalid_argument("The storage index needs an open database.");
     }
     db_->migrate(StorageIndexSchema::component, StorageIndexSchema::migrations());
-    clearStaging();
+    // Replacing a subtree of hundreds of thousands of rows keeps a statement journal as
+    // large as the rows; in a temporary file it costs disk, not memory that grows with the
+    // tree.
+    db_->execute("PRAGMA temp_store=FILE");
+    // A scan of another process that holds the gate owns what is staged now.
+    if (scanGate_.try_lock()) {
+        const std::lock_guard<ScanGate> held(scanGate_, std::adopt_lock);
+        clearLeftoverStaging();
+    }
 }
 
 StorageIndex::StorageIndex(const AppPaths& paths)
-    : StorageIndex(Database::open(paths.storageIndex())) {}
+    : StorageIndex(openIndexFile(paths.storageIndex())) {}
+
+void StorageIndex::clearLeftoverStaging() {
+    try {
+        // Looking first spares a write, which a full volume or a read-only file refuses.
+        if (countOf("SELECT COUNT(*) FROM (SELECT 1 FROM staging LIMIT 1)", {}) != 0) {
+            clearStaging();
+        }
+    } catch (const DatabaseError& error) {
+        const int primary = error.code() & 0xFF;
+        if (!meansNoSpace(error) && primary != SQLITE_READONLY) {
+            throw;
+        }
+        // Left for the next opening or walk with room to write; reads never see staging.
+    }
+}
 
 // Reads ---------------------------------------------------------------------------------
 
@@ -616,7 +669,7 @@ void StorageIndex::setMeta(std::span<const MetaEntry> entries) {
 }
 
 void StorageIndex::deleteAll() {
-    const std::lock_guard<std::mutex> gate(scanGate_);
+    const std::lock_guard<ScanGate> gate(scanGate_);
     db_->transaction([&] {
         for (const char* table :
              {"items", "staging", "roots", "dirty", "watch_gaps", "meta", "hard_links"}) {

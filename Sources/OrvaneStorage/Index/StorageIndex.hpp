@@ -7,6 +7,7 @@
 #include "OrvaneStorage/Index/FileFilter.hpp"
 #include "OrvaneStorage/Index/HardLinkName.hpp"
 #include "OrvaneStorage/Index/ItemSort.hpp"
+#include "OrvaneStorage/Index/ScanGate.hpp"
 #include "OrvaneStorage/Index/ScanRootRecord.hpp"
 #include "OrvaneStorage/Index/SizeDelta.hpp"
 #include "OrvaneStorage/Index/WatchGap.hpp"
@@ -43,11 +44,15 @@ class StorageIndex {
 public:
     using MetaEntry = std::pair<std::string, std::optional<std::string>>;
 
-    // Brings the "storage-index" tables up to date and empties `staging`, so rows of an
-    // interrupted scan never survive an opening. Throws what either step throws; no object
-    // exists then. Throws std::invalid_argument for a null database.
+    // Brings the "storage-index" tables up to date and, when no scan holds the gate in any
+    // process, empties `staging`, so rows of an interrupted scan never survive an opening
+    // while the rows of a running one are never touched. A full volume leaves leftover rows
+    // for a later opening or walk instead of failing. Throws what the migration throws; no
+    // object exists then. Throws std::invalid_argument for a null database.
     explicit StorageIndex(std::shared_ptr<Database> db);
     // Opens the data folder's "storage-index.sqlite" (creating it) and continues as above.
+    // When the volume is too full to open it for writing, an existing index opens as a
+    // read-only snapshot instead, so that reading still works and every write fails.
     explicit StorageIndex(const AppPaths& paths);
 
     StorageIndex(const StorageIndex&) = delete;
@@ -64,11 +69,12 @@ public:
         return db_->transaction(std::forward<Body>(body));
     }
 
-    // The scan gate: a plain, non-recursive lock that keeps writers of scans to one at a
-    // time. A walk holds it for its whole length; a single-folder rescan around each of its
-    // writing transactions. No operation of this class takes it, except deleteAll. Because
-    // it is not recursive, a holder must never start a walk or call deleteAll.
-    std::mutex& scanGate() const noexcept { return scanGate_; }
+    // The scan gate: a non-recursive lock that keeps writers of scans to one at a time, in
+    // this process and in every other process on the same index file. A walk holds it for
+    // its whole length; a single-folder rescan around each of its writing transactions. No
+    // operation of this class takes it, except the opening and deleteAll. Because it is not
+    // recursive, a holder must never start a walk or call deleteAll.
+    ScanGate& scanGate() const noexcept { return scanGate_; }
 
     // Reads ---------------------------------------------------------------------------
 
@@ -139,7 +145,8 @@ public:
     // folder and ancestors then grow by the file's bytes.
     void commitStaging(const IndexedItem& root, const std::optional<ScanRootRecord>& record,
                        std::span<const HardLinkName> hardLinks = {});
-    // Empties `staging`: the rows of a walk that will not be committed.
+    // Empties `staging`: the rows of a walk that will not be committed. Only the holder of the
+    // scan gate may call it, since the rows may belong to a scan of another process.
     void clearStaging();
     // Deletes one row, leaving the rows below it and every total alone; for a file row
     // whose folder's totals are written anew in the same transaction.
@@ -227,8 +234,11 @@ private:
                                          const std::vector<SQLValue>& params) const;
     std::int64_t countOf(std::string_view sql, const std::vector<SQLValue>& params) const;
 
+    // Empties `staging` when it holds rows, holding the gate; a full volume keeps them.
+    void clearLeftoverStaging();
+
     std::shared_ptr<Database> db_;
-    mutable std::mutex scanGate_;
+    mutable ScanGate scanGate_;
 };
 
 } // namespace orvane

@@ -21,7 +21,8 @@ struct ReconcileResult {
     std::int64_t dropped = 0;
     // Marks kept because their folder exists but could not be opened or listed (denied,
     // out of descriptors or memory, an I/O error): its rows stay as they were, and the next
-    // pass tries the mark again.
+    // pass tries the mark again. Also counted: new subfolders a folder rescan could not
+    // open, which have `denied` rows like those of a walk.
     std::int64_t unreadable = 0;
 
     friend bool operator==(const ReconcileResult&, const ReconcileResult&) = default;

@@ -83,8 +83,11 @@ public:
     // Brings one indexed folder up to date from its own listing and walks only its new or
     // replaced subfolders. Throws StorageError::notIndexed without a folder row, and
     // StorageError::cannotOpen, changing nothing, when the folder is there but cannot be
-    // opened or listed; a folder that is gone leaves the index with its subtree.
-    void rescanDirectory(std::string_view path, std::int64_t minIndexedFileSize) const;
+    // opened or listed; a folder that is gone leaves the index with its subtree. Returns how
+    // many new or replaced subfolders could not be opened: each has a `denied` row, and the
+    // folder and those above it are `incomplete`. Paths of any length work, since every
+    // open goes through descriptors. A mount point's row is rescanned through its parent.
+    std::int64_t rescanDirectory(std::string_view path, std::int64_t minIndexedFileSize) const;
     // Works through the dirty marks: folder by folder, or by one walk of the affected roots
     // when there are more than `fullRescanThreshold` marks. Marks not handled stay.
     ReconcileResult reconcile(std::int64_t minIndexedFileSize, std::int64_t fullRescanThreshold,

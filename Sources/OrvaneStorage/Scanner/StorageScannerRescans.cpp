@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -19,6 +20,20 @@ namespace orvane {
 namespace {
 
 constexpr std::int64_t unreadableRowLimit = 5000;
+
+// Whether the open folder is the root of a volume other than the one its row was indexed
+// on: another device, or a mount root on the same one (a bind mount). A walk's own root may
+// be a mount root; only a folder with a parent row is asked.
+bool isMountRoot(const platform::SystemCalls& calls, int fd, const struct stat& status,
+                 const IndexedItem& folder) {
+    if (static_cast<std::int64_t>(status.st_dev) != folder.dev) {
+        return true;
+    }
+    struct statx attributes {};
+    return calls.statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_INO, &attributes) == 0 &&
+           (attributes.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+           (attributes.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
 
 } // namespace
 
@@ -59,7 +74,7 @@ std::int64_t StorageScanner::retryUnreadable(std::int64_t minIndexedFileSize,
             break;
         }
         {
-            const std::lock_guard<std::mutex> gate(index_->scanGate());
+            const std::lock_guard<ScanGate> gate(index_->scanGate());
             try {
                 index_->clearIncomplete(path);
             } catch (const std::exception&) {
@@ -76,27 +91,45 @@ std::int64_t StorageScanner::retryUnreadable(std::int64_t minIndexedFileSize,
 // gate; new or replaced subfolders are walked afterwards, each in a commit of its own. A
 // folder that is gone leaves the index with its subtree; one that is there but cannot be
 // opened or listed is left exactly as it was, and the caller is told.
-void StorageScanner::rescanDirectory(std::string_view path, std::int64_t minIndexedFileSize) const {
+std::int64_t StorageScanner::rescanDirectory(std::string_view path,
+                                             std::int64_t minIndexedFileSize) const {
     std::optional<IndexedItem> folder = index_->item(path);
     if (!folder || !isContainer(folder->kind)) {
         throw StorageError::notIndexed(std::string(path));
+    }
+    // Another volume's contents never count here: the folder above decides afresh whether
+    // the volume is still mounted.
+    if (folder->flags.contains(ItemFlags::mountPoint) && folder->parentID) {
+        folder = index_->item(*folder->parentID);
+        if (!folder) {
+            throw StorageError::notIndexed(std::string(path));
+        }
     }
     // From here on the row's own bytes name the folder: the lookup may have matched
     // another Unicode form of `path`.
     std::optional<platform::FileDescriptor> fd = openIndexedFolder(SafeFS(calls_), folder->path);
     if (!fd) {
-        const std::lock_guard<std::mutex> gate(index_->scanGate());
+        const std::lock_guard<ScanGate> gate(index_->scanGate());
         index_->removeSubtree(folder->path);
-        return;
+        return 0;
     }
     struct stat status {};
     if (calls_->fstat(fd->get(), &status) != 0) {
         throw StorageError::cannotOpen(folder->path, errno);
     }
+    if (folder->parentID && isMountRoot(*calls_, fd->get(), status, *folder)) {
+        // Another volume is mounted here since the folder was indexed: the folder above
+        // records it as a mount point instead of counting its contents.
+        fd->reset();
+        if (const std::optional<IndexedItem> parent = index_->item(*folder->parentID)) {
+            return rescanDirectory(parent->path, minIndexedFileSize);
+        }
+        throw StorageError::notIndexed(std::string(path));
+    }
     if (status.st_ino != folder->inode || static_cast<std::int64_t>(status.st_dev) != folder->dev) {
         fd->reset();
         scanSync(rescanRequest({folder->path}, minIndexedFileSize));
-        return;
+        return 0;
     }
     std::vector<RawEntry> entries;
     const int listingError =
@@ -107,13 +140,35 @@ void StorageScanner::rescanDirectory(std::string_view path, std::int64_t minInde
     }
 
     FolderRescan rescan(*index_, std::move(*folder), minIndexedFileSize, clocks_.wall());
-    std::vector<std::string> subfolders = rescan.apply(entries, status.st_mtim.tv_sec);
-    if (!subfolders.empty()) {
-        scanSync(rescanRequest(std::move(subfolders), minIndexedFileSize));
-        // Only now is everything the mark stood for written: a process stopped before this
-        // leaves the mark, and the next reconcile finds the new subfolders again.
-        index_->deleteDirtyMark(rescan.path());
+    const std::vector<std::string> subfolders = rescan.apply(entries, status.st_mtim.tv_sec);
+    if (subfolders.empty()) {
+        return 0;
     }
+    const ScanSummary summary = scanSync(rescanRequest(subfolders, minIndexedFileSize));
+    // A walk commits every root it can open, denied or not; one it could not open is still
+    // there (a vanished one is simply gone) and is recorded as the walk records a folder it
+    // cannot enter.
+    std::vector<std::string> unread;
+    const SafeFS fs(calls_);
+    for (const std::string& subfolder : subfolders) {
+        const std::optional<IndexedItem> row = index_->itemAtExactPath(subfolder);
+        if (row && row->scannedAt == summary.startedAt) {
+            continue;
+        }
+        try {
+            if (!openIndexedFolder(fs, subfolder)) {
+                continue;
+            }
+        } catch (const StorageError&) {
+            // closed to the process: unread
+        }
+        unread.push_back(subfolder);
+    }
+    rescan.recordUnreadable(unread);
+    // Only now is everything the mark stood for written: a process stopped before this
+    // leaves the mark, and the next reconcile finds the new subfolders again.
+    index_->deleteDirtyMark(rescan.path());
+    return static_cast<std::int64_t>(unread.size());
 }
 
 ReconcileResult StorageScanner::reconcile(std::int64_t minIndexedFileSize,
@@ -124,7 +179,7 @@ ReconcileResult StorageScanner::reconcile(std::int64_t minIndexedFileSize,
         return scanSync(rescanRequest(std::move(roots), minIndexedFileSize), isCancelled);
     };
     scanning.rescanFolder = [&](const std::string& folder) {
-        rescanDirectory(folder, minIndexedFileSize);
+        return rescanDirectory(folder, minIndexedFileSize);
     };
     return Reconciler(*index_, std::move(scanning), SafeFS(calls_), isCancelled)
         .run(fullRescanThreshold);

@@ -9,28 +9,46 @@
 #include <memory>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace orvane::platform {
 namespace {
 
-struct DirectoryCloser {
-    void operator()(DIR* stream) const noexcept { ::closedir(stream); }
-};
+// Whether the subfolder `name` of the open folder `dirFD` (on device `folderDevice`) is the
+// root of another mount: another device, or a mount root on the same one (a bind mount).
+bool isMountBoundary(const SystemCalls& calls, int dirFD, const char* name, dev_t folderDevice) {
+    struct statx info {};
+    if (calls.statx(dirFD, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO,
+                    &info) != 0) {
+        return false; // gone or unreadable: its own add reports what matters
+    }
+    if ((info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+        (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
+        return true;
+    }
+    return makedev(info.stx_dev_major, info.stx_dev_minor) != folderDevice;
+}
 
-// The names of the subfolders of `folder`, read without following a link at any step.
-// Empty when the folder cannot be opened or read: its watch, if any, still reports.
-std::vector<std::string> subfolders(const std::string& folder) {
+} // namespace
+
+// The names of the subfolders of `folder` on its own volume, read without following a
+// link at any step; a folder where another volume is mounted is left out, as a scan does
+// not enter it. Empty when the folder cannot be opened or read: its watch, if any, still
+// reports.
+std::vector<std::string> InotifyWatchTable::subfolders(const std::string& folder) const {
     std::vector<std::string> names;
-    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd) {
+    FileDescriptor fd(
+        calls_->open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat own {};
+    if (!fd || calls_->fstat(fd.get(), &own) != 0) {
         return names;
     }
-    std::unique_ptr<DIR, DirectoryCloser> stream(::fdopendir(fd.get()));
-    if (!stream) {
+    DIR* const stream = calls_->fdopendir(fd.get());
+    if (stream == nullptr) {
         return names;
     }
     const int dirFD = fd.release(); // now owned by the stream
-    while (const dirent* entry = ::readdir(stream.get())) {
+    while (const dirent* entry = calls_->readdir(stream)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") {
             continue;
@@ -38,17 +56,16 @@ std::vector<std::string> subfolders(const std::string& folder) {
         bool isFolder = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {
             struct stat info {};
-            isFolder = ::fstatat(dirFD, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            isFolder = calls_->fstatat(dirFD, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                        S_ISDIR(info.st_mode);
         }
-        if (isFolder) {
+        if (isFolder && !isMountBoundary(*calls_, dirFD, entry->d_name, own.st_dev)) {
             names.push_back(name);
         }
     }
+    calls_->closedir(stream);
     return names;
 }
-
-} // namespace
 
 std::uint32_t inotifyFolderMask() {
     return IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB |
@@ -59,8 +76,9 @@ std::string childPath(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-InotifyWatchTable::InotifyWatchTable(int inotifyFD, AddWatch addWatch)
-    : fd_(inotifyFD), addWatch_(std::move(addWatch)) {}
+InotifyWatchTable::InotifyWatchTable(int inotifyFD, AddWatch addWatch,
+                                     std::shared_ptr<const SystemCalls> calls)
+    : fd_(inotifyFD), addWatch_(std::move(addWatch)), calls_(std::move(calls)) {}
 
 int InotifyWatchTable::add(const std::string& folder) {
     const int watch = addWatch_(fd_, folder.c_str(), inotifyFolderMask());

@@ -26,7 +26,7 @@ FolderRescan::FolderRescan(StorageIndex& index, IndexedItem folder, std::int64_t
 // this folder's totals are written.
 std::vector<std::string> FolderRescan::apply(const std::vector<RawEntry>& entries,
                                              std::int64_t folderMTime) {
-    const std::lock_guard<std::mutex> gate(index_.scanGate());
+    const std::lock_guard<ScanGate> gate(index_.scanGate());
     index_.inTransaction([&] {
         takeChildRows();
         nextID_ = index_.reserveIDs(static_cast<std::int64_t>(entries.size()) + 1);
@@ -83,17 +83,74 @@ void FolderRescan::accountFile(const RawEntry& entry) {
 
 void FolderRescan::accountSubfolder(const RawEntry& entry) {
     const auto found = subfolders_.find(entry.name);
+    const bool wasMountPoint =
+        found != subfolders_.end() && found->second.flags.contains(ItemFlags::mountPoint);
+    // As in the walk: a mount root keeps its device under a bind mount, so it counts as
+    // another volume too, and another volume is never entered.
+    if (entry.dev != folder_.dev || entry.mountRoot) {
+        if (wasMountPoint) {
+            subfolders_.erase(found); // still the same marker
+            return;
+        }
+        // A folder now covered by a mount leaves with its subtree, as one that vanished.
+        fileRows_.push_back(
+            accounting_.addMarker(totals_, FolderAccounting::Folder{folder_.id, folder_.path},
+                                  entry, ItemFlags::mountPoint));
+        fileRows_.back().id = nextID_++;
+        return;
+    }
     if (found == subfolders_.end()) {
-        toWalk_.push_back(PathUtil::join(folder_.path, entry.name));
+        nameForWalk(entry);
         return;
     }
     // A replaced subfolder counts with its old sizes until the walk's commit carries the
-    // difference up; the folder's totals then end as those of its new content.
+    // difference up; the folder's totals then end as those of its new content. A marker of
+    // a volume since unmounted is walked like a new folder.
     totals_.add(FolderTotals::of(found->second));
-    if (found->second.inode != entry.inode) {
-        toWalk_.push_back(PathUtil::join(folder_.path, entry.name));
+    if (found->second.inode != entry.inode || wasMountPoint) {
+        nameForWalk(entry);
     }
     subfolders_.erase(found);
+}
+
+void FolderRescan::nameForWalk(const RawEntry& entry) {
+    std::string path = PathUtil::join(folder_.path, entry.name);
+    toWalk_.push_back(path);
+    walkEntries_.insert_or_assign(std::move(path), entry);
+}
+
+// Contract: one transaction under the gate. A replaced subfolder's old rows leave with their
+// sizes taken off the folders above, and the new row counts nothing, so the totals stay a
+// lower bound that the `incomplete` flags announce.
+void FolderRescan::recordUnreadable(const std::vector<std::string>& unread) {
+    if (unread.empty()) {
+        return;
+    }
+    const std::lock_guard<ScanGate> gate(index_.scanGate());
+    index_.inTransaction([&] {
+        std::int64_t id = index_.reserveIDs(static_cast<std::int64_t>(unread.size()));
+        bool privateUnknown = false;
+        for (const std::string& path : unread) {
+            const auto entry = walkEntries_.find(path);
+            if (entry == walkEntries_.end()) {
+                continue;
+            }
+            index_.removeSubtree(path);
+            FolderTotals ignored;
+            IndexedItem row =
+                accounting_.addMarker(ignored, FolderAccounting::Folder{folder_.id, folder_.path},
+                                      entry->second, ItemFlags::denied);
+            row.id = id++;
+            privateUnknown = privateUnknown || !row.privateSize;
+            index_.upsert(row);
+        }
+        if (privateUnknown) {
+            SizeDelta unknown;
+            unknown.privateBytes = std::nullopt;
+            index_.correctAncestors(folder_.id, unknown);
+        }
+        index_.markIncomplete(folder_.id);
+    });
 }
 
 void FolderRescan::removeVanishedSubfolders() {

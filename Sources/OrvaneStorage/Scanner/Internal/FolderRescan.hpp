@@ -41,10 +41,17 @@ public:
     // errors, having changed nothing. Takes the scan gate, so the caller must not hold it.
     std::vector<std::string> apply(const std::vector<RawEntry>& entries, std::int64_t folderMTime);
 
+    // After the walk of the named subfolders: those of `unread` (named by apply, there but not
+    // committed by the walk) get a `denied` row in place of whatever row they had, and the
+    // folder and every folder above it become `incomplete`, as a walk would have left them.
+    // One transaction under the gate; the caller must not hold it.
+    void recordUnreadable(const std::vector<std::string>& unread);
+
 private:
     void takeChildRows();
     void accountSubfolder(const RawEntry& entry);
     void accountFile(const RawEntry& entry);
+    void nameForWalk(const RawEntry& entry);
     void removeVanishedSubfolders();
     void updateFolderRow(std::int64_t folderMTime);
 
@@ -56,6 +63,8 @@ private:
     std::map<std::string, IndexedItem> subfolders_;
     std::vector<IndexedItem> fileRows_;
     std::vector<std::string> toWalk_;
+    // The listing's entries of the subfolders named for a walk, by path.
+    std::map<std::string, RawEntry> walkEntries_;
     HardLinkLedger hardLinks_;
     // The counting names of files with several links that left.
     std::vector<HardLinkName> released_;

@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Scanner/Internal/ReadAhead.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "Platform/DescriptorBudget.hpp"
 #include "Platform/ThreadName.hpp"
 
 #include <algorithm>
@@ -12,6 +13,12 @@ namespace orvane {
 ReadAhead::ReadAhead(std::size_t threads, ScanBackend backend, PrivateSizeMode privateMode,
                      std::shared_ptr<const platform::SystemCalls> calls, Enters enters)
     : fs_(std::move(calls)), enters_(std::move(enters)) {
+    // A folder held here keeps its own descriptor and, while its subfolders wait, its
+    // parent's; the walk needs one per level and the index and reader a few more, so the
+    // helpers take at most half of what is left after that reserve.
+    constexpr std::size_t reserve = 32;
+    const std::size_t spare = platform::descriptorsAvailable(fs_.calls(), 2 * parkLimit + reserve);
+    heldLimit_ = std::min(parkLimit, spare > reserve ? (spare - reserve) / 2 : 0);
     threads_.reserve(threads);
     for (std::size_t k = 0; k < threads; ++k) {
         threads_.emplace_back([this, backend, privateMode](const std::stop_token& stop) {
@@ -122,7 +129,7 @@ void ReadAhead::work(const std::stop_token& stop, ScanBackend backend,
     for (;;) {
         ++idle_;
         work_.wait(guard, stop, [&] {
-            return !queued_.empty() && held_ < parkLimit && parkedEntries_ < entryBudget;
+            return !queued_.empty() && held_ < heldLimit_ && parkedEntries_ < entryBudget;
         });
         --idle_;
         if (stop.stop_requested()) {

@@ -31,9 +31,11 @@ namespace orvane {
 // the subfolders the walk will enter, and helpers always start the queued folder the walk
 // will reach first. Each folder is opened relative to a its parent's descriptor, shared with the
 // walk, without following links and examined with the walk's own system calls, then parked until
-// the walk takes it. At most `parkLimit` folders are parked or being read, and none is
-// started over `entryBudget` parked entries, so memory and descriptors stay bounded however
-// large the tree. Destroying it stops the helpers and closes everything parked.
+// the walk takes it. At most `parkLimit` folders are parked or being read, fewer when the
+// process has fewer descriptors to spare, and none is started over `entryBudget` parked
+// entries, so memory and descriptors stay bounded however large the tree. A helper that
+// runs out of descriptors leaves the folder to the walk, which reads it itself. Destroying it stops
+// the helpers and closes everything parked.
 class ReadAhead {
 public:
     static constexpr std::size_t parkLimit = 128;
@@ -123,6 +125,8 @@ private:
     // Folders being read or parked, and the entries parked.
     std::size_t held_ = 0;
     std::size_t parkedEntries_ = 0;
+    // At most parkLimit, and half the descriptors the process had to spare at the start.
+    std::size_t heldLimit_ = parkLimit;
     std::vector<std::jthread> threads_; // last: stopped and joined before the rest goes away
 };
 

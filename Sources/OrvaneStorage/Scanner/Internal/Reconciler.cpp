@@ -117,7 +117,11 @@ Reconciler::Step Reconciler::settle(const DirtyMark& mark) {
         ++result_.dropped;
         return Step::done;
     }
-    const Step step = mark.recursive && own ? walkSubtree(*found) : rescanFolder(*found);
+    // A mark on or inside a mount point concerns another volume, never walked from here:
+    // only a rescan of the folder above sees whether it is still mounted.
+    const bool mountPoint = found->flags.contains(ItemFlags::mountPoint);
+    const Step step =
+        mark.recursive && own && !mountPoint ? walkSubtree(*found) : rescanFolder(*found);
     if (step == Step::done) {
         deleteMark(mark.path);
     }
@@ -154,7 +158,7 @@ Reconciler::Step Reconciler::walkSubtree(const IndexedItem& folder) {
 
 Reconciler::Step Reconciler::rescanFolder(const IndexedItem& folder) {
     try {
-        scanning_.rescanFolder(folder.path);
+        result_.unreadable += scanning_.rescanFolder(folder.path);
     } catch (const StorageError& error) {
         if (error.errorCase() != StorageError::Case::cannotOpen) {
             throw;

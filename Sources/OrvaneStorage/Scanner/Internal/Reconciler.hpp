@@ -27,8 +27,9 @@ public:
     struct Scanning {
         // Walks these roots, one commit each, polling the reconciler's cancel predicate.
         std::function<ScanSummary(std::vector<std::string> roots)> walk;
-        // Brings one indexed folder up to date from its listing; throws StorageError.
-        std::function<void(const std::string& folder)> rescanFolder;
+        // Brings one indexed folder up to date from its listing and returns how many new
+        // subfolders could not be opened; throws StorageError.
+        std::function<std::int64_t(const std::string& folder)> rescanFolder;
     };
 
     Reconciler(StorageIndex& index, Scanning scanning, SafeFS fs,

@@ -3,6 +3,7 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/NumericConversion.hpp"
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
+#include "Platform/DescriptorBudget.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,12 +26,26 @@ constexpr std::size_t stagingCapacity = 4096;
 constexpr auto progressInterval = std::chrono::milliseconds(200);
 
 // The request's root resolved through links, when it names a directory.
-std::optional<std::string> resolvedDirectory(const platform::SystemCalls& calls,
-                                             const std::string& root) {
+std::optional<std::string> resolvedDirectory(const SafeFS& fs, const std::string& root) {
+    const platform::SystemCalls& calls = fs.calls();
     const std::unique_ptr<char, decltype(&std::free)> resolved(calls.realpath(root.c_str()),
                                                                &std::free);
     if (resolved == nullptr) {
-        return std::nullopt;
+        if (errno != ENAMETOOLONG) {
+            return std::nullopt;
+        }
+        // Too long for the kernel's path calls, which is no limit of the tree: a path that
+        // opens one component at a time without following a link has none to resolve.
+        const std::optional<std::string> normal = PathUtil::normalize(root);
+        if (!normal) {
+            return std::nullopt;
+        }
+        try {
+            const platform::FileDescriptor fd = fs.openDirectory(*normal);
+            return normal;
+        } catch (const SafeFS::Failure&) {
+            return std::nullopt;
+        }
     }
     struct stat status {};
     if (calls.lstat(resolved.get(), &status) != 0 || !S_ISDIR(status.st_mode)) {
@@ -62,16 +77,26 @@ std::size_t ScanWalk::defaultReadAheadThreads() {
 // directory handle of the walk is open and, after a cancellation or failure, `staging`
 // is empty.
 ScanSummary ScanWalk::run() {
-    const std::lock_guard<std::mutex> gate(index_.scanGate());
-    fs_.raiseDescriptorLimit(wantedDescriptors);
-
     startedAt_ = settings_.clocks.wall();
-    accounting_.emplace(request_.minIndexedFileSize, startedAt_, hardLinks_);
     startInstant_ = settings_.clocks.monotonic();
-    lastReport_ = startInstant_;
     summary_.kind = request_.kind;
     summary_.backend = std::string(rawValue(settings_.backend));
     summary_.startedAt = startedAt_;
+    // A scan of the same index in another process (or thread) is let finish first; a
+    // cancellation while waiting ends this one before anything is read or written.
+    if (!index_.scanGate().lockUnlessCancelled(isCancelled_)) {
+        summary_.cancelled = true;
+        finish();
+        return summary_;
+    }
+    const std::lock_guard<ScanGate> gate(index_.scanGate(), std::adopt_lock);
+    // What is staged now was left by a scan that died holding the gate: the holder owns
+    // staging, so it goes before this walk stages its own rows.
+    index_.clearStaging();
+    fs_.raiseDescriptorLimit(wantedDescriptors);
+
+    accounting_.emplace(request_.minIndexedFileSize, startedAt_, hardLinks_);
+    lastReport_ = startInstant_;
 
     resolveRoots();
     staging_.reserve(stagingCapacity);
@@ -101,7 +126,7 @@ ScanSummary ScanWalk::run() {
 void ScanWalk::resolveRoots() {
     std::vector<std::string> resolved;
     for (const std::string& root : request_.roots) {
-        if (auto directory = resolvedDirectory(fs_.calls(), root)) {
+        if (auto directory = resolvedDirectory(fs_, root)) {
             resolved.push_back(std::move(*directory));
         } else {
             summary_.missingRoots.push_back(root);
@@ -237,9 +262,21 @@ void ScanWalk::visitSubdirectory(Frame& parent, const RawEntry& entry, std::stri
         return;
     }
     platform::FileDescriptor fd = fs_.openSubfolder(parent.fd->get(), entry.name.c_str());
+    if (!fd && platform::meansNoDescriptors(errno) && readAhead_) {
+        // Out of descriptors says nothing about the folder: the helpers give back all they
+        // hold and the rest of the walk reads on its own.
+        readAhead_.reset();
+        fd = fs_.openSubfolder(parent.fd->get(), entry.name.c_str());
+    }
     if (!fd) {
         if (SafeFS::meansGone(errno)) {
             return; // vanished or replaced since the listing
+        }
+        if (platform::meansNoDescriptors(errno)) {
+            // Not read, but not refused either: a lower bound, for the next walk to fill.
+            parent.flags.insert(ItemFlags::incomplete);
+            emitMarker(parent, entry, ItemFlags::incomplete);
+            return;
         }
         noteDenied(childPath);
         parent.flags.insert(ItemFlags::incomplete);
@@ -285,7 +322,18 @@ ScanWalk::Frame& ScanWalk::pushFrame(std::string path, std::string name,
 }
 
 void ScanWalk::readAndProcess(Frame& frame) {
-    if (reader_.read(frame.fd->get(), entries_) != 0) {
+    int error = reader_.read(frame.fd->get(), entries_);
+    if (platform::meansNoDescriptors(error) && readAhead_) {
+        readAhead_.reset(); // as for an open: the helpers give back what they hold
+        if (fs_.calls().lseek(frame.fd->get(), 0, SEEK_SET) == 0) {
+            error = reader_.read(frame.fd->get(), entries_);
+        }
+    }
+    if (platform::meansNoDescriptors(error)) {
+        frame.flags.insert(ItemFlags::incomplete);
+        return;
+    }
+    if (error != 0) {
         frame.flags.insert(ItemFlags::denied);
         noteDenied(frame.path);
         return;

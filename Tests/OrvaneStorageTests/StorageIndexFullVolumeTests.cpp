@@ -1,0 +1,119 @@
+// The index on a volume with no space left: reading goes on, and a scan that ran out of
+// space leaves nothing staged once there is room again.
+
+#include "ScanTestSupport.hpp"
+#include "Support/TestVolume.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using testing::requestFor;
+using testing::TemporaryFolder;
+using testing::TestVolume;
+
+// Takes every free block of the volume holding `folder` but about `leave` bytes into one
+// file there, reserved blocks included (the tests run as root).
+void fill(const std::string& folder, std::int64_t leave) {
+    const std::string filler = folder + "/filler";
+    const int fd = ::open(filler.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    struct statvfs status {};
+    ASSERT_EQ(::statvfs(folder.c_str(), &status), 0);
+    std::int64_t size = static_cast<std::int64_t>(status.f_bfree * status.f_frsize) - leave;
+    // Metadata takes some blocks too: shrink until it fits, then top up in small steps.
+    while (size > 0 && ::fallocate(fd, 0, 0, size) != 0) {
+        size -= 1 << 20;
+    }
+    const std::vector<char> block(4096, 'x');
+    while (leave == 0 && ::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::unique_ptr<TestVolume> makeVolume() {
+    std::string why;
+    auto volume = TestVolume::make(TestVolume::Kind::ext4, why);
+    if (!volume) {
+        ADD_FAILURE() << why;
+    }
+    return volume;
+}
+
+void makeTree(const TemporaryFolder& tree, int folders) {
+    for (int i = 0; i < folders; ++i) {
+        const std::string folder = "folder-with-a-long-name-" + std::to_string(i);
+        tree.makeFolder(folder);
+        for (int k = 0; k < 20; ++k) {
+            tree.writeFile(folder + "/file-with-a-long-name-" + std::to_string(k), 10);
+        }
+    }
+}
+
+std::int64_t stagedRows(StorageIndex& index) {
+    return index.db()->scalar("SELECT COUNT(*) FROM staging").intValue().value_or(-1);
+}
+
+TEST(StorageIndexFullVolume, AnIndexOnAFullVolumeOpensAndReads) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a test volume needs root";
+    }
+    const auto volume = makeVolume();
+    ASSERT_TRUE(volume);
+    TemporaryFolder tree;
+    makeTree(tree, 10);
+    const std::string root = std::filesystem::canonical(tree.path()).string();
+    const AppPaths paths(volume->mountPoint() + "/data");
+    {
+        const auto index = std::make_shared<StorageIndex>(paths);
+        StorageScanner(index, ScanBackend::bulk).scanSync(requestFor({root}));
+    }
+    fill(volume->mountPoint(), 0);
+
+    const auto index = std::make_shared<StorageIndex>(paths);
+    const auto row = index->item(root);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->fileCount, 200);
+    EXPECT_EQ(index->itemCount(), 211);
+    // Writing fails with the database's error, and changes nothing.
+    EXPECT_THROW(StorageScanner(index, ScanBackend::bulk).scanSync(requestFor({root})),
+                 DatabaseError);
+    EXPECT_EQ(index->itemCount(), 211);
+}
+
+TEST(StorageIndexFullVolume, AScanThatFillsTheVolumeLeavesNothingStagedOnceThereIsRoom) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a test volume needs root";
+    }
+    const auto volume = makeVolume();
+    ASSERT_TRUE(volume);
+    TemporaryFolder tree;
+    makeTree(tree, 400);
+    const std::string root = std::filesystem::canonical(tree.path()).string();
+    const AppPaths paths(volume->mountPoint() + "/data");
+    { StorageIndex created(paths); }
+    fill(volume->mountPoint(), 256 * 1024);
+    {
+        const auto index = std::make_shared<StorageIndex>(paths);
+        EXPECT_THROW(StorageScanner(index, ScanBackend::bulk).scanSync(requestFor({root})),
+                     DatabaseError);
+    }
+    std::filesystem::remove(volume->mountPoint() + "/filler");
+
+    StorageIndex reopened(paths);
+    EXPECT_EQ(stagedRows(reopened), 0);
+    EXPECT_EQ(reopened.itemCount(), 0);
+    EXPECT_TRUE(reopened.roots().empty());
+}
+
+} // namespace
+} // namespace orvane
