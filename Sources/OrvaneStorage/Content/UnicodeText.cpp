@@ -60,4 +60,30 @@ std::size_t characterCount(std::string_view text) {
     return count;
 }
 
+std::string prefix(std::string_view text, std::size_t count) {
+    if (isASCII(text) && text.find('\r') == std::string_view::npos) {
+        return std::string(text.substr(0, count));
+    }
+    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(repairedUTF8(text));
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::string result;
+    if (U_FAILURE(status) || breaks == nullptr) {
+        unicode.tempSubString(0, static_cast<std::int32_t>(count)).toUTF8String(result);
+        return result;
+    }
+    breaks->setText(unicode);
+    std::int32_t end = 0;
+    for (std::size_t taken = 0; taken < count; ++taken) {
+        const std::int32_t next = breaks->next();
+        if (next == icu::BreakIterator::DONE) {
+            break;
+        }
+        end = next;
+    }
+    unicode.tempSubString(0, end).toUTF8String(result);
+    return result;
+}
+
 } // namespace orvane::UnicodeText

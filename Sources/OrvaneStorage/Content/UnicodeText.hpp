@@ -13,4 +13,7 @@ std::string lowercased(std::string_view text);
 // The number of user-perceived characters (extended grapheme clusters).
 std::size_t characterCount(std::string_view text);
 
+// The first `count` characters (grapheme clusters) of `text`.
+std::string prefix(std::string_view text, std::size_t count);
+
 } // namespace orvane::UnicodeText
