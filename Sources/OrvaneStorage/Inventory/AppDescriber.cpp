@@ -179,9 +179,17 @@ const std::map<std::string, std::string, std::less<>>& AppDescriber::categories(
 
 std::vector<std::string>
 AppDescriber::standardApplicationFolders(const platform::PlaceMap& places) {
-    return places.folders({"/Applications", PathUtil::join(places.home(), "Applications"),
-                           "/Applications/Utilities", "/System/Applications",
-                           "/System/Applications/Utilities"});
+    // The bundle folders themselves stay, since the inventory still reads bundles there; their
+    // places here are where desktop entries lie.
+    std::vector<std::string> folders{"/Applications", PathUtil::join(places.home(), "Applications"),
+                                     "/Applications/Utilities", "/System/Applications",
+                                     "/System/Applications/Utilities"};
+    for (std::string& place : places.folders(folders)) {
+        if (std::find(folders.begin(), folders.end(), place) == folders.end()) {
+            folders.push_back(std::move(place));
+        }
+    }
+    return folders;
 }
 
 std::vector<std::string> AppDescriber::makerRoots(const platform::PlaceMap& places) {

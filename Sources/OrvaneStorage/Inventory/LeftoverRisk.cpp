@@ -54,8 +54,9 @@ LeftoverRisk LeftoverRisk::assess(OwnershipRelation relation, std::string_view b
     if (modifiedDays && *modifiedDays <= recentDays) {
         const std::int64_t days = *modifiedDays;
         std::string why = "It was changed ";
+        // A change dated in the future (a clock set wrong) is, as far as anyone knows, today's.
         why +=
-            days == 0 ? "today" : std::to_string(days) + " day" + (days == 1 ? "" : "s") + " ago";
+            days <= 0 ? "today" : std::to_string(days) + " day" + (days == 1 ? "" : "s") + " ago";
         why += " although its app is not installed, so something still uses it";
         if (!names.empty()) {
             why += " (perhaps " + firstTwo(names, " or ") + ")";
