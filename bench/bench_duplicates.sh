@@ -59,7 +59,7 @@ mkdir -p "$work/data"
 "$finder" index "$work/data" "$tree"
 # Bytes of the files that share a size with another: what every tool must look at.
 candidates=$(find "$tree" -type f -printf '%s\n' | sort -n | uniq -c |
-    awk '$1 > 1 { sum += $1 * $2 } END { printf "%d", sum }')
+    awk '$1 > 1 { sum += $1 * $2 } END { printf "%.0f", sum }')
 total=$(du -sb "$tree" | cut -f1)
 echo "tree: $total bytes; candidate bytes (sharing a size): $candidates"
 

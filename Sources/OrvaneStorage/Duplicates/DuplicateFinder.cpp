@@ -5,11 +5,13 @@
 #include "Platform/FileDescriptor.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
 #include <openssl/evp.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 #include <unistd.h>
@@ -119,6 +121,32 @@ private:
     std::unique_ptr<EVP_MD_CTX, DigestFree> context_;
 };
 
+// Runs `work(i, hasher)` for every i below `count` on up to the machine's cores, each worker
+// with its own hasher; returns when all are done. Small batches run on the calling thread.
+template <typename Work> void forEachInParallel(std::size_t count, Work work) {
+    constexpr std::size_t smallestParallelBatch = 4;
+    const std::size_t workers =
+        std::min<std::size_t>(count, std::max(1U, std::thread::hardware_concurrency()));
+    if (count < smallestParallelBatch || workers < 2) {
+        FileHasher hasher;
+        for (std::size_t i = 0; i < count; ++i) {
+            work(i, hasher);
+        }
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    std::vector<std::jthread> threads;
+    threads.reserve(workers);
+    for (std::size_t w = 0; w < workers; ++w) {
+        threads.emplace_back([&] {
+            FileHasher hasher;
+            for (std::size_t i = next++; i < count; i = next++) {
+                work(i, hasher);
+            }
+        });
+    }
+}
+
 bool isByDesign(const std::string& path) {
     return std::any_of(byDesign.begin(), byDesign.end(), [&](std::string_view fragment) {
         return path.find(fragment) != std::string::npos;
@@ -215,7 +243,6 @@ std::vector<DuplicateGroup> find(const StorageIndex& index, std::string_view und
 
     std::vector<DuplicateGroup> groups;
     std::int64_t done = 0;
-    FileHasher hasher;
     for (const std::int64_t size : sizes.order) {
         if (cancelled()) {
             break;
@@ -234,19 +261,23 @@ std::vector<DuplicateGroup> find(const StorageIndex& index, std::string_view und
         if (rows.size() < 2) {
             continue;
         }
+        // Samples are taken side by side; the rows are then met in order, as if one by one.
+        std::vector<std::optional<FileHasher::Result>> sampled(rows.size());
+        forEachInParallel(rows.size(), [&](std::size_t i, FileHasher& hasher) {
+            sampled[i] = hasher.digest(rows[i].path, sampleBytes);
+        });
         Buckets<std::string> samples;
         std::unordered_map<std::string, std::string> wholeDigests; // path → digest
-        for (IndexedItem& row : rows) {
-            const auto sample = hasher.digest(row.path, sampleBytes);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
             ++done;
             if (progress) {
                 progress(done, total);
             }
-            if (sample) {
+            if (const auto& sample = sampled[i]) {
                 if (sample->wholeFile) {
-                    wholeDigests.emplace(row.path, sample->digest);
+                    wholeDigests.emplace(rows[i].path, sample->digest);
                 }
-                samples.add(sample->digest, std::move(row));
+                samples.add(sample->digest, std::move(rows[i]));
             }
         }
         bool stopped = false;
@@ -255,20 +286,26 @@ std::vector<DuplicateGroup> find(const StorageIndex& index, std::string_view und
             if (candidates.size() < 2) {
                 continue;
             }
+            // Asked before each whole file, in order; the files asked for are then read side by
+            // side, and those already read count when the answer turns to stop.
+            std::size_t admitted = 0;
+            while (admitted < candidates.size() && !cancelled()) {
+                ++admitted;
+            }
+            stopped = admitted < candidates.size();
+            std::vector<std::optional<std::string>> fullDigests(admitted);
+            forEachInParallel(admitted, [&](std::size_t i, FileHasher& hasher) {
+                if (const auto known = wholeDigests.find(candidates[i].path);
+                    known != wholeDigests.end()) {
+                    fullDigests[i] = known->second;
+                } else if (auto whole = hasher.digest(candidates[i].path, std::nullopt)) {
+                    fullDigests[i] = std::move(whole->digest);
+                }
+            });
             Buckets<std::string> fulls;
-            for (const IndexedItem& row : candidates) {
-                if (cancelled()) {
-                    stopped = true;
-                    break;
-                }
-                std::optional<std::string> full;
-                if (const auto known = wholeDigests.find(row.path); known != wholeDigests.end()) {
-                    full = known->second;
-                } else if (auto whole = hasher.digest(row.path, std::nullopt)) {
-                    full = std::move(whole->digest);
-                }
-                if (full) {
-                    fulls.add(*full, row);
+            for (std::size_t i = 0; i < admitted; ++i) {
+                if (fullDigests[i]) {
+                    fulls.add(*fullDigests[i], candidates[i]);
                 }
             }
             for (const std::string& digest : fulls.order) {
