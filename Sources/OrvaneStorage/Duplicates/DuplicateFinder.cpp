@@ -29,6 +29,8 @@ const std::array<std::string_view, 14> byDesign{
 namespace {
 
 constexpr std::size_t chunkBytes = 1048576;
+// The first look at a file, far cheaper than its sample.
+constexpr std::int64_t headBytes = 4096;
 
 struct DigestFree {
     void operator()(EVP_MD_CTX* context) const noexcept { EVP_MD_CTX_free(context); }
@@ -45,7 +47,9 @@ public:
 
     FileHasher() : buffer_(chunkBytes), context_(EVP_MD_CTX_new()) {}
 
-    std::optional<Result> digest(const std::string& path, std::optional<std::int64_t> limit) {
+    // With `headOnly`, only the first `limit` bytes are fed.
+    std::optional<Result> digest(const std::string& path, std::optional<std::int64_t> limit,
+                                 bool headOnly = false) {
         // Not following a link and not blocking, so a FIFO or device put in a file's place
         // cannot redirect or hang the search.
         const platform::FileDescriptor fd(
@@ -76,7 +80,7 @@ public:
                 return std::nullopt;
             }
             feed(first);
-            if (status.st_size > 2 * *limit) {
+            if (!headOnly && status.st_size > 2 * *limit) {
                 if (::lseek(fd.get(), status.st_size - *limit, SEEK_SET) < 0) {
                     return std::nullopt;
                 }
@@ -88,6 +92,8 @@ public:
             } else {
                 wholeFile = first == status.st_size;
             }
+            // A head-only digest covering the whole file is still not a sample digest.
+            wholeFile = wholeFile && !headOnly;
         }
         unsigned char bytes[EVP_MAX_MD_SIZE];
         unsigned int length = 0;
@@ -261,9 +267,28 @@ std::vector<DuplicateGroup> find(const StorageIndex& index, std::string_view und
         if (rows.size() < 2) {
             continue;
         }
-        // Samples are taken side by side; the rows are then met in order, as if one by one.
-        std::vector<std::optional<FileHasher::Result>> sampled(rows.size());
+        // A file whose first bytes no other file of its size shares cannot be a copy, so its
+        // sample is never read; the rest are sampled side by side. The rows are then met in
+        // order, as if one by one.
+        std::vector<std::optional<FileHasher::Result>> heads(rows.size());
         forEachInParallel(rows.size(), [&](std::size_t i, FileHasher& hasher) {
+            heads[i] = hasher.digest(rows[i].path, headBytes, true);
+        });
+        std::unordered_map<std::string, int> headCounts;
+        for (const auto& head : heads) {
+            if (head) {
+                ++headCounts[head->digest];
+            }
+        }
+        std::vector<std::size_t> worthSampling;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (heads[i] && headCounts[heads[i]->digest] > 1) {
+                worthSampling.push_back(i);
+            }
+        }
+        std::vector<std::optional<FileHasher::Result>> sampled(rows.size());
+        forEachInParallel(worthSampling.size(), [&](std::size_t k, FileHasher& hasher) {
+            const std::size_t i = worthSampling[k];
             sampled[i] = hasher.digest(rows[i].path, sampleBytes);
         });
         Buckets<std::string> samples;

@@ -16,8 +16,10 @@
 
 // Finds files under a folder whose contents are byte for byte identical, from the storage
 // index rather than a walk: only files that share a logical size with another are opened,
-// hard links are left out before any is, a sample of each is hashed before whole files are,
-// and each group is ordered by which copy to keep. Deletes nothing. Stateless; any thread.
+// hard links are left out before any is, the first 4 KiB of each and then a sample of those
+// still alike are hashed before whole files are (the files of one size side by side, on the
+// machine's cores), and each group is ordered by which copy to keep. Deletes nothing.
+// Stateless; any thread.
 namespace orvane::DuplicateFinder {
 
 // Path fragments whose files are never reported: duplicates there are expected and managed
