@@ -1,9 +1,12 @@
 #pragma once
 
+#include "OrvaneCore/JSON/JSONValue.hpp"
 #include "OrvaneCore/Time/Date.hpp"
+#include "OrvaneCore/Time/DateForm.hpp"
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 namespace orvane {
 
@@ -18,5 +21,10 @@ struct FileMember {
 
     friend bool operator==(const FileMember&, const FileMember&) = default;
 };
+
+// JSON: exactly "path", "size", "modified", "dev" and "inode", all required; `modified` in the
+// date form of the carrying document (reading accepts either form).
+JSONValue toJSON(const FileMember& member, DateForm dates = DateForm::secondsSince1970);
+FileMember fromJSON(const JSONValue& value, std::type_identity<FileMember>);
 
 } // namespace orvane

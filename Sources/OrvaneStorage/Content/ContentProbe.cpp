@@ -1,0 +1,217 @@
+#include "OrvaneStorage/Content/ContentProbe.hpp"
+
+#include "OrvaneCore/Text/UTF8.hpp"
+#include "OrvaneStorage/Content/ExtensionMix.hpp"
+#include "OrvaneStorage/Content/UnicodeText.hpp"
+#include "Platform/FileDescriptor.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fcntl.h>
+#include <filesystem>
+#include <string_view>
+#include <sys/stat.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+#include <unistd.h>
+
+namespace orvane::ContentProbe {
+
+namespace {
+
+struct Magic {
+    std::string_view bytes;
+    std::size_t offset;
+    const char* name;
+};
+
+using namespace std::string_view_literals;
+
+// Tried in order; the first match wins.
+const std::array<Magic, 22> magics{{
+    {"SQLite f"sv, 0, "SQLite database"},
+    {"\x1F\x8B"sv, 0, "gzip archive"},
+    {"PK\x03\x04"sv, 0, "zip archive"},
+    {"%PDF"sv, 0, "PDF document"},
+    {"\x89PNG"sv, 0, "PNG image"},
+    {"\xFF\xD8\xFF"sv, 0, "JPEG image"},
+    {"GIF8"sv, 0, "GIF image"},
+    {"\xCF\xFA\xED\xFE"sv, 0, "Mach-O binary"},
+    {"\xCA\xFE\xBA\xBE"sv, 0, "universal binary"},
+    {"bplist"sv, 0, "binary property list"},
+    {"ftyp"sv, 4, "MPEG-4 media"},
+    {"\x1A\x45\xDF\xA3"sv, 0, "Matroska video"},
+    {"GGUF"sv, 0, "GGUF model weights"},
+    {"xar!"sv, 0, "xar archive (installer package)"},
+    {"7z\xBC\xAF"sv, 0, "7-zip archive"},
+    {"Rar!"sv, 0, "RAR archive"},
+    {"\x28\xB5\x2F\xFD"sv, 0, "zstd archive"},
+    {"ustar"sv, 257, "tar archive"},
+    {"QFI\xFB"sv, 0, "QCOW virtual disk"},
+    {"OggS"sv, 0, "Ogg media"},
+    {"ID3"sv, 0, "MP3 audio"},
+    {"RIFF"sv, 0, "RIFF media (WAV/AVI/WebP)"},
+}};
+
+constexpr std::size_t kindProbeBytes = 512;
+constexpr std::size_t sampleBytes = 600;
+constexpr double textShare = 0.95;
+// The platform's earliest and latest representable dates (years 1 and 4001).
+constexpr double earliestDate = -62135769600.0;
+constexpr double latestDate = 64092211200.0;
+constexpr double secondsPerDay = 86400;
+
+// One read of up to `count` bytes from the start of a regular file; nothing when it cannot be
+// opened, is not a regular file or yields no byte.
+std::optional<std::string> head(const std::string& path, std::size_t count) {
+    const platform::FileDescriptor fd(
+        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    std::string bytes(count, '\0');
+    const ssize_t got = ::read(fd.get(), bytes.data(), count);
+    if (got < 1) {
+        return std::nullopt;
+    }
+    bytes.resize(static_cast<std::size_t>(got));
+    return bytes;
+}
+
+bool isTextByte(unsigned char byte) {
+    return byte == 0x09 || byte == 0x0A || byte == 0x0D || (byte >= 0x20 && byte <= 0x7E) ||
+           byte >= 0xC2;
+}
+
+bool endsWithDMG(std::string_view path) {
+    if (path.size() < 4) {
+        return false;
+    }
+    std::string tail(path.substr(path.size() - 4));
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    return tail == ".dmg";
+}
+
+bool isGap(UChar32 scalar) {
+    return scalar == 0xFFFD || u_isUWhiteSpace(scalar) || u_charType(scalar) == U_CONTROL_CHAR;
+}
+
+std::int64_t wholeDaysUntil(Date now, double then) {
+    const double days = std::trunc((now.secondsSince1970 - then) / secondsPerDay);
+    return std::max<std::int64_t>(0, static_cast<std::int64_t>(days));
+}
+
+} // namespace
+
+std::optional<std::string> fileKind(const std::string& path) {
+    const auto bytes = head(path, kindProbeBytes);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    const std::string_view view(*bytes);
+    for (const Magic& magic : magics) {
+        if (view.size() >= magic.offset + magic.bytes.size() &&
+            view.substr(magic.offset, magic.bytes.size()) == magic.bytes) {
+            return magic.name;
+        }
+    }
+    if (view.starts_with("koly") || endsWithDMG(path)) {
+        return "disk image";
+    }
+    const auto textBytes = std::count_if(
+        view.begin(), view.end(), [](char c) { return isTextByte(static_cast<unsigned char>(c)); });
+    if (static_cast<double>(textBytes) / static_cast<double>(view.size()) > textShare) {
+        return "text";
+    }
+    return "binary data";
+}
+
+std::optional<std::string> textSample(const std::string& path, std::int64_t maxLength) {
+    const auto kind = fileKind(path);
+    if (!kind || *kind != "text") {
+        return std::nullopt;
+    }
+    const auto bytes = head(path, sampleBytes);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    const std::string decoded = repairedUTF8(*bytes);
+    const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(0, maxLength));
+    std::string sample;
+    std::size_t scalars = 0;
+    bool gap = false;
+    std::int32_t at = 0;
+    const auto length = static_cast<std::int32_t>(decoded.size());
+    while (at < length) {
+        UChar32 scalar = 0;
+        const std::int32_t start = at;
+        U8_NEXT(decoded.data(), at, length, scalar);
+        if (isGap(scalar)) {
+            if (!gap && !sample.empty()) {
+                sample += ' ';
+                ++scalars;
+            }
+            gap = true;
+        } else {
+            sample.append(decoded, static_cast<std::size_t>(start),
+                          static_cast<std::size_t>(at - start));
+            ++scalars;
+            gap = false;
+        }
+        // Characters never outnumber scalars, so the clusters are counted only from there on.
+        if (scalars >= limit && UnicodeText::characterCount(sample) >= limit) {
+            break;
+        }
+    }
+    const auto first = sample.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return std::nullopt;
+    }
+    const auto last = sample.find_last_not_of(" \t");
+    return sample.substr(first, last - first + 1);
+}
+
+std::optional<FolderSummary> folderSummary(const std::string& path, std::int64_t maxEntries,
+                                           Date now) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::recursive_directory_iterator entries(path, fs::directory_options::skip_permission_denied,
+                                             error);
+    if (error) {
+        return std::nullopt;
+    }
+    ExtensionMix mix;
+    FolderSummary summary;
+    double newest = earliestDate;
+    double oldest = latestDate;
+    std::int64_t seen = 0;
+    for (; entries != fs::recursive_directory_iterator(); entries.increment(error)) {
+        if (seen + 1 > maxEntries) {
+            summary.truncated = true;
+            break;
+        }
+        ++seen;
+        struct stat status {};
+        if (::lstat(entries->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            continue;
+        }
+        mix.add(entries->path().native(), status.st_size);
+        ++summary.files;
+        const double modified =
+            static_cast<double>(status.st_mtim.tv_sec) + status.st_mtim.tv_nsec / 1e9;
+        newest = std::max(newest, modified);
+        oldest = std::min(oldest, modified);
+    }
+    if (summary.files == 0) {
+        return std::nullopt;
+    }
+    summary.mix = mix.shares();
+    summary.newestDays = wholeDaysUntil(now, newest);
+    summary.oldestDays = wholeDaysUntil(now, oldest);
+    return summary;
+}
+
+} // namespace orvane::ContentProbe

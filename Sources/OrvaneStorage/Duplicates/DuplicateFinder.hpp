@@ -1,0 +1,63 @@
+#pragma once
+
+#include "OrvaneCore/Time/Date.hpp"
+#include "OrvaneStorage/Duplicates/DuplicateGroup.hpp"
+#include "OrvaneStorage/Index/StorageIndex.hpp"
+#include "OrvaneStorage/Model/IndexedItem.hpp"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+// Finds files under a folder whose contents are byte for byte identical, from the storage
+// index rather than a walk: only files that share a logical size with another are opened,
+// hard links are left out before any is, the first 4 KiB of each and then a sample of those
+// still alike are hashed before whole files are (the files of one size side by side, on the
+// machine's cores), and each group is ordered by which copy to keep. Deletes nothing.
+// Stateless; any thread.
+namespace orvane::DuplicateFinder {
+
+// Path fragments whose files are never reported: duplicates there are expected and managed
+// by their tools.
+extern const std::array<std::string_view, 14> byDesign;
+
+// The sample a file is first compared by: its first bytes, and its last as well when it is
+// larger than twice this.
+inline constexpr std::int64_t sampleBytes = 262144;
+// The most index rows one search considers, largest sizes first.
+inline constexpr std::int64_t candidateLimit = 50000;
+
+using PathTest = std::function<bool(const std::string&)>;
+using CancelTest = std::function<bool()>;
+using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
+
+// The groups of identical files strictly below `under` (no trailing slash) of at least
+// `minSize` bytes, the most wasted bytes first. `isCancelled` is polled before every size
+// group and every whole-file hash; a cancelled search returns, sorted, what it completed.
+// `progress` is called after each sample hash. Throws the index query's error unchanged.
+std::vector<DuplicateGroup> find(const StorageIndex& index, std::string_view under,
+                                 std::int64_t minSize, const PathTest& excluding = {},
+                                 const CancelTest& isCancelled = {}, const Progress& progress = {});
+
+// SHA-256 of a regular file as 64 lower-case hex digits: of all of it, or with `limit` of its
+// first `limit` bytes plus its last `limit` when it is larger than twice that. Nothing when
+// it cannot be opened (a link or anything but a regular file included) or read.
+std::optional<std::string> hash(const std::string& path,
+                                std::optional<std::int64_t> limit = std::nullopt);
+
+// The order of copies to keep, smaller first: a rank from 0 to 6 (Downloads or Desktop, a
+// copy's name, a temporary or backup folder count against a file), then the earlier
+// modification, then the shorter path.
+std::tuple<int, Date, std::size_t> keepRank(const IndexedItem& item);
+
+// Plain files of at least `minSize` bytes strictly below `under` whose logical size another
+// such file shares, largest first, at most `limit` rows. Throws the index's error.
+std::vector<IndexedItem> filesSharingASize(const StorageIndex& index, std::string_view under,
+                                           std::int64_t minSize, std::int64_t limit);
+
+} // namespace orvane::DuplicateFinder

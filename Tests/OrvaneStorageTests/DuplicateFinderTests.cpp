@@ -1,0 +1,240 @@
+#include "OrvaneStorage/Duplicates/DuplicateFinder.hpp"
+#include "ScanTestSupport.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+namespace orvane {
+namespace {
+
+using testing::ScanFixture;
+
+constexpr std::int64_t kib = 1024;
+constexpr const char* emptyDigest =
+    "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+
+std::string pattern(std::int64_t bytes, char seed) {
+    std::string content(static_cast<std::size_t>(bytes), '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<char>(seed + static_cast<char>(i % 251));
+    }
+    return content;
+}
+
+class DuplicateFinderTest : public ::testing::Test {
+protected:
+    void write(const std::string& relative, const std::string& content) {
+        const std::string path = fixture.at(relative);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+        // Each file a minute older than the one written after it, so equal ranks sort by age.
+        const auto when = static_cast<time_t>(1'600'000'000 + 60 * written++);
+        const timeval times[2] = {{when, 0}, {when, 0}};
+        ::utimes(path.c_str(), times);
+    }
+    void scan() { fixture.scanner().scanSync(testing::requestFor({fixture.root})); }
+    std::vector<DuplicateGroup> find(std::int64_t minSize = 1,
+                                     const DuplicateFinder::PathTest& excluding = {}) {
+        return DuplicateFinder::find(*fixture.index, fixture.root, minSize, excluding);
+    }
+    std::vector<std::string> paths(const DuplicateGroup& group) const {
+        std::vector<std::string> result;
+        for (const auto& file : group.files) {
+            result.push_back(file.path.substr(fixture.root.size() + 1));
+        }
+        return result;
+    }
+
+    ScanFixture fixture;
+    int written = 0;
+};
+
+TEST_F(DuplicateFinderTest, FindsIdenticalFilesAndOrdersTheCopyToKeepFirst) {
+    const std::string report = pattern(300 * kib, 'a');
+    write("Downloads/report (1).pdf", report);
+    write("Documents/report.pdf", report);
+    const std::string photo = pattern(700 * kib, 'p');
+    write("Pictures/a.jpg", photo);
+    write("Pictures/b.jpg", photo);
+    write("Pictures/Backups/a.jpg", photo);
+    // Same size, different content.
+    write("Other/one.bin", pattern(300 * kib, 'x'));
+    write("Other/two.bin", pattern(300 * kib, 'y'));
+    // Same first and last 256 KiB, different middle.
+    std::string middle = pattern(2048 * kib, 'm');
+    write("Large/first.iso", middle);
+    middle[1024 * kib] ^= 1;
+    write("Large/second.iso", middle);
+    scan();
+
+    const auto groups = find();
+    ASSERT_EQ(groups.size(), 2U);
+    // 2 × 700 KiB wasted before 1 × 300 KiB.
+    EXPECT_EQ(paths(groups[0]), (std::vector<std::string>{"Pictures/a.jpg", "Pictures/b.jpg",
+                                                          "Pictures/Backups/a.jpg"}));
+    EXPECT_EQ(groups[0].size, 700 * kib);
+    EXPECT_EQ(groups[0].wastedBytes(), 2 * 700 * kib);
+    EXPECT_EQ(paths(groups[1]),
+              (std::vector<std::string>{"Documents/report.pdf", "Downloads/report (1).pdf"}));
+    EXPECT_EQ(groups[1].digest, DuplicateFinder::hash(fixture.at("Documents/report.pdf")));
+    EXPECT_EQ(groups[1].digest.size(), 64U);
+}
+
+TEST_F(DuplicateFinderTest, LeavesOutHardLinksByDesignFoldersAndExcludedPaths) {
+    const std::string content = pattern(64 * kib, 'h');
+    write("x/h1.bin", content);
+    std::filesystem::create_hard_link(fixture.at("x/h1.bin"), fixture.at("x/h2.bin"));
+    const std::string module = pattern(80 * kib, 'n');
+    write("web/node_modules/a/index.js", module);
+    write("web/node_modules/b/index.js", module);
+    write("Tools/Thing.app/Contents/data", module);
+    const std::string kept = pattern(90 * kib, 'k');
+    write("keep/a.txt", kept);
+    write("keep/b.txt", kept);
+    write("skip/c.txt", kept);
+    scan();
+
+    const auto groups =
+        find(1, [](const std::string& path) { return path.find("/skip/") != std::string::npos; });
+    ASSERT_EQ(groups.size(), 1U);
+    EXPECT_EQ(paths(groups[0]), (std::vector<std::string>{"keep/a.txt", "keep/b.txt"}));
+}
+
+TEST_F(DuplicateFinderTest, FilesThatCannotBeReadDropOutWithoutHanging) {
+    const std::string content = pattern(40 * kib, 'r');
+    for (const char* name : {"a.dat", "b.dat", "c.dat", "d.dat"}) {
+        write(name, content);
+    }
+    scan();
+    // Replaced after the scan: a link now stands at one path, a FIFO at another.
+    std::filesystem::remove(fixture.at("c.dat"));
+    std::filesystem::create_symlink(fixture.at("a.dat"), fixture.at("c.dat"));
+    std::filesystem::remove(fixture.at("d.dat"));
+    ASSERT_EQ(::mkfifo(fixture.at("d.dat").c_str(), 0600), 0);
+
+    const auto groups = find();
+    ASSERT_EQ(groups.size(), 1U);
+    EXPECT_EQ(paths(groups[0]), (std::vector<std::string>{"a.dat", "b.dat"}));
+    EXPECT_EQ(DuplicateFinder::hash(fixture.at("c.dat")), std::nullopt);
+    EXPECT_EQ(DuplicateFinder::hash(fixture.at("d.dat"), DuplicateFinder::sampleBytes),
+              std::nullopt);
+}
+
+TEST_F(DuplicateFinderTest, EmptyFilesFormAGroupOnlyFromSizeZero) {
+    write("e/one", "");
+    write("e/two", "");
+    scan();
+    EXPECT_TRUE(find(1).empty());
+    const auto groups = find(0);
+    ASSERT_EQ(groups.size(), 1U);
+    EXPECT_EQ(groups[0].digest, emptyDigest);
+    EXPECT_EQ(groups[0].wastedBytes(), 0);
+    // A folder given with a trailing slash selects nothing.
+    EXPECT_TRUE(DuplicateFinder::find(*fixture.index, fixture.root + "/", 0).empty());
+}
+
+TEST_F(DuplicateFinderTest, CancellationAndProgress) {
+    const std::string content = pattern(40 * kib, 'c');
+    for (const char* name : {"p/1", "p/2", "p/3"}) {
+        write(name, content);
+    }
+    write("q/1", pattern(30 * kib, 'd'));
+    write("q/2", pattern(30 * kib, 'd'));
+    scan();
+
+    int polls = 0;
+    EXPECT_TRUE(DuplicateFinder::find(*fixture.index, fixture.root, 1, {}, [&] {
+                    ++polls;
+                    return true;
+                }).empty());
+    EXPECT_EQ(polls, 1);
+
+    std::vector<std::pair<std::int64_t, std::int64_t>> reports;
+    const auto groups = DuplicateFinder::find(
+        *fixture.index, fixture.root, 1, {}, {},
+        [&](std::int64_t done, std::int64_t total) { reports.emplace_back(done, total); });
+    EXPECT_EQ(groups.size(), 2U);
+    EXPECT_EQ(reports, (std::vector<std::pair<std::int64_t, std::int64_t>>{
+                           {1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
+
+    // Cancelled before the third whole file of the first (largest) size group: the two rows
+    // hashed so far still make a group, and nothing after it is looked at.
+    int answers = 0;
+    const auto partial = DuplicateFinder::find(*fixture.index, fixture.root, 1, {}, [&] {
+        return ++answers > 3; // the size group, then p/1 and p/2
+    });
+    ASSERT_EQ(partial.size(), 1U);
+    EXPECT_EQ(partial[0].files.size(), 2U);
+    EXPECT_EQ(partial[0].size, 40 * kib);
+}
+
+TEST(DuplicateFinderHashTest, SamplesTheFirstAndLastBytesOfLargeFiles) {
+    const testing::TemporaryFolder folder;
+    std::string content = pattern(600 * kib, 's');
+    std::ofstream(folder / "one", std::ios::binary) << content;
+    content[300 * kib] ^= 1;
+    std::ofstream(folder / "two", std::ios::binary) << content;
+    EXPECT_EQ(DuplicateFinder::hash(folder / "one", DuplicateFinder::sampleBytes),
+              DuplicateFinder::hash(folder / "two", DuplicateFinder::sampleBytes));
+    EXPECT_NE(DuplicateFinder::hash(folder / "one"), DuplicateFinder::hash(folder / "two"));
+    // The last bytes count too.
+    content.back() ^= 1;
+    std::ofstream(folder / "three", std::ios::binary) << content;
+    EXPECT_NE(DuplicateFinder::hash(folder / "two", DuplicateFinder::sampleBytes),
+              DuplicateFinder::hash(folder / "three", DuplicateFinder::sampleBytes));
+    std::ofstream(folder / "empty", std::ios::binary) << "";
+    EXPECT_EQ(DuplicateFinder::hash(folder / "empty"), emptyDigest);
+    EXPECT_EQ(DuplicateFinder::hash(folder / "missing"), std::nullopt);
+}
+
+IndexedItem item(std::string path, double modified = 0) {
+    IndexedItem row;
+    row.path = std::move(path);
+    row.modified = Date(modified);
+    return row;
+}
+
+TEST(DuplicateFinderKeepRankTest, RanksCopiesByPlaceAndName) {
+    struct Case {
+        const char* path;
+        int rank;
+    };
+    const Case cases[] = {
+        {"/home/u/Documents/report.pdf", 0},
+        {"/home/u/Downloads/report (1).pdf", 5},
+        {"/home/u/Desktop/notes.txt", 2},
+        {"/home/u/Music/Track 01.mp3", 3},
+        {"/home/u/Documents/plan copy.key", 3},
+        {"/home/u/Documents/terv másolat.pdf", 3},
+        {"/home/u/Documents/TERV MÁSOLAT.PDF", 3},
+        {"/home/u/Backups/a.jpg", 1},
+        {"/home/u/tmp/a.jpg", 1},
+        {"/home/u/Temp/Backup/a.jpg", 1},
+        {"/home/u/Downloads/tmp/x (2).zip", 6},
+        {"/home/u/Documents/copy", 0},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(std::get<0>(DuplicateFinder::keepRank(item(testCase.path))), testCase.rank)
+            << testCase.path;
+    }
+    // Equal ranks: the earlier modification, then the shorter path.
+    EXPECT_LT(DuplicateFinder::keepRank(item("/home/u/b/longer-name.txt", 10)),
+              DuplicateFinder::keepRank(item("/home/u/a.txt", 20)));
+    EXPECT_LT(DuplicateFinder::keepRank(item("/home/u/a.txt", 10)),
+              DuplicateFinder::keepRank(item("/home/u/b/a.txt", 10)));
+    EXPECT_EQ(std::get<2>(DuplicateFinder::keepRank(item("/é/ő"))), 4U);
+}
+
+TEST(DuplicateGroupTest, WastedBytesCountOnlyUnsharedBytesWhereMeasured) {
+    DuplicateGroup group{1000, std::string(64, 'a'), {item("/a"), item("/b"), item("/c")}};
+    EXPECT_EQ(group.wastedBytes(), 2000);
+    group.files[1].privateSize = 0; // a reflinked copy frees nothing
+    group.files[2].privateSize = 4096;
+    EXPECT_EQ(group.wastedBytes(), 1000);
+}
+
+} // namespace
+} // namespace orvane
