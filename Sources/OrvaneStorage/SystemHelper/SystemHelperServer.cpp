@@ -2,6 +2,7 @@
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
 
 #include <cerrno>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,29 @@ std::string readRequest(int descriptor) {
         }
     }
     return buffer;
+}
+
+// Discards what the peer still sends, for at most `timeout`, once the answer is out: closing
+// a local socket with unread bytes resets the peer's side, and the peer would lose the answer
+// that waits in its buffer. Nothing of it is looked at.
+void drainBeforeClose(int descriptor, std::chrono::milliseconds timeout) {
+    ::shutdown(descriptor, SHUT_WR);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::size_t discarded = 0;
+    char piece[requestReadPiece];
+    while (discarded < requestLimit) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd waiting{descriptor, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&waiting, 1, static_cast<int>(left.count())) <= 0) {
+            return;
+        }
+        const ssize_t count = ::recv(descriptor, piece, sizeof piece, MSG_DONTWAIT);
+        if (count <= 0) {
+            return;
+        }
+        discarded += static_cast<std::size_t>(count);
+    }
 }
 
 void answer(int descriptor, const std::string& root, const Authorize& authorize,
@@ -71,6 +95,7 @@ int serve(const std::string& socketPath, const std::string& root, const Authoriz
         // A silent or stalled peer must not hold the helper from everyone else.
         internal::setTimeouts(connection.get(), timeout);
         answer(connection.get(), root, authorize, actions);
+        drainBeforeClose(connection.get(), timeout);
     }
     ::unlink(socketPath.c_str());
     return 0;
