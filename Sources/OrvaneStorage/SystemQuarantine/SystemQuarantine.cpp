@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -194,10 +196,52 @@ bool isEmptyFolder(const std::string& path) {
     return !error && listing == std::filesystem::directory_iterator();
 }
 
+// Removes `name` in the open folder `parent` and everything below it that lies on `device`,
+// without following links; false when anything stayed.
+bool removeBelow(int parent, const char* name, dev_t device) {
+    struct stat status {};
+    if (::fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return ::unlinkat(parent, name, 0) == 0 || errno == ENOENT;
+    }
+    if (status.st_dev != device) {
+        return false;
+    }
+    const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        return false;
+    }
+    // The listing owns the descriptor from here on.
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(folder), &::closedir);
+    if (!listing) {
+        ::close(folder);
+        return false;
+    }
+    bool removedAll = true;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        const std::string_view child = entry->d_name;
+        if (child != "." && child != "..") {
+            removedAll = removeBelow(folder, entry->d_name, device) && removedAll;
+        }
+    }
+    return removedAll && (::unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT);
+}
+
+// Removes a tree on one file system: a mount met inside it stays, and so does the tree.
 bool removeAll(const std::string& path) {
-    std::error_code error;
-    std::filesystem::remove_all(path, error);
-    return !error && !exists(path);
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        return errno == ENOENT;
+    }
+    const auto parent = PathUtil::parent(path);
+    const platform::FileDescriptor folder(
+        ::open(parent.value_or("/").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) {
+        return false;
+    }
+    return removeBelow(folder.get(), PathUtil::lastComponent(path).c_str(), status.st_dev);
 }
 
 } // namespace
