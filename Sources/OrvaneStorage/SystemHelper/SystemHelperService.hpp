@@ -97,7 +97,7 @@ void bootoutDaemon(const std::string& unitPath);
 void bootstrapDaemon(const std::string& unitPath);
 
 // One exchange with the helper: absent whenever no complete, readable response arrived.
-// `timeoutSeconds` bounds connecting, sending and each read (0: reads are unbounded).
+// `timeoutSeconds` bounds connecting, sending and each read (0: no bound).
 // `requireRootServer` refuses a server that is not running as root. Never throws.
 std::optional<Response> send(const Request& request, const std::string& socketPath,
                              int timeoutSeconds, bool requireRootServer);
