@@ -165,6 +165,12 @@ PlaceMap::PlaceMap(std::string_view home, const Environment& environment)
     };
 }
 
+std::string PlaceMap::systemPlace(std::string_view path) {
+    const PlaceMap map("/", [](std::string_view) -> std::optional<std::string> { return {}; });
+    const std::vector<std::string> places = map.linuxPlaces(path);
+    return places.empty() ? std::string(path) : places.front();
+}
+
 PlaceMap PlaceMap::forHome(std::string_view home) {
     const std::optional<std::string> runningHome = processVariable("HOME");
     if (runningHome && withoutTrailingSlashes(*runningHome) == withoutTrailingSlashes(home)) {

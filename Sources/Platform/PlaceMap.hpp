@@ -36,6 +36,10 @@ public:
     // A map for the running user's home folder ($HOME, else the password database).
     static PlaceMap forRunningUser();
 
+    // The first place here of a system-wide macOS path (one outside every home folder), or
+    // the path itself when it has none.
+    static std::string systemPlace(std::string_view path);
+
     const std::string& home() const { return home_; }
 
     // The places here of one path given by its macOS place: the path with the longest

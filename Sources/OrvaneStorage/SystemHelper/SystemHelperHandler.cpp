@@ -1,0 +1,136 @@
+#include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneStorage/SystemData/SystemData.hpp"
+#include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
+#include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
+#include "Platform/PlaceMap.hpp"
+
+#include <exception>
+
+namespace orvane::SystemHelperService {
+namespace {
+
+const std::string& daemonFolder() {
+    static const std::string folder =
+        platform::PlaceMap::systemPlace("/Library/LaunchDaemons") + "/";
+    return folder;
+}
+
+Response quarantineItems(const Request& request, const std::string& root, const Actions& actions) {
+    if (!request.stamp || !SystemData::isValidStamp(*request.stamp) || !request.paths ||
+        request.paths->empty() || request.paths->size() > maximumPaths) {
+        return Response::failure(std::string(Text::quarantineArguments));
+    }
+    std::vector<MoveResult> moved;
+    for (const std::string& path : *request.paths) {
+        bool stopped = false;
+        if (path.starts_with(daemonFolder()) &&
+            std::holds_alternative<SystemData::Area>(SystemData::validateRemoval(path, root))) {
+            actions.stopDaemon(path);
+            stopped = true;
+        }
+        auto outcome =
+            SystemData::quarantine(path, root, *request.stamp, quarantineRoot(), Date::now());
+        if (auto* destination = std::get_if<std::string>(&outcome)) {
+            moved.push_back(MoveResult{.path = path, .movedTo = std::move(*destination)});
+        } else {
+            if (stopped) {
+                actions.startDaemon(path);
+            }
+            moved.push_back(MoveResult{
+                .path = path, .refused = std::get<SystemData::Refusal>(outcome).description()});
+        }
+    }
+    Response response = Response::success();
+    response.moved = std::move(moved);
+    return response;
+}
+
+Response respond(const Request& request, const std::string& root, const Actions& actions) {
+    if (request.cmd == "ping") {
+        Response response = Response::success();
+        response.version = protocolVersion;
+        return response;
+    }
+    if (request.cmd == "scan") {
+        Response response = Response::success();
+        response.items = SystemData::scan(root, 1'048'576, Date::now(), 3'000'000);
+        return response;
+    }
+    if (request.cmd == "quarantine") {
+        return quarantineItems(request, root, actions);
+    }
+    if (request.cmd == "restore") {
+        if (!request.stamp || !request.path) {
+            return Response::failure(std::string(Text::restoreArguments));
+        }
+        const auto failure =
+            SystemData::restore(*request.stamp, *request.path, root, quarantineRoot());
+        return failure ? Response::failure(failure->description()) : Response::success();
+    }
+    if (request.cmd == "purge") {
+        if (!request.stamp || !request.path) {
+            return Response::failure(std::string(Text::purgeArguments));
+        }
+        const auto outcome =
+            SystemData::purge(*request.stamp, *request.path, root, quarantineRoot());
+        if (const auto* failure = std::get_if<SystemData::RestoreFailure>(&outcome)) {
+            return Response::failure(failure->description());
+        }
+        Response response = Response::success();
+        response.emptiedBytes = std::get<std::int64_t>(outcome);
+        return response;
+    }
+    if (request.cmd == "empty-quarantine") {
+        const auto freed = SystemData::emptyQuarantine(root, quarantineRoot());
+        if (!freed) {
+            return Response::failure(std::string(Text::emptyFailed));
+        }
+        Response response = Response::success();
+        response.emptiedBytes = *freed;
+        return response;
+    }
+    if (request.cmd == "delete-snapshot") {
+        if (!request.name || !isSnapshotName(*request.name)) {
+            return Response::failure(std::string(Text::snapshotName));
+        }
+        return actions.deleteSnapshot(*request.name)
+                   ? Response::success()
+                   : Response::failure(std::string(Text::snapshotFailed));
+    }
+    return Response::failure(std::string(Text::unknownCommand));
+}
+
+} // namespace
+
+Response handle(const Request& request, const std::string& root, const Actions& actions) {
+    try {
+        return respond(request, root, actions);
+    } catch (const std::exception&) {
+        return Response{.ok = false};
+    }
+}
+
+bool isSnapshotName(std::string_view name) {
+    constexpr std::string_view prefix = "com.apple.TimeMachine.";
+    if (!name.starts_with(prefix)) {
+        return false;
+    }
+    std::string_view rest = name.substr(prefix.size());
+    if (rest.ends_with(".local")) {
+        rest.remove_suffix(6);
+    }
+    // dddd-dd-dd-dddddd
+    constexpr std::string_view shape = "0000-00-00-000000";
+    if (rest.size() != shape.size()) {
+        return false;
+    }
+    for (std::size_t index = 0; index < shape.size(); ++index) {
+        const bool digit = rest[index] >= '0' && rest[index] <= '9';
+        if (shape[index] == '-' ? rest[index] != '-' : !digit) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace orvane::SystemHelperService

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "OrvaneStorage/SystemHelper/SystemHelperRecords.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+// The privileged system helper: a root service that measures and cleans the System Data
+// areas and keeps the system quarantine for the desktop application, over a Unix-domain
+// stream socket. Here the launch daemon is a systemd service, its program lives in
+// /usr/local/libexec/kestrin and its socket in /run/kestrin.
+namespace orvane::SystemHelperService {
+
+// The service's name (the unit is this name with ".service").
+inline constexpr std::string_view label = "ltd.vorn.kestrin.syshelper";
+inline constexpr int protocolVersion = 2;
+
+// The installed program, the service unit file and the socket, in their places here.
+const std::string& installedBinary();
+const std::string& daemonPlist();
+const std::string& socketPath();
+// The folder systemd makes for the socket at the service's start.
+const std::string& socketFolder();
+// The system quarantine's root as every command passes it.
+const std::string& quarantineRoot();
+
+// Every text the helper answers with.
+namespace Text {
+inline constexpr std::string_view notAdministrator =
+    "only an administrator account of this Mac may use the helper";
+inline constexpr std::string_view unreadableRequest = "unreadable request";
+inline constexpr std::string_view quarantineArguments =
+    "quarantine needs a stamp and 1 to 500 paths";
+inline constexpr std::string_view restoreArguments = "restore needs a stamp and a path";
+inline constexpr std::string_view purgeArguments = "purge needs a stamp and a path";
+inline constexpr std::string_view snapshotName = "only Time Machine local snapshots can be deleted";
+inline constexpr std::string_view snapshotFailed = "tmutil could not delete the snapshot";
+inline constexpr std::string_view unknownCommand = "unknown command";
+// Emptying removed less than everything; what stayed is still listed.
+inline constexpr std::string_view emptyFailed =
+    "the system quarantine could not be emptied completely";
+} // namespace Text
+
+// Limits of one exchange.
+inline constexpr std::size_t requestLimit = 2'000'000;
+inline constexpr std::size_t requestReadPiece = 16'384;
+inline constexpr std::size_t maximumPaths = 500;
+inline constexpr std::size_t socketPathLimit = 103;
+
+// Whether a snapshot name is a Time Machine local snapshot's.
+bool isSnapshotName(std::string_view name);
+
+using Authorize = std::function<bool(uid_t)>;
+using Stop = std::function<bool()>;
+using DeleteSnapshot = std::function<bool(const std::string&)>;
+using DaemonAction = std::function<void(const std::string&)>;
+
+// What the helper does to the world outside the file system; tests pass their own.
+struct Actions {
+    DeleteSnapshot deleteSnapshot;
+    // Stops the service whose unit file is given, before that file is quarantined.
+    DaemonAction stopDaemon;
+    // Starts it again when the file then could not be moved.
+    DaemonAction startDaemon;
+
+    static Actions standard();
+};
+
+// Root, or a member of "admin", "sudo" or "wheel" (every group of the user is read).
+bool isAdministrator(uid_t uid);
+
+// How long an accepted connection may keep the helper waiting for its request or reply.
+inline constexpr std::chrono::milliseconds connectionTimeout{10'000};
+
+// Serves one connection after another until `stop` answers true: 0 then, 71 when the socket
+// cannot be set up. `root` goes before every system path (empty on a real system).
+int serve(
+    const std::string& socketPath, const std::string& root,
+    const Authorize& authorize = Authorize(&isAdministrator),
+    const Stop& stop = [] { return false; }, const Actions& actions = Actions::standard(),
+    std::chrono::milliseconds timeout = connectionTimeout);
+
+// The response to one decoded request. Never throws.
+Response handle(const Request& request, const std::string& root,
+                const Actions& actions = Actions::standard());
+
+// Deletes a local snapshot with the snapshot tool; false when it is missing or fails.
+bool tmutilDelete(const std::string& name);
+// Stops the service of a unit file; a missing tool is ignored.
+void bootoutDaemon(const std::string& unitPath);
+// Starts it again.
+void bootstrapDaemon(const std::string& unitPath);
+
+// One exchange with the helper: absent whenever no complete, readable response arrived.
+// `timeoutSeconds` bounds connecting, sending and each read (0: no bound).
+// `requireRootServer` refuses a server that is not running as root. Never throws.
+std::optional<Response> send(const Request& request, const std::string& socketPath,
+                             int timeoutSeconds, bool requireRootServer);
+// The same at the real socket, where only a helper running as root is believed.
+std::optional<Response> send(const Request& request, int timeoutSeconds);
+
+bool isInstalled();
+std::optional<int> installedVersion();
+// The same against another socket, for a helper that runs elsewhere.
+std::optional<int> installedVersion(const std::string& socketPath, bool requireRootServer);
+
+// The shell scripts that install and remove the helper, to be run as root through pkexec.
+std::string installCommand(const std::string& bundledHelper);
+std::string uninstallCommand();
+// The helper program beside the running executable, when it is a regular file there.
+std::optional<std::string> bundledHelper();
+
+} // namespace orvane::SystemHelperService

@@ -1,0 +1,25 @@
+#include "OrvaneStorage/SystemQuarantine/QuarantinedEntry.hpp"
+
+namespace orvane::SystemData {
+
+JSONValue toJSON(const QuarantinedEntry& entry) {
+    return JSONValue::Object{
+        {"stamp", JSONValue::from(entry.stamp)},
+        {"original", JSONValue::from(entry.original)},
+        {"bytes", JSONValue::from(entry.bytes)},
+        {"isDirectory", JSONValue::from(entry.isDirectory)},
+        {"movedAt", JSONValue::from(entry.movedAt)},
+    };
+}
+
+QuarantinedEntry fromJSON(const JSONValue& json, std::type_identity<QuarantinedEntry>) {
+    return QuarantinedEntry{
+        .stamp = json.requiredMember<std::string>("stamp"),
+        .original = json.requiredMember<std::string>("original"),
+        .bytes = json.requiredMember<std::int64_t>("bytes"),
+        .isDirectory = json.requiredMember<bool>("isDirectory"),
+        .movedAt = json.requiredMember<Date>("movedAt"),
+    };
+}
+
+} // namespace orvane::SystemData

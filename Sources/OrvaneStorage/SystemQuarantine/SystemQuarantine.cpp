@@ -1,0 +1,446 @@
+#include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
+
+#include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneStorage/SystemData/SystemData.hpp"
+#include "Platform/ErrorMessage.hpp"
+#include "Platform/FileDescriptor.hpp"
+#include "Platform/PlaceMap.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvane::SystemData {
+namespace {
+
+constexpr std::string_view manifestName = "manifest.json";
+constexpr std::string_view restoreReason = "the original location is not one the helper works in";
+constexpr std::string_view purgeReason = "not a quarantine entry";
+
+std::string joined(std::string_view root, std::string_view path) {
+    return std::string(root) + std::string(path);
+}
+
+bool exists(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+// Absolute, in normal form and without NUL: nothing in it can climb out of a folder.
+bool isCleanPath(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    const auto normal = PathUtil::normalize(path);
+    return normal && *normal == path && path != "/";
+}
+
+// Makes every missing folder of `path` (below `existingBase`, which must exist) with `mode`.
+int makeFolders(const std::string& existingBase, std::string_view relative, mode_t mode) {
+    std::string current = existingBase;
+    std::size_t start = 0;
+    while (start < relative.size()) {
+        std::size_t end = relative.find('/', start);
+        if (end == std::string_view::npos) {
+            end = relative.size();
+        }
+        if (end > start) {
+            current += "/";
+            current.append(relative.substr(start, end - start));
+            if (::mkdir(current.c_str(), mode) != 0 && errno != EEXIST) {
+                return errno;
+            }
+            struct stat status {};
+            if (::lstat(current.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+                return ENOTDIR;
+            }
+        }
+        start = end + 1;
+    }
+    return 0;
+}
+
+// The quarantine folder, made with missing parents (mode 0755) when asked.
+int makeQuarantineFolder(std::string_view root, std::string_view quarantineRoot) {
+    const std::string base = root.empty() ? std::string() : std::string(root);
+    return makeFolders(base, quarantineRoot, 0755);
+}
+
+// An exclusive lock of the quarantine folder for one read-change-write of the manifest.
+class ManifestLock {
+public:
+    explicit ManifestLock(const std::string& folder)
+        : descriptor_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW)) {
+        if (descriptor_.get() >= 0) {
+            while (::flock(descriptor_.get(), LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    bool held() const { return descriptor_.get() >= 0; }
+
+private:
+    platform::FileDescriptor descriptor_;
+};
+
+struct ManifestRead {
+    std::vector<QuarantinedEntry> entries;
+    bool damaged = false;
+};
+
+ManifestRead readManifest(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return {};
+    }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    try {
+        return {JSONValue::parse(text).decode<std::vector<QuarantinedEntry>>(), false};
+    } catch (const JSONError&) {
+        return {{}, true};
+    }
+}
+
+// Replaces the manifest atomically: a temporary file, flushed, renamed over it, and the
+// folder flushed. A damaged manifest is renamed aside first so that its listing survives.
+bool writeManifest(const std::string& folder, const std::vector<QuarantinedEntry>& entries,
+                   bool setAsideDamaged) {
+    const std::string file = folder + "/" + std::string(manifestName);
+    if (setAsideDamaged) {
+        const std::string aside =
+            file + ".damaged-" +
+            std::to_string(static_cast<long long>(Date::now().secondsSince1970));
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) {
+            return false;
+        }
+    }
+    const std::string text = encodeManifest(entries);
+    const std::string temporary = file + ".tmp";
+    ::unlink(temporary.c_str());
+    platform::FileDescriptor out(
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (out.get() < 0) {
+        return false;
+    }
+    ::fchmod(out.get(), 0644);
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t count = ::write(out.get(), text.data() + written, text.size() - written);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            ::unlink(temporary.c_str());
+            return false;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    if (::fsync(out.get()) != 0 || ::rename(temporary.c_str(), file.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    const platform::FileDescriptor directory(
+        ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() >= 0) {
+        ::fsync(directory.get());
+    }
+    return true;
+}
+
+// One read-change-write of the manifest under the lock. `change` edits the list and says
+// whether to write it.
+template <typename Change> bool changeManifest(const std::string& folder, Change&& change) {
+    const ManifestLock lock(folder);
+    if (!lock.held()) {
+        return false;
+    }
+    ManifestRead read = readManifest(folder + "/" + std::string(manifestName));
+    if (!change(read.entries)) {
+        return true;
+    }
+    return writeManifest(folder, read.entries, read.damaged);
+}
+
+std::optional<QuarantinedEntry> findEntry(const std::string& folder, std::string_view stamp,
+                                          std::string_view original) {
+    const ManifestLock lock(folder);
+    for (auto& entry : readManifest(folder + "/" + std::string(manifestName)).entries) {
+        if (entry.stamp == stamp && entry.original == original) {
+            return entry;
+        }
+    }
+    return std::nullopt;
+}
+
+void dropEntry(std::vector<QuarantinedEntry>& entries, std::string_view stamp,
+               std::string_view original) {
+    const auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) {
+        return entry.stamp == stamp && entry.original == original;
+    });
+    if (found != entries.end()) {
+        entries.erase(found);
+    }
+}
+
+bool isEmptyFolder(const std::string& path) {
+    std::error_code error;
+    std::filesystem::directory_iterator listing(path, error);
+    return !error && listing == std::filesystem::directory_iterator();
+}
+
+// Removes `name` in the open folder `parent` and everything below it that lies on `device`,
+// without following links; false when anything stayed.
+bool removeBelow(int parent, const char* name, dev_t device) {
+    struct stat status {};
+    if (::fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return ::unlinkat(parent, name, 0) == 0 || errno == ENOENT;
+    }
+    if (status.st_dev != device) {
+        return false;
+    }
+    const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        return false;
+    }
+    // The listing owns the descriptor from here on.
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(folder), &::closedir);
+    if (!listing) {
+        ::close(folder);
+        return false;
+    }
+    bool removedAll = true;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        const std::string_view child = entry->d_name;
+        if (child != "." && child != "..") {
+            removedAll = removeBelow(folder, entry->d_name, device) && removedAll;
+        }
+    }
+    return removedAll && (::unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT);
+}
+
+// Removes a tree on one file system: a mount met inside it stays, and so does the tree.
+bool removeAll(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        return errno == ENOENT;
+    }
+    const auto parent = PathUtil::parent(path);
+    const platform::FileDescriptor folder(
+        ::open(parent.value_or("/").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) {
+        return false;
+    }
+    return removeBelow(folder.get(), PathUtil::lastComponent(path).c_str(), status.st_dev);
+}
+
+} // namespace
+
+const std::string& quarantineRoot() {
+    static const std::string place =
+        platform::PlaceMap::systemPlace("/Library/Application Support/Kestrin/SystemQuarantine");
+    return place;
+}
+
+bool isValidStamp(std::string_view stamp) {
+    if (stamp.size() != 15 || stamp[8] != '-') {
+        return false;
+    }
+    for (std::size_t index = 0; index < stamp.size(); ++index) {
+        if (index != 8 && (stamp[index] < '0' || stamp[index] > '9')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string encodeManifest(const std::vector<QuarantinedEntry>& entries) {
+    const std::string compact = JSONValue::from(entries).serialized();
+    // A slash only ever stands inside a string of the JSON text.
+    std::string escaped;
+    escaped.reserve(compact.size() + compact.size() / 8);
+    for (const char character : compact) {
+        if (character == '/') {
+            escaped += '\\';
+        }
+        escaped += character;
+    }
+    return escaped;
+}
+
+std::vector<QuarantinedEntry> manifest(std::string_view root, std::string_view quarantineRoot) {
+    return readManifest(joined(root, quarantineRoot) + "/" + std::string(manifestName)).entries;
+}
+
+std::variant<std::string, Refusal> quarantine(std::string_view path, std::string_view root,
+                                              std::string_view stamp,
+                                              std::string_view quarantineRoot, Date now) {
+    auto allowed = validateRemoval(path, root);
+    if (const auto* refusal = std::get_if<Refusal>(&allowed)) {
+        return *refusal;
+    }
+    if (!isValidStamp(stamp)) {
+        return Refusal::moveFailed("the quarantine batch name is not valid");
+    }
+    const std::string folder = joined(root, quarantineRoot);
+    const std::string stampFolder = folder + "/" + std::string(stamp);
+    const std::string destination = stampFolder + std::string(path);
+    const std::string source = joined(root, path);
+
+    struct stat status {};
+    if (::lstat(source.c_str(), &status) != 0) {
+        return Refusal::missing();
+    }
+    const bool isDirectory = S_ISDIR(status.st_mode);
+    std::int64_t budget = 2'000'000;
+    const std::int64_t bytes = measure(source, budget).bytes;
+
+    int error = makeQuarantineFolder(root, quarantineRoot);
+    if (error == 0) {
+        error = makeFolders(folder, stamp, 0700);
+    }
+    const auto parent = PathUtil::parent(path);
+    if (error == 0 && parent && *parent != "/") {
+        error = makeFolders(stampFolder, *parent, 0700);
+    }
+    if (error != 0) {
+        return Refusal::moveFailed(platform::errorMessage(error));
+    }
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) !=
+        0) {
+        const int renameError = errno;
+        if (renameError == EPERM) {
+            return Refusal::protectedBySystem();
+        }
+        if (renameError == ENOENT) {
+            return Refusal::missing();
+        }
+        return Refusal::moveFailed(platform::errorMessage(renameError));
+    }
+    const QuarantinedEntry entry{std::string(stamp), std::string(path), bytes, isDirectory, now};
+    changeManifest(folder, [&](std::vector<QuarantinedEntry>& entries) {
+        entries.push_back(entry);
+        return true;
+    });
+    return destination;
+}
+
+std::optional<RestoreFailure> restore(std::string_view stamp, std::string_view original,
+                                      std::string_view root, std::string_view quarantineRoot) {
+    const std::string folder = joined(root, quarantineRoot);
+    if (!findEntry(folder, stamp, original)) {
+        return RestoreFailure::notInQuarantine();
+    }
+    bool inArea = false;
+    if (isValidStamp(stamp) && isCleanPath(original)) {
+        for (const Area& area : areas(root)) {
+            inArea = inArea || (area.removable && original.starts_with(area.path + "/"));
+        }
+    }
+    if (!inArea) {
+        return RestoreFailure::notAllowed(std::string(restoreReason));
+    }
+    const std::string source = folder + "/" + std::string(stamp) + std::string(original);
+    if (!exists(source)) {
+        return RestoreFailure::notInQuarantine();
+    }
+    const std::string target = joined(root, original);
+    if (exists(target)) {
+        return RestoreFailure::originalLocationTaken();
+    }
+    struct stat parentStatus {};
+    const std::string parent = joined(root, PathUtil::parent(original).value_or("/"));
+    if (::stat(parent.c_str(), &parentStatus) != 0 || !S_ISDIR(parentStatus.st_mode)) {
+        return RestoreFailure::parentMissing();
+    }
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+        return errno == EEXIST ? RestoreFailure::originalLocationTaken() : RestoreFailure::failed();
+    }
+    changeManifest(folder, [&](std::vector<QuarantinedEntry>& entries) {
+        dropEntry(entries, stamp, original);
+        return true;
+    });
+    return std::nullopt;
+}
+
+std::variant<std::int64_t, RestoreFailure> purge(std::string_view stamp, std::string_view original,
+                                                 std::string_view root,
+                                                 std::string_view quarantineRoot) {
+    const std::string folder = joined(root, quarantineRoot);
+    const auto entry = findEntry(folder, stamp, original);
+    if (!entry) {
+        return RestoreFailure::notInQuarantine();
+    }
+    if (!isValidStamp(stamp) || !isCleanPath(original)) {
+        return RestoreFailure::notAllowed(std::string(purgeReason));
+    }
+    const std::string stampFolder = folder + "/" + std::string(stamp);
+    const std::string target = stampFolder + std::string(original);
+    if (exists(target) && !removeAll(target)) {
+        return RestoreFailure::failed();
+    }
+    auto current = PathUtil::parent(target);
+    while (current && current->size() > stampFolder.size() &&
+           current->starts_with(stampFolder + "/") && isEmptyFolder(*current) &&
+           ::rmdir(current->c_str()) == 0) {
+        current = PathUtil::parent(*current);
+    }
+    if (isEmptyFolder(stampFolder)) {
+        ::rmdir(stampFolder.c_str());
+    }
+    changeManifest(folder, [&](std::vector<QuarantinedEntry>& entries) {
+        dropEntry(entries, stamp, original);
+        return true;
+    });
+    return entry->bytes;
+}
+
+std::optional<std::int64_t> emptyQuarantine(std::string_view root,
+                                            std::string_view quarantineRoot) {
+    const std::string folder = joined(root, quarantineRoot);
+    if (!exists(folder)) {
+        return 0;
+    }
+    std::optional<std::int64_t> freed;
+    changeManifest(folder, [&](std::vector<QuarantinedEntry>& entries) {
+        bool removedAll = true;
+        std::error_code error;
+        for (const auto& child : std::filesystem::directory_iterator(folder, error)) {
+            if (child.path().filename() != manifestName) {
+                removedAll = removeAll(child.path().string()) && removedAll;
+            }
+        }
+        removedAll = removedAll && !error;
+        std::int64_t sum = 0;
+        std::vector<QuarantinedEntry> remaining;
+        for (auto& entry : entries) {
+            if (exists(folder + "/" + entry.stamp + entry.original)) {
+                remaining.push_back(std::move(entry));
+            } else {
+                sum += entry.bytes;
+            }
+        }
+        if (removedAll) {
+            freed = sum;
+            return false;
+        }
+        entries = std::move(remaining);
+        return true;
+    });
+    if (freed && !removeAll(folder)) {
+        freed.reset();
+    }
+    return freed;
+}
+
+} // namespace orvane::SystemData

@@ -1,0 +1,481 @@
+#include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
+#include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
+#include "Platform/FileDescriptor.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace orvane::SystemHelperService {
+namespace {
+
+using orvane::testing::TemporaryFolder;
+
+// What the helper did to the world outside the file system.
+struct Recorded {
+    std::vector<std::string> stopped;
+    std::vector<std::string> started;
+    std::vector<std::string> snapshots;
+    bool snapshotSucceeds = true;
+
+    Actions actions() {
+        return Actions{
+            [this](const std::string& name) {
+                snapshots.push_back(name);
+                return snapshotSucceeds;
+            },
+            [this](const std::string& path) { stopped.push_back(path); },
+            [this](const std::string& path) { started.push_back(path); },
+        };
+    }
+};
+
+platform::FileDescriptor connectTo(const std::string& path) {
+    platform::FileDescriptor connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    if (::connect(connection.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
+        0) {
+        return platform::FileDescriptor(-1);
+    }
+    return connection;
+}
+
+std::string readToEnd(int descriptor) {
+    std::string text;
+    char piece[4096];
+    ssize_t count = 0;
+    while ((count = ::recv(descriptor, piece, sizeof piece, 0)) > 0) {
+        text.append(piece, static_cast<std::size_t>(count));
+    }
+    return text;
+}
+
+void writeAll(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t count = ::send(descriptor, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (count <= 0) {
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+}
+
+// A raw exchange: the bytes as given, then the end of the stream, then the whole answer.
+std::string rawExchange(const std::string& path, std::string_view bytes, bool endStream = true) {
+    const auto connection = connectTo(path);
+    writeAll(connection.get(), bytes);
+    if (endStream) {
+        ::shutdown(connection.get(), SHUT_WR);
+    }
+    return readToEnd(connection.get());
+}
+
+// The helper serving in a thread on a socket in a scratch folder, with a scratch system root.
+class RunningHelper {
+public:
+    explicit RunningHelper(const TemporaryFolder& folder, Authorize authorize = &isAdministrator,
+                           std::chrono::milliseconds timeout = std::chrono::seconds(10))
+        : socket_(folder / "helper.sock"), root_(folder / "root") {
+        std::filesystem::create_directories(root_);
+        thread_ = std::thread([this, authorize, timeout] {
+            status_ = serve(
+                socket_, root_, authorize, [this] { return stopping_.load(); }, recorded_.actions(),
+                timeout);
+        });
+        while (!std::filesystem::exists(socket_)) {
+            std::this_thread::yield();
+        }
+    }
+    ~RunningHelper() { stop(); }
+
+    int stop() {
+        if (thread_.joinable()) {
+            stopping_ = true;
+            connectTo(socket_); // wakes the accept
+            thread_.join();
+        }
+        return status_;
+    }
+
+    const std::string& socket() const { return socket_; }
+    const std::string& root() const { return root_; }
+
+private:
+    std::string socket_;
+    std::string root_;
+    Recorded recorded_;
+    std::atomic<bool> stopping_{false};
+    int status_ = -1;
+    std::thread thread_;
+};
+
+TEST(SystemHelperProtocol, PingAndAMissingArgumentAreAnsweredWithExactlyTheirKeys) {
+    const TemporaryFolder folder;
+    RunningHelper helper(folder);
+    EXPECT_EQ(rawExchange(helper.socket(), "{\"cmd\":\"ping\"}\n"),
+              "{\"ok\":true,\"version\":2}\n");
+    EXPECT_EQ(rawExchange(helper.socket(), "{\"cmd\":\"purge\"}\n"),
+              "{\"error\":\"purge needs a stamp and a path\",\"ok\":false}\n");
+    // Without a newline the end of the stream ends the request.
+    EXPECT_EQ(rawExchange(helper.socket(), "{\"cmd\":\"ping\"}"), "{\"ok\":true,\"version\":2}\n");
+}
+
+TEST(SystemHelperProtocol, UnreadableRequestsAreNamedSo) {
+    const TemporaryFolder folder;
+    RunningHelper helper(folder);
+    const std::string unreadable = "{\"error\":\"unreadable request\",\"ok\":false}\n";
+    for (const std::string request : {
+             "",
+             "not json\n",
+             "{\"stamp\":\"20260102-030405\"}\n",
+             "{\"cmd\":7}\n",
+             "{\"cmd\":\"ping\",\"paths\":\"/var/log/a\"}\n",
+             "{\"cmd\":\"ping\"}\n{\"cmd\":\"ping\"}\n",
+             "[\"ping\"]\n",
+         }) {
+        EXPECT_EQ(rawExchange(helper.socket(), request), unreadable) << request;
+    }
+}
+
+TEST(SystemHelperProtocol, RequestsUpToTheLimitAreReadWholeAndLongerOnesCutShort) {
+    const TemporaryFolder folder;
+    RunningHelper helper(folder);
+    auto padded = [](std::size_t total) {
+        const std::string head = "{\"cmd\":\"ping\",\"name\":\"";
+        const std::string tail = "\"}\n";
+        return head + std::string(total - head.size() - tail.size(), 'x') + tail;
+    };
+    EXPECT_EQ(rawExchange(helper.socket(), padded(requestLimit)), "{\"ok\":true,\"version\":2}\n");
+    EXPECT_EQ(rawExchange(helper.socket(), padded(requestLimit + requestReadPiece)),
+              "{\"error\":\"unreadable request\",\"ok\":false}\n");
+}
+
+TEST(SystemHelperProtocol, ASilentCallerTimesOutWhileTheNextIsServed) {
+    const TemporaryFolder folder;
+    RunningHelper helper(folder, &isAdministrator, std::chrono::milliseconds(200));
+    const auto silent = connectTo(helper.socket());
+    std::string silentAnswer;
+    std::thread waiting([&] { silentAnswer = readToEnd(silent.get()); });
+    const auto answer = send(Request{.cmd = "ping"}, helper.socket(), 5, false);
+    waiting.join();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->version, 2);
+    EXPECT_EQ(silentAnswer, "{\"error\":\"unreadable request\",\"ok\":false}\n");
+}
+
+TEST(SystemHelperServer, ARejectedPeerIsAnsweredWithoutBeingRead) {
+    const TemporaryFolder folder;
+    RunningHelper helper(folder, [](uid_t) { return false; });
+    const auto connection = connectTo(helper.socket());
+    EXPECT_EQ(readToEnd(connection.get()),
+              "{\"error\":\"only an administrator account of this Mac may use the helper\","
+              "\"ok\":false}\n");
+}
+
+TEST(SystemHelperServer, ANonAdministratorIsRefused) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to drop to nobody";
+    }
+    const TemporaryFolder folder;
+    ::chmod(folder.string().c_str(), 0755);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    // Forked before the helper's thread exists, so the child holds no lock of it.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[1]);
+        char go = 0;
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0 ||
+            ::read(ready[0], &go, 1) != 1) {
+            ::_exit(2);
+        }
+        const auto answer = send(Request{.cmd = "ping"}, folder / "helper.sock", 5, false);
+        ::_exit(answer && !answer->ok &&
+                        answer->error ==
+                            "only an administrator account of this Mac may use the helper"
+                    ? 0
+                    : 1);
+    }
+    ::close(ready[0]);
+    RunningHelper helper(folder);
+    ASSERT_EQ(::write(ready[1], "g", 1), 1);
+    ::close(ready[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(isAdministrator(0));
+    EXPECT_FALSE(isAdministrator(65534));
+}
+
+TEST(SystemHelperServer, SocketSetUpAndStopping) {
+    const TemporaryFolder folder;
+    const std::string longPath = "/" + std::string(socketPathLimit, 'x');
+    EXPECT_EQ(serve(longPath, "", &isAdministrator, [] { return true; }), 71);
+    EXPECT_FALSE(std::filesystem::exists(longPath));
+
+    const std::string path = folder / "stopped.sock";
+    EXPECT_EQ(serve(path, folder.string(), &isAdministrator, [] { return true; }), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    RunningHelper helper(folder);
+    struct stat status {};
+    ASSERT_EQ(::stat(helper.socket().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0666u);
+    EXPECT_EQ(helper.stop(), 0);
+    EXPECT_FALSE(std::filesystem::exists(helper.socket()));
+}
+
+struct CheckCase {
+    Request request;
+    std::string error;
+};
+
+TEST(SystemHelperHandler, FailedChecksAnswerTheirCommandsText) {
+    const TemporaryFolder folder;
+    Recorded recorded;
+    const std::vector<std::string> tooMany(501, "/var/log/a");
+    const std::string stamp = "20260102-030405";
+    const std::string quarantineText(Text::quarantineArguments);
+    const std::vector<CheckCase> cases = {
+        {{.cmd = "PING"}, "unknown command"},
+        {{.cmd = "quarantine", .paths = std::vector<std::string>{"/var/log/a"}}, quarantineText},
+        {{.cmd = "quarantine", .stamp = "2026010-2030405", .paths = std::vector<std::string>{"/a"}},
+         quarantineText},
+        {{.cmd = "quarantine", .stamp = stamp}, quarantineText},
+        {{.cmd = "quarantine", .stamp = stamp, .paths = std::vector<std::string>{}},
+         quarantineText},
+        {{.cmd = "quarantine", .stamp = stamp, .paths = tooMany}, quarantineText},
+        {{.cmd = "restore", .stamp = stamp}, "restore needs a stamp and a path"},
+        {{.cmd = "restore", .path = "/var/log/a"}, "restore needs a stamp and a path"},
+        {{.cmd = "purge", .path = "/var/log/a"}, "purge needs a stamp and a path"},
+        {{.cmd = "delete-snapshot"}, "only Time Machine local snapshots can be deleted"},
+        {{.cmd = "delete-snapshot", .name = "com.apple.os.update-ABC"},
+         "only Time Machine local snapshots can be deleted"},
+        {{.cmd = "restore", .stamp = stamp, .path = "/var/log/a"},
+         "this item is not in the system quarantine"},
+    };
+    for (const auto& check : cases) {
+        EXPECT_EQ(handle(check.request, folder.string(), recorded.actions()),
+                  Response::failure(check.error))
+            << encode(check.request);
+    }
+    EXPECT_TRUE(recorded.snapshots.empty());
+}
+
+TEST(SystemHelperHandler, SnapshotNamesAndTheirDeletion) {
+    const TemporaryFolder folder;
+    Recorded recorded;
+    for (const std::string name : {"com.apple.TimeMachine.2026-01-02-030405",
+                                   "com.apple.TimeMachine.2026-01-02-030405.local"}) {
+        EXPECT_EQ(
+            handle({.cmd = "delete-snapshot", .name = name}, folder.string(), recorded.actions()),
+            Response::success());
+    }
+    recorded.snapshotSucceeds = false;
+    EXPECT_EQ(handle({.cmd = "delete-snapshot", .name = "com.apple.TimeMachine.2026-01-02-030405"},
+                     folder.string(), recorded.actions()),
+              Response::failure("tmutil could not delete the snapshot"));
+    EXPECT_EQ(recorded.snapshots.size(), 3u);
+    // This system has no snapshot tool: the standard deletion fails instead of pretending.
+    EXPECT_FALSE(tmutilDelete("com.apple.TimeMachine.2026-01-02-030405.local"));
+}
+
+TEST(SystemHelperHandler, QuarantineAnswersEveryPathInOrderAndStopsServicesFirst) {
+    const TemporaryFolder folder;
+    Recorded recorded;
+    const std::string root = folder.string();
+    folder.makeFolder("etc/systemd/system");
+    folder.makeFolder("var/log");
+    folder.writeFile("etc/systemd/system/foo.service", 10);
+    folder.writeFile("var/log/a.log", 10);
+    const std::vector<std::string> paths = {"/etc/systemd/system/foo.service", "/var/log/a.log",
+                                            "/etc/systemd/system/Kestrin", "/var/log/gone.log",
+                                            "relative"};
+    const Response response =
+        handle({.cmd = "quarantine", .stamp = "20260102-030405", .paths = paths}, root,
+               recorded.actions());
+    ASSERT_TRUE(response.ok);
+    ASSERT_TRUE(response.moved);
+    ASSERT_EQ(response.moved->size(), paths.size());
+    const std::string stampFolder = root + quarantineRoot() + "/20260102-030405";
+    EXPECT_EQ((*response.moved)[0],
+              (MoveResult{.path = paths[0], .movedTo = stampFolder + paths[0]}));
+    EXPECT_EQ((*response.moved)[1],
+              (MoveResult{.path = paths[1], .movedTo = stampFolder + paths[1]}));
+    EXPECT_EQ((*response.moved)[3],
+              (MoveResult{.path = paths[3], .refused = "the item no longer exists"}));
+    EXPECT_EQ((*response.moved)[4],
+              (MoveResult{.path = paths[4], .refused = "not a normalised absolute path"}));
+    EXPECT_EQ(recorded.stopped, std::vector<std::string>{paths[0]});
+    EXPECT_TRUE(recorded.started.empty());
+
+    // A service stopped for a move that then fails is started again.
+    folder.writeFile("etc/systemd/system/foo.service", 10);
+    const Response again =
+        handle({.cmd = "quarantine", .stamp = "20260102-030405", .paths = {{paths[0]}}}, root,
+               recorded.actions());
+    ASSERT_TRUE(again.moved);
+    EXPECT_TRUE((*again.moved)[0].refused);
+    EXPECT_EQ(recorded.started, std::vector<std::string>{paths[0]});
+
+    const std::vector<std::string> refusedAll(maximumPaths, "relative");
+    const Response allRefused =
+        handle({.cmd = "quarantine", .stamp = "20260102-030405", .paths = refusedAll}, root, {});
+    ASSERT_TRUE(allRefused.ok);
+    ASSERT_EQ(allRefused.moved->size(), maximumPaths);
+    EXPECT_EQ(JSONValue::from(allRefused.moved->back()).serialized(),
+              R"({"path":"relative","refused":"not a normalised absolute path"})");
+}
+
+TEST(SystemHelperService, RestorePurgeAndEmptyThroughTheSocket) {
+    const TemporaryFolder folder;
+    RunningHelper helper(folder);
+    const std::string stamp = "20260102-030405";
+    std::filesystem::create_directories(helper.root() + "/var/log");
+    for (const char* name : {"a.log", "b.log", "c.log"}) {
+        std::ofstream(helper.root() + "/var/log/" + name) << std::string(4096, 'x');
+    }
+    auto exchange = [&](Request request) { return send(request, helper.socket(), 5, false); };
+    const auto moved = exchange(
+        {.cmd = "quarantine",
+         .stamp = stamp,
+         .paths = std::vector<std::string>{"/var/log/a.log", "/var/log/b.log", "/var/log/c.log"}});
+    ASSERT_TRUE(moved && moved->ok);
+    EXPECT_EQ(exchange({.cmd = "restore", .stamp = stamp, .path = "/var/log/a.log"}),
+              Response::success());
+    EXPECT_TRUE(std::filesystem::exists(helper.root() + "/var/log/a.log"));
+    EXPECT_EQ(exchange({.cmd = "restore", .stamp = "2026-bad", .path = "/var/log/b.log"}),
+              Response::failure("this item is not in the system quarantine"));
+    const auto purged = exchange({.cmd = "purge", .stamp = stamp, .path = "/var/log/b.log"});
+    ASSERT_TRUE(purged && purged->ok);
+    EXPECT_EQ(purged->emptiedBytes, 4096);
+    const auto emptied = exchange({.cmd = "empty-quarantine"});
+    ASSERT_TRUE(emptied && emptied->ok);
+    EXPECT_EQ(emptied->emptiedBytes, 4096);
+    const auto emptyAgain = exchange({.cmd = "empty-quarantine"});
+    EXPECT_EQ(emptyAgain, (Response{.ok = true, .emptiedBytes = 0}));
+    const auto scanned = exchange({.cmd = "scan"});
+    ASSERT_TRUE(scanned && scanned->ok);
+    EXPECT_TRUE(scanned->items);
+}
+
+// A stand-in helper that answers every connection with the same bytes, or holds it open.
+class FakeHelper {
+public:
+    FakeHelper(const TemporaryFolder& folder, std::string answer, bool holdOpen = false)
+        : path_(folder / "fake.sock"), answer_(std::move(answer)), holdOpen_(holdOpen) {
+        listener_ = platform::FileDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path_.copy(address.sun_path, sizeof address.sun_path - 1);
+        ::bind(listener_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        ::listen(listener_.get(), 8);
+        thread_ = std::thread([this] {
+            platform::FileDescriptor connection(::accept(listener_.get(), nullptr, nullptr));
+            char piece[4096];
+            ::recv(connection.get(), piece, sizeof piece, 0);
+            writeAll(connection.get(), answer_);
+            if (holdOpen_) {
+                // Until the client gives up and closes its end.
+                readToEnd(connection.get());
+            }
+        });
+    }
+    ~FakeHelper() { thread_.join(); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string answer_;
+    bool holdOpen_;
+    platform::FileDescriptor listener_;
+    std::thread thread_;
+};
+
+TEST(SystemHelperClient, VersionsAndAbsentResponses) {
+    const TemporaryFolder folder;
+    EXPECT_EQ(send(Request{.cmd = "ping"}, folder / "nothing.sock", 1, false), std::nullopt);
+    EXPECT_EQ(installedVersion(folder / "nothing.sock", false), std::nullopt);
+    {
+        FakeHelper fake(folder, "{\"ok\":true}\n");
+        EXPECT_EQ(installedVersion(fake.path(), false), 1);
+    }
+    std::filesystem::remove(folder / "fake.sock");
+    {
+        FakeHelper fake(folder, "{\"ok\":false,\"error\":\"x\"}\n");
+        EXPECT_EQ(installedVersion(fake.path(), false), std::nullopt);
+    }
+    std::filesystem::remove(folder / "fake.sock");
+    {
+        FakeHelper fake(folder, "{\"ok\":tr", true);
+        EXPECT_EQ(send(Request{.cmd = "ping"}, fake.path(), 1, false), std::nullopt);
+    }
+    RunningHelper helper(folder);
+    EXPECT_EQ(installedVersion(helper.socket(), ::geteuid() == 0), 2);
+}
+
+TEST(SystemHelperClient, AServerNotRunningAsRootIsNotBelieved) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to drop to nobody";
+    }
+    const TemporaryFolder folder;
+    ::chmod(folder.string().c_str(), 0777);
+    const std::string path = folder / "impostor.sock";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) {
+            ::_exit(2);
+        }
+        ::_exit(serve(
+            path, "", [](uid_t) { return true; }, [] { return false; }, {}));
+    }
+    while (!std::filesystem::exists(path)) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(send(Request{.cmd = "ping"}, path, 2, true), std::nullopt);
+    EXPECT_TRUE(send(Request{.cmd = "ping"}, path, 2, false));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
+TEST(SystemHelperInstallation, ScriptsQuoteEveryPathAsOneWord) {
+    const std::string script = installCommand("/opt/My Apps/it's/kestrin-syshelper");
+    EXPECT_NE(script.find(" '/opt/My Apps/it'\\''s/kestrin-syshelper' "), std::string::npos);
+    const auto heredoc = script.find("<<'KESTRIN_UNIT'\n");
+    const auto end = script.find("\nKESTRIN_UNIT\n");
+    ASSERT_NE(heredoc, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string unit = script.substr(heredoc + 17, end - heredoc - 17);
+    EXPECT_NE(unit.find("ExecStart=/usr/local/libexec/kestrin/kestrin-syshelper serve\n"),
+              std::string::npos);
+    EXPECT_NE(unit.find("RuntimeDirectory=kestrin\n"), std::string::npos);
+    const std::string outside = script.substr(0, heredoc) + script.substr(end + 1);
+    EXPECT_EQ(std::count(outside.begin(), outside.end(), '\n'), 6);
+    EXPECT_NE(script.back(), '\n');
+
+    const std::string removal = uninstallCommand();
+    EXPECT_EQ(std::count(removal.begin(), removal.end(), '\n'), 1);
+    EXPECT_EQ(removal.back(), '\'');
+    EXPECT_NE(removal.find("'/etc/systemd/system/ltd.vorn.kestrin.syshelper.service'"),
+              std::string::npos);
+    EXPECT_NE(removal.find("'/run/kestrin/ltd.vorn.kestrin.syshelper.sock'"), std::string::npos);
+}
+
+TEST(SystemHelperInstallation, TheBundledHelperMustBeARegularFileBesideThisProgram) {
+    // The test program has no helper beside it.
+    EXPECT_EQ(bundledHelper(), std::nullopt);
+}
+
+} // namespace
+} // namespace orvane::SystemHelperService
