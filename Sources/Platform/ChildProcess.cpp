@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -251,6 +252,11 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     // Descriptors opened elsewhere without O_CLOEXEC (a lock on the data folder, a
     // socket) must not live on in the child.
     check(posix_spawn_file_actions_addclosefrom_np(&spawn.actions, STDERR_FILENO + 1), program);
+    if (options.workingDirectory) {
+        check(
+            posix_spawn_file_actions_addchdir_np(&spawn.actions, options.workingDirectory->c_str()),
+            program);
+    }
 
     std::vector<std::string> argumentTexts;
     argumentTexts.reserve(arguments.size() + 1);
@@ -462,6 +468,18 @@ ChildProcess::Deadline later(ChildProcess::Deadline deadline, ChildProcess::Dura
     return deadline + extra;
 }
 
+ChildProcess::Duration durationFromSeconds(double seconds) {
+    using Duration = ChildProcess::Duration;
+    if (std::isnan(seconds) || seconds <= 0) {
+        return Duration::zero();
+    }
+    // A century is as good as forever, and far inside the clock's range.
+    if (seconds >= 3.2e9) {
+        return Duration::max();
+    }
+    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
+}
+
 RunResult run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
               ChildProcess::Duration timeout, std::optional<std::vector<std::string>> environment) {
     RunOptions options;
@@ -475,6 +493,7 @@ RunResult run(const std::filesystem::path& program, const std::vector<std::strin
     launch.environment = std::move(options.environment);
     launch.standardError = options.standardError;
     launch.ownProcessGroup = true;
+    launch.workingDirectory = std::move(options.workingDirectory);
     auto deadline = deadlineAfter(timeout);
     ChildProcess child(program, arguments, launch);
 

@@ -51,6 +51,8 @@ struct LaunchOptions {
     // Starts the child as the leader of a new process group, so that signals from kill()
     // and terminate() reach everything it started and left in that group as well.
     bool ownProcessGroup = false;
+    // The child's working folder; this process's own when not given.
+    std::optional<std::filesystem::path> workingDirectory = std::nullopt;
 };
 
 // How a child ended: its exit status, or the signal that ended it.
@@ -178,6 +180,8 @@ private:
 ChildProcess::Deadline deadlineAfter(ChildProcess::Duration timeout);
 // `deadline` moved later by `extra`, saturating the same way.
 ChildProcess::Deadline later(ChildProcess::Deadline deadline, ChildProcess::Duration extra);
+// A time-out given in seconds: NaN or below zero gives zero, a century or more forever.
+ChildProcess::Duration durationFromSeconds(double seconds);
 
 // How run() treats a child and its output.
 struct RunOptions {
@@ -193,6 +197,8 @@ struct RunOptions {
     // After the child has ended, how long to wait for the end of output that something
     // it started still holds open; that group is then killed.
     ChildProcess::Duration drainAfterExit = std::chrono::seconds(1);
+    // The child's working folder; this process's own when not given.
+    std::optional<std::filesystem::path> workingDirectory = std::nullopt;
 };
 
 struct RunResult {

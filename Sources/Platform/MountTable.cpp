@@ -1,5 +1,7 @@
 #include "Platform/MountTable.hpp"
 
+#include "Platform/Internal/KernelEscapes.hpp"
+
 #include <algorithm>
 #include <array>
 #include <unistd.h>
@@ -7,23 +9,19 @@
 namespace orvane::platform::MountTable {
 namespace {
 
-// Fields are separated by spaces; a space, tab, newline or backslash inside one is
-// written as a backslash and three octal digits.
-std::string unescaped(std::string_view field) {
-    std::string text;
-    text.reserve(field.size());
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        const auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
-        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1]) &&
-            isOctal(field[i + 2]) && isOctal(field[i + 3])) {
-            text += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
-                                      (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            text += field[i];
-        }
+// The next space-separated field of `line`, removed from it.
+std::string_view nextField(std::string_view& line) {
+    const std::size_t space = line.find(' ');
+    const std::string_view field = line.substr(0, space);
+    line = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+    return field;
+}
+
+bool isSameOrInside(std::string_view path, std::string_view folder) {
+    if (path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0) {
+        return false;
     }
-    return text;
+    return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
 }
 
 } // namespace
@@ -41,10 +39,47 @@ std::set<std::string> mountPoints(std::string_view mountinfo) {
         }
         const std::string_view point = line.substr(0, line.find(' '));
         if (!point.empty() && point.front() == '/') {
-            points.insert(unescaped(point));
+            points.insert(unescapedKernelField(point));
         }
     }
     return points;
+}
+
+std::vector<Mount> mounts(std::string_view mountinfo) {
+    std::vector<Mount> result;
+    while (!mountinfo.empty()) {
+        const std::size_t end = std::min(mountinfo.find('\n'), mountinfo.size());
+        std::string_view line = mountinfo.substr(0, end);
+        mountinfo.remove_prefix(std::min(end + 1, mountinfo.size()));
+        // mount id, parent id, major:minor, root, mount point, options, optional fields
+        // ending with "-", then type, source and the super block's options.
+        for (int field = 0; field < 4; ++field) {
+            nextField(line);
+        }
+        const std::string_view point = nextField(line);
+        while (!line.empty() && nextField(line) != "-") {
+        }
+        const std::string_view type = nextField(line);
+        const std::string_view source = nextField(line);
+        if (!point.empty() && point.front() == '/' && !type.empty()) {
+            result.push_back(Mount{unescapedKernelField(point), unescapedKernelField(type),
+                                   unescapedKernelField(source)});
+        }
+    }
+    return result;
+}
+
+std::optional<Mount> holding(const std::vector<Mount>& mounts, std::string_view path) {
+    std::optional<Mount> found;
+    std::size_t longest = 0;
+    for (const Mount& mount : mounts) {
+        if (isSameOrInside(path, mount.mountPoint) &&
+            (!found || mount.mountPoint.size() >= longest)) {
+            found = mount;
+            longest = mount.mountPoint.size();
+        }
+    }
+    return found;
 }
 
 std::optional<std::set<std::string>> read(int fd) {

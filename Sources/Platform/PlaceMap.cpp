@@ -154,6 +154,8 @@ PlaceMap::PlaceMap(std::string_view home, const Environment& environment)
         {"/private/etc", {"/etc"}},
         {"/private/tmp", {"/tmp"}},
         {"/private/var/log", {"/var/log"}},
+        // Swap files have no folder of their own here: /proc/swaps lists them.
+        {"/private/var/vm", {}},
         {"/private/var/folders", sharedTemporaryFolders()},
         {"/Users", {"/home"}},
         {"/Users/Shared", {}},

@@ -1,6 +1,7 @@
 #include "Platform/ChildProcess.hpp"
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -287,6 +288,24 @@ TEST(ChildProcess, AProgramThatCannotStartGivesATypedError) {
     EXPECT_THROW(Redirection::fileDescriptor(-1), std::invalid_argument);
     EXPECT_THROW(ChildProcess(shell, {}, LaunchOptions{std::nullopt, Redirection::capture()}),
                  std::invalid_argument);
+}
+
+TEST(ChildProcess, RunsInTheGivenWorkingFolder) {
+    RunOptions options;
+    options.workingDirectory = "/usr";
+    auto result = run(shell, {"-c", "pwd"}, patience, options);
+    EXPECT_EQ(result.standardOutput, "/usr\n");
+
+    options.workingDirectory = "/no/such/folder";
+    EXPECT_THROW(run(shell, {"-c", "pwd"}, patience, options), LaunchError);
+}
+
+TEST(ChildProcess, TimeOutsInSecondsAreClamped) {
+    using Duration = ChildProcess::Duration;
+    EXPECT_EQ(durationFromSeconds(-1), Duration::zero());
+    EXPECT_EQ(durationFromSeconds(std::nan("")), Duration::zero());
+    EXPECT_EQ(durationFromSeconds(1e300), Duration::max());
+    EXPECT_EQ(durationFromSeconds(1.5), std::chrono::milliseconds(1500));
 }
 
 } // namespace

@@ -59,6 +59,7 @@ TEST(PlaceMap, DefaultPlacesOfAHomeWithoutVariables) {
         {"/home/me/Library/CachesOld", {}},
         {"/home/me", {}},
         {"/Users/Shared", {}},
+        {"/private/var/vm/swapfile0", {}}, // swap files are listed in /proc/swaps
         {"/Library/Developer", {}},
         {"/usr/local", {}},
     };

@@ -1,0 +1,366 @@
+#include "OrvaneStorage/SystemData/SystemData.hpp"
+
+#include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneCore/Text/NumericConversion.hpp"
+#include "Platform/BoundedFileRead.hpp"
+#include "Platform/FileDescriptor.hpp"
+#include "Platform/PlaceMap.hpp"
+#include "Platform/SwapTable.hpp"
+#include "Platform/UnchangeableFlag.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unordered_set>
+
+namespace orvane::SystemData {
+namespace {
+
+constexpr std::int64_t singleItemBudget = 2'000'000;
+constexpr std::size_t swapTableCap = 1024 * 1024;
+
+// The folders as the other platform names them; each becomes its places here.
+const std::vector<Area>& namedAreas() {
+    static const std::vector<Area> areas = {
+        {"/private/var/db/diagnostics",
+         "unified log archive (what Console shows); macOS keeps writing new logs", true, true},
+        {"/private/var/db/uuidtext", "text tables for the unified log; rebuilt as logs are written",
+         false, true},
+        {"/private/var/log", "system log folder", true, true},
+        {"/private/var/tmp", "system temporary folder that survives restarts", true, true},
+        {"/private/tmp", "system temporary folder emptied at restart", true, true},
+        {"/Library/Caches", "system-wide cache folder", true, true},
+        {"/Library/Logs", "system-wide log folder", true, true},
+        {"/Library/Logs/DiagnosticReports", "crash and diagnostic reports of all users", false,
+         true},
+        {"/Library/Updates", "downloaded macOS and app updates", true, true},
+        {"/private/var/db/systemstats", "power and performance statistics collected by macOS",
+         false, true},
+        {"/private/var/db/analyticsd", "usage analytics collected by macOS", false, true},
+        {"/private/var/db/oah", "Rosetta translation cache; rebuilt when an Intel app starts",
+         false, true},
+        {"/private/var/vm", "swap files and the sleep image; macOS manages and recreates them",
+         true, false},
+        {"/System/Library/AssetsV2",
+         "downloadable system assets (voices, fonts, dictation models); macOS manages them", true,
+         false},
+        {"/private/var/db/Spotlight-V100", "Spotlight search index", false, false},
+        {"/Library/Application Support", "system-wide application support folder", true, true},
+        {"/Library/LaunchAgents", "launch agents for all users", true, true},
+        {"/Library/LaunchDaemons", "launch daemons (run as root)", true, true},
+        {"/Applications", "installed applications", true, true},
+        {"/Users/Shared", "folder shared by all accounts", true, true},
+    };
+    return areas;
+}
+
+constexpr std::string_view virtualMemoryFolder = "/private/var/vm";
+constexpr std::string_view sharedFolder = "/Users/Shared";
+constexpr std::string_view productName = "Kestrin";
+
+// The places here of one named folder; the named path itself when it has none. Places in
+// a home folder are left out: System Data lies outside every home folder.
+std::vector<std::string> placesHere(const std::string& named) {
+    static const platform::PlaceMap map = platform::PlaceMap::forRunningUser();
+    std::vector<std::string> places = map.linuxPlaces(named);
+    if (map.home() != "/") {
+        std::erase_if(places, [](const std::string& place) {
+            return PathUtil::isSameOrInside(place, map.home());
+        });
+    }
+    if (places.empty()) {
+        places.push_back(named);
+    }
+    return places;
+}
+
+std::vector<std::string> placesOfAll(std::initializer_list<const char*> named) {
+    std::vector<std::string> places;
+    for (const char* path : named) {
+        for (std::string& place : placesHere(path)) {
+            places.push_back(std::move(place));
+        }
+    }
+    return places;
+}
+
+// The fixed areas here, in order, each place once; the swap-file folder keeps its named
+// path as a marker for the swap files listed at the time.
+const std::vector<Area>& fixedAreas() {
+    static const std::vector<Area> areas = [] {
+        std::vector<Area> result;
+        std::unordered_set<std::string> seen;
+        for (const Area& named : namedAreas()) {
+            for (std::string& place : placesHere(named.path)) {
+                if (seen.insert(place).second) {
+                    result.push_back(
+                        {std::move(place), named.description, named.perChild, named.removable});
+                }
+            }
+        }
+        return result;
+    }();
+    return areas;
+}
+
+// The areas whose items are named after their vendor.
+const std::vector<std::string>& vendorAreas() {
+    static const std::vector<std::string> places = placesOfAll(
+        {"/Library/Application Support", "/Library/LaunchAgents", "/Library/LaunchDaemons",
+         "/Applications", "/Library/Caches", "/Library/Logs"});
+    return places;
+}
+
+// The product's own system support folder and shared configuration folder, under both
+// their names.
+const std::vector<std::string>& productFolders() {
+    static const std::vector<std::string> places = [] {
+        std::vector<std::string> result = {"/Library/Application Support/Kestrin",
+                                           "/Users/Shared/Kestrin"};
+        for (std::string& place :
+             placesOfAll({"/Library/Application Support/Kestrin", "/Users/Shared/Kestrin"})) {
+            result.push_back(std::move(place));
+        }
+        return result;
+    }();
+    return places;
+}
+
+struct DirectoryCloser {
+    void operator()(DIR* stream) const { ::closedir(stream); }
+};
+using DirectoryStream = std::unique_ptr<DIR, DirectoryCloser>;
+
+bool contains(const std::vector<std::string>& list, std::string_view text) {
+    return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+std::string rooted(std::string_view root, std::string_view path) {
+    return std::string(root) + std::string(path);
+}
+
+// The names in a folder in byte order (the code-point order of UTF-8), "." and ".." left
+// out; empty when it cannot be listed.
+std::vector<std::string> sortedNames(const std::string& folder) {
+    std::vector<std::string> names;
+    const DirectoryStream stream(::opendir(folder.c_str()));
+    if (!stream) {
+        return names;
+    }
+    while (const dirent* entry = ::readdir(stream.get())) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::int64_t allocatedBytes(const struct stat& status) {
+    return saturatingInt64(static_cast<double>(status.st_blocks) * 512.0);
+}
+
+std::int64_t wholeDaysSince(Date now, const struct stat& status) {
+    const double seconds =
+        std::trunc(now.secondsSince1970 - static_cast<double>(status.st_mtim.tv_sec));
+    return std::max<std::int64_t>(saturatingInt64(seconds) / 86'400, 0);
+}
+
+} // namespace
+
+std::vector<Area> areas(std::string_view root) {
+    std::vector<Area> result;
+    std::unordered_set<std::string> seen;
+    for (const Area& area : fixedAreas()) {
+        if (area.path != virtualMemoryFolder) {
+            if (seen.insert(area.path).second) {
+                result.push_back(area);
+            }
+            continue;
+        }
+        const std::optional<std::string> table =
+            platform::readBoundedRegularFile(rooted(root, platform::SwapTable::path), swapTableCap);
+        for (std::string& file : platform::SwapTable::swapFiles(table.value_or(""))) {
+            if (seen.insert(file).second) {
+                // A swap file is one item of its own, which the system manages.
+                result.push_back({std::move(file), area.description, false, area.removable});
+            }
+        }
+    }
+    return result;
+}
+
+Measured measure(std::string_view path, std::int64_t& budget) {
+    const std::string top(path);
+    struct stat status {};
+    if (::lstat(top.c_str(), &status) != 0) {
+        return {};
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return {allocatedBytes(status), 1};
+    }
+    const dev_t device = status.st_dev;
+    Measured measured{allocatedBytes(status), 0};
+    std::vector<std::string> pending = {top};
+    while (!pending.empty()) {
+        const std::string folder = std::move(pending.back());
+        pending.pop_back();
+        if (budget <= 0) {
+            continue;
+        }
+        const platform::FileDescriptor fd(
+            ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!fd) {
+            continue;
+        }
+        const int streamFD = ::dup(fd.get());
+        DIR* opened = streamFD < 0 ? nullptr : ::fdopendir(streamFD);
+        if (opened == nullptr) {
+            if (streamFD >= 0) {
+                ::close(streamFD);
+            }
+            continue;
+        }
+        const DirectoryStream stream(opened);
+        while (const dirent* entry = ::readdir(stream.get())) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            --budget;
+            struct stat child {};
+            if (::fstatat(fd.get(), entry->d_name, &child, AT_SYMLINK_NOFOLLOW) != 0 ||
+                child.st_dev != device) {
+                continue;
+            }
+            measured.bytes = saturatingAdd(measured.bytes, allocatedBytes(child));
+            if (S_ISDIR(child.st_mode)) {
+                pending.push_back(PathUtil::join(folder, name));
+            } else {
+                ++measured.files;
+            }
+        }
+    }
+    return measured;
+}
+
+std::int64_t sizeOnDisk(std::string_view path) {
+    std::int64_t budget = singleItemBudget;
+    return measure(path, budget).bytes;
+}
+
+std::vector<Item> scan(std::string_view root, std::int64_t minBytes, Date now,
+                       std::int64_t entryBudget) {
+    std::vector<Item> items;
+    for (const Area& area : areas(root)) {
+        std::vector<std::string> paths;
+        if (area.perChild) {
+            for (const std::string& name : sortedNames(rooted(root, area.path))) {
+                if (area.path == sharedFolder && name == productName) {
+                    continue; // the product's own shared folder
+                }
+                paths.push_back(PathUtil::join(area.path, name));
+            }
+        } else {
+            paths.push_back(area.path);
+        }
+        for (std::string& path : paths) {
+            const std::string full = rooted(root, path);
+            struct stat status {};
+            if (::lstat(full.c_str(), &status) != 0 || S_ISLNK(status.st_mode)) {
+                continue;
+            }
+            const Measured measured = measure(full, entryBudget);
+            if (measured.bytes < minBytes) {
+                continue;
+            }
+            items.push_back(Item{std::move(path), measured.bytes, measured.files,
+                                 wholeDaysSince(now, status), status.st_uid,
+                                 S_ISDIR(status.st_mode), area.description, area.removable});
+        }
+    }
+    return items;
+}
+
+std::variant<Area, Refusal> validateRemoval(std::string_view path, std::string_view root) {
+    // Only the normal form itself: no "." or ".." component, no doubled or trailing slash,
+    // no NUL byte anywhere in the text.
+    if (const auto normal = PathUtil::normalize(path); !normal || *normal != path || path == "/") {
+        return Refusal::notAbsolute();
+    }
+    const std::vector<Area> all = areas(root);
+    const auto isInside = [&](const Area& area) {
+        return path.size() > area.path.size() && PathUtil::isSameOrInside(path, area.path);
+    };
+    if (std::any_of(all.begin(), all.end(), [&](const Area& area) { return area.path == path; })) {
+        return Refusal::isAreaItself();
+    }
+    const Area* chosen = nullptr;
+    for (const Area& area : all) {
+        if (area.removable && isInside(area) &&
+            (chosen == nullptr || area.path.size() > chosen->path.size())) {
+            chosen = &area;
+        }
+    }
+    if (chosen == nullptr) {
+        return Refusal::notInRemovableArea();
+    }
+    if (std::any_of(all.begin(), all.end(),
+                    [&](const Area& area) { return !area.removable && isInside(area); })) {
+        return Refusal::notInRemovableArea();
+    }
+    const std::string_view rest = path.substr(chosen->path == "/" ? 1 : chosen->path.size() + 1);
+    const std::string component(rest.substr(0, rest.find('/')));
+    if (contains(vendorAreas(), chosen->path)) {
+        std::string lower = component;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (lower.starts_with("com.apple.") || lower == "apple" || lower.starts_with("apple ")) {
+            return Refusal::protectedName(component);
+        }
+    }
+    if (contains(productFolders(), PathUtil::join(chosen->path, component))) {
+        return Refusal::protectedName(std::string(productName));
+    }
+    // From the top down, so that the first problem on the way is the one reported.
+    std::size_t end = 0;
+    do {
+        end = path.find('/', end + 1);
+        const std::string prefix = rooted(root, path.substr(0, end));
+        struct stat status {};
+        if (::lstat(prefix.c_str(), &status) != 0) {
+            return Refusal::missing();
+        }
+        if (S_ISLNK(status.st_mode)) {
+            return Refusal::symlinkInPath();
+        }
+    } while (end != std::string_view::npos);
+    const std::string parent = PathUtil::parent(path).value_or("/");
+    if (platform::isUnchangeable(rooted(root, path)) ||
+        platform::isUnchangeable(rooted(root, parent))) {
+        return Refusal::protectedBySystem();
+    }
+    return *chosen;
+}
+
+std::optional<Refusal> removalRefusal(std::string_view path, std::string_view root) {
+    auto result = validateRemoval(path, root);
+    if (auto* refusal = std::get_if<Refusal>(&result)) {
+        return std::move(*refusal);
+    }
+    return std::nullopt;
+}
+
+std::string notRemovableReason(const std::optional<Refusal>& refusal) {
+    if (refusal && refusal->refusalCase() == Refusal::Case::protectedBySystem) {
+        return "Managed by macOS: System Integrity Protection guards it, so no app can remove it, "
+               "not even with your administrator password.";
+    }
+    return "Managed by macOS or outside what Kestrin may clean: shown for information only.";
+}
+
+} // namespace orvane::SystemData

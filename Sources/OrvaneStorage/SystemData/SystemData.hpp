@@ -1,0 +1,61 @@
+#pragma once
+
+#include "OrvaneCore/Time/Date.hpp"
+#include "OrvaneStorage/SystemData/SystemDataArea.hpp"
+#include "OrvaneStorage/SystemData/SystemDataItem.hpp"
+#include "OrvaneStorage/SystemData/SystemDataRefusal.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+// The system-wide folders outside the home folder that count as System Data: their names,
+// what lies in them, and whether one item may be removed by the system helper. Stateless;
+// nothing throws. The operations on areas and items take a `root` put in front of every
+// path before the disk is touched (empty in production, a scratch folder in tests); paths
+// that go in and come out never carry it.
+//
+// Here the areas are the other platform's folders through the place map (the log folder is
+// /var/log, the system caches /var/cache, downloaded packages /var/cache/apt/archives, …);
+// the swap-file folder becomes one area per swap file that root + "/proc/swaps" lists, and
+// the per-user temporary folders are /tmp and /var/tmp, which are areas already.
+namespace orvane::SystemData {
+
+// What measure found.
+struct Measured {
+    std::int64_t bytes = 0;
+    std::int64_t files = 0;
+
+    friend bool operator==(const Measured&, const Measured&) = default;
+};
+
+// The areas in their fixed order, each place listed once.
+std::vector<Area> areas(std::string_view root);
+
+// Every item of every area of at least `minBytes`, in area order and within an area in
+// name order. `entryBudget` counts directory entries read over the whole scan; once spent,
+// no further folder is opened.
+std::vector<Item> scan(std::string_view root, std::int64_t minBytes, Date now,
+                       std::int64_t entryBudget);
+
+// The allocated size and file count of a full path (root already applied) and everything
+// below it on its device, without following links. Each entry read takes one from
+// `budget`; a folder met with the budget spent is not read.
+Measured measure(std::string_view path, std::int64_t& budget);
+
+// measure's bytes with a budget of 2,000,000 entries.
+std::int64_t sizeOnDisk(std::string_view path);
+
+// The area that allows removing the item at `path` (without the root), or why not.
+std::variant<Area, Refusal> validateRemoval(std::string_view path, std::string_view root);
+
+// validateRemoval's refusal alone; nothing when the removal is allowed.
+std::optional<Refusal> removalRefusal(std::string_view path, std::string_view root);
+
+// The sentence for an item the user cannot remove.
+std::string notRemovableReason(const std::optional<Refusal>& refusal);
+
+} // namespace orvane::SystemData

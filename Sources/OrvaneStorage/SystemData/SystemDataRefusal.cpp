@@ -1,0 +1,28 @@
+#include "OrvaneStorage/SystemData/SystemDataRefusal.hpp"
+
+namespace orvane::SystemData {
+
+std::string Refusal::description() const {
+    switch (case_) {
+    case Case::protectedName:
+        return payload_ + " belongs to macOS and is left alone";
+    case Case::moveFailed:
+        return "it could not be moved: " + payload_;
+    case Case::notAbsolute:
+        return "not a normalised absolute path";
+    case Case::notInRemovableArea:
+        return "not inside an area the helper may clean";
+    case Case::isAreaItself:
+        return "an area itself is never removed, only items inside it";
+    case Case::symlinkInPath:
+        return "a symbolic link is on the way to the item";
+    case Case::missing:
+        return "the item no longer exists";
+    case Case::protectedBySystem:
+        return "macOS protects it with System Integrity Protection: no app can move or delete "
+               "it, not even with your administrator password";
+    }
+    return {};
+}
+
+} // namespace orvane::SystemData

@@ -1,0 +1,117 @@
+#include "OrvaneStorage/Tools/ToolRunner.hpp"
+
+#include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneCore/Text/UTF8.hpp"
+#include "Platform/ChildProcess.hpp"
+#include "Platform/PlaceMap.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvane {
+namespace {
+
+bool isExecutableFile(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+// The home folder of the user this process runs as, from the user database: the
+// environment may describe someone else (sudo keeps HOME).
+std::string runningUsersHome() {
+    if (const struct passwd* entry = ::getpwuid(::geteuid());
+        entry != nullptr && entry->pw_dir != nullptr) {
+        return entry->pw_dir;
+    }
+    return "/";
+}
+
+std::vector<std::string>
+environmentEntries(const std::optional<std::map<std::string, std::string>>& given,
+                   const std::vector<std::string>& folders) {
+    std::map<std::string, std::string> variables;
+    if (given) {
+        variables = *given;
+    } else {
+        std::string path;
+        for (const std::string& folder : folders) {
+            path += (path.empty() ? "" : ":") + folder;
+        }
+        variables = {{"PATH", path}, {"HOME", runningUsersHome()}, {"LANG", "en_US.UTF-8"}};
+    }
+    variables["HOMEBREW_NO_AUTO_UPDATE"] = "1";
+    std::vector<std::string> entries;
+    entries.reserve(variables.size());
+    for (const auto& [name, value] : variables) {
+        entries.push_back(name + "=" + value);
+    }
+    return entries;
+}
+
+} // namespace
+
+const std::vector<std::string>& ToolRunner::namedFolders() {
+    static const std::vector<std::string> folders = {
+        "/opt/homebrew/bin", "/usr/local/bin", "/usr/bin", "/bin", "/usr/sbin", "/sbin"};
+    return folders;
+}
+
+ToolRunner ToolRunner::standard() {
+    return ToolRunner(platform::PlaceMap::forRunningUser().folders(namedFolders()));
+}
+
+ToolRunner::ToolRunner(std::vector<std::string> folders) : folders_(std::move(folders)) {}
+
+std::optional<std::string> ToolRunner::locate(std::string_view tool) const {
+    if (tool.find('/') != std::string_view::npos) {
+        std::string path(tool);
+        return isExecutableFile(path) ? std::optional(path) : std::nullopt;
+    }
+    if (tool.empty() || tool == "." || tool == "..") {
+        return std::nullopt;
+    }
+    for (const std::string& folder : folders_) {
+        std::string path = PathUtil::join(folder, tool);
+        if (isExecutableFile(path)) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ToolRunner::Output>
+ToolRunner::run(std::string_view tool, const std::vector<std::string>& arguments, double timeout,
+                const std::optional<std::map<std::string, std::string>>& environment) const {
+    const std::optional<std::string> path = locate(tool);
+    if (!path) {
+        return std::nullopt;
+    }
+    try {
+        platform::RunOptions options;
+        options.environment = environmentEntries(environment, folders_);
+        options.workingDirectory = "/";
+        options.gracePeriod = std::chrono::seconds(3);
+        options.drainAfterExit = std::chrono::seconds(2);
+        const platform::RunResult ran =
+            platform::run(*path, arguments, platform::durationFromSeconds(timeout), options);
+        Output output;
+        // A status that was lost (something else reaped the child) is no success either.
+        output.status = ran.termination ? ran.termination->status : -1;
+        output.timedOut = ran.timedOut;
+        if (ran.timedOut && output.status == 0) {
+            // It ended only because it was asked to: that is no success.
+            output.status = SIGTERM;
+        }
+        output.stdout = repairedUTF8(ran.standardOutput);
+        output.stderr = repairedUTF8(ran.standardError);
+        return output;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace orvane

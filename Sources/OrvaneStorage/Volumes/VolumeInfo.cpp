@@ -1,0 +1,59 @@
+#include "OrvaneStorage/Volumes/VolumeInfo.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace orvane::storage {
+namespace {
+
+// a − b clamped at 0; when b is negative the difference may exceed the range, so it
+// saturates rather than wraps.
+std::int64_t differenceAtLeastZero(std::int64_t a, std::int64_t b) {
+    std::int64_t difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference)) {
+        return b < 0 ? std::numeric_limits<std::int64_t>::max() : 0;
+    }
+    return std::max<std::int64_t>(difference, 0);
+}
+
+} // namespace
+
+std::int64_t VolumeInfo::usedBytes() const {
+    return differenceAtLeastZero(totalBytes, availableBytes);
+}
+
+std::optional<std::int64_t> VolumeInfo::purgeableEstimate() const {
+    if (!availableForImportantUsage) {
+        return std::nullopt;
+    }
+    return differenceAtLeastZero(*availableForImportantUsage, availableBytes);
+}
+
+JSONValue toJSON(const VolumeInfo& volume) {
+    JSONValue::Object object{
+        {"mountPoint", JSONValue::from(volume.mountPoint)},
+        {"name", JSONValue::from(volume.name)},
+        {"filesystem", JSONValue::from(volume.filesystem)},
+        {"totalBytes", JSONValue::from(volume.totalBytes)},
+        {"availableBytes", JSONValue::from(volume.availableBytes)},
+    };
+    if (volume.availableForImportantUsage) {
+        object.emplace("availableForImportantUsage",
+                       JSONValue::from(*volume.availableForImportantUsage));
+    }
+    return object;
+}
+
+VolumeInfo fromJSON(const JSONValue& json, std::type_identity<VolumeInfo>) {
+    VolumeInfo volume;
+    volume.mountPoint = json.requiredMember<std::string>("mountPoint");
+    volume.name = json.requiredMember<std::string>("name");
+    volume.filesystem = json.requiredMember<std::string>("filesystem");
+    volume.totalBytes = json.requiredMember<std::int64_t>("totalBytes");
+    volume.availableBytes = json.requiredMember<std::int64_t>("availableBytes");
+    volume.availableForImportantUsage =
+        json.optionalMember<std::int64_t>("availableForImportantUsage");
+    return volume;
+}
+
+} // namespace orvane::storage

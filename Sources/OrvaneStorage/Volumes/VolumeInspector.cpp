@@ -1,0 +1,174 @@
+#include "OrvaneStorage/Volumes/VolumeInspector.hpp"
+
+#include "OrvaneStorage/Tools/ToolOutput.hpp"
+#include "Platform/BoundedFileRead.hpp"
+#include "Platform/MountTable.hpp"
+#include "Platform/SwapTable.hpp"
+#include "Platform/VolumeLabel.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <limits>
+#include <linux/magic.h>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+
+namespace orvane::VolumeInspector {
+namespace {
+
+// A mount table of thousands of lines stays far below this.
+constexpr std::size_t mountTableCap = 16 * 1024 * 1024;
+constexpr std::size_t swapTableCap = 1024 * 1024;
+constexpr double snapshotListingTimeout = 10;
+
+const char* const unavailableNote = "Local snapshots could not be listed; assume deleted data "
+                                    "may stay pinned for up to 24 hours.";
+const char* const noSnapshotsNote = "No local snapshots.";
+
+std::int64_t bytesOf(std::uint64_t blocks, std::uint64_t unit) {
+    constexpr auto top = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (unit != 0 && blocks > top / unit) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    return static_cast<std::int64_t>(blocks * unit);
+}
+
+std::optional<std::string> canonicalPath(const std::string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                               &std::free);
+    if (!resolved) {
+        return std::nullopt;
+    }
+    return std::string(resolved.get());
+}
+
+SnapshotReport unavailable() {
+    return SnapshotReport{false, {}, unavailableNote};
+}
+
+} // namespace
+
+std::optional<storage::VolumeInfo> volume(std::string_view containing) {
+    const std::string path(containing);
+    struct statvfs status {};
+    if (::statvfs(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> canonical = canonicalPath(path);
+    const std::optional<std::string> table =
+        platform::readBoundedRegularFile(platform::MountTable::path, mountTableCap);
+    if (!canonical || !table) {
+        return std::nullopt;
+    }
+    const std::optional<platform::MountTable::Mount> mount =
+        platform::MountTable::holding(platform::MountTable::mounts(*table), *canonical);
+    if (!mount) {
+        return std::nullopt;
+    }
+    storage::VolumeInfo info;
+    info.mountPoint = mount->mountPoint;
+    info.name = platform::volumeLabel(mount->mountPoint).value_or(mount->mountPoint);
+    info.filesystem = mount->fileSystem;
+    // f_frsize is the unit of the block counts (f_bsize is only the preferred I/O size).
+    info.totalBytes = bytesOf(status.f_blocks, status.f_frsize);
+    info.availableBytes = bytesOf(status.f_bavail, status.f_frsize);
+    return info;
+}
+
+SnapshotReport localSnapshots(std::string_view mountPoint) {
+    return localSnapshots(mountPoint, ToolRunner::standard());
+}
+
+SnapshotReport localSnapshots(std::string_view mountPoint, const ToolRunner& tools) {
+    const std::string point(mountPoint);
+    struct statfs status {};
+    if (::statfs(point.c_str(), &status) != 0) {
+        return unavailable();
+    }
+    if (status.f_type != BTRFS_SUPER_MAGIC) {
+        // Only btrfs keeps snapshots inside the volume that pin the blocks of deleted files
+        // (a snapshot of the block device below, as LVM makes, leaves the volume's own free
+        // space alone).
+        return SnapshotReport{true, {}, noSnapshotsNote};
+    }
+    const std::optional<ToolRunner::Output> output =
+        tools.run("btrfs", {"subvolume", "list", "-s", point}, snapshotListingTimeout);
+    if (!output || output->timedOut || output->status != 0) {
+        return unavailable();
+    }
+    return parseBtrfsSnapshots(output->stdout);
+}
+
+SnapshotReport parseSnapshots(std::string_view output) {
+    SnapshotReport report{true, {}, {}};
+    std::size_t systemOwn = 0;
+    for (const std::string_view line : ToolOutput::trimmedLines(output)) {
+        if (line.starts_with("com.apple.") && line.find(' ') == std::string_view::npos) {
+            report.snapshots.emplace_back(line);
+            systemOwn += line.starts_with("com.apple.os.update-") ? 1 : 0;
+        }
+    }
+    const std::size_t total = report.snapshots.size();
+    if (total == 0) {
+        report.note = noSnapshotsNote;
+    } else if (systemOwn == total) {
+        report.note = "No snapshot holds your files: the " + std::to_string(systemOwn) +
+                      " listed belong to macOS itself (the system volume and updates), so "
+                      "deleted and compressed files free their space at once.";
+    } else {
+        report.note = std::to_string(total - systemOwn) +
+                      " local snapshot(s) (Time Machine): blocks of deleted files stay allocated "
+                      "until the snapshots that reference them are removed (normally within 24 "
+                      "hours).";
+        if (systemOwn > 0) {
+            report.note += " " + std::to_string(systemOwn) +
+                           " more belong to macOS itself (the system volume and updates) and "
+                           "hold none of your files.";
+        }
+    }
+    return report;
+}
+
+SnapshotReport parseBtrfsSnapshots(std::string_view output) {
+    SnapshotReport report{true, {}, {}};
+    constexpr std::string_view pathMarker = " path ";
+    for (const std::string_view line : ToolOutput::trimmedLines(output)) {
+        const std::size_t marker = line.find(pathMarker);
+        if (line.starts_with("ID ") && marker != std::string_view::npos &&
+            marker + pathMarker.size() < line.size()) {
+            report.snapshots.emplace_back(line.substr(marker + pathMarker.size()));
+        }
+    }
+    if (report.snapshots.empty()) {
+        report.note = noSnapshotsNote;
+    } else {
+        report.note = std::to_string(report.snapshots.size()) +
+                      " local snapshot(s) (btrfs): blocks of deleted files stay allocated until "
+                      "the snapshots that reference them are removed.";
+    }
+    return report;
+}
+
+std::vector<VirtualMemoryFile> virtualMemoryFiles() {
+    const std::optional<std::string> table =
+        platform::readBoundedRegularFile(platform::SwapTable::path, swapTableCap);
+    return table ? virtualMemoryFiles(*table) : std::vector<VirtualMemoryFile>{};
+}
+
+std::vector<VirtualMemoryFile> virtualMemoryFiles(std::string_view swapTable) {
+    std::vector<VirtualMemoryFile> files;
+    for (const std::string& path : platform::SwapTable::swapFiles(swapTable)) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+            files.push_back({path, bytesOf(static_cast<std::uint64_t>(status.st_blocks), 512)});
+        }
+    }
+    std::stable_sort(files.begin(), files.end(),
+                     [](const auto& a, const auto& b) { return a.bytes > b.bytes; });
+    return files;
+}
+
+} // namespace orvane::VolumeInspector

@@ -1,0 +1,226 @@
+#include "OrvaneStorage/Volumes/VolumeInspector.hpp"
+#include "Support/TemporaryFolder.hpp"
+#include "Support/TestVolume.hpp"
+#include "ToolTestSupport.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace orvane {
+namespace {
+
+using storage::VolumeInfo;
+using testing::TemporaryFolder;
+using testing::TestVolume;
+using testing::ToolFolder;
+
+struct SnapshotCase {
+    const char* name;
+    const char* output;
+    std::vector<std::string> snapshots;
+    const char* note;
+};
+
+class ParseSnapshots : public ::testing::TestWithParam<SnapshotCase> {};
+
+TEST_P(ParseSnapshots, GivesTheNamesAndTheNote) {
+    const SnapshotReport report = VolumeInspector::parseSnapshots(GetParam().output);
+    EXPECT_TRUE(report.available);
+    EXPECT_EQ(report.snapshots, GetParam().snapshots);
+    EXPECT_EQ(report.note, GetParam().note);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listings, ParseSnapshots,
+    ::testing::Values(
+        SnapshotCase{"HeadingOnly", "Snapshots for disk /:\n", {}, "No local snapshots."},
+        SnapshotCase{"TimeMachineAndSystem",
+                     "Snapshots for disk /:\ncom.apple.TimeMachine.2024-01-01-1\n"
+                     "com.apple.os.update-ABC\ncom.apple.TimeMachine.2024-01-01-2\n",
+                     {"com.apple.TimeMachine.2024-01-01-1", "com.apple.os.update-ABC",
+                      "com.apple.TimeMachine.2024-01-01-2"},
+                     "2 local snapshot(s) (Time Machine): blocks of deleted files stay allocated "
+                     "until the snapshots that reference them are removed (normally within 24 "
+                     "hours). 1 more belong to macOS itself (the system volume and updates) and "
+                     "hold none of your files."},
+        SnapshotCase{"SystemOnly",
+                     "com.apple.os.update-A\ncom.apple.os.update-B\n",
+                     {"com.apple.os.update-A", "com.apple.os.update-B"},
+                     "No snapshot holds your files: the 2 listed belong to macOS itself (the "
+                     "system volume and updates), so deleted and compressed files free their "
+                     "space at once."},
+        SnapshotCase{"SpacesAndIndentation",
+                     "com.apple.with space\n  \tcom.apple.TimeMachine.x \t\n\n",
+                     {"com.apple.TimeMachine.x"},
+                     "1 local snapshot(s) (Time Machine): blocks of deleted files stay allocated "
+                     "until the snapshots that reference them are removed (normally within 24 "
+                     "hours)."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VolumeInspector, ParsesTheBtrfsSnapshotListing) {
+    const SnapshotReport some = VolumeInspector::parseBtrfsSnapshots(
+        "ID 257 gen 9 cgen 9 top level 5 otime 2026-12-14 10:00:00 path snaps/daily one\n"
+        "ID 258 gen 10 cgen 10 top level 5 otime 2026-12-14 11:00:00 path @home-snap\n"
+        "not a line of the listing\n");
+    EXPECT_TRUE(some.available);
+    EXPECT_EQ(some.snapshots, (std::vector<std::string>{"snaps/daily one", "@home-snap"}));
+    EXPECT_EQ(some.note, "2 local snapshot(s) (btrfs): blocks of deleted files stay allocated "
+                         "until the snapshots that reference them are removed.");
+    EXPECT_EQ(VolumeInspector::parseBtrfsSnapshots(""),
+              (SnapshotReport{true, {}, "No local snapshots."}));
+}
+
+TEST(VolumeInfo, DerivedFiguresNeverGoBelowZero) {
+    VolumeInfo volume{"/", "disk", "ext4", 100, 150, std::nullopt};
+    EXPECT_EQ(volume.usedBytes(), 0);
+    EXPECT_EQ(volume.purgeableEstimate(), std::nullopt);
+    volume.availableBytes = 40;
+    EXPECT_EQ(volume.usedBytes(), 60);
+    volume.availableForImportantUsage = 30;
+    EXPECT_EQ(volume.purgeableEstimate(), 0);
+    volume.availableForImportantUsage = 55;
+    EXPECT_EQ(volume.purgeableEstimate(), 15);
+    EXPECT_FALSE(volume.isAPFS());
+    volume.filesystem = "APFS";
+    EXPECT_FALSE(volume.isAPFS());
+    volume.filesystem = "hfs";
+    EXPECT_FALSE(volume.isAPFS());
+    volume.filesystem = "apfs";
+    EXPECT_TRUE(volume.isAPFS());
+}
+
+TEST(VolumeInfo, JSONLeavesOutTheAbsentImportantUsageFigure) {
+    const VolumeInfo without{"/mnt/a", "a", "btrfs", 10, 4, std::nullopt};
+    const JSONValue json = JSONValue::from(without);
+    EXPECT_EQ(json["availableForImportantUsage"], nullptr);
+    EXPECT_EQ(json.decode<VolumeInfo>(), without);
+    const VolumeInfo with{"/mnt/a", "a", "btrfs", 10, 4, 7};
+    EXPECT_EQ(JSONValue::from(with).decode<VolumeInfo>(), with);
+
+    const SnapshotReport report{true, {"a", "b"}, "note"};
+    EXPECT_EQ(JSONValue::from(report).decode<SnapshotReport>(), report);
+    EXPECT_THROW(JSONValue::parse(R"({"available":true,"note":"x"})").decode<SnapshotReport>(),
+                 JSONDecodingError);
+}
+
+TEST(VolumeInspector, APathOnNoVolumeHasNone) {
+    EXPECT_EQ(VolumeInspector::volume("/no/such/folder/anywhere"), std::nullopt);
+}
+
+TEST(VolumeInspector, DescribesTheVolumeOfATemporaryFolder) {
+    const TemporaryFolder folder;
+    const auto volume = VolumeInspector::volume(folder.string());
+    ASSERT_TRUE(volume);
+    struct statvfs status {};
+    ASSERT_EQ(::statvfs(folder.string().c_str(), &status), 0);
+    EXPECT_EQ(volume->totalBytes, static_cast<std::int64_t>(status.f_blocks * status.f_frsize));
+    EXPECT_FALSE(volume->filesystem.empty());
+    EXPECT_TRUE(folder.string().starts_with(volume->mountPoint));
+    EXPECT_EQ(volume->availableForImportantUsage, std::nullopt);
+}
+
+class RealVolume : public ::testing::TestWithParam<TestVolume::Kind> {};
+
+TEST_P(RealVolume, IsDescribedByItsMountAndType) {
+    std::string why;
+    const auto mounted = TestVolume::make(GetParam(), why);
+    if (!mounted) {
+        GTEST_SKIP() << why;
+    }
+    ::mkdir((*mounted / "inner").c_str(), 0755);
+    const auto volume = VolumeInspector::volume(*mounted / "inner");
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(volume->mountPoint, mounted->mountPoint());
+    EXPECT_EQ(volume->name, mounted->mountPoint()); // formatted without a label
+    const char* types[] = {"btrfs", "xfs", "ext4"};
+    EXPECT_EQ(volume->filesystem, types[static_cast<int>(GetParam())]);
+    EXPECT_GT(volume->totalBytes, 100 * 1024 * 1024);
+    EXPECT_GT(volume->availableBytes, 0);
+    EXPECT_LE(volume->availableBytes, volume->totalBytes);
+
+    // Nothing but btrfs keeps snapshots inside the volume.
+    if (GetParam() != TestVolume::Kind::btrfs) {
+        EXPECT_EQ(VolumeInspector::localSnapshots(mounted->mountPoint()),
+                  (SnapshotReport{true, {}, "No local snapshots."}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RealVolume,
+                         ::testing::Values(TestVolume::Kind::btrfs, TestVolume::Kind::xfs,
+                                           TestVolume::Kind::ext4));
+
+TEST(VolumeInspector, NamesALabelledVolumeByItsLabelAndListsItsBtrfsSnapshots) {
+    std::string why;
+    const auto mounted = TestVolume::make(TestVolume::Kind::btrfs, why);
+    if (!mounted) {
+        GTEST_SKIP() << why;
+    }
+    EXPECT_EQ(VolumeInspector::localSnapshots(mounted->mountPoint()),
+              (SnapshotReport{true, {}, "No local snapshots."}));
+
+    ASSERT_EQ(TestVolume::run({"btrfs", "filesystem", "label", mounted->mountPoint(), "Work"}), 0);
+    ASSERT_EQ(TestVolume::run({"btrfs", "subvolume", "create", *mounted / "data"}), 0);
+    ASSERT_EQ(TestVolume::run({"btrfs", "subvolume", "snapshot", "-r", *mounted / "data",
+                               *mounted / "data-snap"}),
+              0);
+    EXPECT_EQ(VolumeInspector::volume(mounted->mountPoint())->name, "Work");
+    const SnapshotReport report = VolumeInspector::localSnapshots(mounted->mountPoint());
+    EXPECT_TRUE(report.available);
+    EXPECT_EQ(report.snapshots, std::vector<std::string>{"data-snap"});
+    EXPECT_EQ(report.note, "1 local snapshot(s) (btrfs): blocks of deleted files stay allocated "
+                           "until the snapshots that reference them are removed.");
+
+    // A listing tool that fails is no listing, whatever it printed.
+    const ToolFolder tools;
+    tools.script("btrfs", "echo 'ID 300 gen 1 top level 5 path ghost'\nexit 1");
+    EXPECT_EQ(VolumeInspector::localSnapshots(mounted->mountPoint(), ToolRunner({tools.path()})),
+              (SnapshotReport{false,
+                              {},
+                              "Local snapshots could not be listed; assume deleted data may "
+                              "stay pinned for up to 24 hours."}));
+}
+
+TEST(VolumeInspector, AMountPointThatCannotBeExaminedGivesTheUnavailableReport) {
+    const SnapshotReport report = VolumeInspector::localSnapshots("/no/such/mount");
+    EXPECT_FALSE(report.available);
+    EXPECT_TRUE(report.snapshots.empty());
+    EXPECT_EQ(report.note, "Local snapshots could not be listed; assume deleted data may stay "
+                           "pinned for up to 24 hours.");
+}
+
+TEST(VolumeInspector, SwapFilesAreListedByAllocatedSizeLargestFirst) {
+    const TemporaryFolder folder;
+    const auto fill = [&](const std::string& name, off_t written, off_t length) {
+        const int fd = ::open((folder / name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string bytes(static_cast<std::size_t>(written), 'x');
+        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), written);
+        ASSERT_EQ(::ftruncate(fd, length), 0);
+        ::fsync(fd);
+        ::close(fd);
+    };
+    fill("small", 8192, 8192);
+    fill("large", 65536, 65536);
+    fill("sparse", 4096, 64L * 1024 * 1024); // long, but takes one block
+    folder.makeFolder("folder");
+    std::filesystem::create_symlink(folder / "large", folder / "link");
+    std::string table = "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n";
+    for (const char* name : {"small", "sparse", "large", "folder", "link", "missing"}) {
+        table += folder / name;
+        table += "                          file\t\t1024\t\t0\t\t-2\n";
+    }
+    table += "/dev/vdb                                partition\t1024\t\t0\t\t-3\n";
+
+    const auto files = VolumeInspector::virtualMemoryFiles(table);
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].path, folder / "large");
+    EXPECT_EQ(files[1].path, folder / "small");
+    EXPECT_EQ(files[2].path, folder / "sparse");
+    EXPECT_GE(files[0].bytes, 65536);
+    EXPECT_LT(files[2].bytes, 1024 * 1024);
+}
+
+} // namespace
+} // namespace orvane
