@@ -1,5 +1,7 @@
 #include "PlannerTestSupport.hpp"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -76,6 +78,50 @@ TEST(PlannerProposals, SizeFloorExclusionsAndManualReview) {
     const auto selectedPaths = pathsOf(selectedOnly);
     EXPECT_NE(std::find(selectedPaths.begin(), selectedPaths.end(), f.at("d/cache")),
               selectedPaths.end());
+}
+
+TEST(PlannerProposals, UnreadableFoldersPassTheSizeFloor) {
+    testing::PlannerFixture f;
+    f.file("locked/secret", 8192);
+    f.file("small/blob", 512 * 1024);
+    platform::SystemCalls calls = platform::SystemCalls::real();
+    calls.openat = [](int dirFD, const char* name, int flags) {
+        if (std::string_view(name) == "locked") {
+            errno = EACCES;
+            return -1;
+        }
+        return ::openat(dirFD, name, flags);
+    };
+    f.scanTree(std::move(calls));
+    const auto planner = f.planner(
+        std::vector<RulePack>{plannerPack({selectable("t.cache", {"~/locked", "~/small"})})});
+    const auto list = planner.proposals(nullptr, 1024 * 1024, true, false, 2000, {});
+    ASSERT_EQ(pathsOf(list), std::vector<std::string>{f.at("locked")});
+    EXPECT_FALSE(list.front().autoSelectable);
+    EXPECT_EQ(list.front().risks.back(),
+              "Could not be read completely; its real size and contents are unknown.");
+}
+
+TEST(PlannerProposals, AProposalLeftOutForReviewDoesNotHideWhatIsInsideIt) {
+    ListFixture f;
+    const auto planner = f.planner(std::vector<RulePack>{
+        plannerPack({plannerRule("t.plain", {"~/c"}), selectable("t.inner", {"~/c/inner"})})});
+    EXPECT_EQ(pathsOf(planner.proposals(nullptr, 0, true, false, 2000, {})),
+              std::vector<std::string>{f.at("c")});
+    EXPECT_EQ(pathsOf(planner.proposals(nullptr, 0, false, false, 2000, {})),
+              std::vector<std::string>{f.at("c/inner")});
+}
+
+TEST(PlannerProposals, EqualSizesKeepCandidateOrder) {
+    testing::PlannerFixture f;
+    for (const char* name : {"z", "m", "a"}) {
+        f.file(std::string("same/") + name + "/blob", 8192);
+    }
+    f.scanTree();
+    const auto planner =
+        f.planner(std::vector<RulePack>{plannerPack({selectable("t.cache", {"~/same/*"})})});
+    EXPECT_EQ(pathsOf(planner.proposals(nullptr, 0, true, false, 2000, {})),
+              (std::vector<std::string>{f.at("same/a"), f.at("same/m"), f.at("same/z")}));
 }
 
 TEST(PlannerProposals, SortedSelectedFirstThenLargestAndCutAtTheLimit) {

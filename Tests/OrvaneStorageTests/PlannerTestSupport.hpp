@@ -43,7 +43,9 @@ struct PlannerFixture {
         return relative.empty() ? home : home + "/" + relative;
     }
 
-    void scanTree() const { scan.scanner().scanSync(requestFor({scan.root})); }
+    void scanTree(platform::SystemCalls calls = platform::SystemCalls::real()) const {
+        scan.scanner(std::move(calls)).scanSync(requestFor({scan.root}));
+    }
 
     std::shared_ptr<RuleEngine> engine(std::optional<std::vector<RulePack>> packs = {}) const {
         return std::make_shared<RuleEngine>(home, std::move(packs), std::vector<RulePack>{},
