@@ -2,6 +2,7 @@
 // application caches, projects with node_modules, build output and sources, and documents.
 // The project marker files exist on disk, so the rules that look beside a folder and the
 // project dates read real files; the index rows are written directly, as a scan commits them.
+// Built against the release libraries, 2,401 candidates give the 2,000 proposals asked for.
 //
 // `proposals` asks as the application does: at least 1 MiB, manual review included, at
 // most 2000. Peak resident memory is reported as the counter "peakRSS_MiB".
@@ -130,6 +131,7 @@ private:
             const std::string project = home + "/Projects/p" + std::to_string(p);
             touch(project + "/package.json");
             touch(project + "/Cargo.toml");
+            touch(project + "/target/CACHEDIR.TAG");
             const std::int64_t id = rows.add(project, projectsID, ItemKind::directory, 0, 0);
             rows.add(project + "/package.json", id, ItemKind::file, 4096, 1);
             rows.add(project + "/Cargo.toml", id, ItemKind::file, 4096, 1);
