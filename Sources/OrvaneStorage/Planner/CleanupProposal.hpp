@@ -1,6 +1,8 @@
 #pragma once
 
+#include "OrvaneCore/JSON/JSONValue.hpp"
 #include "OrvaneCore/Time/Date.hpp"
+#include "OrvaneCore/Time/DateForm.hpp"
 #include "OrvaneStorage/Evidence/FileMember.hpp"
 #include "OrvaneStorage/FileAccess/FileIdentity.hpp"
 #include "OrvaneStorage/Model/ItemKind.hpp"
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace orvane {
@@ -67,5 +70,12 @@ struct CleanupProposal {
 
     friend bool operator==(const CleanupProposal&, const CleanupProposal&) = default;
 };
+
+// One object keyed by the field names. Fields that may be absent are written only when
+// present; `lastModified` in `dates`. Reading requires every other field, including
+// `containsOtherProposals`, takes a missing or null optional field as absent, fails with
+// JSONDecodingError on a present value of the wrong kind and ignores unknown keys.
+JSONValue toJSON(const CleanupProposal& proposal, DateForm dates = DateForm::secondsSince1970);
+CleanupProposal fromJSON(const JSONValue& json, std::type_identity<CleanupProposal>);
 
 } // namespace orvane

@@ -1,0 +1,167 @@
+#include "PlannerTestSupport.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+using testing::pathsOf;
+using testing::plannerPack;
+using testing::plannerRule;
+
+// A rule whose items are pre-selected: sure, harmless and attributed.
+StorageRule selectable(std::string id, std::vector<std::string> patterns) {
+    StorageRule rule = plannerRule(std::move(id), std::move(patterns));
+    rule.ownerName = "Tool";
+    return rule;
+}
+
+struct ListFixture : testing::PlannerFixture {
+    ListFixture() {
+        file("c/inner/blob", 64 * 1024);
+        file("c/other", 4096);
+        file("d/notes.txt", 8192);
+        file("d/cache/blob", 16 * 1024);
+        file("small/blob", 512 * 1024);
+        file("big/blob", 2 * 1024 * 1024);
+        scanTree();
+    }
+    std::vector<StorageRule> rules() const {
+        return {selectable("t.cache", {"~/c", "~/small", "~/big"}),
+                selectable("t.inner", {"~/c/inner", "~/d/cache"}),
+                plannerRule("t.docs", {"~/d"}, DataCategory::userDocument)};
+    }
+    CleanupPlanner listPlanner() const {
+        return planner(std::vector<RulePack>{plannerPack(rules())});
+    }
+};
+
+TEST(PlannerProposals, UnitsFoldWhatLiesInsideDisposableOnes) {
+    ListFixture f;
+    const auto list = f.listPlanner().proposals(nullptr, 0, true, false, 2000, {});
+    const auto paths = pathsOf(list);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), f.at("c/inner")), 0);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), f.at("c")), 1);
+    ASSERT_EQ(std::count(paths.begin(), paths.end(), f.at("d/cache")), 1);
+
+    const auto outer = std::find_if(list.begin(), list.end(),
+                                    [&](const CleanupProposal& p) { return p.path == f.at("d"); });
+    ASSERT_NE(outer, list.end());
+    EXPECT_TRUE(outer->containsOtherProposals);
+    const auto inner = std::find_if(list.begin(), list.end(), [&](const CleanupProposal& p) {
+        return p.path == f.at("d/cache");
+    });
+    const CleanupTotals both = CleanupPlanner::totals({*outer, *inner});
+    EXPECT_EQ(both.count, 2);
+    EXPECT_EQ(both.allocated, inner->size.allocated);
+}
+
+TEST(PlannerProposals, SizeFloorExclusionsAndManualReview) {
+    ListFixture f;
+    const auto planner = f.listPlanner();
+    const auto large = pathsOf(planner.proposals(nullptr, 1024 * 1024, true, false, 2000, {}));
+    EXPECT_EQ(large, std::vector<std::string>{f.at("big")});
+
+    EXPECT_TRUE(planner.proposals(nullptr, 0, true, false, 2000, {"/"}).empty());
+    const auto withoutD = pathsOf(planner.proposals(nullptr, 0, true, false, 2000, {f.at("d")}));
+    EXPECT_EQ(std::count_if(withoutD.begin(), withoutD.end(),
+                            [&](const std::string& p) { return p.rfind(f.at("d"), 0) == 0; }),
+              0);
+
+    // The left-out document folder does not hide the cache inside it.
+    const auto selectedOnly = planner.proposals(nullptr, 0, false, false, 2000, {});
+    for (const CleanupProposal& p : selectedOnly) {
+        EXPECT_TRUE(p.autoSelectable) << p.path;
+    }
+    const auto selectedPaths = pathsOf(selectedOnly);
+    EXPECT_NE(std::find(selectedPaths.begin(), selectedPaths.end(), f.at("d/cache")),
+              selectedPaths.end());
+}
+
+TEST(PlannerProposals, UnreadableFoldersPassTheSizeFloor) {
+    testing::PlannerFixture f;
+    f.file("locked/secret", 8192);
+    f.file("small/blob", 512 * 1024);
+    platform::SystemCalls calls = platform::SystemCalls::real();
+    calls.openat = [](int dirFD, const char* name, int flags) {
+        if (std::string_view(name) == "locked") {
+            errno = EACCES;
+            return -1;
+        }
+        return ::openat(dirFD, name, flags);
+    };
+    f.scanTree(std::move(calls));
+    const auto planner = f.planner(
+        std::vector<RulePack>{plannerPack({selectable("t.cache", {"~/locked", "~/small"})})});
+    const auto list = planner.proposals(nullptr, 1024 * 1024, true, false, 2000, {});
+    ASSERT_EQ(pathsOf(list), std::vector<std::string>{f.at("locked")});
+    EXPECT_FALSE(list.front().autoSelectable);
+    EXPECT_EQ(list.front().risks.back(),
+              "Could not be read completely; its real size and contents are unknown.");
+}
+
+TEST(PlannerProposals, AProposalLeftOutForReviewDoesNotHideWhatIsInsideIt) {
+    ListFixture f;
+    const auto planner = f.planner(std::vector<RulePack>{
+        plannerPack({plannerRule("t.plain", {"~/c"}), selectable("t.inner", {"~/c/inner"})})});
+    EXPECT_EQ(pathsOf(planner.proposals(nullptr, 0, true, false, 2000, {})),
+              std::vector<std::string>{f.at("c")});
+    EXPECT_EQ(pathsOf(planner.proposals(nullptr, 0, false, false, 2000, {})),
+              std::vector<std::string>{f.at("c/inner")});
+}
+
+TEST(PlannerProposals, EqualSizesKeepCandidateOrder) {
+    testing::PlannerFixture f;
+    for (const char* name : {"z", "m", "a"}) {
+        f.file(std::string("same/") + name + "/blob", 8192);
+    }
+    f.scanTree();
+    const auto planner =
+        f.planner(std::vector<RulePack>{plannerPack({selectable("t.cache", {"~/same/*"})})});
+    EXPECT_EQ(pathsOf(planner.proposals(nullptr, 0, true, false, 2000, {})),
+              (std::vector<std::string>{f.at("same/a"), f.at("same/m"), f.at("same/z")}));
+}
+
+TEST(PlannerProposals, SortedSelectedFirstThenLargestAndCutAtTheLimit) {
+    ListFixture f;
+    const auto planner = f.listPlanner();
+    const auto list = planner.proposals(nullptr, 0, true, false, 2000, {});
+    ASSERT_GE(list.size(), 3U);
+    // The document folder is the largest but not pre-selected, so it comes last.
+    EXPECT_EQ(list.back().path, f.at("d"));
+    for (std::size_t i = 0; i + 2 < list.size(); ++i) {
+        EXPECT_GE(list[i].size.estimatedReclaimable, list[i + 1].size.estimatedReclaimable);
+    }
+    const auto two = planner.proposals(nullptr, 0, true, false, 2, {});
+    EXPECT_EQ(pathsOf(two), (std::vector<std::string>{list[0].path, list[1].path}));
+    EXPECT_TRUE(planner.proposals(nullptr, 0, true, false, -1, {}).empty());
+}
+
+TEST(PlannerProposals, PartsOfALargerUnitAreNeverProposedAlone) {
+    ListFixture f;
+    const auto planner = f.planner(std::vector<RulePack>{
+        plannerPack({selectable("t.outer", {"~/c/*"}), selectable("t.any", {"~/c/inner/blob"})})});
+    for (const CleanupProposal& p : planner.proposals(nullptr, 0, true, false, 2000, {})) {
+        EXPECT_EQ(p.classification.unitPath, p.path);
+    }
+}
+
+TEST(PlannerProposal, SinglePathLookups) {
+    ListFixture f;
+    StorageRule guarded =
+        plannerRule("t.guard", {"~/big"}, DataCategory::system, RiskLevel::protected_);
+    const auto planner =
+        f.planner(std::vector<RulePack>{plannerPack({guarded, selectable("t.cache", {"~/c"})})});
+    EXPECT_FALSE(planner.proposal(f.at("nothing-here"), nullptr, false));
+    EXPECT_FALSE(planner.proposal(f.at("big"), nullptr, false));
+    const auto unruled = planner.proposal(f.at("small/blob"), nullptr, false);
+    ASSERT_TRUE(unruled);
+    EXPECT_FALSE(unruled->classification.ruleID);
+    EXPECT_TRUE(unruled->requiresIndividualConfirmation);
+    EXPECT_FALSE(unruled->autoSelectable);
+}
+
+} // namespace
+} // namespace orvane
