@@ -6,38 +6,6 @@
 namespace orvane {
 namespace {
 
-// The identity and member records travel only inside a proposal, so their JSON forms
-// stay here.
-JSONValue identityJSON(const FileIdentity& identity) {
-    return JSONValue::Object{
-        {"dev", JSONValue::from(identity.dev)},
-        {"inode", JSONValue::from(identity.inode)},
-        {"isDirectory", JSONValue::from(identity.isDirectory)},
-    };
-}
-
-FileIdentity identityFrom(const JSONValue& json) {
-    return FileIdentity{.dev = json.requiredMember<std::int64_t>("dev"),
-                        .inode = json.requiredMember<std::uint64_t>("inode"),
-                        .isDirectory = json.requiredMember<bool>("isDirectory")};
-}
-
-JSONValue memberJSON(const FileMember& member, DateForm dates) {
-    return JSONValue::Object{
-        {"path", JSONValue::from(member.path)},           {"size", JSONValue::from(member.size)},
-        {"modified", encodeDate(member.modified, dates)}, {"dev", JSONValue::from(member.dev)},
-        {"inode", JSONValue::from(member.inode)},
-    };
-}
-
-FileMember memberFrom(const JSONValue& json) {
-    return FileMember{.path = json.requiredMember<std::string>("path"),
-                      .size = json.requiredMember<std::int64_t>("size"),
-                      .modified = json.requiredMember<Date>("modified"),
-                      .dev = json.requiredMember<std::int64_t>("dev"),
-                      .inode = json.requiredMember<std::uint64_t>("inode")};
-}
-
 template <typename T>
 void putOptional(JSONValue::Object& object, const char* key, const std::optional<T>& value) {
     if (value) {
@@ -66,7 +34,7 @@ JSONValue toJSON(const CleanupProposal& p, DateForm dates) {
         {"displayPath", JSONValue::from(p.displayPath)},
         {"title", JSONValue::from(p.title)},
         {"kind", JSONValue::from(toNumber(p.kind))},
-        {"identity", identityJSON(p.identity)},
+        {"identity", toJSON(p.identity)},
         {"size", toJSON(p.size)},
         {"fileCount", JSONValue::from(p.fileCount)},
         {"classification", toJSON(p.classification)},
@@ -89,7 +57,7 @@ JSONValue toJSON(const CleanupProposal& p, DateForm dates) {
         JSONValue::Array members;
         members.reserve(p.members->size());
         for (const FileMember& member : *p.members) {
-            members.push_back(memberJSON(member, dates));
+            members.push_back(toJSON(member, dates));
         }
         object.emplace("members", JSONValue(std::move(members)));
     }
@@ -118,7 +86,7 @@ CleanupProposal fromJSON(const JSONValue& json, std::type_identity<CleanupPropos
                                 std::to_string(kindNumber) + ".");
     }
     p.kind = *kind;
-    p.identity = identityFrom(requiredObject(json, "identity"));
+    p.identity = fromJSON(requiredObject(json, "identity"), std::type_identity<FileIdentity>{});
     p.size = json.requiredMember<SizeEstimate>("size");
     p.fileCount = json.requiredMember<std::int64_t>("fileCount");
     p.classification = json.requiredMember<Classification>("classification");
@@ -141,7 +109,7 @@ CleanupProposal fromJSON(const JSONValue& json, std::type_identity<CleanupPropos
         }
         p.members.emplace();
         for (const JSONValue& element : *elements) {
-            p.members->push_back(memberFrom(element));
+            p.members->push_back(fromJSON(element, std::type_identity<FileMember>{}));
         }
     }
     p.score = json.optionalMember<std::int64_t>("score");
