@@ -254,11 +254,11 @@ TEST_F(ChargeDaemonProcessTest, SwitchesTheAdapterOnBeforeSleepAndPassesAfterThe
 
     logind.prepareForSleep(true);
     EXPECT_TRUE(eventually([&] { return logind.released(); }));
-    EXPECT_EQ(behaviour(), "inhibit-charge");
+    EXPECT_TRUE(eventually([&] { return behaviour() == "inhibit-charge"; })) << behaviour();
 
     logind.prepareForSleep(false);
-    EXPECT_TRUE(eventually([&] { return behaviour() == "force-discharge"; }));
-    EXPECT_EQ(logind.inhibitions(), 2);
+    EXPECT_TRUE(eventually([&] { return logind.inhibitions() == 2; })) << logind.inhibitions();
+    EXPECT_TRUE(eventually([&] { return behaviour() == "force-discharge"; })) << behaviour();
 
     daemon.terminate();
     daemon.waitWithoutRunLoop();
