@@ -92,8 +92,9 @@ public:
                 socket_, root_, authorize, [this] { return stopping_.load(); }, recorded_.actions(),
                 timeout);
         });
-        while (!std::filesystem::exists(socket_)) {
-            std::this_thread::yield();
+        // The socket file appears at bind, before the helper listens: wait for a connection.
+        while (!connectTo(socket_)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     ~RunningHelper() { stop(); }
