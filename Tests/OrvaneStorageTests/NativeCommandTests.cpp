@@ -101,15 +101,15 @@ protected:
 };
 
 TEST(NativeCommand, TheTableGivesCommandLinesAndScopes) {
-    EXPECT_EQ(NativeCommand::spec(NativeCommandID::brewCleanup).commandLine(),
+    EXPECT_EQ(NativeCommand::of(NativeCommandID::brewCleanup).commandLine(),
               "brew cleanup --prune=all");
-    EXPECT_EQ(NativeCommand::spec(NativeCommandID::simctlDeleteUnavailable).commandLine(),
+    EXPECT_EQ(NativeCommand::of(NativeCommandID::simctlDeleteUnavailable).commandLine(),
               "/usr/bin/xcrun simctl delete unavailable");
-    EXPECT_EQ(NativeCommand::spec(NativeCommandID::pipCachePurge).commandLine(),
+    EXPECT_EQ(NativeCommand::of(NativeCommandID::pipCachePurge).commandLine(),
               "python3 -m pip cache purge");
-    EXPECT_EQ(NativeCommand::spec(NativeCommandID::pnpmStorePrune).dryRunArguments, std::nullopt);
+    EXPECT_EQ(NativeCommand::of(NativeCommandID::pnpmStorePrune).dryRunArguments, std::nullopt);
     for (const NativeCommandID id : allNativeCommandIDs) {
-        EXPECT_EQ(NativeCommand::spec(id).id, id);
+        EXPECT_EQ(NativeCommand::of(id).id, id);
     }
     EXPECT_EQ(NativeCommandRunner::scope(NativeCommandID::uvCacheClean), "native:uvCacheClean");
 }

@@ -69,7 +69,7 @@ const std::array<NativeCommand, 9>& table() {
 
 } // namespace
 
-const NativeCommand& NativeCommand::spec(NativeCommandID id) {
+const NativeCommand& NativeCommand::of(NativeCommandID id) {
     for (const NativeCommand& command : table()) {
         if (command.id == id) {
             return command;

@@ -23,7 +23,7 @@ struct NativeCommand {
     std::string detail;
 
     // The table's entry for `id`.
-    static const NativeCommand& spec(NativeCommandID id);
+    static const NativeCommand& of(NativeCommandID id);
 
     // The executable and the arguments joined by single spaces, unquoted: for display and
     // as the audit target, never for running.

@@ -93,7 +93,7 @@ NativeCommandRunner::NativeCommandRunner(std::shared_ptr<AuditLog> audit, std::s
 
 bool NativeCommandRunner::isAvailable(NativeCommandID id) const {
     const std::optional<std::string> path =
-        surroundings_.tools.locate(NativeCommand::spec(id).executable);
+        surroundings_.tools.locate(NativeCommand::of(id).executable);
     if (!path) {
         return false;
     }
@@ -109,7 +109,7 @@ bool NativeCommandRunner::developerToolsInstalled() {
 
 std::optional<ToolReclaim> NativeCommandRunner::reclaimable(NativeCommandID id,
                                                             std::string_view home) const {
-    const NativeCommand& command = NativeCommand::spec(id);
+    const NativeCommand& command = NativeCommand::of(id);
     const auto launch = [&](const std::vector<std::string>& arguments) -> std::optional<Launch> {
         auto result = launcher_(command.executable, arguments);
         if (!result || result->status != 0) {
@@ -146,7 +146,7 @@ std::optional<ToolReclaim> NativeCommandRunner::folderEstimate(NativeCommandID i
         return std::nullopt;
     }
     std::optional<std::string> folder;
-    if (const auto result = launcher_(NativeCommand::spec(id).executable, lookup->query);
+    if (const auto result = launcher_(NativeCommand::of(id).executable, lookup->query);
         result && result->status == 0) {
         folder = NativeCommandOutput::cacheFolder(result->output);
     }
@@ -163,7 +163,7 @@ std::optional<ToolReclaim> NativeCommandRunner::folderEstimate(NativeCommandID i
 }
 
 std::optional<ToolReclaim> NativeCommandRunner::simulatorEstimate(std::string_view home) const {
-    const NativeCommand& command = NativeCommand::spec(NativeCommandID::simctlDeleteUnavailable);
+    const NativeCommand& command = NativeCommand::of(NativeCommandID::simctlDeleteUnavailable);
     const auto result =
         launcher_(command.executable, {"simctl", "list", "devices", "unavailable", "-j"});
     if (!result || result->status != 0) {
@@ -187,7 +187,7 @@ std::optional<ToolReclaim> NativeCommandRunner::simulatorEstimate(std::string_vi
 }
 
 std::optional<std::string> NativeCommandRunner::preview(NativeCommandID id) const {
-    const NativeCommand& command = NativeCommand::spec(id);
+    const NativeCommand& command = NativeCommand::of(id);
     if (!command.dryRunArguments) {
         return std::nullopt;
     }
@@ -204,7 +204,7 @@ std::string NativeCommandRunner::scope(NativeCommandID id) {
 
 NativeCommandResult NativeCommandRunner::run(NativeCommandID id,
                                              const UserAuthorization& authorization) const {
-    const NativeCommand& command = NativeCommand::spec(id);
+    const NativeCommand& command = NativeCommand::of(id);
     const std::string target = command.commandLine();
     if (!authorization.isValid(scope(id), UserAuthorization::maximumAge, surroundings_.clock())) {
         audit_->record({.actor = AuditActor::user,

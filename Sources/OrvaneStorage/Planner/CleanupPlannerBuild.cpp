@@ -199,7 +199,7 @@ CleanupPlanner::build(const IndexedItem& item, Classification& classification,
         dependencies.push_back(projectSentence(item.path));
     }
     if (classification.nativeCommand) {
-        const NativeCommand& command = NativeCommand::spec(*classification.nativeCommand);
+        const NativeCommand& command = NativeCommand::of(*classification.nativeCommand);
         dependencies.push_back("Preferred: " + command.title + " (`" + command.commandLine() +
                                "`).");
     }
