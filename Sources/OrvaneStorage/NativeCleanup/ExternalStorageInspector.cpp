@@ -114,18 +114,18 @@ std::vector<DockerUsageRow> parseDockerDF(std::string_view output) {
 }
 
 std::optional<std::int64_t> parseSize(std::string_view text) {
-    std::string_view piece = text;
+    std::string_view token = text;
     const std::size_t first = text.find_first_not_of(' ');
     if (first != std::string_view::npos) {
-        piece = text.substr(first);
-        piece = piece.substr(0, piece.find(' '));
+        token = text.substr(first);
+        token = token.substr(0, token.find(' '));
     }
-    const std::size_t numberEnd = std::min(piece.find_first_not_of("0123456789."), piece.size());
-    const std::optional<double> number = ToolOutput::decimalNumber(piece.substr(0, numberEnd));
+    const std::size_t numberEnd = std::min(token.find_first_not_of("0123456789."), token.size());
+    const std::optional<double> number = ToolOutput::decimalNumber(token.substr(0, numberEnd));
     if (!number) {
         return std::nullopt;
     }
-    std::string unit(piece.substr(numberEnd));
+    std::string unit(token.substr(numberEnd));
     std::transform(unit.begin(), unit.end(), unit.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     double multiplier = 0;
