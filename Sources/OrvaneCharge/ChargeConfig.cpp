@@ -1,6 +1,7 @@
 #include "OrvaneCharge/ChargeConfig.hpp"
 
-#include <charconv>
+#include "Platform/WholeNumber.hpp"
+
 #include <vector>
 
 namespace orvane {
@@ -17,25 +18,6 @@ std::string_view trimmedValue(std::string_view value) {
     }
     while (!value.empty() && isSpaceSeparator(value.back())) {
         value.remove_suffix(1);
-    }
-    return value;
-}
-
-// An optional sign, at least one ASCII digit and nothing else, within the 64-bit range.
-std::optional<std::int64_t> wholeNumber(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') {
-            return std::nullopt;
-        }
-    }
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
     }
     return value;
 }
@@ -67,7 +49,8 @@ ChargeConfig ChargeConfig::parse(std::string_view text) {
             continue;
         }
         const std::string_view key = line.substr(0, equals);
-        const auto value = wholeNumber(trimmedValue(line.substr(equals + 1)));
+        const auto value =
+            platform::signedWholeNumber<std::int64_t>(trimmedValue(line.substr(equals + 1)));
         if (!value) {
             continue;
         }

@@ -3,9 +3,9 @@
 
 #include "OrvaneMetrics/Policies/PolicyReverter.hpp"
 #include "Platform/ProcessHandle.hpp"
+#include "Platform/WholeNumber.hpp"
 
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -26,13 +26,12 @@ std::int32_t parsePID(std::string_view text) {
         negative = digits.front() == '-';
         digits.remove_prefix(1);
     }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
-        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    // Unsigned, so a second sign after the first is refused.
+    const auto magnitude = orvane::platform::wholeNumber<std::uint32_t>(digits);
+    if (!magnitude) {
         return 0;
     }
-    value = negative ? -value : value;
+    const std::int64_t value = negative ? -std::int64_t{*magnitude} : std::int64_t{*magnitude};
     if (value < INT32_MIN || value > INT32_MAX) {
         return 0;
     }

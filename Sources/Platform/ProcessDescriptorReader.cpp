@@ -1,5 +1,7 @@
 #include "Platform/ProcessDescriptorReader.hpp"
 
+#include "Platform/WholeNumber.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -17,13 +19,8 @@ namespace {
 constexpr std::size_t procFileLimit = 1024 * 1024;
 
 std::optional<pid_t> pidFromName(const char* name) {
-    pid_t pid = 0;
-    const char* end = name + std::char_traits<char>::length(name);
-    const auto [rest, error] = std::from_chars(name, end, pid);
-    if (error != std::errc() || rest != end || pid <= 0) {
-        return std::nullopt;
-    }
-    return pid;
+    const auto pid = wholeNumber<pid_t>(name);
+    return pid && *pid > 0 ? pid : std::nullopt;
 }
 
 std::optional<std::string> readLink(const std::string& path) {

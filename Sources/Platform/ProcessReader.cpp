@@ -2,6 +2,7 @@
 
 #include "Platform/ProcessStartTime.hpp"
 #include "Platform/SharedBootTime.hpp"
+#include "Platform/WholeNumber.hpp"
 
 #include <cerrno>
 #include <charconv>
@@ -18,16 +19,6 @@ namespace {
 // The files read here are a few hundred bytes; status grows with supplementary groups,
 // but its "Uid:" line comes long before those.
 constexpr std::size_t bufferSize = 8 * 1024;
-
-template <typename Number> std::optional<Number> parseNumber(std::string_view text) {
-    Number value{};
-    const auto* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 // The next blank-separated word of `rest`, removed from it.
 std::string_view nextWord(std::string_view& rest) {
@@ -83,7 +74,7 @@ std::optional<ProcessStatFields> parseProcessStat(std::string_view text) {
     while (!pidText.empty() && pidText.back() == ' ') {
         pidText.remove_suffix(1);
     }
-    auto pid = parseNumber<pid_t>(pidText);
+    auto pid = wholeNumber<pid_t>(pidText);
     if (!pid) {
         return std::nullopt;
     }
@@ -103,11 +94,11 @@ std::optional<ProcessStatFields> parseProcessStat(std::string_view text) {
         return std::nullopt;
     }
     fields.state = field(3)[0];
-    auto parent = parseNumber<pid_t>(field(4));
-    auto user = parseNumber<std::uint64_t>(field(14));
-    auto system = parseNumber<std::uint64_t>(field(15));
-    auto start = parseNumber<std::uint64_t>(field(22));
-    auto resident = parseNumber<std::int64_t>(field(24));
+    auto parent = wholeNumber<pid_t>(field(4));
+    auto user = wholeNumber<std::uint64_t>(field(14));
+    auto system = wholeNumber<std::uint64_t>(field(15));
+    auto start = wholeNumber<std::uint64_t>(field(22));
+    auto resident = wholeNumber<std::int64_t>(field(24));
     if (!parent || !user || !system || !start || !resident) {
         return std::nullopt;
     }
@@ -126,7 +117,7 @@ std::optional<uid_t> effectiveUIDFromStatus(std::string_view text) {
     }
     std::string_view rest = *value;
     nextWord(rest); // the real user id
-    return parseNumber<uid_t>(nextWord(rest));
+    return wholeNumber<uid_t>(nextWord(rest));
 }
 
 std::optional<std::pair<std::uint64_t, std::uint64_t>> storageBytesFromIO(std::string_view text) {
@@ -137,8 +128,8 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> storageBytesFromIO(std::s
     }
     std::string_view readRest = *read;
     std::string_view writtenRest = *written;
-    auto readBytes = parseNumber<std::uint64_t>(nextWord(readRest));
-    auto writtenBytes = parseNumber<std::uint64_t>(nextWord(writtenRest));
+    auto readBytes = wholeNumber<std::uint64_t>(nextWord(readRest));
+    auto writtenBytes = wholeNumber<std::uint64_t>(nextWord(writtenRest));
     if (!readBytes || !writtenBytes) {
         return std::nullopt;
     }
@@ -197,7 +188,7 @@ std::vector<pid_t> ProcessReader::processIDs() {
         if (entry->d_name[0] < '1' || entry->d_name[0] > '9') {
             continue;
         }
-        if (auto pid = parseNumber<pid_t>(entry->d_name); pid && *pid > 0) {
+        if (auto pid = wholeNumber<pid_t>(entry->d_name); pid && *pid > 0) {
             pids.push_back(*pid);
         }
     }
@@ -256,7 +247,7 @@ std::optional<ProcessRecord> ProcessReader::read(pid_t pid, Detail detail) {
     auto uid = statusText ? effectiveUIDFromStatus(*statusText) : std::nullopt;
     // A thread id also opens as /proc/<tid>, but it names no process.
     auto group = statusText ? lineValue(*statusText, "Tgid:") : std::nullopt;
-    if (!uid || !group || parseNumber<pid_t>(trimmedValue(*group)) != pid) {
+    if (!uid || !group || wholeNumber<pid_t>(trimmedValue(*group)) != pid) {
         return std::nullopt;
     }
     ProcessRecord record;

@@ -1,8 +1,8 @@
 #include "Platform/ProcessStartTime.hpp"
 
 #include "Platform/SharedBootTime.hpp"
+#include "Platform/WholeNumber.hpp"
 
-#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -37,16 +37,6 @@ std::optional<std::string> readProcFile(const std::string& path, std::size_t lim
     return text;
 }
 
-std::optional<std::uint64_t> parseDecimal(std::string_view text) {
-    std::uint64_t value = 0;
-    const auto* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 } // namespace
 
 std::optional<std::uint64_t> startTicksFromProcessStat(std::string_view statText) {
@@ -66,7 +56,7 @@ std::optional<std::uint64_t> startTicksFromProcessStat(std::string_view statText
         rest.remove_prefix(start);
         const auto end = std::min(rest.find_first_of(" \n"), rest.size());
         if (++field == wanted) {
-            return parseDecimal(rest.substr(0, end));
+            return wholeNumber<std::uint64_t>(rest.substr(0, end));
         }
         rest.remove_prefix(end);
     }
@@ -82,8 +72,9 @@ std::optional<std::uint64_t> bootTimeFromSystemStat(std::string_view statText) {
         if (line.starts_with(key)) {
             auto value = line.substr(key.size());
             const auto first = value.find_first_not_of(' ');
-            return first == std::string_view::npos ? std::nullopt
-                                                   : parseDecimal(value.substr(first));
+            return first == std::string_view::npos
+                       ? std::nullopt
+                       : wholeNumber<std::uint64_t>(value.substr(first));
         }
         lineStart = lineEnd + 1;
     }

@@ -1,5 +1,7 @@
 #include "Platform/ProcessorCores.hpp"
 
+#include "Platform/WholeNumber.hpp"
+
 #include <charconv>
 #include <fstream>
 #include <set>
@@ -65,13 +67,13 @@ std::optional<int> physicalCoresOf(const std::filesystem::path& cpuRoot,
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(cpuRoot, error)) {
         const std::string name = entry.path().filename().string();
-        long cpu = 0;
-        if (name.rfind("cpu", 0) != 0 ||
-            std::from_chars(name.data() + 3, name.data() + name.size(), cpu).ptr !=
-                name.data() + name.size() ||
-            name.size() == 3) {
+        const auto number = name.starts_with("cpu")
+                                ? wholeNumber<long>(std::string_view(name).substr(3))
+                                : std::nullopt;
+        if (!number) {
             continue;
         }
+        const long cpu = *number;
         if (only && only->count(cpu) == 0) {
             continue;
         }

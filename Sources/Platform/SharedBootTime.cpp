@@ -1,9 +1,9 @@
 #include "Platform/SharedBootTime.hpp"
 
 #include "Platform/ProcessStartTime.hpp"
+#include "Platform/WholeNumber.hpp"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -45,13 +45,7 @@ std::optional<std::uint64_t> readRecord(const std::filesystem::path& path,
         !text.ends_with('\n')) {
         return std::nullopt;
     }
-    const auto number = text.substr(space + 1, text.size() - space - 2);
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc() || end != number.data() + number.size() || number.empty()) {
-        return std::nullopt;
-    }
-    return value;
+    return wholeNumber<std::uint64_t>(text.substr(space + 1, text.size() - space - 2));
 }
 
 std::filesystem::path recordFolder() {

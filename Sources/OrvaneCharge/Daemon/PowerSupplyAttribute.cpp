@@ -1,10 +1,10 @@
 #include "OrvaneCharge/Daemon/PowerSupplyAttribute.hpp"
 
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/WholeNumber.hpp"
 
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -39,13 +39,7 @@ std::optional<std::int64_t> readInteger(const std::filesystem::path& path) {
     if (!text || text->empty()) {
         return std::nullopt;
     }
-    std::int64_t value = 0;
-    const char* end = text->data() + text->size();
-    const auto [stop, error] = std::from_chars(text->data(), end, value);
-    if (error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    return value;
+    return platform::wholeNumber<std::int64_t>(*text);
 }
 
 int write(const std::filesystem::path& path, std::string_view value) {

@@ -1,10 +1,10 @@
 #include "OrvaneCore/Stores/TimeSeriesStore.hpp"
 
 #include "OrvaneCore/Text/NumericConversion.hpp"
+#include "Platform/WholeNumber.hpp"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <fmt/format.h>
 #include <limits>
@@ -152,22 +152,7 @@ std::int64_t parseWatermark(const SQLValue& stored) {
     if (!text) {
         return 0;
     }
-    std::string_view digits = *text;
-    if (!digits.empty() && digits.front() == '+') {
-        digits.remove_prefix(1);
-        if (!digits.empty() && digits.front() == '-') {
-            return 0;
-        }
-    }
-    if (digits.empty()) {
-        return 0;
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size()) {
-        return 0;
-    }
-    return value;
+    return platform::signedWholeNumber<std::int64_t>(*text).value_or(0);
 }
 
 // Lenient column reads: stored rows are ours, but a damaged or foreign row must degrade to a

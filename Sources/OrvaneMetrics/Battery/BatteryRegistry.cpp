@@ -1,9 +1,8 @@
 #include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
 
-#include "OrvaneMetrics/Internal/KernelAttribute.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -33,8 +32,8 @@ double milli(std::int64_t micro) {
 
 std::optional<fs::path> BatteryRegistry::batteryFolder(const fs::path& root) {
     for (const auto& folder : supplies(root)) {
-        if (kernelAttribute::firstLine(folder / "type") == "Battery" &&
-            kernelAttribute::firstLine(folder / "scope") != "Device") {
+        if (platform::SystemFiles::firstLine(folder / "type") == "Battery" &&
+            platform::SystemFiles::firstLine(folder / "scope") != "Device") {
             return folder;
         }
     }
@@ -43,8 +42,9 @@ std::optional<fs::path> BatteryRegistry::batteryFolder(const fs::path& root) {
 
 std::optional<int> BatteryRegistry::chargeLimitPercent(const fs::path& root) {
     auto folder = batteryFolder(root);
-    auto limit =
-        folder ? kernelAttribute::integer(*folder / "charge_control_end_threshold") : std::nullopt;
+    auto limit = folder
+                     ? platform::SystemFiles::signedNumber(*folder / "charge_control_end_threshold")
+                     : std::nullopt;
     if (!limit || *limit < 1 || *limit > 100) {
         return std::nullopt;
     }
@@ -57,12 +57,14 @@ std::optional<JSONValue> BatteryRegistry::properties(const fs::path& root) {
         return std::nullopt;
     }
     JSONValue::Object table;
-    auto value = [&](const char* name) { return kernelAttribute::integer(*folder / name); };
+    auto value = [&](const char* name) {
+        return platform::SystemFiles::signedNumber(*folder / name);
+    };
 
     if (auto present = value("present")) {
         table["BatteryInstalled"] = *present != 0;
     }
-    const auto status = kernelAttribute::firstLine(*folder / "status").value_or("");
+    const auto status = platform::SystemFiles::firstLine(*folder / "status").value_or("");
     table["IsCharging"] = status == "Charging";
     if (status == "Full") {
         table["FullyCharged"] = true;
@@ -73,9 +75,9 @@ std::optional<JSONValue> BatteryRegistry::properties(const fs::path& root) {
     // state implies.
     std::optional<bool> external;
     for (const auto& supply : supplies(root)) {
-        auto type = kernelAttribute::firstLine(supply / "type").value_or("");
+        auto type = platform::SystemFiles::firstLine(supply / "type").value_or("");
         if (type == "Mains" || type.starts_with("USB")) {
-            if (auto online = kernelAttribute::integer(supply / "online")) {
+            if (auto online = platform::SystemFiles::signedNumber(supply / "online")) {
                 external = external.value_or(false) || *online != 0;
             }
         }

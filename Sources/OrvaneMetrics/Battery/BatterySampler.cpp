@@ -3,6 +3,7 @@
 #include "OrvaneCore/Text/NumericConversion.hpp"
 #include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
 #include "OrvaneMetrics/Sysctl/Tool.hpp"
+#include "Platform/WholeNumber.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -279,12 +280,9 @@ BatterySampler::parseSystemProfilerPower(std::string_view json) {
                 std::string digits;
                 std::copy_if(text->begin(), text->end(), std::back_inserter(digits),
                              [](char c) { return c != '%'; });
-                double value = 0;
-                auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(),
-                                                     value, std::chars_format::fixed);
-                if (!digits.empty() && error == std::errc() &&
-                    stop == digits.data() + digits.size()) {
-                    health.maxCapacityPercent = value;
+                if (const auto value =
+                        platform::wholeNumber<double>(digits, std::chars_format::fixed)) {
+                    health.maxCapacityPercent = *value;
                 }
             }
         }

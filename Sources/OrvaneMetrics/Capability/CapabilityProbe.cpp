@@ -2,7 +2,6 @@
 
 #include "OrvaneMetrics/Battery/BatterySampler.hpp"
 #include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
-#include "OrvaneMetrics/Internal/KernelAttribute.hpp"
 #include "OrvaneMetrics/ProcessSampler/NetTop.hpp"
 #include "OrvaneMetrics/ProcessSampler/ProcessSampler.hpp"
 #include "OrvaneMetrics/Samplers/GPUSampler.hpp"
@@ -12,6 +11,7 @@
 #include "OrvaneMetrics/Sysctl/Tool.hpp"
 #include "OrvaneMetrics/SystemHealth/ChargeLimitDetector.hpp"
 #include "OrvaneMetrics/SystemHealth/StorageHealth.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -38,7 +38,7 @@ std::optional<std::string> threePartVersion(const std::string& text) {
 }
 
 std::string operatingSystemVersion(const fs::path& root) {
-    if (auto debian = kernelAttribute::nonEmptyLine(root / "etc/debian_version")) {
+    if (auto debian = platform::SystemFiles::nonEmptyLine(root / "etc/debian_version")) {
         if (auto version = threePartVersion(*debian)) {
             return *version;
         }

@@ -1,9 +1,9 @@
 #include "OrvaneMetrics/HIDSensors/HIDThermalReader.hpp"
 
-#include "OrvaneMetrics/Internal/KernelAttribute.hpp"
+#include "Platform/SystemFiles.hpp"
+#include "Platform/WholeNumber.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <fstream>
 #include <optional>
 #include <string_view>
@@ -25,11 +25,9 @@ std::vector<fs::path> numbered(const fs::path& folder, std::string_view prefix) 
         if (!name.starts_with(prefix)) {
             continue;
         }
-        long number = 0;
-        auto digits = std::string_view(name).substr(prefix.size());
-        auto [stop, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-        if (!digits.empty() && failed == std::errc() && stop == digits.data() + digits.size()) {
-            found.emplace_back(number, entry.path());
+        if (const auto number =
+                platform::wholeNumber<long>(std::string_view(name).substr(prefix.size()))) {
+            found.emplace_back(*number, entry.path());
         }
     }
     std::sort(found.begin(), found.end(),
@@ -51,10 +49,8 @@ std::vector<int> channels(const fs::path& device, std::string_view kind) {
             continue;
         }
         auto digits = std::string_view(name).substr(kind.size(), name.size() - kind.size() - 6);
-        int number = 0;
-        auto [stop, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-        if (!digits.empty() && failed == std::errc() && stop == digits.data() + digits.size()) {
-            found.push_back(number);
+        if (const auto number = platform::wholeNumber<int>(digits)) {
+            found.push_back(*number);
         }
     }
     std::sort(found.begin(), found.end());
@@ -63,9 +59,9 @@ std::vector<int> channels(const fs::path& device, std::string_view kind) {
 
 std::string channelName(const fs::path& device, std::string_view kind, int channel) {
     const std::string chip =
-        kernelAttribute::firstLine(device / "name").value_or(device.filename().string());
+        platform::SystemFiles::firstLine(device / "name").value_or(device.filename().string());
     const std::string stem = std::string(kind) + std::to_string(channel);
-    auto label = kernelAttribute::firstLine(device / (stem + "_label"));
+    auto label = platform::SystemFiles::firstLine(device / (stem + "_label"));
     return chip + " " + (label && !label->empty() ? *label : stem);
 }
 
@@ -102,12 +98,13 @@ std::vector<HIDThermalReader::Reading> HIDThermalReader::temperatures() const {
     for (const auto& device : numbered(root_ / "sys/class/hwmon", "hwmon")) {
         for (int channel : channels(device, "temp")) {
             keep(channelName(device, "temp", channel),
-                 kernelAttribute::integer(device / ("temp" + std::to_string(channel) + "_input")));
+                 platform::SystemFiles::signedNumber(
+                     device / ("temp" + std::to_string(channel) + "_input")));
         }
     }
     for (const auto& zone : numbered(root_ / "sys/class/thermal", "thermal_zone")) {
-        if (auto type = kernelAttribute::firstLine(zone / "type"); type && !type->empty()) {
-            keep(*type, kernelAttribute::integer(zone / "temp"));
+        if (auto type = platform::SystemFiles::firstLine(zone / "type"); type && !type->empty()) {
+            keep(*type, platform::SystemFiles::signedNumber(zone / "temp"));
         }
     }
     sortByName(readings);
@@ -119,8 +116,8 @@ std::vector<HIDThermalReader::Fan> HIDThermalReader::fans() const {
     std::vector<Fan> fans;
     for (const auto& device : numbered(root_ / "sys/class/hwmon", "hwmon")) {
         for (int channel : channels(device, "fan")) {
-            auto rpm =
-                kernelAttribute::integer(device / ("fan" + std::to_string(channel) + "_input"));
+            auto rpm = platform::SystemFiles::signedNumber(
+                device / ("fan" + std::to_string(channel) + "_input"));
             if (rpm && *rpm >= 0) {
                 fans.push_back(Fan{channelName(device, "fan", channel), static_cast<double>(*rpm)});
             }

@@ -1,7 +1,8 @@
 #include "OrvaneMetrics/Health/PowerHistoryParsers.hpp"
 
+#include "Platform/WholeNumber.hpp"
+
 #include <array>
-#include <charconv>
 #include <memory>
 #include <optional>
 #include <unicode/brkiter.h>
@@ -57,24 +58,6 @@ icu::UnicodeString trimmedBlanks(const icu::UnicodeString& text) {
         end = previous;
     }
     return icu::UnicodeString(text, start, end - start);
-}
-
-std::optional<std::int64_t> decimalInteger(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') {
-            return std::nullopt;
-        }
-    }
-    if (text.empty() || (text.front() == '-' && text.size() == 1)) {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 // Offsets of the user-perceived characters of `text`, the end included.
@@ -164,7 +147,7 @@ std::optional<std::int64_t> digitsOf(const icu::UnicodeString& text) {
             digits.push_back(static_cast<char>('0' + u_charDigitValue(character)));
         }
     }
-    return decimalInteger(digits);
+    return platform::signedWholeNumber<std::int64_t>(digits);
 }
 
 constexpr std::int32_t reasonCharacters = 300;
@@ -184,7 +167,8 @@ std::map<std::string, std::int64_t> parseStats(std::string_view text) {
             continue;
         }
         const auto key = trimmedBlanks(unicode(line.substr(start, cut - start)));
-        const auto value = decimalInteger(utf8(trimmedBlanks(unicode(line.substr(cut + 1)))));
+        const auto value = platform::signedWholeNumber<std::int64_t>(
+            utf8(trimmedBlanks(unicode(line.substr(cut + 1)))));
         if (!value) {
             continue;
         }

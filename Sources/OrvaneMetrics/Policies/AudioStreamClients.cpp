@@ -1,8 +1,8 @@
 #include "OrvaneMetrics/Policies/AudioStreamClients.hpp"
 
 #include "OrvaneCore/JSON/JSONValue.hpp"
+#include "Platform/WholeNumber.hpp"
 
-#include <charconv>
 #include <cmath>
 
 namespace orvane::AudioStreamClients {
@@ -15,12 +15,8 @@ constexpr double toolTimeout = 2;
 constexpr std::string_view processKey = "application.process.id";
 
 std::optional<std::int32_t> processID(std::string_view text) {
-    std::int32_t pid = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), pid);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || pid < 1) {
-        return std::nullopt;
-    }
-    return pid;
+    const auto pid = platform::wholeNumber<std::int32_t>(text);
+    return pid && *pid >= 1 ? pid : std::nullopt;
 }
 
 // pw-dump writes the property as a number, older versions as text.

@@ -1,8 +1,8 @@
 #include "OrvaneMetrics/ProcessSampler/NetTop.hpp"
 
 #include "OrvaneMetrics/Sysctl/Tool.hpp"
+#include "Platform/WholeNumber.hpp"
 
-#include <charconv>
 #include <limits>
 #include <string>
 #include <vector>
@@ -11,16 +11,6 @@ namespace orvane {
 namespace {
 
 constexpr const char* netTopPath = "/usr/bin/nettop";
-
-template <typename Number> std::optional<Number> parseDecimal(std::string_view text) {
-    Number value{};
-    const auto* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 std::uint64_t saturatingSum(std::uint64_t a, std::uint64_t b) {
     std::uint64_t sum = 0;
@@ -70,8 +60,8 @@ NetworkBytesByPID NetTop::parse(std::string_view output) {
         // The counts are the last two fields, or the two after the name when a trailing
         // comma added an empty fourth.
         const std::size_t rxIndex = count >= 4 ? count - 3 : 1;
-        auto rx = parseDecimal<std::uint64_t>(fields[rxIndex]);
-        auto tx = parseDecimal<std::uint64_t>(fields[rxIndex + 1]);
+        auto rx = platform::wholeNumber<std::uint64_t>(fields[rxIndex]);
+        auto tx = platform::wholeNumber<std::uint64_t>(fields[rxIndex + 1]);
         if (!rx || !tx) {
             continue;
         }
@@ -80,7 +70,7 @@ NetworkBytesByPID NetTop::parse(std::string_view output) {
         if (dot == std::string_view::npos) {
             continue;
         }
-        auto pid = parseDecimal<std::int32_t>(name.substr(dot + 1));
+        auto pid = platform::wholeNumber<std::int32_t>(name.substr(dot + 1));
         if (!pid) {
             continue;
         }

@@ -1,4 +1,5 @@
 #include "OrvaneMetrics/ProcessSampler/ProcessSampler.hpp"
+#include "Platform/WholeNumber.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -9,23 +10,8 @@ namespace {
 
 // A plain decimal number ("12", "1.50"): no sign, exponent, infinity or NaN.
 std::optional<double> parseDecimalNumber(std::string_view text) {
-    double value = 0;
-    const auto* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-template <typename Number> std::optional<Number> parseInteger(std::string_view text) {
-    Number value{};
-    const auto* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    return value;
+    const auto value = platform::wholeNumber<double>(text, std::chars_format::fixed);
+    return value && std::isfinite(*value) ? value : std::nullopt;
 }
 
 // The non-empty pieces of `text` between `separator`s.
@@ -75,8 +61,8 @@ ProcessSampler::PSMap ProcessSampler::parsePS(std::string_view output) {
         if (words.size() < 3) {
             continue;
         }
-        auto pid = parseInteger<std::int32_t>(words[0]);
-        auto kibibytes = parseInteger<std::uint64_t>(words[2]);
+        auto pid = platform::wholeNumber<std::int32_t>(words[0]);
+        auto kibibytes = platform::wholeNumber<std::uint64_t>(words[2]);
         auto seconds = parsePSTime(words[1]);
         if (!pid || !kibibytes || !seconds) {
             continue;

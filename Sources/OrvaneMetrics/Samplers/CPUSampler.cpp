@@ -1,9 +1,9 @@
 #include "OrvaneMetrics/Samplers/CPUSampler.hpp"
 
 #include "OrvaneMetrics/Samplers/CPUMath.hpp"
-#include "OrvaneMetrics/Samplers/Internal/SystemFiles.hpp"
+#include "Platform/SystemFiles.hpp"
+#include "Platform/WholeNumber.hpp"
 
-#include <charconv>
 #include <utility>
 
 namespace orvane {
@@ -11,23 +11,24 @@ namespace orvane {
 CPUSampler::CPUSampler(std::string root) : root_(std::move(root)) {}
 
 std::vector<CPUTicks> CPUSampler::readTicks(const std::string& root) {
-    const auto content = SystemFiles::read(SystemFiles::under(root, "/proc/stat"));
+    const auto content =
+        platform::SystemFiles::read(platform::SystemFiles::under(root, "/proc/stat"));
     if (!content) {
         return {};
     }
     std::vector<CPUTicks> ticks;
-    for (const auto line : SystemFiles::lines(*content)) {
+    for (const auto line : platform::SystemFiles::lines(*content)) {
         // "cpuN user nice system idle iowait irq softirq steal ..."; the "cpu" line is the sum.
         if (line.size() < 4 || line.substr(0, 3) != "cpu" || line[3] < '0' || line[3] > '9') {
             continue;
         }
-        const auto fields = SystemFiles::fields(line);
+        const auto fields = platform::SystemFiles::fields(line);
         std::uint64_t values[8] = {};
         if (fields.size() < 5) {
             return {};
         }
         for (std::size_t index = 1; index < fields.size() && index <= 8; ++index) {
-            const auto value = SystemFiles::parseUnsigned(fields[index]);
+            const auto value = platform::SystemFiles::parseUnsigned(fields[index]);
             if (!value) {
                 return {};
             }
@@ -41,17 +42,15 @@ std::vector<CPUTicks> CPUSampler::readTicks(const std::string& root) {
 
 std::vector<double> CPUSampler::readLoadAverage(const std::string& root) {
     std::vector<double> averages{0, 0, 0};
-    const auto line = SystemFiles::firstLine(SystemFiles::under(root, "/proc/loadavg"));
+    const auto line =
+        platform::SystemFiles::firstLine(platform::SystemFiles::under(root, "/proc/loadavg"));
     if (!line) {
         return averages;
     }
-    const auto fields = SystemFiles::fields(*line);
+    const auto fields = platform::SystemFiles::fields(*line);
     for (std::size_t index = 0; index < 3 && index < fields.size(); ++index) {
-        double value = 0;
-        const auto [end, error] = std::from_chars(
-            fields[index].data(), fields[index].data() + fields[index].size(), value);
-        if (error == std::errc() && end == fields[index].data() + fields[index].size()) {
-            averages[index] = value;
+        if (const auto value = platform::wholeNumber<double>(fields[index])) {
+            averages[index] = *value;
         }
     }
     return averages;

@@ -1,6 +1,6 @@
 #include "OrvaneMetrics/Samplers/DiskSampler.hpp"
 
-#include "OrvaneMetrics/Samplers/Internal/SystemFiles.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <filesystem>
 #include <set>
@@ -37,7 +37,7 @@ std::string unescapedHex(std::string_view text) {
     for (std::size_t index = 0; index < text.size(); ++index) {
         if (text[index] == '\\' && index + 3 < text.size() && text[index + 1] == 'x') {
             const auto value =
-                SystemFiles::parseUnsigned("0x" + std::string(text.substr(index + 2, 2)));
+                platform::SystemFiles::parseUnsigned("0x" + std::string(text.substr(index + 2, 2)));
             if (value) {
                 result.push_back(static_cast<char>(*value));
                 index += 3;
@@ -59,9 +59,9 @@ std::string lastComponent(const std::string& path) {
 
 // The file-system label udev published for the device, if any.
 std::optional<std::string> label(const std::string& root, const std::string& source) {
-    const auto folder = SystemFiles::under(root, "/dev/disk/by-label");
+    const auto folder = platform::SystemFiles::under(root, "/dev/disk/by-label");
     const auto device = lastComponent(source);
-    for (const auto& name : SystemFiles::entries(folder)) {
+    for (const auto& name : platform::SystemFiles::entries(folder)) {
         std::error_code error;
         const auto target = std::filesystem::read_symlink(folder + "/" + name, error);
         if (!error && target.filename() == device) {
@@ -78,10 +78,11 @@ struct DeviceKind {
 
 // From the block device's sysfs entry ("/sys/dev/block/MAJ:MIN"): a partition asks its disk.
 DeviceKind deviceKind(const std::string& root, std::string_view majorMinor) {
-    const auto entry = SystemFiles::under(root, "/sys/dev/block/") + std::string(majorMinor);
-    auto removable = SystemFiles::unsignedNumber(entry + "/removable");
+    const auto entry =
+        platform::SystemFiles::under(root, "/sys/dev/block/") + std::string(majorMinor);
+    auto removable = platform::SystemFiles::unsignedNumber(entry + "/removable");
     if (!removable) {
-        removable = SystemFiles::unsignedNumber(entry + "/../removable");
+        removable = platform::SystemFiles::unsignedNumber(entry + "/../removable");
     }
     DeviceKind kind;
     kind.isRemovable = removable.value_or(0) == 1;
@@ -97,14 +98,15 @@ DiskSampler::DiskSampler(std::string root) : root_(std::move(root)) {}
 
 std::vector<VolumeInfo> DiskSampler::volumes(const std::string& root) {
     std::vector<VolumeInfo> result;
-    const auto content = SystemFiles::read(SystemFiles::under(root, "/proc/self/mountinfo"));
+    const auto content =
+        platform::SystemFiles::read(platform::SystemFiles::under(root, "/proc/self/mountinfo"));
     if (!content) {
         return result;
     }
     std::set<std::string> seen;
-    for (const auto line : SystemFiles::lines(*content)) {
+    for (const auto line : platform::SystemFiles::lines(*content)) {
         // "id parent MAJ:MIN root mountpoint options [optional...] - fstype source superopts"
-        const auto fields = SystemFiles::fields(line);
+        const auto fields = platform::SystemFiles::fields(line);
         std::size_t separator = 6;
         while (separator < fields.size() && fields[separator] != "-") {
             ++separator;
@@ -121,7 +123,7 @@ std::vector<VolumeInfo> DiskSampler::volumes(const std::string& root) {
             continue;
         }
         struct statvfs status {};
-        if (::statvfs(SystemFiles::under(root, mountPoint).c_str(), &status) != 0) {
+        if (::statvfs(platform::SystemFiles::under(root, mountPoint).c_str(), &status) != 0) {
             continue;
         }
         const auto blockSize = static_cast<std::uint64_t>(status.f_frsize);
@@ -149,15 +151,16 @@ std::vector<VolumeInfo> DiskSampler::volumes(const std::string& root) {
 }
 
 std::optional<DiskSampler::IOCounters> DiskSampler::ioCounters(const std::string& root) {
-    const auto content = SystemFiles::read(SystemFiles::under(root, "/proc/diskstats"));
+    const auto content =
+        platform::SystemFiles::read(platform::SystemFiles::under(root, "/proc/diskstats"));
     if (!content) {
         return std::nullopt;
     }
     constexpr std::uint64_t sectorBytes = 512;
     std::optional<IOCounters> sums;
-    for (const auto line : SystemFiles::lines(*content)) {
+    for (const auto line : platform::SystemFiles::lines(*content)) {
         // "major minor name reads merged sectorsRead msRead writes merged sectorsWritten ..."
-        const auto fields = SystemFiles::fields(line);
+        const auto fields = platform::SystemFiles::fields(line);
         if (fields.size() < 10) {
             continue;
         }
@@ -165,11 +168,12 @@ std::optional<DiskSampler::IOCounters> DiskSampler::ioCounters(const std::string
         // Only disks backed by hardware: partitions, loop and mapped devices would count the
         // same bytes again.
         if (name.find('/') != std::string::npos ||
-            !SystemFiles::exists(SystemFiles::under(root, "/sys/block/") + name + "/device")) {
+            !platform::SystemFiles::exists(platform::SystemFiles::under(root, "/sys/block/") +
+                                           name + "/device")) {
             continue;
         }
-        const auto read = SystemFiles::parseUnsigned(fields[5]);
-        const auto written = SystemFiles::parseUnsigned(fields[9]);
+        const auto read = platform::SystemFiles::parseUnsigned(fields[5]);
+        const auto written = platform::SystemFiles::parseUnsigned(fields[9]);
         if (!read || !written || *read > UINT64_MAX / sectorBytes ||
             *written > UINT64_MAX / sectorBytes) {
             continue;

@@ -1,6 +1,6 @@
 #include "OrvaneMetrics/Samplers/GPUSampler.hpp"
 
-#include "OrvaneMetrics/Samplers/Internal/SystemFiles.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -26,8 +26,8 @@ bool isCardFolder(const std::string& name) {
 } // namespace
 
 GPUSnapshot GPUSampler::sample(Date now, const std::string& root) {
-    const auto drm = SystemFiles::under(root, "/sys/class/drm");
-    if (!SystemFiles::exists(drm)) {
+    const auto drm = platform::SystemFiles::under(root, "/sys/class/drm");
+    if (!platform::SystemFiles::exists(drm)) {
         return GPUSnapshot{
             std::nullopt,
             Reading::unsupported("No IOAccelerator service", "%", Provenance::ioRegistry),
@@ -35,18 +35,19 @@ GPUSnapshot GPUSampler::sample(Date now, const std::string& root) {
         };
     }
     std::optional<Card> winner;
-    for (const auto& entry : SystemFiles::entries(drm)) {
+    for (const auto& entry : platform::SystemFiles::entries(drm)) {
         if (!isCardFolder(entry)) {
             continue;
         }
         const auto device = drm + "/" + entry + "/device";
-        const auto busy = SystemFiles::signedNumber(device + "/gpu_busy_percent");
+        const auto busy = platform::SystemFiles::signedNumber(device + "/gpu_busy_percent");
         if (!busy) {
             continue;
         }
         Card card;
         card.utilization = static_cast<double>(*busy);
-        if (const auto memory = SystemFiles::unsignedNumber(device + "/mem_info_vram_used")) {
+        if (const auto memory =
+                platform::SystemFiles::unsignedNumber(device + "/mem_info_vram_used")) {
             card.memory = static_cast<double>(*memory);
         }
         std::error_code error;

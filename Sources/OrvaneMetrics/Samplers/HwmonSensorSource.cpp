@@ -1,7 +1,7 @@
 #include "OrvaneMetrics/Samplers/HwmonSensorSource.hpp"
 
 #include "OrvaneMetrics/Samplers/Internal/NumberedEntries.hpp"
-#include "OrvaneMetrics/Samplers/Internal/SystemFiles.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -18,14 +18,15 @@ struct Chip {
 };
 
 std::vector<Chip> chips(const std::string& root) {
-    const auto folder = SystemFiles::under(root, "/sys/class/hwmon");
+    const auto folder = platform::SystemFiles::under(root, "/sys/class/hwmon");
     std::vector<Chip> result;
-    for (const auto number : NumberedEntries::numbers(SystemFiles::entries(folder), "hwmon", "")) {
+    for (const auto number :
+         NumberedEntries::numbers(platform::SystemFiles::entries(folder), "hwmon", "")) {
         Chip chip;
         chip.folder = folder + "/hwmon" + std::to_string(number);
-        chip.name = SystemFiles::firstLine(chip.folder + "/name")
+        chip.name = platform::SystemFiles::firstLine(chip.folder + "/name")
                         .value_or("hwmon" + std::to_string(number));
-        chip.entries = SystemFiles::entries(chip.folder);
+        chip.entries = platform::SystemFiles::entries(chip.folder);
         result.push_back(std::move(chip));
     }
     return result;
@@ -39,7 +40,7 @@ std::string lowered(std::string_view text) {
 }
 
 std::optional<double> milli(const std::string& path) {
-    const auto value = SystemFiles::signedNumber(path);
+    const auto value = platform::SystemFiles::signedNumber(path);
     if (!value) {
         return std::nullopt;
     }
@@ -96,7 +97,7 @@ std::vector<SensorReading> HwmonSensorSource::temperatures() {
             if (!celsius || !(*celsius > 0 && *celsius < 150)) {
                 continue;
             }
-            const auto label = SystemFiles::firstLine(prefix + "_label");
+            const auto label = platform::SystemFiles::firstLine(prefix + "_label");
             const auto name = chip.name + " " +
                               (label && !label->empty() ? *label : "temp" + std::to_string(number));
             readings.push_back(SensorReading{
@@ -113,12 +114,12 @@ FanProbe HwmonSensorSource::fans() {
         for (const auto number : NumberedEntries::numbers(chip.entries, "fan", "_input")) {
             const auto index = listed++;
             const auto prefix = chip.folder + "/fan" + std::to_string(number);
-            const auto rpm = SystemFiles::signedNumber(prefix + "_input");
+            const auto rpm = platform::SystemFiles::signedNumber(prefix + "_input");
             if (!rpm) {
                 continue;
             }
             const auto optionalRPM = [&](const char* suffix) -> std::optional<double> {
-                const auto value = SystemFiles::signedNumber(prefix + suffix);
+                const auto value = platform::SystemFiles::signedNumber(prefix + suffix);
                 return value ? std::optional<double>(static_cast<double>(*value)) : std::nullopt;
             };
             fans.push_back(FanReading{index, static_cast<double>(*rpm), optionalRPM("_min"),

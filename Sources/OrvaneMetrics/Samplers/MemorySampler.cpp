@@ -1,9 +1,9 @@
 #include "OrvaneMetrics/Samplers/MemorySampler.hpp"
 
-#include "OrvaneMetrics/Samplers/Internal/SystemFiles.hpp"
+#include "Platform/SystemFiles.hpp"
+#include "Platform/WholeNumber.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <unistd.h>
 #include <utility>
@@ -15,16 +15,16 @@ namespace {
 // "Name:   1234 kB" lines as bytes; a line without "kB" is a plain count.
 std::map<std::string, std::uint64_t, std::less<>> meminfo(const std::string& content) {
     std::map<std::string, std::uint64_t, std::less<>> values;
-    for (const auto line : SystemFiles::lines(content)) {
+    for (const auto line : platform::SystemFiles::lines(content)) {
         const auto colon = line.find(':');
         if (colon == std::string_view::npos) {
             continue;
         }
-        const auto fields = SystemFiles::fields(line.substr(colon + 1));
+        const auto fields = platform::SystemFiles::fields(line.substr(colon + 1));
         if (fields.empty()) {
             continue;
         }
-        const auto number = SystemFiles::parseUnsigned(fields[0]);
+        const auto number = platform::SystemFiles::parseUnsigned(fields[0]);
         if (!number) {
             continue;
         }
@@ -45,15 +45,13 @@ std::uint64_t valueOf(const std::map<std::string, std::uint64_t, std::less<>>& v
 
 // "some avg10=1.00 ..." and "full avg10=0.00 ...": the ten-second averages by line kind.
 std::optional<double> averageOfTen(std::string_view content, std::string_view kind) {
-    for (const auto line : SystemFiles::lines(content)) {
-        const auto fields = SystemFiles::fields(line);
+    for (const auto line : platform::SystemFiles::lines(content)) {
+        const auto fields = platform::SystemFiles::fields(line);
         if (fields.size() < 2 || fields[0] != kind || fields[1].substr(0, 6) != "avg10=") {
             continue;
         }
         const auto text = fields[1].substr(6);
-        double value = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error == std::errc() && end == text.data() + text.size()) {
+        if (const auto value = platform::wholeNumber<double>(text)) {
             return value;
         }
     }
@@ -79,7 +77,8 @@ std::uint64_t MemorySampler::systemPageSize() {
 }
 
 MemoryPressureLevel MemorySampler::readPressure(const std::string& root) {
-    const auto content = SystemFiles::read(SystemFiles::under(root, "/proc/pressure/memory"));
+    const auto content =
+        platform::SystemFiles::read(platform::SystemFiles::under(root, "/proc/pressure/memory"));
     if (!content) {
         return MemoryPressureLevel::unknown;
     }
@@ -98,7 +97,8 @@ MemoryPressureLevel MemorySampler::readPressure(const std::string& root) {
 }
 
 MemorySnapshot MemorySampler::sample(Date now) {
-    const auto content = SystemFiles::read(SystemFiles::under(root_, "/proc/meminfo"));
+    const auto content =
+        platform::SystemFiles::read(platform::SystemFiles::under(root_, "/proc/meminfo"));
     const auto values = content ? meminfo(*content) : decltype(meminfo("")){};
     if (!values.contains("MemTotal")) {
         return MemorySnapshot{};
@@ -131,13 +131,14 @@ MemorySnapshot MemorySampler::sample(Date now) {
 
     std::optional<std::uint64_t> swapIns;
     std::optional<std::uint64_t> swapOuts;
-    if (const auto vmstat = SystemFiles::read(SystemFiles::under(root_, "/proc/vmstat"))) {
-        for (const auto line : SystemFiles::lines(*vmstat)) {
-            const auto fields = SystemFiles::fields(line);
+    if (const auto vmstat =
+            platform::SystemFiles::read(platform::SystemFiles::under(root_, "/proc/vmstat"))) {
+        for (const auto line : platform::SystemFiles::lines(*vmstat)) {
+            const auto fields = platform::SystemFiles::fields(line);
             if (fields.size() == 2 && fields[0] == "pswpin") {
-                swapIns = SystemFiles::parseUnsigned(fields[1]);
+                swapIns = platform::SystemFiles::parseUnsigned(fields[1]);
             } else if (fields.size() == 2 && fields[0] == "pswpout") {
-                swapOuts = SystemFiles::parseUnsigned(fields[1]);
+                swapOuts = platform::SystemFiles::parseUnsigned(fields[1]);
             }
         }
     }

@@ -1,6 +1,6 @@
 #include "OrvaneMetrics/Samplers/NetworkSampler.hpp"
 
-#include "OrvaneMetrics/Samplers/Internal/SystemFiles.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -15,20 +15,20 @@ constexpr std::uint64_t etherHardware = 1;  // ARPHRD_ETHER
 constexpr std::uint64_t loopHardware = 772; // ARPHRD_LOOPBACK
 
 std::uint8_t interfaceType(const std::string& folder, bool isLoopback) {
-    if (isLoopback || SystemFiles::unsignedNumber(folder + "/type") == loopHardware) {
+    if (isLoopback || platform::SystemFiles::unsignedNumber(folder + "/type") == loopHardware) {
         return InterfaceCounters::loopbackType;
     }
-    const bool hardware = SystemFiles::exists(folder + "/device");
+    const bool hardware = platform::SystemFiles::exists(folder + "/device");
     if (hardware) {
-        if (const auto uevent = SystemFiles::read(folder + "/uevent", 4096)) {
-            for (const auto line : SystemFiles::lines(*uevent)) {
+        if (const auto uevent = platform::SystemFiles::read(folder + "/uevent", 4096)) {
+            for (const auto line : platform::SystemFiles::lines(*uevent)) {
                 if (line == "DEVTYPE=wwan") {
                     return InterfaceCounters::cellularType;
                 }
             }
         }
     }
-    if (hardware && SystemFiles::unsignedNumber(folder + "/type") == etherHardware) {
+    if (hardware && platform::SystemFiles::unsignedNumber(folder + "/type") == etherHardware) {
         return InterfaceCounters::ethernetType;
     }
     return InterfaceCounters::otherType;
@@ -40,23 +40,24 @@ NetworkSampler::NetworkSampler(std::string root) : root_(std::move(root)) {}
 
 std::vector<InterfaceCounters> NetworkSampler::readCounters(const std::string& root) {
     std::vector<InterfaceCounters> interfaces;
-    const auto content = SystemFiles::read(SystemFiles::under(root, "/proc/net/dev"));
+    const auto content =
+        platform::SystemFiles::read(platform::SystemFiles::under(root, "/proc/net/dev"));
     if (!content) {
         return interfaces;
     }
-    for (const auto line : SystemFiles::lines(*content)) {
+    for (const auto line : platform::SystemFiles::lines(*content)) {
         // "  eth0: rxBytes rxPackets errs drop fifo frame compressed multicast txBytes ..."
         const auto colon = line.find(':');
         if (colon == std::string_view::npos) {
             continue;
         }
-        const auto nameFields = SystemFiles::fields(line.substr(0, colon));
-        const auto fields = SystemFiles::fields(line.substr(colon + 1));
+        const auto nameFields = platform::SystemFiles::fields(line.substr(0, colon));
+        const auto fields = platform::SystemFiles::fields(line.substr(colon + 1));
         if (nameFields.size() != 1 || fields.size() < 9) {
             continue;
         }
-        const auto rx = SystemFiles::parseUnsigned(fields[0]);
-        const auto tx = SystemFiles::parseUnsigned(fields[8]);
+        const auto rx = platform::SystemFiles::parseUnsigned(fields[0]);
+        const auto tx = platform::SystemFiles::parseUnsigned(fields[8]);
         if (!rx || !tx) {
             continue;
         }
@@ -64,8 +65,8 @@ std::vector<InterfaceCounters> NetworkSampler::readCounters(const std::string& r
         counters.name = std::string(nameFields[0]);
         counters.rx = *rx;
         counters.tx = *tx;
-        const auto folder = SystemFiles::under(root, "/sys/class/net/") + counters.name;
-        const auto flags = SystemFiles::unsignedNumber(folder + "/flags").value_or(0);
+        const auto folder = platform::SystemFiles::under(root, "/sys/class/net/") + counters.name;
+        const auto flags = platform::SystemFiles::unsignedNumber(folder + "/flags").value_or(0);
         counters.isUp = (flags & upFlag) != 0;
         counters.isLoopback = (flags & loopbackFlag) != 0;
         counters.type = interfaceType(folder, counters.isLoopback);

@@ -1,27 +1,27 @@
 #include "OrvaneMetrics/Samplers/ThermalStateReader.hpp"
 
-#include "OrvaneMetrics/Samplers/Internal/SystemFiles.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
 
 namespace orvane {
 
 ThermalStateLevel ThermalStateReader::current(const std::string& root) {
-    const auto folder = SystemFiles::under(root, "/sys/class/thermal");
+    const auto folder = platform::SystemFiles::under(root, "/sys/class/thermal");
     auto state = ThermalStateLevel::nominal;
-    for (const auto& zone : SystemFiles::entries(folder)) {
+    for (const auto& zone : platform::SystemFiles::entries(folder)) {
         if (zone.rfind("thermal_zone", 0) != 0) {
             continue;
         }
         const auto path = folder + "/" + zone;
-        const auto temperature = SystemFiles::signedNumber(path + "/temp");
+        const auto temperature = platform::SystemFiles::signedNumber(path + "/temp");
         if (!temperature) {
             continue;
         }
         for (int trip = 0; trip < 32; ++trip) {
             const auto prefix = path + "/trip_point_" + std::to_string(trip);
-            const auto type = SystemFiles::firstLine(prefix + "_type");
-            const auto limit = SystemFiles::signedNumber(prefix + "_temp");
+            const auto type = platform::SystemFiles::firstLine(prefix + "_type");
+            const auto limit = platform::SystemFiles::signedNumber(prefix + "_temp");
             if (!type || !limit) {
                 break;
             }

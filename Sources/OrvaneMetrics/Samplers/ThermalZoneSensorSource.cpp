@@ -1,7 +1,7 @@
 #include "OrvaneMetrics/Samplers/ThermalZoneSensorSource.hpp"
 
 #include "OrvaneMetrics/Samplers/Internal/NumberedEntries.hpp"
-#include "OrvaneMetrics/Samplers/Internal/SystemFiles.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -12,8 +12,9 @@ namespace orvane {
 ThermalZoneSensorSource::ThermalZoneSensorSource(std::string root) : root_(std::move(root)) {}
 
 bool ThermalZoneSensorSource::hasSensors() const {
-    const auto folder = SystemFiles::under(root_, "/sys/class/thermal");
-    return !NumberedEntries::numbers(SystemFiles::entries(folder), "thermal_zone", "").empty();
+    const auto folder = platform::SystemFiles::under(root_, "/sys/class/thermal");
+    return !NumberedEntries::numbers(platform::SystemFiles::entries(folder), "thermal_zone", "")
+                .empty();
 }
 
 SensorGroup ThermalZoneSensorSource::group(std::string_view type) {
@@ -40,13 +41,13 @@ SensorGroup ThermalZoneSensorSource::group(std::string_view type) {
 }
 
 std::vector<SensorReading> ThermalZoneSensorSource::temperatures() {
-    const auto folder = SystemFiles::under(root_, "/sys/class/thermal");
+    const auto folder = platform::SystemFiles::under(root_, "/sys/class/thermal");
     std::vector<SensorReading> readings;
     NumberedEntries::Numbering numbering;
     for (const auto number :
-         NumberedEntries::numbers(SystemFiles::entries(folder), "thermal_zone", "")) {
+         NumberedEntries::numbers(platform::SystemFiles::entries(folder), "thermal_zone", "")) {
         const auto zone = folder + "/thermal_zone" + std::to_string(number);
-        const auto milli = SystemFiles::signedNumber(zone + "/temp");
+        const auto milli = platform::SystemFiles::signedNumber(zone + "/temp");
         if (!milli) {
             continue;
         }
@@ -54,7 +55,7 @@ std::vector<SensorReading> ThermalZoneSensorSource::temperatures() {
         if (!(celsius > 0 && celsius < 150)) {
             continue;
         }
-        const auto type = SystemFiles::firstLine(zone + "/type")
+        const auto type = platform::SystemFiles::firstLine(zone + "/type")
                               .value_or("thermal_zone" + std::to_string(number));
         readings.push_back(SensorReading{numbering.key(type), group(type), celsius, provenance()});
     }

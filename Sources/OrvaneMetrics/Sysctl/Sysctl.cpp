@@ -1,10 +1,10 @@
 #include "OrvaneMetrics/Sysctl/Sysctl.hpp"
 
-#include "OrvaneMetrics/Internal/KernelAttribute.hpp"
+#include "Platform/SystemFiles.hpp"
+#include "Platform/WholeNumber.hpp"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -47,16 +47,6 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-template <typename Number> std::optional<Number> parseNumber(std::string_view text) {
-    Number value{};
-    const auto* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // A processor list such as "0-3,8,10-11" as the set of its numbers.
 std::optional<std::set<int>> parseCPUList(std::string_view text) {
     std::set<int> cpus;
@@ -66,9 +56,10 @@ std::optional<std::set<int>> parseCPUList(std::string_view text) {
         auto item = text.substr(0, comma);
         text.remove_prefix(std::min(comma + 1, text.size()));
         auto dash = item.find('-');
-        auto first = parseNumber<int>(item.substr(0, dash));
-        auto last =
-            dash == std::string_view::npos ? first : parseNumber<int>(item.substr(dash + 1));
+        auto first = platform::wholeNumber<int>(item.substr(0, dash));
+        auto last = dash == std::string_view::npos
+                        ? first
+                        : platform::wholeNumber<int>(item.substr(dash + 1));
         if (!first || !last || *first < 0 || *last < *first || *last - *first > 65536) {
             return std::nullopt;
         }
@@ -105,7 +96,7 @@ std::optional<std::uint64_t> meminfoBytes(std::string_view text, std::string_vie
     if (kibibytes) {
         number = trimmed(number.substr(0, number.size() - 3));
     }
-    auto parsed = parseNumber<std::uint64_t>(number);
+    auto parsed = platform::wholeNumber<std::uint64_t>(number);
     std::uint64_t bytes = 0;
     if (!parsed || __builtin_mul_overflow(*parsed, kibibytes ? 1024u : 1u, &bytes)) {
         return std::nullopt;
@@ -129,9 +120,9 @@ std::vector<std::vector<Processor>> performanceLevels(const fs::path& root) {
     auto processor = [&](int number) {
         const fs::path topology = cpuFolder / ("cpu" + std::to_string(number)) / "topology";
         auto package =
-            kernelAttribute::nonEmptyLine(topology / "physical_package_id").value_or("0");
-        auto core =
-            kernelAttribute::nonEmptyLine(topology / "core_id").value_or(std::to_string(number));
+            platform::SystemFiles::nonEmptyLine(topology / "physical_package_id").value_or("0");
+        auto core = platform::SystemFiles::nonEmptyLine(topology / "core_id")
+                        .value_or(std::to_string(number));
         return Processor{number, package + ":" + core};
     };
     // Hybrid x86 parts name their core and atom processors; others give a capacity each.
@@ -144,9 +135,9 @@ std::vector<std::vector<Processor>> performanceLevels(const fs::path& root) {
         long capacity = 0;
         if (coreCPUs && atomCPUs) {
             capacity = coreCPUs->contains(number) ? 2 : atomCPUs->contains(number) ? 1 : 0;
-        } else if (auto value = kernelAttribute::nonEmptyLine(
+        } else if (auto value = platform::SystemFiles::nonEmptyLine(
                        cpuFolder / ("cpu" + std::to_string(number)) / "cpu_capacity")) {
-            capacity = parseNumber<long>(*value).value_or(0);
+            capacity = platform::wholeNumber<long>(*value).value_or(0);
         }
         byCapacity[capacity].push_back(processor(number));
     }
@@ -225,10 +216,10 @@ const std::map<std::string, StringReader, std::less<>>& stringReaders() {
         {"hw.model",
          [](const fs::path& root) -> std::optional<std::string> {
              if (auto product =
-                     kernelAttribute::nonEmptyLine(root / "sys/class/dmi/id/product_name")) {
+                     platform::SystemFiles::nonEmptyLine(root / "sys/class/dmi/id/product_name")) {
                  return product;
              }
-             return kernelAttribute::nonEmptyLine(root / "proc/device-tree/model");
+             return platform::SystemFiles::nonEmptyLine(root / "proc/device-tree/model");
          }},
         {"machdep.cpu.brand_string",
          [](const fs::path& root) -> std::optional<std::string> {
@@ -245,7 +236,7 @@ const std::map<std::string, StringReader, std::less<>>& stringReaders() {
          }},
         {"kern.osversion",
          [](const fs::path& root) {
-             return kernelAttribute::nonEmptyLine(root / "proc/sys/kernel/osrelease");
+             return platform::SystemFiles::nonEmptyLine(root / "proc/sys/kernel/osrelease");
          }},
     };
     return readers;
@@ -295,7 +286,7 @@ std::optional<Sysctl::TimeValue> Sysctl::value(std::string_view name, TimeValue)
         std::string_view line(text->data() + lineStart, lineEnd - lineStart);
         lineStart = lineEnd + 1;
         if (line.starts_with("btime ")) {
-            auto seconds = parseNumber<std::int64_t>(trimmed(line.substr(6)));
+            auto seconds = platform::wholeNumber<std::int64_t>(trimmed(line.substr(6)));
             if (!seconds) {
                 return std::nullopt;
             }

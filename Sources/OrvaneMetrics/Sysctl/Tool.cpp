@@ -10,22 +10,6 @@
 #include <unistd.h>
 
 namespace orvane {
-namespace {
-
-using Duration = platform::ChildProcess::Duration;
-
-Duration durationOf(double seconds) {
-    if (std::isnan(seconds) || seconds <= 0) {
-        return Duration::zero();
-    }
-    // A century is as good as forever, and far inside the clock's range.
-    if (seconds >= 3.2e9) {
-        return Duration::max();
-    }
-    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
-}
-
-} // namespace
 
 bool Tool::isExecutable(const std::filesystem::path& path) {
     struct stat info {};
@@ -44,7 +28,8 @@ std::optional<Tool::Result> Tool::run(const std::filesystem::path& executable,
         options.standardError = platform::Redirection::nullDevice();
         options.outputLimit = outputLimit;
         options.gracePeriod = std::chrono::seconds(2);
-        auto run = platform::run(executable, arguments, durationOf(timeoutSeconds), options);
+        auto run = platform::run(executable, arguments,
+                                 platform::durationFromSeconds(timeoutSeconds), options);
         if (!run.termination) {
             return std::nullopt;
         }

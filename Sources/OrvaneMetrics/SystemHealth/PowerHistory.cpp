@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "OrvaneMetrics/Sysctl/Sysctl.hpp"
+#include "Platform/WholeNumber.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -63,14 +64,12 @@ std::vector<PowerEvent> parseJournal(std::string_view text) {
         if (space == std::string_view::npos || colon == std::string_view::npos || colon < space) {
             continue;
         }
-        double seconds = 0;
-        const auto stamp = line.substr(0, space);
-        auto [stop, error] = std::from_chars(stamp.data(), stamp.data() + stamp.size(), seconds,
-                                             std::chars_format::fixed);
-        if (error != std::errc() || stop != stamp.data() + stamp.size() ||
-            !std::isfinite(seconds) || seconds < 0) {
+        const auto parsed =
+            platform::wholeNumber<double>(line.substr(0, space), std::chars_format::fixed);
+        if (!parsed || !std::isfinite(*parsed) || *parsed < 0) {
             continue;
         }
+        const double seconds = *parsed;
         const auto message = trimmed(line.substr(colon + 2));
         std::optional<PowerEvent::Kind> kind;
         for (const auto& marker : markers) {

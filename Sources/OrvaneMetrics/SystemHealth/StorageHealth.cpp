@@ -1,8 +1,8 @@
 #include "OrvaneMetrics/SystemHealth/StorageHealth.hpp"
 
 #include "OrvaneCore/JSON/JSONValue.hpp"
-#include "OrvaneMetrics/Internal/KernelAttribute.hpp"
 #include "OrvaneMetrics/Sysctl/Tool.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <fstream>
 #include <sstream>
@@ -92,7 +92,8 @@ StorageHealthReport StorageHealth::check(const std::string& mountPoint, const fs
         return unknownReport(Date::now(), failure);
     }
     std::optional<bool> internal;
-    if (auto removable = kernelAttribute::firstLine(root / "sys/block" / *disk / "removable")) {
+    if (auto removable =
+            platform::SystemFiles::firstLine(root / "sys/block" / *disk / "removable")) {
         std::error_code error;
         auto devicePath = fs::canonical(root / "sys/block" / *disk, error).string();
         internal = *removable == "0" && devicePath.find("/usb") == std::string::npos;

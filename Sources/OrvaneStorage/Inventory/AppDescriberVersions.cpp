@@ -3,9 +3,9 @@
 #include "OrvaneStorage/Inventory/AppDescriber.hpp"
 #include "OrvaneStorage/Inventory/Internal/FolderListing.hpp"
 #include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
+#include "Platform/WholeNumber.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -57,18 +57,9 @@ std::vector<std::string> split(std::string_view text, std::string_view separator
 std::int64_t year(std::string_view name) {
     std::int64_t result = 0;
     for (const std::string& piece : split(name, " ")) {
-        std::string_view digits = piece;
-        if (digits.starts_with('+')) {
-            digits.remove_prefix(1);
-        }
-        std::int64_t value = 0;
-        const auto [end, error] =
-            std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (error != std::errc() || end != digits.data() + digits.size() || digits.empty()) {
-            continue;
-        }
-        if (value >= 1991 && value <= 2199) {
-            result = std::max(result, value);
+        const auto value = platform::signedWholeNumber<std::int64_t>(piece);
+        if (value && *value >= 1991 && *value <= 2199) {
+            result = std::max(result, *value);
         }
     }
     return result;

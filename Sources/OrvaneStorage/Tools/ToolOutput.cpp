@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Tools/ToolOutput.hpp"
 
 #include "OrvaneCore/Text/UTF8.hpp"
+#include "Platform/WholeNumber.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -33,28 +34,11 @@ std::optional<double> decimalNumber(std::string_view text) {
     if (text.empty() || !plain) {
         return std::nullopt;
     }
-    double number = 0;
-    const auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), number, std::chars_format::fixed);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return number;
+    return platform::wholeNumber<double>(text, std::chars_format::fixed);
 }
 
 std::optional<std::int64_t> decimalInteger(std::string_view text) {
-    if (text.starts_with('+')) {
-        text.remove_prefix(1);
-        if (text.starts_with('-')) {
-            return std::nullopt;
-        }
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return platform::signedWholeNumber<std::int64_t>(text);
 }
 
 std::optional<std::int64_t> byteCount(double number, double multiplier) {

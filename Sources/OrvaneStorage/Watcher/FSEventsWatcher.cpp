@@ -2,9 +2,9 @@
 
 #include "OrvaneStorage/Watcher/FSEventInterpreter.hpp"
 #include "Platform/InotifyEventSource.hpp"
+#include "Platform/WholeNumber.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <fmt/format.h>
 #include <stdexcept>
@@ -23,27 +23,15 @@ constexpr std::string_view rootsKey = "fsevents.roots";
 constexpr std::size_t maximumUnwritten = 4096;
 
 std::optional<std::uint64_t> parseEventID(const std::optional<std::string>& text) {
-    if (!text || text->empty()) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (error != std::errc() || end != text->data() + text->size()) {
-        return std::nullopt;
-    }
-    return value;
+    return text ? platform::wholeNumber<std::uint64_t>(*text) : std::nullopt;
 }
 
 std::optional<Date> parseSeconds(const std::optional<std::string>& text) {
-    if (!text || text->empty()) {
+    const auto seconds = text ? platform::wholeNumber<double>(*text) : std::nullopt;
+    if (!seconds || !std::isfinite(*seconds)) {
         return std::nullopt;
     }
-    double value = 0;
-    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (error != std::errc() || end != text->data() + text->size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return Date(value);
+    return Date(*seconds);
 }
 
 std::string signatureOf(std::vector<std::string> roots) {

@@ -1,15 +1,17 @@
-#include "OrvaneMetrics/Samplers/Internal/SystemFiles.hpp"
+#include "Platform/SystemFiles.hpp"
+
+#include "Platform/FileDescriptor.hpp"
+#include "Platform/WholeNumber.hpp"
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace orvane::SystemFiles {
+namespace orvane::platform::SystemFiles {
 
 std::string under(const std::string& root, std::string_view absolute) {
     std::string result = root;
@@ -21,15 +23,16 @@ std::string under(const std::string& root, std::string_view absolute) {
 }
 
 std::optional<std::string> read(const std::string& path, std::size_t cap) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!file) {
         return std::nullopt;
     }
     std::string content;
     char buffer[8192];
     bool failed = false;
     while (content.size() < cap) {
-        const auto count = ::read(fd, buffer, std::min(sizeof buffer, cap - content.size()));
+        const auto count =
+            ::read(file.get(), buffer, std::min(sizeof buffer, cap - content.size()));
         if (count < 0) {
             failed = errno != EINTR;
             if (failed) {
@@ -42,7 +45,6 @@ std::optional<std::string> read(const std::string& path, std::size_t cap) {
         }
         content.append(buffer, static_cast<std::size_t>(count));
     }
-    ::close(fd);
     if (failed) {
         return std::nullopt;
     }
@@ -54,15 +56,24 @@ std::optional<std::string> firstLine(const std::string& path) {
     if (!content) {
         return std::nullopt;
     }
-    const auto end = content->find('\n');
+    // The NUL ends a device-tree string.
+    constexpr std::string_view blanks(" \t\r\0", 4);
     std::string_view line(*content);
-    line = line.substr(0, end);
-    const auto first = line.find_first_not_of(" \t\r");
+    line = line.substr(0, line.find('\n'));
+    const auto first = line.find_first_not_of(blanks);
     if (first == std::string_view::npos) {
         return std::string();
     }
-    const auto last = line.find_last_not_of(" \t\r");
+    const auto last = line.find_last_not_of(blanks);
     return std::string(line.substr(first, last - first + 1));
+}
+
+std::optional<std::string> nonEmptyLine(const std::string& path) {
+    auto line = firstLine(path);
+    if (!line || line->empty()) {
+        return std::nullopt;
+    }
+    return line;
 }
 
 std::optional<std::uint64_t> parseUnsigned(std::string_view text) {
@@ -71,12 +82,7 @@ std::optional<std::uint64_t> parseUnsigned(std::string_view text) {
         text.remove_prefix(2);
         base = 16;
     }
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return wholeNumber<std::uint64_t>(text, base);
 }
 
 std::optional<std::uint64_t> unsignedNumber(const std::string& path) {
@@ -86,15 +92,7 @@ std::optional<std::uint64_t> unsignedNumber(const std::string& path) {
 
 std::optional<std::int64_t> signedNumber(const std::string& path) {
     const auto line = firstLine(path);
-    if (!line) {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(line->data(), line->data() + line->size(), value);
-    if (line->empty() || error != std::errc() || end != line->data() + line->size()) {
-        return std::nullopt;
-    }
-    return value;
+    return line ? wholeNumber<std::int64_t>(*line) : std::nullopt;
 }
 
 std::vector<std::string> entries(const std::string& folder) {
@@ -152,4 +150,4 @@ std::vector<std::string_view> lines(std::string_view text) {
     return result;
 }
 
-} // namespace orvane::SystemFiles
+} // namespace orvane::platform::SystemFiles

@@ -8,7 +8,7 @@
 
 // Reading the kernel's small text files below a root folder ("/" on the machine, a fixture
 // tree in tests). Every read is bounded and fails softly: samplers never fail as a whole.
-namespace orvane::SystemFiles {
+namespace orvane::platform::SystemFiles {
 
 // `absolute` ("/proc/stat") below `root`.
 std::string under(const std::string& root, std::string_view absolute);
@@ -16,8 +16,11 @@ std::string under(const std::string& root, std::string_view absolute);
 // The file's content, at most `cap` bytes; absent when it cannot be read.
 std::optional<std::string> read(const std::string& path, std::size_t cap = 4u << 20);
 
-// The first line without its line break and surrounding blanks.
+// The first line without its line break and surrounding blanks (and the NUL that ends a
+// device-tree string).
 std::optional<std::string> firstLine(const std::string& path);
+// The first line as firstLine reads it; absent when it is empty too.
+std::optional<std::string> nonEmptyLine(const std::string& path);
 
 // A whole decimal or "0x" hexadecimal number that fills the first line.
 std::optional<std::uint64_t> unsignedNumber(const std::string& path);
@@ -37,4 +40,4 @@ std::vector<std::string_view> fields(std::string_view line);
 
 std::vector<std::string_view> lines(std::string_view text);
 
-} // namespace orvane::SystemFiles
+} // namespace orvane::platform::SystemFiles
