@@ -34,4 +34,14 @@ inline std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
     return result;
 }
 
+// Signed 64-bit difference clamped at the bounds, for growth between two such totals.
+inline std::int64_t saturatingSubtract(std::int64_t a, std::int64_t b) {
+    std::int64_t result = 0;
+    if (__builtin_sub_overflow(a, b, &result)) {
+        return b < 0 ? std::numeric_limits<std::int64_t>::max()
+                     : std::numeric_limits<std::int64_t>::min();
+    }
+    return result;
+}
+
 } // namespace orvane

@@ -1,21 +1,8 @@
 #include "OrvaneStorage/Index/SizeDelta.hpp"
 
-#include <limits>
+#include "OrvaneCore/Text/NumericConversion.hpp"
 
 namespace orvane {
-
-namespace {
-
-std::int64_t saturatingSubtract(std::int64_t a, std::int64_t b) {
-    std::int64_t result = 0;
-    if (__builtin_sub_overflow(a, b, &result)) {
-        return b < 0 ? std::numeric_limits<std::int64_t>::max()
-                     : std::numeric_limits<std::int64_t>::min();
-    }
-    return result;
-}
-
-} // namespace
 
 SizeDelta SizeDelta::replacing(const IndexedItem* before, const IndexedItem& after) {
     IndexedItem none;

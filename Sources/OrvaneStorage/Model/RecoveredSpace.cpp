@@ -1,5 +1,7 @@
 #include "OrvaneStorage/Model/RecoveredSpace.hpp"
 
+#include "OrvaneCore/Text/NumericConversion.hpp"
+
 #include <limits>
 
 namespace orvane {
@@ -14,12 +16,6 @@ std::int64_t saturate(bool overflowed, std::int64_t value, bool towardMaximum) {
     }
     return towardMaximum ? std::numeric_limits<std::int64_t>::max()
                          : std::numeric_limits<std::int64_t>::min();
-}
-
-std::int64_t saturatingSubtract(std::int64_t a, std::int64_t b) {
-    std::int64_t result = 0;
-    const bool overflowed = __builtin_sub_overflow(a, b, &result);
-    return saturate(overflowed, result, b < 0);
 }
 
 std::int64_t saturatingDouble(std::int64_t a) {
