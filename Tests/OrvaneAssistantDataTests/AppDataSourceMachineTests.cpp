@@ -1,8 +1,10 @@
 #include "DataSourceFixture.hpp"
 #include "OrvaneCore/Records/CapabilityID.hpp"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orvane {
@@ -288,6 +290,43 @@ TEST(AppDataSourceCapabilities, AnswersTheReportOnceProbedWithoutReadingTheSnaps
             {"id": "cpuUsage", "level": "supported", "detail": "from /proc"},
             {"id": "chargeLimitNative", "level": "needsPermission", "detail": "root"}]})"));
     EXPECT_EQ(fixture.snapshotReads, 0);
+}
+
+// Answers taken while the facts are replaced see either the old facts or the new ones whole.
+TEST(AppDataSourceFacts, AnswersAndUpdatesMayRunAtTheSameTime) {
+    DataSourceFixture fixture;
+    fixture.snapshot.battery = DataSourceFixture::battery();
+    auto source = fixture.source();
+    CapabilityReport report;
+    report.hardware.model = "ThinkPad X1";
+    const auto notChecked = AppDataSource::missing("not checked yet");
+    const auto probed = AppDataSource::missing("No battery");
+    const auto unprobed = AppDataSource::missing("capabilities have not been probed yet");
+    std::atomic<bool> torn = false;
+    {
+        std::vector<std::jthread> askers;
+        for (int asker = 0; asker < 4; ++asker) {
+            askers.emplace_back([&] {
+                for (int round = 0; round < 200; ++round) {
+                    const auto limit = member(source->batteryHealth({}), "charge_limit");
+                    const auto capabilities = source->capabilities({});
+                    if (limit != notChecked && limit != probed) {
+                        torn = true;
+                    }
+                    if (capabilities != unprobed && capabilities["hardware"] == nullptr) {
+                        torn = true;
+                    }
+                }
+            });
+        }
+        for (int round = 0; round < 200; ++round) {
+            source->update(report,
+                           ChargeControlState{ChargeControlState::Unsupported{"No battery"}},
+                           round % 2 == 0);
+        }
+    }
+    EXPECT_FALSE(torn);
+    EXPECT_EQ(member(source->batteryHealth({}), "charge_limit"), probed);
 }
 
 } // namespace
