@@ -65,7 +65,9 @@ TEST(AppDataSourceProcesses, SortKeyIsChosenByExactNameAndAbsentFiguresSortAsThe
     auto hungry = DataSourceFixture::process("hungry", 4, 10);
     hungry.memoryBytes = 9'000;
     hungry.powerMilliwatts = 1'500;
-    fixture.snapshot.processes = {idle, unmeasured, busy, hungry};
+    // The unmeasured process comes first: by CPU it sorts below 0 %, by memory it ties with 0
+    // bytes.
+    fixture.snapshot.processes = {unmeasured, idle, busy, hungry};
 
     const struct {
         std::string sortBy;
@@ -74,8 +76,8 @@ TEST(AppDataSourceProcesses, SortKeyIsChosenByExactNameAndAbsentFiguresSortAsThe
         {"cpu", {"busy", "hungry", "idle", "unmeasured"}},
         {"", {"busy", "hungry", "idle", "unmeasured"}},
         {"Memory", {"busy", "hungry", "idle", "unmeasured"}},
-        {"memory", {"hungry", "busy", "idle", "unmeasured"}},
-        {"energy", {"hungry", "busy", "idle", "unmeasured"}},
+        {"memory", {"hungry", "busy", "unmeasured", "idle"}},
+        {"energy", {"hungry", "busy", "unmeasured", "idle"}},
     };
     auto source = fixture.source();
     for (const auto& testCase : cases) {
