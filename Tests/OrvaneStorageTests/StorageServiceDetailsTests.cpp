@@ -35,6 +35,7 @@ TEST(StorageServiceDetails, TypedPathsAreCheckedTrimmedAndExpanded) {
     const TypedPathCase cases[] = {
         {"  ~/Documents\n", std::nullopt},
         {"~", std::nullopt},
+        {"\u00A0~/Documents\u2028", std::nullopt},
         {f.at("Documents") + "/./", std::nullopt},
         {"~root/Documents", notAbsolute},
         {"Documents", notAbsolute},

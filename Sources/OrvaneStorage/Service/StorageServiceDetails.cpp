@@ -20,15 +20,37 @@ constexpr double longestLookBackDays = 36'525.0;
 constexpr std::int64_t smallestReportedChange = 52'428'800;
 constexpr std::int64_t listedWatchGaps = 20;
 
-constexpr std::string_view blanks = " \t\n\r\v\f";
+// White space and line breaks as people paste them: ASCII blanks, and the Unicode spaces and
+// separators (no-break space, the typographic spaces, line and paragraph separators, NEL).
+constexpr std::string_view asciiBlanks = " \t\n\r\v\f";
+constexpr std::string_view unicodeBlanks[] = {"\u0085", "\u00A0", "\u1680", "\u2000", "\u2001",
+                                              "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
+                                              "\u2007", "\u2008", "\u2009", "\u200A", "\u2028",
+                                              "\u2029", "\u202F", "\u205F", "\u3000"};
 
 std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
+    bool changed = true;
+    while (changed && !text.empty()) {
+        changed = false;
+        if (asciiBlanks.find(text.front()) != std::string_view::npos) {
+            text.remove_prefix(1);
+            changed = true;
+        } else if (asciiBlanks.find(text.back()) != std::string_view::npos) {
+            text.remove_suffix(1);
+            changed = true;
+        }
+        for (const std::string_view blank : unicodeBlanks) {
+            if (text.starts_with(blank)) {
+                text.remove_prefix(blank.size());
+                changed = true;
+            }
+            if (text.ends_with(blank)) {
+                text.remove_suffix(blank.size());
+                changed = true;
+            }
+        }
     }
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
+    return text;
 }
 
 // The number of characters (code points) of UTF-8 text; a stray byte counts as one.

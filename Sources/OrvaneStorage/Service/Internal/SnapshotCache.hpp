@@ -26,7 +26,7 @@ public:
             return value_->first;
         }
         SnapshotReport fresh = list();
-        value_.emplace(fresh, now);
+        value_.emplace(fresh, clock());
         return fresh;
     }
 
