@@ -1,3 +1,4 @@
+#include "OrvaneCore/Database/DatabaseError.hpp"
 #include "ServiceTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,34 @@ TEST(StorageServiceChildren, ExactPathsOnlyLargestFirst) {
         EXPECT_GE(children[i - 1].allocatedBytes, children[i].allocatedBytes);
     }
     EXPECT_EQ(service->children(f.home, 2).size(), 2U);
+}
+
+TEST(StorageServiceConstruction, FailsWhenTheHistoryTablesCannotBeMade) {
+    testing::ServiceFixture f;
+    f.scan.db().execute("CREATE TABLE snapshots (unrelated TEXT)");
+    EXPECT_THROW(f.service(), DatabaseError);
+}
+
+TEST(StorageServiceFallbacks, AnUnreadableItemTableGivesEmptyAnswers) {
+    OverviewFixture f;
+    const std::int64_t denied = 3;
+    f.scan.db().execute("UPDATE roots SET denied = ?", {denied});
+    const auto service = f.fixtureService();
+    f.scan.db().execute("ALTER TABLE items RENAME TO items_elsewhere");
+
+    const StorageOverview overview = service->overview(nullptr, 20);
+    EXPECT_TRUE(overview.hasScanData);
+    EXPECT_TRUE(overview.topLevel.empty());
+    EXPECT_TRUE(overview.categories.empty());
+    EXPECT_EQ(overview.reclaimCertainty, ReclaimCertainty::unknown);
+    EXPECT_EQ(overview.indexedItems, 0);
+    EXPECT_EQ(overview.unreadableDirectories, denied);
+    EXPECT_TRUE(service->categoryItems(DataCategory::cache, nullptr, {}).empty());
+    EXPECT_TRUE(service->cleanupCandidates(10, nullptr, true, {}).empty());
+    EXPECT_TRUE(service->children(f.home, 10).empty());
+    EXPECT_EQ(service->directoryDetails(f.home, 10).reason,
+              "This path is not in the scanned index. Either it was not scanned, it is smaller "
+              "than the indexing threshold, or it does not exist.");
 }
 
 } // namespace
