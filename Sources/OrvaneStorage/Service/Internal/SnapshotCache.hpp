@@ -18,7 +18,7 @@ public:
     static constexpr double lifetimeSeconds = 300.0;
 
     // The cached report when it is fresh at `clock()`, otherwise the one `list` gives, which
-    // is then kept with the time it was asked.
+    // is then kept with the time its listing ended.
     SnapshotReport report(const Clock& clock, const std::function<SnapshotReport()>& list) {
         std::lock_guard<std::mutex> guard(lock_);
         const Date now = clock();
