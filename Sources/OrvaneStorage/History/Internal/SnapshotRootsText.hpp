@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The `roots` column of a recorded scan: a compact JSON array of strings in the form stored
+// histories already hold, with forward slashes escaped ("[\"\/home\/anna\"]").
+namespace orvane::SnapshotRootsText {
+
+// Text that is not valid UTF-8 is repaired (U+FFFD), since the column must stay JSON.
+std::string encode(const std::vector<std::string>& roots);
+
+// The strings of a JSON array; text that is not an array of strings gives the empty list.
+std::vector<std::string> decode(std::string_view text);
+
+} // namespace orvane::SnapshotRootsText

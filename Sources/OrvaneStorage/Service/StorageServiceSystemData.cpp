@@ -1,0 +1,53 @@
+// The explanation of used space the scan cannot attribute, gathered from the volume, the
+// index and the cached snapshot report.
+#include "OrvaneStorage/Service/Internal/Fallback.hpp"
+#include "OrvaneStorage/Service/StorageService.hpp"
+#include "OrvaneStorage/Service/SystemDataExplainer.hpp"
+
+#include <algorithm>
+
+namespace orvane {
+namespace {
+
+// Denied rows read for the examples.
+constexpr std::int64_t deniedRowsRead = 2000;
+
+} // namespace
+
+std::optional<SystemDataExplanation> StorageService::systemDataExplanation() const {
+    const auto volume = probes_.volume(home_);
+    if (!volume) {
+        return std::nullopt;
+    }
+    // Roots on another volume are left out: they are not part of this volume's used space.
+    const auto top = valueOr([&] { return index_->topLevelItems(); }, std::vector<IndexedItem>{});
+    std::int64_t scannedAllocated = 0;
+    for (const IndexedItem& row : top) {
+        if (row.dev == top.front().dev) {
+            scannedAllocated += row.allocatedSize;
+        }
+    }
+    const std::vector<ScanRootRecord> roots = rootsOrNone();
+    const bool coversWholeVolume =
+        std::any_of(roots.begin(), roots.end(), [](const ScanRootRecord& root) {
+            return root.kind == ScanKind::fullVolume || root.path == "/";
+        });
+    const std::int64_t denied = unreadableDirectories(roots);
+    const auto deniedInHome =
+        valueOr([&] { return std::optional(index_->count(ItemFlags::denied, home_)); },
+                std::optional<std::int64_t>{});
+    const auto deniedRows =
+        valueOr([&] { return index_->items(ItemFlags::denied, deniedRowsRead); },
+                std::vector<IndexedItem>{});
+    std::vector<std::string> deniedPaths;
+    deniedPaths.reserve(deniedRows.size());
+    for (const IndexedItem& row : deniedRows) {
+        deniedPaths.push_back(row.path);
+    }
+    return SystemDataExplainer::explain(*volume, scannedAllocated, denied, deniedInHome,
+                                        SystemDataExplainer::deniedExamples(deniedPaths, home_),
+                                        coversWholeVolume, snapshotReport(),
+                                        probes_.virtualMemoryFiles());
+}
+
+} // namespace orvane
