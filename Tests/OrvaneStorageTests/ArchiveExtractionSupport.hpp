@@ -56,7 +56,25 @@ struct CraftedEntry {
     std::optional<std::string> digestOf = std::nullopt;
     bool withDigest = true;
     std::uint64_t mode = 0644;
+    // Extended attributes (name, value) and file flags as the archive stores them.
+    std::vector<std::pair<std::string, std::string>> attributes = {};
+    std::uint64_t flags = 0;
 };
+
+// Records of a 32-bit little-endian size, the name and a zero byte, then the value.
+inline Bytes encodedAttributes(const std::vector<std::pair<std::string, std::string>>& list) {
+    Bytes out;
+    for (const auto& [name, value] : list) {
+        const auto size = static_cast<std::uint32_t>(4 + name.size() + 1 + value.size());
+        for (int shift = 0; shift < 32; shift += 8) {
+            out.push_back(static_cast<std::uint8_t>(size >> shift));
+        }
+        out.insert(out.end(), name.begin(), name.end());
+        out.push_back(0);
+        out.insert(out.end(), value.begin(), value.end());
+    }
+    return out;
+}
 
 inline std::vector<std::uint8_t> sha256Of(const std::string& bytes) {
     TemporaryFolder scratch;
@@ -117,6 +135,13 @@ inline void writeCraftedArchive(const std::string& archive, const ZrkArchive::Ma
                 header.append(FieldKeys::DAT, FieldBlob{entry.data.size()});
             }
             header.append(FieldKeys::MOD, entry.mode);
+            if (entry.flags != 0) {
+                header.append(FieldKeys::FLG, entry.flags);
+            }
+            const Bytes attributes = encodedAttributes(entry.attributes);
+            if (!attributes.empty()) {
+                header.append(FieldKeys::XAT, FieldBlob{attributes.size()});
+            }
             if (entry.type == EntryType::regularFile && entry.withDigest) {
                 header.append(
                     FieldKeys::SH2,
@@ -125,6 +150,9 @@ inline void writeCraftedArchive(const std::string& archive, const ZrkArchive::Ma
             encoder.writeHeader(header);
             if (entry.type == EntryType::regularFile) {
                 encoder.writeBlob(FieldKeys::DAT, bytesOf(entry.data));
+            }
+            if (!attributes.empty()) {
+                encoder.writeBlob(FieldKeys::XAT, attributes);
             }
         }
     });

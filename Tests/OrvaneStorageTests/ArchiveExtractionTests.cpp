@@ -2,6 +2,9 @@
 #include "OrvaneStorage/Safety/CompressionStop.hpp"
 #include "Support/TestVolume.hpp"
 
+#include <cstring>
+#include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -223,6 +226,32 @@ TEST(ArchiveExtraction, AFileWithoutAStoredDigestIsTakenAndModesKeepOnlyPermissi
     Zrk::discard(prepared);
     EXPECT_TRUE(home.workingFolders().empty());
     EXPECT_TRUE(isThere(home / "R.zrk"));
+}
+
+TEST(ArchiveExtraction, OnlyUserAttributesAreRestoredAndNoFileFlags) {
+    ArchiveHome home;
+    CraftedEntry file("R/f", EntryType::regularFile, "data");
+    file.attributes = {{"user.keep", "1"}, {"trusted.drop", "2"}, {"security.drop", "3"}};
+    file.flags = 0x2 | 0x4; // immutable and append-only
+    const std::vector<CraftedEntry> entries = {{"R", EntryType::directory}, file};
+    testing::writeCraftedArchive(home / "R.zrk", "R", entries);
+    const auto prepared = Zrk::prepareExtraction(home / "R.zrk");
+    const std::string path = prepared.staging + "/R/f";
+    std::vector<char> names(1024);
+    const ssize_t length = ::listxattr(path.c_str(), names.data(), names.size());
+    ASSERT_GE(length, 0);
+    std::set<std::string> restored;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(length);) {
+        restored.insert(names.data() + at);
+        at += std::strlen(names.data() + at) + 1;
+    }
+    restored.erase("security.selinux");
+    EXPECT_EQ(restored, std::set<std::string>{"user.keep"});
+    struct statx status {};
+    ASSERT_EQ(::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, 0, &status), 0);
+    EXPECT_EQ(status.stx_attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND), 0U);
+    Zrk::discard(prepared);
+    EXPECT_TRUE(home.workingFolders().empty());
 }
 
 TEST(ArchiveExtraction, UnsoundTablesOfContentsCannotBeRead) {
