@@ -54,6 +54,23 @@ TEST(ArchivePlacing, AWholeArchiveIsPlacedWithOneRenameAndDeleted) {
     }
 }
 
+TEST(ArchivePlacing, ASingleFileComesBackUnderItsName) {
+    ArchiveHome home;
+    testing::writeText(home / "report.pdf", "%PDF-1.7");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1'600'000'000, 0}};
+    ::utimensat(AT_FDCWD, (home / "report.pdf").c_str(), times, 0);
+    const std::string archive = home.archive("report.pdf");
+    EXPECT_EQ(archive, home / "report.pdf.zrk");
+    const auto prepared = Zrk::prepareExtraction(archive);
+    EXPECT_EQ(prepared.bytes, 8);
+    const auto result = Zrk::finish(prepared, Zrk::ConflictPolicy::keepExisting, noDisplacing());
+    EXPECT_EQ(result.placed, std::vector<std::string>{"report.pdf"});
+    EXPECT_TRUE(result.archiveDeleted);
+    EXPECT_EQ(testing::readBytes(home / "report.pdf"), testing::bytesOf("%PDF-1.7"));
+    EXPECT_EQ(testing::modifiedSeconds(home / "report.pdf"), 1'600'000'000);
+    EXPECT_TRUE(home.workingFolders().empty());
+}
+
 // An archive of R with a differing file, an identical file, a new file, a folder where the
 // archive has a file and a file where it has a folder.
 struct Conflicting {
