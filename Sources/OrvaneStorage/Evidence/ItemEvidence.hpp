@@ -1,8 +1,12 @@
 #pragma once
 
+#include "OrvaneCore/JSON/JSONValue.hpp"
+#include "OrvaneCore/Text/Redactor.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace orvane {
@@ -39,7 +43,22 @@ struct ItemEvidence {
     // age class keep the key.
     std::string cacheKey() const;
 
+    // The object placed into a model's prompt: all fourteen members always present with
+    // snake-case keys ("size_bytes", "owner_app", …), an absent optional as null.
+    JSONValue json() const;
+
+    // `json()` as it may leave the machine: every text passed through `redactor` with home
+    // paths written from "~", so that keys, tokens, addresses and names that a sample, a
+    // content summary or a child's name carries are not sent anywhere.
+    JSONValue redactedJSON(const Redactor& redactor) const;
+
     friend bool operator==(const ItemEvidence&, const ItemEvidence&) = default;
 };
+
+// The stored form: the snake-case keys of `json()`, absent optionals left out. Reading
+// accepts a missing key or null for the six optionals and fails with JSONDecodingError when
+// a required member is missing or of the wrong type.
+JSONValue toJSON(const ItemEvidence& evidence);
+ItemEvidence fromJSON(const JSONValue& value, std::type_identity<ItemEvidence>);
 
 } // namespace orvane
