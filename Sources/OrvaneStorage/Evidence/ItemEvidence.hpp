@@ -23,18 +23,18 @@ struct ItemEvidence {
     std::int64_t fileCount = 0;
     // Whole days since the last modification.
     int modifiedDays = 0;
-    std::optional<std::string> ownerApp;
-    std::optional<std::string> ownerName;
+    std::optional<std::string> ownerApp = std::nullopt;
+    std::optional<std::string> ownerName = std::nullopt;
     // Absent when no owner is known.
-    std::optional<bool> ownerInstalled;
+    std::optional<bool> ownerInstalled = std::nullopt;
     bool inUse = false;
     // The specific cleanup rule that matched.
-    std::optional<std::string> rule;
-    std::vector<std::string> signals;
+    std::optional<std::string> rule = std::nullopt;
+    std::vector<std::string> signals = {};
     // Names of the largest entries inside a folder.
-    std::vector<std::string> children;
-    std::optional<std::string> content;
-    std::optional<std::string> sample;
+    std::vector<std::string> children = {};
+    std::optional<std::string> content = std::nullopt;
+    std::optional<std::string> sample = std::nullopt;
 
     // The text a model's verdict on this evidence is stored under: path, kind, size class
     // (whole log2 of the bytes), age class, owner, owner installed, in use, rule, signals
