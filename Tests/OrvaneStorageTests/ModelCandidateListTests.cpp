@@ -263,6 +263,23 @@ TEST(ModelCandidateList, FoldersHoldingAWorkingCopyAreNeverRemovedThemselves) {
     }
 }
 
+TEST(ModelCandidateList, WorkingCopiesAreLookedUpWithinTheirBound) {
+    CandidateFixture f;
+    f.datedFile(".cache/large/repo/.git/pack", 40, 8 * 4096);
+    f.datedFile(".cache/small/repo/.git/HEAD", 40);
+    f.scanTree();
+    const auto planner = f.planner();
+    ModelCandidateList::Bounds bounds;
+    bounds.gitFolders = 1;
+    const auto candidates = listFor(planner, bounds).modelCandidates(f.request());
+    ASSERT_NE(find(candidates, f.at(".cache/large")), nullptr);
+    ASSERT_NE(find(candidates, f.at(".cache/small")), nullptr);
+    EXPECT_TRUE(
+        find(candidates, f.at(".cache/large"))->guardReason.value_or("").starts_with("Holds "));
+    EXPECT_FALSE(
+        find(candidates, f.at(".cache/small"))->guardReason.value_or("").starts_with("Holds "));
+}
+
 TEST(ModelCandidateList, EvidenceRevisionDecidesTheAgeAndSystemFacts) {
     CandidateFixture f;
     f.datedFile("Apps/Tool.app/Contents/MacOS/tool", 40, 21 * 1024 * 1024);
@@ -366,6 +383,11 @@ TEST(ModelCandidateList, EveryReadStaysWithinItsBound) {
     for (const char* name : {"Tools/app/Logs/x", "Tools/app/tmp/x", "Tools/app/Crashpad/x"}) {
         f.datedFile(name, 40);
     }
+    // Three cache-like folders inside the largest tool; its listing of two entries reads the
+    // tool's own file and the largest of them.
+    f.datedFile(".cache/tool4/Cache/x", 40, 3 * 4096);
+    f.datedFile(".cache/tool4/Logs/x", 40, 2 * 4096);
+    f.datedFile(".cache/tool4/tmp/x", 40, 4096);
     f.folder("p");
     std::ofstream(f.at("p/long.txt")) << std::string(300, 'a');
     f.setModified("p/long.txt", 40);
@@ -387,8 +409,11 @@ TEST(ModelCandidateList, EveryReadStaysWithinItsBound) {
         });
     };
     // ~/.cache lists its three largest children: the two largest tools and the model store's
-    // parent folder.
-    EXPECT_EQ(countOf(".cache/tool"), 2);
+    // parent folder; one cache-like folder inside the largest tool is added.
+    EXPECT_EQ(countOf(".cache/tool"), 3);
+    EXPECT_NE(find(candidates, f.at(".cache/tool4/Cache")), nullptr);
+    EXPECT_EQ(find(candidates, f.at(".cache/tool4/Logs")), nullptr);
+    EXPECT_EQ(find(candidates, f.at(".cache/tool4/tmp")), nullptr);
     EXPECT_EQ(countOf(".cache/huggingface/hub/models--"), 2);
     EXPECT_EQ(countOf("big"), 2);
     const auto* long_ = find(candidates, f.at("p/long.txt"));
