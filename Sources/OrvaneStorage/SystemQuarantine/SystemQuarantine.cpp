@@ -285,7 +285,15 @@ std::vector<QuarantinedEntry> manifest(std::string_view root, std::string_view q
 std::variant<std::string, Refusal> quarantine(std::string_view path, std::string_view root,
                                               std::string_view stamp,
                                               std::string_view quarantineRoot, Date now) {
-    auto allowed = validateRemoval(path, root);
+    return quarantine(path, root, stamp, quarantineRoot, now,
+                      platform::InstalledPackageFiles::read(std::string(root)));
+}
+
+std::variant<std::string, Refusal> quarantine(std::string_view path, std::string_view root,
+                                              std::string_view stamp,
+                                              std::string_view quarantineRoot, Date now,
+                                              const platform::InstalledPackageFiles& packages) {
+    auto allowed = validateRemoval(path, root, packages);
     if (const auto* refusal = std::get_if<Refusal>(&allowed)) {
         return *refusal;
     }

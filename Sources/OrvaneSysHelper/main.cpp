@@ -1,0 +1,18 @@
+// kestrin-syshelper <verb> [arguments]: the few changes in system-owned areas that the
+// user's own processes may not make, as a one-shot command or as the root service ("serve").
+
+#include "OrvaneCore/Application/OpenFileLimit.hpp"
+#include "OrvaneSysHelper/SysHelperCommand.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    orvane::OpenFileLimit::raise(8192);
+    // Tests run the helper on a folder of their own; installed, it is started without this.
+    const char* root = std::getenv("KESTRIN_SYSHELPER_ROOT");
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    return orvane::runSysHelperCommand(arguments, root != nullptr ? root : "", stdout, stderr);
+}
