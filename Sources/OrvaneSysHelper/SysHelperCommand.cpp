@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 
 namespace orvane {
 namespace {
@@ -204,29 +205,21 @@ int runSysHelperCommand(const std::vector<std::string>& arguments, const std::st
     Run run(arguments.empty() ? std::vector<std::string>()
                               : std::vector<std::string>(arguments.begin() + 1, arguments.end()),
             root, output, errors);
-    if (verb == "scan") {
-        return run.scan();
-    }
-    if (verb == "serve") {
-        return run.serve();
-    }
-    if (verb == "quarantine") {
-        return run.quarantine();
-    }
-    if (verb == "delete-snapshot") {
-        return run.deleteSnapshot();
-    }
-    if (verb == "restore") {
-        return run.restore();
-    }
-    if (verb == "restore-all") {
-        return run.restoreAll();
-    }
-    if (verb == "empty-quarantine") {
-        return run.emptyQuarantine();
-    }
-    if (verb == "purge") {
-        return run.purge();
+    // Matched exactly, in this order.
+    constexpr std::pair<std::string_view, int (Run::*)()> verbs[] = {
+        {"scan", &Run::scan},
+        {"serve", &Run::serve},
+        {"quarantine", &Run::quarantine},
+        {"delete-snapshot", &Run::deleteSnapshot},
+        {"restore", &Run::restore},
+        {"restore-all", &Run::restoreAll},
+        {"empty-quarantine", &Run::emptyQuarantine},
+        {"purge", &Run::purge},
+    };
+    for (const auto& [name, action] : verbs) {
+        if (verb == name) {
+            return (run.*action)();
+        }
     }
     return run.unknownVerb();
 }
