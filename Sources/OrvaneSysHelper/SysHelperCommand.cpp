@@ -8,6 +8,7 @@
 #include "Platform/ChildProcess.hpp"
 
 #include <chrono>
+#include <exception>
 #include <string_view>
 #include <unistd.h>
 #include <utility>
@@ -217,8 +218,15 @@ int runSysHelperCommand(const std::vector<std::string>& arguments, const std::st
         {"purge", &Run::purge},
     };
     for (const auto& [name, action] : verbs) {
-        if (verb == name) {
+        if (verb != name) {
+            continue;
+        }
+        try {
             return (run.*action)();
+        } catch (const std::exception& error) {
+            // Out of memory or descriptors: said, never an abort without a word.
+            std::fprintf(errors, "kestrin-syshelper: %s\n", error.what());
+            return failure;
         }
     }
     return run.unknownVerb();

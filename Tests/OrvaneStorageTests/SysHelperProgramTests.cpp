@@ -2,12 +2,16 @@
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 #include "Platform/ChildProcess.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "Support/TestVolume.hpp"
 
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -63,7 +67,7 @@ protected:
                 variables.emplace_back(*entry);
             }
         }
-        variables.push_back("KESTRIN_SYSHELPER_ROOT=" + root.string());
+        variables.push_back("KESTRIN_SYSHELPER_ROOT=" + systemRoot);
         return variables;
     }
 
@@ -110,6 +114,8 @@ protected:
     std::string serviceManagerLog() const { return readText(root / "systemctl.log"); }
 
     TemporaryFolder root;
+    // The root the helper runs on: the scratch folder unless a test picks a volume.
+    std::string systemRoot = root.string();
 };
 
 TEST_F(SysHelperProgram, ChangingVerbsNeedTheRealUserToBeRoot) {
@@ -278,6 +284,38 @@ TEST_F(SysHelperProgram, EmptyingFreesWhatTheQuarantineHeld) {
     EXPECT_EQ(run({"empty-quarantine"}),
               (Outcome{0, "{\"emptied_bytes\":" + std::to_string(entries[0].bytes) + "}\n", ""}));
     EXPECT_FALSE(std::filesystem::exists(root.string() + SystemData::quarantineRoot()));
+}
+
+TEST_F(SysHelperProgram, AnIncompleteEmptyingFailsAndKeepsWhatStayedListed) {
+    std::string why;
+    const auto volume =
+        orvane::testing::TestVolume::make(orvane::testing::TestVolume::Kind::ext4, why);
+    if (!volume) {
+        GTEST_SKIP() << why;
+    }
+    systemRoot = volume->mountPoint();
+    writeFile(systemRoot + "/var/log/kept.log", "kept");
+    writeFile(systemRoot + "/var/log/gone.log", "gone");
+    ASSERT_EQ(run({"quarantine", stamp, "/var/log/kept.log", "/var/log/gone.log"}).status, 0);
+    // Not even root may delete an immutable file.
+    const std::string kept =
+        systemRoot + SystemData::quarantineRoot() + "/" + stamp + "/var/log/kept.log";
+    const int descriptor = ::open(kept.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    int flags = 0;
+    ASSERT_EQ(::ioctl(descriptor, FS_IOC_GETFLAGS, &flags), 0);
+    flags |= FS_IMMUTABLE_FL;
+    ASSERT_EQ(::ioctl(descriptor, FS_IOC_SETFLAGS, &flags), 0);
+
+    EXPECT_EQ(run({"empty-quarantine"}),
+              (Outcome{1, "", "the system quarantine could not be emptied completely\n"}));
+    const auto left = SystemData::manifest(systemRoot, SystemData::quarantineRoot());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].original, "/var/log/kept.log");
+
+    flags &= ~FS_IMMUTABLE_FL;
+    EXPECT_EQ(::ioctl(descriptor, FS_IOC_SETFLAGS, &flags), 0);
+    ::close(descriptor);
 }
 
 TEST_F(SysHelperProgram, SnapshotsAreDeletedByTheToolWithItsOutputAndStatus) {
