@@ -58,6 +58,23 @@ void measureTreeWithinBudget(benchmark::State& state) {
 }
 BENCHMARK(measureTreeWithinBudget)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
+// The package manager's file lists of this machine, read once per helper request that moves
+// items, and one removal check with them at hand.
+void readPackageLists(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(orvane::platform::InstalledPackageFiles::read(""));
+    }
+}
+BENCHMARK(readPackageLists)->Unit(benchmark::kMillisecond);
+
+void checkRemovalWithPackageLists(benchmark::State& state) {
+    const auto packages = orvane::platform::InstalledPackageFiles::read("");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(orvane::SystemData::validateRemoval("/opt/absent", "", packages));
+    }
+}
+BENCHMARK(checkRemovalWithPackageLists)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

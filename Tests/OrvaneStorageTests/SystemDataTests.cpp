@@ -164,6 +164,96 @@ TEST_F(ValidateRemoval, AnItemBelongsToTheInnermostRemovableArea) {
     EXPECT_EQ(std::get<Area>(outer).path, "/var/log");
 }
 
+// A system root with the package manager's file lists and the folders it and systemd keep.
+class PackageOwnedRemoval : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* file : {"var/lib/dpkg/status",
+                                 "var/lib/apt/lists/x",
+                                 "var/lib/systemd/timers/t",
+                                 "var/lib/ucf/hashfile",
+                                 "var/cache/apt/pkgcache.bin",
+                                 "var/cache/debconf/config.dat",
+                                 "var/cache/apt/archives/tool_1.0_amd64.deb",
+                                 "var/lib/postgresql/15/main/base",
+                                 "var/lib/postgresql-old/data",
+                                 "var/lib/leftover/state",
+                                 "opt/vendor/app/bin/app",
+                                 "opt/vendor/notes.txt",
+                                 "opt/mine/tool",
+                                 "usr/share/applications/tool.desktop",
+                                 "usr/share/applications/mimeinfo.cache",
+                                 "etc/systemd/system/mine.service",
+                                 "etc/systemd/system/shipped.service",
+                                 "etc/systemd/system/ltd.vorn.kestrin.charged.service",
+                                 "etc/systemd/user/default.target.wants/x.service",
+                                 "var/log/dpkg.log"}) {
+            writeBytes(root / file, 10);
+        }
+        root.makeFolder("etc/systemd/system/multi-user.target.wants");
+        root.makeFolder("etc/systemd/system/sockets.target.requires");
+        root.makeFolder("etc/systemd/system/x.target.upholds");
+        const std::pair<const char*, const char*> lists[] = {
+            {"postgresql-15:amd64.list", "/.\n/var\n/var/lib\n/var/lib/postgresql\n"},
+            {"vendor-app.list",
+             "/.\n/opt\n/opt/vendor\n/opt/vendor/app\n/opt/vendor/app/bin/app\n"},
+            {"tool.list", "/.\n/usr/share/applications/tool.desktop\n/etc/systemd/system/"
+                          "shipped.service"},
+            // Only lists count.
+            {"leftover.md5sums", "0123 var/lib/leftover/state\n"},
+        };
+        root.makeFolder("var/lib/dpkg/info");
+        for (const auto& [name, text] : lists) {
+            std::ofstream(root / (std::string("var/lib/dpkg/info/") + name)) << text;
+        }
+    }
+
+    TemporaryFolder root;
+};
+
+TEST_F(PackageOwnedRemoval, RefusesWhatAPackageListsAndWhatTheManagersKeep) {
+    const RefusalCase cases[] = {
+        {"/var/lib/dpkg", Refusal::managedBySystem("dpkg")},
+        {"/var/lib/dpkg/status", Refusal::managedBySystem("dpkg")},
+        {"/var/lib/apt/lists", Refusal::managedBySystem("apt")},
+        {"/var/lib/systemd", Refusal::managedBySystem("systemd")},
+        {"/var/lib/ucf", Refusal::managedBySystem("ucf")},
+        {"/var/cache/apt", Refusal::managedBySystem("apt")},
+        {"/var/cache/debconf", Refusal::managedBySystem("debconf")},
+        {"/etc/systemd/system/multi-user.target.wants",
+         Refusal::managedBySystem("multi-user.target.wants")},
+        {"/etc/systemd/system/sockets.target.requires",
+         Refusal::managedBySystem("sockets.target.requires")},
+        {"/etc/systemd/system/x.target.upholds", Refusal::managedBySystem("x.target.upholds")},
+        {"/etc/systemd/user/default.target.wants/x.service",
+         Refusal::managedBySystem("default.target.wants")},
+        {"/etc/systemd/system/ltd.vorn.kestrin.charged.service", Refusal::protectedName("Kestrin")},
+        // Listed itself, or holding something listed; the package's name without its
+        // architecture.
+        {"/var/lib/postgresql", Refusal::ownedByPackage("postgresql-15")},
+        {"/opt/vendor", Refusal::ownedByPackage("vendor-app")},
+        {"/opt/vendor/app/bin/app", Refusal::ownedByPackage("vendor-app")},
+        {"/usr/share/applications/tool.desktop", Refusal::ownedByPackage("tool")},
+        {"/etc/systemd/system/shipped.service", Refusal::ownedByPackage("tool")},
+        // Beside what is listed, and what no list names.
+        {"/var/lib/postgresql-old", std::nullopt},
+        {"/opt/vendor/notes.txt", std::nullopt},
+        {"/opt/mine", std::nullopt},
+        {"/var/lib/leftover", std::nullopt},
+        {"/usr/share/applications/mimeinfo.cache", std::nullopt},
+        {"/etc/systemd/system/mine.service", std::nullopt},
+        {"/var/cache/apt/archives/tool_1.0_amd64.deb", std::nullopt},
+        {"/var/log/dpkg.log", std::nullopt},
+    };
+    const auto packages = platform::InstalledPackageFiles::read(root.string());
+    for (const RefusalCase& entry : cases) {
+        EXPECT_EQ(removalRefusal(entry.path, root.string()), entry.refusal) << entry.path;
+        const auto withLists = validateRemoval(entry.path, root.string(), packages);
+        const auto* refusal = std::get_if<Refusal>(&withLists);
+        EXPECT_EQ(refusal ? std::optional(*refusal) : std::nullopt, entry.refusal) << entry.path;
+    }
+}
+
 TEST(SystemDataRefusal, SentencesAndReasons) {
     const std::pair<Refusal, const char*> sentences[] = {
         {Refusal::protectedName("com.apple.Safari"),
@@ -174,6 +264,11 @@ TEST(SystemDataRefusal, SentencesAndReasons) {
         {Refusal::isAreaItself(), "an area itself is never removed, only items inside it"},
         {Refusal::symlinkInPath(), "a symbolic link is on the way to the item"},
         {Refusal::missing(), "the item no longer exists"},
+        {Refusal::managedBySystem("dpkg"),
+         "dpkg belongs to the package manager or the service manager and is left alone"},
+        {Refusal::ownedByPackage("postgresql-15"),
+         "it belongs to the installed package postgresql-15: remove that package with the package "
+         "manager instead"},
         {Refusal::protectedBySystem(),
          "macOS protects it with System Integrity Protection: no app can move or delete it, not "
          "even with your administrator password"},

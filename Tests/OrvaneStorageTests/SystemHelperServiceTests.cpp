@@ -441,8 +441,11 @@ TEST(SystemHelperClient, AServerNotRunningAsRootIsNotBelieved) {
         ::_exit(serve(
             path, "", [](uid_t) { return true; }, [] { return false; }, {}));
     }
-    while (!std::filesystem::exists(path)) {
-        std::this_thread::yield();
+    // The socket file appears at bind, before the server listens: wait for an answer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!send(Request{.cmd = "ping"}, path, 2, false) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(send(Request{.cmd = "ping"}, path, 2, true), std::nullopt);
     EXPECT_TRUE(send(Request{.cmd = "ping"}, path, 2, false));

@@ -144,6 +144,20 @@ TEST_F(SystemQuarantineTest, RestorePutsBackOnlyToAFreePlaceWithItsFolder) {
     EXPECT_EQ(manifest(root.string(), qroot).size(), 2u);
 }
 
+TEST_F(SystemQuarantineTest, ALinkInPlaceOfTheOriginalsFolderIsNotFollowedBack) {
+    put("/var/tmp/shared/b.log");
+    moveIn("/var/tmp/shared/b.log");
+    // Whoever may write the temporary folder puts a link where the item's folder was.
+    std::filesystem::remove_all(root / "var/tmp/shared");
+    root.makeFolder("etc/cron.d");
+    std::filesystem::create_directory_symlink(root / "etc/cron.d", root / "var/tmp/shared");
+
+    EXPECT_EQ(restore(stamp, "/var/tmp/shared/b.log", root.string(), qroot),
+              RestoreFailure::notAllowed("a symbolic link is on the way to the item"));
+    EXPECT_FALSE(exists(root / "etc/cron.d/b.log"));
+    EXPECT_EQ(manifest(root.string(), qroot).size(), 1u);
+}
+
 TEST_F(SystemQuarantineTest, ForgedEntriesAreNeitherRestoredNorPurged) {
     root.makeFolder(qroot.substr(1));
     const std::vector<QuarantinedEntry> forged = {

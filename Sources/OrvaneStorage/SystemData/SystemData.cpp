@@ -6,6 +6,7 @@
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/PlaceMap.hpp"
 #include "Platform/SwapTable.hpp"
+#include "Platform/SystemManagedNames.hpp"
 #include "Platform/UnchangeableFlag.hpp"
 
 #include <algorithm>
@@ -60,6 +61,9 @@ const std::vector<Area>& namedAreas() {
 constexpr std::string_view virtualMemoryFolder = "/private/var/vm";
 constexpr std::string_view sharedFolder = "/Users/Shared";
 constexpr std::string_view productName = "Kestrin";
+// The product's own services (the system helper and the charge daemon): stopping the helper's
+// unit to move it would stop the helper in the middle of the request.
+constexpr std::string_view productLabelPrefix = "ltd.vorn.kestrin.";
 
 // The places here of one named folder; the named path itself when it has none. Places in
 // a home folder are left out: System Data lies outside every home folder.
@@ -133,6 +137,23 @@ struct DirectoryCloser {
     void operator()(DIR* stream) const { ::closedir(stream); }
 };
 using DirectoryStream = std::unique_ptr<DIR, DirectoryCloser>;
+
+// The folders of launch jobs, where the product's services are named by their label.
+const std::vector<std::string>& jobFolders() {
+    static const std::vector<std::string> places =
+        placesOfAll({"/Library/LaunchAgents", "/Library/LaunchDaemons"});
+    return places;
+}
+
+// The package that owns `path` or something below it.
+std::optional<std::string> packageOwning(std::string_view path,
+                                         const platform::InstalledPackageFiles& packages) {
+    if (auto owner = packages.ownerOf(path)) {
+        return owner;
+    }
+    const auto below = PathUtil::subtreeRange(path);
+    return below ? packages.firstOwnerBetween(below->after, below->before) : std::nullopt;
+}
 
 bool contains(const std::vector<std::string>& list, std::string_view text) {
     return std::find(list.begin(), list.end(), text) != list.end();
@@ -287,6 +308,11 @@ std::vector<Item> scan(std::string_view root, std::int64_t minBytes, Date now,
 }
 
 std::variant<Area, Refusal> validateRemoval(std::string_view path, std::string_view root) {
+    return validateRemoval(path, root, platform::InstalledPackageFiles::read(std::string(root)));
+}
+
+std::variant<Area, Refusal> validateRemoval(std::string_view path, std::string_view root,
+                                            const platform::InstalledPackageFiles& packages) {
     // Only the normal form itself: no "." or ".." component, no doubled or trailing slash,
     // no NUL byte anywhere in the text.
     if (const auto normal = PathUtil::normalize(path); !normal || *normal != path || path == "/") {
@@ -325,6 +351,15 @@ std::variant<Area, Refusal> validateRemoval(std::string_view path, std::string_v
     }
     if (contains(productFolders(), PathUtil::join(chosen->path, component))) {
         return Refusal::protectedName(std::string(productName));
+    }
+    if (contains(jobFolders(), chosen->path) && component.starts_with(productLabelPrefix)) {
+        return Refusal::protectedName(std::string(productName));
+    }
+    if (platform::isManagedBySystem(chosen->path, component)) {
+        return Refusal::managedBySystem(component);
+    }
+    if (auto owner = packageOwning(path, packages)) {
+        return Refusal::ownedByPackage(std::move(*owner));
     }
     // From the top down, so that the first problem on the way is the one reported.
     std::size_t end = 0;

@@ -4,6 +4,7 @@
 #include "OrvaneStorage/SystemData/SystemDataArea.hpp"
 #include "OrvaneStorage/SystemData/SystemDataItem.hpp"
 #include "OrvaneStorage/SystemData/SystemDataRefusal.hpp"
+#include "Platform/InstalledPackageFiles.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -49,8 +50,12 @@ Measured measure(std::string_view path, std::int64_t& budget);
 // measure's bytes with a budget of 2,000,000 entries.
 std::int64_t sizeOnDisk(std::string_view path);
 
-// The area that allows removing the item at `path` (without the root), or why not.
+// The area that allows removing the item at `path` (without the root), or why not. Here an
+// item that an installed package lists, or that holds something a package lists, is refused
+// too; the form without `packages` reads the package lists below the root for this one call.
 std::variant<Area, Refusal> validateRemoval(std::string_view path, std::string_view root);
+std::variant<Area, Refusal> validateRemoval(std::string_view path, std::string_view root,
+                                            const platform::InstalledPackageFiles& packages);
 
 // validateRemoval's refusal alone; nothing when the removal is allowed.
 std::optional<Refusal> removalRefusal(std::string_view path, std::string_view root);

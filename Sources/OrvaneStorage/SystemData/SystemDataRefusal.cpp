@@ -21,6 +21,12 @@ std::string Refusal::description() const {
     case Case::protectedBySystem:
         return "macOS protects it with System Integrity Protection: no app can move or delete "
                "it, not even with your administrator password";
+    case Case::managedBySystem:
+        return payload_ +
+               " belongs to the package manager or the service manager and is left alone";
+    case Case::ownedByPackage:
+        return "it belongs to the installed package " + payload_ +
+               ": remove that package with the package manager instead";
     }
     return {};
 }

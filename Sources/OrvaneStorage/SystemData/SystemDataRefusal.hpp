@@ -16,6 +16,8 @@ public:
         symlinkInPath,
         missing,
         protectedBySystem,
+        managedBySystem,
+        ownedByPackage,
     };
 
     // The item's name marks it as the system's own (or the product's).
@@ -33,8 +35,18 @@ public:
     // Here: the item or its folder is immutable or append-only, so not even root may move it.
     static Refusal protectedBySystem() { return Refusal(Case::protectedBySystem, {}); }
 
+    // Here: the package manager or the service manager keeps the item for itself.
+    static Refusal managedBySystem(std::string name) {
+        return Refusal(Case::managedBySystem, std::move(name));
+    }
+    // Here: an installed package lists the item or something inside it.
+    static Refusal ownedByPackage(std::string package) {
+        return Refusal(Case::ownedByPackage, std::move(package));
+    }
+
     Case refusalCase() const { return case_; }
-    // The name of protectedName, the reason of moveFailed, empty otherwise.
+    // The name of protectedName and managedBySystem, the reason of moveFailed, the package of
+    // ownedByPackage, empty otherwise.
     const std::string& payload() const { return payload_; }
 
     // The sentence shown to the user unchanged.

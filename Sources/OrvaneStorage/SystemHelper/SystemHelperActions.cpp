@@ -11,11 +11,11 @@ namespace orvane::SystemHelperService {
 namespace {
 
 constexpr auto toolTimeout = std::chrono::seconds(60);
-constexpr const char* serviceManager = "/usr/bin/systemctl";
 
 // Runs a tool with its output dropped; its exit status, or nothing when it could not start
 // or did not end in time.
-std::optional<int> runQuietly(const char* program, const std::vector<std::string>& arguments) {
+std::optional<int> runQuietly(const std::string& program,
+                              const std::vector<std::string>& arguments) {
     try {
         platform::RunOptions options;
         options.standardError = platform::Redirection::nullDevice();
@@ -31,31 +31,47 @@ std::optional<int> runQuietly(const char* program, const std::vector<std::string
     }
 }
 
-std::string replacedAll(std::string text, std::string_view what) {
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at)) {
-        text.erase(at, what.size());
-    }
-    return text;
+bool deleteSnapshotUnder(const std::string& root, const std::string& name) {
+    // This system keeps no Time Machine snapshots; without the tool the deletion fails.
+    return runQuietly(snapshotTool(root), {"deletelocalsnapshots", snapshotDate(name)}) == 0;
+}
+
+void runServiceManager(const std::string& root, const char* verb, const std::string& unitPath) {
+    runQuietly(serviceManagerTool(root), {verb, "--", PathUtil::lastComponent(unitPath)});
 }
 
 } // namespace
 
+std::string snapshotTool(const std::string& root) {
+    return root + "/usr/bin/tmutil";
+}
+
+std::string serviceManagerTool(const std::string& root) {
+    return root + "/usr/bin/systemctl";
+}
+
 bool tmutilDelete(const std::string& name) {
-    const std::string date = replacedAll(replacedAll(name, "com.apple.TimeMachine."), ".local");
-    // This system keeps no Time Machine snapshots; without the tool the deletion fails.
-    return runQuietly("/usr/bin/tmutil", {"deletelocalsnapshots", date}) == 0;
+    return deleteSnapshotUnder("", name);
 }
 
 void bootoutDaemon(const std::string& unitPath) {
-    runQuietly(serviceManager, {"stop", "--", PathUtil::lastComponent(unitPath)});
+    runServiceManager("", "stop", unitPath);
 }
 
 void bootstrapDaemon(const std::string& unitPath) {
-    runQuietly(serviceManager, {"start", "--", PathUtil::lastComponent(unitPath)});
+    runServiceManager("", "start", unitPath);
 }
 
 Actions Actions::standard() {
-    return Actions{&tmutilDelete, &bootoutDaemon, &bootstrapDaemon};
+    return under("");
+}
+
+Actions Actions::under(const std::string& root) {
+    return Actions{
+        [root](const std::string& name) { return deleteSnapshotUnder(root, name); },
+        [root](const std::string& unitPath) { runServiceManager(root, "stop", unitPath); },
+        [root](const std::string& unitPath) { runServiceManager(root, "start", unitPath); },
+    };
 }
 
 bool isAdministrator(uid_t uid) {

@@ -20,28 +20,8 @@ Response quarantineItems(const Request& request, const std::string& root, const 
         request.paths->empty() || request.paths->size() > maximumPaths) {
         return Response::failure(std::string(Text::quarantineArguments));
     }
-    std::vector<MoveResult> moved;
-    for (const std::string& path : *request.paths) {
-        bool stopped = false;
-        if (path.starts_with(daemonFolder()) &&
-            std::holds_alternative<SystemData::Area>(SystemData::validateRemoval(path, root))) {
-            actions.stopDaemon(path);
-            stopped = true;
-        }
-        auto outcome =
-            SystemData::quarantine(path, root, *request.stamp, quarantineRoot(), Date::now());
-        if (auto* destination = std::get_if<std::string>(&outcome)) {
-            moved.push_back(MoveResult{.path = path, .movedTo = std::move(*destination)});
-        } else {
-            if (stopped) {
-                actions.startDaemon(path);
-            }
-            moved.push_back(MoveResult{
-                .path = path, .refused = std::get<SystemData::Refusal>(outcome).description()});
-        }
-    }
     Response response = Response::success();
-    response.moved = std::move(moved);
+    response.moved = quarantinePaths(*request.paths, *request.stamp, root, actions);
     return response;
 }
 
@@ -102,6 +82,35 @@ Response respond(const Request& request, const std::string& root, const Actions&
 
 } // namespace
 
+std::vector<MoveResult> quarantinePaths(const std::vector<std::string>& paths,
+                                        const std::string& stamp, const std::string& root,
+                                        const Actions& actions) {
+    const auto packages = platform::InstalledPackageFiles::read(root);
+    std::vector<MoveResult> moved;
+    moved.reserve(paths.size());
+    for (const std::string& path : paths) {
+        bool stopped = false;
+        if (path.starts_with(daemonFolder()) &&
+            std::holds_alternative<SystemData::Area>(
+                SystemData::validateRemoval(path, root, packages))) {
+            actions.stopDaemon(path);
+            stopped = true;
+        }
+        auto outcome =
+            SystemData::quarantine(path, root, stamp, quarantineRoot(), Date::now(), packages);
+        if (auto* destination = std::get_if<std::string>(&outcome)) {
+            moved.push_back(MoveResult{.path = path, .movedTo = std::move(*destination)});
+        } else {
+            if (stopped) {
+                actions.startDaemon(path);
+            }
+            moved.push_back(MoveResult{
+                .path = path, .refused = std::get<SystemData::Refusal>(outcome).description()});
+        }
+    }
+    return moved;
+}
+
 Response handle(const Request& request, const std::string& root, const Actions& actions) {
     try {
         return respond(request, root, actions);
@@ -131,6 +140,17 @@ bool isSnapshotName(std::string_view name) {
         }
     }
     return true;
+}
+
+std::string snapshotDate(std::string_view name) {
+    std::string date(name);
+    for (const std::string_view part :
+         {std::string_view("com.apple.TimeMachine."), std::string_view(".local")}) {
+        for (auto at = date.find(part); at != std::string::npos; at = date.find(part, at)) {
+            date.erase(at, part.size());
+        }
+    }
+    return date;
 }
 
 } // namespace orvane::SystemHelperService

@@ -54,6 +54,8 @@ inline constexpr std::size_t socketPathLimit = 103;
 
 // Whether a snapshot name is a Time Machine local snapshot's.
 bool isSnapshotName(std::string_view name);
+// The date of such a name: the name without "com.apple.TimeMachine." and ".local".
+std::string snapshotDate(std::string_view name);
 
 using Authorize = std::function<bool(uid_t)>;
 using Stop = std::function<bool()>;
@@ -68,8 +70,15 @@ struct Actions {
     // Starts it again when the file then could not be moved.
     DaemonAction startDaemon;
 
+    // With the tools of the running system.
     static Actions standard();
+    // With the tools below a system root: root + "/usr/bin/systemctl" and so on.
+    static Actions under(const std::string& root);
 };
+
+// Where the snapshot and service tools lie below a system root.
+std::string snapshotTool(const std::string& root);
+std::string serviceManagerTool(const std::string& root);
 
 // Root, or a member of "admin", "sudo" or "wheel" (every group of the user is read).
 bool isAdministrator(uid_t uid);
@@ -84,6 +93,14 @@ int serve(
     const Authorize& authorize = Authorize(&isAdministrator),
     const Stop& stop = [] { return false; }, const Actions& actions = Actions::standard(),
     std::chrono::milliseconds timeout = connectionTimeout);
+
+// Moves each path in order into the system quarantine under `stamp`, reading the installed
+// packages' files once for all of them. A service whose unit file may be moved is stopped
+// first, and started again when the file then stays. Never throws for one item: a failure is
+// that item's refusal.
+std::vector<MoveResult> quarantinePaths(const std::vector<std::string>& paths,
+                                        const std::string& stamp, const std::string& root,
+                                        const Actions& actions);
 
 // The response to one decoded request. Never throws.
 Response handle(const Request& request, const std::string& root,

@@ -1,6 +1,7 @@
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneStorage/FileAccess/SafeFS.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/FileDescriptor.hpp"
@@ -244,6 +245,44 @@ bool removeAll(const std::string& path) {
     return removeBelow(folder.get(), PathUtil::lastComponent(path).c_str(), status.st_dev);
 }
 
+// The folder of a path below the root, reached from "/" one component at a time without
+// following a link: a link swapped in on the way after the checks makes it fail instead of
+// redirecting what root then moves. The errno of the failed step when it cannot be reached.
+std::variant<SafeFS::Parent, int> reachParent(const std::string& fullPath) {
+    try {
+        return SafeFS().openParent(fullPath);
+    } catch (const SafeFS::Failure& failure) {
+        return failure.code();
+    }
+}
+
+// Whether a folder on the way from the root to `path` is a symbolic link (what made a walk
+// without following links fail, rather than a folder that is gone).
+bool linkOnTheWay(std::string_view root, std::string_view path) {
+    for (auto end = path.find('/', 1); end != std::string_view::npos;
+         end = path.find('/', end + 1)) {
+        struct stat status {};
+        if (::lstat(joined(root, path.substr(0, end)).c_str(), &status) != 0) {
+            return false;
+        }
+        if (S_ISLNK(status.st_mode)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Why an item whose folder could not be reached stays where it is.
+Refusal unreachable(int error, std::string_view root, std::string_view path) {
+    if (linkOnTheWay(root, path)) {
+        return Refusal::symlinkInPath();
+    }
+    if (SafeFS::meansGone(error)) {
+        return Refusal::missing();
+    }
+    return Refusal::moveFailed(platform::errorMessage(error));
+}
+
 } // namespace
 
 const std::string& quarantineRoot() {
@@ -285,7 +324,15 @@ std::vector<QuarantinedEntry> manifest(std::string_view root, std::string_view q
 std::variant<std::string, Refusal> quarantine(std::string_view path, std::string_view root,
                                               std::string_view stamp,
                                               std::string_view quarantineRoot, Date now) {
-    auto allowed = validateRemoval(path, root);
+    return quarantine(path, root, stamp, quarantineRoot, now,
+                      platform::InstalledPackageFiles::read(std::string(root)));
+}
+
+std::variant<std::string, Refusal> quarantine(std::string_view path, std::string_view root,
+                                              std::string_view stamp,
+                                              std::string_view quarantineRoot, Date now,
+                                              const platform::InstalledPackageFiles& packages) {
+    auto allowed = validateRemoval(path, root, packages);
     if (const auto* refusal = std::get_if<Refusal>(&allowed)) {
         return *refusal;
     }
@@ -297,14 +344,20 @@ std::variant<std::string, Refusal> quarantine(std::string_view path, std::string
     const std::string destination = stampFolder + std::string(path);
     const std::string source = joined(root, path);
 
-    struct stat status {};
-    if (::lstat(source.c_str(), &status) != 0) {
+    auto reached = reachParent(source);
+    if (const int* error = std::get_if<int>(&reached)) {
+        return unreachable(*error, root, path);
+    }
+    const SafeFS::Parent& from = std::get<SafeFS::Parent>(reached);
+    const auto examined = SafeFS().identity(from.fd.get(), from.name);
+    if (!examined) {
         return Refusal::missing();
     }
-    const bool isDirectory = S_ISDIR(status.st_mode);
-    std::int64_t budget = 2'000'000;
-    const std::int64_t bytes = measure(source, budget).bytes;
+    if (examined->isSymlink) {
+        return Refusal::symlinkInPath();
+    }
 
+    // The quarantine's own folders lie where only root may write.
     int error = makeQuarantineFolder(root, quarantineRoot);
     if (error == 0) {
         error = makeFolders(folder, stamp, 0700);
@@ -316,8 +369,13 @@ std::variant<std::string, Refusal> quarantine(std::string_view path, std::string
     if (error != 0) {
         return Refusal::moveFailed(platform::errorMessage(error));
     }
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) !=
-        0) {
+    auto place = reachParent(destination);
+    if (const int* placeError = std::get_if<int>(&place)) {
+        return Refusal::moveFailed(platform::errorMessage(*placeError));
+    }
+    const SafeFS::Parent& into = std::get<SafeFS::Parent>(place);
+    if (::renameat2(from.fd.get(), from.name.c_str(), into.fd.get(), into.name.c_str(),
+                    RENAME_NOREPLACE) != 0) {
         const int renameError = errno;
         if (renameError == EPERM) {
             return Refusal::protectedBySystem();
@@ -327,6 +385,12 @@ std::variant<std::string, Refusal> quarantine(std::string_view path, std::string
         }
         return Refusal::moveFailed(platform::errorMessage(renameError));
     }
+    // Measured where it now lies, out of reach of anyone but root: what was moved is what
+    // counts, whatever stood at the name when it was examined.
+    std::int64_t budget = 2'000'000;
+    const std::int64_t bytes = measure(destination, budget).bytes;
+    const auto moved = SafeFS().identity(into.fd.get(), into.name);
+    const bool isDirectory = moved ? moved->identity.isDirectory : examined->identity.isDirectory;
     const QuarantinedEntry entry{std::string(stamp), std::string(path), bytes, isDirectory, now};
     changeManifest(folder, [&](std::vector<QuarantinedEntry>& entries) {
         entries.push_back(entry);
@@ -354,16 +418,27 @@ std::optional<RestoreFailure> restore(std::string_view stamp, std::string_view o
     if (!exists(source)) {
         return RestoreFailure::notInQuarantine();
     }
-    const std::string target = joined(root, original);
-    if (exists(target)) {
+    // The original's folder is reached without following links: a folder that others may
+    // write could have been replaced by a link to a place the item must never land in.
+    auto reached = reachParent(joined(root, original));
+    if (const int* error = std::get_if<int>(&reached)) {
+        if (linkOnTheWay(root, original)) {
+            return RestoreFailure::notAllowed(Refusal::symlinkInPath().description());
+        }
+        return SafeFS::meansGone(*error) ? RestoreFailure::parentMissing()
+                                         : RestoreFailure::failed();
+    }
+    const SafeFS::Parent& into = std::get<SafeFS::Parent>(reached);
+    if (SafeFS().identity(into.fd.get(), into.name)) {
         return RestoreFailure::originalLocationTaken();
     }
-    struct stat parentStatus {};
-    const std::string parent = joined(root, PathUtil::parent(original).value_or("/"));
-    if (::stat(parent.c_str(), &parentStatus) != 0 || !S_ISDIR(parentStatus.st_mode)) {
-        return RestoreFailure::parentMissing();
+    auto stored = reachParent(source);
+    if (!std::holds_alternative<SafeFS::Parent>(stored)) {
+        return RestoreFailure::failed();
     }
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    const SafeFS::Parent& from = std::get<SafeFS::Parent>(stored);
+    if (::renameat2(from.fd.get(), from.name.c_str(), into.fd.get(), into.name.c_str(),
+                    RENAME_NOREPLACE) != 0) {
         return errno == EEXIST ? RestoreFailure::originalLocationTaken() : RestoreFailure::failed();
     }
     changeManifest(folder, [&](std::vector<QuarantinedEntry>& entries) {

@@ -4,6 +4,7 @@
 #include "OrvaneStorage/SystemData/SystemDataRefusal.hpp"
 #include "OrvaneStorage/SystemQuarantine/QuarantinedEntry.hpp"
 #include "OrvaneStorage/SystemQuarantine/RestoreFailure.hpp"
+#include "Platform/InstalledPackageFiles.hpp"
 
 #include <cstdint>
 #include <string>
@@ -31,10 +32,15 @@ std::vector<QuarantinedEntry> manifest(std::string_view root, std::string_view q
 
 // Moves the item at `path` into the stamp's folder and records it. Returns where it now
 // lies (with the root), or why it stayed. An item already at the destination is kept and
-// the move refused.
+// the move refused. `packages` are the installed packages' files for validateRemoval; the
+// form without them reads them below the root for this one item.
 std::variant<std::string, Refusal> quarantine(std::string_view path, std::string_view root,
                                               std::string_view stamp,
                                               std::string_view quarantineRoot, Date now);
+std::variant<std::string, Refusal> quarantine(std::string_view path, std::string_view root,
+                                              std::string_view stamp,
+                                              std::string_view quarantineRoot, Date now,
+                                              const platform::InstalledPackageFiles& packages);
 
 // Puts an entry back where it came from, never over something that is there now.
 std::optional<RestoreFailure> restore(std::string_view stamp, std::string_view original,

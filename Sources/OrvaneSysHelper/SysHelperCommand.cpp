@@ -1,0 +1,235 @@
+#include "OrvaneSysHelper/SysHelperCommand.hpp"
+
+#include "OrvaneCore/JSON/JSONValue.hpp"
+#include "OrvaneCore/Time/Date.hpp"
+#include "OrvaneStorage/SystemData/SystemData.hpp"
+#include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
+#include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
+#include "Platform/ChildProcess.hpp"
+
+#include <chrono>
+#include <exception>
+#include <string_view>
+#include <unistd.h>
+#include <utility>
+
+namespace orvane {
+namespace {
+
+namespace Helper = SystemHelperService;
+
+enum Status : int {
+    success = 0,
+    failure = 1,
+    usage = 64,
+    toolMissing = 70,
+    notRoot = 77,
+};
+
+constexpr std::string_view usageLine =
+    "kestrin-syshelper: scan | quarantine <stamp> <path>... | restore <stamp> <path> | "
+    "restore-all | purge <stamp> <path> | delete-snapshot <name> | empty-quarantine";
+constexpr std::string_view needsAdministrator = "needs administrator rights";
+constexpr std::int64_t scanMinimumBytes = 1'048'576;
+constexpr std::int64_t scanEntryBudget = 3'000'000;
+// Deleting a snapshot takes seconds; a tool that hangs still ends the run.
+constexpr auto snapshotToolTimeout = std::chrono::minutes(10);
+
+// One verb's run: its arguments after the verb and where it writes.
+class Run {
+public:
+    Run(std::vector<std::string> arguments, std::string root, std::FILE* output, std::FILE* errors)
+        : arguments_(std::move(arguments)), root_(std::move(root)), output_(output),
+          errors_(errors) {}
+
+    int scan() {
+        emit(JSONValue::from(
+            SystemData::scan(root_, scanMinimumBytes, Date::now(), scanEntryBudget)));
+        return success;
+    }
+
+    int serve() {
+        if (!isRoot()) {
+            return fail("serve needs to run as root (it is started by launchd)", notRoot);
+        }
+        // 0 only after a stop, which never comes; socketFailed when the socket cannot be set up.
+        return Helper::serve(
+            root_ + Helper::socketPath(), root_, Helper::Authorize(&Helper::isAdministrator),
+            [] { return false; }, Helper::Actions::under(root_));
+    }
+
+    int quarantine() {
+        if (!isRoot()) {
+            return fail("quarantine needs administrator rights", notRoot);
+        }
+        if (arguments_.size() < 2) {
+            return fail("usage: quarantine <stamp> <path>...", usage);
+        }
+        if (!SystemData::isValidStamp(arguments_[0])) {
+            return fail("bad stamp", usage);
+        }
+        const std::vector<std::string> paths(arguments_.begin() + 1, arguments_.end());
+        emit(JSONValue::from(
+            Helper::quarantinePaths(paths, arguments_[0], root_, Helper::Actions::under(root_))));
+        return success;
+    }
+
+    int deleteSnapshot() {
+        if (!isRoot()) {
+            return fail(needsAdministrator, notRoot);
+        }
+        if (arguments_.size() != 1 || !Helper::isSnapshotName(arguments_[0])) {
+            return fail(Helper::Text::snapshotName, usage);
+        }
+        std::fflush(output_);
+        std::fflush(errors_);
+        try {
+            // Its output and errors are the run's own.
+            platform::LaunchOptions options;
+            options.standardOutput = platform::Redirection::inherit();
+            options.standardError = platform::Redirection::inherit();
+            platform::ChildProcess tool(
+                Helper::snapshotTool(root_),
+                {"deletelocalsnapshots", Helper::snapshotDate(arguments_[0])}, options);
+            if (!tool.waitFor(snapshotToolTimeout)) {
+                return fail("tmutil did not finish in time and was stopped", failure);
+            }
+            const auto ended = tool.termination();
+            if (!ended) {
+                return failure;
+            }
+            // A signal ends it as a shell reports it.
+            return ended->reason == platform::Termination::Reason::exit ? ended->status
+                                                                        : 128 + ended->status;
+        } catch (const platform::LaunchError&) {
+            return fail("could not run tmutil", toolMissing);
+        }
+    }
+
+    int restore() {
+        if (!isRoot()) {
+            return fail(needsAdministrator, notRoot);
+        }
+        if (arguments_.size() != 2) {
+            return fail("usage: restore <stamp> <original path>", usage);
+        }
+        if (const auto refused = SystemData::restore(arguments_[0], arguments_[1], root_,
+                                                     SystemData::quarantineRoot())) {
+            return fail(refused->description(), failure);
+        }
+        emit(JSONValue::object({{"restored", JSONValue::from(true)}}));
+        return success;
+    }
+
+    int restoreAll() {
+        if (!isRoot()) {
+            return fail(needsAdministrator, notRoot);
+        }
+        std::int64_t restored = 0;
+        std::vector<std::string> failed;
+        for (const auto& entry : SystemData::manifest(root_, SystemData::quarantineRoot())) {
+            const auto refused = SystemData::restore(entry.stamp, entry.original, root_,
+                                                     SystemData::quarantineRoot());
+            if (refused) {
+                failed.push_back(entry.original + ": " + refused->description());
+            } else {
+                ++restored;
+            }
+        }
+        emit(JSONValue::object(
+            {{"failed", JSONValue::from(failed)}, {"restored", JSONValue::from(restored)}}));
+        return failed.empty() ? success : failure;
+    }
+
+    int emptyQuarantine() {
+        if (!isRoot()) {
+            return fail(needsAdministrator, notRoot);
+        }
+        const auto freed = SystemData::emptyQuarantine(root_, SystemData::quarantineRoot());
+        if (!freed) {
+            // What stayed is still listed; the caller must not take the quarantine for gone.
+            return fail(Helper::Text::emptyFailed, failure);
+        }
+        emitFreed(*freed);
+        return success;
+    }
+
+    int purge() {
+        if (!isRoot()) {
+            return fail(needsAdministrator, notRoot);
+        }
+        if (arguments_.size() != 2) {
+            return fail("usage: purge <stamp> <original path>", usage);
+        }
+        const auto outcome =
+            SystemData::purge(arguments_[0], arguments_[1], root_, SystemData::quarantineRoot());
+        if (const auto* refused = std::get_if<SystemData::RestoreFailure>(&outcome)) {
+            return fail(refused->description(), failure);
+        }
+        emitFreed(std::get<std::int64_t>(outcome));
+        return success;
+    }
+
+    int unknownVerb() { return fail(usageLine, usage); }
+
+private:
+    static bool isRoot() { return ::getuid() == 0; }
+
+    // One compact document with sorted keys and unescaped slashes, and a newline.
+    void emit(const JSONValue& document) {
+        const std::string text = document.serialized() + "\n";
+        std::fwrite(text.data(), 1, text.size(), output_);
+        std::fflush(output_);
+    }
+
+    void emitFreed(std::int64_t bytes) {
+        emit(JSONValue::object({{"emptied_bytes", JSONValue::from(bytes)}}));
+    }
+
+    int fail(std::string_view sentence, int status) {
+        std::fprintf(errors_, "%.*s\n", static_cast<int>(sentence.size()), sentence.data());
+        std::fflush(errors_);
+        return status;
+    }
+
+    std::vector<std::string> arguments_;
+    std::string root_;
+    std::FILE* output_;
+    std::FILE* errors_;
+};
+
+} // namespace
+
+int runSysHelperCommand(const std::vector<std::string>& arguments, const std::string& root,
+                        std::FILE* output, std::FILE* errors) {
+    const std::string verb = arguments.empty() ? std::string() : arguments.front();
+    Run run(arguments.empty() ? std::vector<std::string>()
+                              : std::vector<std::string>(arguments.begin() + 1, arguments.end()),
+            root, output, errors);
+    // Matched exactly, in this order.
+    constexpr std::pair<std::string_view, int (Run::*)()> verbs[] = {
+        {"scan", &Run::scan},
+        {"serve", &Run::serve},
+        {"quarantine", &Run::quarantine},
+        {"delete-snapshot", &Run::deleteSnapshot},
+        {"restore", &Run::restore},
+        {"restore-all", &Run::restoreAll},
+        {"empty-quarantine", &Run::emptyQuarantine},
+        {"purge", &Run::purge},
+    };
+    for (const auto& [name, action] : verbs) {
+        if (verb != name) {
+            continue;
+        }
+        try {
+            return (run.*action)();
+        } catch (const std::exception& error) {
+            // Out of memory or descriptors: said, never an abort without a word.
+            std::fprintf(errors, "kestrin-syshelper: %s\n", error.what());
+            return failure;
+        }
+    }
+    return run.unknownVerb();
+}
+
+} // namespace orvane

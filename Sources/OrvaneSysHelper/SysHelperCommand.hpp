@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// The system helper's program: one verb per run ("scan", "serve", "quarantine",
+// "delete-snapshot", "restore", "restore-all", "empty-quarantine", "purge"), JSON on
+// `output`, sentences on `errors`. Every system path, the tools it runs among them, lies
+// below `root` ("" when installed). Returns the exit status: 0, 1, 64, 70, 71 or 77.
+int runSysHelperCommand(const std::vector<std::string>& arguments, const std::string& root,
+                        std::FILE* output, std::FILE* errors);
+
+} // namespace orvane

@@ -1,0 +1,372 @@
+#include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
+#include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
+#include "Platform/ChildProcess.hpp"
+#include "Support/TemporaryFolder.hpp"
+#include "Support/TestVolume.hpp"
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <thread>
+
+extern char** environ;
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using orvane::testing::TemporaryFolder;
+
+constexpr const char* stamp = "20260102-030405";
+
+struct Outcome {
+    int status = -1;
+    std::string output;
+    std::string errors;
+
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
+    return out << "status " << outcome.status << ", output \"" << outcome.output << "\", errors \""
+               << outcome.errors << "\"";
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string& path, std::string_view text, bool executable = false) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    if (executable) {
+        std::filesystem::permissions(path, std::filesystem::perms(0755));
+    }
+}
+
+// The helper built beside the tests, run on a scratch system root: installed, it runs on
+// the real system; here every system path and tool lies below the root.
+class SysHelperProgram : public ::testing::Test {
+protected:
+    static std::filesystem::path program() {
+        return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() /
+               "Sources" / "kestrin-syshelper";
+    }
+
+    std::vector<std::string> environment() const {
+        std::vector<std::string> variables;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            if (!std::string_view(*entry).starts_with("KESTRIN_SYSHELPER_ROOT=")) {
+                variables.emplace_back(*entry);
+            }
+        }
+        variables.push_back("KESTRIN_SYSHELPER_ROOT=" + systemRoot);
+        return variables;
+    }
+
+    Outcome run(const std::vector<std::string>& arguments) const {
+        return outcomeOf(platform::run(program(), arguments, 60s, environment()));
+    }
+
+    // The same with the real and effective user and group dropped to nobody.
+    Outcome runAsNobody(const std::vector<std::string>& arguments) const {
+        std::vector<std::string> words = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                          program().string()};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        return outcomeOf(platform::run("/usr/bin/setpriv", words, 60s, environment()));
+    }
+
+    static Outcome outcomeOf(const platform::RunResult& result) {
+        Outcome outcome{-1, result.standardOutput, result.standardError};
+        if (result.termination &&
+            result.termination->reason == platform::Termination::Reason::exit) {
+            outcome.status = result.termination->status;
+        }
+        return outcome;
+    }
+
+    std::string put(const std::string& path, std::size_t bytes = 4096) const {
+        writeFile(root / path.substr(1), std::string(bytes, 'x'));
+        return path;
+    }
+
+    std::string quarantined(const std::string& path) const {
+        return root.string() + SystemData::quarantineRoot() + "/" + stamp + path;
+    }
+
+    // A stand-in for systemctl that notes its arguments and whether the unit's file was
+    // still in its place when it ran.
+    void installServiceManager() const {
+        writeFile(root / "usr/bin/systemctl",
+                  "#!/bin/sh\n"
+                  "here=$(dirname \"$0\")/../..\n"
+                  "if [ -e \"$here/etc/systemd/system/$3\" ]; then at=present; else at=gone; fi\n"
+                  "echo \"$* $at\" >> \"$here/systemctl.log\"\n",
+                  true);
+    }
+    std::string serviceManagerLog() const { return readText(root / "systemctl.log"); }
+
+    TemporaryFolder root;
+    // The root the helper runs on: the scratch folder unless a test picks a volume.
+    std::string systemRoot = root.string();
+};
+
+TEST_F(SysHelperProgram, ChangingVerbsNeedTheRealUserToBeRoot) {
+    // Reached by nobody once the folder may be entered.
+    std::filesystem::permissions(root.path(), std::filesystem::perms(0755));
+    put("/var/log/app.log");
+    const std::string administrator = "needs administrator rights\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"serve"}, "serve needs to run as root (it is started by launchd)\n"},
+        {{"quarantine", stamp, "/var/log/app.log"}, "quarantine needs administrator rights\n"},
+        {{"quarantine"}, "quarantine needs administrator rights\n"},
+        {{"delete-snapshot", "com.apple.TimeMachine.2024-01-02-030405.local"}, administrator},
+        {{"restore", stamp, "/var/log/app.log"}, administrator},
+        {{"restore-all"}, administrator},
+        {{"empty-quarantine"}, administrator},
+        {{"purge", stamp, "/var/log/app.log"}, administrator},
+    };
+    for (const auto& [arguments, sentence] : cases) {
+        EXPECT_EQ(runAsNobody(arguments), (Outcome{77, "", sentence})) << arguments.front();
+    }
+    EXPECT_TRUE(std::filesystem::exists(root / "var/log/app.log"));
+    EXPECT_FALSE(std::filesystem::exists(root / "var/lib/kestrin"));
+    // Measuring needs no rights.
+    EXPECT_EQ(runAsNobody({"scan"}), (Outcome{0, "[]\n", ""}));
+}
+
+TEST_F(SysHelperProgram, WrongVerbsAndArgumentsAreUsageErrors) {
+    const std::string usage =
+        "kestrin-syshelper: scan | quarantine <stamp> <path>... | restore <stamp> <path> | "
+        "restore-all | purge <stamp> <path> | delete-snapshot <name> | empty-quarantine\n";
+    const std::string snapshots = "only Time Machine local snapshots can be deleted\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, usage},
+        {{"Scan"}, usage},
+        {{"scan "}, usage},
+        {{"help"}, usage},
+        {{"quarantine"}, "usage: quarantine <stamp> <path>...\n"},
+        {{"quarantine", stamp}, "usage: quarantine <stamp> <path>...\n"},
+        {{"quarantine", "2024-01-02", "/var/log/x"}, "bad stamp\n"},
+        {{"quarantine", "20260102-03040", "/var/log/x"}, "bad stamp\n"},
+        {{"quarantine", "20260102-0304050", "/var/log/x"}, "bad stamp\n"},
+        {{"quarantine", "20260102_030405", "/var/log/x"}, "bad stamp\n"},
+        {{"quarantine", "x20260102-030405", "/var/log/x"}, "bad stamp\n"},
+        {{"quarantine", "20260102-030405\n", "/var/log/x"}, "bad stamp\n"},
+        {{"quarantine", "2026010a-030405", "/var/log/x"}, "bad stamp\n"},
+        {{"restore", stamp}, "usage: restore <stamp> <original path>\n"},
+        {{"restore", stamp, "/a", "/b"}, "usage: restore <stamp> <original path>\n"},
+        {{"purge"}, "usage: purge <stamp> <original path>\n"},
+        {{"delete-snapshot"}, snapshots},
+        {{"delete-snapshot", "com.apple.os.update-ABCDEF"}, snapshots},
+        {{"delete-snapshot", "com.apple.TimeMachine.2024-01-02-030405.local", "x"}, snapshots},
+        {{"delete-snapshot", "com.apple.TimeMachine.2024-01-02-030405.local.x"}, snapshots},
+        {{"delete-snapshot", "xcom.apple.TimeMachine.2024-01-02-030405"}, snapshots},
+    };
+    for (const auto& [arguments, sentence] : cases) {
+        EXPECT_EQ(run(arguments), (Outcome{64, "", sentence}))
+            << (arguments.empty() ? "(no verb)" : arguments.front());
+    }
+    EXPECT_FALSE(std::filesystem::exists(root / "var/lib/kestrin"));
+}
+
+TEST_F(SysHelperProgram, ScanPrintsTheItemsOfAtLeastOneMebibyte) {
+    put("/var/log/big.log", 2 * 1024 * 1024);
+    put("/var/log/small.log", 1000);
+    struct stat status {};
+    ASSERT_EQ(::lstat((root / "var/log/big.log").c_str(), &status), 0);
+    EXPECT_EQ(run({"scan"}),
+              (Outcome{0,
+                       "[{\"area\":\"system log folder\",\"bytes\":" +
+                           std::to_string(status.st_blocks * 512) +
+                           ",\"files\":1,\"isDirectory\":false,\"modifiedDays\":0,\"ownerUID\":0,"
+                           "\"path\":\"/var/log/big.log\",\"removable\":true}]\n",
+                       ""}));
+}
+
+TEST_F(SysHelperProgram, QuarantineReportsEachPathInOrderAndSucceedsWithRefusals) {
+    put("/var/log/old.log");
+    put("/var/lib/dpkg/status");
+    put("/opt/vendor/app");
+    writeFile(root / "var/lib/dpkg/info/vendor.list", "/.\n/opt\n/opt/vendor\n/opt/vendor/app\n");
+    const Outcome outcome = run({"quarantine", stamp, "/var/log/old.log", "/var/lib/dpkg",
+                                 "/opt/vendor", "/etc/x", "/var/log/missing"});
+    EXPECT_EQ(outcome,
+              (Outcome{0,
+                       "[{\"movedTo\":\"" + quarantined("/var/log/old.log") +
+                           "\",\"path\":\"/var/log/old.log\"},"
+                           "{\"path\":\"/var/lib/dpkg\",\"refused\":\"dpkg belongs to the package "
+                           "manager or the service manager and is left alone\"},"
+                           "{\"path\":\"/opt/vendor\",\"refused\":\"it belongs to the installed "
+                           "package vendor: remove that package with the package manager "
+                           "instead\"},"
+                           "{\"path\":\"/etc/x\",\"refused\":\"not inside an area the helper may "
+                           "clean\"},"
+                           "{\"path\":\"/var/log/missing\",\"refused\":\"the item no longer "
+                           "exists\"}]\n",
+                       ""}));
+    EXPECT_TRUE(std::filesystem::exists(quarantined("/var/log/old.log")));
+    EXPECT_FALSE(std::filesystem::exists(root / "var/log/old.log"));
+    EXPECT_TRUE(std::filesystem::exists(root / "var/lib/dpkg/status"));
+    EXPECT_TRUE(std::filesystem::exists(root / "opt/vendor/app"));
+}
+
+TEST_F(SysHelperProgram, AServiceIsStoppedBeforeItsUnitFileIsMovedAndARefusedOneIsLeftRunning) {
+    installServiceManager();
+    put("/etc/systemd/system/vendor-agent.service");
+    put("/etc/systemd/system/shipped.service");
+    writeFile(root / "var/lib/dpkg/info/shipped.list", "/etc/systemd/system/shipped.service\n");
+    root.makeFolder("etc/systemd/system/multi-user.target.wants");
+    const Outcome outcome =
+        run({"quarantine", stamp, "/etc/systemd/system/vendor-agent.service",
+             "/etc/systemd/system/shipped.service", "/etc/systemd/system/multi-user.target.wants"});
+    EXPECT_EQ(outcome.status, 0) << outcome;
+    EXPECT_TRUE(std::filesystem::exists(quarantined("/etc/systemd/system/vendor-agent.service")));
+    EXPECT_EQ(serviceManagerLog(), "stop -- vendor-agent.service present\n");
+    EXPECT_TRUE(std::filesystem::exists(root / "etc/systemd/system/shipped.service"));
+}
+
+TEST_F(SysHelperProgram, RestoreAndPurgeAnswerWithTheirObjectOrTheReason) {
+    put("/var/log/a.log", 8192);
+    put("/var/log/b.log", 8192);
+    ASSERT_EQ(run({"quarantine", stamp, "/var/log/a.log", "/var/log/b.log"}).status, 0);
+    const auto entries = SystemData::manifest(root.string(), SystemData::quarantineRoot());
+    ASSERT_EQ(entries.size(), 2u);
+
+    EXPECT_EQ(run({"restore", stamp, "/var/log/a.log"}), (Outcome{0, "{\"restored\":true}\n", ""}));
+    EXPECT_TRUE(std::filesystem::exists(root / "var/log/a.log"));
+    EXPECT_EQ(run({"restore", stamp, "/var/log/a.log"}),
+              (Outcome{1, "", "this item is not in the system quarantine\n"}));
+
+    put("/var/log/b.log");
+    EXPECT_EQ(run({"restore", stamp, "/var/log/b.log"}),
+              (Outcome{1, "", "something else is at the original location now\n"}));
+    EXPECT_EQ(run({"purge", stamp, "/var/log/b.log"}),
+              (Outcome{0, "{\"emptied_bytes\":" + std::to_string(entries[1].bytes) + "}\n", ""}));
+    EXPECT_FALSE(std::filesystem::exists(quarantined("/var/log/b.log")));
+    EXPECT_EQ(run({"purge", stamp, "/var/log/b.log"}),
+              (Outcome{1, "", "this item is not in the system quarantine\n"}));
+}
+
+TEST_F(SysHelperProgram, RestoreAllCountsWhatCameBackAndNamesWhatDidNot) {
+    EXPECT_EQ(run({"restore-all"}), (Outcome{0, "{\"failed\":[],\"restored\":0}\n", ""}));
+
+    put("/var/log/a.log");
+    put("/var/cache/tool/blob");
+    put("/var/log/c.log");
+    ASSERT_EQ(
+        run({"quarantine", stamp, "/var/log/a.log", "/var/cache/tool", "/var/log/c.log"}).status,
+        0);
+    put("/var/cache/tool/new");
+    EXPECT_EQ(run({"restore-all"}),
+              (Outcome{1,
+                       "{\"failed\":[\"/var/cache/tool: something else is at the original "
+                       "location now\"],\"restored\":2}\n",
+                       ""}));
+    EXPECT_TRUE(std::filesystem::exists(root / "var/log/a.log"));
+    EXPECT_TRUE(std::filesystem::exists(root / "var/log/c.log"));
+    EXPECT_EQ(SystemData::manifest(root.string(), SystemData::quarantineRoot()).size(), 1u);
+}
+
+TEST_F(SysHelperProgram, EmptyingFreesWhatTheQuarantineHeld) {
+    EXPECT_EQ(run({"empty-quarantine"}), (Outcome{0, "{\"emptied_bytes\":0}\n", ""}));
+    put("/var/log/a.log", 8192);
+    ASSERT_EQ(run({"quarantine", stamp, "/var/log/a.log"}).status, 0);
+    const auto entries = SystemData::manifest(root.string(), SystemData::quarantineRoot());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(run({"empty-quarantine"}),
+              (Outcome{0, "{\"emptied_bytes\":" + std::to_string(entries[0].bytes) + "}\n", ""}));
+    EXPECT_FALSE(std::filesystem::exists(root.string() + SystemData::quarantineRoot()));
+}
+
+TEST_F(SysHelperProgram, AnIncompleteEmptyingFailsAndKeepsWhatStayedListed) {
+    std::string why;
+    const auto volume =
+        orvane::testing::TestVolume::make(orvane::testing::TestVolume::Kind::ext4, why);
+    if (!volume) {
+        GTEST_SKIP() << why;
+    }
+    systemRoot = volume->mountPoint();
+    writeFile(systemRoot + "/var/log/kept.log", "kept");
+    writeFile(systemRoot + "/var/log/gone.log", "gone");
+    ASSERT_EQ(run({"quarantine", stamp, "/var/log/kept.log", "/var/log/gone.log"}).status, 0);
+    // Not even root may delete an immutable file.
+    const std::string kept =
+        systemRoot + SystemData::quarantineRoot() + "/" + stamp + "/var/log/kept.log";
+    const int descriptor = ::open(kept.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    int flags = 0;
+    ASSERT_EQ(::ioctl(descriptor, FS_IOC_GETFLAGS, &flags), 0);
+    flags |= FS_IMMUTABLE_FL;
+    ASSERT_EQ(::ioctl(descriptor, FS_IOC_SETFLAGS, &flags), 0);
+
+    EXPECT_EQ(run({"empty-quarantine"}),
+              (Outcome{1, "", "the system quarantine could not be emptied completely\n"}));
+    const auto left = SystemData::manifest(systemRoot, SystemData::quarantineRoot());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].original, "/var/log/kept.log");
+
+    flags &= ~FS_IMMUTABLE_FL;
+    EXPECT_EQ(::ioctl(descriptor, FS_IOC_SETFLAGS, &flags), 0);
+    ::close(descriptor);
+}
+
+TEST_F(SysHelperProgram, SnapshotsAreDeletedByTheToolWithItsOutputAndStatus) {
+    EXPECT_EQ(run({"delete-snapshot", "com.apple.TimeMachine.2024-01-02-030405.local"}),
+              (Outcome{70, "", "could not run tmutil\n"}));
+    writeFile(root / "usr/bin/tmutil", "#!/bin/sh\necho \"$*\"\necho refused >&2\nexit 3\n", true);
+    for (const char* name : {"com.apple.TimeMachine.2024-01-02-030405.local",
+                             "com.apple.TimeMachine.2024-01-02-030405"}) {
+        EXPECT_EQ(run({"delete-snapshot", name}),
+                  (Outcome{3, "deletelocalsnapshots 2024-01-02-030405\n", "refused\n"}));
+    }
+}
+
+TEST_F(SysHelperProgram, ServeAnswersTheClientOnTheSocketBelowTheRoot) {
+    installServiceManager();
+    put("/etc/systemd/system/vendor-agent.service");
+    root.makeFolder("run/kestrin");
+    const std::string socket = root.string() + SystemHelperService::socketPath();
+    platform::LaunchOptions options;
+    options.environment = environment();
+    platform::ChildProcess helper(program(), {"serve"}, options);
+
+    std::optional<SystemHelperService::Response> answer;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!answer && helper.isRunning() && std::chrono::steady_clock::now() < deadline) {
+        answer = SystemHelperService::send({.cmd = "ping"}, socket, 5, true);
+        if (!answer) {
+            std::this_thread::sleep_for(5ms); // until it listens
+        }
+    }
+    ASSERT_TRUE(answer) << "the helper did not answer";
+    EXPECT_EQ(answer->version, SystemHelperService::protocolVersion);
+
+    const auto moved = SystemHelperService::send(
+        {.cmd = "quarantine",
+         .stamp = stamp,
+         .paths = std::vector<std::string>{"/etc/systemd/system/vendor-agent.service"}},
+        socket, 30, true);
+    ASSERT_TRUE(moved);
+    ASSERT_TRUE(moved->moved);
+    ASSERT_EQ(moved->moved->size(), 1u);
+    EXPECT_EQ(moved->moved->front().movedTo,
+              quarantined("/etc/systemd/system/vendor-agent.service"));
+    EXPECT_EQ(serviceManagerLog(), "stop -- vendor-agent.service present\n");
+    helper.kill();
+}
+
+TEST_F(SysHelperProgram, ServeEndsWith71WhenItsSocketCannotBeMade) {
+    // No folder for the socket below this root.
+    EXPECT_EQ(run({"serve"}), (Outcome{71, "", ""}));
+}
+
+} // namespace
+} // namespace orvane
