@@ -4,6 +4,7 @@
 #include "OrvaneCore/Text/Format.hpp"
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "OrvaneStorage/Content/UnicodeText.hpp"
+#include "OrvaneStorage/Evidence/NameShapes.hpp"
 #include "OrvaneStorage/Planner/VendorLabel.hpp"
 
 #include <algorithm>
@@ -54,29 +55,6 @@ template <typename Visit> void forEachScalar(std::string_view text, Visit visit)
         U8_NEXT(valid.data(), at, length, scalar);
         visit(scalar);
     }
-}
-
-bool isLetterOrNumber(UChar32 scalar) {
-    if (u_isalpha(scalar)) {
-        return true;
-    }
-    const auto type = u_charType(scalar);
-    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
-}
-
-// Lower case, letters and digits only: "Visual Studio Code!" gives "visualstudiocode".
-std::string alnum(std::string_view text) {
-    std::string result;
-    forEachScalar(UnicodeText::lowercased(text), [&](UChar32 scalar) {
-        if (scalar >= 0 && isLetterOrNumber(scalar)) {
-            char buffer[U8_MAX_LENGTH];
-            std::int32_t size = 0;
-            [[maybe_unused]] UBool failed = false;
-            U8_APPEND(buffer, size, U8_MAX_LENGTH, scalar, failed);
-            result.append(buffer, static_cast<std::size_t>(size));
-        }
-    });
-    return result;
 }
 
 bool hasUppercase(std::string_view text) {
@@ -176,7 +154,7 @@ std::optional<std::string> vendorOf(const ModelCandidate& candidate,
         }
     }
     const auto words = pieces(name, " -_");
-    std::string first = alnum(words.empty() ? std::string() : words.front());
+    std::string first = NameShapes::alnum(words.empty() ? std::string() : words.front());
     if (knownVendors.contains(first)) {
         return first;
     }
@@ -184,15 +162,15 @@ std::optional<std::string> vendorOf(const ModelCandidate& candidate,
 }
 
 std::string displayName(std::string_view vendor, const std::vector<std::string>& names) {
-    const std::string key = alnum(vendor);
+    const std::string key = NameShapes::alnum(vendor);
     for (const auto& name : names) {
-        if (alnum(name) == key) {
+        if (NameShapes::alnum(name) == key) {
             return name;
         }
     }
     for (const auto& name : names) {
         for (const auto& piece : pieces(name, " -_.")) {
-            if (alnum(piece) == key && hasUppercase(piece)) {
+            if (NameShapes::alnum(piece) == key && hasUppercase(piece)) {
                 return piece;
             }
         }
