@@ -4,7 +4,6 @@
 
 #include <map>
 #include <regex>
-#include <vector>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -14,7 +13,7 @@ namespace {
 
 const std::map<std::string, std::string, std::less<>>& fileKinds() {
     static const std::map<std::string, std::string, std::less<>> kinds = [] {
-        const std::pair<std::vector<const char*>, const char*> groups[] = {
+        const std::pair<std::initializer_list<const char*>, const char*> groups[] = {
             {{"dmg", "iso", "sparseimage", "sparsebundle"}, "disk image"},
             {{"pkg"}, "installer package"},
             {{"xip"}, "installer archive"},
