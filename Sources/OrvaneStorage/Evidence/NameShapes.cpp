@@ -12,30 +12,37 @@ namespace orvane::NameShapes {
 namespace {
 
 const std::map<std::string, std::string, std::less<>>& fileKinds() {
-    static const std::map<std::string, std::string, std::less<>> kinds = [] {
-        const std::pair<std::initializer_list<const char*>, const char*> groups[] = {
-            {{"dmg", "iso", "sparseimage", "sparsebundle"}, "disk image"},
-            {{"pkg"}, "installer package"},
-            {{"xip"}, "installer archive"},
-            {{"ipsw"}, "device firmware"},
-            {{"zip", "tar", "gz", "tgz", "7z", "rar", "xz"}, "archive"},
-            {{"mov", "mp4", "mkv", "avi", "m4v"}, "video"},
-            {{"gguf", "safetensors"}, "model weights"},
-            {{"bin"}, "binary data"},
-            {{"vmdk", "qcow2"}, "virtual disk"},
-            {{"sql"}, "database dump"},
-            {{"sqlite", "db"}, "database"},
-            {{"log"}, "log file"},
-            {{"bak"}, "backup copy"},
-        };
-        std::map<std::string, std::string, std::less<>> table;
-        for (const auto& [extensions, kind] : groups) {
-            for (const char* extension : extensions) {
-                table.emplace(extension, kind);
-            }
-        }
-        return table;
-    }();
+    static const std::map<std::string, std::string, std::less<>> kinds = {
+        {"dmg", "disk image"},
+        {"iso", "disk image"},
+        {"sparseimage", "disk image"},
+        {"sparsebundle", "disk image"},
+        {"pkg", "installer package"},
+        {"xip", "installer archive"},
+        {"ipsw", "device firmware"},
+        {"zip", "archive"},
+        {"tar", "archive"},
+        {"gz", "archive"},
+        {"tgz", "archive"},
+        {"7z", "archive"},
+        {"rar", "archive"},
+        {"xz", "archive"},
+        {"mov", "video"},
+        {"mp4", "video"},
+        {"mkv", "video"},
+        {"avi", "video"},
+        {"m4v", "video"},
+        {"gguf", "model weights"},
+        {"safetensors", "model weights"},
+        {"bin", "binary data"},
+        {"vmdk", "virtual disk"},
+        {"qcow2", "virtual disk"},
+        {"sql", "database dump"},
+        {"sqlite", "database"},
+        {"db", "database"},
+        {"log", "log file"},
+        {"bak", "backup copy"},
+    };
     return kinds;
 }
 

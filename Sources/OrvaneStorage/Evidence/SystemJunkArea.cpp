@@ -11,15 +11,10 @@ namespace orvane {
 
 bool isSystemJunkArea(std::string_view path, const RuleEngine& rules) {
     // Both the macOS folders and their places here, so that a path of either form counts.
-    static const std::vector<std::string> junk = [] {
-        const std::vector<std::string> fixed = {"/Library/Caches", "/Library/Logs",
-                                                "/private/var/log"};
-        std::vector<std::string> areas = fixed;
-        for (const std::string& folder : fixed) {
-            areas.push_back(platform::PlaceMap::systemPlace(folder));
-        }
-        return areas;
-    }();
+    const std::vector<std::string> fixed = {"/Library/Caches", "/Library/Logs", "/private/var/log"};
+    std::vector<std::string> junk = fixed;
+    const std::vector<std::string> here = platform::PlaceMap::forHome(rules.home()).folders(fixed);
+    junk.insert(junk.end(), here.begin(), here.end());
     for (const std::string& area : junk) {
         if (PathUtil::isSameOrInside(path, area)) {
             return true;
