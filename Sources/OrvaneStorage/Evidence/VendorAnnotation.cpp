@@ -75,13 +75,20 @@ std::string parentFolder(std::string_view path) {
     return PathUtil::parent(path).value_or("/");
 }
 
-// Strictly inside: a different path below `outer`, or anything below the root.
-bool liesStrictlyInside(std::string_view path, std::string_view outer) {
-    if (path == outer) {
-        return false;
+// Whether `path` lies strictly inside another of `paths`: that other path is "/", or `path`
+// continues it after a "/". Equal paths do not hide each other. Only the texts before each
+// "/" of `path` can be such a path, so a group of thousands is not compared pairwise.
+bool liesInsideAnother(const std::string& path, const std::set<std::string, std::less<>>& paths) {
+    if (path != "/" && paths.contains("/")) {
+        return true;
     }
-    return outer == "/" ||
-           (path.size() > outer.size() && path.starts_with(outer) && path[outer.size()] == '/');
+    for (std::size_t slash = path.find('/'); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        if (paths.contains(std::string_view(path).substr(0, slash))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool isGrouped(const ModelCandidate& candidate) {
@@ -115,13 +122,11 @@ std::string footprint(const std::vector<ModelCandidate>& candidates,
         paths.push_back(candidates[position].proposal.path);
         names.push_back(PathUtil::lastComponent(paths.back()));
     }
+    const std::set<std::string, std::less<>> distinct(paths.begin(), paths.end());
     std::int64_t total = 0;
     std::set<std::string> places;
     for (std::size_t index = 0; index < paths.size(); ++index) {
-        const bool nested = std::any_of(paths.begin(), paths.end(), [&](const std::string& other) {
-            return liesStrictlyInside(paths[index], other);
-        });
-        if (!nested) {
+        if (!liesInsideAnother(paths[index], distinct)) {
             total += candidates[positions[index]].proposal.size.allocated;
         }
         places.insert(PathUtil::abbreviate(parentFolder(paths[index]), home));
