@@ -172,12 +172,7 @@ ExtraCandidateSources::duplicateCandidates(const std::vector<DuplicateGroup>& gr
             proposal->title = "Identical copy";
             proposal->classification.title = "Identical copy";
 
-            ItemEvidence evidence;
-            evidence.path = proposal->displayPath;
-            evidence.kind = "file";
-            evidence.sizeBytes = file.allocatedSize;
-            evidence.fileCount = 1;
-            evidence.modifiedDays = wholeDaysSince(file.modified, now);
+            ItemEvidence evidence = fileEvidence(*proposal, file, now);
             evidence.signals = {
                 "identical copy of " + PathUtil::abbreviate(group.files.front().path, rules.home()),
                 std::to_string(group.files.size()) + " identical copies exist; that one is kept"};

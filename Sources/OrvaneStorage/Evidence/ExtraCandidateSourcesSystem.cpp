@@ -134,12 +134,7 @@ ExtraCandidateSources::launchdCandidates(const OwnershipGraph* graph, Date now,
                 guard = refusalGuard(SystemData::removalRefusal(path, ""));
             }
 
-            ItemEvidence evidence;
-            evidence.path = proposal->displayPath;
-            evidence.kind = "file";
-            evidence.sizeBytes = item.allocatedSize;
-            evidence.fileCount = 1;
-            evidence.modifiedDays = wholeDaysSince(item.modified, now);
+            ItemEvidence evidence = fileEvidence(*proposal, item, now);
             evidence.ownerApp = proposal->ownerBundleID;
             evidence.ownerName = proposal->ownerName;
             evidence.ownerInstalled = proposal->ownerInstalled;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "OrvaneCore/Time/Date.hpp"
+#include "OrvaneStorage/Evidence/ItemEvidence.hpp"
+#include "OrvaneStorage/Model/IndexedItem.hpp"
 #include "OrvaneStorage/Planner/CleanupProposal.hpp"
 
 #include <algorithm>
@@ -50,6 +52,18 @@ inline CleanupProposal plainProposal() {
     proposal.autoSelectable = false;
     proposal.requiresIndividualConfirmation = true;
     return proposal;
+}
+
+// The evidence of one file that `proposal` was built for, before its signals and content.
+inline ItemEvidence fileEvidence(const CleanupProposal& proposal, const IndexedItem& file,
+                                 Date now) {
+    ItemEvidence evidence;
+    evidence.path = proposal.displayPath;
+    evidence.kind = "file";
+    evidence.sizeBytes = file.allocatedSize;
+    evidence.fileCount = 1;
+    evidence.modifiedDays = wholeDaysSince(file.modified, now);
+    return evidence;
 }
 
 } // namespace orvane::ExtraCandidateParts
