@@ -165,6 +165,9 @@ TEST(ExtraCandidateSourcesTest, EveryCopyButTheFirstIsACandidate) {
         EXPECT_EQ(candidate.evidence.modifiedDays, 12);
         EXPECT_EQ(candidate.evidence.content, std::optional<std::string>("text"));
         EXPECT_EQ(candidate.guardReason, std::optional(ownData));
+        // A copy stands for itself alone: acting on it touches its own path.
+        EXPECT_EQ(ActionTarget::targets(candidate.proposal, true, std::nullopt),
+                  std::vector{ActionTarget::fromProposal(candidate.proposal, true, std::nullopt)});
     }
     EXPECT_EQ(candidates[0].evidence.signals,
               (std::vector<std::string>{"identical copy of ~/keep/setup.zip",
