@@ -45,22 +45,18 @@ std::vector<std::string> pieces(std::string_view text, std::string_view separato
     return result;
 }
 
-// Applies `visit` to each code point of valid UTF-8 (odd bytes repaired first).
-template <typename Visit> void forEachScalar(std::string_view text, Visit visit) {
+bool hasUppercase(std::string_view text) {
     const std::string valid = repairedUTF8(text);
     std::int32_t at = 0;
     const auto length = static_cast<std::int32_t>(valid.size());
     while (at < length) {
         UChar32 scalar = 0;
         U8_NEXT(valid.data(), at, length, scalar);
-        visit(scalar);
+        if (u_isUUppercase(scalar)) {
+            return true;
+        }
     }
-}
-
-bool hasUppercase(std::string_view text) {
-    bool found = false;
-    forEachScalar(text, [&](UChar32 scalar) { found = found || u_isUUppercase(scalar); });
-    return found;
+    return false;
 }
 
 // The piece with its first character upper case, the rest as it is.
