@@ -157,6 +157,18 @@ TEST(ModelDecisionList, SamePathsAndTheRoot) {
         (std::vector<std::string>{"/h/a", "/h +", "/h/b"}));
 }
 
+TEST(ModelDecisionList, AGroupOfMembersNeverStandsForItsFolder) {
+    // Two age groups of one attachment folder share its path; acting on one must not swallow
+    // the other, nor the files of another proposal in that folder.
+    auto older = proposal("/h/chat", true);
+    older.members = std::vector<FileMember>{{"/h/chat/a.jpg", 10, Date(1), 1, 1}};
+    auto newer = proposal("/h/chat", false, true);
+    newer.members = std::vector<FileMember>{{"/h/chat/b.jpg", 10, Date(2), 1, 2}};
+    EXPECT_EQ(paths(ModelDecisionList::resolve(
+                  {older, proposal("/h/chat/cache", false), newer, proposal("/h/other", false)})),
+              (std::vector<std::string>{"/h/chat", "/h/chat", "/h/chat/cache", "/h/other"}));
+}
+
 TEST(ModelDecisionList, TiersThenScoreThenSizeThenPath) {
     const auto resolved = ModelDecisionList::resolve({
         proposal("/a/kept", false, false, 90, 900),

@@ -1,32 +1,251 @@
 #include "OrvaneStorage/Evidence/ExtraCandidateSources.hpp"
 
+#include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneStorage/Attachments/AttachmentStores.hpp"
+#include "OrvaneStorage/Content/ContentProbe.hpp"
+#include "OrvaneStorage/Content/UnicodeText.hpp"
+#include "OrvaneStorage/Evidence/AgePhrase.hpp"
+#include "OrvaneStorage/Evidence/EvidenceRevision.hpp"
+#include "OrvaneStorage/Evidence/Internal/ExtraCandidateParts.hpp"
+#include "OrvaneStorage/Evidence/NameShapes.hpp"
+
+#include <algorithm>
+#include <ctime>
+#include <sys/stat.h>
+
 namespace orvane {
 
-std::vector<ModelCandidate>
-ExtraCandidateSources::attachmentCandidates(const std::optional<std::vector<AttachmentStore>>&,
-                                            Date) const {
-    return {};
+namespace {
+
+using namespace ExtraCandidateParts;
+
+// Attachment folders can hold hundreds of thousands of files; a store's scan stops here.
+constexpr std::int64_t maxAttachmentFiles = 400000;
+
+constexpr std::string_view timeMachinePrefix = "com.apple.TimeMachine.";
+constexpr std::string_view systemUpdatePrefix = "com.apple.os.update-";
+
+std::string attachmentContent(const AttachmentBucket& bucket) {
+    std::string content = std::to_string(bucket.members.size()) + " files";
+    if (!bucket.mix.empty()) {
+        content += ": " + bucket.mix;
+    }
+    return content + "; " + std::to_string(bucket.newestDays) + " to " +
+           std::to_string(bucket.oldestDays) + " days old";
+}
+
+// The date a snapshot name gives in the form yyyy-MM-dd-HHmmss, read in the local time zone;
+// none unless the whole text has exactly that form and names a real moment.
+std::optional<Date> snapshotDate(std::string_view text) {
+    constexpr std::string_view shape = "dddd-dd-dd-dddddd";
+    if (text.size() != shape.size()) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if ((shape[i] == 'd') != digit || (shape[i] == '-' && text[i] != '-')) {
+            return std::nullopt;
+        }
+    }
+    const auto number = [&](std::size_t at, std::size_t length) {
+        int value = 0;
+        for (std::size_t i = at; i < at + length; ++i) {
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    std::tm fields{};
+    fields.tm_year = number(0, 4) - 1900;
+    fields.tm_mon = number(5, 2) - 1;
+    fields.tm_mday = number(8, 2);
+    fields.tm_hour = number(11, 2);
+    fields.tm_min = number(13, 2);
+    fields.tm_sec = number(15, 2);
+    fields.tm_isdst = -1;
+    const std::tm asked = fields;
+    const std::time_t seconds = std::mktime(&fields);
+    // mktime normalises 31 February into March; such a name names no moment.
+    if (seconds == static_cast<std::time_t>(-1) || fields.tm_mday != asked.tm_mday ||
+        fields.tm_mon != asked.tm_mon || fields.tm_min != asked.tm_min ||
+        fields.tm_sec != asked.tm_sec) {
+        return std::nullopt;
+    }
+    return Date(static_cast<double>(seconds));
+}
+
+std::string withoutEvery(std::string text, std::string_view part) {
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at)) {
+        text.erase(at, part.size());
+    }
+    return text;
+}
+
+} // namespace
+
+std::vector<ModelCandidate> ExtraCandidateSources::attachmentCandidates(
+    const std::optional<std::vector<AttachmentStore>>& stores, Date now) const {
+    const RuleEngine& rules = planner_.rules();
+    const std::vector<AttachmentStore> scanned =
+        stores ? *stores : AttachmentStore::all(rules.home());
+    std::vector<ModelCandidate> candidates;
+    for (const AttachmentStore& store : scanned) {
+        if (store.roots.empty()) {
+            continue;
+        }
+        const std::string& root = store.roots.front();
+        for (const AttachmentBucket& bucket :
+             AttachmentStores::scan(store, now, maxAttachmentFiles)) {
+            struct stat status {};
+            if (::lstat(root.c_str(), &status) != 0) {
+                continue;
+            }
+            Classification classification = rules.classify(root, S_ISDIR(status.st_mode));
+            if (classification.risk == RiskLevel::protected_) {
+                continue;
+            }
+            CleanupProposal proposal = plainProposal();
+            proposal.id = "set-" + CleanupPlanner::digest(store.id + bucket.label);
+            proposal.path = root;
+            proposal.displayPath =
+                PathUtil::abbreviate(root, rules.home()) + " \u2014 " + bucket.label;
+            proposal.title = store.title + ", " + bucket.label;
+            proposal.kind = ItemKind::directory;
+            proposal.identity = FileIdentity{static_cast<std::int64_t>(status.st_dev),
+                                             static_cast<std::uint64_t>(status.st_ino), true};
+            proposal.size = SizeEstimate{bucket.bytes,
+                                         bucket.bytes,
+                                         bucket.bytes,
+                                         ReclaimCertainty::likelyLower,
+                                         {"Sum of the files in this age group."}};
+            proposal.fileCount = static_cast<std::int64_t>(bucket.members.size());
+            classification.title = proposal.title;
+            proposal.classification = std::move(classification);
+            proposal.ownerName = store.app;
+            proposal.lastModified = now;
+            if (!bucket.members.empty()) {
+                proposal.lastModified =
+                    std::max_element(bucket.members.begin(), bucket.members.end(),
+                                     [](const FileMember& a, const FileMember& b) {
+                                         return a.modified < b.modified;
+                                     })
+                        ->modified;
+            }
+            proposal.members = bucket.members;
+
+            ItemEvidence evidence;
+            evidence.path = proposal.displayPath;
+            evidence.kind = "file set";
+            evidence.sizeBytes = bucket.bytes;
+            evidence.fileCount = proposal.fileCount;
+            evidence.modifiedDays = evidenceDays(bucket.newestDays);
+            evidence.ownerName = store.app;
+            evidence.content = attachmentContent(bucket);
+            evidence.signals = {"attachments: " + store.title, "age group: " + bucket.label,
+                                store.note};
+            if (EvidenceRevision::current() >= 2) {
+                evidence.signals.push_back(
+                    agePhrase(evidenceDays(bucket.newestDays), "newest file"));
+            }
+            candidates.push_back(ModelCandidate{std::move(proposal), std::move(evidence),
+                                                std::string(ownDataGuard)});
+        }
+    }
+    return candidates;
 }
 
 std::vector<ModelCandidate>
-ExtraCandidateSources::duplicateCandidates(const std::vector<DuplicateGroup>&, bool, Date) const {
-    return {};
-}
+ExtraCandidateSources::duplicateCandidates(const std::vector<DuplicateGroup>& groups,
+                                           bool snapshotsPresent, Date now) const {
+    const RuleEngine& rules = planner_.rules();
+    std::vector<ModelCandidate> candidates;
+    for (const DuplicateGroup& group : groups) {
+        for (std::size_t index = 1; index < group.files.size(); ++index) {
+            const IndexedItem& file = group.files[index];
+            Classification classification = rules.classify(file.path, isContainer(file.kind));
+            if (classification.risk == RiskLevel::protected_) {
+                continue;
+            }
+            auto proposal = planner_.build(file, classification, nullptr, {}, {}, snapshotsPresent);
+            if (!proposal) {
+                continue;
+            }
+            proposal->title = "Identical copy";
+            proposal->classification.title = "Identical copy";
 
-std::vector<ModelCandidate> ExtraCandidateSources::launchdCandidates(const OwnershipGraph*,
-                                                                     Date) const {
-    return {};
+            ItemEvidence evidence = fileEvidence(*proposal, file, now);
+            evidence.signals = {
+                "identical copy of " + PathUtil::abbreviate(group.files.front().path, rules.home()),
+                std::to_string(group.files.size()) + " identical copies exist; that one is kept"};
+            if (file.flags.contains(ItemFlags::mayShareBlocks)) {
+                evidence.signals.emplace_back(
+                    "may share disk blocks with its copy, so removing it can free less than its "
+                    "size");
+            }
+            if (const auto extension = NameShapes::lowerCaseExtension(file.name)) {
+                if (auto kind = NameShapes::fileKind(*extension)) {
+                    evidence.signals.push_back(std::move(*kind));
+                }
+            }
+            evidence.content = ContentProbe::fileKind(file.path);
+            candidates.push_back(ModelCandidate{std::move(*proposal), std::move(evidence),
+                                                std::string(ownDataGuard)});
+        }
+    }
+    return candidates;
 }
 
 std::vector<ModelCandidate>
-ExtraCandidateSources::snapshotCandidates(const std::vector<std::string>&, Date) const {
-    return {};
-}
+ExtraCandidateSources::snapshotCandidates(const std::vector<std::string>& names, Date now) const {
+    std::vector<ModelCandidate> candidates;
+    for (const std::string& name : names) {
+        std::vector<std::string> signals{
+            "local APFS snapshot: holds back space of files changed or deleted since it was "
+            "taken; its size is not reported"};
+        int age = 0;
+        const bool timeMachine = name.starts_with(timeMachinePrefix);
+        if (timeMachine) {
+            signals.emplace_back(
+                "created by Time Machine; macOS thins these by itself when space runs low");
+            const auto taken =
+                snapshotDate(withoutEvery(name.substr(timeMachinePrefix.size()), ".local"));
+            age = taken ? wholeDaysSince(*taken, now) : 0;
+        } else if (name.starts_with(systemUpdatePrefix)) {
+            signals.emplace_back(
+                "created by a macOS update; the system needs it to boot or roll back");
+        } else {
+            signals.emplace_back("created by another tool");
+        }
 
-std::vector<ModelCandidate>
-ExtraCandidateSources::systemDataCandidates(const std::vector<SystemData::Item>&,
-                                            const std::set<std::string>&, Date) const {
-    return {};
+        CleanupProposal proposal = plainProposal();
+        proposal.id = "snap-" + CleanupPlanner::digest(name);
+        proposal.path = "/.snapshot/" + name;
+        proposal.displayPath = "local snapshot " + UnicodeText::prefix(name, 60);
+        proposal.title = "Local snapshot";
+        proposal.kind = ItemKind::other;
+        proposal.identity = FileIdentity{0, 0, false};
+        proposal.size = SizeEstimate{
+            0, 0, 0, ReclaimCertainty::unknown, {"macOS does not report the size of a snapshot."}};
+        proposal.fileCount = 0;
+        proposal.classification.category = DataCategory::system;
+        proposal.classification.risk = RiskLevel::high;
+        proposal.classification.regeneration = RegenerationCost::impossible;
+        proposal.classification.confidence = Confidence::medium;
+        proposal.classification.title = "Local snapshot";
+        proposal.ownerName = "macOS";
+        proposal.lastModified = now;
+        proposal.needsAdmin = true;
+
+        ItemEvidence evidence;
+        evidence.path = proposal.displayPath;
+        evidence.kind = "snapshot";
+        evidence.modifiedDays = age;
+        evidence.ownerName = "macOS";
+        evidence.signals = std::move(signals);
+        candidates.push_back(
+            ModelCandidate{std::move(proposal), std::move(evidence),
+                           std::string(timeMachine ? administratorGuard : informationOnlyGuard)});
+    }
+    return candidates;
 }
 
 } // namespace orvane

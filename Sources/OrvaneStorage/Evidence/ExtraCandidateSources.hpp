@@ -3,6 +3,7 @@
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneStorage/Attachments/AttachmentStore.hpp"
 #include "OrvaneStorage/Duplicates/DuplicateGroup.hpp"
+#include "OrvaneStorage/Evidence/LaunchJobFolder.hpp"
 #include "OrvaneStorage/Inventory/OwnershipGraph.hpp"
 #include "OrvaneStorage/Planner/CleanupPlanner.hpp"
 #include "OrvaneStorage/SystemData/SystemDataItem.hpp"
@@ -39,6 +40,10 @@ public:
     // One candidate per background-job file of the user's and the system's job folders.
     // `graph` may be null.
     std::vector<ModelCandidate> launchdCandidates(const OwnershipGraph* graph, Date now) const;
+    // The same over the given job folders, in their order.
+    std::vector<ModelCandidate>
+    launchdCandidates(const OwnershipGraph* graph, Date now,
+                      const std::vector<LaunchJobFolder>& folders) const;
 
     // One candidate per local snapshot name of the start-up volume.
     std::vector<ModelCandidate> snapshotCandidates(const std::vector<std::string>& names,

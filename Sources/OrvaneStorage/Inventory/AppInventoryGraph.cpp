@@ -1,7 +1,7 @@
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
 #include "OrvaneStorage/Inventory/Internal/FolderListing.hpp"
 #include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
-#include "Platform/DesktopEntry.hpp"
+#include "OrvaneStorage/Inventory/LaunchJobFile.hpp"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,6 @@ namespace orvane {
 
 namespace {
 
-using Dictionary = platform::PropertyListValue::Dictionary;
 using Apps = std::vector<const InstalledApp*>;
 
 struct LibraryArea {
@@ -35,17 +34,10 @@ constexpr std::array<LibraryArea, 10> libraryAreas{{
 }};
 
 // A launch-job folder and what its jobs are written as.
-enum class JobFormat { propertyList, systemdUnit, autostartEntry };
 struct JobFolder {
     std::string path;
     OwnershipRelation relation;
-    JobFormat format;
-};
-
-struct Job {
-    std::string label;
-    std::optional<std::string> program;
-    std::vector<std::string> associatedIdentifiers;
+    LaunchJobFile::Format format;
 };
 
 std::string join(const std::string& folder, std::string_view name) {
@@ -74,96 +66,6 @@ std::vector<std::string> visibleSortedNames(const std::string& folder) {
     std::erase_if(listed, [](const std::string& name) { return name.starts_with('.'); });
     InventoryText::sortNames(listed);
     return listed;
-}
-
-std::optional<std::string> text(const platform::PropertyListValue& dictionary, const char* key) {
-    if (const auto* value = dictionary[key]) {
-        if (const auto* content = value->as<std::string>()) {
-            return *content;
-        }
-    }
-    return std::nullopt;
-}
-
-// A list of texts, or nothing when the value is another kind or holds anything but text.
-std::optional<std::vector<std::string>> texts(const platform::PropertyListValue* value) {
-    const auto* elements =
-        value != nullptr ? value->as<platform::PropertyListValue::Array>() : nullptr;
-    if (elements == nullptr) {
-        return std::nullopt;
-    }
-    std::vector<std::string> result;
-    for (const auto& element : *elements) {
-        const auto* content = element.as<std::string>();
-        if (content == nullptr) {
-            return std::nullopt;
-        }
-        result.push_back(*content);
-    }
-    return result;
-}
-
-std::optional<Job> readPropertyListJob(const std::string& path, std::string_view fileName) {
-    const auto plist = platform::readPropertyList(path);
-    if (!plist || plist->as<Dictionary>() == nullptr) {
-        return std::nullopt;
-    }
-    Job job;
-    job.label = text(*plist, "Label")
-                    .value_or(std::string(
-                        fileName.substr(0, fileName.size() - std::string_view(".plist").size())));
-    job.program = text(*plist, "Program");
-    if (!job.program) {
-        if (const auto arguments = texts((*plist)["ProgramArguments"]);
-            arguments && !arguments->empty()) {
-            job.program = arguments->front();
-        }
-    }
-    if (const auto list = texts((*plist)["AssociatedBundleIdentifiers"])) {
-        job.associatedIdentifiers = *list;
-    } else if (const auto single = text(*plist, "AssociatedBundleIdentifiers")) {
-        job.associatedIdentifiers = {*single};
-    }
-    return job;
-}
-
-// ExecStart's first word, without systemd's prefixes ("-", "@", "+", "!", ":").
-std::optional<std::string> unitProgram(const std::string& execStart) {
-    const auto program = platform::execProgram(execStart);
-    if (!program) {
-        return std::nullopt;
-    }
-    const auto start = program->find_first_not_of("-@+!:");
-    if (start == std::string::npos) {
-        return std::nullopt;
-    }
-    return program->substr(start);
-}
-
-std::optional<Job> readLinuxJob(const std::string& path, std::string_view fileName,
-                                JobFormat format) {
-    const auto dot = fileName.rfind('.');
-    Job job;
-    job.label = std::string(fileName.substr(0, dot));
-    if (format == JobFormat::systemdUnit) {
-        const auto values = platform::readUnitFileValues(path, "Service", "ExecStart");
-        if (!values) {
-            return std::nullopt;
-        }
-        for (const auto& value : *values) {
-            if (!value.empty()) {
-                job.program = unitProgram(value);
-                break;
-            }
-        }
-    } else {
-        const auto entry = platform::readDesktopEntry(path);
-        if (!entry) {
-            return std::nullopt;
-        }
-        job.program = entry->exec ? platform::execProgram(*entry->exec) : std::nullopt;
-    }
-    return job;
 }
 
 class GraphBuilder {
@@ -394,12 +296,11 @@ private:
     std::vector<JobFolder> jobFolders() const {
         const platform::PlaceMap& places = inventory_.places();
         std::vector<JobFolder> folders{{join(inventory_.userLibrary(), "LaunchAgents"),
-                                        OwnershipRelation::launchAgent, JobFormat::propertyList}};
+                                        OwnershipRelation::launchAgent,
+                                        LaunchJobFile::Format::propertyList}};
         const auto appendPlaces = [&](const std::string& macPlace, OwnershipRelation relation) {
             for (auto& place : places.linuxPlaces(macPlace)) {
-                const JobFormat format = place.find("/systemd/") != std::string::npos
-                                             ? JobFormat::systemdUnit
-                                             : JobFormat::autostartEntry;
+                const auto format = LaunchJobFile::formatOfPlace(place);
                 folders.push_back({std::move(place), relation, format});
             }
         };
@@ -407,9 +308,9 @@ private:
                      OwnershipRelation::launchAgent);
         if (const auto& system = inventory_.systemLibrary()) {
             folders.push_back({join(*system, "LaunchAgents"), OwnershipRelation::launchAgent,
-                               JobFormat::propertyList});
+                               LaunchJobFile::Format::propertyList});
             folders.push_back({join(*system, "LaunchDaemons"), OwnershipRelation::launchDaemon,
-                               JobFormat::propertyList});
+                               LaunchJobFile::Format::propertyList});
             // The machine's own Linux places, only for the machine's own library: an inventory
             // over another library (a fixture, a mounted disk) does not read this system's.
             if (*system == "/Library") {
@@ -423,24 +324,20 @@ private:
     void walkJobs(const JobFolder& folder) {
         auto listed = folderNames(folder.path).value_or(std::vector<std::string>{});
         InventoryText::sortNames(listed);
-        const std::string_view suffix = folder.format == JobFormat::propertyList  ? ".plist"
-                                        : folder.format == JobFormat::systemdUnit ? ".service"
-                                                                                  : ".desktop";
+        const std::string_view suffix = LaunchJobFile::suffix(folder.format);
         for (const auto& name : listed) {
             if (!name.ends_with(suffix)) {
                 continue;
             }
             const std::string path = join(folder.path, name);
-            const auto job = folder.format == JobFormat::propertyList
-                                 ? readPropertyListJob(path, name)
-                                 : readLinuxJob(path, name, folder.format);
+            const auto job = LaunchJobFile::read(path, folder.format);
             if (job) {
                 claimJob(*job, path, folder.relation);
             }
         }
     }
 
-    void claimJob(const Job& job, const std::string& path, OwnershipRelation relation) {
+    void claimJob(const LaunchJobFile& job, const std::string& path, OwnershipRelation relation) {
         if (job.program) {
             for (const auto& app : apps_) {
                 if (job.program->starts_with(app.path + "/")) {

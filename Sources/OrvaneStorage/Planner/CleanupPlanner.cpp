@@ -78,23 +78,26 @@ const std::set<std::string, std::less<>>& CleanupPlanner::genericLocationRules()
     return CleanupLocations::genericLocationRules();
 }
 
-std::string CleanupPlanner::proposalID(std::string_view path, std::uint64_t inode) {
+std::string CleanupPlanner::digest(std::string_view text) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
-    if (EVP_Digest(path.data(), path.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1) {
-        // Only an exhausted library fails here; an all-zero prefix still keys by inode.
+    if (EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1) {
+        // Only an exhausted library fails here; an all-zero prefix still keys an id by the
+        // rest of it.
         digest.fill(0);
     }
     static constexpr char hex[] = "0123456789abcdef";
-    std::string id;
-    id.reserve(13 + 20);
+    std::string result;
+    result.reserve(12);
     for (std::size_t i = 0; i < 6; ++i) {
-        id += hex[digest[i] >> 4];
-        id += hex[digest[i] & 0x0f];
+        result += hex[digest[i] >> 4];
+        result += hex[digest[i] & 0x0f];
     }
-    id += '-';
-    id += std::to_string(inode);
-    return id;
+    return result;
+}
+
+std::string CleanupPlanner::proposalID(std::string_view path, std::uint64_t inode) {
+    return digest(path) + "-" + std::to_string(inode);
 }
 
 void CleanupPlanner::addPatternRows(const std::string& pattern, Found& found) const {

@@ -79,6 +79,8 @@ public:
 
     // 12 lower-case hexadecimal digits of the SHA-256 of `path`, "-", the inode number.
     static std::string proposalID(std::string_view path, std::uint64_t inode);
+    // The first 6 bytes of the SHA-256 of `text` as 12 lower-case hexadecimal digits.
+    static std::string digest(std::string_view text);
 
 private:
     void addPatternRows(const std::string& pattern,

@@ -18,6 +18,26 @@ ActionTarget ActionTarget::fromProposal(const CleanupProposal& proposal, bool in
     };
 }
 
+std::vector<ActionTarget> ActionTarget::targets(const CleanupProposal& proposal,
+                                                bool individuallyConfirmed,
+                                                std::optional<RiskLevel> externalRiskHint) {
+    const ActionTarget whole = fromProposal(proposal, individuallyConfirmed, externalRiskHint);
+    if (!proposal.members) {
+        return {whole};
+    }
+    std::vector<ActionTarget> result;
+    result.reserve(proposal.members->size());
+    for (const FileMember& member : *proposal.members) {
+        ActionTarget target = whole;
+        target.path = member.path;
+        target.identity = FileIdentity{member.dev, member.inode, false};
+        target.allocatedSize = member.size;
+        target.estimatedReclaimable = member.size;
+        result.push_back(std::move(target));
+    }
+    return result;
+}
+
 JSONValue toJSON(const ActionTarget& target) {
     JSONValue::Object members;
     members.emplace("id", target.id);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace orvane {
 
@@ -33,9 +34,16 @@ struct ActionTarget {
     std::int64_t estimatedReclaimable = 0;
 
     // `modelApproved` is the proposal's pre-selection when a model verdict was applied to
-    // it, otherwise false.
+    // it, otherwise false. For a proposal that stands for members, use `targets`.
     static ActionTarget fromProposal(const CleanupProposal& proposal, bool individuallyConfirmed,
                                      std::optional<RiskLevel> externalRiskHint);
+    // What acting on a proposal touches: for one that stands for several files (an age group
+    // of an attachment folder, whose `path` is the folder all groups share) one target per
+    // member, each with the proposal's id and the member's own identity, so that acting on
+    // one group never reaches the shared folder; otherwise the one target of `fromProposal`.
+    static std::vector<ActionTarget> targets(const CleanupProposal& proposal,
+                                             bool individuallyConfirmed,
+                                             std::optional<RiskLevel> externalRiskHint);
 
     bool isModelApproved() const { return modelApproved.value_or(false); }
 

@@ -49,15 +49,17 @@ std::vector<CleanupProposal> resolve(std::vector<CleanupProposal> proposals) {
         if (root && strictlyInside(proposal.path, *root)) {
             continue;
         }
-        if (proposal.autoSelectable) {
+        // A proposal that stands for members (an age group of an attachment folder) goes
+        // file by file: its shared folder is never taken as a whole.
+        if (proposal.autoSelectable && !proposal.members) {
             root = proposal.path;
         }
         kept.push_back(std::move(proposal));
     }
 
     for (std::size_t index = 0; index < kept.size(); ++index) {
-        kept[index].containsOtherProposals =
-            index + 1 < kept.size() && strictlyInside(kept[index + 1].path, kept[index].path);
+        kept[index].containsOtherProposals = !kept[index].members && index + 1 < kept.size() &&
+                                             strictlyInside(kept[index + 1].path, kept[index].path);
     }
 
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
