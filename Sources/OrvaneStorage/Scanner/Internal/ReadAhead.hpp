@@ -133,7 +133,8 @@ private:
     std::size_t parkedEntries_ = 0;
     // At most parkLimit, and half the descriptors the process had to spare at the start.
     std::size_t heldLimit_ = parkLimit;
-    // The walk's own reader for the folders it reads ahead while it waits.
+    // Reads the folders the walk reads ahead while it waits. Not the walk's own reader: one
+    // that stops asking for file flags would then stop sooner than without helpers.
     DirectoryReader walkReader_;
     std::vector<std::jthread> threads_; // last: stopped and joined before the rest goes away
 };
