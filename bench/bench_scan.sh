@@ -6,10 +6,13 @@
 # the tree three times into one index and reports the peak memory of the rescans.
 #
 #   bench/bench_scan.sh [--seed N] [--files N] [--runs N] [--min BYTES] [--keep] [--tree DIR]
-#                       [--no-install]
+#                       [--no-install] [--cold] [--baseline BINARY]
 #
 # --tree reuses a tree made before (with --keep) instead of making one; --no-install leaves
-# out ncdu and gdu when they are missing instead of installing them.
+# out ncdu and gdu when they are missing instead of installing them. --cold empties the page
+# cache (as root) before every timed run instead of warming it once, so every tool reads the
+# tree from the disk. --baseline adds the scans of another bench_scan_tree (say one built
+# from an earlier commit) to every round, so that before and after meet the same load.
 #
 # Builds the release preset's bench_scan_tree, installs ncdu and gdu when missing (Debian
 # packages), makes the tree in a temporary folder, then prints each tool's median wall
@@ -23,6 +26,8 @@ min=$((1024 * 1024))
 keep=0
 given=""
 install=1
+cold=0
+baseline=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --seed) seed=$2; shift 2 ;;
@@ -32,6 +37,8 @@ while [ $# -gt 0 ]; do
     --keep) keep=1; shift ;;
     --tree) given=$2; shift 2 ;;
     --no-install) install=0; shift ;;
+    --cold) cold=1; shift ;;
+    --baseline) baseline=$(realpath "$2"); shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -65,13 +72,26 @@ fi
 entries=$(find "$tree" -mindepth 1 | wc -l)
 echo "entries: $entries; allocated: $(du -sh "$tree" | cut -f1)"
 
+if [ "$cold" -eq 1 ] && [ "$(id -u)" -ne 0 ]; then
+    echo "--cold needs root to empty the page cache" >&2
+    exit 2
+fi
 load=$(cut -d" " -f1-3 /proc/loadavg)
-# Warm the caches once for every tool.
-du -s "$tree" >/dev/null
-"$scanner" scan "$tree" "$min" 1 >/dev/null
+if [ "$cold" -eq 0 ]; then
+    # Warm the caches once for every tool.
+    du -s "$tree" >/dev/null
+    "$scanner" scan "$tree" "$min" 1 >/dev/null
+fi
+
+# Empties the page cache, dentries and inodes, so that the next run reads from the disk.
+drop_caches() {
+    sync
+    echo 3 >/proc/sys/vm/drop_caches
+}
 
 # One timed run of a command: "<seconds> <peak KiB>".
 timed() {
+    [ "$cold" -eq 1 ] && drop_caches
     /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1
     cat "$work/time"
 }
@@ -81,7 +101,9 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 # The tools take turns within each round, so that load from elsewhere on the machine
 # falls on all of them alike.
 declare -A times mem med
-tools=(ours ours-every-row du)
+tools=(ours ours-every-row)
+[ -n "$baseline" ] && tools+=(baseline baseline-every-row)
+tools+=(du)
 command -v ncdu >/dev/null && tools+=(ncdu)
 command -v gdu >/dev/null && tools+=(gdu)
 tools+=(floor-1-thread floor-8-threads)
@@ -89,6 +111,8 @@ command_of() {
     case "$1" in
     ours) echo "$scanner scan $tree $min 1" ;;
     ours-every-row) echo "$scanner scan $tree 0 1" ;;
+    baseline) echo "$baseline scan $tree $min 1" ;;
+    baseline-every-row) echo "$baseline scan $tree 0 1" ;;
     floor-1-thread) echo "$scanner floor $tree 1 1" ;;
     floor-8-threads) echo "$scanner floor $tree 8 1" ;;
     du) echo "du -s $tree" ;;
@@ -107,17 +131,23 @@ for name in "${tools[@]}"; do
     med[$name]=$(printf '%s\n' ${times[$name]} | median)
 done
 
-# Our scan time inside the process (walk and index writes, without process start).
+# Our scan time inside the process (walk and index writes, without process start); a cold
+# cache lasts one run only.
+inner_runs=$runs
+if [ "$cold" -eq 1 ]; then
+    inner_runs=1
+    drop_caches
+fi
 inner=()
 while read -r line; do
     inner+=("$(echo "$line" | sed -E 's/.*seconds=([0-9.]+).*/\1/')")
     rows=$(echo "$line" | sed -E 's/.*rows=([0-9]+).*/\1/')
-done < <("$scanner" scan "$tree" "$min" "$runs")
+done < <("$scanner" scan "$tree" "$min" "$inner_runs")
 inner_median=$(printf '%s\n' "${inner[@]}" | median)
 
 echo
 echo "tree: $entries entries; our index rows: $rows (minimum size $min bytes)"
-echo "median of $runs warm runs; load average before: $load"
+echo "median of $runs $([ "$cold" -eq 1 ] && echo cold || echo warm) runs; load average before: $load"
 printf '%-28s %10s %14s %12s %14s\n' tool seconds entries/s "ours/tool" "peak RSS MiB"
 for name in "${tools[@]}"; do
     s=${med[$name]}

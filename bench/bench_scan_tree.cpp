@@ -7,7 +7,8 @@
 //   bench_scan_tree floor <folder> <threads> [repeats]
 //
 // `rescan` scans into one index once, then again `repeats` times, replacing what is there.
-// `scan` prints one line per run: seconds, entries, rows and the peak resident set size.
+// `scan` prints one line per run: seconds, entries, rows, the peak resident set size and the
+// bytes written.
 // `floor` only lists and examines every entry, on `threads` threads that take folders from
 // one shared stack: what the machine can do at best, the reference line for the scan.
 
@@ -29,6 +30,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -138,13 +140,34 @@ long peakResidentKiB() {
     return usage.ru_maxrss;
 }
 
-void printRun(const char* what, double seconds, const orvane::ScanSummary& summary) {
+// Bytes this process has handed to write calls so far: what the index costs the disk, a
+// figure that load from elsewhere on the machine does not change.
+long long writtenBytes() {
+    std::FILE* io = std::fopen("/proc/self/io", "r");
+    if (io == nullptr) {
+        return -1;
+    }
+    long long written = -1;
+    char key[32];
+    long long value = 0;
+    while (std::fscanf(io, "%31s %lld", key, &value) == 2) {
+        if (std::string_view(key) == "wchar:") {
+            written = value;
+        }
+    }
+    std::fclose(io);
+    return written;
+}
+
+void printRun(const char* what, double seconds, const orvane::ScanSummary& summary,
+              long long writtenBefore) {
     std::printf("%sseconds=%.4f items=%lld rows=%lld allocated=%lld denied=%lld "
-                "peak_rss_kib=%ld\n",
+                "peak_rss_kib=%ld written_mib=%.1f\n",
                 what, seconds, static_cast<long long>(summary.itemsScanned),
                 static_cast<long long>(summary.rowsIndexed),
                 static_cast<long long>(summary.allocatedBytes),
-                static_cast<long long>(summary.deniedDirectories), peakResidentKiB());
+                static_cast<long long>(summary.deniedDirectories), peakResidentKiB(),
+                static_cast<double>(writtenBytes() - writtenBefore) / (1 << 20));
 }
 
 std::string temporaryFolder() {
@@ -164,11 +187,12 @@ int rescanTree(const std::string& folder, std::int64_t minSize, int repeats) {
         const orvane::ScanRequest request{
             .kind = orvane::ScanKind::custom, .roots = {folder}, .minIndexedFileSize = minSize};
         for (int run = 0; run <= repeats; ++run) {
+            const long long written = writtenBytes();
             const auto start = std::chrono::steady_clock::now();
             const orvane::ScanSummary summary = scanner.scanSync(request);
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            printRun(run == 0 ? "first " : "again ", seconds, summary);
+            printRun(run == 0 ? "first " : "again ", seconds, summary, written);
         }
     }
     std::filesystem::remove_all(data);
@@ -183,11 +207,12 @@ int scanTree(const std::string& folder, std::int64_t minSize, int repeats) {
             const orvane::StorageScanner scanner(index, orvane::ScanBackend::bulk);
             const orvane::ScanRequest request{
                 .kind = orvane::ScanKind::custom, .roots = {folder}, .minIndexedFileSize = minSize};
+            const long long written = writtenBytes();
             const auto start = std::chrono::steady_clock::now();
             const orvane::ScanSummary summary = scanner.scanSync(request);
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            printRun("", seconds, summary);
+            printRun("", seconds, summary, written);
         }
         std::filesystem::remove_all(data);
     }

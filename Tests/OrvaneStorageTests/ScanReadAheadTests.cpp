@@ -2,6 +2,7 @@
 #include "ScanTestSupport.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -22,8 +24,10 @@ using testing::ScanFixture;
 using testing::TemporaryFolder;
 
 // Refuses to open "secret" and "gone" and to list any folder named "unreadable", from
-// whichever thread asks.
-platform::SystemCalls refusingCalls() {
+// whichever thread asks. With `slowInner`, listing a folder named "inner" takes a little
+// longer, as on a busy disk, so that the walk reaches folders a helper is still reading and
+// reads the next ones itself meanwhile.
+platform::SystemCalls refusingCalls(bool slowInner) {
     platform::SystemCalls calls = platform::SystemCalls::real();
     calls.openat = [](int dirFD, const char* child, int flags) {
         const std::string name(child);
@@ -33,10 +37,15 @@ platform::SystemCalls refusingCalls() {
         }
         return ::openat(dirFD, child, flags);
     };
-    calls.getdents64 = [real = calls.getdents64](int fd, void* buffer, size_t size) -> ssize_t {
-        if (endsWith(pathOfDescriptor(fd), "/unreadable")) {
+    calls.getdents64 = [real = calls.getdents64, slowInner](int fd, void* buffer,
+                                                            size_t size) -> ssize_t {
+        const std::string path = pathOfDescriptor(fd);
+        if (endsWith(path, "/unreadable")) {
             errno = EIO;
             return -1;
+        }
+        if (slowInner && endsWith(path, "/inner")) {
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
         return real(fd, buffer, size);
     };
@@ -90,21 +99,24 @@ TEST(ScanReadAhead, WalksWithAndWithoutHelpersWriteTheSameRowsAndSummary) {
         ScanBackend backend;
         std::int64_t maxDepth;
         std::int64_t minIndexedFileSize;
+        bool slowInner;
     };
     const Case cases[] = {
-        {ScanBackend::bulk, 256, 0},
-        {ScanBackend::bulk, 4, 4096},
-        {ScanBackend::stat, 256, 0},
+        {ScanBackend::bulk, 256, 0, false},
+        {ScanBackend::bulk, 4, 4096, false},
+        {ScanBackend::stat, 256, 0, false},
+        {ScanBackend::bulk, 256, 0, true},
     };
     TemporaryFolder tree;
     makeTree(tree);
     const std::string root = std::filesystem::canonical(tree.path()).string();
-    const auto calls = std::make_shared<const platform::SystemCalls>(refusingCalls());
     const ScanClocks clocks;
     const std::function<bool()> notCancelled;
     const std::function<void(ScanProgress)> noProgress;
 
     for (const Case& c : cases) {
+        const auto calls =
+            std::make_shared<const platform::SystemCalls>(refusingCalls(c.slowInner));
         const ScanRequest request =
             requestFor({root}, c.minIndexedFileSize, {root + "/skip"}, c.maxDepth);
         std::vector<std::vector<std::string>> rows;
@@ -118,8 +130,8 @@ TEST(ScanReadAhead, WalksWithAndWithoutHelpersWriteTheSameRowsAndSummary) {
             summaries.push_back(walk.run());
             rows.push_back(everyRow(*index.db()));
         }
-        const std::string label =
-            std::string(rawValue(c.backend)) + " depth " + std::to_string(c.maxDepth);
+        const std::string label = std::string(rawValue(c.backend)) + " depth " +
+                                  std::to_string(c.maxDepth) + (c.slowInner ? " slow" : "");
         EXPECT_GT(rows[0].size(), 600U) << label;
         EXPECT_EQ(rows[0], rows[1]) << label;
         EXPECT_EQ(summaries[0].itemsScanned, summaries[1].itemsScanned) << label;

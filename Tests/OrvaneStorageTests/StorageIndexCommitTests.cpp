@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -164,6 +166,21 @@ TEST_F(StorageIndexCommit, AFailedCommitKeepsTheOldSubtreeTotalsAndStagedRows) {
     }
     EXPECT_EQ(rowsIn("staging"), 2);
     EXPECT_TRUE(index->roots().empty());
+}
+
+TEST_F(StorageIndexCommit, TheCommitLeavesTheConnectionsSecureDeletionAsItWas) {
+    // The commit empties staging without zeroing its pages; every other deletion on the
+    // connection keeps whatever setting the connection had.
+    const std::pair<std::string, std::int64_t> settings[] = {{"0", 0}, {"1", 1}, {"FAST", 2}};
+    for (const auto& [name, setting] : settings) {
+        db().execute("PRAGMA secure_delete=" + name);
+        index->stage(std::vector{makeFile(60, 3, "/r/a/old/n", 10)});
+        index->commitStaging(
+            makeItem(3, std::nullopt, "/r/a/old", ItemKind::directory, 10, 10, 10, 1),
+            std::nullopt);
+        EXPECT_EQ(rowsIn("staging"), 0) << setting;
+        EXPECT_EQ(db().scalar("PRAGMA secure_delete"), SQLValue(setting)) << setting;
+    }
 }
 
 TEST_F(StorageIndexCommit, ARootOfUnknownPrivateSizeMakesTheAncestorsUnknown) {

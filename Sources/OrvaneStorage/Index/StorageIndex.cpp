@@ -136,6 +136,33 @@ std::shared_ptr<Database> openIndexFile(const std::filesystem::path& path) {
     }
 }
 
+// While it lives, the pages a statement frees on `db` are put on the free list as they are,
+// instead of being overwritten with zeros first (SQLite as Debian builds it does), which
+// would write every freed page twice more, through the log and into the file; afterwards the
+// setting is what it was.
+class FreedPagesKept {
+public:
+    explicit FreedPagesKept(Database& db)
+        : db_(db), previous_(RowDecoding::integerOr(db.scalar("PRAGMA secure_delete"), 1)) {
+        db_.execute("PRAGMA secure_delete=0");
+    }
+    FreedPagesKept(const FreedPagesKept&) = delete;
+    FreedPagesKept& operator=(const FreedPagesKept&) = delete;
+    ~FreedPagesKept() {
+        try {
+            // The pragma reads "fast" back as 2 but takes it only by name.
+            db_.execute(previous_ == 2 ? std::string("PRAGMA secure_delete=FAST")
+                                       : "PRAGMA secure_delete=" + std::to_string(previous_));
+        } catch (...) {
+            // Only the clearing of later free pages is at stake, never a row.
+        }
+    }
+
+private:
+    Database& db_;
+    std::int64_t previous_;
+};
+
 } // namespace
 
 StorageIndex::StorageIndex(std::shared_ptr<Database> db)
@@ -385,7 +412,12 @@ void StorageIndex::commitStaging(const IndexedItem& root,
 
         db_->execute(insertStagingSQL, IndexedItemCodec::encode(attached));
         db_->execute(moveStagingSQL);
-        db_->execute("DELETE FROM staging");
+        {
+            // Every staged row is in `items` now, so zeros over its old pages would hide
+            // nothing.
+            const FreedPagesKept kept(*db_);
+            db_->execute("DELETE FROM staging");
+        }
 
         if (parent) {
             correctAncestors(parent->id,

@@ -12,7 +12,8 @@ namespace orvane {
 
 ReadAhead::ReadAhead(std::size_t threads, ScanBackend backend, PrivateSizeMode privateMode,
                      std::shared_ptr<const platform::SystemCalls> calls, Enters enters)
-    : fs_(std::move(calls)), enters_(std::move(enters)) {
+    : fs_(std::move(calls)), enters_(std::move(enters)),
+      walkReader_(backend, privateMode, fs_.sharedCalls()) {
     // A folder held here keeps its own descriptor and, while its subfolders wait, its
     // parent's; the walk needs one per level and the index and reader a few more, so the
     // helpers take at most half of what is left after that reserve.
@@ -98,11 +99,14 @@ std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
     std::optional<Folder> folder;
     if (slot != slots_.end()) {
         if (slot->second.stage == Stage::reading) {
+            // Rather than sleep until a helper has read it, the walk reads the folders
+            // queued after it meanwhile, as one more helper: no wake-up to wait for, and
+            // the work is needed soon anyway.
+            while (slot->second.stage == Stage::reading && mayStart()) {
+                readNext(guard, walkReader_);
+            }
             awaited_ = order;
-            done_.wait(guard, [&] {
-                slot = slots_.find(order);
-                return slot->second.stage != Stage::reading;
-            });
+            done_.wait(guard, [&] { return slot->second.stage != Stage::reading; });
             awaited_.reset();
         }
         if (slot->second.stage == Stage::parked) {
@@ -128,59 +132,65 @@ void ReadAhead::work(const std::stop_token& stop, ScanBackend backend,
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
         ++idle_;
-        work_.wait(guard, stop, [&] {
-            return !queued_.empty() && held_ < heldLimit_ && parkedEntries_ < entryBudget;
-        });
+        work_.wait(guard, stop, [&] { return mayStart(); });
         --idle_;
         if (stop.stop_requested()) {
             return;
         }
-        Order order = *queued_.begin();
-        queued_.erase(queued_.begin());
-        Slot& slot = slots_.at(order);
-        slot.stage = Stage::reading;
-        ++held_;
-        Slot job;
-        job.parent = std::move(slot.parent);
-        job.path = slot.path;
-        job.name = slot.name;
-        job.level = slot.level;
-        job.rootDevice = slot.rootDevice;
-        guard.unlock();
+        readNext(guard, reader);
+    }
+}
 
-        std::optional<Folder> folder;
-        std::vector<Child> children;
-        try {
-            folder = readOne(job, reader);
-            if (folder) {
-                children = childrenOf(order, job, *folder);
-            }
-        } catch (...) {
-            folder.reset(); // the walk reads it itself and meets the same failure
-        }
-        job.parent.reset();
+bool ReadAhead::mayStart() const {
+    return !queued_.empty() && held_ < heldLimit_ && parkedEntries_ < entryBudget;
+}
 
-        guard.lock();
-        std::size_t wake = 0;
+void ReadAhead::readNext(std::unique_lock<std::mutex>& guard, DirectoryReader& reader) {
+    Order order = *queued_.begin();
+    queued_.erase(queued_.begin());
+    Slot& slot = slots_.at(order);
+    slot.stage = Stage::reading;
+    ++held_;
+    Slot job;
+    job.parent = std::move(slot.parent);
+    job.path = slot.path;
+    job.name = slot.name;
+    job.level = slot.level;
+    job.rootDevice = slot.rootDevice;
+    guard.unlock();
+
+    std::optional<Folder> folder;
+    std::vector<Child> children;
+    try {
+        folder = readOne(job, reader);
         if (folder) {
-            wake = enqueue(folder->fd, job.rootDevice, children);
+            children = childrenOf(order, job, *folder);
         }
-        // The walk may have passed this folder while it was read.
-        if (const auto done = slots_.find(order); done != slots_.end()) {
-            if (folder) {
-                parkedEntries_ += folder->entries.size();
-                done->second.folder = std::move(*folder);
-                done->second.stage = Stage::parked;
-            } else {
-                done->second.stage = Stage::failed;
-            }
-            if (awaited_ == order) {
-                done_.notify_one();
-            }
+    } catch (...) {
+        folder.reset(); // the walk reads it itself and meets the same failure
+    }
+    job.parent.reset();
+
+    guard.lock();
+    std::size_t wake = 0;
+    if (folder) {
+        wake = enqueue(folder->fd, job.rootDevice, children);
+    }
+    // The walk may have passed this folder while it was read.
+    if (const auto done = slots_.find(order); done != slots_.end()) {
+        if (folder) {
+            parkedEntries_ += folder->entries.size();
+            done->second.folder = std::move(*folder);
+            done->second.stage = Stage::parked;
+        } else {
+            done->second.stage = Stage::failed;
         }
-        for (std::size_t k = 0; k < wake; ++k) {
-            work_.notify_one();
+        if (awaited_ == order) {
+            done_.notify_one();
         }
+    }
+    for (std::size_t k = 0; k < wake; ++k) {
+        work_.notify_one();
     }
 }
 

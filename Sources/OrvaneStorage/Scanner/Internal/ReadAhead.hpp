@@ -29,13 +29,14 @@ namespace orvane {
 // the kernel work of many folders runs side by side while the walk itself stays on one
 // thread and decides everything in its own order. A helper that has listed a folder queues
 // the subfolders the walk will enter, and helpers always start the queued folder the walk
-// will reach first. Each folder is opened relative to a its parent's descriptor, shared with the
+// will reach first. Each folder is opened relative to its parent's descriptor, shared with the
 // walk, without following links and examined with the walk's own system calls, then parked until
-// the walk takes it. At most `parkLimit` folders are parked or being read, fewer when the
-// process has fewer descriptors to spare, and none is started over `entryBudget` parked
-// entries, so memory and descriptors stay bounded however large the tree. A helper that
-// runs out of descriptors leaves the folder to the walk, which reads it itself. Destroying it stops
-// the helpers and closes everything parked.
+// the walk takes it. A walk that reaches a folder still being read reads the next queued folders
+// itself meanwhile, as one more helper, and sleeps only when none may start. At most `parkLimit`
+// folders are parked or being read, fewer when the process has fewer descriptors to spare, and none
+// is started over `entryBudget` parked entries, so memory and descriptors stay bounded however
+// large the tree. A helper that runs out of descriptors leaves the folder to the walk, which reads
+// it itself. Destroying it stops the helpers and closes everything parked.
 class ReadAhead {
 public:
     static constexpr std::size_t parkLimit = 128;
@@ -102,6 +103,11 @@ private:
     };
 
     void work(const std::stop_token& stop, ScanBackend backend, PrivateSizeMode privateMode);
+    // Whether a helper may start the first queued folder now; under the lock.
+    bool mayStart() const;
+    // Reads the first queued folder with `reader`, releasing the lock meanwhile, and parks
+    // it with its subfolders queued; called and returns under the lock.
+    void readNext(std::unique_lock<std::mutex>& guard, DirectoryReader& reader);
     std::optional<Folder> readOne(const Slot& job, DirectoryReader& reader) const;
     // Queues the subfolders the walk will enter of a folder a helper has read.
     std::vector<Child> childrenOf(const Order& order, const Slot& job, const Folder& folder) const;
@@ -127,6 +133,9 @@ private:
     std::size_t parkedEntries_ = 0;
     // At most parkLimit, and half the descriptors the process had to spare at the start.
     std::size_t heldLimit_ = parkLimit;
+    // Reads the folders the walk reads ahead while it waits. Not the walk's own reader: one
+    // that stops asking for file flags would then stop sooner than without helpers.
+    DirectoryReader walkReader_;
     std::vector<std::jthread> threads_; // last: stopped and joined before the rest goes away
 };
 
