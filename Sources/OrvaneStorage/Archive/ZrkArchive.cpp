@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <openssl/evp.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,39 @@ FileDescriptor openArchive(const std::string& archive) {
             "The archive cannot be opened: " + platform::errorMessage(errno) + ".");
     }
     return fd;
+}
+
+bool isPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+// Every path of an archive lies under its root in plain components, once: a table of contents
+// that says otherwise cannot be trusted to describe what extraction may create.
+bool isPlain(const Manifest& manifest) {
+    if (!isPlainName(manifest.root)) {
+        return false;
+    }
+    std::set<std::string_view> seen;
+    for (const auto& entry : manifest.entries) {
+        if (entry.s < 0 || !seen.insert(entry.p).second) {
+            return false;
+        }
+        std::string_view rest = entry.p;
+        bool first = true;
+        while (true) {
+            const auto slash = rest.find('/');
+            const auto piece = rest.substr(0, slash);
+            if (!isPlainName(piece) || (first && piece != manifest.root)) {
+                return false;
+            }
+            if (slash == std::string_view::npos) {
+                break;
+            }
+            first = false;
+            rest = rest.substr(slash + 1);
+        }
+    }
+    return true;
 }
 
 ArchiveError noTableOfContents() {
@@ -78,6 +112,9 @@ Manifest readManifest(const std::string& archive) {
     if (manifest.format >= 2) {
         throw ArchiveError::failed(
             "This archive was made by a newer Kestrin. Update the app to open it.");
+    }
+    if (!isPlain(manifest)) {
+        throw ArchiveError::failed("The archive's table of contents cannot be read.");
     }
     return manifest;
 }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "OrvaneStorage/Archive/ArchiveStreamProtocol.hpp"
+#include "Platform/FileDescriptor.hpp"
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+namespace orvane::ZrkArchive {
+
+// Creates the entries it is given beneath the working folder of an extraction: regular files
+// with their data, folders, symbolic links and FIFOs (sockets and devices are never made).
+// Every object is created exclusively and reached without following a link or leaving the
+// folder, so no entry can write through a link or over another, whatever the order of the
+// entries. Modes keep only their permission bits; file flags are never applied; of the
+// extended attributes only the "user." ones are restored. Files are synced as they are
+// completed and folders when the writer closes, so the extracted data is on disk before
+// anything relies on it.
+class StagingWriter : public ArchiveStreamProtocol {
+public:
+    // `stagingFD` is the open working folder; it must outlive the writer.
+    explicit StagingWriter(int stagingFD) : staging_(stagingFD) {}
+
+    // Throw std::system_error naming the entry when an object cannot be made or written.
+    void writeHeader(const ArchiveHeader& header) override;
+    void writeBlob(FieldKey key, std::span<const std::uint8_t> bytes) override;
+    void close() override;
+    void cancel() override;
+
+private:
+    struct Entry {
+        std::string path;
+        std::uint64_t type = 0;
+        mode_t mode = 0644;
+        std::optional<std::pair<std::int64_t, std::uint32_t>> modified;
+        platform::FileDescriptor file;
+        std::vector<std::uint8_t> attributes;
+    };
+
+    void finishEntry();
+    platform::FileDescriptor openParent(const std::string& path) const;
+
+    int staging_;
+    std::optional<Entry> current_;
+    std::vector<std::pair<std::string, mode_t>> folders_;
+};
+
+} // namespace orvane::ZrkArchive
