@@ -1,9 +1,13 @@
 #include "OrvaneCLI/ArchiveExtraction.hpp"
 
+#include "OrvaneCLI/AgentContext.hpp"
 #include "OrvaneCLI/Arguments.hpp"
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCLI/PathArguments.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneStorage/Archive/ArchiveExtraction.hpp"
+#include "OrvaneStorage/Archive/ArchivePlacing.hpp"
+#include "OrvaneStorage/Archive/QuarantineDisplacer.hpp"
 #include "OrvaneStorage/Archive/ZrkArchive.hpp"
 
 #include <algorithm>
@@ -48,8 +52,57 @@ int extractArchive(const std::vector<std::string>& words, const std::vector<std:
         }));
         return 0;
     }
-    (void)audit;
-    throw Error("Extracting archives is not available in this build yet; nothing was changed.");
+
+    const auto prepared = ZrkArchive::prepareExtraction(
+        archive, chosen.empty() ? ZrkArchive::Selection() : ZrkArchive::Selection(chosen));
+    const bool replace = hasFlag(arguments, "--replace");
+    if (!prepared.conflicts.empty() && !replace && !hasFlag(arguments, "--keep")) {
+        ZrkArchive::discard(prepared);
+        JSONValue::Array conflicts;
+        for (const auto& conflict : prepared.conflicts) {
+            conflicts.emplace_back(conflict.path + ": " + conflict.reason);
+        }
+        printJSON(JSONValue::object({
+            {"error", "files that differ are already there"},
+            {"conflicts", conflicts},
+            {"hint", "run again with --replace (archived copies win) or --keep (the files there "
+                     "stay)"},
+        }));
+        return 2;
+    }
+
+    // What the archive's copies replace goes to the quarantine, so that it can be put back.
+    std::optional<AgentContext> context;
+    ZrkArchive::Displace displace;
+    if (replace && !prepared.conflicts.empty()) {
+        try {
+            context = AgentContext::make();
+            displace = ZrkArchive::quarantineDisplacer(*context->executor);
+        } catch (...) {
+            ZrkArchive::discard(prepared);
+            throw;
+        }
+    }
+    const auto result = ZrkArchive::finish(prepared,
+                                           replace ? ZrkArchive::ConflictPolicy::replace
+                                                   : ZrkArchive::ConflictPolicy::keepExisting,
+                                           displace);
+    audit.record(
+        {.actor = AuditActor::user,
+         .action = "archive-extract",
+         .target = archive,
+         .outcome = result.problems.empty() ? AuditOutcome::succeeded : AuditOutcome::failed,
+         .detail = "cli, " +
+                   (chosen.empty() ? std::string("everything")
+                                   : std::to_string(chosen.size()) + " item(s)") +
+                   ", archive deleted: " + (result.archiveDeleted ? "true" : "false")});
+    printJSON(JSONValue::object({
+        {"placed", JSONValue::from(result.placed)},
+        {"archive_deleted", result.archiveDeleted},
+        {"conflicts", static_cast<std::int64_t>(prepared.conflicts.size())},
+        {"problems", JSONValue::from(result.problems)},
+    }));
+    return 0;
 }
 
 } // namespace orvane::cli

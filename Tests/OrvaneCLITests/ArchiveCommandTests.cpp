@@ -103,5 +103,73 @@ TEST_F(ArchiveCommandTest, AFileThatIsNoArchiveCannotBeListed) {
     EXPECT_EQ(result.json(), JSONValue::object({{"error", "This is not a Kestrin archive."}}));
 }
 
+TEST_F(ArchiveCommandTest, ExtractsEverythingAndDeletesTheArchive) {
+    const std::string archive = archived();
+    const auto result = session.run({"archive", "extract", archive, "--confirm"});
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(result.json(), JSONValue::object({{"placed", JSONValue::array({"project"})},
+                                                {"archive_deleted", true},
+                                                {"conflicts", 0},
+                                                {"problems", JSONValue::Array{}}}));
+    EXPECT_EQ(KestrinSession::readFile(folder + "/a.txt"), "alpha");
+    EXPECT_EQ(KestrinSession::readFile(folder + "/sub/b.txt"), "bravo!");
+    EXPECT_FALSE(std::filesystem::exists(archive));
+}
+
+// What extraction does with a file that differs at its destination, by the flag given.
+struct ConflictCase {
+    std::vector<std::string> flags;
+    int status;
+    std::string aText;
+    bool archiveDeleted;
+    std::size_t quarantined;
+};
+
+class ArchiveConflictTest : public ArchiveCommandTest,
+                            public ::testing::WithParamInterface<ConflictCase> {};
+
+TEST_P(ArchiveConflictTest, ConflictsAreResolvedOnlyAsTheFlagsSay) {
+    const std::string archive = archived();
+    session.writeFile(folder + "/a.txt", "changed");
+    std::vector<std::string> arguments{"archive", "extract", archive, "--confirm"};
+    arguments.insert(arguments.end(), GetParam().flags.begin(), GetParam().flags.end());
+
+    const auto result = session.run(arguments);
+    ASSERT_EQ(result.status, GetParam().status) << result.out;
+    if (GetParam().status == 2) {
+        EXPECT_EQ(
+            result.json(),
+            JSONValue::object(
+                {{"error", "files that differ are already there"},
+                 {"conflicts", JSONValue::array({"project/a.txt: the file there is different"})},
+                 {"hint", "run again with --replace (archived copies win) or --keep (the "
+                          "files there stay)"}}));
+        EXPECT_FALSE(std::filesystem::exists(folder + "/sub"));
+        // No working folder is left beside the archive.
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator(session.home())) {
+            ++entries;
+        }
+        EXPECT_EQ(entries, 2u);
+    } else {
+        EXPECT_EQ(*result.json()["conflicts"]->numberValue(), 1);
+        EXPECT_EQ(*result.json()["archive_deleted"]->boolValue(), GetParam().archiveDeleted);
+        EXPECT_EQ(KestrinSession::readFile(folder + "/sub/b.txt"), "bravo!");
+    }
+    EXPECT_EQ(KestrinSession::readFile(folder + "/a.txt"), GetParam().aText);
+    EXPECT_EQ(std::filesystem::exists(archive), !GetParam().archiveDeleted);
+    // A replaced file can be put back from the quarantine.
+    EXPECT_EQ(session.run({"quarantine"}).json()["items"]->arrayValue()->size(),
+              GetParam().quarantined);
+}
+
+INSTANTIATE_TEST_SUITE_P(Policies, ArchiveConflictTest,
+                         ::testing::Values(ConflictCase{{}, 2, "changed", false, 0},
+                                           ConflictCase{{"--keep"}, 0, "changed", false, 0},
+                                           ConflictCase{{"--replace"}, 0, "alpha", true, 1},
+                                           ConflictCase{
+                                               {"--keep", "--replace"}, 0, "alpha", true, 1}));
+
 } // namespace
 } // namespace orvane::testing
