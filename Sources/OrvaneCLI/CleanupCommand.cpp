@@ -2,6 +2,7 @@
 #include "OrvaneCLI/AgentContext.hpp"
 #include "OrvaneCLI/CandidateDescription.hpp"
 #include "OrvaneCLI/ModelChoice.hpp"
+#include "OrvaneCLI/OutcomeProblem.hpp"
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCLI/SystemHelperCommand.hpp"
 #include "OrvaneCore/Stores/UserAuthorization.hpp"
@@ -176,22 +177,13 @@ int apply(const AgentContext& context, const std::vector<CleanupProposal>& propo
     std::int64_t bytes = 0;
     JSONValue::Array problems;
     for (const auto& result : batch.results) {
-        std::visit(
-            [&](const auto& outcome) {
-                using Outcome = std::decay_t<decltype(outcome)>;
-                if constexpr (std::is_same_v<Outcome, CleanupOutcomes::Quarantined> ||
-                              std::is_same_v<Outcome, CleanupOutcomes::Deleted>) {
-                    ++moved;
-                    bytes += result.bytes;
-                } else if constexpr (std::is_same_v<Outcome, CleanupOutcomes::Refused>) {
-                    problems.push_back(JSONValue::object(
-                        {{"path", result.path}, {"why", outcome.refusal.message}}));
-                } else {
-                    problems.push_back(
-                        JSONValue::object({{"path", result.path}, {"why", outcome.reason}}));
-                }
-            },
-            result.outcome);
+        if (auto why = outcomeProblem(result.outcome)) {
+            problems.push_back(
+                JSONValue::object({{"path", result.path}, {"why", std::move(*why)}}));
+        } else {
+            ++moved;
+            bytes += result.bytes;
+        }
     }
     printJSON(JSONValue::object({
         {"moved_to_quarantine", moved},

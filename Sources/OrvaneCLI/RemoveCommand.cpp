@@ -1,5 +1,6 @@
 #include "OrvaneCLI/AgentCommands.hpp"
 #include "OrvaneCLI/AgentContext.hpp"
+#include "OrvaneCLI/OutcomeProblem.hpp"
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCLI/PathArguments.hpp"
 #include "OrvaneCore/Stores/UserAuthorization.hpp"
@@ -8,34 +9,6 @@
 #include <sys/stat.h>
 
 namespace orvane::cli {
-
-namespace {
-
-// One object per problem of the executor's results, after the missing paths.
-void addResultProblems(const CleanupBatchResult& batch, JSONValue::Array& moved,
-                       JSONValue::Array& problems) {
-    for (const auto& result : batch.results) {
-        std::visit(
-            [&](const auto& outcome) {
-                using Outcome = std::decay_t<decltype(outcome)>;
-                if constexpr (std::is_same_v<Outcome, CleanupOutcomes::Quarantined>) {
-                    moved.push_back(JSONValue::object(
-                        {{"path", result.path}, {"quarantine_id", outcome.itemID}}));
-                } else if constexpr (std::is_same_v<Outcome, CleanupOutcomes::Deleted>) {
-                    moved.push_back(JSONValue::object({{"path", result.path}}));
-                } else if constexpr (std::is_same_v<Outcome, CleanupOutcomes::Refused>) {
-                    problems.push_back(JSONValue::object(
-                        {{"path", result.path}, {"why", outcome.refusal.message}}));
-                } else {
-                    problems.push_back(
-                        JSONValue::object({{"path", result.path}, {"why", outcome.reason}}));
-                }
-            },
-            result.outcome);
-    }
-}
-
-} // namespace
 
 int agentRemove(const Arguments& rest) {
     const auto paths = positionals(rest);
@@ -74,7 +47,18 @@ int agentRemove(const Arguments& rest) {
     const UserAuthorization confirmation(CleanupExecutor::scopeForQuarantine(targets), false,
                                          Date::now());
     const CleanupBatchResult batch = context.executor->quarantine(targets, confirmation);
-    addResultProblems(batch, moved, problems);
+    for (const auto& result : batch.results) {
+        if (auto why = outcomeProblem(result.outcome)) {
+            problems.push_back(
+                JSONValue::object({{"path", result.path}, {"why", std::move(*why)}}));
+        } else if (const auto* quarantined =
+                       std::get_if<CleanupOutcomes::Quarantined>(&result.outcome)) {
+            moved.push_back(
+                JSONValue::object({{"path", result.path}, {"quarantine_id", quarantined->itemID}}));
+        } else {
+            moved.push_back(JSONValue::object({{"path", result.path}}));
+        }
+    }
     printJSON(JSONValue::object({{"moved_to_quarantine", moved}, {"problems", problems}}));
     return 0;
 }
