@@ -1,8 +1,12 @@
 #pragma once
 
+#include "OrvaneCore/JSON/JSONValue.hpp"
+#include "OrvaneCore/Text/Redactor.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace orvane {
@@ -19,18 +23,18 @@ struct ItemEvidence {
     std::int64_t fileCount = 0;
     // Whole days since the last modification.
     int modifiedDays = 0;
-    std::optional<std::string> ownerApp;
-    std::optional<std::string> ownerName;
+    std::optional<std::string> ownerApp = std::nullopt;
+    std::optional<std::string> ownerName = std::nullopt;
     // Absent when no owner is known.
-    std::optional<bool> ownerInstalled;
+    std::optional<bool> ownerInstalled = std::nullopt;
     bool inUse = false;
     // The specific cleanup rule that matched.
-    std::optional<std::string> rule;
-    std::vector<std::string> signals;
+    std::optional<std::string> rule = std::nullopt;
+    std::vector<std::string> signals = {};
     // Names of the largest entries inside a folder.
-    std::vector<std::string> children;
-    std::optional<std::string> content;
-    std::optional<std::string> sample;
+    std::vector<std::string> children = {};
+    std::optional<std::string> content = std::nullopt;
+    std::optional<std::string> sample = std::nullopt;
 
     // The text a model's verdict on this evidence is stored under: path, kind, size class
     // (whole log2 of the bytes), age class, owner, owner installed, in use, rule, signals
@@ -39,7 +43,22 @@ struct ItemEvidence {
     // age class keep the key.
     std::string cacheKey() const;
 
+    // The object placed into a model's prompt: all fourteen members always present with
+    // snake-case keys ("size_bytes", "owner_app", …), an absent optional as null.
+    JSONValue json() const;
+
+    // `json()` as it may leave the machine: every text passed through `redactor` with home
+    // paths written from "~", so that keys, tokens, addresses and names that a sample, a
+    // content summary or a child's name carries are not sent anywhere.
+    JSONValue redactedJSON(const Redactor& redactor) const;
+
     friend bool operator==(const ItemEvidence&, const ItemEvidence&) = default;
 };
+
+// The stored form: the snake-case keys of `json()`, absent optionals left out. Reading
+// accepts a missing key or null for the six optionals and fails with JSONDecodingError when
+// a required member is missing or of the wrong type.
+JSONValue toJSON(const ItemEvidence& evidence);
+ItemEvidence fromJSON(const JSONValue& value, std::type_identity<ItemEvidence>);
 
 } // namespace orvane

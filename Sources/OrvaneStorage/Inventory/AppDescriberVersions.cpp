@@ -1,3 +1,4 @@
+#include "OrvaneCore/Text/NumericOrder.hpp"
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "OrvaneStorage/Content/UnicodeText.hpp"
 #include "OrvaneStorage/Inventory/AppDescriber.hpp"
@@ -72,52 +73,6 @@ std::int64_t year(std::string_view name) {
         }
     }
     return result;
-}
-
-// The order of two version texts with runs of digits compared by their value ("1.10" after
-// "1.9"): negative, zero or positive.
-int compareNumerically(std::string_view a, std::string_view b) {
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
-            std::size_t endA = i;
-            std::size_t endB = j;
-            while (endA < a.size() && isDigit(a[endA])) {
-                ++endA;
-            }
-            while (endB < b.size() && isDigit(b[endB])) {
-                ++endB;
-            }
-            std::string_view runA = a.substr(i, endA - i);
-            std::string_view runB = b.substr(j, endB - j);
-            while (runA.size() > 1 && runA.front() == '0') {
-                runA.remove_prefix(1);
-            }
-            while (runB.size() > 1 && runB.front() == '0') {
-                runB.remove_prefix(1);
-            }
-            if (runA.size() != runB.size()) {
-                return runA.size() < runB.size() ? -1 : 1;
-            }
-            if (const int order = runA.compare(runB); order != 0) {
-                return order < 0 ? -1 : 1;
-            }
-            i = endA;
-            j = endB;
-            continue;
-        }
-        if (a[i] != b[j]) {
-            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
-        }
-        ++i;
-        ++j;
-    }
-    if (i < a.size()) {
-        return 1;
-    }
-    return j < b.size() ? -1 : 0;
 }
 
 std::string squash(std::string_view text) {

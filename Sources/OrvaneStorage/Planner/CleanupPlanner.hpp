@@ -41,6 +41,8 @@ public:
     CleanupPlanner& operator=(const CleanupPlanner&) = delete;
 
     const RuleEngine& rules() const { return *rules_; }
+    const StorageIndex& index() const { return *index_; }
+    const ProcessActivityProvider& activity() const { return *activity_; }
 
     // Every indexed item a non-protected rule's pattern names, once each, each folder
     // directly followed by everything beneath it.

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "OrvaneCore/Time/Date.hpp"
+#include "OrvaneStorage/Attachments/AttachmentStore.hpp"
+#include "OrvaneStorage/Duplicates/DuplicateGroup.hpp"
+#include "OrvaneStorage/Inventory/OwnershipGraph.hpp"
+#include "OrvaneStorage/Planner/CleanupPlanner.hpp"
+#include "OrvaneStorage/SystemData/SystemDataItem.hpp"
+#include "OrvaneStorage/Verdicts/ModelCandidate.hpp"
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// The model candidates that the storage index alone cannot describe: age groups of chat and
+// mail attachment folders, duplicate copies, background jobs, local snapshots and System
+// Data items. Each source turns its input into candidates whose guard reason is always set;
+// it keeps no state, writes nothing and reports no error (what cannot be read leaves one
+// entry out).
+//
+// A view of one planner (its rule engine, proposal building and activity provider), which
+// must outlive it. Calls run on the caller's thread.
+class ExtraCandidateSources {
+public:
+    explicit ExtraCandidateSources(const CleanupPlanner& planner) : planner_(planner) {}
+
+    // One candidate per age group of each store; `stores` absent means every known store
+    // of the rule engine's home folder.
+    std::vector<ModelCandidate>
+    attachmentCandidates(const std::optional<std::vector<AttachmentStore>>& stores, Date now) const;
+
+    // One candidate per file of each group except its first, the copy that stays.
+    std::vector<ModelCandidate> duplicateCandidates(const std::vector<DuplicateGroup>& groups,
+                                                    bool snapshotsPresent, Date now) const;
+
+    // One candidate per background-job file of the user's and the system's job folders.
+    // `graph` may be null.
+    std::vector<ModelCandidate> launchdCandidates(const OwnershipGraph* graph, Date now) const;
+
+    // One candidate per local snapshot name of the start-up volume.
+    std::vector<ModelCandidate> snapshotCandidates(const std::vector<std::string>& names,
+                                                   Date now) const;
+
+    // One candidate per System Data item whose path is not in `excluding`.
+    std::vector<ModelCandidate> systemDataCandidates(const std::vector<SystemData::Item>& items,
+                                                     const std::set<std::string>& excluding,
+                                                     Date now) const;
+
+private:
+    const CleanupPlanner& planner_;
+};
+
+} // namespace orvane
