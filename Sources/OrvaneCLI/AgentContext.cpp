@@ -1,58 +1,36 @@
 #include "OrvaneCLI/AgentContext.hpp"
 
-#include "OrvaneStorage/Guard/CleanupGuard.hpp"
+#include "OrvaneAI/Models/PinnedModel.hpp"
+#include "OrvaneStorage/Duplicates/DuplicateFinder.hpp"
+#include "OrvaneStorage/Evidence/ApplicationLastUsed.hpp"
+#include "OrvaneStorage/Evidence/EvidenceRevision.hpp"
+#include "OrvaneStorage/Evidence/ExtraCandidateSources.hpp"
+#include "OrvaneStorage/Evidence/InstalledCommands.hpp"
+#include "OrvaneStorage/Evidence/ModelCandidateList.hpp"
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
 #include "OrvaneStorage/Inventory/SystemProcessActivity.hpp"
 #include "OrvaneStorage/Safety/EmergencyStop.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
 #include "OrvaneStorage/Safety/SafetyValidator.hpp"
+#include "OrvaneStorage/SystemData/SystemData.hpp"
+#include "OrvaneStorage/Volumes/VolumeInspector.hpp"
 #include "Platform/PlaceMap.hpp"
 
-#include <algorithm>
-#include <cmath>
+#include <set>
 
 namespace orvane::cli {
 
 namespace {
 
-constexpr std::int64_t minimumCandidateSize = 1'048'576;
-constexpr std::int64_t candidateLimit = 5000;
-
-std::string evidenceKind(ItemKind kind) {
-    switch (kind) {
-    case ItemKind::directory:
-        return "dir";
-    case ItemKind::package:
-        return "bundle";
-    default:
-        return "file";
-    }
-}
-
-// The facts a model is shown of one proposal, as far as the proposal itself tells them.
-ItemEvidence evidenceOf(const CleanupProposal& proposal, Date now) {
-    const double days = std::floor(now.secondsSince(proposal.lastModified) / 86'400.0);
-    return ItemEvidence{
-        .path = proposal.displayPath,
-        .kind = evidenceKind(proposal.kind),
-        .sizeBytes = proposal.size.allocated,
-        .fileCount = proposal.fileCount,
-        .modifiedDays = static_cast<int>(std::clamp(days, 0.0, 1'000'000.0)),
-        .ownerApp = proposal.ownerBundleID,
-        .ownerName = proposal.ownerName,
-        .ownerInstalled = proposal.ownerInstalled,
-        .inUse = proposal.inUse(),
-        .rule = CleanupGuard::specificRule(proposal.classification),
-        .signals = {},
-        .children = {},
-        .content = std::nullopt,
-        .sample = std::nullopt,
-    };
-}
+constexpr std::int64_t oneMiB = 1'048'576;
 
 } // namespace
 
 AgentContext AgentContext::make() {
+    // Evidence of the form the shipped model was trained on; without one the newest form.
+    if (const auto pinned = PinnedModel::bundled()) {
+        EvidenceRevision::set(EvidenceRevision::forModelVersion(pinned->version));
+    }
     AgentContext context;
     context.home = platform::PlaceMap::forRunningUser().home();
     context.paths = AppPaths::defaultPaths();
@@ -88,18 +66,47 @@ AgentContext AgentContext::make() {
     return context;
 }
 
-std::vector<ModelCandidate> AgentContext::candidates(bool /*duplicates*/) const {
+std::vector<ModelCandidate> AgentContext::candidates(bool duplicates) const {
     const Date now = Date::now();
-    std::vector<ModelCandidate> list;
-    for (auto& proposal : planner->proposals(graph.get(), minimumCandidateSize,
-                                             /*includeManualReview=*/true,
-                                             /*snapshotsPresent=*/false, candidateLimit, {})) {
-        ItemEvidence evidence = evidenceOf(proposal, now);
-        std::optional<std::string> guard = proposal.guardReason;
-        list.push_back(ModelCandidate{.proposal = std::move(proposal),
-                                      .evidence = std::move(evidence),
-                                      .guardReason = guard});
+    std::vector<ModelCandidate> list =
+        ModelCandidateList(*planner).modelCandidates(ModelCandidateRequest{
+            .graph = graph.get(),
+            .commands = installedCommands(home),
+            .appLastUsed = applicationLastUsed(graph->apps),
+            .minSize = oneMiB,
+            .largeFileSize = 200 * oneMiB,
+            .staleDays = 180,
+            .snapshotsPresent = false,
+            .now = now,
+            .limit = 5000,
+            .probeContent = true,
+            .skipProbing = {},
+            .ownerUID = {},
+        });
+    const auto append = [&list](std::vector<ModelCandidate> more) {
+        list.insert(list.end(), std::make_move_iterator(more.begin()),
+                    std::make_move_iterator(more.end()));
+    };
+    const ExtraCandidateSources sources(*planner);
+    append(sources.attachmentCandidates(std::nullopt, now));
+    if (duplicates) {
+        const std::string library = home + "/Library/";
+        const auto groups = DuplicateFinder::find(
+            *index, home, 5 * oneMiB, [this, &library](const std::string& path) {
+                return path.starts_with(library) ||
+                       rules->classify(path, false).risk == RiskLevel::protected_;
+            });
+        append(sources.duplicateCandidates(groups, false, now));
     }
+    append(sources.launchdCandidates(graph.get(), now));
+    append(sources.snapshotCandidates(VolumeInspector::localSnapshots("/").snapshots, now));
+
+    std::set<std::string> gathered;
+    for (const auto& candidate : list) {
+        gathered.insert(candidate.proposal.path);
+    }
+    append(
+        sources.systemDataCandidates(SystemData::scan("", oneMiB, now, 3'000'000), gathered, now));
     return list;
 }
 
