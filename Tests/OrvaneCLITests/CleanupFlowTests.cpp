@@ -53,6 +53,14 @@ TEST_F(CleanupFlowTest, WithoutAModelNothingIsSuggestedAndEverythingIsUnjudged) 
     EXPECT_EQ(*item["kind"]->stringValue(), "dir");
     EXPECT_EQ(*item["removable_now"]->boolValue(), true);
 
+    // Nothing is recommended, so applying the recommended items moves nothing.
+    const auto applied = session.run({"cleanup", "apply", "--recommended", "--confirm"});
+    ASSERT_EQ(applied.status, 0);
+    EXPECT_EQ(*applied.json()["moved_to_quarantine"]->numberValue(), 0);
+    EXPECT_TRUE(applied.json()["refused"]->arrayValue()->empty());
+    EXPECT_TRUE(applied.json()["problems"]->arrayValue()->empty());
+    EXPECT_TRUE(std::filesystem::exists(cache + "/blob.bin"));
+
     const auto named = session.run({"cleanup", "list", "--model-version", "v9", "--all"});
     EXPECT_EQ(*named.json()["decided_by"]->stringValue(), "model v9");
 }
