@@ -3,6 +3,7 @@
 #include "OrvaneStorage/Safety/CompressionStop.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "Support/TestVolume.hpp"
 
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -236,6 +237,57 @@ TEST(ArchiveCreation, ASocketStaysAndTheFolderIsReportedAsNotRemovedCompletely) 
         << result.problems[0];
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(socketPath)));
     EXPECT_FALSE(std::filesystem::exists(home / "Run/log.txt"));
+}
+
+TEST(ArchiveCreation, TheDiskMustKeepTheFreeSpaceFloor) {
+    std::string why;
+    testing::TestVolume::Options options;
+    options.imageBytes = 200L * 1024 * 1024;
+    auto volume = testing::TestVolume::make(testing::TestVolume::Kind::ext4, options, why);
+    if (!volume) {
+        GTEST_SKIP() << why;
+    }
+    const std::string home = *volume / "home";
+    std::filesystem::create_directories(home + "/Documents");
+    const std::string filler = *volume / "filler";
+    // Leaves exactly `wanted` bytes free, growing or shrinking the filler file.
+    const auto leaveFree = [&](std::int64_t wanted) {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            ::sync();
+            const auto free = Zrk::freeSpace(home);
+            if (free == wanted) {
+                return true;
+            }
+            const std::int64_t size =
+                std::filesystem::exists(filler)
+                    ? static_cast<std::int64_t>(std::filesystem::file_size(filler))
+                    : 0;
+            const platform::FileDescriptor fd(
+                ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+            if (!fd || ::ftruncate(fd.get(), 0) != 0 ||
+                ::fallocate(fd.get(), 0, 0, size + (*free - wanted)) != 0) {
+                return false;
+            }
+        }
+        return false;
+    };
+    for (const std::int64_t free : {Zrk::freeSpaceFloor - 4096, Zrk::freeSpaceFloor}) {
+        testing::writeText(home + "/Documents/report.txt", "report");
+        if (!leaveFree(free)) {
+            GTEST_SKIP() << "cannot set the free space of the test volume exactly";
+        }
+        if (free < Zrk::freeSpaceFloor) {
+            const auto error = testing::archiveErrorOf(
+                [&] { Zrk::create(home + "/Documents/report.txt", home, nullptr, {}, "1.0"); });
+            EXPECT_TRUE(error.starts_with("The disk is almost full (")) << error;
+            EXPECT_TRUE(error.ends_with(" free).")) << error;
+            EXPECT_TRUE(std::filesystem::exists(home + "/Documents/report.txt"));
+        } else {
+            const auto result =
+                Zrk::create(home + "/Documents/report.txt", home, nullptr, {}, "1.0");
+            EXPECT_TRUE(result.removedOriginal);
+        }
+    }
 }
 
 } // namespace

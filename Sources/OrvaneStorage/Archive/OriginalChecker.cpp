@@ -1,13 +1,13 @@
 #include "OrvaneStorage/Archive/Internal/OriginalChecker.hpp"
 
 #include "OrvaneStorage/Archive/ArchiveError.hpp"
+#include "OrvaneStorage/Archive/Internal/Sha256Digest.hpp"
 #include "OrvaneStorage/Archive/ZrkArchive.hpp"
 #include "OrvaneStorage/Safety/CanonicalText.hpp"
 #include "OrvaneStorage/Safety/CompressionStop.hpp"
 
 #include <algorithm>
 #include <climits>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,29 +33,17 @@ std::optional<std::string> readLink(const std::string& path) {
 
 } // namespace
 
-struct OriginalChecker::Hasher {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context{EVP_MD_CTX_new(),
-                                                                    EVP_MD_CTX_free};
-    void restart() { EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr); }
-    void add(std::span<const std::uint8_t> bytes) {
-        EVP_DigestUpdate(context.get(), bytes.data(), bytes.size());
-    }
-    std::array<std::uint8_t, 32> finish() {
-        std::array<std::uint8_t, 32> digest{};
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(context.get(), digest.data(), &length);
-        return digest;
-    }
-};
+struct OriginalChecker::Hasher : archive_detail::Sha256Digest {};
 
 OriginalChecker::OriginalChecker(std::string parent, const Manifest& manifest,
                                  std::shared_ptr<CompressionStop> stop, Progress progress)
     : parent_(std::move(parent)), stop_(std::move(stop)), progress_(std::move(progress)),
-      total_(manifest.bytes), hasher_(std::make_unique<Hasher>()) {
-    if (!hasher_->context) {
+      total_(manifest.bytes), hasher_() {
+    try {
+        hasher_ = std::make_unique<Hasher>();
+    } catch (const std::runtime_error&) {
         throw ArchiveError::failed("SHA-256 is not available.");
     }
-    hasher_->restart();
     for (const auto& entry : manifest.entries) {
         expected_.emplace(entry.p, entry); // of two entries with one path the first counts
     }
