@@ -1,0 +1,23 @@
+#pragma once
+
+#include "OrvaneCLI/Arguments.hpp"
+
+// The agent commands. Each prints its one JSON document on standard output and answers the
+// process's exit status: 0 when it succeeded, or the status its fixed document goes with.
+// An error thrown out of one is left to the dispatcher, which reports it.
+namespace orvane::cli {
+
+// scan [quick|home]
+int agentScan(const Arguments& rest);
+// cleanup list|judge|apply …
+int agentCleanup(const Arguments& rest);
+// quarantine list|restore|delete|empty …
+int agentQuarantine(const Arguments& rest);
+// system-data; never throws.
+int agentSystemData() noexcept;
+// remove <path>… --confirm
+int agentRemove(const Arguments& rest);
+// archive <path>… --confirm | list <file.zrk> | extract <file.zrk> [<path>…] …
+int agentArchive(const Arguments& rest);
+
+} // namespace orvane::cli

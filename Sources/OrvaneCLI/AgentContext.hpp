@@ -1,0 +1,47 @@
+#pragma once
+
+#include "OrvaneCore/Application/AppPaths.hpp"
+#include "OrvaneCore/Database/Database.hpp"
+#include "OrvaneCore/Stores/AuditLog.hpp"
+#include "OrvaneStorage/Index/StorageIndex.hpp"
+#include "OrvaneStorage/Inventory/OwnershipGraph.hpp"
+#include "OrvaneStorage/Planner/CleanupPlanner.hpp"
+#include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
+#include "OrvaneStorage/Rules/RuleEngine.hpp"
+#include "OrvaneStorage/Verdicts/ModelCandidate.hpp"
+#include "OrvaneStorage/Verdicts/ModelVerdictStore.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvane::cli {
+
+// What the agent commands share for one run: the data folder, the main database with its
+// audit log and verdicts, the storage index, the rules, the planner, the ownership graph and
+// the journalled quarantine mover. Made once per command; nothing of it outlives the process.
+struct AgentContext {
+    AppPaths paths;
+    std::shared_ptr<Database> db;
+    std::shared_ptr<AuditLog> audit;
+    std::shared_ptr<StorageIndex> index;
+    std::shared_ptr<const RuleEngine> rules;
+    std::shared_ptr<const CleanupPlanner> planner;
+    std::shared_ptr<const OwnershipGraph> graph;
+    std::shared_ptr<ModelVerdictStore> verdicts;
+    std::shared_ptr<CleanupExecutor> executor;
+    // The running user's home folder.
+    std::string home;
+
+    // Creates the data folder, opens both databases and builds everything above. Throws
+    // what opening a database, the index, the verdict store or the executor throws;
+    // unreadable rule packs and an incomplete inventory do not fail it. Interrupted
+    // quarantine operations are left for the application to settle.
+    static AgentContext make();
+
+    // The cleanup candidates for a model decision, in the order of their sources;
+    // duplicate files are searched only when `duplicates`. Throws the index's errors.
+    std::vector<ModelCandidate> candidates(bool duplicates) const;
+};
+
+} // namespace orvane::cli

@@ -1,0 +1,234 @@
+#include "OrvaneCLI/AgentCommands.hpp"
+#include "OrvaneCLI/AgentContext.hpp"
+#include "OrvaneCLI/CandidateDescription.hpp"
+#include "OrvaneCLI/ModelChoice.hpp"
+#include "OrvaneCLI/OutcomeProblem.hpp"
+#include "OrvaneCLI/Output.hpp"
+#include "OrvaneCLI/SystemHelperCommand.hpp"
+#include "OrvaneCore/Stores/UserAuthorization.hpp"
+#include "OrvaneStorage/Guard/CleanupGuard.hpp"
+#include "OrvaneStorage/Projects/ProjectActivity.hpp"
+#include "OrvaneStorage/Verdicts/ModelDecisionList.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace orvane::cli {
+
+namespace {
+
+const char* const noCandidate = "no such candidate now (run cleanup list again)";
+
+// The candidates' proposals with the stored verdicts of `version` applied, resolved into
+// their final order.
+std::vector<CleanupProposal> resolvedProposals(const AgentContext& context,
+                                               const std::vector<ModelCandidate>& candidates,
+                                               const std::optional<std::string>& version) {
+    ProjectActivity activity(context.home);
+    const Date now = Date::now();
+    std::vector<CleanupProposal> proposals;
+    proposals.reserve(candidates.size());
+    for (const auto& candidate : candidates) {
+        std::optional<ModelVerdict> verdict;
+        if (version) {
+            verdict = context.verdicts->verdict(candidate.evidence, *version);
+        }
+        proposals.push_back(candidate.applying(verdict, activity, now));
+    }
+    return ModelDecisionList::resolve(std::move(proposals));
+}
+
+int list(const std::vector<CleanupProposal>& proposals,
+         const std::map<std::string, const ModelCandidate*>& byID, const Arguments& rest,
+         const std::optional<std::string>& version) {
+    std::string filter = "suggested";
+    for (const char* word : {"recommended", "offered", "all"}) {
+        if (hasFlag(rest, std::string("--") + word)) {
+            filter = word;
+            break;
+        }
+    }
+    std::vector<CleanupProposal> recommended;
+    JSONValue::Array items;
+    for (const auto& proposal : proposals) {
+        if (proposal.autoSelectable) {
+            recommended.push_back(proposal);
+        }
+        const std::string itsTier = tier(proposal);
+        const bool kept =
+            filter == "all" || itsTier == filter ||
+            (filter == "suggested" && (itsTier == "recommended" || itsTier == "offered"));
+        if (!kept) {
+            continue;
+        }
+        std::optional<ItemEvidence> evidence;
+        if (const auto found = byID.find(proposal.id); found != byID.end()) {
+            evidence = found->second->evidence;
+        }
+        items.push_back(describe(proposal, evidence));
+    }
+    printJSON(JSONValue::object({
+        {"decided_by", version ? "model " + *version
+                               : std::string("nobody yet: no model is installed in Kestrin (or "
+                                             "pass --model <file.gguf>)")},
+        {"candidates", static_cast<std::int64_t>(proposals.size())},
+        {"recommended",
+         JSONValue::object({{"count", static_cast<std::int64_t>(recommended.size())},
+                            {"bytes", CleanupPlanner::totals(recommended).allocated}})},
+        {"items", items},
+    }));
+    return 0;
+}
+
+// The ids of "--ids": split at commas, trimmed of spaces and tabs, empty pieces dropped.
+std::set<std::string> wantedIDs(const Arguments& rest) {
+    std::set<std::string> ids;
+    const std::string text = option(rest, "--ids").value_or("");
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        std::string piece = text.substr(start, comma - start);
+        const auto first = piece.find_first_not_of(" \t");
+        const auto last = piece.find_last_not_of(" \t");
+        if (first != std::string::npos) {
+            ids.insert(piece.substr(first, last - first + 1));
+        }
+        start = comma + 1;
+    }
+    return ids;
+}
+
+// The targets of one proposal: its members', or its own.
+void addTargets(const CleanupProposal& proposal, std::vector<ActionTarget>& targets) {
+    if (!proposal.members) {
+        targets.push_back(ActionTarget::fromProposal(proposal, true, std::nullopt));
+        return;
+    }
+    for (std::size_t index = 0; index < proposal.members->size(); ++index) {
+        const FileMember& member = (*proposal.members)[index];
+        targets.push_back(ActionTarget{
+            .id = proposal.id + "#" + std::to_string(index),
+            .path = member.path,
+            .identity =
+                FileIdentity{.dev = member.dev, .inode = member.inode, .isDirectory = false},
+            .individuallyConfirmed = true,
+            .externalRiskHint = std::nullopt,
+            .modelApproved = std::nullopt,
+            .allocatedSize = member.size,
+            .estimatedReclaimable = member.size,
+        });
+    }
+}
+
+int apply(const AgentContext& context, const std::vector<CleanupProposal>& proposals,
+          const Arguments& rest) {
+    if (!hasFlag(rest, "--confirm")) {
+        printJSON(JSONValue::object(
+            {{"error", "not confirmed"},
+             {"hint", "cleanup apply --ids <id,id,…> --confirm  (or --recommended --confirm)"}}));
+        return 2;
+    }
+    std::set<std::string> wanted = wantedIDs(rest);
+    if (hasFlag(rest, "--recommended")) {
+        for (const auto& proposal : proposals) {
+            if (proposal.autoSelectable && !proposal.containsOtherProposals) {
+                wanted.insert(proposal.id);
+            }
+        }
+    }
+
+    JSONValue::Array refused;
+    std::vector<const CleanupProposal*> selected;
+    std::set<std::string> found;
+    for (const auto& proposal : proposals) {
+        if (wanted.contains(proposal.id)) {
+            selected.push_back(&proposal);
+            found.insert(proposal.id);
+        }
+    }
+    for (const auto& id : wanted) {
+        if (!found.contains(id)) {
+            refused.push_back(JSONValue::object({{"id", id}, {"why", noCandidate}}));
+        }
+    }
+
+    std::vector<ActionTarget> targets;
+    for (const CleanupProposal* proposal : selected) {
+        if (CleanupGuard::blocksRemoval(proposal->guardReason)) {
+            refused.push_back(
+                JSONValue::object({{"id", proposal->id}, {"why", *proposal->guardReason}}));
+        } else if (proposal->needsAdmin.value_or(false)) {
+            refused.push_back(JSONValue::object({
+                {"id", proposal->id},
+                {"why", "owned by the system"},
+                {"run", "sudo " + shellQuoted(sysHelperPath()) +
+                            " quarantine $(date +%Y%m%d-%H%M%S) " + shellQuoted(proposal->path)},
+            }));
+        } else {
+            addTargets(*proposal, targets);
+        }
+    }
+
+    const UserAuthorization confirmation(CleanupExecutor::scopeForQuarantine(targets), false,
+                                         Date::now());
+    const CleanupBatchResult batch = context.executor->quarantine(targets, confirmation);
+    std::int64_t moved = 0;
+    std::int64_t bytes = 0;
+    JSONValue::Array problems;
+    for (const auto& result : batch.results) {
+        if (auto why = outcomeProblem(result.outcome)) {
+            problems.push_back(
+                JSONValue::object({{"path", result.path}, {"why", std::move(*why)}}));
+        } else {
+            ++moved;
+            bytes += result.bytes;
+        }
+    }
+    printJSON(JSONValue::object({
+        {"moved_to_quarantine", moved},
+        {"bytes", bytes},
+        {"batch", batch.batchID},
+        {"note", "items are in Kestrin's quarantine and can be restored with: quarantine restore "
+                 "<id>; space is freed when the quarantine is emptied"},
+        {"refused", refused},
+        {"problems", problems},
+    }));
+    return 0;
+}
+
+} // namespace
+
+int agentCleanup(const Arguments& rest) {
+    const AgentContext context = AgentContext::make();
+    if (context.index->itemCount() == 0) {
+        printJSON(JSONValue::object({{"error", "no scan yet"}, {"hint", "run: kestrin scan"}}));
+        return 3;
+    }
+    const std::string subcommand = rest.empty() ? "list" : rest.front();
+    const auto chosen = modelChoice(rest);
+    const auto candidates = context.candidates(!hasFlag(rest, "--no-duplicates"));
+
+    // Judging by a local model comes with the assistant; until then the verdicts already
+    // stored under the chosen version are what decides.
+    const std::optional<std::string> version =
+        chosen ? std::optional(chosen->version) : option(rest, "--model-version");
+
+    std::map<std::string, const ModelCandidate*> byID;
+    for (const auto& candidate : candidates) {
+        byID.emplace(candidate.proposal.id, &candidate);
+    }
+    const auto proposals = resolvedProposals(context, candidates, version);
+
+    if (subcommand == "list" || subcommand == "judge") {
+        return list(proposals, byID, rest, version);
+    }
+    if (subcommand == "apply") {
+        return apply(context, proposals, rest);
+    }
+    printJSON(JSONValue::object({{"error", "unknown cleanup command"},
+                                 {"commands", JSONValue::array({"list", "judge", "apply"})}}));
+    return 64;
+}
+
+} // namespace orvane::cli

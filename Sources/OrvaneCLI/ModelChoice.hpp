@@ -1,0 +1,21 @@
+#pragma once
+
+#include "OrvaneCLI/Arguments.hpp"
+
+#include <optional>
+#include <string>
+
+namespace orvane::cli {
+
+// The local model file the agent commands judge with, and the version its verdicts are
+// stored and looked up under.
+struct ModelChoice {
+    std::string path;
+    std::string version;
+};
+
+// The file after "--model", with the version "file:" and its last path component; the file
+// is not looked at. Without "--model" there is no choice: this build ships no pinned model.
+std::optional<ModelChoice> modelChoice(const Arguments& arguments);
+
+} // namespace orvane::cli

@@ -1,0 +1,66 @@
+#include "OrvaneCLI/AgentCommands.hpp"
+#include "OrvaneCLI/AgentContext.hpp"
+#include "OrvaneCLI/OutcomeProblem.hpp"
+#include "OrvaneCLI/Output.hpp"
+#include "OrvaneCLI/PathArguments.hpp"
+#include "OrvaneCore/Stores/UserAuthorization.hpp"
+#include "OrvaneStorage/SystemData/SystemData.hpp"
+
+#include <sys/stat.h>
+
+namespace orvane::cli {
+
+int agentRemove(const Arguments& rest) {
+    const auto paths = positionals(rest);
+    if (!hasFlag(rest, "--confirm") || paths.empty()) {
+        printJSON(JSONValue::object({{"error", "usage: remove <path>… --confirm"},
+                                     {"note", "items go to the quarantine and can be restored"}}));
+        return 2;
+    }
+    const AgentContext context = AgentContext::make();
+
+    JSONValue::Array moved;
+    JSONValue::Array problems;
+    std::vector<ActionTarget> targets;
+    for (const auto& typed : paths) {
+        const std::string path = expandingTilde(typed, context.home);
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0) {
+            problems.push_back(JSONValue::object({{"path", path}, {"why", "does not exist"}}));
+            continue;
+        }
+        const std::int64_t size = SystemData::sizeOnDisk(path);
+        targets.push_back(ActionTarget{
+            .id = path,
+            .path = path,
+            .identity = FileIdentity{.dev = static_cast<std::int64_t>(status.st_dev),
+                                     .inode = status.st_ino,
+                                     .isDirectory = S_ISDIR(status.st_mode)},
+            .individuallyConfirmed = true,
+            .externalRiskHint = std::nullopt,
+            .modelApproved = std::nullopt,
+            .allocatedSize = size,
+            .estimatedReclaimable = size,
+        });
+    }
+
+    const UserAuthorization confirmation(CleanupExecutor::scopeForQuarantine(targets), false,
+                                         Date::now());
+    const CleanupBatchResult batch = context.executor->quarantine(targets, confirmation);
+    for (const auto& result : batch.results) {
+        if (auto why = outcomeProblem(result.outcome)) {
+            problems.push_back(
+                JSONValue::object({{"path", result.path}, {"why", std::move(*why)}}));
+        } else if (const auto* quarantined =
+                       std::get_if<CleanupOutcomes::Quarantined>(&result.outcome)) {
+            moved.push_back(
+                JSONValue::object({{"path", result.path}, {"quarantine_id", quarantined->itemID}}));
+        } else {
+            moved.push_back(JSONValue::object({{"path", result.path}}));
+        }
+    }
+    printJSON(JSONValue::object({{"moved_to_quarantine", moved}, {"problems", problems}}));
+    return 0;
+}
+
+} // namespace orvane::cli

@@ -1,0 +1,32 @@
+#include "OrvaneCLI/AgentCommands.hpp"
+#include "OrvaneCLI/AgentContext.hpp"
+#include "OrvaneCLI/Output.hpp"
+#include "OrvaneStorage/Scanner/StorageScanner.hpp"
+
+#include <chrono>
+#include <cmath>
+
+namespace orvane::cli {
+
+int agentScan(const Arguments& rest) {
+    const AgentContext context = AgentContext::make();
+    const ScanKind kind = hasFlag(rest, "quick") ? ScanKind::quick : ScanKind::fullHome;
+    printProgress("scanning (" + std::string(rawValue(kind)) + "); this only reads…");
+
+    const auto started = std::chrono::steady_clock::now();
+    const StorageScanner scanner(context.index, ScanBackend::bulk);
+    const ScanSummary summary =
+        scanner.scan(kind, context.home, /*minIndexedFileSize=*/1'048'576, {}, std::stop_token());
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+
+    printJSON(JSONValue::object({
+        {"kind", rawValue(kind)},
+        {"items", summary.itemsScanned},
+        {"bytes", summary.allocatedBytes},
+        {"seconds", std::round(elapsed.count() * 10) / 10},
+        {"unreadable_directories", summary.deniedDirectories},
+    }));
+    return 0;
+}
+
+} // namespace orvane::cli

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The ready-made command lines the tool prints for what needs administrator rights.
+namespace orvane::cli {
+
+// The system helper "kestrin-syshelper" beside this executable, with symbolic links in the
+// executable's path resolved. The file itself is not looked at.
+std::string sysHelperPath();
+
+// `text` between single quotes, each single quote inside written as '\''.
+std::string shellQuoted(std::string_view text);
+
+} // namespace orvane::cli
