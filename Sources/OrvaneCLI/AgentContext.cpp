@@ -7,6 +7,7 @@
 #include "OrvaneStorage/Evidence/ExtraCandidateSources.hpp"
 #include "OrvaneStorage/Evidence/InstalledCommands.hpp"
 #include "OrvaneStorage/Evidence/ModelCandidateList.hpp"
+#include "OrvaneStorage/Evidence/VendorAnnotation.hpp"
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
 #include "OrvaneStorage/Inventory/SystemProcessActivity.hpp"
 #include "OrvaneStorage/Safety/EmergencyStop.hpp"
@@ -16,6 +17,7 @@
 #include "OrvaneStorage/Volumes/VolumeInspector.hpp"
 #include "Platform/PlaceMap.hpp"
 
+#include <algorithm>
 #include <set>
 
 namespace orvane::cli {
@@ -90,10 +92,19 @@ std::vector<ModelCandidate> AgentContext::candidates(bool duplicates) const {
     const ExtraCandidateSources sources(*planner);
     append(sources.attachmentCandidates(std::nullopt, now));
     if (duplicates) {
-        const std::string library = home + "/Library/";
+        // Applications' own folders (the library folder's places here) hold copies their
+        // applications need; duplicates there are never proposed.
+        std::vector<std::string> library = platform::PlaceMap::forHome(home).folders(
+            {home + "/Library/Application Support", home + "/Library/Caches",
+             home + "/Library/Preferences", home + "/Library/Logs", home + "/Library/Containers"});
+        for (auto& place : library) {
+            place += "/";
+        }
         const auto groups = DuplicateFinder::find(
             *index, home, 5 * oneMiB, [this, &library](const std::string& path) {
-                return path.starts_with(library) ||
+                return std::any_of(
+                           library.begin(), library.end(),
+                           [&path](const std::string& place) { return path.starts_with(place); }) ||
                        rules->classify(path, false).risk == RiskLevel::protected_;
             });
         append(sources.duplicateCandidates(groups, false, now));
@@ -107,6 +118,7 @@ std::vector<ModelCandidate> AgentContext::candidates(bool duplicates) const {
     }
     append(
         sources.systemDataCandidates(SystemData::scan("", oneMiB, now, 3'000'000), gathered, now));
+    VendorAnnotation::annotate(list, graph.get(), home);
     return list;
 }
 

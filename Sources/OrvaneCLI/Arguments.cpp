@@ -1,7 +1,8 @@
 #include "OrvaneCLI/Arguments.hpp"
 
+#include "Platform/WholeNumber.hpp"
+
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 
 namespace orvane::cli {
@@ -29,22 +30,7 @@ std::vector<std::string> positionals(const Arguments& arguments) {
 }
 
 std::optional<std::int64_t> wholeNumber(std::string_view text) {
-    // from_chars takes no "+", so it is dropped here; a sign alone is not a number.
-    if (text.starts_with('+')) {
-        text.remove_prefix(1);
-        if (text.starts_with('-') || text.starts_with('+')) {
-            return std::nullopt;
-        }
-    }
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return platform::signedWholeNumber<std::int64_t>(text);
 }
 
 } // namespace orvane::cli
