@@ -95,6 +95,7 @@ ExtraCandidateSources::launchdCandidates(const OwnershipGraph* graph, Date now,
                                          const std::vector<LaunchJobFolder>& folders) const {
     const RuleEngine& rules = planner_.rules();
     const std::string& home = rules.home();
+    SystemData::RemovalChecker removals("");
     std::vector<ModelCandidate> candidates;
     for (const LaunchJobFolder& folder : folders) {
         for (const std::string& name : sortedNames(folder.path)) {
@@ -131,7 +132,7 @@ ExtraCandidateSources::launchdCandidates(const OwnershipGraph* graph, Date now,
             if (!own) {
                 signals.emplace_back("owned by the system or another user");
                 proposal->needsAdmin = true;
-                guard = refusalGuard(SystemData::removalRefusal(path, ""));
+                guard = refusalGuard(removals.refusal(path));
             }
 
             ItemEvidence evidence = fileEvidence(*proposal, item, now);
@@ -152,6 +153,7 @@ ExtraCandidateSources::systemDataCandidates(const std::vector<SystemData::Item>&
                                             const std::set<std::string>& excluding,
                                             Date now) const {
     const RuleEngine& rules = planner_.rules();
+    SystemData::RemovalChecker removals("");
     std::vector<ModelCandidate> candidates;
     for (const SystemData::Item& item : items) {
         if (excluding.contains(item.path) || item.path.ends_with(".app")) {
@@ -201,7 +203,7 @@ ExtraCandidateSources::systemDataCandidates(const std::vector<SystemData::Item>&
         }
 
         const bool busy = planner_.activity().isWorkedIn(item.path);
-        const auto refusal = SystemData::removalRefusal(item.path, "");
+        const auto refusal = removals.refusal(item.path);
         std::string_view guard = systemDataGuard;
         if (!item.removable) {
             guard = informationOnlyGuard;

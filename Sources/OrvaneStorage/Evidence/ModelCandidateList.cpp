@@ -93,6 +93,7 @@ struct ModelCandidateList::Shared {
     std::map<std::string, const InstalledApp*> apps;
     std::optional<std::set<std::string>> openFiles;
     std::set<std::string> containers;
+    SystemData::RemovalChecker removals{""};
 };
 
 ModelCandidateList::ModelCandidateList(const CleanupPlanner& planner)
@@ -250,7 +251,7 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
     }
     proposal.needsAdmin = foreign ? std::optional(true) : std::nullopt;
 
-    const auto removal = SystemData::validateRemoval(path, "");
+    const auto removal = shared.removals.validate(path);
     const bool adminRemovable = std::holds_alternative<SystemData::Area>(removal);
     std::optional<CleanupGuard::AdminRefusal> adminRefusal;
     if (const auto* refusal = std::get_if<SystemData::Refusal>(&removal)) {

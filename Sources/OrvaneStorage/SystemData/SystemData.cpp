@@ -13,6 +13,7 @@
 #include <cmath>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unordered_set>
@@ -307,12 +308,46 @@ std::vector<Item> scan(std::string_view root, std::int64_t minBytes, Date now,
     return items;
 }
 
+namespace {
+
+using PackageFiles = std::function<const platform::InstalledPackageFiles&()>;
+
+std::variant<Area, Refusal> validateRemovalWith(std::string_view path, std::string_view root,
+                                                const PackageFiles& packages);
+
+} // namespace
+
 std::variant<Area, Refusal> validateRemoval(std::string_view path, std::string_view root) {
-    return validateRemoval(path, root, platform::InstalledPackageFiles::read(std::string(root)));
+    return RemovalChecker(std::string(root)).validate(path);
 }
 
 std::variant<Area, Refusal> validateRemoval(std::string_view path, std::string_view root,
                                             const platform::InstalledPackageFiles& packages) {
+    return validateRemovalWith(
+        path, root, [&packages]() -> const auto& { return packages; });
+}
+
+std::variant<Area, Refusal> RemovalChecker::validate(std::string_view path) {
+    return validateRemovalWith(path, root_, [this]() -> const platform::InstalledPackageFiles& {
+        if (!packages_) {
+            packages_ = platform::InstalledPackageFiles::read(root_);
+        }
+        return *packages_;
+    });
+}
+
+std::optional<Refusal> RemovalChecker::refusal(std::string_view path) {
+    auto result = validate(path);
+    if (auto* refusal = std::get_if<Refusal>(&result)) {
+        return std::move(*refusal);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+std::variant<Area, Refusal> validateRemovalWith(std::string_view path, std::string_view root,
+                                                const PackageFiles& packages) {
     // Only the normal form itself: no "." or ".." component, no doubled or trailing slash,
     // no NUL byte anywhere in the text.
     if (const auto normal = PathUtil::normalize(path); !normal || *normal != path || path == "/") {
@@ -358,7 +393,7 @@ std::variant<Area, Refusal> validateRemoval(std::string_view path, std::string_v
     if (platform::isManagedBySystem(chosen->path, component)) {
         return Refusal::managedBySystem(component);
     }
-    if (auto owner = packageOwning(path, packages)) {
+    if (auto owner = packageOwning(path, packages())) {
         return Refusal::ownedByPackage(std::move(*owner));
     }
     // From the top down, so that the first problem on the way is the one reported.
@@ -382,12 +417,10 @@ std::variant<Area, Refusal> validateRemoval(std::string_view path, std::string_v
     return *chosen;
 }
 
+} // namespace
+
 std::optional<Refusal> removalRefusal(std::string_view path, std::string_view root) {
-    auto result = validateRemoval(path, root);
-    if (auto* refusal = std::get_if<Refusal>(&result)) {
-        return std::move(*refusal);
-    }
-    return std::nullopt;
+    return RemovalChecker(std::string(root)).refusal(path);
 }
 
 std::string notRemovableReason(const std::optional<Refusal>& refusal) {

@@ -60,6 +60,19 @@ std::variant<Area, Refusal> validateRemoval(std::string_view path, std::string_v
 // validateRemoval's refusal alone; nothing when the removal is allowed.
 std::optional<Refusal> removalRefusal(std::string_view path, std::string_view root);
 
+// validateRemoval for many paths under one root: the package lists (seconds to read on a
+// full system) are read once, and only when a path gets as far as needing them.
+class RemovalChecker {
+public:
+    explicit RemovalChecker(std::string root) : root_(std::move(root)) {}
+    std::variant<Area, Refusal> validate(std::string_view path);
+    std::optional<Refusal> refusal(std::string_view path);
+
+private:
+    std::string root_;
+    std::optional<platform::InstalledPackageFiles> packages_;
+};
+
 // The sentence for an item the user cannot remove.
 std::string notRemovableReason(const std::optional<Refusal>& refusal);
 
