@@ -122,6 +122,36 @@ sigset_t stopSignals() {
     endSuccessfully();
 }
 
+// One governor pass per snapshot until the engine's stream ends; rules are read again for
+// every pass, so changes made meanwhile apply from the next snapshot on.
+void govern(MetricsEngine& engine, const LimitStores& stores, ProcessPolicyEngine& policies,
+            std::mutex& passing) {
+    auto snapshots = engine.snapshots();
+    std::map<std::string, double> current;
+    while (const auto snapshot = snapshots.next()) {
+        const auto rules = stores.rules->all();
+        const auto others = heldByOthers(stores.paths, policies.statePath());
+        const std::lock_guard lock(passing);
+        std::map<std::string, double> next;
+        std::set<std::string> kept;
+        for (const auto& target : CPULimitGovernor::plan(rules, snapshot->processes, current)) {
+            const std::string key = target.process.identity.key();
+            if (others.contains(key)) {
+                continue;
+            }
+            const bool applied = policies.applyLimit(target.process, target.runFraction,
+                                                     target.rule.key, ProtectionContext::current());
+            if (applied && target.runFraction < 1) {
+                next[key] = target.runFraction;
+                kept.insert(
+                    ProcessPolicyEngine::scope(PolicyKind::throttle, target.process.identity));
+            }
+        }
+        policies.releaseLimits(kept);
+        current = std::move(next);
+    }
+}
+
 [[noreturn]] void run(const LimitStores& stores) {
     // Before any engine exists, so that every thread they start inherits the mask.
     const sigset_t signals = stopSignals();
@@ -148,29 +178,15 @@ sigset_t stopSignals() {
     printProgress("enforcing " + std::to_string(stores.rules->all().size()) +
                   " CPU limit(s); Ctrl-C releases everything");
 
-    auto snapshots = pair.engine->snapshots();
-    std::map<std::string, double> current;
-    while (const auto snapshot = snapshots.next()) {
-        const auto rules = stores.rules->all();
-        const auto others = heldByOthers(stores.paths, policies.statePath());
+    try {
+        govern(*pair.engine, stores, policies, passing);
+    } catch (const std::exception& error) {
+        // Ending here, not in the dispatcher, keeps the lock and the engine alive until the
+        // process is gone, so no throttled process is left stopped.
         const std::lock_guard lock(passing);
-        std::map<std::string, double> next;
-        std::set<std::string> kept;
-        for (const auto& target : CPULimitGovernor::plan(rules, snapshot->processes, current)) {
-            const std::string key = target.process.identity.key();
-            if (others.contains(key)) {
-                continue;
-            }
-            const bool applied = policies.applyLimit(target.process, target.runFraction,
-                                                     target.rule.key, ProtectionContext::current());
-            if (applied && target.runFraction < 1) {
-                next[key] = target.runFraction;
-                kept.insert(
-                    ProcessPolicyEngine::scope(PolicyKind::throttle, target.process.identity));
-            }
-        }
-        policies.releaseLimits(kept);
-        current = std::move(next);
+        policies.emergencyReset();
+        printJSON(JSONValue::object({{"error", error.what()}}));
+        endWithStatus(1);
     }
     // The engine stopped sampling; no process is left stopped by us when we go.
     revertAndEnd(passing, policies);
