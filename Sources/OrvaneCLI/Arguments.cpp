@@ -3,7 +3,9 @@
 #include "Platform/WholeNumber.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
 
 namespace orvane::cli {
 
@@ -31,6 +33,19 @@ std::vector<std::string> positionals(const Arguments& arguments) {
 
 std::optional<std::int64_t> wholeNumber(std::string_view text) {
     return platform::signedWholeNumber<std::int64_t>(text);
+}
+
+std::optional<double> decimalNumber(std::string_view text) {
+    const std::string spelled(text);
+    if (spelled.empty() || std::isspace(static_cast<unsigned char>(spelled.front())) != 0) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(spelled.c_str(), &end);
+    if (end != spelled.c_str() + spelled.size()) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 } // namespace orvane::cli

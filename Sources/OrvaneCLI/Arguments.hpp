@@ -24,4 +24,8 @@ std::vector<std::string> positionals(const Arguments& arguments);
 // A decimal 64-bit signed integer: an optional "+" or "-", then digits only, no overflow.
 std::optional<std::int64_t> wholeNumber(std::string_view text);
 
+// A decimal floating-point number spelled in full ("2.5", "-1e3", "inf", "nan"); no
+// surrounding white space. Non-finite values are returned as they are; callers decide.
+std::optional<double> decimalNumber(std::string_view text);
+
 } // namespace orvane::cli

@@ -18,10 +18,13 @@ struct Command {
 
 // Matched in this order, exactly; anything else prints the usage text.
 const Command commands[] = {
+    {"status", [](const Arguments&) { return orvane::cli::agentStatus(); }},
     {"scan", orvane::cli::agentScan},
     {"cleanup", orvane::cli::agentCleanup},
     {"quarantine", orvane::cli::agentQuarantine},
+    {"cpu-limit", orvane::cli::agentCPULimit},
     {"system-data", [](const Arguments&) { return orvane::cli::agentSystemData(); }},
+    {"history", orvane::cli::agentHistory},
     {"remove", orvane::cli::agentRemove},
     {"archive", orvane::cli::agentArchive},
 };

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "OrvaneAssistantData/AppDataSource.hpp"
+#include "OrvaneCharge/ChargeControlManager.hpp"
+#include "OrvaneMetrics/Engine/MetricsEngine.hpp"
+
+#include <memory>
+
+namespace orvane::cli {
+
+// The tool's metrics engine over a private in-memory database, with the assistant data
+// source that answers from it. Nothing either records reaches the disk.
+struct EnginePair {
+    std::shared_ptr<MetricsEngine> engine;
+    std::shared_ptr<AppDataSource> data;
+};
+
+// Builds the engine (not started) and its data source, which is handed the probed
+// capabilities and the charge-control state. Throws what opening the in-memory database
+// or its stores throws.
+EnginePair makeEngine();
+
+// The tool's charge-control manager: the daemon is looked for beside the tool, the hardware
+// facts come from the probe; it writes no audit entries.
+ChargeControlManager chargeManager();
+
+} // namespace orvane::cli

@@ -1,0 +1,164 @@
+#include "KestrinSession.hpp"
+#include "OrvaneCore/Database/Database.hpp"
+#include "OrvaneCore/Stores/AuditLog.hpp"
+
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace orvane::testing {
+namespace {
+
+std::vector<std::pair<std::string, double>> limits(const KestrinResult& result) {
+    std::vector<std::pair<std::string, double>> rules;
+    for (const auto& rule : *result.json()["limits"]->arrayValue()) {
+        rules.emplace_back(*rule["app"]->stringValue(), *rule["limit_percent"]->numberValue());
+    }
+    return rules;
+}
+
+std::vector<AuditEntry> auditEntries(const KestrinSession& session, const std::string& action) {
+    AuditLog log(Database::open(session.dataFolder() + "/orvane.sqlite"));
+    return log.entries(-1, action);
+}
+
+TEST(CPULimitCommandTest, WithoutASubcommandListsTheRules) {
+    const KestrinSession session;
+    const auto result = session.run({"cpu-limit"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(result.json()["limits"]->arrayValue()->empty());
+    EXPECT_EQ(*result.json()["note"]->stringValue(),
+              "100 = one processor core; enforced by the Kestrin app while it runs, or by: "
+              "cpu-limit run");
+}
+
+TEST(CPULimitCommandTest, RefusesPercentsThatAreNotAboveZero) {
+    const KestrinSession session;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"cpu-limit", "set", "Safari", "0"},
+          {"cpu-limit", "set", "Safari", "-5"},
+          {"cpu-limit", "set", "Safari", "abc"},
+          {"cpu-limit", "set", "Safari", "inf"},
+          {"cpu-limit", "set", "Safari", "nan"},
+          {"cpu-limit", "set", "Safari"}}) {
+        const auto result = session.run(arguments);
+        EXPECT_EQ(result.status, 64) << arguments.size();
+        EXPECT_EQ(*result.json()["error"]->stringValue(),
+                  "usage: cpu-limit set <app name or bundle id> <percent> (a number above 0)");
+    }
+    EXPECT_TRUE(limits(session.run({"cpu-limit", "list"})).empty());
+}
+
+TEST(CPULimitCommandTest, StoresClampedPercentsAndAuditsThem) {
+    const struct {
+        std::string percent;
+        double stored;
+        std::string detail;
+    } cases[] = {
+        {"2.5", 5, "5 % of one core (command line)"},
+        {"150.4", 150.4, "150 % of one core (command line)"},
+        {"5000", 1600, "1600 % of one core (command line)"},
+    };
+    for (const auto& c : cases) {
+        const KestrinSession session;
+        const auto result = session.run({"cpu-limit", "set", "Safari", c.percent});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(*(*result.json()["set"])["limit_percent"]->numberValue(), c.stored);
+        const auto entries = auditEntries(session, "cpu-limit-set");
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].detail, c.detail);
+        EXPECT_EQ(entries[0].target, "Safari");
+    }
+}
+
+TEST(CPULimitCommandTest, NamesAreTrimmedAndMatchedWithoutLetterCase) {
+    const KestrinSession session;
+    ASSERT_EQ(session.run({"cpu-limit", "set", "  Final Cut  ", "200"}).status, 0);
+    const auto result = session.run({"cpu-limit", "set", "FINAL CUT", "300"});
+    EXPECT_EQ(limits(result), (std::vector<std::pair<std::string, double>>{{"FINAL CUT", 300}}));
+}
+
+TEST(CPULimitCommandTest, RemovingReportsWhetherARuleExisted) {
+    const KestrinSession session;
+    ASSERT_EQ(session.run({"cpu-limit", "set", "Safari", "50"}).status, 0);
+    const auto missing = session.run({"cpu-limit", "remove", "Mail"});
+    ASSERT_EQ(missing.status, 0) << missing.err;
+    EXPECT_EQ(*missing.json()["removed"]->boolValue(), false);
+    const auto removed = session.run({"cpu-limit", "remove", " safari "});
+    EXPECT_EQ(*removed.json()["removed"]->boolValue(), true);
+    EXPECT_TRUE(limits(removed).empty());
+    const auto entries = auditEntries(session, "cpu-limit-remove");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].outcome, AuditOutcome::succeeded); // newest first
+    EXPECT_EQ(entries[0].target, " safari ");
+    EXPECT_EQ(entries[1].outcome, AuditOutcome::refused);
+}
+
+TEST(CPULimitCommandTest, UsageDocuments) {
+    const KestrinSession session;
+    const auto remove = session.run({"cpu-limit", "remove"});
+    EXPECT_EQ(remove.status, 64);
+    EXPECT_EQ(*remove.json()["error"]->stringValue(), "usage: cpu-limit remove <app>");
+    const auto unknown = session.run({"cpu-limit", "pause"});
+    EXPECT_EQ(unknown.status, 64);
+    EXPECT_EQ(*unknown.json()["error"]->stringValue(), "unknown cpu-limit command");
+    EXPECT_EQ(unknown.json()["commands"]->arrayValue()->size(), 4u);
+}
+
+// The scheduler state letter of /proc/<pid>/stat ("R", "S", "T" for stopped, ...).
+char processState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string line{std::istreambuf_iterator<char>(stat), {}};
+    const auto close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
+class CPULimitRunTest : public ::testing::TestWithParam<int> {};
+
+// A busy process of a name no other process has, limited to 5 % of a core: the governor
+// stops it part of the time; each stop signal makes the governor continue it, remove its
+// state file and end with status 0.
+TEST_P(CPULimitRunTest, AStopSignalRevertsEveryThrottle) {
+    KestrinSession session;
+    const std::string name =
+        "kburn" + std::to_string(::getpid() % 100000) + "s" + std::to_string(GetParam());
+    const auto burner = session.root().path() / name;
+    std::filesystem::copy_file("/usr/bin/yes", burner);
+    ASSERT_EQ(session.run({"cpu-limit", "set", name, "5"}).status, 0);
+
+    platform::LaunchOptions quiet;
+    quiet.standardOutput = platform::Redirection::nullDevice();
+    quiet.standardError = platform::Redirection::nullDevice();
+    platform::ChildProcess busy(burner, {}, quiet);
+
+    platform::LaunchOptions options;
+    options.environment = session.environment();
+    options.standardOutput = platform::Redirection::nullDevice();
+    platform::ChildProcess governor(KESTRIN_EXECUTABLE, {"cpu-limit", "run"}, options);
+
+    // Throttling shows as the stopped state between samples of the duty cycle.
+    const auto deadline = platform::deadlineAfter(std::chrono::minutes(2));
+    bool stopped = false;
+    while (!stopped && std::chrono::steady_clock::now() < deadline && governor.isRunning()) {
+        stopped = processState(busy.pid()) == 'T';
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(stopped) << "the governor never throttled the busy process";
+
+    ::kill(governor.pid(), GetParam());
+    const auto output = governor.readOutput(platform::deadlineAfter(std::chrono::minutes(1)));
+    governor.waitFor(std::chrono::minutes(1));
+    EXPECT_EQ(governor.termination(), platform::Termination::exited(0)) << output.standardError;
+    EXPECT_EQ(output.standardError, "enforcing 1 CPU limit(s); Ctrl-C releases everything\n");
+    EXPECT_NE(processState(busy.pid()), 'T');
+    for (const auto& entry : std::filesystem::directory_iterator(session.dataFolder())) {
+        EXPECT_NE(entry.path().extension(), ".json") << entry.path();
+    }
+    busy.kill();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CPULimitRunTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+} // namespace
+} // namespace orvane::testing
