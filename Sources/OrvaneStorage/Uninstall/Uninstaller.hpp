@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvaneCore/Error.hpp"
+#include "OrvaneCore/JSON/JSONValue.hpp"
 #include "OrvaneCore/Text/EnumText.hpp"
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // Removes the product itself: both root services with their files, the system support
@@ -35,6 +37,14 @@ constexpr std::string_view rawValue(QuarantineChoice choice) {
 
 constexpr std::optional<QuarantineChoice> quarantineChoice(std::string_view text) {
     return EnumText::find(quarantineChoiceTexts, text);
+}
+
+inline JSONValue toJSON(QuarantineChoice choice) {
+    return JSONValue(rawValue(choice));
+}
+
+inline QuarantineChoice fromJSON(const JSONValue& value, std::type_identity<QuarantineChoice>) {
+    return EnumText::decode(quarantineChoiceTexts, value, "quarantine choice");
 }
 
 struct Targets {
