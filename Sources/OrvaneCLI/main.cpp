@@ -24,6 +24,7 @@ const Command commands[] = {
     {"system-data", [](const Arguments&) { return orvane::cli::agentSystemData(); }},
     {"remove", orvane::cli::agentRemove},
     {"archive", orvane::cli::agentArchive},
+    {"uninstall", orvane::cli::agentUninstall},
 };
 
 [[noreturn]] void end(int status) {
