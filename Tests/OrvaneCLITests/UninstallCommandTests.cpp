@@ -55,9 +55,43 @@ TEST(UninstallCommandTest, WithoutConfirmOnlyThePlanIsPrinted) {
     EXPECT_FALSE(std::filesystem::exists(victim));
 }
 
-// A process whose program is the desktop application's keeps a confirmed uninstall out;
-// the plan alone is still given.
-TEST(UninstallCommandTest, TheRunningApplicationStopsOnlyAConfirmedRun) {
+// A confirmed run for each choice reports what it did; then a process whose program is the
+// desktop application's keeps a confirmed run out while the plan alone is still given. Both
+// halves share one test, since the stand-in application would stop any other confirmed run.
+// The confirmed half runs only where nothing outside the home folder is installed, so the
+// test never needs an administrator step on the machine it runs on.
+TEST(UninstallCommandTest, AConfirmedRunReportsUnlessTheApplicationRuns) {
+    const struct {
+        std::string flag;
+        std::string counted;
+        bool itemBack;
+    } choices[] = {{"--restore-quarantine", "restored", true},
+                   {"--delete-quarantine", "deleted", false}};
+    for (const auto& choice : choices) {
+        SCOPED_TRACE(choice.flag);
+        const KestrinSession session;
+        const std::string victim = session.home() + "/old-notes.txt";
+        session.writeFile(victim, "notes");
+        ASSERT_EQ(session.run({"remove", victim, "--confirm"}).status, 0);
+        const auto plan = session.run({"uninstall", choice.flag});
+        ASSERT_EQ(plan.status, 0) << plan.err;
+        if (*plan.json()["administrator_prompt"]->boolValue()) {
+            GTEST_SKIP() << "parts of the product are installed on this machine";
+        }
+        const auto result = session.run({"uninstall", choice.flag, "--confirm"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        const auto& report = result.json();
+        EXPECT_EQ(*report["cancelled"]->boolValue(), false);
+        EXPECT_EQ(*report[choice.counted]->numberValue(), 1);
+        EXPECT_EQ(*report[choice.itemBack ? "deleted" : "restored"]->numberValue(), 0);
+        EXPECT_EQ(*report["not_restored"], JSONValue::array({}));
+        EXPECT_EQ(*report["removed"], JSONValue::array({JSONValue(session.dataFolder())}));
+        EXPECT_EQ(*report["failed"], JSONValue::object({}));
+        EXPECT_EQ(*report["trashed_app"], JSONValue());
+        EXPECT_EQ(std::filesystem::exists(victim), choice.itemBack);
+        EXPECT_FALSE(std::filesystem::exists(session.dataFolder()));
+    }
+
     const KestrinSession session;
     const auto application = session.root().path() / "Kestrin";
     std::filesystem::copy_file("/bin/sleep", application);
