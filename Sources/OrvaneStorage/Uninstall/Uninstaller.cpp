@@ -5,10 +5,10 @@
 #include "Platform/PlaceMap.hpp"
 
 #include <array>
-#include <cstdlib>
+#include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace orvane::Uninstaller {
