@@ -25,5 +25,7 @@ int agentHistory(const Arguments& rest);
 int agentRemove(const Arguments& rest);
 // archive <path>… --confirm | list <file.zrk> | extract <file.zrk> [<path>…] …
 int agentArchive(const Arguments& rest);
+// uninstall --restore-quarantine|--delete-quarantine [--confirm]
+int agentUninstall(const Arguments& rest);
 
 } // namespace orvane::cli

@@ -27,6 +27,7 @@ const Command commands[] = {
     {"history", orvane::cli::agentHistory},
     {"remove", orvane::cli::agentRemove},
     {"archive", orvane::cli::agentArchive},
+    {"uninstall", orvane::cli::agentUninstall},
 };
 
 [[noreturn]] void end(int status) {

@@ -2,6 +2,7 @@
 #include "OrvaneStorage/Model/ReclaimCertainty.hpp"
 #include "OrvaneStorage/Model/ScanKind.hpp"
 #include "OrvaneStorage/Scanner/ScanBackend.hpp"
+#include "OrvaneStorage/Uninstall/Uninstaller.hpp"
 #include "OrvaneStorage/Verdicts/ModelDecision.hpp"
 
 #include <gtest/gtest.h>
@@ -31,13 +32,15 @@ KESTRIN_VOCABULARY(ReclaimCertainty, reclaimCertaintyTexts, reclaimCertainty, 3,
                    "unknown");
 KESTRIN_VOCABULARY(ItemSort, itemSortTexts, itemSort, 5, "allocated", "files");
 KESTRIN_VOCABULARY(ModelDecision, modelDecisionTexts, modelDecision, 3, "remove", "keep");
+KESTRIN_VOCABULARY(Uninstaller::QuarantineChoice, Uninstaller::quarantineChoiceTexts,
+                   Uninstaller::quarantineChoice, 2, "restore", "delete");
 
 #undef KESTRIN_VOCABULARY
 
 template <typename Enum> class StorageTextEnumeration : public ::testing::Test {};
 
-using StorageTextEnumerations =
-    ::testing::Types<ScanKind, ScanBackend, ReclaimCertainty, ItemSort, ModelDecision>;
+using StorageTextEnumerations = ::testing::Types<ScanKind, ScanBackend, ReclaimCertainty, ItemSort,
+                                                 ModelDecision, Uninstaller::QuarantineChoice>;
 TYPED_TEST_SUITE(StorageTextEnumeration, StorageTextEnumerations);
 
 TYPED_TEST(StorageTextEnumeration, EveryCaseRoundTripsThroughItsTextAndJSON) {

@@ -1,0 +1,329 @@
+#include "OrvaneStorage/Uninstall/Uninstaller.hpp"
+
+#include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
+#include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
+#include "Platform/PlaceMap.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+namespace orvane::Uninstaller {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view chargeLabelText = "ltd.vorn.kestrin.charged";
+
+std::string systemPlace(const std::string& systemRoot, std::string_view macPlace) {
+    return systemRoot + platform::PlaceMap::systemPlace(macPlace);
+}
+
+std::string userPlace(const platform::PlaceMap& places, const std::string& macPath) {
+    const auto linux = places.linuxPlaces(macPath);
+    return linux.empty() ? macPath : linux.front();
+}
+
+std::string lastComponent(const std::string& path) {
+    return fs::path(path).filename().string();
+}
+
+std::string counted(std::int64_t count, std::string_view noun) {
+    return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
+// The path in single quotes for /bin/sh, each quote inside written as '\''.
+std::string shellQuoted(std::string_view path) {
+    std::string text = "'";
+    for (const char character : path) {
+        text += character == '\'' ? std::string("'\\''") : std::string(1, character);
+    }
+    return text + "'";
+}
+
+std::string bootout(const std::string& label) {
+    return "/bin/systemctl disable --now " + label + ".service 2>/dev/null || true";
+}
+
+std::string describe(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+// Removes `path` through the effects, recording the outcome.
+void removeRecorded(const std::string& path, const Effects& effects, Report& report) {
+    try {
+        effects.removeItem(path);
+        report.removed.push_back(path);
+    } catch (...) {
+        report.failed[path] = describe(std::current_exception());
+    }
+}
+
+} // namespace
+
+Targets::Targets(std::string userDataDir_, std::string home, std::string bundleID,
+                 std::optional<std::string> appBundle_,
+                 std::optional<std::string> bundledSysHelper_, std::string systemRoot)
+    : chargeLabel(chargeLabelText),
+      chargeDaemon(systemPlace(systemRoot, "/Library/PrivilegedHelperTools") + "/" + chargeLabel),
+      chargePlist(systemPlace(systemRoot, "/Library/LaunchDaemons") + "/" + chargeLabel +
+                  ".service"),
+      chargeLog(systemRoot + "/var/log/kestrin-charged.log"),
+      sharedConfigDir(systemPlace(systemRoot, "/Users/Shared/Kestrin")),
+      helperLabel(SystemHelperService::label),
+      helperBinary(systemRoot + SystemHelperService::installedBinary()),
+      helperPlist(systemRoot + SystemHelperService::daemonPlist()),
+      helperSocket(systemRoot + SystemHelperService::socketPath()),
+      systemSupportDir(systemPlace(systemRoot, "/Library/Application Support/Kestrin")),
+      systemQuarantineRoot(systemRoot + SystemData::quarantineRoot()),
+      userDataDir(std::move(userDataDir_)), appBundle(std::move(appBundle_)),
+      bundledSysHelper(std::move(bundledSysHelper_)) {
+    const auto places = platform::PlaceMap::forHome(home);
+    const std::string library = home + "/Library";
+    userSystemFiles = {
+        userPlace(places, library + "/Preferences/" + bundleID + ".plist"),
+        userPlace(places, library + "/Caches/" + bundleID),
+        userPlace(places, library + "/HTTPStorages/" + bundleID),
+        userPlace(places, library + "/HTTPStorages/" + bundleID + ".binarycookies"),
+        userPlace(places, library + "/Saved Application State/" + bundleID + ".savedState"),
+        userPlace(places, library + "/WebKit/" + bundleID),
+    };
+}
+
+Effects::Effects(std::function<void(const std::string&)> runAsRoot_,
+                 std::function<UserQuarantineOutcome(QuarantineChoice)> handleUserQuarantine_,
+                 std::function<std::int64_t()> deleteKeychainItems_,
+                 std::function<void(const std::string&)> removeItem_,
+                 std::function<void(const std::string&)> trash_, FileExists fileExists_)
+    : runAsRoot(std::move(runAsRoot_)), handleUserQuarantine(std::move(handleUserQuarantine_)),
+      deleteKeychainItems(std::move(deleteKeychainItems_)), removeItem(std::move(removeItem_)),
+      trash(std::move(trash_)), fileExists(std::move(fileExists_)) {}
+
+void Effects::defaultRemoveItem(const std::string& path) {
+    std::error_code error;
+    fs::remove_all(path, error);
+    if (error) {
+        throw std::system_error(error, "could not remove " + path);
+    }
+}
+
+void Effects::defaultTrash(const std::string& path) {
+    const auto places = platform::PlaceMap::forRunningUser();
+    const auto data = places.linuxPlaces(places.home() + "/.Trash");
+    const fs::path trash =
+        data.empty() ? fs::path(places.home()) / ".local/share/Trash" : fs::path(data.front());
+    fs::create_directories(trash / "files");
+    fs::create_directories(trash / "info");
+    const std::string name = fs::path(path).filename().string();
+    for (int attempt = 0;; ++attempt) {
+        const std::string candidate = attempt == 0 ? name : name + "." + std::to_string(attempt);
+        const fs::path info = trash / "info" / (candidate + ".trashinfo");
+        // The info file is made exclusively first: it reserves the name in the trash.
+        std::FILE* file = std::fopen(info.c_str(), "wx");
+        if (file == nullptr) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            throw std::system_error(errno, std::generic_category(), "could not trash " + path);
+        }
+        std::array<char, 32> stamp{};
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        ::localtime_r(&now, &local);
+        std::strftime(stamp.data(), stamp.size(), "%Y-%m-%dT%H:%M:%S", &local);
+        std::fprintf(file, "[Trash Info]\nPath=%s\nDeletionDate=%s\n", path.c_str(), stamp.data());
+        std::fclose(file);
+        std::error_code error;
+        fs::rename(path, trash / "files" / candidate, error);
+        if (error) {
+            fs::remove(info);
+            throw std::system_error(error, "could not trash " + path);
+        }
+        return;
+    }
+}
+
+bool Effects::defaultFileExists(const std::string& path) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
+}
+
+DamagedQuarantineManifest::DamagedQuarantineManifest()
+    : Error("the system quarantine holds items its list does not show; nothing was changed") {}
+
+Plan plan(const Targets& targets, QuarantineChoice quarantine, std::int64_t userQuarantineItems,
+          std::int64_t systemQuarantineItems, const FileExists& fileExists) {
+    const bool chargeInstalled =
+        fileExists(targets.chargePlist) || fileExists(targets.chargeDaemon);
+    const bool helperInstalled =
+        fileExists(targets.helperPlist) || fileExists(targets.helperBinary);
+    const bool rootNeeded = chargeInstalled || helperInstalled ||
+                            fileExists(targets.systemSupportDir) || fileExists(targets.chargeLog) ||
+                            systemQuarantineItems > 0;
+    const bool restore = quarantine == QuarantineChoice::restore;
+
+    Plan result;
+    result.quarantine = quarantine;
+    if (rootNeeded) {
+        result.steps.emplace_back(
+            "Ask once for an administrator password (for the parts outside your home folder).");
+    }
+    if (chargeInstalled) {
+        result.steps.emplace_back(
+            "Stop the charge-limit service and remove it. Charging goes back to normal.");
+    }
+    if (helperInstalled) {
+        result.steps.emplace_back("Remove the system helper.");
+    }
+    if (systemQuarantineItems > 0) {
+        const std::string items = counted(systemQuarantineItems, "system item");
+        result.steps.push_back(
+            restore ? "Put the " + items + " in the system quarantine back where they were."
+                    : "Delete the " + items + " in the system quarantine for good.");
+    }
+    if (userQuarantineItems > 0) {
+        const std::string items = counted(userQuarantineItems, "item");
+        result.steps.push_back(restore
+                                   ? "Put the " + items + " in the quarantine back where they were."
+                                   : "Delete the " + items + " in the quarantine for good.");
+    }
+    result.steps.emplace_back(
+        "Delete Kestrin's data: history, scan index, settings, AI models and the cloud API key.");
+    if (targets.appBundle) {
+        result.steps.push_back("Move " + lastComponent(*targets.appBundle) + " to the Trash.");
+    }
+
+    if (rootNeeded) {
+        result.rootCommand = rootCommand(targets, quarantine, systemQuarantineItems);
+    }
+    result.systemQuarantineItems = systemQuarantineItems;
+    result.userPaths.push_back(targets.userDataDir);
+    if (fileExists(targets.sharedConfigDir)) {
+        result.userPaths.push_back(targets.sharedConfigDir);
+    }
+    for (const auto& path : targets.userSystemFiles) {
+        if (fileExists(path)) {
+            result.userPaths.push_back(path);
+        }
+    }
+    result.appBundle = targets.appBundle;
+    result.systemQuarantineRoot = targets.systemQuarantineRoot;
+    return result;
+}
+
+std::string rootCommand(const Targets& targets, QuarantineChoice quarantine,
+                        std::int64_t systemQuarantineItems) {
+    const std::string support = shellQuoted(targets.systemSupportDir);
+    const std::string keepQuarantine =
+        "/bin/rm -f " + shellQuoted(targets.systemSupportDir + "/charge-status.json");
+    // The system quarantine is handled by the installed, root-owned helper while it is still
+    // there; the support folder goes only when that succeeded, so nothing unhandled is lost.
+    const std::string verb =
+        quarantine == QuarantineChoice::restore ? "restore-all" : "empty-quarantine";
+    const std::string supportCommand = systemQuarantineItems == 0
+                                           ? "/bin/rm -rf " + support
+                                           : "if " + shellQuoted(targets.helperBinary) + " " +
+                                                 verb + " >/dev/null; then /bin/rm -rf " + support +
+                                                 "; else " + keepQuarantine + "; fi";
+    const std::array<std::string, 6> commands{
+        bootout(targets.chargeLabel),
+        "/bin/rm -f " + shellQuoted(targets.chargePlist) + " " + shellQuoted(targets.chargeDaemon) +
+            " " + shellQuoted(targets.chargeLog),
+        supportCommand,
+        bootout(targets.helperLabel),
+        "/bin/rm -f " + shellQuoted(targets.helperPlist) + " " + shellQuoted(targets.helperBinary) +
+            " " + shellQuoted(targets.helperSocket),
+        "/bin/rm -rf " + shellQuoted(targets.sharedConfigDir),
+    };
+    std::string script;
+    for (const auto& command : commands) {
+        script += (script.empty() ? "" : "; ") + command;
+    }
+    return script;
+}
+
+bool systemQuarantineHoldsItems(const std::string& quarantineRoot) {
+    std::error_code error;
+    for (fs::directory_iterator entry(quarantineRoot, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code inner;
+        if (entry->is_directory(inner) && !fs::is_empty(entry->path(), inner)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Report perform(const Plan& plan, const Effects& effects) {
+    // A manifest that lost its entries must never let the root script delete them unchosen.
+    if (plan.systemQuarantineItems == 0 && !plan.systemQuarantineRoot.empty() &&
+        systemQuarantineHoldsItems(plan.systemQuarantineRoot)) {
+        throw DamagedQuarantineManifest();
+    }
+    Report report;
+    if (plan.rootCommand) {
+        try {
+            effects.runAsRoot(*plan.rootCommand);
+        } catch (...) {
+            Report cancelled;
+            cancelled.cancelled = true;
+            return cancelled;
+        }
+        report.rootDone = true;
+    }
+
+    auto outcome = effects.handleUserQuarantine(plan.quarantine);
+    (plan.quarantine == QuarantineChoice::restore ? report.restored : report.deleted) =
+        outcome.done;
+    report.notRestored = std::move(outcome.failed);
+    report.keychainItemsRemoved = effects.deleteKeychainItems();
+
+    for (std::size_t index = 0; index < plan.userPaths.size(); ++index) {
+        const std::string& path = plan.userPaths[index];
+        if (!effects.fileExists(path)) {
+            continue;
+        }
+        if (index != 0 || report.notRestored.empty()) {
+            removeRecorded(path, effects, report);
+            continue;
+        }
+        // Items that stayed in the user quarantine keep its folder alive.
+        std::error_code error;
+        std::vector<std::string> entries;
+        for (fs::directory_iterator entry(path, error), end; !error && entry != end;
+             entry.increment(error)) {
+            if (entry->path().filename() != "Quarantine") {
+                entries.push_back(entry->path().string());
+            }
+        }
+        if (error) {
+            continue;
+        }
+        for (const auto& entry : entries) {
+            removeRecorded(entry, effects, report);
+        }
+    }
+
+    if (plan.appBundle && plan.appBundle->ends_with(".app") &&
+        effects.fileExists(*plan.appBundle)) {
+        try {
+            effects.trash(*plan.appBundle);
+            report.trashedApp = plan.appBundle;
+        } catch (...) {
+            report.failed[*plan.appBundle] = describe(std::current_exception());
+        }
+    }
+    return report;
+}
+
+} // namespace orvane::Uninstaller

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "OrvaneCore/Error.hpp"
+#include "OrvaneCore/JSON/JSONValue.hpp"
+#include "OrvaneCore/Text/EnumText.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+// Removes the product itself: both root services with their files, the system support
+// folder with the system quarantine, the shared configuration, the user's data and the
+// per-user files kept for the application, and last the application, which goes to the
+// trash. `plan` looks and describes; `perform` carries a plan out through effects its caller
+// supplies, so that everything needing root happens in one script (one password prompt).
+//
+// Here the launch daemons are systemd services, booted out with systemctl, and every
+// system place is the Linux one; `systemRoot` is put before each of them (empty on a real
+// system) so that tests work in a temporary folder.
+namespace orvane::Uninstaller {
+
+enum class QuarantineChoice { restore, delete_ };
+
+inline constexpr EnumText::Table<QuarantineChoice, 2> quarantineChoiceTexts{{
+    {QuarantineChoice::restore, "restore"},
+    {QuarantineChoice::delete_, "delete"},
+}};
+
+constexpr std::string_view rawValue(QuarantineChoice choice) {
+    return EnumText::text(quarantineChoiceTexts, choice);
+}
+
+constexpr std::optional<QuarantineChoice> quarantineChoice(std::string_view text) {
+    return EnumText::find(quarantineChoiceTexts, text);
+}
+
+inline JSONValue toJSON(QuarantineChoice choice) {
+    return JSONValue(rawValue(choice));
+}
+
+inline QuarantineChoice fromJSON(const JSONValue& value, std::type_identity<QuarantineChoice>) {
+    return EnumText::decode(quarantineChoiceTexts, value, "quarantine choice");
+}
+
+struct Targets {
+    Targets(std::string userDataDir, std::string home, std::string bundleID,
+            std::optional<std::string> appBundle, std::optional<std::string> bundledSysHelper,
+            std::string systemRoot = "");
+
+    std::string chargeLabel;
+    std::string chargeDaemon;
+    std::string chargePlist;
+    std::string chargeLog;
+    std::string sharedConfigDir;
+    std::string helperLabel;
+    std::string helperBinary;
+    std::string helperPlist;
+    std::string helperSocket;
+    std::string systemSupportDir;
+    std::string systemQuarantineRoot;
+    std::string userDataDir;
+    std::vector<std::string> userSystemFiles;
+    std::optional<std::string> appBundle;
+    // Kept for callers; never run as root, since a user-writable copy could be swapped.
+    std::optional<std::string> bundledSysHelper;
+
+    friend bool operator==(const Targets&, const Targets&) = default;
+};
+
+struct Plan {
+    QuarantineChoice quarantine = QuarantineChoice::restore;
+    std::vector<std::string> steps;
+    std::optional<std::string> rootCommand;
+    std::int64_t systemQuarantineItems = 0;
+    std::vector<std::string> userPaths;
+    std::optional<std::string> appBundle;
+    // The system quarantine folder, looked at again by `perform` before anything is done.
+    std::string systemQuarantineRoot;
+
+    friend bool operator==(const Plan&, const Plan&) = default;
+};
+
+struct UserQuarantineOutcome {
+    std::int64_t done = 0;
+    std::vector<std::string> failed;
+};
+
+using FileExists = std::function<bool(const std::string&)>;
+
+// The side effects, safe to call from any thread. `runAsRoot`, `removeItem` and `trash`
+// fail by throwing; the exception's what() is the reason shown.
+struct Effects {
+    Effects(std::function<void(const std::string&)> runAsRoot,
+            std::function<UserQuarantineOutcome(QuarantineChoice)> handleUserQuarantine,
+            std::function<std::int64_t()> deleteKeychainItems,
+            std::function<void(const std::string&)> removeItem = defaultRemoveItem,
+            std::function<void(const std::string&)> trash = defaultTrash,
+            FileExists fileExists = defaultFileExists);
+
+    std::function<void(const std::string&)> runAsRoot;
+    std::function<UserQuarantineOutcome(QuarantineChoice)> handleUserQuarantine;
+    std::function<std::int64_t()> deleteKeychainItems;
+    std::function<void(const std::string&)> removeItem;
+    std::function<void(const std::string&)> trash;
+    FileExists fileExists;
+
+    static void defaultRemoveItem(const std::string& path);
+    // Moves into the freedesktop trash of the home folder ($XDG_DATA_HOME/Trash).
+    static void defaultTrash(const std::string& path);
+    static bool defaultFileExists(const std::string& path);
+};
+
+struct Report {
+    bool cancelled = false;
+    bool rootDone = false;
+    std::int64_t restored = 0;
+    std::int64_t deleted = 0;
+    std::vector<std::string> notRestored;
+    std::vector<std::string> removed;
+    std::map<std::string, std::string> failed;
+    std::int64_t keychainItemsRemoved = 0;
+    std::optional<std::string> trashedApp;
+
+    friend bool operator==(const Report&, const Report&) = default;
+};
+
+// The system quarantine folder holds items that its manifest does not account for; nothing
+// was changed.
+class DamagedQuarantineManifest : public Error {
+public:
+    DamagedQuarantineManifest();
+};
+
+Plan plan(const Targets& targets, QuarantineChoice quarantine, std::int64_t userQuarantineItems,
+          std::int64_t systemQuarantineItems,
+          const FileExists& fileExists = Effects::defaultFileExists);
+
+std::string rootCommand(const Targets& targets, QuarantineChoice quarantine,
+                        std::int64_t systemQuarantineItems);
+
+// Whether the system quarantine folder holds any quarantined item (a non-empty stamp
+// folder), whatever its manifest says.
+bool systemQuarantineHoldsItems(const std::string& quarantineRoot);
+
+// Contract: when the plan says the system quarantine is empty but its folder holds items,
+// throws DamagedQuarantineManifest before any effect is called. When `runAsRoot` fails,
+// returns a cancelled report and calls nothing else. Otherwise every step runs; removal
+// failures are listed, never thrown.
+Report perform(const Plan& plan, const Effects& effects);
+
+} // namespace orvane::Uninstaller

@@ -1,0 +1,115 @@
+#include "KestrinSession.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orvane::testing {
+namespace {
+
+const std::string dataStep =
+    "Delete Kestrin's data: history, scan index, settings, AI models and the cloud API key.";
+
+TEST(UninstallCommandTest, AChoiceOfExactlyOneQuarantineFlagIsRequired) {
+    const KestrinSession session;
+    const std::vector<std::vector<std::string>> cases = {
+        {"uninstall"},
+        {"uninstall", "--confirm"},
+        {"uninstall", "--restore-quarantine", "--delete-quarantine"},
+        {"uninstall", "--restore-quarantine=yes", "--confirm"},
+    };
+    for (const auto& arguments : cases) {
+        const auto result = session.run(arguments);
+        EXPECT_EQ(result.status, 64) << arguments.back();
+        EXPECT_EQ(
+            result.json(),
+            JSONValue::object(
+                {{"error", "choose what happens to quarantined items"},
+                 {"usage", "uninstall --restore-quarantine|--delete-quarantine [--confirm]"}}));
+    }
+    EXPECT_FALSE(std::filesystem::exists(session.dataFolder()));
+}
+
+TEST(UninstallCommandTest, WithoutConfirmOnlyThePlanIsPrinted) {
+    const KestrinSession session;
+    const std::string victim = session.home() + "/old-notes.txt";
+    session.writeFile(victim, "notes");
+    ASSERT_EQ(session.run({"remove", victim, "--confirm"}).status, 0);
+
+    const auto result = session.run({"uninstall", "--delete-quarantine"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto& document = result.json();
+    EXPECT_EQ(*document["hint"]->stringValue(), "add --confirm to do it");
+    ASSERT_NE(document["administrator_prompt"]->boolValue(), std::nullopt);
+    std::vector<std::string> steps;
+    for (const auto& step : *document["plan"]->arrayValue()) {
+        steps.push_back(*step.stringValue());
+    }
+    // Run from a build folder, the tool has no application to move to the trash.
+    ASSERT_GE(steps.size(), 2U);
+    EXPECT_EQ(steps.back(), dataStep);
+    EXPECT_EQ(steps[steps.size() - 2], "Delete the 1 item in the quarantine for good.");
+    EXPECT_EQ(
+        steps.front() ==
+            "Ask once for an administrator password (for the parts outside your home folder).",
+        *document["administrator_prompt"]->boolValue());
+    EXPECT_TRUE(std::filesystem::exists(session.dataFolder()));
+    EXPECT_FALSE(std::filesystem::exists(victim));
+}
+
+// A confirmed run for each choice reports what it did; then a process whose program is the
+// desktop application's keeps a confirmed run out while the plan alone is still given. Both
+// halves share one test, since the stand-in application would stop any other confirmed run.
+// The confirmed half runs only where nothing outside the home folder is installed, so the
+// test never needs an administrator step on the machine it runs on.
+TEST(UninstallCommandTest, AConfirmedRunReportsUnlessTheApplicationRuns) {
+    const struct {
+        std::string flag;
+        std::string counted;
+        bool itemBack;
+    } choices[] = {{"--restore-quarantine", "restored", true},
+                   {"--delete-quarantine", "deleted", false}};
+    for (const auto& choice : choices) {
+        SCOPED_TRACE(choice.flag);
+        const KestrinSession session;
+        const std::string victim = session.home() + "/old-notes.txt";
+        session.writeFile(victim, "notes");
+        ASSERT_EQ(session.run({"remove", victim, "--confirm"}).status, 0);
+        const auto plan = session.run({"uninstall", choice.flag});
+        ASSERT_EQ(plan.status, 0) << plan.err;
+        if (*plan.json()["administrator_prompt"]->boolValue()) {
+            GTEST_SKIP() << "parts of the product are installed on this machine";
+        }
+        const auto result = session.run({"uninstall", choice.flag, "--confirm"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        const auto& report = result.json();
+        EXPECT_EQ(*report["cancelled"]->boolValue(), false);
+        EXPECT_EQ(*report[choice.counted]->numberValue(), 1);
+        EXPECT_EQ(*report[choice.itemBack ? "deleted" : "restored"]->numberValue(), 0);
+        EXPECT_EQ(*report["not_restored"], JSONValue::array({}));
+        EXPECT_EQ(*report["removed"], JSONValue::array({JSONValue(session.dataFolder())}));
+        EXPECT_EQ(*report["failed"], JSONValue::object({}));
+        EXPECT_EQ(*report["trashed_app"], JSONValue());
+        EXPECT_EQ(std::filesystem::exists(victim), choice.itemBack);
+        EXPECT_FALSE(std::filesystem::exists(session.dataFolder()));
+    }
+
+    const KestrinSession session;
+    const auto application = session.root().path() / "Kestrin";
+    std::filesystem::copy_file("/bin/sleep", application);
+    platform::ChildProcess running(application, {"600"});
+
+    const auto plan = session.run({"uninstall", "--restore-quarantine"});
+    EXPECT_EQ(plan.status, 0) << plan.err;
+    EXPECT_NE(plan.json()["plan"], nullptr);
+
+    const auto refused = session.run({"uninstall", "--restore-quarantine", "--confirm"});
+    EXPECT_EQ(refused.status, 75);
+    EXPECT_EQ(refused.json(),
+              JSONValue::object({{"error", "Kestrin is running"},
+                                 {"hint", "quit the app first; it holds the database"}}));
+    EXPECT_TRUE(std::filesystem::exists(session.dataFolder()));
+    running.kill();
+    running.waitFor(std::chrono::seconds(30));
+}
+
+} // namespace
+} // namespace orvane::testing
