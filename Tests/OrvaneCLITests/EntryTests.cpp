@@ -51,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--help"}, std::vector<std::string>{"Status"},
                       std::vector<std::string>{"scna", "quick"},
                       // Commands that come with later parts of the product are not known yet.
-                      std::vector<std::string>{"status"}, std::vector<std::string>{"history"}));
+                      std::vector<std::string>{"capabilities"},
+                      std::vector<std::string>{"rawgen"}));
 
 TEST(EntryTest, UsageTextHasSeventeenLines) {
     EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 17);
