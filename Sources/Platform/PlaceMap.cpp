@@ -117,22 +117,9 @@ PlaceMap::PlaceMap(std::string_view home, const Environment& environment)
         return Entry{joined(home_, macName), {lookUp(user, name, joined(home_, linuxName))}};
     };
 
+    // System-wide places come first: with the root as home folder, "~/Library/Caches" is
+    // "/Library/Caches", and the system's meaning of it is the one that holds.
     entries_ = {
-        // Below the home folder.
-        {joined(home_, "Library/Caches"), {cache}},
-        {joined(home_, "Library/Application Support"), {data, config}},
-        {joined(home_, "Library/Preferences"), {config}},
-        {joined(home_, "Library/Logs"), {state}},
-        {joined(home_, ".Trash"), {joined(data, "Trash")}},
-        {joined(home_, "Library/Containers"), {joined(home_, ".var/app")}},
-        {joined(home_, "Library/LaunchAgents"),
-         {joined(config, "systemd/user"), joined(config, "autostart")}},
-        userFolder("DESKTOP", "Desktop", "Desktop"),
-        userFolder("DOCUMENTS", "Documents", "Documents"),
-        userFolder("DOWNLOAD", "Downloads", "Downloads"),
-        userFolder("PICTURES", "Pictures", "Pictures"),
-        userFolder("MUSIC", "Music", "Music"),
-        userFolder("VIDEOS", "Movies", "Videos"),
         // System-wide.
         {"/Applications",
          {"/usr/share/applications", "/usr/local/share/applications",
@@ -162,6 +149,21 @@ PlaceMap::PlaceMap(std::string_view home, const Environment& environment)
         {"/Users/Shared/Kestrin", {"/var/lib/kestrin/shared"}},
         {"/Volumes", {"/media", "/run/media", "/mnt"}},
         {"/opt/homebrew", {"/home/linuxbrew/.linuxbrew"}},
+        // Below the home folder.
+        {joined(home_, "Library/Caches"), {cache}},
+        {joined(home_, "Library/Application Support"), {data, config}},
+        {joined(home_, "Library/Preferences"), {config}},
+        {joined(home_, "Library/Logs"), {state}},
+        {joined(home_, ".Trash"), {joined(data, "Trash")}},
+        {joined(home_, "Library/Containers"), {joined(home_, ".var/app")}},
+        {joined(home_, "Library/LaunchAgents"),
+         {joined(config, "systemd/user"), joined(config, "autostart")}},
+        userFolder("DESKTOP", "Desktop", "Desktop"),
+        userFolder("DOCUMENTS", "Documents", "Documents"),
+        userFolder("DOWNLOAD", "Downloads", "Downloads"),
+        userFolder("PICTURES", "Pictures", "Pictures"),
+        userFolder("MUSIC", "Music", "Music"),
+        userFolder("VIDEOS", "Movies", "Videos"),
     };
 }
 

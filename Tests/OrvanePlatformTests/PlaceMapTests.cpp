@@ -127,6 +127,14 @@ TEST(PlaceMap, FolderListsReplaceEntriesInPlaceAndKeepTheRest) {
     EXPECT_TRUE(map.folders({}).empty());
 }
 
+TEST(PlaceMap, WithTheRootAsHomeSystemPlacesKeepTheirSystemMeaning) {
+    const PlaceMap rootHome("/", environmentOf({}));
+    EXPECT_EQ(rootHome.linuxPlaces("/Library/Caches/apt"), Strings{"/var/cache/apt"});
+    EXPECT_EQ(rootHome.linuxPlaces("/Library/Logs"), Strings{"/var/log"});
+    EXPECT_EQ(PlaceMap::systemPlace("/Library/Caches"), "/var/cache");
+    EXPECT_EQ(PlaceMap::systemPlace("/Library/LaunchDaemons"), "/etc/systemd/system");
+}
+
 TEST(PlaceMap, ProcessEnvironmentCountsOnlyForTheRunningUsersHome) {
     const PlaceMap other = PlaceMap::forHome("/nonexistent/someone-else");
     EXPECT_EQ(other.linuxPlaces("/nonexistent/someone-else/Library/Caches"),
