@@ -31,6 +31,9 @@ TEST(PathUtil, Normalize) {
     for (const NormalizeCase& c : cases) {
         EXPECT_EQ(PathUtil::normalize(c.input), c.expected) << c.input;
     }
+    // A list keeps the order of the paths that have a normal form and drops the others.
+    EXPECT_EQ(PathUtil::normalizeAll({"/b/", "relative", "/a//c", "/a/../d"}),
+              (std::vector<std::string>{"/b", "/a/c"}));
 }
 
 struct InsideCase {

@@ -35,6 +35,17 @@ std::optional<std::string> normalize(std::string_view path) {
     return result;
 }
 
+std::vector<std::string> normalizeAll(const std::vector<std::string>& paths) {
+    std::vector<std::string> result;
+    result.reserve(paths.size());
+    for (const std::string& path : paths) {
+        if (auto normal = normalize(path)) {
+            result.push_back(std::move(*normal));
+        }
+    }
+    return result;
+}
+
 bool isSameOrInside(std::string_view path, std::string_view folder) {
     if (path == folder || folder == "/") {
         return true;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Paths on the storage side are absolute texts in one normal form, compared as bytes
 // and never resolved through symbolic links.
@@ -12,6 +13,9 @@ namespace orvane::PathUtil {
 // alone for the root. No value for a relative path, a NUL byte or any ".." component
 // (refused, not resolved).
 std::optional<std::string> normalize(std::string_view path);
+
+// The normal form of each path that has one, in order; the others are left out.
+std::vector<std::string> normalizeAll(const std::vector<std::string>& paths);
 
 // Whether `path` is `folder` or lies below it. Both must already be normalised; texts
 // are compared byte for byte, since two differently encoded names are two files here.

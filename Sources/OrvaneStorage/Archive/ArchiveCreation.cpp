@@ -5,6 +5,7 @@
 #include "OrvaneStorage/Archive/BlockStreamWriter.hpp"
 #include "OrvaneStorage/Archive/DirectoryWriter.hpp"
 #include "OrvaneStorage/Archive/ZrkArchive.hpp"
+#include "OrvaneStorage/Compression/InPlaceCompression.hpp"
 #include "OrvaneStorage/Safety/CompressionStop.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
 #include "Platform/ErrorMessage.hpp"
@@ -31,18 +32,6 @@ namespace orvane::ZrkArchive {
 namespace {
 
 using platform::FileDescriptor;
-
-// Folders a cloud service keeps in step with a server, under the home folder.
-constexpr std::array<std::string_view, 10> cloudFolders{"Library/Mobile Documents",
-                                                        "Library/CloudStorage",
-                                                        "Dropbox",
-                                                        "Google Drive",
-                                                        "OneDrive",
-                                                        "Box",
-                                                        "Box Sync",
-                                                        "pCloud Drive",
-                                                        "Creative Cloud Files",
-                                                        "MEGA"};
 
 constexpr auto reportInterval = std::chrono::milliseconds(200);
 
@@ -498,8 +487,7 @@ std::optional<std::string> refusal(const std::string& path, const std::string& h
     if (lower.ends_with(".zrk")) {
         return "It is already a Kestrin archive.";
     }
-    for (const auto folder : cloudFolders) {
-        const std::string root = home + "/" + std::string(folder);
+    for (const std::string& root : InPlaceCompression::cloudRoots(home)) {
         if (path == root || path.starts_with(root + "/")) {
             return "It is in a folder a cloud service syncs; archiving would download every file "
                    "and upload the archive again.";

@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Archive/DirectoryWriter.hpp"
 
 #include "OrvaneStorage/Archive/ArchiveEncoder.hpp"
+#include "OrvaneStorage/Archive/Internal/Sha256Digest.hpp"
 #include "Platform/FileDescriptor.hpp"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <fcntl.h>
 #include <map>
 #include <memory>
-#include <openssl/evp.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -39,25 +39,11 @@ constexpr std::uint64_t archivedCompressed = 0x20;
     throw std::system_error(errno, std::generic_category(), what + " “" + rel + "”");
 }
 
-struct DigestContext {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context{EVP_MD_CTX_new(),
-                                                                    EVP_MD_CTX_free};
-    DigestContext() {
-        if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-            throw std::runtime_error("SHA-256 is not available");
-        }
-    }
-    void add(std::span<const std::uint8_t> bytes) {
-        EVP_DigestUpdate(context.get(), bytes.data(), bytes.size());
-    }
-    std::vector<std::uint8_t> finish() {
-        std::vector<std::uint8_t> digest(EVP_MAX_MD_SIZE);
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(context.get(), digest.data(), &length);
-        digest.resize(length);
-        return digest;
-    }
-};
+// The digest as the header's hash field holds it.
+std::vector<std::uint8_t> finished(archive_detail::Sha256Digest& hasher) {
+    const auto digest = hasher.finish();
+    return {digest.begin(), digest.end()};
+}
 
 // Up to `out.size()` bytes; fewer only at the end of the file.
 std::size_t readUpTo(int fd, std::span<std::uint8_t> out, const std::string& rel) {
@@ -218,14 +204,14 @@ public:
                 if (readUpTo(opened.get(), std::span(&extra, 1), rel) != 0) {
                     changedWhileReading(rel);
                 }
-                DigestContext hasher;
+                archive_detail::Sha256Digest hasher;
                 hasher.add(contents);
-                digest = hasher.finish();
+                digest = finished(hasher);
             } else {
-                DigestContext hasher;
+                archive_detail::Sha256Digest hasher;
                 readExactly(opened.get(), status.stx_size, rel,
                             [&hasher](std::span<const std::uint8_t> piece) { hasher.add(piece); });
-                digest = hasher.finish();
+                digest = finished(hasher);
             }
             add(header, FieldKeys::DAT, FieldBlob{status.stx_size});
         }
@@ -338,12 +324,12 @@ private:
             failWithErrno("cannot read", rel);
         }
         // The header already carries the digest, so the data must be the bytes it was made of.
-        DigestContext hasher;
+        archive_detail::Sha256Digest hasher;
         readExactly(fd, size, rel, [&](std::span<const std::uint8_t> piece) {
             hasher.add(piece);
             encoder_.writeBlob(FieldKeys::DAT, piece);
         });
-        if (hasher.finish() != digest) {
+        if (finished(hasher) != digest) {
             changedWhileReading(rel);
         }
     }

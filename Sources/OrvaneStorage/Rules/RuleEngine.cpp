@@ -28,16 +28,6 @@ std::optional<std::string> runningUsersHome() {
     return std::string(home);
 }
 
-std::vector<std::string> normalisedAll(const std::vector<std::string>& paths) {
-    std::vector<std::string> result;
-    for (const std::string& path : paths) {
-        if (auto normal = PathUtil::normalize(path)) {
-            result.push_back(std::move(*normal));
-        }
-    }
-    return result;
-}
-
 std::string parentOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
@@ -84,15 +74,15 @@ RuleEngine::RuleEngine(std::string home, std::optional<std::vector<RulePack>> pa
     : home_(std::move(home)) {
     const platform::PlaceMap places = platform::PlaceMap::forHome(home_);
     if (systemDataAreas) {
-        systemDataAreas_ = normalisedAll(*systemDataAreas);
+        systemDataAreas_ = PathUtil::normalizeAll(*systemDataAreas);
     } else if (runningUsersHome() == home_) {
-        systemDataAreas_ = normalisedAll(systemDataPlaces(places, userTempRoot()));
+        systemDataAreas_ = PathUtil::normalizeAll(systemDataPlaces(places, userTempRoot()));
     }
 
     packs_ = packs ? std::move(*packs) : std::vector<RulePack>{DefaultRulePack::pack()};
     packs_.insert(packs_.end(), std::make_move_iterator(extraPacks.begin()),
                   std::make_move_iterator(extraPacks.end()));
-    alwaysProtected_ = normalisedAll(alwaysProtected);
+    alwaysProtected_ = PathUtil::normalizeAll(alwaysProtected);
 
     // The Linux system folders stand beside the macOS ones, so that the fallback errs
     // toward "protected".

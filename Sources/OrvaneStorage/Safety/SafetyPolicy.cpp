@@ -15,16 +15,6 @@ bool isRunningUsersHome(const std::string& home) {
     return running != nullptr && *running != '\0' && home == running;
 }
 
-std::vector<std::string> normalisedAll(const std::vector<std::string>& paths) {
-    std::vector<std::string> result;
-    for (const std::string& path : paths) {
-        if (auto normal = PathUtil::normalize(path)) {
-            result.push_back(std::move(*normal));
-        }
-    }
-    return result;
-}
-
 Refusal refusal(RefusalCode code, const char* message) {
     return Refusal{code, message};
 }
@@ -59,7 +49,7 @@ SafetyPolicy::SafetyPolicy(std::string home, std::optional<std::vector<std::stri
                            std::optional<std::string> ownData, const platform::PlaceMap& places)
     : home_(std::move(home)) {
     if (allowedRoots) {
-        allowedRoots_ = normalisedAll(*allowedRoots);
+        allowedRoots_ = PathUtil::normalizeAll(*allowedRoots);
     } else {
         std::vector<std::string> roots{home_};
         if (isRunningUsersHome(home_)) {
@@ -68,7 +58,7 @@ SafetyPolicy::SafetyPolicy(std::string home, std::optional<std::vector<std::stri
                 roots.push_back(std::move(area));
             }
         }
-        allowedRoots_ = normalisedAll(roots);
+        allowedRoots_ = PathUtil::normalizeAll(roots);
     }
     if (ownData) {
         ownData_ = PathUtil::normalize(*ownData);
