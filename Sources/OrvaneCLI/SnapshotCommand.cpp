@@ -14,8 +14,9 @@ namespace orvane::cli {
 
 namespace {
 
-// The longest wait the monotonic clock's nanoseconds can hold, about 285 years.
-constexpr double longestWaitSeconds = 9e9;
+// About 31 years: far enough to mean "until stopped", near enough that the deadline stays
+// within the monotonic clock's range of nanoseconds.
+constexpr double longestWaitSeconds = 1e9;
 
 // The first operand as seconds: a missing operand, one that is no decimal number and one that
 // is no finite number take `fallback`; a negative one means no wait at all.
@@ -24,7 +25,8 @@ double secondsOperand(const Arguments& rest, double fallback) {
     if (!number || !std::isfinite(*number)) {
         return fallback;
     }
-    return std::clamp(*number, 0.0, longestWaitSeconds);
+    // Adding zero makes "-0" the 0 that the overhead line shows.
+    return std::clamp(*number, 0.0, longestWaitSeconds) + 0.0;
 }
 
 void waitOnMonotonicClock(double seconds) {

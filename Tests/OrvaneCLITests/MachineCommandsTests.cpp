@@ -116,10 +116,18 @@ void writeStandIn(const fs::path& path, const fs::path& runs, mode_t mode = 0755
 // Where the tool and the stand-in lie, and how the tool is started; the folder is also the
 // working folder of the run.
 struct ChargeCase {
+    // What the tool prints after its state line.
+    enum class Probe {
+        standIns,
+        unavailable,
+        // The daemon built beside the tool's own file answers, or nothing does.
+        notTheStandIns,
+    };
+
     std::string name;
     std::function<void(const fs::path& folder)> arrange;
     std::function<platform::ChildProcess(const fs::path& folder)> start;
-    bool standInRuns = false;
+    Probe probe = Probe::unavailable;
 };
 
 void PrintTo(const ChargeCase& parameter, std::ostream* stream) {
@@ -150,6 +158,9 @@ class ChargeCommandTest : public MachineCommandTest,
 TEST_P(ChargeCommandTest, PrintsTheStateThenTheProbeOfTheDaemonBesideTheStartedPath) {
     const auto& parameter = GetParam();
     parameter.arrange(folder.path());
+    if (IsSkipped()) {
+        return;
+    }
     auto child = parameter.start(folder.path());
     const auto result = finish(child);
     ASSERT_EQ(result.status, 0) << result.err;
@@ -158,9 +169,20 @@ TEST_P(ChargeCommandTest, PrintsTheStateThenTheProbeOfTheDaemonBesideTheStartedP
     ASSERT_FALSE(printed.empty());
     EXPECT_TRUE(std::regex_match(printed[0], std::regex(R"(state: [a-zA-Z]+(\(.*\))?)")))
         << printed[0];
-    EXPECT_EQ(result.out.substr(printed[0].size() + 1),
-              parameter.standInRuns ? printedProbe : unavailable);
-    EXPECT_EQ(fs::exists(folder.path() / "runs"), parameter.standInRuns);
+    const std::string probe = result.out.substr(printed[0].size() + 1);
+    using Probe = ChargeCase::Probe;
+    switch (parameter.probe) {
+    case Probe::standIns:
+        EXPECT_EQ(probe, printedProbe);
+        break;
+    case Probe::unavailable:
+        EXPECT_EQ(probe, unavailable);
+        break;
+    case Probe::notTheStandIns:
+        EXPECT_NE(probe, printedProbe);
+        break;
+    }
+    EXPECT_EQ(fs::exists(folder.path() / "runs"), parameter.probe == Probe::standIns);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,9 +190,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Beside the link, not beside the file it points to.
         ChargeCase{"StartedThroughALink", [](const fs::path& f) { linkToolBesideStandIn(f); },
-                   byLinkPath, true},
+                   byLinkPath, ChargeCase::Probe::standIns},
         ChargeCase{"StartedByARelativePath", [](const fs::path& f) { linkToolBesideStandIn(f); },
-                   [](const fs::path& f) { return launchTool(f, "./kestrin", {"charge"}); }, true},
+                   [](const fs::path& f) { return launchTool(f, "./kestrin", {"charge"}); },
+                   ChargeCase::Probe::standIns},
         ChargeCase{"FoundOnPath",
                    [](const fs::path& f) {
                        fs::create_directories(f / "bin");
@@ -178,17 +201,18 @@ INSTANTIATE_TEST_SUITE_P(
                        writeStandIn(f / "bin" / "kestrin-charged", f / "runs");
                    },
                    [](const fs::path& f) { return byName(f, (f / "bin").string() + ":/bin"); },
-                   true},
-        ChargeCase{"NoDaemonBesideTheLink", linkTool, byLinkPath, false},
+                   ChargeCase::Probe::standIns},
+        ChargeCase{"NoDaemonBesideTheLink", linkTool, byLinkPath},
         // The shell found the tool through the empty entry, the current folder: the tool
         // never looks there.
         ChargeCase{"CurrentFolderOnPath", [](const fs::path& f) { linkToolBesideStandIn(f); },
-                   [](const fs::path& f) { return byName(f, ":/usr/bin:/bin"); }, false},
+                   [](const fs::path& f) { return byName(f, ":/usr/bin:/bin"); },
+                   ChargeCase::Probe::notTheStandIns},
         // What nobody else may change is all the tool runs.
         ChargeCase{"DaemonWritableByTheGroup",
-                   [](const fs::path& f) { linkToolBesideStandIn(f, 0775); }, byLinkPath, false},
+                   [](const fs::path& f) { linkToolBesideStandIn(f, 0775); }, byLinkPath},
         ChargeCase{"DaemonWritableByOthers",
-                   [](const fs::path& f) { linkToolBesideStandIn(f, 0757); }, byLinkPath, false},
+                   [](const fs::path& f) { linkToolBesideStandIn(f, 0757); }, byLinkPath},
         ChargeCase{"DaemonOfAnotherUser",
                    [](const fs::path& f) {
                        linkToolBesideStandIn(f);
@@ -198,16 +222,16 @@ INSTANTIATE_TEST_SUITE_P(
                            GTEST_SKIP() << "cannot change the owner here";
                        }
                    },
-                   byLinkPath, false},
+                   byLinkPath},
         ChargeCase{"DaemonIsALink",
                    [](const fs::path& f) {
                        linkTool(f);
                        writeStandIn(f / "elsewhere" / "kestrin-charged", f / "runs");
                        fs::create_symlink("elsewhere/kestrin-charged", f / "kestrin-charged");
                    },
-                   byLinkPath, false},
+                   byLinkPath},
         ChargeCase{"DaemonNotExecutable", [](const fs::path& f) { linkToolBesideStandIn(f, 0644); },
-                   byLinkPath, false}),
+                   byLinkPath}),
     [](const ::testing::TestParamInfo<ChargeCase>& info) { return info.param.name; });
 
 // --- capabilities ---------------------------------------------------------------------------
@@ -337,7 +361,7 @@ TEST_F(MachineCommandTest, OverheadPrintsTheRequestedSecondsAndTheEnginesOwnCost
     const std::pair<std::string, std::string> cases[] = {
         {"1", "1"},
         {"-5", "0"},
-        {"0", "0"},
+        {"-0", "0"},
     };
     for (const auto& [operand, shown] : cases) {
         const auto result = run({"overhead", operand});
