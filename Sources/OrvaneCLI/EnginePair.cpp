@@ -4,27 +4,20 @@
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
 #include "OrvaneCore/Database/Database.hpp"
 #include "OrvaneMetrics/Capability/CapabilityProbe.hpp"
+#include "Platform/StartedProgram.hpp"
 
 #include <filesystem>
-#include <system_error>
 
 namespace orvane::cli {
 
-namespace {
-
-// The running executable, links resolved; empty when the kernel does not say.
-std::filesystem::path runningExecutable() {
-    std::error_code error;
-    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : executable;
-}
-
-} // namespace
-
 ChargeControlManager chargeManager() {
     const HardwareInfo hardware = CapabilityProbe::hardware();
-    auto paths =
-        ChargeControlPaths::standard(ChargeControlPaths::bundledDaemonBeside(runningExecutable()));
+    // Beside the path the tool was started by, so a link to the tool finds the daemon beside
+    // the link; without an absolute start path there is no daemon rather than one in the
+    // current folder.
+    const auto started = platform::startedProgramPath();
+    auto paths = ChargeControlPaths::standard(
+        started ? ChargeControlPaths::bundledDaemonBeside(*started) : std::filesystem::path());
     return ChargeControlManager(std::move(paths), std::make_shared<AppleScriptPrivilegedRunner>(),
                                 nullptr, hardware.isAppleSilicon, hardware.hasBattery);
 }

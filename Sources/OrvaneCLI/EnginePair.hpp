@@ -20,8 +20,9 @@ struct EnginePair {
 // or its stores throws.
 EnginePair makeEngine();
 
-// The tool's charge-control manager: the daemon is looked for beside the tool, the hardware
-// facts come from the probe; it writes no audit entries.
+// The tool's charge-control manager: the daemon is looked for beside the path by which the
+// tool was started (links not resolved), the hardware facts come from the probe; it writes
+// no audit entries. Never fails.
 ChargeControlManager chargeManager();
 
 } // namespace orvane::cli

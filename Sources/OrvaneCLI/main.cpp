@@ -1,4 +1,5 @@
 #include "OrvaneCLI/AgentCommands.hpp"
+#include "OrvaneCLI/MachineCommands.hpp"
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCLI/UsageText.hpp"
 #include "OrvaneCore/Application/OpenFileLimit.hpp"
@@ -18,6 +19,10 @@ struct Command {
 
 // Matched in this order, exactly; anything else prints the usage text.
 const Command commands[] = {
+    {"capabilities", [](const Arguments&) { return orvane::cli::capabilitiesCommand(); }},
+    {"charge", [](const Arguments&) { return orvane::cli::chargeCommand(); }},
+    {"snapshot", orvane::cli::snapshotCommand},
+    {"overhead", orvane::cli::overheadCommand},
     {"status", [](const Arguments&) { return orvane::cli::agentStatus(); }},
     {"scan", orvane::cli::agentScan},
     {"cleanup", orvane::cli::agentCleanup},

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvane {
@@ -29,6 +30,23 @@ std::optional<std::string> readSmallFile(const std::filesystem::path& path) {
     return text;
 }
 
+// Whether `path` may be run with this process's rights, which may be root's: the file itself
+// (not a link) is a regular, executable file that belongs to root or to this user and that
+// nobody else can change.
+bool isTrustedProgram(const std::filesystem::path& path) {
+    struct stat status {};
+    if (path.empty() || ::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    if (status.st_uid != 0 && status.st_uid != ::geteuid()) {
+        return false;
+    }
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return false;
+    }
+    return ::access(path.c_str(), X_OK) == 0;
+}
+
 template <typename T> std::optional<T> decodeDocument(const std::string& text) {
     try {
         return JSONValue::parse(text).decode<T>();
@@ -48,9 +66,7 @@ ChargeControlManager::ChargeControlManager(ChargeControlPaths paths,
       settings_(std::move(settings)) {}
 
 std::optional<ChargeProbe> ChargeControlManager::probe() const {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(paths_.bundledDaemon, error) ||
-        ::access(paths_.bundledDaemon.c_str(), X_OK) != 0) {
+    if (!isTrustedProgram(paths_.bundledDaemon)) {
         return std::nullopt;
     }
     // Both streams are drained together and the time is bounded, so a daemon that hangs or

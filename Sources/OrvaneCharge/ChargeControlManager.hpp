@@ -42,6 +42,8 @@ public:
     const ChargeControlPaths& paths() const { return paths_; }
 
     // Reading never fails: what cannot be obtained is absent (the default configuration).
+    // The probe runs the bundled daemon only when it is a regular file of root or this user
+    // that nobody else can write, since the front end may itself run as root.
     std::optional<ChargeProbe> probe() const;
     std::optional<ChargeDaemonStatus> daemonStatus() const;
     ChargeConfig currentConfig() const;

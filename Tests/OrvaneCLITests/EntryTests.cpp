@@ -49,10 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
     Words, EntryTest,
     ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"help"},
                       std::vector<std::string>{"--help"}, std::vector<std::string>{"Status"},
-                      std::vector<std::string>{"scna", "quick"},
-                      // Commands that come with later parts of the product are not known yet.
-                      std::vector<std::string>{"capabilities"},
-                      std::vector<std::string>{"rawgen"}));
+                      std::vector<std::string>{"scna", "quick"}, std::vector<std::string>{"xyzzy"},
+                      std::vector<std::string>{"make-coffee", "--strong"}));
 
 TEST(EntryTest, UsageTextHasSeventeenLines) {
     EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 17);
