@@ -173,9 +173,11 @@ TEST_F(CleanupJudgingTest, TheModelIsLoadedForTheItemsItJudges) {
 // with a verdict of the same version.
 TEST_F(CleanupJudgingTest, OnlyCandidatesWithoutAVerdictOfTheSameVersionAreJudged) {
     const std::string model = models() + "/absent.gguf";
-    const auto judgeAll = [&] {
-        const auto judged =
-            session.run({"cleanup", "judge", "--model", model, "--all", "--no-duplicates"});
+    const auto judgeAll = [&](const std::vector<std::string>& limit = {}) {
+        std::vector<std::string> arguments{"cleanup", "judge", "--model",
+                                           model,     "--all", "--no-duplicates"};
+        arguments.insert(arguments.end(), limit.begin(), limit.end());
+        const auto judged = session.run(arguments);
         EXPECT_EQ(judged.status, 0) << judged.out << judged.err;
         return judged;
     };
@@ -196,6 +198,15 @@ TEST_F(CleanupJudgingTest, OnlyCandidatesWithoutAVerdictOfTheSameVersionAreJudge
     for (std::size_t index = 0; index < progress.size(); ++index) {
         EXPECT_EQ(progress[index],
                   "  " + std::to_string(25 * (index + 1)) + " of " + std::to_string(all));
+    }
+
+    // A limit that does not read as a whole number is no limit.
+    const struct {
+        std::vector<std::string> limit;
+        long judged;
+    } limits[] = {{{"--limit", "2"}, 2}, {{"--limit", "many"}, all}, {{"--limit"}, all}};
+    for (const auto& row : limits) {
+        EXPECT_EQ(judgedCount(judgeAll(row.limit).err), row.judged) << row.limit.back();
     }
 
     const struct {
