@@ -1,4 +1,5 @@
 #include "OrvaneCLI/AgentCommands.hpp"
+#include "OrvaneCLI/ModelCommands.hpp"
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCLI/UsageText.hpp"
 #include "OrvaneCore/Application/OpenFileLimit.hpp"
@@ -18,6 +19,10 @@ struct Command {
 
 // Matched in this order, exactly; anything else prints the usage text.
 const Command commands[] = {
+    {"rawgen", orvane::cli::rawgen},
+    {"model-download", orvane::cli::modelDownload},
+    {"model-install", orvane::cli::modelInstall},
+    {"selftest", orvane::cli::selftest},
     {"status", [](const Arguments&) { return orvane::cli::agentStatus(); }},
     {"scan", orvane::cli::agentScan},
     {"cleanup", orvane::cli::agentCleanup},
