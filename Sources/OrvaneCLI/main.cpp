@@ -1,5 +1,6 @@
 #include "OrvaneCLI/AgentCommands.hpp"
 #include "OrvaneCLI/MachineCommands.hpp"
+#include "OrvaneCLI/ModelCommands.hpp"
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCLI/UsageText.hpp"
 #include "OrvaneCore/Application/OpenFileLimit.hpp"
@@ -23,6 +24,10 @@ const Command commands[] = {
     {"charge", [](const Arguments&) { return orvane::cli::chargeCommand(); }},
     {"snapshot", orvane::cli::snapshotCommand},
     {"overhead", orvane::cli::overheadCommand},
+    {"rawgen", orvane::cli::rawgen},
+    {"model-download", orvane::cli::modelDownload},
+    {"model-install", orvane::cli::modelInstall},
+    {"selftest", orvane::cli::selftest},
     {"status", [](const Arguments&) { return orvane::cli::agentStatus(); }},
     {"scan", orvane::cli::agentScan},
     {"cleanup", orvane::cli::agentCleanup},
