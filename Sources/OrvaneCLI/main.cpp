@@ -1,5 +1,6 @@
 #include "OrvaneCLI/AgentCommands.hpp"
 #include "OrvaneCLI/Output.hpp"
+#include "OrvaneCLI/TuningCommands.hpp"
 #include "OrvaneCLI/UsageText.hpp"
 #include "OrvaneCore/Application/OpenFileLimit.hpp"
 
@@ -18,6 +19,7 @@ struct Command {
 
 // Matched in this order, exactly; anything else prints the usage text.
 const Command commands[] = {
+    {"export-evidence", orvane::cli::exportEvidence},
     {"status", [](const Arguments&) { return orvane::cli::agentStatus(); }},
     {"scan", orvane::cli::agentScan},
     {"cleanup", orvane::cli::agentCleanup},
