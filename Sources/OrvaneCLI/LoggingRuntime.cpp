@@ -1,0 +1,52 @@
+#include "OrvaneCLI/LoggingRuntime.hpp"
+
+#include "OrvaneCLI/Output.hpp"
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+namespace orvane::cli {
+
+LoggingRuntime::LoggingRuntime() : LoggingRuntime(std::make_unique<LlamaRuntime>()) {}
+
+LoggingRuntime::LoggingRuntime(std::unique_ptr<LlamaRuntime> inner) : inner_(std::move(inner)) {}
+
+RuntimeInfo LoggingRuntime::load(const std::filesystem::path& modelFile,
+                                 const RuntimeLoadOptions& options) {
+    return inner_->load(modelFile, options);
+}
+
+void LoggingRuntime::unload() noexcept {
+    inner_->unload();
+}
+
+std::optional<RuntimeInfo> LoggingRuntime::info() const {
+    return inner_->info();
+}
+
+GenerationResult LoggingRuntime::generate(const GenerationRequest& request, std::stop_token stop,
+                                          const TokenCallback& onToken) {
+    GenerationResult result = inner_->generate(request, std::move(stop), onToken);
+    // Looked up at every generation: only the variable's presence counts, whatever its value.
+    if (std::getenv("KESTRIN_DEBUG_LLM") == nullptr) {
+        return result;
+    }
+    // The prompt on one line, so that each generation shows as exactly two lines.
+    std::string text = "--- prompt: ";
+    if (!request.messages.empty()) {
+        for (const char c : request.messages.back().content) {
+            if (c == '\n') {
+                text += " ⏎ ";
+            } else {
+                text += c;
+            }
+        }
+    }
+    text += "\n--- reply: ";
+    text += result.text;
+    printProgress(text); // adds the last newline within the same single write
+    return result;
+}
+
+} // namespace orvane::cli
