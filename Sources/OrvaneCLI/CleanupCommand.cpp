@@ -1,6 +1,7 @@
 #include "OrvaneCLI/AgentCommands.hpp"
 #include "OrvaneCLI/AgentContext.hpp"
 #include "OrvaneCLI/CandidateDescription.hpp"
+#include "OrvaneCLI/CandidateJudging.hpp"
 #include "OrvaneCLI/ModelChoice.hpp"
 #include "OrvaneCLI/OutcomeProblem.hpp"
 #include "OrvaneCLI/Output.hpp"
@@ -209,8 +210,11 @@ int agentCleanup(const Arguments& rest) {
     const auto chosen = modelChoice(rest);
     const auto candidates = context.candidates(!hasFlag(rest, "--no-duplicates"));
 
-    // Judging by a local model comes with the assistant; until then the verdicts already
-    // stored under the chosen version are what decides.
+    if (chosen && (subcommand == "list" || subcommand == "judge")) {
+        const auto limit = option(rest, "--limit");
+        judge(candidates, *context.verdicts, chosen->path, chosen->version,
+              limit ? wholeNumber(*limit) : std::nullopt);
+    }
     const std::optional<std::string> version =
         chosen ? std::optional(chosen->version) : option(rest, "--model-version");
 

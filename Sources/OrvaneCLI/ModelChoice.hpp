@@ -15,7 +15,8 @@ struct ModelChoice {
 };
 
 // The file after "--model", with the version "file:" and its last path component; the file
-// is not looked at. Without "--model" there is no choice: this build ships no pinned model.
+// is not looked at. Without "--model", the pinned model installed in the data folder's models
+// folder, with the version of its description. Never fails: no model gives none.
 std::optional<ModelChoice> modelChoice(const Arguments& arguments);
 
 } // namespace orvane::cli
