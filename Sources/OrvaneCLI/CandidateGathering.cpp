@@ -45,26 +45,30 @@ CandidateBasis CandidateBasis::make(std::string home, std::shared_ptr<StorageInd
     return basis;
 }
 
+std::vector<ModelCandidate> CandidateGathering::modelCandidates() const {
+    const OwnershipGraph& graph = *basis_.graph;
+    return ModelCandidateList(*basis_.planner)
+        .modelCandidates(ModelCandidateRequest{
+            .graph = &graph,
+            .commands = installedCommands(basis_.home),
+            .appLastUsed = applicationLastUsed(graph.apps),
+            .minSize = oneMiB,
+            .largeFileSize = 200 * oneMiB,
+            .staleDays = 180,
+            .snapshotsPresent = false,
+            .now = Date::now(),
+            .limit = 5000,
+            .probeContent = true,
+            .skipProbing = {},
+            .ownerUID = {},
+        });
+}
+
 CandidateGroups CandidateGathering::gather(
     bool duplicates, const std::function<void(const CandidateGroups&)>& afterDuplicates) const {
     const std::string& home = basis_.home;
-    const OwnershipGraph& graph = *basis_.graph;
     CandidateGroups groups;
-    groups.model = ModelCandidateList(*basis_.planner)
-                       .modelCandidates(ModelCandidateRequest{
-                           .graph = &graph,
-                           .commands = installedCommands(home),
-                           .appLastUsed = applicationLastUsed(graph.apps),
-                           .minSize = oneMiB,
-                           .largeFileSize = 200 * oneMiB,
-                           .staleDays = 180,
-                           .snapshotsPresent = false,
-                           .now = Date::now(),
-                           .limit = 5000,
-                           .probeContent = true,
-                           .skipProbing = {},
-                           .ownerUID = {},
-                       });
+    groups.model = modelCandidates();
     const ExtraCandidateSources sources(*basis_.planner);
     groups.attachments = sources.attachmentCandidates(std::nullopt, Date::now());
 
@@ -94,7 +98,7 @@ CandidateGroups CandidateGathering::gather(
         afterDuplicates(groups);
     }
 
-    groups.launchJobs = sources.launchdCandidates(&graph, Date::now());
+    groups.launchJobs = sources.launchdCandidates(basis_.graph.get(), Date::now());
     auto snapshotNames = VolumeInspector::localSnapshots("/").snapshots;
     groups.snapshots = sources.snapshotCandidates(snapshotNames, Date::now());
 

@@ -54,6 +54,9 @@ class CandidateGathering {
 public:
     explicit CandidateGathering(const CandidateBasis& basis) : basis_(basis) {}
 
+    // The indexed items alone, the first source of `gather`. Throws the index's errors.
+    std::vector<ModelCandidate> modelCandidates() const;
+
     // Each source in turn, each given the time it starts. `afterDuplicates`, when set, is
     // called once the duplicate candidates are made (also when they were not asked for).
     // Throws the index's errors (the indexed items and the duplicate search); every other

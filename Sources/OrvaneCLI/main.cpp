@@ -20,6 +20,7 @@ struct Command {
 // Matched in this order, exactly; anything else prints the usage text.
 const Command commands[] = {
     {"export-evidence", orvane::cli::exportEvidence},
+    {"cleanup-preview", orvane::cli::cleanupPreview},
     {"status", [](const Arguments&) { return orvane::cli::agentStatus(); }},
     {"scan", orvane::cli::agentScan},
     {"cleanup", orvane::cli::agentCleanup},
