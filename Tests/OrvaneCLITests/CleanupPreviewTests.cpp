@@ -1,8 +1,7 @@
-#include "KestrinSession.hpp"
+#include "CacheHome.hpp"
 
 #include <gtest/gtest.h>
 #include <regex>
-#include <sstream>
 
 namespace orvane::testing {
 namespace {
@@ -11,28 +10,13 @@ namespace fs = std::filesystem;
 
 const std::string toyModel = KESTRIN_TOY_MODEL;
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // An index of a home folder with a fresh application cache (held back by the guard) and an
 // old one (passed to the model), made by a kept scratch scan of the evidence export; the
 // export's lines say which of its candidates the guard holds back.
 class CleanupPreviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        session.writeFile(session.home() + "/.cache/FreshTool/blob.bin",
-                          std::string(2'000'000, 'f'));
-        const std::string old = session.home() + "/.cache/OldTool";
-        session.writeFile(old + "/blob.bin", std::string(2'000'000, 'o'));
-        const auto monthAgo = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
-        fs::last_write_time(old + "/blob.bin", monthAgo);
-        fs::last_write_time(old, monthAgo);
+        writeCaches(session);
 
         fs::create_directories(session.root().path() / "out");
         session.environment().push_back("KESTRIN_REUSE_INDEX=");

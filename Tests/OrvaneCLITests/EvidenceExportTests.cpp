@@ -1,9 +1,8 @@
-#include "KestrinSession.hpp"
+#include "CacheHome.hpp"
 
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <sys/stat.h>
 
 namespace orvane::testing {
@@ -11,28 +10,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The lines of a text that ends with a newline.
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // A home folder with a fresh and an old application cache (both found by a quick scan) and
 // a build folder of a project (found only by a scan of the whole home folder).
 class EvidenceExportTest : public ::testing::Test {
 protected:
     EvidenceExportTest() {
-        session.writeFile(session.home() + "/.cache/FreshTool/blob.bin",
-                          std::string(2'000'000, 'f'));
-        const std::string old = session.home() + "/.cache/OldTool";
-        session.writeFile(old + "/blob.bin", std::string(2'000'000, 'o'));
-        const auto monthAgo = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
-        fs::last_write_time(old + "/blob.bin", monthAgo);
-        fs::last_write_time(old, monthAgo);
+        writeCaches(session);
         session.writeFile(session.home() + "/work/app/node_modules/pkg/big.bin",
                           std::string(2'000'000, 'n'));
     }
