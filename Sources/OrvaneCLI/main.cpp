@@ -2,6 +2,7 @@
 #include "OrvaneCLI/MachineCommands.hpp"
 #include "OrvaneCLI/ModelCommands.hpp"
 #include "OrvaneCLI/Output.hpp"
+#include "OrvaneCLI/TuningCommands.hpp"
 #include "OrvaneCLI/UsageText.hpp"
 #include "OrvaneCore/Application/OpenFileLimit.hpp"
 
@@ -26,6 +27,8 @@ const Command commands[] = {
     {"overhead", orvane::cli::overheadCommand},
     {"rawgen", orvane::cli::rawgen},
     {"model-download", orvane::cli::modelDownload},
+    {"export-evidence", orvane::cli::exportEvidence},
+    {"cleanup-preview", orvane::cli::cleanupPreview},
     {"model-install", orvane::cli::modelInstall},
     {"selftest", orvane::cli::selftest},
     {"status", [](const Arguments&) { return orvane::cli::agentStatus(); }},

@@ -1,0 +1,130 @@
+#include "OrvaneCLI/CandidateGathering.hpp"
+
+#include "OrvaneStorage/Duplicates/DuplicateFinder.hpp"
+#include "OrvaneStorage/Evidence/ApplicationLastUsed.hpp"
+#include "OrvaneStorage/Evidence/ExtraCandidateSources.hpp"
+#include "OrvaneStorage/Evidence/InstalledCommands.hpp"
+#include "OrvaneStorage/Evidence/ModelCandidateList.hpp"
+#include "OrvaneStorage/Evidence/VendorAnnotation.hpp"
+#include "OrvaneStorage/Inventory/AppInventory.hpp"
+#include "OrvaneStorage/SystemData/SystemData.hpp"
+#include "OrvaneStorage/Volumes/VolumeInspector.hpp"
+#include "Platform/PlaceMap.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <set>
+
+namespace orvane::cli {
+
+namespace {
+
+constexpr std::int64_t oneMiB = 1'048'576;
+
+void append(std::vector<ModelCandidate>& list, std::vector<ModelCandidate> more) {
+    list.insert(list.end(), std::make_move_iterator(more.begin()),
+                std::make_move_iterator(more.end()));
+}
+
+} // namespace
+
+CandidateBasis CandidateBasis::make(std::string home, std::shared_ptr<StorageIndex> index,
+                                    std::vector<RulePack> extraPacks) {
+    CandidateBasis basis;
+    basis.home = std::move(home);
+    basis.index = std::move(index);
+    basis.rules =
+        std::make_shared<const RuleEngine>(basis.home, std::nullopt, std::move(extraPacks));
+    const AppInventory inventory(basis.home);
+    basis.graph =
+        std::make_shared<const OwnershipGraph>(inventory.buildGraph(inventory.installedApps()));
+    basis.activity = std::make_shared<const SystemProcessActivity>();
+    basis.planner =
+        std::make_shared<const CleanupPlanner>(basis.index, basis.rules, basis.activity);
+    return basis;
+}
+
+std::vector<ModelCandidate> CandidateGathering::modelCandidates() const {
+    const OwnershipGraph& graph = *basis_.graph;
+    return ModelCandidateList(*basis_.planner)
+        .modelCandidates(ModelCandidateRequest{
+            .graph = &graph,
+            .commands = installedCommands(basis_.home),
+            .appLastUsed = applicationLastUsed(graph.apps),
+            .minSize = oneMiB,
+            .largeFileSize = 200 * oneMiB,
+            .staleDays = 180,
+            .snapshotsPresent = false,
+            .now = Date::now(),
+            .limit = 5000,
+            .probeContent = true,
+            .skipProbing = {},
+            .ownerUID = {},
+        });
+}
+
+CandidateGroups CandidateGathering::gather(
+    bool duplicates, const std::function<void(const CandidateGroups&)>& afterDuplicates) const {
+    const std::string& home = basis_.home;
+    CandidateGroups groups;
+    groups.model = modelCandidates();
+    const ExtraCandidateSources sources(*basis_.planner);
+    groups.attachments = sources.attachmentCandidates(std::nullopt, Date::now());
+
+    const auto duplicatesStarted = std::chrono::steady_clock::now();
+    if (duplicates) {
+        // Applications' own folders (the library folder's places here) hold copies their
+        // applications need; duplicates there are never proposed.
+        std::vector<std::string> library = platform::PlaceMap::forHome(home).folders(
+            {home + "/Library/Application Support", home + "/Library/Caches",
+             home + "/Library/Preferences", home + "/Library/Logs", home + "/Library/Containers"});
+        for (auto& place : library) {
+            place += "/";
+        }
+        const RuleEngine& rules = *basis_.rules;
+        groups.duplicateGroups = DuplicateFinder::find(
+            *basis_.index, home, 5 * oneMiB, [&rules, &library](const std::string& path) {
+                return std::any_of(
+                           library.begin(), library.end(),
+                           [&path](const std::string& place) { return path.starts_with(place); }) ||
+                       rules.classify(path, false).risk == RiskLevel::protected_;
+            });
+        groups.duplicates = sources.duplicateCandidates(groups.duplicateGroups, false, Date::now());
+    }
+    groups.duplicateSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - duplicatesStarted).count();
+    if (afterDuplicates) {
+        afterDuplicates(groups);
+    }
+
+    groups.launchJobs = sources.launchdCandidates(basis_.graph.get(), Date::now());
+    auto snapshotNames = VolumeInspector::localSnapshots("/").snapshots;
+    groups.snapshots = sources.snapshotCandidates(snapshotNames, Date::now());
+
+    // A System Data item already proposed under another source is not proposed twice.
+    std::set<std::string> gathered;
+    for (const auto* group : {&groups.model, &groups.attachments, &groups.duplicates,
+                              &groups.launchJobs, &groups.snapshots}) {
+        for (const auto& candidate : *group) {
+            gathered.insert(candidate.proposal.path);
+        }
+    }
+    const Date systemDataStarted = Date::now();
+    groups.systemData = sources.systemDataCandidates(
+        SystemData::scan("", oneMiB, systemDataStarted, 3'000'000), gathered, systemDataStarted);
+    return groups;
+}
+
+std::vector<ModelCandidate> CandidateGathering::joined(CandidateGroups groups) const {
+    std::vector<ModelCandidate> list = std::move(groups.model);
+    append(list, std::move(groups.attachments));
+    append(list, std::move(groups.duplicates));
+    append(list, std::move(groups.launchJobs));
+    append(list, std::move(groups.snapshots));
+    append(list, std::move(groups.systemData));
+    VendorAnnotation::annotate(list, basis_.graph.get(), basis_.home);
+    return list;
+}
+
+} // namespace orvane::cli

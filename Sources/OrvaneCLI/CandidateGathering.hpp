@@ -1,0 +1,76 @@
+#pragma once
+
+#include "OrvaneStorage/Duplicates/DuplicateGroup.hpp"
+#include "OrvaneStorage/Index/StorageIndex.hpp"
+#include "OrvaneStorage/Inventory/OwnershipGraph.hpp"
+#include "OrvaneStorage/Inventory/SystemProcessActivity.hpp"
+#include "OrvaneStorage/Planner/CleanupPlanner.hpp"
+#include "OrvaneStorage/Rules/RuleEngine.hpp"
+#include "OrvaneStorage/Rules/RulePack.hpp"
+#include "OrvaneStorage/Verdicts/ModelCandidate.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvane::cli {
+
+// What cleanup candidates are gathered with: one home folder's rules, its ownership graph
+// from a fresh application inventory, and the planner over an index.
+struct CandidateBasis {
+    std::string home;
+    std::shared_ptr<StorageIndex> index;
+    std::shared_ptr<const RuleEngine> rules;
+    std::shared_ptr<const OwnershipGraph> graph;
+    std::shared_ptr<const SystemProcessActivity> activity;
+    std::shared_ptr<const CleanupPlanner> planner;
+
+    // The built-in rules plus `extraPacks`, the inventory of `home` with the default
+    // folders, and the planner over `index` with the live process activity. Never fails:
+    // an incomplete inventory gives a smaller graph.
+    static CandidateBasis make(std::string home, std::shared_ptr<StorageIndex> index,
+                               std::vector<RulePack> extraPacks = {});
+};
+
+// The candidates of one gathering, each source's in the order it returned them.
+struct CandidateGroups {
+    std::vector<ModelCandidate> model;
+    std::vector<ModelCandidate> attachments;
+    // Empty when duplicates were not asked for.
+    std::vector<DuplicateGroup> duplicateGroups;
+    std::vector<ModelCandidate> duplicates;
+    // From the start of the duplicate search to the end of its candidates.
+    double duplicateSeconds = 0;
+    std::vector<ModelCandidate> launchJobs;
+    std::vector<ModelCandidate> snapshots;
+    std::vector<ModelCandidate> systemData;
+};
+
+// Gathers every kind of cleanup candidate a model is asked about, the same way for every
+// command: the indexed items, attachment age groups, duplicate copies, background jobs,
+// local snapshots and System Data items. The basis must outlive the gathering.
+class CandidateGathering {
+public:
+    explicit CandidateGathering(const CandidateBasis& basis) : basis_(basis) {}
+
+    // The indexed items alone, the first source of `gather`. Throws the index's errors.
+    std::vector<ModelCandidate> modelCandidates() const;
+
+    // Each source in turn, each given the time it starts. `afterDuplicates`, when set, is
+    // called once the duplicate candidates are made (also when they were not asked for).
+    // Throws the index's errors (the indexed items and the duplicate search); every other
+    // source answers what it can.
+    CandidateGroups
+    gather(bool duplicates,
+           const std::function<void(const CandidateGroups&)>& afterDuplicates = {}) const;
+
+    // The groups as one list (indexed items, attachments, duplicates, background jobs,
+    // snapshots, System Data), with each maker's footprint added to its candidates.
+    std::vector<ModelCandidate> joined(CandidateGroups groups) const;
+
+private:
+    const CandidateBasis& basis_;
+};
+
+} // namespace orvane::cli
