@@ -57,6 +57,10 @@ struct LineCase {
     std::string expected;
 };
 
+void PrintTo(const LineCase& parameter, std::ostream* stream) {
+    *stream << parameter.name;
+}
+
 class SnapshotLinesTest : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(SnapshotLinesTest, WritesTheLineFromItsRecord) {
