@@ -1,4 +1,5 @@
 #include "OrvaneCLI/AgentCommands.hpp"
+#include "OrvaneCLI/ModelCommands.hpp"
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCLI/TuningCommands.hpp"
 #include "OrvaneCLI/UsageText.hpp"
@@ -19,8 +20,12 @@ struct Command {
 
 // Matched in this order, exactly; anything else prints the usage text.
 const Command commands[] = {
+    {"rawgen", orvane::cli::rawgen},
+    {"model-download", orvane::cli::modelDownload},
     {"export-evidence", orvane::cli::exportEvidence},
     {"cleanup-preview", orvane::cli::cleanupPreview},
+    {"model-install", orvane::cli::modelInstall},
+    {"selftest", orvane::cli::selftest},
     {"status", [](const Arguments&) { return orvane::cli::agentStatus(); }},
     {"scan", orvane::cli::agentScan},
     {"cleanup", orvane::cli::agentCleanup},

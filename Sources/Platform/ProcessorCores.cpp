@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <fstream>
+#include <memory>
+#include <sched.h>
 #include <set>
 #include <string>
 #include <system_error>
@@ -89,6 +91,21 @@ std::optional<int> physicalCoresOf(const std::filesystem::path& cpuRoot,
     return static_cast<int>(cores.size());
 }
 
+std::optional<int> allowedProcessors() {
+    // Sized for any processor number the kernel may use, not the glibc default of 1024.
+    constexpr int possible = 8192;
+    const std::size_t size = CPU_ALLOC_SIZE(possible);
+    struct Free {
+        void operator()(cpu_set_t* set) const { CPU_FREE(set); }
+    };
+    const std::unique_ptr<cpu_set_t, Free> set(CPU_ALLOC(possible));
+    if (!set || ::sched_getaffinity(0, size, set.get()) != 0) {
+        return std::nullopt;
+    }
+    const int count = CPU_COUNT_S(size, set.get());
+    return count > 0 ? std::optional(count) : std::nullopt;
+}
+
 } // namespace
 
 ProcessorCores processorCores(const std::filesystem::path& sysRoot) {
@@ -100,6 +117,7 @@ ProcessorCores processorCores(const std::filesystem::path& sysRoot) {
     }
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     result.activeProcessors = online > 0 ? static_cast<int>(online) : 1;
+    result.allowedProcessors = allowedProcessors();
     return result;
 }
 

@@ -15,6 +15,9 @@ struct ProcessorCores {
     std::optional<int> physicalCores;
     // Logical processors online now.
     int activeProcessors = 1;
+    // Logical processors this process may run on (its affinity, which taskset or a cpuset
+    // narrows); none when unknown.
+    std::optional<int> allowedProcessors;
 };
 
 // Reads the figures from sysfs under `sysRoot` (tests pass a fixture tree).

@@ -42,7 +42,7 @@ protected:
     testing::TemporaryFolder folder;
     LlamaFake fake;
     std::atomic<double> clock{100.0};
-    platform::ProcessorCores cores{std::nullopt, 4, 8};
+    platform::ProcessorCores cores{std::nullopt, 4, 8, std::nullopt};
     std::unique_ptr<LlamaRuntime> runtime_;
 };
 
@@ -199,17 +199,23 @@ TEST(LlamaRuntimeContextLength, IsBoundedByTheTrainedLengthAnd512) {
     }
 }
 
-TEST(LlamaRuntimeDefaultThreads, PrefersPerformanceThenPhysicalCoresThenHalfTheProcessors) {
+TEST(LlamaRuntimeDefaultThreads,
+     PrefersPerformanceThenPhysicalCoresThenHalfTheProcessorsWithinTheAllowedOnes) {
     struct Case {
         platform::ProcessorCores cores;
         std::int64_t expected;
     };
     const Case cases[] = {
-        {{6, 10, 16}, 6},
-        {{std::nullopt, 4, 8}, 4},
-        {{0, 4, 8}, 4},
-        {{std::nullopt, std::nullopt, 8}, 4},
-        {{std::nullopt, 0, 1}, 1},
+        {{6, 10, 16, std::nullopt}, 6},
+        {{std::nullopt, 4, 8, std::nullopt}, 4},
+        {{0, 4, 8, std::nullopt}, 4},
+        {{std::nullopt, std::nullopt, 8, std::nullopt}, 4},
+        {{std::nullopt, 0, 1, std::nullopt}, 1},
+        {{6, 10, 16, 2}, 2},
+        {{std::nullopt, 4, 8, 1}, 1},
+        {{std::nullopt, std::nullopt, 8, 3}, 3},
+        {{std::nullopt, 4, 8, 8}, 4},
+        {{std::nullopt, 4, 8, 0}, 4},
     };
     for (const auto& each : cases) {
         EXPECT_EQ(LlamaRuntime::defaultThreads(each.cores), each.expected);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sched.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -57,6 +58,10 @@ public:
                                            KESTRIN_EXECUTABLE});
             program = "/usr/bin/unshare";
         }
+        if (oneProcessor_) {
+            launch.insert(launch.begin(), {"-c", std::to_string(oneAllowedProcessor()), program});
+            program = "/usr/bin/taskset";
+        }
         platform::LaunchOptions options;
         options.environment = environment_;
         options.workingDirectory = root_.path();
@@ -77,6 +82,10 @@ public:
         }
         return result;
     }
+
+    // Later runs use one processor only, so that a loaded machine cannot starve the threads
+    // of a language model, which wait for each other.
+    void runOnOneProcessor() { oneProcessor_ = true; }
 
     void writeFile(const std::string& path, const std::string& contents) const {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -116,7 +125,24 @@ private:
         return works;
     }
 
+    // One of the processors this process may use, a different one for different test processes.
+    static int oneAllowedProcessor() {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        ::sched_getaffinity(0, sizeof allowed, &allowed);
+        std::vector<int> processors;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed)) {
+                processors.push_back(cpu);
+            }
+        }
+        return processors.empty()
+                   ? 0
+                   : processors[static_cast<std::size_t>(::getpid()) % processors.size()];
+    }
+
     TemporaryFolder root_;
+    bool oneProcessor_ = false;
     std::vector<std::string> environment_{
         "HOME=" + home(),
         "XDG_DATA_HOME=" + dataHome(),

@@ -3,10 +3,23 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace orvane::platform {
 namespace {
+
+const cpu_set_t& initialAffinity() {
+    static const cpu_set_t affinity = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        ::sched_getaffinity(0, sizeof set, &set);
+        return set;
+    }();
+    return affinity;
+}
 
 class ProcessorCoresTest : public ::testing::Test {
 protected:
@@ -64,6 +77,28 @@ TEST(ProcessorCores, ThisMachineHasCores) {
     ASSERT_TRUE(cores.physicalCores.has_value());
     EXPECT_GE(*cores.physicalCores, 1);
     EXPECT_LE(*cores.physicalCores, cores.activeProcessors);
+}
+
+TEST(ProcessorCores, CountsOnlyTheProcessorsThisProcessMayUse) {
+    ASSERT_EQ(processorCores().allowedProcessors, CPU_COUNT(&initialAffinity()));
+    // Narrowed in a child, so that the other tests keep every processor.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &initialAffinity())) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        const bool narrowed = ::sched_setaffinity(0, sizeof one, &one) == 0;
+        ::_exit(narrowed && processorCores().allowedProcessors == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 } // namespace

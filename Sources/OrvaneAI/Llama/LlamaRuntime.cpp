@@ -63,13 +63,18 @@ LlamaRuntime::~LlamaRuntime() {
 }
 
 std::int64_t LlamaRuntime::defaultThreads(const platform::ProcessorCores& cores) {
+    int threads = std::max(1, cores.activeProcessors / 2);
     if (cores.performanceCores && *cores.performanceCores > 0) {
-        return *cores.performanceCores;
+        threads = *cores.performanceCores;
+    } else if (cores.physicalCores && *cores.physicalCores > 0) {
+        threads = *cores.physicalCores;
     }
-    if (cores.physicalCores && *cores.physicalCores > 0) {
-        return *cores.physicalCores;
+    // The inference threads wait for each other by spinning, so more of them than the
+    // processors this process may use makes every token many times slower.
+    if (cores.allowedProcessors && *cores.allowedProcessors > 0) {
+        threads = std::min(threads, *cores.allowedProcessors);
     }
-    return std::max(1, cores.activeProcessors / 2);
+    return threads;
 }
 
 std::int64_t LlamaRuntime::contextLength(std::int32_t trainedLength, std::int64_t requested) {
