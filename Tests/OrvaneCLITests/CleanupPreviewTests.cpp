@@ -101,6 +101,7 @@ class CleanupPreviewJudgedTest : public CleanupPreviewTest,
 
 TEST_P(CleanupPreviewJudgedTest, OneItemIsJudgedAndTheSummaryAddsUp) {
     session.environment().push_back("KESTRIN_DEBUG_LLM=");
+    session.runOnOneProcessor();
     const std::string model = GetParam().model.empty() ? toyModel : toyModel + GetParam().model;
     const auto result = session.run({"cleanup-preview", index(), model, "1", "ignored"});
     ASSERT_EQ(result.status, 0) << result.out << result.err;
