@@ -5,6 +5,7 @@
 #include "OrvaneStorage/Index/Internal/IndexedItemCodec.hpp"
 #include "OrvaneStorage/Index/Internal/PathLookupForms.hpp"
 #include "OrvaneStorage/Index/Internal/RowDecoding.hpp"
+#include "OrvaneStorage/Index/Internal/StagingPromotion.hpp"
 #include "OrvaneStorage/Index/Internal/StorageIndexSchema.hpp"
 
 #include <algorithm>
@@ -401,7 +402,6 @@ void StorageIndex::commitStaging(const IndexedItem& root,
         recordHardLinks(hardLinks);
 
         Subtree subtree = subtreeClause(root.path);
-        db_->execute("DELETE FROM items WHERE " + subtree.condition, subtree.params);
 
         std::optional<IndexedItem> parent;
         if (const auto folder = PathUtil::parent(root.path)) {
@@ -411,8 +411,12 @@ void StorageIndex::commitStaging(const IndexedItem& root,
         attached.parentID = parent ? std::optional<std::int64_t>(parent->id) : std::nullopt;
 
         db_->execute(insertStagingSQL, IndexedItemCodec::encode(attached));
-        db_->execute(moveStagingSQL);
-        {
+        const std::string outside = "NOT " + subtree.condition;
+        if (StagingPromotion::pays(*db_, outside, subtree.params)) {
+            StagingPromotion::promote(*db_, outside, subtree.params);
+        } else {
+            db_->execute("DELETE FROM items WHERE " + subtree.condition, subtree.params);
+            db_->execute(moveStagingSQL);
             // Every staged row is in `items` now, so zeros over its old pages would hide
             // nothing.
             const FreedPagesKept kept(*db_);
