@@ -30,6 +30,19 @@ const std::string insertStagingSQL = "INSERT INTO staging (" +
                                      std::string(IndexedItemCodec::columns) +
                                      ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
 
+// Many rows per statement spare a step, a reset and a round through the connection's lock
+// per row; a failing row still fails the statement, and the batch with it.
+constexpr std::size_t stagingRowsPerStatement = 32;
+
+const std::string insertManyStagingSQL = [] {
+    std::string sql =
+        "INSERT INTO staging (" + std::string(IndexedItemCodec::columns) + ") VALUES ";
+    for (std::size_t row = 0; row < stagingRowsPerStatement; ++row) {
+        sql += row == 0 ? "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)" : ",(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    }
+    return sql;
+}();
+
 const std::string upsertItemSQL = "INSERT OR REPLACE INTO items (" +
                                   std::string(IndexedItemCodec::columns) +
                                   ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
@@ -382,7 +395,18 @@ void StorageIndex::stage(std::span<const IndexedItem> items) {
         return;
     }
     db_->transaction([&] {
-        for (const IndexedItem& item : items) {
+        std::vector<SQLValue> values;
+        values.reserve(stagingRowsPerStatement * 15);
+        std::size_t done = 0;
+        while (items.size() - done >= stagingRowsPerStatement) {
+            values.clear();
+            for (const IndexedItem& item : items.subspan(done, stagingRowsPerStatement)) {
+                IndexedItemCodec::append(item, values);
+            }
+            db_->execute(insertManyStagingSQL, values);
+            done += stagingRowsPerStatement;
+        }
+        for (const IndexedItem& item : items.subspan(done)) {
             db_->execute(insertStagingSQL, IndexedItemCodec::encode(item));
         }
     });
