@@ -397,6 +397,7 @@ TEST_F(StorageIndexCommit, ACommitGivesTheSameRowsWhetherItCopiesOrPromotesStagi
         const auto columnsBefore = columns();
         const SQLValue itemsPage =
             fresh.db().scalar("SELECT rootpage FROM sqlite_master WHERE name = 'items'");
+        fresh.db().execute("PRAGMA cache_size=-3000");
 
         std::vector<IndexedItem> staged;
         for (int i = 0; i < 30; ++i) {
@@ -425,6 +426,7 @@ TEST_F(StorageIndexCommit, ACommitGivesTheSameRowsWhetherItCopiesOrPromotesStagi
         EXPECT_EQ(schema(), schemaBefore) << c.label;
         EXPECT_EQ(columns(), columnsBefore) << c.label;
         EXPECT_EQ(fresh.db().scalar("PRAGMA integrity_check"), SQLValue("ok")) << c.label;
+        EXPECT_EQ(fresh.db().scalar("PRAGMA cache_size"), SQLValue(-3000)) << c.label;
 
         // The next scan stages into the new table as into the old one.
         freshIndex.stage(std::vector{makeFile(300, 3, "/r/a/old/m", 7)});
@@ -440,6 +442,7 @@ TEST_F(StorageIndexCommit, AFailedPromotionKeepsTheOldSubtreeTotalsStagedRowsAnd
         staged.push_back(makeFile(50 + i, 3, "/r/a/old/n" + std::to_string(i % 9), 10));
     }
     index->stage(staged);
+    db().execute("PRAGMA cache_size=-2500");
     const auto rows = valuesOf(db(), "SELECT * FROM items ORDER BY id");
     const auto schema = valuesOf(db(), "SELECT * FROM sqlite_master ORDER BY name");
     EXPECT_THROW(index->commitStaging(
@@ -449,6 +452,7 @@ TEST_F(StorageIndexCommit, AFailedPromotionKeepsTheOldSubtreeTotalsStagedRowsAnd
     EXPECT_EQ(valuesOf(db(), "SELECT * FROM items ORDER BY id"), rows);
     EXPECT_EQ(valuesOf(db(), "SELECT * FROM sqlite_master ORDER BY name"), schema);
     EXPECT_EQ(rowsIn("staging"), 10);
+    EXPECT_EQ(db().scalar("PRAGMA cache_size"), SQLValue(-2500));
     EXPECT_TRUE(index->roots().empty());
     EXPECT_EQ(totalsOf("/r"), (Totals{1000, 1000, 1000, 10}));
 }

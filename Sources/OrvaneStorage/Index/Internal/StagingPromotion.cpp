@@ -23,6 +23,30 @@ std::int64_t countOf(Database& db, std::string_view sql, const std::vector<SQLVa
     return RowDecoding::integerOr(db.scalar(sql, params), 0);
 }
 
+// While it lives, the connection keeps fewer pages in memory: building an index sorts in
+// memory as large as the page cache, and both together would raise the peak of a scan by
+// the size of the cache. The index pages are written once, in order, so few need to stay.
+class SmallerCache {
+public:
+    explicit SmallerCache(Database& db)
+        : db_(db), previous_(RowDecoding::integerOr(db.scalar("PRAGMA cache_size"), -2000)) {
+        db_.execute("PRAGMA cache_size=-1024");
+    }
+    SmallerCache(const SmallerCache&) = delete;
+    SmallerCache& operator=(const SmallerCache&) = delete;
+    ~SmallerCache() {
+        try {
+            db_.execute("PRAGMA cache_size=" + std::to_string(previous_));
+        } catch (...) {
+            // Only the speed of later statements is at stake, never a row.
+        }
+    }
+
+private:
+    Database& db_;
+    std::int64_t previous_;
+};
+
 } // namespace
 
 bool pays(Database& db, std::string_view keptCondition, const std::vector<SQLValue>& keptParams) {
@@ -64,6 +88,7 @@ void promote(Database& db, std::string_view keptCondition,
     const std::string stagingTable = RowDecoding::textOr(
         db.scalar("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'staging'"), "");
 
+    const SmallerCache smaller(db);
     db.execute("DROP TABLE items");
     db.execute("ALTER TABLE staging RENAME TO items");
     for (const std::string& index : indexes) {
