@@ -1,5 +1,6 @@
 #include "IndexTestSupport.hpp"
 #include "OrvaneStorage/Index/IDReservationError.hpp"
+#include "OrvaneStorage/Index/Internal/IndexedItemCodec.hpp"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -11,6 +12,7 @@ namespace orvane {
 namespace {
 
 using testing::IndexFixture;
+using testing::makeFile;
 using testing::makeItem;
 
 class StorageIndexBookkeeping : public ::testing::Test, protected IndexFixture {
@@ -91,6 +93,36 @@ TEST_F(StorageIndexBookkeeping, AFailingRowRollsTheWholeBatchBack) {
     }),
                  std::runtime_error);
     EXPECT_EQ(rowsIn("staging"), 0);
+}
+
+TEST_F(StorageIndexBookkeeping, ALargeBatchStagesEveryRowAsGivenOrNoneAtAll) {
+    // Rows go in several at a time; a batch that does not divide evenly ends row by row.
+    std::vector<IndexedItem> rows;
+    for (std::int64_t id = 1; id <= 75; ++id) {
+        IndexedItem row = makeFile(id, 1000, "/s/f" + std::to_string(id), id * 10);
+        row.privateSize = id % 3 == 0 ? std::nullopt : std::optional<std::int64_t>(id);
+        row.inode = std::numeric_limits<std::uint64_t>::max() - static_cast<std::uint64_t>(id);
+        rows.push_back(row);
+    }
+    index->stage(rows);
+    std::vector<std::vector<SQLValue>> expected;
+    for (const IndexedItem& row : rows) {
+        expected.push_back(IndexedItemCodec::encode(row));
+    }
+    std::vector<std::vector<SQLValue>> stored;
+    for (const Row& row : db().query("SELECT " + std::string(IndexedItemCodec::columns) +
+                                     " FROM staging ORDER BY rowid")) {
+        stored.push_back(row.values());
+    }
+    EXPECT_EQ(stored, expected);
+    index->clearStaging();
+
+    for (const std::size_t failing : {std::size_t{1}, std::size_t{40}, std::size_t{70}}) {
+        std::vector<IndexedItem> broken = rows;
+        broken[failing].id = broken[failing - 1].id;
+        EXPECT_THROW(index->stage(broken), DatabaseError) << failing;
+        EXPECT_EQ(rowsIn("staging"), 0) << failing;
+    }
 }
 
 TEST_F(StorageIndexBookkeeping, ARecursiveMarkStaysRecursiveWithTheLatestTime) {

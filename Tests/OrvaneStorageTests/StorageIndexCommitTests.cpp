@@ -1,5 +1,6 @@
 #include "IndexTestSupport.hpp"
 #include "OrvaneStorage/Index/IDReservationError.hpp"
+#include "OrvaneStorage/Index/Internal/IndexedItemCodec.hpp"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -14,6 +15,15 @@ namespace {
 using testing::IndexFixture;
 using testing::makeFile;
 using testing::makeItem;
+
+// Every row a query returns, as values that compare.
+std::vector<std::vector<SQLValue>> valuesOf(Database& db, const std::string& sql) {
+    std::vector<std::vector<SQLValue>> rows;
+    for (const Row& row : db.query(sql)) {
+        rows.push_back(row.values());
+    }
+    return rows;
+}
 
 struct Totals {
     std::int64_t logical;
@@ -352,6 +362,99 @@ TEST_F(StorageIndexCommit, ALargeStagedScanCommitsAsOneRoot) {
     EXPECT_EQ(index->children(index->item("/big/d42")->id, ItemSort::allocated, 1, 0)[0].path,
               "/big/d42/f998");
     EXPECT_EQ(index->largestFiles("/big", 0, 1)[0].allocatedSize, 4096 + filesPerFolder - 1);
+}
+
+// Where the staged rows outnumber the rows that stay, the commit turns `staging` into `items`
+// instead of copying; either way the rows, totals and schema come out the same.
+TEST_F(StorageIndexCommit, ACommitGivesTheSameRowsWhetherItCopiesOrPromotesStaging) {
+    struct Case {
+        const char* label;
+        int rowsBeside; // rows of another root, outside /r
+        bool promoted;
+    };
+    const Case cases[] = {{"few rows stay", 0, true},
+                          {"more rows stay than are staged", 40, false}};
+    for (const Case& c : cases) {
+        IndexFixture fresh;
+        auto& freshIndex = *fresh.index;
+        for (const auto& item : everyRow("items")) {
+            freshIndex.upsert(IndexedItemCodec::decode(item));
+        }
+        freshIndex.upsert(makeItem(100, std::nullopt, "/s", ItemKind::directory, 0, 0, 0, 0));
+        for (int i = 0; i < c.rowsBeside; ++i) {
+            freshIndex.upsert(makeFile(101 + i, 100, "/s/f" + std::to_string(i), 0));
+        }
+        // The table's own text names it anew; its columns, the indexes and staging stay.
+        const auto schema = [&] {
+            return valuesOf(fresh.db(),
+                            "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name != "
+                            "'items' ORDER BY name");
+        };
+        const auto columns = [&] {
+            return valuesOf(fresh.db(), "SELECT * FROM pragma_table_info('items')");
+        };
+        const auto schemaBefore = schema();
+        const auto columnsBefore = columns();
+        const SQLValue itemsPage =
+            fresh.db().scalar("SELECT rootpage FROM sqlite_master WHERE name = 'items'");
+        fresh.db().execute("PRAGMA cache_size=-3000");
+
+        std::vector<IndexedItem> staged;
+        for (int i = 0; i < 30; ++i) {
+            staged.push_back(makeFile(200 + i, 3, "/r/a/old/n" + std::to_string(i), 2));
+        }
+        freshIndex.stage(staged);
+        freshIndex.commitStaging(
+            makeItem(3, std::nullopt, "/r/a/old", ItemKind::directory, 60, 60, 60, 30),
+            ScanRootRecord{"/r/a/old", ScanKind::custom, Date(1), 1, 30, 0});
+
+        EXPECT_EQ(fresh.db().scalar("SELECT rootpage FROM sqlite_master WHERE name = 'items'") !=
+                      itemsPage,
+                  c.promoted)
+            << c.label;
+        EXPECT_EQ(fresh.rowsIn("staging"), 0) << c.label;
+        EXPECT_EQ(freshIndex.itemCount(), 4 + 30 + 1 + c.rowsBeside) << c.label;
+        EXPECT_EQ(freshIndex.item("/r/a/old/f"), std::nullopt) << c.label;
+        EXPECT_EQ(freshIndex.item("/r/a/old")->parentID, 2) << c.label;
+        EXPECT_EQ(freshIndex.childCount(3), 30) << c.label;
+        EXPECT_EQ(freshIndex.item("/r/a")->allocatedSize, 560) << c.label;
+        EXPECT_EQ(freshIndex.item("/r")->allocatedSize, 960) << c.label;
+        EXPECT_EQ(freshIndex.childCount(100), c.rowsBeside) << c.label;
+        EXPECT_EQ(freshIndex.largestFiles("/r", 0, 1)[0].path, "/r/a/old/n0") << c.label;
+        EXPECT_EQ(freshIndex.directories("oldx", 5).size(), 1U) << c.label;
+        EXPECT_EQ(freshIndex.roots().size(), 1U) << c.label;
+        EXPECT_EQ(schema(), schemaBefore) << c.label;
+        EXPECT_EQ(columns(), columnsBefore) << c.label;
+        EXPECT_EQ(fresh.db().scalar("PRAGMA integrity_check"), SQLValue("ok")) << c.label;
+        EXPECT_EQ(fresh.db().scalar("PRAGMA cache_size"), SQLValue(-3000)) << c.label;
+
+        // The next scan stages into the new table as into the old one.
+        freshIndex.stage(std::vector{makeFile(300, 3, "/r/a/old/m", 7)});
+        EXPECT_EQ(fresh.rowsIn("staging"), 1) << c.label;
+    }
+}
+
+TEST_F(StorageIndexCommit, AFailedPromotionKeepsTheOldSubtreeTotalsStagedRowsAndSchema) {
+    // Enough staged rows to promote; two of them share a path, which the rebuilt unique
+    // path index refuses.
+    std::vector<IndexedItem> staged;
+    for (int i = 0; i < 10; ++i) {
+        staged.push_back(makeFile(50 + i, 3, "/r/a/old/n" + std::to_string(i % 9), 10));
+    }
+    index->stage(staged);
+    db().execute("PRAGMA cache_size=-2500");
+    const auto rows = valuesOf(db(), "SELECT * FROM items ORDER BY id");
+    const auto schema = valuesOf(db(), "SELECT * FROM sqlite_master ORDER BY name");
+    EXPECT_THROW(index->commitStaging(
+                     makeItem(3, std::nullopt, "/r/a/old", ItemKind::directory, 100, 100, 100, 10),
+                     ScanRootRecord{"/r/a/old", ScanKind::custom, Date(1), 1, 10, 0}),
+                 DatabaseError);
+    EXPECT_EQ(valuesOf(db(), "SELECT * FROM items ORDER BY id"), rows);
+    EXPECT_EQ(valuesOf(db(), "SELECT * FROM sqlite_master ORDER BY name"), schema);
+    EXPECT_EQ(rowsIn("staging"), 10);
+    EXPECT_EQ(db().scalar("PRAGMA cache_size"), SQLValue(-2500));
+    EXPECT_TRUE(index->roots().empty());
+    EXPECT_EQ(totalsOf("/r"), (Totals{1000, 1000, 1000, 10}));
 }
 
 } // namespace

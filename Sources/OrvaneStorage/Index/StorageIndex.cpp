@@ -5,6 +5,7 @@
 #include "OrvaneStorage/Index/Internal/IndexedItemCodec.hpp"
 #include "OrvaneStorage/Index/Internal/PathLookupForms.hpp"
 #include "OrvaneStorage/Index/Internal/RowDecoding.hpp"
+#include "OrvaneStorage/Index/Internal/StagingPromotion.hpp"
 #include "OrvaneStorage/Index/Internal/StorageIndexSchema.hpp"
 
 #include <algorithm>
@@ -28,6 +29,19 @@ const std::string selectItemsPrefix =
 const std::string insertStagingSQL = "INSERT INTO staging (" +
                                      std::string(IndexedItemCodec::columns) +
                                      ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
+// Many rows per statement spare a step, a reset and a round through the connection's lock
+// per row; a failing row still fails the statement, and the batch with it.
+constexpr std::size_t stagingRowsPerStatement = 32;
+
+const std::string insertManyStagingSQL = [] {
+    std::string sql =
+        "INSERT INTO staging (" + std::string(IndexedItemCodec::columns) + ") VALUES ";
+    for (std::size_t row = 0; row < stagingRowsPerStatement; ++row) {
+        sql += row == 0 ? "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)" : ",(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    }
+    return sql;
+}();
 
 const std::string upsertItemSQL = "INSERT OR REPLACE INTO items (" +
                                   std::string(IndexedItemCodec::columns) +
@@ -381,7 +395,18 @@ void StorageIndex::stage(std::span<const IndexedItem> items) {
         return;
     }
     db_->transaction([&] {
-        for (const IndexedItem& item : items) {
+        std::vector<SQLValue> values;
+        values.reserve(stagingRowsPerStatement * 15);
+        std::size_t done = 0;
+        while (items.size() - done >= stagingRowsPerStatement) {
+            values.clear();
+            for (const IndexedItem& item : items.subspan(done, stagingRowsPerStatement)) {
+                IndexedItemCodec::append(item, values);
+            }
+            db_->execute(insertManyStagingSQL, values);
+            done += stagingRowsPerStatement;
+        }
+        for (const IndexedItem& item : items.subspan(done)) {
             db_->execute(insertStagingSQL, IndexedItemCodec::encode(item));
         }
     });
@@ -401,7 +426,6 @@ void StorageIndex::commitStaging(const IndexedItem& root,
         recordHardLinks(hardLinks);
 
         Subtree subtree = subtreeClause(root.path);
-        db_->execute("DELETE FROM items WHERE " + subtree.condition, subtree.params);
 
         std::optional<IndexedItem> parent;
         if (const auto folder = PathUtil::parent(root.path)) {
@@ -411,8 +435,12 @@ void StorageIndex::commitStaging(const IndexedItem& root,
         attached.parentID = parent ? std::optional<std::int64_t>(parent->id) : std::nullopt;
 
         db_->execute(insertStagingSQL, IndexedItemCodec::encode(attached));
-        db_->execute(moveStagingSQL);
-        {
+        const std::string outside = "NOT " + subtree.condition;
+        if (StagingPromotion::pays(*db_, outside, subtree.params)) {
+            StagingPromotion::promote(*db_, outside, subtree.params);
+        } else {
+            db_->execute("DELETE FROM items WHERE " + subtree.condition, subtree.params);
+            db_->execute(moveStagingSQL);
             // Every staged row is in `items` now, so zeros over its old pages would hide
             // nothing.
             const FreedPagesKept kept(*db_);

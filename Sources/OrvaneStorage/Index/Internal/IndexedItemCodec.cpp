@@ -19,6 +19,11 @@ std::optional<std::int64_t> optionalInteger(const SQLValue& value) {
 std::vector<SQLValue> encode(const IndexedItem& item) {
     std::vector<SQLValue> values;
     values.reserve(15);
+    append(item, values);
+    return values;
+}
+
+void append(const IndexedItem& item, std::vector<SQLValue>& values) {
     values.emplace_back(item.id);
     values.emplace_back(item.parentID);
     values.emplace_back(item.path);
@@ -35,7 +40,6 @@ std::vector<SQLValue> encode(const IndexedItem& item) {
     values.emplace_back(item.modified.wholeSeconds());
     values.emplace_back(item.flags.rawValue);
     values.emplace_back(item.scannedAt.secondsSince1970);
-    return values;
 }
 
 IndexedItem decode(const Row& row) {

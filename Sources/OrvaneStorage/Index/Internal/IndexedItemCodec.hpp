@@ -19,6 +19,8 @@ inline constexpr std::string_view columns =
 // The fifteen values in column order: absent parent and private size as NULL, the inode by
 // bit pattern as a signed integer, the modification time in whole seconds, `scanned` as a real.
 std::vector<SQLValue> encode(const IndexedItem& item);
+// The same fifteen values appended to `values`, for a statement of several rows.
+void append(const IndexedItem& item, std::vector<SQLValue>& values);
 
 // Never fails: a missing column or a value of another storage class takes the column's
 // default (0, "", absent, 1 for the link count), an unknown kind number becomes `other`,
