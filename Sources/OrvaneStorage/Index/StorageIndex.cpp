@@ -7,9 +7,9 @@
 #include "OrvaneStorage/Index/Internal/RowDecoding.hpp"
 #include "OrvaneStorage/Index/Internal/StagingPromotion.hpp"
 #include "OrvaneStorage/Index/Internal/StorageIndexSchema.hpp"
+#include "Platform/WholeNumber.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <limits>
 #include <sqlite3.h>
@@ -91,22 +91,6 @@ Subtree strictlyBelowClause(std::string_view path) {
         return {"path != '/'", {}};
     }
     return {"(path > ? AND path < ?)", {std::move(below->after), std::move(below->before)}};
-}
-
-// Decimal signed 64-bit text, one optional leading "+" or "-", nothing else.
-std::optional<std::int64_t> parseDecimal(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (text.empty() || text.front() == '-') {
-            return std::nullopt;
-        }
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 std::string escapedForLike(std::string_view name) {
@@ -374,7 +358,8 @@ std::int64_t StorageIndex::reserveIDs(std::int64_t count) {
         const SQLValue stored = db_->scalar("SELECT value FROM meta WHERE key = ?", {"next_id"});
         const auto storedText = stored.textValue();
         const std::int64_t candidate =
-            storedText ? parseDecimal(*storedText).value_or(1) : std::int64_t{1};
+            storedText ? platform::signedWholeNumber<std::int64_t>(*storedText).value_or(1)
+                       : std::int64_t{1};
 
         // MAX(id) + 1 past the largest integer comes back as a real: no id is left.
         const SQLValue afterLargest = db_->scalar("SELECT IFNULL(MAX(id), 0) + 1 FROM items");
