@@ -1,18 +1,15 @@
 #include "OrvaneAI/Cloud/CloudUsageMeter.hpp"
 
 #include "OrvaneCore/JSON/JSONValue.hpp"
+#include "OrvaneCore/Paths/AtomicFile.hpp"
 #include "OrvaneCore/Text/NumericConversion.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <fstream>
 #include <sstream>
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
-#include <unistd.h>
 
 namespace orvane {
 
@@ -34,39 +31,6 @@ std::optional<std::map<std::string, std::int64_t>> loadDays(const std::filesyste
     } catch (const std::exception&) {
         return std::nullopt;
     }
-}
-
-// Writes `contents` to a temporary file beside `file`, flushes it to disk and renames it
-// over `file`, so a reader sees the old file or the new one, never a part.
-bool writeAtomically(const std::filesystem::path& file, const std::string& contents) {
-    const std::string temporary =
-        (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
-    std::string pattern = temporary;
-    const int descriptor = ::mkstemp(pattern.data());
-    if (descriptor < 0) {
-        return false;
-    }
-    bool written = true;
-    std::size_t offset = 0;
-    while (offset < contents.size()) {
-        const ssize_t count =
-            ::write(descriptor, contents.data() + offset, contents.size() - offset);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            written = false;
-            break;
-        }
-        offset += static_cast<std::size_t>(count);
-    }
-    written = written && ::fsync(descriptor) == 0;
-    written = ::close(descriptor) == 0 && written;
-    if (!written || ::rename(pattern.c_str(), file.c_str()) != 0) {
-        ::unlink(pattern.c_str());
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -155,7 +119,8 @@ void CloudUsageMeter::save() const {
     if (!file_) {
         return;
     }
-    writeAtomically(*file_, JSONValue::from(days_).serialized());
+    // A failed save is tried again at the next record; the counts in memory stay right.
+    (void)AtomicFile::write(*file_, JSONValue::from(days_).serialized(), 0600);
 }
 
 } // namespace orvane

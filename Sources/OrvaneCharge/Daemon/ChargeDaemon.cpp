@@ -2,6 +2,7 @@
 
 #include "OrvaneCharge/Daemon/ChargeRule.hpp"
 #include "OrvaneCharge/Daemon/PowerSupplyAttribute.hpp"
+#include "OrvaneCore/Paths/AtomicFile.hpp"
 #include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
 #include "Platform/FileDescriptor.hpp"
 
@@ -307,11 +308,6 @@ void ChargeDaemon::writeNativeRecord(int limit) const {
 
 int ChargeDaemon::write_status(int percent) {
     ensureStateDirectory();
-    std::string temporary = (env_.paths.stateDirectory / ".charge-status.XXXXXX").string();
-    platform::FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!file) {
-        return -1;
-    }
     const bool native = current_mech_ == ChargeMechanism::native;
     const std::string text = fmt::format(
         R"({{"version":{},"pid":{},"updated":{},"state":"{}","reason":"{}","limit":{},)"
@@ -325,19 +321,7 @@ int ChargeDaemon::write_status(int percent) {
         smc_.adapter_is_on(), boolean(smc_.chargingKeysAvailable()),
         boolean(smc_.adapterKeysAvailable()), rawValue(current_mech_), native_limit_now_,
         boolean(native_on_now_ != 0), cleaned(last_error_));
-    const bool written =
-        ::write(file.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    (void)::fchmod(file.get(), 0644);
-    file.reset();
-    if (!written) {
-        ::unlink(temporary.c_str());
-        return -1;
-    }
-    const int result = ::rename(temporary.c_str(), env_.paths.statusFile().c_str());
-    if (result != 0) {
-        ::unlink(temporary.c_str());
-    }
-    return result;
+    return AtomicFile::write(env_.paths.statusFile(), text, 0644) ? -1 : 0;
 }
 
 void ChargeDaemon::restoreCharging() {

@@ -46,7 +46,7 @@ public:
     ChargeMechanism mechanism();
     // The display name of the first installed other limiter.
     std::optional<std::string> otherLimiter() const;
-    // Returns the rename's result, or -1 when no temporary file could be made.
+    // Replaces the status file atomically: 0, or -1 when it could not be replaced.
     int write_status(int percent);
 
     // Before sleep: the adapter on, unless another limiter is installed.

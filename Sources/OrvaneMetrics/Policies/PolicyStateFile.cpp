@@ -1,6 +1,7 @@
 #include "OrvaneMetrics/Policies/PolicyStateFile.hpp"
 
-#include <cerrno>
+#include "OrvaneCore/Paths/AtomicFile.hpp"
+
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -13,10 +14,6 @@ namespace {
 constexpr std::string_view sharedName = "active-policies.json";
 constexpr std::string_view ownedPrefix = "active-policies-";
 constexpr std::size_t sizeLimit = 4 * 1024 * 1024;
-
-[[noreturn]] void fail(const std::string& what) {
-    throw std::system_error(errno, std::generic_category(), what);
-}
 
 } // namespace
 
@@ -66,28 +63,8 @@ std::string PolicyStateFile::encoded() const {
 
 void PolicyStateFile::write(const std::filesystem::path& to) const {
     std::filesystem::create_directories(to.parent_path());
-    const auto bytes = encoded();
-    const auto temporary = to.string() + ".tmp";
-    const int fd =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        fail("cannot create " + temporary);
-    }
-    const bool written =
-        ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    const int saved = errno;
-    const bool synced = written && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!synced) {
-        ::unlink(temporary.c_str());
-        errno = written ? errno : saved;
-        fail("cannot write " + temporary);
-    }
-    if (::rename(temporary.c_str(), to.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        errno = error;
-        fail("cannot replace " + to.string());
+    if (const std::error_code error = AtomicFile::write(to, encoded(), 0600)) {
+        throw std::system_error(error, "cannot replace " + to.string());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 
+#include "OrvaneCore/Paths/AtomicFile.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
@@ -110,8 +111,8 @@ ManifestRead readManifest(const std::string& file) {
     }
 }
 
-// Replaces the manifest atomically: a temporary file, flushed, renamed over it, and the
-// folder flushed. A damaged manifest is renamed aside first so that its listing survives.
+// Replaces the manifest atomically. A damaged manifest is renamed aside first so that its
+// listing survives.
 bool writeManifest(const std::string& folder, const std::vector<QuarantinedEntry>& entries,
                    bool setAsideDamaged) {
     const std::string file = folder + "/" + std::string(manifestName);
@@ -123,37 +124,7 @@ bool writeManifest(const std::string& folder, const std::vector<QuarantinedEntry
             return false;
         }
     }
-    const std::string text = encodeManifest(entries);
-    const std::string temporary = file + ".tmp";
-    ::unlink(temporary.c_str());
-    platform::FileDescriptor out(
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
-    if (out.get() < 0) {
-        return false;
-    }
-    ::fchmod(out.get(), 0644);
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t count = ::write(out.get(), text.data() + written, text.size() - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            ::unlink(temporary.c_str());
-            return false;
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    if (::fsync(out.get()) != 0 || ::rename(temporary.c_str(), file.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    const platform::FileDescriptor directory(
-        ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() >= 0) {
-        ::fsync(directory.get());
-    }
-    return true;
+    return !AtomicFile::write(file, encodeManifest(entries), 0644);
 }
 
 // One read-change-write of the manifest under the lock. `change` edits the list and says

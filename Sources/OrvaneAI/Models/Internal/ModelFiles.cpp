@@ -1,8 +1,8 @@
 #include "OrvaneAI/Models/Internal/ModelFiles.hpp"
 
+#include "OrvaneCore/Paths/AtomicFile.hpp"
 #include "OrvaneCore/Text/NumericConversion.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -58,38 +58,8 @@ std::optional<InstalledModel> readRecord(const std::filesystem::path& file) {
 }
 
 void writeAtomically(const std::filesystem::path& file, const std::string& contents) {
-    std::string temporary =
-        (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
-    const int descriptor = ::mkstemp(temporary.data());
-    if (descriptor < 0) {
-        throw std::system_error(errno, std::generic_category(), "Cannot write " + file.string());
-    }
-    std::size_t offset = 0;
-    int error = 0;
-    while (offset < contents.size()) {
-        const ssize_t count =
-            ::write(descriptor, contents.data() + offset, contents.size() - offset);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            error = errno;
-            break;
-        }
-        offset += static_cast<std::size_t>(count);
-    }
-    if (error == 0 && ::fsync(descriptor) != 0) {
-        error = errno;
-    }
-    if (::close(descriptor) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        throw std::system_error(error, std::generic_category(), "Cannot write " + file.string());
+    if (const std::error_code error = AtomicFile::write(file, contents, 0600)) {
+        throw std::system_error(error, "Cannot write " + file.string());
     }
 }
 

@@ -20,7 +20,7 @@ std::int64_t sizeOrZero(const std::filesystem::path& path);
 std::filesystem::path recordFile(const std::filesystem::path& file);
 // The record in `file`, at most 1 MiB; none when unreadable or undecodable.
 std::optional<InstalledModel> readRecord(const std::filesystem::path& file);
-// Writes `contents` to a temporary file beside `file`, flushes and renames it over `file`.
+// Replaces `file` atomically with `contents`, readable by its owner only.
 // Throws std::system_error.
 void writeAtomically(const std::filesystem::path& file, const std::string& contents);
 // Removes the file; failures are ignored.

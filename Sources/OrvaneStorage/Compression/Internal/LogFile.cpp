@@ -1,17 +1,14 @@
 #include "OrvaneStorage/Compression/Internal/LogFile.hpp"
 
+#include "OrvaneCore/Paths/AtomicFile.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
-#include "OrvaneStorage/Compression/Internal/FullIO.hpp"
 #include "Platform/BoundedFileRead.hpp"
-#include "Platform/FileDescriptor.hpp"
-#include "Platform/RandomUUID.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace orvane::LogFile {
 
@@ -48,31 +45,11 @@ std::string encoded(const JSONValue& json, bool pretty) {
 }
 
 bool replace(const std::string& path, const std::string& data) {
-    const std::optional<std::string> folder = PathUtil::parent(path);
-    if (!folder) {
+    if (!PathUtil::parent(path)) {
         return false;
     }
     makeFolderOf(path);
-    const std::optional<std::string> uuid = platform::randomUUID();
-    const std::string temporary =
-        PathUtil::join(*folder, "." + PathUtil::lastComponent(path) + "." + uuid.value_or("new"));
-    platform::FileDescriptor file(
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!file) {
-        return false;
-    }
-    if (!FullIO::write(file.get(), data) || ::fsync(file.get()) != 0 ||
-        ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    file.reset();
-    const platform::FileDescriptor directory(
-        ::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory) {
-        ::fsync(directory.get());
-    }
-    return true;
+    return !AtomicFile::write(path, data, 0644);
 }
 
 void moveAside(const std::string& path) {
