@@ -104,7 +104,13 @@ TEST_P(EvidenceExportKindTest, WritesOnePrivateLinePerCandidateAndOnlyTheFileRem
         << progress[2];
 
     EXPECT_FALSE(candidateAt("~/.cache/FreshTool").isNull());
-    EXPECT_EQ(candidateAt("~/work/app/node_modules").isNull(), !GetParam().wholeHome);
+    // A quick scan also walks the shared temporary folders, so a fixture home that lies in one
+    // (a build below /tmp) is reached that way too.
+    const bool homeInSharedTemporaryFolder =
+        session.home().starts_with("/tmp/") || session.home().starts_with("/var/tmp/");
+    if (GetParam().wholeHome || !homeInSharedTemporaryFolder) {
+        EXPECT_EQ(candidateAt("~/work/app/node_modules").isNull(), !GetParam().wholeHome);
+    }
     for (const auto& object : lines) {
         EXPECT_EQ(object.objectValue()->size(), 4u) << object.serialized();
         EXPECT_EQ((*object["rule_view"]).objectValue()->size(), 6u) << object.serialized();
@@ -120,7 +126,11 @@ TEST_P(EvidenceExportKindTest, WritesOnePrivateLinePerCandidateAndOnlyTheFileRem
 INSTANTIATE_TEST_SUITE_P(Kinds, EvidenceExportKindTest,
                          ::testing::Values(KindCase{{}, true}, KindCase{{"home"}, true},
                                            KindCase{{"quick"}, false},
-                                           KindCase{{"anything"}, false}));
+                                           KindCase{{"anything"}, false}),
+                         [](const auto& info) {
+                             return info.param.operands.empty() ? std::string("NoOperand")
+                                                                : info.param.operands.front();
+                         });
 
 TEST_F(EvidenceExportTest, EachLineCarriesTheGuardAndTheRulesView) {
     const auto result = exportEvidence({"quick"});
