@@ -96,10 +96,19 @@ TEST(ProcessStartTime, MicrosecondsAreExactIntegerArithmetic) {
     }
 }
 
+// Now, in the reckoning of process start times. They count from the boot time first recorded
+// in this boot, which stays put when the wall clock is stepped afterwards (a virtual
+// machine's clock often is), so the step since that record is taken off.
 std::uint64_t microsecondsNow() {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                          std::chrono::system_clock::now().time_since_epoch())
-                                          .count());
+    const auto recorded = sharedBootTimeSeconds();
+    const auto fresh = bootTimeSeconds();
+    const std::int64_t step =
+        recorded && fresh ? static_cast<std::int64_t>(*fresh) - static_cast<std::int64_t>(*recorded)
+                          : 0;
+    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    return static_cast<std::uint64_t>(now - step * 1000000);
 }
 
 TEST(ProcessStartTime, OwnProcessIsStableAndInThePast) {
