@@ -4,21 +4,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace orvane::testing {
-
-// The lines of a text that ends with a newline.
-inline std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 // Two application caches in the session's home folder, both in a quick scan's roots:
 // "~/.cache/FreshTool", changed just now (the guard holds it back), and "~/.cache/OldTool",

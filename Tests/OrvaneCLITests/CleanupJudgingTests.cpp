@@ -45,20 +45,10 @@ private:
     platform::FileDescriptor descriptor_;
 };
 
-// The standard-error lines of one run.
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        result.push_back(line);
-    }
-    return result;
-}
-
 // The number in the one line that says how many items the model judges; -1 without one.
 long judgedCount(const std::string& err) {
     long count = -1;
-    for (const auto& line : lines(err)) {
+    for (const auto& line : linesOf(err)) {
         if (line.starts_with(countLine) && line.ends_with(" item(s)\u2026")) {
             EXPECT_EQ(count, -1) << "a second count line: " << err;
             count = std::stol(line.substr(std::string(countLine).size()));
@@ -189,7 +179,7 @@ TEST_F(CleanupJudgingTest, OnlyCandidatesWithoutAVerdictOfTheSameVersionAreJudge
 
     // Every 25th item is reported, and none after the last.
     std::vector<std::string> progress;
-    for (const auto& line : lines(first.err)) {
+    for (const auto& line : linesOf(first.err)) {
         if (line.starts_with("  ") && line.ends_with(" of " + std::to_string(all))) {
             progress.push_back(line);
         }

@@ -10,11 +10,22 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sched.h>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace orvane::testing {
+
+// The lines of a text that ends with a newline.
+inline std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 // What one run of the tool gave.
 struct KestrinResult {

@@ -1,3 +1,4 @@
+#include "KestrinSession.hpp"
 #include "OrvaneCore/JSON/JSONValue.hpp"
 #include "Platform/ChildProcess.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -45,15 +46,6 @@ ToolRun finish(platform::ChildProcess& child) {
         run.status = ended->status;
     }
     return run;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        result.push_back(line);
-    }
-    return result;
 }
 
 // A folder beside the built tool, so that scripts in it may run wherever /tmp forbids it.
@@ -165,7 +157,7 @@ TEST_P(ChargeCommandTest, PrintsTheStateThenTheProbeOfTheDaemonBesideTheStartedP
     const auto result = finish(child);
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    const auto printed = lines(result.out);
+    const auto printed = linesOf(result.out);
     ASSERT_FALSE(printed.empty());
     EXPECT_TRUE(std::regex_match(printed[0], std::regex(R"(state: [a-zA-Z]+(\(.*\))?)")))
         << printed[0];
@@ -307,7 +299,7 @@ TEST_F(MachineCommandTest, CapabilitiesPrintsTheReportOfThisMachine) {
 void expectSnapshotLines(const ToolRun& result, const std::string& operand) {
     ASSERT_EQ(result.status, 0) << operand << ": " << result.err;
     EXPECT_EQ(result.err, "") << operand;
-    const auto printed = lines(result.out);
+    const auto printed = linesOf(result.out);
     ASSERT_EQ(printed.size(), 8u) << operand << ":\n" << result.out;
     const char* const forms[] = {
         R"(cpu -?\d+% of \d+ cores, load \[(-?\d+\.\d+(e[-+]\d+)?(, )?)*\])",

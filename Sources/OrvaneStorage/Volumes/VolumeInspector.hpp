@@ -30,7 +30,7 @@ struct VirtualMemoryFile {
 };
 
 // The volume holding `containing`; nothing when the system cannot describe it (no such
-// path, or one this process may not inspect).
+// path, or one this process may not look at).
 std::optional<storage::VolumeInfo> volume(std::string_view containing);
 
 // The local snapshots of the volume mounted at `mountPoint`. A volume whose file system
