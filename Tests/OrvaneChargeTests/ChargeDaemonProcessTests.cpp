@@ -237,6 +237,22 @@ TEST_F(ChargeDaemonProcessTest, DaemonFollowsTheConfigurationAndReleasesOnSigter
 namespace orvane {
 namespace {
 
+// What the kernel sends when a power supply changes (plugging in, a new charge level), sent
+// here by the test itself to the same group.
+bool announcePowerSupplyChange() {
+    platform::FileDescriptor socket(
+        ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT));
+    sockaddr_nl group{};
+    group.nl_family = AF_NETLINK;
+    group.nl_groups = 1;
+    const std::string_view event("change@/kestrin-test/power_supply/BAT0\0ACTION=change\0"
+                                 "SUBSYSTEM=power_supply\0",
+                                 76);
+    return socket && ::sendto(socket.get(), event.data(), event.size(), 0,
+                              reinterpret_cast<const sockaddr*>(&group),
+                              sizeof group) == static_cast<ssize_t>(event.size());
+}
+
 TEST_F(ChargeDaemonProcessTest, SwitchesTheAdapterOnBeforeSleepAndPassesAfterTheWake) {
     testing::FakeLogind logind;
     ASSERT_TRUE(logind.ready());
@@ -255,6 +271,10 @@ TEST_F(ChargeDaemonProcessTest, SwitchesTheAdapterOnBeforeSleepAndPassesAfterThe
     logind.prepareForSleep(true);
     EXPECT_TRUE(eventually([&] { return logind.released(); }));
     EXPECT_TRUE(eventually([&] { return behaviour() == "inhibit-charge"; })) << behaviour();
+    // Until the wake, neither a power-supply event nor the timer switches the adapter off.
+    ASSERT_TRUE(announcePowerSupplyChange());
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(behaviour(), "inhibit-charge");
 
     logind.prepareForSleep(false);
     EXPECT_TRUE(eventually([&] { return logind.inhibitions() == 2; })) << logind.inhibitions();
@@ -271,22 +291,6 @@ TEST_F(ChargeDaemonProcessTest, SwitchesTheAdapterOnBeforeSleepAndPassesAfterThe
 
 namespace orvane {
 namespace {
-
-// What the kernel sends when a power supply changes (plugging in, a new charge level), sent
-// here by the test itself to the same group.
-bool announcePowerSupplyChange() {
-    platform::FileDescriptor socket(
-        ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT));
-    sockaddr_nl group{};
-    group.nl_family = AF_NETLINK;
-    group.nl_groups = 1;
-    const std::string_view event("change@/kestrin-test/power_supply/BAT0\0ACTION=change\0"
-                                 "SUBSYSTEM=power_supply\0",
-                                 76);
-    return socket && ::sendto(socket.get(), event.data(), event.size(), 0,
-                              reinterpret_cast<const sockaddr*>(&group),
-                              sizeof group) == static_cast<ssize_t>(event.size());
-}
 
 TEST_F(ChargeDaemonProcessTest, APowerSupplyEventRunsAPassBeforeTheTimer) {
     giveBehaviour("[auto] inhibit-charge force-discharge");

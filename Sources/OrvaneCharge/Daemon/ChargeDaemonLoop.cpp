@@ -94,6 +94,9 @@ int ChargeDaemonLoop::run(platform::SystemSleepNotifier* sleep) {
         {events ? events.get() : -1, POLLIN, 0},
         {sleep != nullptr ? sleep->descriptor() : -1, POLLIN, 0},
     }};
+    // Between the sleep notice and the wake no pass runs: the sleep is not immediate once
+    // allowed, and a pass in between would switch the adapter off again for the night.
+    bool goingToSleep = false;
     for (;;) {
         if (::poll(watched.data(), watched.size(), -1) < 0) {
             if (errno == EINTR) {
@@ -120,13 +123,15 @@ int ChargeDaemonLoop::run(platform::SystemSleepNotifier* sleep) {
                 if (event == platform::SystemSleepNotifier::Event::willSleep) {
                     daemon_.prepareForSleep();
                     sleep->allowSleep();
+                    goingToSleep = true;
                 } else {
                     sleep->holdSleep();
+                    goingToSleep = false;
                     pass = true;
                 }
             }
         }
-        if (pass) {
+        if (pass && !goingToSleep) {
             daemon_.evaluate();
         }
     }
