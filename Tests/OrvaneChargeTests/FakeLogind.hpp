@@ -76,6 +76,18 @@ public:
         return true;
     }
 
+    // The lock's last copy may be dropped a moment after the client let go of it.
+    bool releasedWithin(std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!released()) {
+            if (std::chrono::steady_clock::now() >= end) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
     void prepareForSleep(bool sleeping) {
         g_dbus_connection_emit_signal(connection_, nullptr, "/org/freedesktop/login1",
                                       "org.freedesktop.login1.Manager", "PrepareForSleep",
@@ -135,11 +147,12 @@ private:
             std::lock_guard guard(self->mutex_);
             self->locks_.push_back(ends[0]);
         }
+        // Counted before the reply, so a caller that has its lock also sees the count.
+        ++self->inhibitions_;
         GUnixFDList* list = g_unix_fd_list_new_from_array(&ends[1], 1); // takes the write end
         g_dbus_method_invocation_return_value_with_unix_fd_list(invocation, g_variant_new("(h)", 0),
                                                                 list);
         g_object_unref(list);
-        ++self->inhibitions_;
     }
 
     TemporaryFolder folder;

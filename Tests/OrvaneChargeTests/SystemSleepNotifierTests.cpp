@@ -38,7 +38,7 @@ TEST(SystemSleepNotifierTest, HoldsSleepUntilAllowedAndTellsOfTheWake) {
     logind.prepareForSleep(true);
     EXPECT_EQ(nextEvents(*notifier), std::vector<Event>{Event::willSleep});
     notifier->allowSleep();
-    EXPECT_TRUE(logind.released());
+    EXPECT_TRUE(logind.releasedWithin(std::chrono::seconds(5)));
 
     logind.prepareForSleep(false);
     EXPECT_EQ(nextEvents(*notifier), std::vector<Event>{Event::hasPoweredOn});
