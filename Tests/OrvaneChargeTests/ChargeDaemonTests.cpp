@@ -135,9 +135,18 @@ TEST_F(ChargeDaemonTest, NativePassSetsTheSmallestOfferedLimitAtLeastTheTarget) 
     limit->offered = std::vector<std::int64_t>{80, 85, 90, 95, 100};
     writeConfiguration("limit=72\n");
     setPercent(60);
+    // A link planted where the record goes is replaced, and what it points at left alone.
+    std::filesystem::create_directories(paths().nativeLimitRecord().parent_path());
+    const auto planted = folder.path() / "planted";
+    std::ofstream(planted) << "kept\n";
+    std::filesystem::create_symlink(planted, paths().nativeLimitRecord());
     daemon().evaluate();
     EXPECT_EQ(limit->calls, (std::vector<std::string>{"set 80", "enable"}));
+    EXPECT_FALSE(std::filesystem::is_symlink(paths().nativeLimitRecord()));
     EXPECT_EQ(read(paths().nativeLimitRecord()), "80\n");
+    EXPECT_EQ(read(planted), "kept\n");
+    EXPECT_EQ(std::filesystem::status(paths().nativeLimitRecord()).permissions(),
+              std::filesystem::perms(0644));
     EXPECT_NE(status().find(R"("reason":"macOS charge limit holds the battery")"),
               std::string::npos);
     EXPECT_NE(status().find(R"("native_limit":80,"native_enabled":true)"), std::string::npos);

@@ -296,14 +296,9 @@ int ChargeDaemon::readNativeRecord() const {
 
 void ChargeDaemon::writeNativeRecord(int limit) const {
     ensureStateDirectory();
-    platform::FileDescriptor record(::open(env_.paths.nativeLimitRecord().c_str(),
-                                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                                           0644));
-    if (!record) {
-        return; // skipped, as the record is only a hint for a later release
-    }
-    const std::string text = std::to_string(limit) + "\n";
-    (void)!::write(record.get(), text.data(), text.size());
+    // Written whole or not at all: an empty record would read as "nothing set", and a later
+    // release would leave the limit on. A failure is skipped, as the record is only a hint.
+    (void)AtomicFile::write(env_.paths.nativeLimitRecord(), std::to_string(limit) + "\n", 0644);
 }
 
 int ChargeDaemon::write_status(int percent) {
