@@ -1,4 +1,5 @@
 #include "KestrinSession.hpp"
+#include "Support/CaseName.hpp"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,11 @@ struct ConflictCase {
     std::size_t quarantined;
 };
 
+// Also the case's test name.
+void PrintTo(const ConflictCase& conflict, std::ostream* stream) {
+    *stream << caseName(conflict.flags, "NoFlag");
+}
+
 class ArchiveConflictTest : public ArchiveCommandTest,
                             public ::testing::WithParamInterface<ConflictCase> {};
 
@@ -169,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(Policies, ArchiveConflictTest,
                                            ConflictCase{{"--keep"}, 0, "changed", false, 0},
                                            ConflictCase{{"--replace"}, 0, "alpha", true, 1},
                                            ConflictCase{
-                                               {"--keep", "--replace"}, 0, "alpha", true, 1}));
+                                               {"--keep", "--replace"}, 0, "alpha", true, 1}),
+                         ::testing::PrintToStringParamName());
 
 } // namespace
 } // namespace orvane::testing

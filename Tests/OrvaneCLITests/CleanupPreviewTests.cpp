@@ -96,6 +96,10 @@ struct JudgedCase {
     bool noAnswer;
 };
 
+void PrintTo(const JudgedCase& judged, std::ostream* stream) {
+    *stream << judged.name;
+}
+
 class CleanupPreviewJudgedTest : public CleanupPreviewTest,
                                  public ::testing::WithParamInterface<JudgedCase> {};
 

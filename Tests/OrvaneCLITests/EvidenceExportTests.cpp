@@ -76,6 +76,11 @@ struct KindCase {
     bool wholeHome;
 };
 
+void PrintTo(const KindCase& kind, std::ostream* stream) {
+    *stream << "operands " << ::testing::PrintToString(kind.operands)
+            << (kind.wholeHome ? ", whole home" : ", quick scan");
+}
+
 class EvidenceExportKindTest : public EvidenceExportTest,
                                public ::testing::WithParamInterface<KindCase> {};
 
@@ -189,6 +194,10 @@ struct ReuseCase {
     bool scans;
     bool scratchKept;
 };
+
+void PrintTo(const ReuseCase& reuse, std::ostream* stream) {
+    *stream << reuse.name;
+}
 
 class EvidenceExportReuseTest : public EvidenceExportTest,
                                 public ::testing::WithParamInterface<ReuseCase> {};

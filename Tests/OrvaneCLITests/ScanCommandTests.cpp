@@ -1,4 +1,5 @@
 #include "KestrinSession.hpp"
+#include "Support/CaseName.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,11 @@ struct ScanCase {
     std::vector<std::string> arguments;
     std::string kind;
 };
+
+// Also the case's test name.
+void PrintTo(const ScanCase& scan, std::ostream* stream) {
+    *stream << caseName(scan.arguments, "NoArguments");
+}
 
 class ScanCommandTest : public ::testing::TestWithParam<ScanCase> {};
 
@@ -33,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ScanCommandTest,
                                            ScanCase{{"scan", "home"}, "fullHome"},
                                            ScanCase{{"scan", "quick"}, "quick"},
                                            ScanCase{{"scan", "home", "quick"}, "quick"},
-                                           ScanCase{{"scan", "anything"}, "fullHome"}));
+                                           ScanCase{{"scan", "anything"}, "fullHome"}),
+                         ::testing::PrintToStringParamName());
 
 TEST(ScanCommandTest, CleanupBeforeAnyScanEndsWithStatus3) {
     const KestrinSession session;

@@ -38,6 +38,16 @@ struct PressureCase {
     std::optional<double> written;
 };
 
+// Also the case's test name.
+void PrintTo(const PressureCase& pressure, std::ostream* stream) {
+    *stream << label(pressure.level);
+    if (pressure.written) {
+        *stream << "_WrittenAs" << *pressure.written;
+    } else {
+        *stream << "_NotWritten";
+    }
+}
+
 class EngineRunningAveragesPressure : public ::testing::TestWithParam<PressureCase> {};
 
 TEST_P(EngineRunningAveragesPressure, WrittenAsTheLevelsOwnNumber) {
@@ -59,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, EngineRunningAveragesPressure,
                          ::testing::Values(PressureCase{MemoryPressureLevel::unknown, {}},
                                            PressureCase{MemoryPressureLevel::normal, 1},
                                            PressureCase{MemoryPressureLevel::warning, 2},
-                                           PressureCase{MemoryPressureLevel::critical, 4}));
+                                           PressureCase{MemoryPressureLevel::critical, 4}),
+                         ::testing::PrintToStringParamName());
 
 TEST(EngineRunningAverages, SeriesMissingOnSomePassesAverageTheOthers) {
     RunningAverages sums;

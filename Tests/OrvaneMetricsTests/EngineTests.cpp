@@ -38,6 +38,12 @@ struct StartupGapCase {
     bool gap;
 };
 
+// Also the case's test name.
+void PrintTo(const StartupGapCase& c, std::ostream* stream) {
+    *stream << "Every" << c.historyInterval << "s_" << (c.minuteTable ? "Minute" : "Raw") << "Row"
+            << c.secondsSinceNewestRow << "sOld_" << (c.gap ? "Gap" : "NoGap");
+}
+
 class EngineStartupGap : public ::testing::TestWithParam<StartupGapCase> {};
 
 TEST_P(EngineStartupGap, RecordedOnlyBeyondTheThreshold) {
@@ -77,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, EngineStartupGap,
                                            StartupGapCase{10, 120, false, false},
                                            StartupGapCase{10, 121, true, true},
                                            StartupGapCase{30, 180, false, false},
-                                           StartupGapCase{30, 181, false, true}));
+                                           StartupGapCase{30, 181, false, true}),
+                         ::testing::PrintToStringParamName());
 
 TEST(Engine, NoStartupGapWithAnEmptyStore) {
     EngineFixture fixture;
@@ -91,6 +98,11 @@ struct SuspensionCase {
     double secondsApart;
     bool gap;
 };
+
+// Also the case's test name.
+void PrintTo(const SuspensionCase& c, std::ostream* stream) {
+    *stream << "Apart" << c.secondsApart << "s_" << (c.gap ? "Gap" : "NoGap");
+}
 
 class EngineSuspension : public ::testing::TestWithParam<SuspensionCase> {};
 
@@ -127,7 +139,8 @@ TEST_P(EngineSuspension, GapEmptiesTheRunningAverages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threshold, EngineSuspension,
-                         ::testing::Values(SuspensionCase{31, true}, SuspensionCase{29, false}));
+                         ::testing::Values(SuspensionCase{31, true}, SuspensionCase{29, false}),
+                         ::testing::PrintToStringParamName());
 
 TEST(Engine, FlushWritesTheSeriesOfThePasses) {
     EngineFixture fixture;
@@ -230,6 +243,12 @@ struct DedupeCase {
     bool delivered;
 };
 
+// Also the case's test name.
+void PrintTo(const DedupeCase& c, std::ostream* stream) {
+    *stream << (c.withStore ? "WithStore" : "WithoutStore") << "_After" << c.secondsAfterFirst
+            << "s_" << (c.delivered ? "Delivered" : "Dropped");
+}
+
 class EngineAlertDedupe : public ::testing::TestWithParam<DedupeCase> {};
 
 // Memory pressure rising from normal to warning raises "memory-pressure" each time.
@@ -260,7 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
     Window, EngineAlertDedupe,
     ::testing::Values(DedupeCase{false, 1799, false}, DedupeCase{false, 1800, true},
                       DedupeCase{false, 1801, true}, DedupeCase{true, 1799, false},
-                      DedupeCase{true, 1800, true}, DedupeCase{true, 1801, true}));
+                      DedupeCase{true, 1800, true}, DedupeCase{true, 1801, true}),
+    ::testing::PrintToStringParamName());
 
 TEST(Engine, AlertStoredByAnEarlierRunSuppressesTheRepeat) {
     EngineFixture fixture;

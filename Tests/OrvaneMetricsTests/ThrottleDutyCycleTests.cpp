@@ -3,6 +3,8 @@
 #include "PolicyTestSupport.hpp"
 #include "Support/TerminalJob.hpp"
 
+#include <algorithm>
+
 namespace orvane {
 namespace {
 
@@ -193,12 +195,17 @@ TEST_F(ThrottleDutyCycleTest, BackgroundReachesEveryThreadAndNiceIsNeverLowered)
     HelperProcess helper;
     auto engine = makeEngine();
     const auto sample = helper.sample();
+    // The helper inherits the nice value the tests run at (`nice -n 10 ctest` starts it at 10).
+    const auto started = platform::niceValue(helper.pid());
+    ASSERT_TRUE(started);
+    const int raised = std::min(*started + 5, 19);
     engine->applyBackground(sample, confirm(PolicyKind::background, sample.identity), context());
     EXPECT_TRUE(platform::isInBackgroundBand(helper.pid()));
-    engine->applyNice(sample, 5, true, confirm(PolicyKind::nice, sample.identity), context());
-    EXPECT_EQ(platform::niceValue(helper.pid()), 5);
-    engine->applyNice(sample, 3, true, confirm(PolicyKind::nice, sample.identity), context());
-    EXPECT_EQ(platform::niceValue(helper.pid()), 5);
+    engine->applyNice(sample, raised, true, confirm(PolicyKind::nice, sample.identity), context());
+    EXPECT_EQ(platform::niceValue(helper.pid()), raised);
+    engine->applyNice(sample, raised - 2, true, confirm(PolicyKind::nice, sample.identity),
+                      context());
+    EXPECT_EQ(platform::niceValue(helper.pid()), raised);
     engine->emergencyReset();
     EXPECT_FALSE(platform::isInBackgroundBand(helper.pid()));
     EXPECT_EQ(engine->activePolicies().size(), 1u);

@@ -84,6 +84,10 @@ struct PlanCase {
     bool administrator;
 };
 
+void PrintTo(const PlanCase& plan, std::ostream* stream) {
+    *stream << plan.name;
+}
+
 const std::string passwordStep =
     "Ask once for an administrator password (for the parts outside your home folder).";
 const std::string dataStep =

@@ -23,6 +23,10 @@ struct SnapshotCase {
     const char* note;
 };
 
+void PrintTo(const SnapshotCase& listing, std::ostream* stream) {
+    *stream << listing.name;
+}
+
 class ParseSnapshots : public ::testing::TestWithParam<SnapshotCase> {};
 
 TEST_P(ParseSnapshots, GivesTheNamesAndTheNote) {
@@ -149,7 +153,8 @@ TEST_P(RealVolume, IsDescribedByItsMountAndType) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RealVolume,
                          ::testing::Values(TestVolume::Kind::btrfs, TestVolume::Kind::xfs,
-                                           TestVolume::Kind::ext4));
+                                           TestVolume::Kind::ext4),
+                         ::testing::PrintToStringParamName());
 
 TEST(VolumeInspector, NamesALabelledVolumeByItsLabelAndListsItsBtrfsSnapshots) {
     std::string why;

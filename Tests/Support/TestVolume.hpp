@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -158,5 +159,20 @@ private:
     std::string mountPoint_;
     bool mounted_ = false;
 };
+
+// The file system's name, which also names a test case of each kind.
+inline void PrintTo(const TestVolume::Kind& kind, std::ostream* stream) {
+    switch (kind) {
+    case TestVolume::Kind::btrfs:
+        *stream << "btrfs";
+        return;
+    case TestVolume::Kind::xfs:
+        *stream << "xfs";
+        return;
+    case TestVolume::Kind::ext4:
+        *stream << "ext4";
+        return;
+    }
+}
 
 } // namespace orvane::testing
