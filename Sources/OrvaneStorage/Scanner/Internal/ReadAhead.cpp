@@ -10,6 +10,16 @@
 
 namespace orvane {
 
+namespace {
+
+// About 50 microseconds of waiting for a helper to finish the folder the walk needs.
+constexpr int settleSpins = 2000;
+
+// Descriptors waiting for a helper to close them, at most.
+constexpr std::size_t closingLimit = 64;
+
+} // namespace
+
 ReadAhead::ReadAhead(std::size_t threads, ScanBackend backend, PrivateSizeMode privateMode,
                      std::shared_ptr<const platform::SystemCalls> calls, Enters enters)
     : fs_(std::move(calls)), enters_(std::move(enters)),
@@ -45,7 +55,7 @@ void ReadAhead::request(const SharedDescriptor& parent, std::int64_t rootDevice,
     }
     std::size_t wake = 0;
     {
-        const std::lock_guard<std::mutex> guard(lock_);
+        const std::lock_guard<BriefLock> guard(lock_);
         wake = enqueue(parent, rootDevice, children);
     }
     for (std::size_t k = 0; k < wake; ++k) {
@@ -89,7 +99,7 @@ void ReadAhead::drop(std::map<Order, Slot>::iterator slot) {
 }
 
 std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
-    std::unique_lock<std::mutex> guard(lock_);
+    std::unique_lock<BriefLock> guard(lock_);
     const std::size_t heldBefore = held_;
     // Whatever lies before this folder was skipped by the walk and will not be asked for.
     while (!slots_.empty() && slots_.begin()->first < order) {
@@ -98,6 +108,16 @@ std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
     auto slot = slots_.find(order);
     std::optional<Folder> folder;
     if (slot != slots_.end()) {
+        if (slot->second.stage == Stage::reading) {
+            // Most folders take a helper a few microseconds more: watching for that without
+            // the lock is far cheaper than reading another folder or sleeping.
+            guard.unlock();
+            for (int k = 0;
+                 k < settleSpins && !slot->second.settled.load(std::memory_order_acquire); ++k) {
+                BriefLock::pause();
+            }
+            guard.lock();
+        }
         if (slot->second.stage == Stage::reading) {
             // Rather than sleep until a helper has read it, the walk reads the folders
             // queued after it meanwhile, as one more helper: no wake-up to wait for, and
@@ -125,11 +145,26 @@ std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
     return folder;
 }
 
+void ReadAhead::close(std::vector<SharedDescriptor>& finished) {
+    std::vector<SharedDescriptor> overdue;
+    {
+        const std::lock_guard<BriefLock> guard(lock_);
+        closing_.insert(closing_.end(), std::make_move_iterator(finished.begin()),
+                        std::make_move_iterator(finished.end()));
+        // Helpers with nothing to read close nothing either: past the bound the caller
+        // closes what waits, so descriptors stay bounded.
+        if (closing_.size() > closingLimit) {
+            overdue.swap(closing_);
+        }
+    }
+    finished.clear();
+}
+
 void ReadAhead::work(const std::stop_token& stop, ScanBackend backend,
                      PrivateSizeMode privateMode) {
     platform::setCurrentThreadName("scan read-ahead");
     DirectoryReader reader(backend, privateMode, fs_.sharedCalls());
-    std::unique_lock<std::mutex> guard(lock_);
+    std::unique_lock<BriefLock> guard(lock_);
     for (;;) {
         ++idle_;
         work_.wait(guard, stop, [&] { return mayStart(); });
@@ -145,7 +180,7 @@ bool ReadAhead::mayStart() const {
     return !queued_.empty() && held_ < heldLimit_ && parkedEntries_ < entryBudget;
 }
 
-void ReadAhead::readNext(std::unique_lock<std::mutex>& guard, DirectoryReader& reader) {
+void ReadAhead::readNext(std::unique_lock<BriefLock>& guard, DirectoryReader& reader) {
     Order order = *queued_.begin();
     queued_.erase(queued_.begin());
     Slot& slot = slots_.at(order);
@@ -157,7 +192,10 @@ void ReadAhead::readNext(std::unique_lock<std::mutex>& guard, DirectoryReader& r
     job.name = slot.name;
     job.level = slot.level;
     job.rootDevice = slot.rootDevice;
+    std::vector<SharedDescriptor> closing;
+    closing.swap(closing_);
     guard.unlock();
+    closing.clear();
 
     std::optional<Folder> folder;
     std::vector<Child> children;
@@ -185,6 +223,7 @@ void ReadAhead::readNext(std::unique_lock<std::mutex>& guard, DirectoryReader& r
         } else {
             done->second.stage = Stage::failed;
         }
+        done->second.settled.store(true, std::memory_order_release);
         if (awaited_ == order) {
             done_.notify_one();
         }

@@ -111,6 +111,8 @@ private:
     void commitRoot(const IndexedItem& rootRow);
     // The row of a directory the walk does not enter, under `parent`.
     void emitMarker(Frame& parent, const RawEntry& entry, ItemFlags flag);
+    // Closes every descriptor the helpers hold or were to close, and ends them.
+    void stopReadAhead() noexcept;
     void abandon() noexcept;
     void reportProgress(const std::string& currentPath);
     void finish();
@@ -160,6 +162,8 @@ private:
     // Present while a walk with helpers runs; dropped (closing all it holds) when it ends.
     std::optional<ReadAhead> readAhead_;
     std::vector<ReadAhead::Child> handOver_;
+    // Folders finished, to be closed by the helpers a few at a time.
+    std::vector<ReadAhead::SharedDescriptor> finished_;
 
     // Last: its thread finishes every queued job before anything above goes away.
     IndexWriter writer_;
