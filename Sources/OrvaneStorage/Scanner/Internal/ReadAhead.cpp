@@ -15,9 +15,6 @@ namespace {
 // About 50 microseconds of waiting for a helper to finish the folder the walk needs.
 constexpr int settleSpins = 2000;
 
-// Descriptors waiting for a helper to close them, at most.
-constexpr std::size_t closingLimit = 64;
-
 } // namespace
 
 ReadAhead::ReadAhead(std::size_t threads, ScanBackend backend, PrivateSizeMode privateMode,
@@ -25,11 +22,13 @@ ReadAhead::ReadAhead(std::size_t threads, ScanBackend backend, PrivateSizeMode p
     : fs_(std::move(calls)), enters_(std::move(enters)),
       walkReader_(backend, privateMode, fs_.sharedCalls()) {
     // A folder held here keeps its own descriptor and, while its subfolders wait, its
-    // parent's; the walk needs one per level and the index and reader a few more, so the
-    // helpers take at most half of what is left after that reserve.
+    // parent's; finished folders wait to be closed, up to a quarter of that many and the
+    // walk's batch; the walk needs one per level and the index and reader a few more, so
+    // the helpers' share stays below what is left after that reserve.
     constexpr std::size_t reserve = 32;
-    const std::size_t spare = platform::descriptorsAvailable(fs_.calls(), 2 * parkLimit + reserve);
-    heldLimit_ = std::min(parkLimit, spare > reserve ? (spare - reserve) / 2 : 0);
+    const std::size_t spare = platform::descriptorsAvailable(fs_.calls(), 3 * parkLimit + reserve);
+    heldLimit_ = std::min(parkLimit, spare > reserve ? (spare - reserve) * 2 / 5 : 0);
+    closingLimit_ = heldLimit_ / 4;
     threads_.reserve(threads);
     for (std::size_t k = 0; k < threads; ++k) {
         threads_.emplace_back([this, backend, privateMode](const std::stop_token& stop) {
@@ -81,7 +80,7 @@ std::size_t ReadAhead::enqueue(const SharedDescriptor& parent, std::int64_t root
     return std::min(idle_, added);
 }
 
-void ReadAhead::drop(std::map<Order, Slot>::iterator slot) {
+void ReadAhead::drop(std::map<Order, Slot>::iterator slot, std::vector<SlotNode>& dropped) {
     switch (slot->second.stage) {
     case Stage::queued:
         queued_.erase(slot->first);
@@ -95,15 +94,17 @@ void ReadAhead::drop(std::map<Order, Slot>::iterator slot) {
         --held_;
         break;
     }
-    slots_.erase(slot);
+    dropped.push_back(slots_.extract(slot));
 }
 
 std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
+    // Freed once the lock is let go, with whatever they still hold.
+    std::vector<SlotNode> dropped;
     std::unique_lock<BriefLock> guard(lock_);
     const std::size_t heldBefore = held_;
     // Whatever lies before this folder was skipped by the walk and will not be asked for.
     while (!slots_.empty() && slots_.begin()->first < order) {
-        drop(slots_.begin());
+        drop(slots_.begin(), dropped);
     }
     auto slot = slots_.find(order);
     std::optional<Folder> folder;
@@ -134,7 +135,7 @@ std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
             slot->second.stage = Stage::failed; // counted out below like any held slot
             folder = std::move(slot->second.folder);
         }
-        drop(slot);
+        drop(slot, dropped);
     }
     // A helper held back by the bound may start again.
     const bool wake = held_ < heldBefore && idle_ > 0 && !queued_.empty();
@@ -153,7 +154,7 @@ void ReadAhead::close(std::vector<SharedDescriptor>& finished) {
                         std::make_move_iterator(finished.end()));
         // Helpers with nothing to read close nothing either: past the bound the caller
         // closes what waits, so descriptors stay bounded.
-        if (closing_.size() > closingLimit) {
+        if (closing_.size() > closingLimit_) {
             overdue.swap(closing_);
         }
     }
@@ -181,15 +182,17 @@ bool ReadAhead::mayStart() const {
 }
 
 void ReadAhead::readNext(std::unique_lock<BriefLock>& guard, DirectoryReader& reader) {
-    Order order = *queued_.begin();
-    queued_.erase(queued_.begin());
+    auto next = queued_.extract(queued_.begin());
+    const Order& order = next.value();
     Slot& slot = slots_.at(order);
     slot.stage = Stage::reading;
     ++held_;
+    // Moved rather than copied, to allocate nothing under the lock: the slot's stage and
+    // folder are all that is read from it again.
     Slot job;
     job.parent = std::move(slot.parent);
-    job.path = slot.path;
-    job.name = slot.name;
+    job.path = std::move(slot.path);
+    job.name = std::move(slot.name);
     job.level = slot.level;
     job.rootDevice = slot.rootDevice;
     std::vector<SharedDescriptor> closing;

@@ -9,6 +9,7 @@
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/SystemCalls.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -90,6 +91,8 @@ public:
     // empty: closing a directory costs a system call that the walk, which every folder
     // passes through, is better spared.
     void close(std::vector<SharedDescriptor>& finished);
+    // How many finished folders the walk gathers before it hands them over.
+    std::size_t closingBatch() const { return std::max<std::size_t>(1, closingLimit_ / 4); }
 
     // The folder at `order`, waiting while a helper reads it; nothing when it was not
     // read ahead, is still queued (the walk reads it sooner itself) or could not be read,
@@ -124,7 +127,9 @@ private:
     // Adds `children` to the queue under the lock; returns how many helpers to wake.
     std::size_t enqueue(const SharedDescriptor& parent, std::int64_t rootDevice,
                         std::vector<Child>& children);
-    void drop(std::map<Order, Slot>::iterator slot);
+    using SlotNode = std::map<Order, Slot>::node_type;
+    // Forgets a slot under the lock; the caller frees it once the lock is let go.
+    void drop(std::map<Order, Slot>::iterator slot, std::vector<SlotNode>& dropped);
 
     SafeFS fs_;
     Enters enters_;
@@ -145,6 +150,8 @@ private:
     std::size_t parkedEntries_ = 0;
     // At most parkLimit, and half the descriptors the process had to spare at the start.
     std::size_t heldLimit_ = parkLimit;
+    // Descriptors waiting in `closing_`, at most; beyond that the walk closes them itself.
+    std::size_t closingLimit_ = parkLimit / 4;
     // Reads the folders the walk reads ahead while it waits. Not the walk's own reader: one
     // that stops asking for file flags would then stop sooner than without helpers.
     DirectoryReader walkReader_;

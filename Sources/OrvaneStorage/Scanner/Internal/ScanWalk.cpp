@@ -24,9 +24,6 @@ constexpr std::int64_t idBlock = 20000;
 constexpr std::size_t stagingBatch = 4000;
 constexpr std::size_t stagingCapacity = 4096;
 constexpr auto progressInterval = std::chrono::milliseconds(200);
-// Finished folders handed to the helpers to close at once: few enough to keep descriptors
-// bounded, enough to share one lock.
-constexpr std::size_t closingBatch = 16;
 
 // The request's root resolved through links, when it names a directory.
 std::optional<std::string> resolvedDirectory(const SafeFS& fs, const std::string& root) {
@@ -397,7 +394,7 @@ std::optional<IndexedItem> ScanWalk::finishTop() {
     Frame& frame = frames_[--depth_];
     if (readAhead_) {
         finished_.push_back(std::move(frame.fd));
-        if (finished_.size() >= closingBatch) {
+        if (finished_.size() >= readAhead_->closingBatch()) {
             readAhead_->close(finished_);
         }
     }
