@@ -34,7 +34,8 @@ namespace orvane {
 //
 // Invariants while it runs: every open directory handle belongs to a frame on the stack,
 // at most one per level, or to the read-ahead helpers, at most `ReadAhead::parkLimit`
-// folders and their parents; rows reach the index's `staging` table 4,000 at a time and its
+// folders and their parents and a quarter as many finished folders waiting to be closed
+// (plus the walk's batch of them); rows reach the index's `staging` table 4,000 at a time and its
 // `items` table only through one commit per root, both through the writer thread in the
 // walk's order; whatever ends the walk early (a cancellation or a database error) closes
 // every handle, lets the writer finish, and empties `staging` before the gate is released.
