@@ -94,6 +94,19 @@ std::vector<std::string> everyRow(Database& db) {
     return rows;
 }
 
+// The descriptors of this process open on `root` or anything below it.
+std::size_t descriptorsInside(const std::string& root) {
+    std::size_t open = 0;
+    std::error_code ignored;
+    for (const auto& link : std::filesystem::directory_iterator("/proc/self/fd", ignored)) {
+        const std::string target = std::filesystem::read_symlink(link.path(), ignored).string();
+        if (target == root || target.starts_with(root + "/")) {
+            ++open;
+        }
+    }
+    return open;
+}
+
 TEST(ScanReadAhead, WalksWithAndWithoutHelpersWriteTheSameRowsAndSummary) {
     struct Case {
         ScanBackend backend;
@@ -129,6 +142,8 @@ TEST(ScanReadAhead, WalksWithAndWithoutHelpersWriteTheSameRowsAndSummary) {
             ScanWalk walk(index, request, settings, notCancelled, noProgress);
             summaries.push_back(walk.run());
             rows.push_back(everyRow(*index.db()));
+            // Helpers close folders for the walk; none may stay open once it returns.
+            EXPECT_EQ(descriptorsInside(root), 0U) << helpers << " helpers";
         }
         const std::string label = std::string(rawValue(c.backend)) + " depth " +
                                   std::to_string(c.maxDepth) + (c.slowInner ? " slow" : "");

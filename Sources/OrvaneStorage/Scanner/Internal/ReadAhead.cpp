@@ -10,16 +10,25 @@
 
 namespace orvane {
 
+namespace {
+
+// About 50 microseconds of waiting for a helper to finish the folder the walk needs.
+constexpr int settleSpins = 2000;
+
+} // namespace
+
 ReadAhead::ReadAhead(std::size_t threads, ScanBackend backend, PrivateSizeMode privateMode,
                      std::shared_ptr<const platform::SystemCalls> calls, Enters enters)
     : fs_(std::move(calls)), enters_(std::move(enters)),
       walkReader_(backend, privateMode, fs_.sharedCalls()) {
     // A folder held here keeps its own descriptor and, while its subfolders wait, its
-    // parent's; the walk needs one per level and the index and reader a few more, so the
-    // helpers take at most half of what is left after that reserve.
+    // parent's; finished folders wait to be closed, up to a quarter of that many and the
+    // walk's batch; the walk needs one per level and the index and reader a few more, so
+    // the helpers' share stays below what is left after that reserve.
     constexpr std::size_t reserve = 32;
-    const std::size_t spare = platform::descriptorsAvailable(fs_.calls(), 2 * parkLimit + reserve);
-    heldLimit_ = std::min(parkLimit, spare > reserve ? (spare - reserve) / 2 : 0);
+    const std::size_t spare = platform::descriptorsAvailable(fs_.calls(), 3 * parkLimit + reserve);
+    heldLimit_ = std::min(parkLimit, spare > reserve ? (spare - reserve) * 2 / 5 : 0);
+    closingLimit_ = heldLimit_ / 4;
     threads_.reserve(threads);
     for (std::size_t k = 0; k < threads; ++k) {
         threads_.emplace_back([this, backend, privateMode](const std::stop_token& stop) {
@@ -45,7 +54,7 @@ void ReadAhead::request(const SharedDescriptor& parent, std::int64_t rootDevice,
     }
     std::size_t wake = 0;
     {
-        const std::lock_guard<std::mutex> guard(lock_);
+        const std::lock_guard<BriefLock> guard(lock_);
         wake = enqueue(parent, rootDevice, children);
     }
     for (std::size_t k = 0; k < wake; ++k) {
@@ -71,7 +80,7 @@ std::size_t ReadAhead::enqueue(const SharedDescriptor& parent, std::int64_t root
     return std::min(idle_, added);
 }
 
-void ReadAhead::drop(std::map<Order, Slot>::iterator slot) {
+void ReadAhead::drop(std::map<Order, Slot>::iterator slot, std::vector<SlotNode>& dropped) {
     switch (slot->second.stage) {
     case Stage::queued:
         queued_.erase(slot->first);
@@ -85,19 +94,31 @@ void ReadAhead::drop(std::map<Order, Slot>::iterator slot) {
         --held_;
         break;
     }
-    slots_.erase(slot);
+    dropped.push_back(slots_.extract(slot));
 }
 
 std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
-    std::unique_lock<std::mutex> guard(lock_);
+    // Freed once the lock is let go, with whatever they still hold.
+    std::vector<SlotNode> dropped;
+    std::unique_lock<BriefLock> guard(lock_);
     const std::size_t heldBefore = held_;
     // Whatever lies before this folder was skipped by the walk and will not be asked for.
     while (!slots_.empty() && slots_.begin()->first < order) {
-        drop(slots_.begin());
+        drop(slots_.begin(), dropped);
     }
     auto slot = slots_.find(order);
     std::optional<Folder> folder;
     if (slot != slots_.end()) {
+        if (slot->second.stage == Stage::reading) {
+            // Most folders take a helper a few microseconds more: watching for that without
+            // the lock is far cheaper than reading another folder or sleeping.
+            guard.unlock();
+            for (int k = 0;
+                 k < settleSpins && !slot->second.settled.load(std::memory_order_acquire); ++k) {
+                BriefLock::pause();
+            }
+            guard.lock();
+        }
         if (slot->second.stage == Stage::reading) {
             // Rather than sleep until a helper has read it, the walk reads the folders
             // queued after it meanwhile, as one more helper: no wake-up to wait for, and
@@ -114,7 +135,7 @@ std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
             slot->second.stage = Stage::failed; // counted out below like any held slot
             folder = std::move(slot->second.folder);
         }
-        drop(slot);
+        drop(slot, dropped);
     }
     // A helper held back by the bound may start again.
     const bool wake = held_ < heldBefore && idle_ > 0 && !queued_.empty();
@@ -125,11 +146,26 @@ std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
     return folder;
 }
 
+void ReadAhead::close(std::vector<SharedDescriptor>& finished) {
+    std::vector<SharedDescriptor> overdue;
+    {
+        const std::lock_guard<BriefLock> guard(lock_);
+        closing_.insert(closing_.end(), std::make_move_iterator(finished.begin()),
+                        std::make_move_iterator(finished.end()));
+        // Helpers with nothing to read close nothing either: past the bound the caller
+        // closes what waits, so descriptors stay bounded.
+        if (closing_.size() > closingLimit_) {
+            overdue.swap(closing_);
+        }
+    }
+    finished.clear();
+}
+
 void ReadAhead::work(const std::stop_token& stop, ScanBackend backend,
                      PrivateSizeMode privateMode) {
     platform::setCurrentThreadName("scan read-ahead");
     DirectoryReader reader(backend, privateMode, fs_.sharedCalls());
-    std::unique_lock<std::mutex> guard(lock_);
+    std::unique_lock<BriefLock> guard(lock_);
     for (;;) {
         ++idle_;
         work_.wait(guard, stop, [&] { return mayStart(); });
@@ -145,19 +181,24 @@ bool ReadAhead::mayStart() const {
     return !queued_.empty() && held_ < heldLimit_ && parkedEntries_ < entryBudget;
 }
 
-void ReadAhead::readNext(std::unique_lock<std::mutex>& guard, DirectoryReader& reader) {
-    Order order = *queued_.begin();
-    queued_.erase(queued_.begin());
+void ReadAhead::readNext(std::unique_lock<BriefLock>& guard, DirectoryReader& reader) {
+    auto next = queued_.extract(queued_.begin());
+    const Order& order = next.value();
     Slot& slot = slots_.at(order);
     slot.stage = Stage::reading;
     ++held_;
+    // Moved rather than copied, to allocate nothing under the lock: the slot's stage and
+    // folder are all that is read from it again.
     Slot job;
     job.parent = std::move(slot.parent);
-    job.path = slot.path;
-    job.name = slot.name;
+    job.path = std::move(slot.path);
+    job.name = std::move(slot.name);
     job.level = slot.level;
     job.rootDevice = slot.rootDevice;
+    std::vector<SharedDescriptor> closing;
+    closing.swap(closing_);
     guard.unlock();
+    closing.clear();
 
     std::optional<Folder> folder;
     std::vector<Child> children;
@@ -185,6 +226,7 @@ void ReadAhead::readNext(std::unique_lock<std::mutex>& guard, DirectoryReader& r
         } else {
             done->second.stage = Stage::failed;
         }
+        done->second.settled.store(true, std::memory_order_release);
         if (awaited_ == order) {
             done_.notify_one();
         }

@@ -2,12 +2,15 @@
 
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
 #include "OrvaneStorage/Scanner/DirectoryReader.hpp"
+#include "OrvaneStorage/Scanner/Internal/BriefLock.hpp"
 #include "OrvaneStorage/Scanner/PrivateSizeMode.hpp"
 #include "OrvaneStorage/Scanner/RawEntry.hpp"
 #include "OrvaneStorage/Scanner/ScanBackend.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/SystemCalls.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -84,6 +87,13 @@ public:
     void request(const SharedDescriptor& parent, std::int64_t rootDevice,
                  std::vector<Child>& children);
 
+    // Hands folders the walk has finished to the helpers to close, leaving `finished`
+    // empty: closing a directory costs a system call that the walk, which every folder
+    // passes through, is better spared.
+    void close(std::vector<SharedDescriptor>& finished);
+    // How many finished folders the walk gathers before it hands them over.
+    std::size_t closingBatch() const { return std::max<std::size_t>(1, closingLimit_ / 4); }
+
     // The folder at `order`, waiting while a helper reads it; nothing when it was not
     // read ahead, is still queued (the walk reads it sooner itself) or could not be read,
     // in which case the walk reads it as it would without helpers. Everything before
@@ -100,6 +110,9 @@ private:
         std::int64_t level = 0;
         std::int64_t rootDevice = 0;
         Folder folder;
+        // Set, after the stage, when a helper leaves `reading`: the walk watches it
+        // without the lock.
+        std::atomic<bool> settled{false};
     };
 
     void work(const std::stop_token& stop, ScanBackend backend, PrivateSizeMode privateMode);
@@ -107,25 +120,29 @@ private:
     bool mayStart() const;
     // Reads the first queued folder with `reader`, releasing the lock meanwhile, and parks
     // it with its subfolders queued; called and returns under the lock.
-    void readNext(std::unique_lock<std::mutex>& guard, DirectoryReader& reader);
+    void readNext(std::unique_lock<BriefLock>& guard, DirectoryReader& reader);
     std::optional<Folder> readOne(const Slot& job, DirectoryReader& reader) const;
     // Queues the subfolders the walk will enter of a folder a helper has read.
     std::vector<Child> childrenOf(const Order& order, const Slot& job, const Folder& folder) const;
     // Adds `children` to the queue under the lock; returns how many helpers to wake.
     std::size_t enqueue(const SharedDescriptor& parent, std::int64_t rootDevice,
                         std::vector<Child>& children);
-    void drop(std::map<Order, Slot>::iterator slot);
+    using SlotNode = std::map<Order, Slot>::node_type;
+    // Forgets a slot under the lock; the caller frees it once the lock is let go.
+    void drop(std::map<Order, Slot>::iterator slot, std::vector<SlotNode>& dropped);
 
     SafeFS fs_;
     Enters enters_;
-    std::mutex lock_;
+    BriefLock lock_;
     // Helpers wait on `work_`, the walk on `done_`; each side is woken only when the other
     // has something for it, since every wake-up costs a switch into the kernel.
     std::condition_variable_any work_;
-    std::condition_variable done_;
+    std::condition_variable_any done_;
     std::size_t idle_ = 0;
     std::map<Order, Slot> slots_;
     std::set<Order> queued_;
+    // Descriptors the walk is done with, for the next helper to close.
+    std::vector<SharedDescriptor> closing_;
     // The folder the walk is waiting for, when it is waiting.
     std::optional<Order> awaited_;
     // Folders being read or parked, and the entries parked.
@@ -133,6 +150,8 @@ private:
     std::size_t parkedEntries_ = 0;
     // At most parkLimit, and half the descriptors the process had to spare at the start.
     std::size_t heldLimit_ = parkLimit;
+    // Descriptors waiting in `closing_`, at most; beyond that the walk closes them itself.
+    std::size_t closingLimit_ = parkLimit / 4;
     // Reads the folders the walk reads ahead while it waits. Not the walk's own reader: one
     // that stops asking for file flags would then stop sooner than without helpers.
     DirectoryReader walkReader_;

@@ -113,7 +113,7 @@ ScanSummary ScanWalk::run() {
         for (std::size_t k = 0; k < summary_.roots.size() && !summary_.cancelled; ++k) {
             walkRoot(summary_.roots[k], k);
         }
-        readAhead_.reset();
+        stopReadAhead();
         writer_.finish();
     } catch (...) {
         abandon();
@@ -265,7 +265,7 @@ void ScanWalk::visitSubdirectory(Frame& parent, const RawEntry& entry, std::stri
     if (!fd && platform::meansNoDescriptors(errno) && readAhead_) {
         // Out of descriptors says nothing about the folder: the helpers give back all they
         // hold and the rest of the walk reads on its own.
-        readAhead_.reset();
+        stopReadAhead();
         fd = fs_.openSubfolder(parent.fd->get(), entry.name.c_str());
     }
     if (!fd) {
@@ -324,7 +324,7 @@ ScanWalk::Frame& ScanWalk::pushFrame(std::string path, std::string name,
 void ScanWalk::readAndProcess(Frame& frame) {
     int error = reader_.read(frame.fd->get(), entries_);
     if (platform::meansNoDescriptors(error) && readAhead_) {
-        readAhead_.reset(); // as for an open: the helpers give back what they hold
+        stopReadAhead(); // as for an open: the helpers give back what they hold
         if (fs_.calls().lseek(frame.fd->get(), 0, SEEK_SET) == 0) {
             error = reader_.read(frame.fd->get(), entries_);
         }
@@ -392,6 +392,12 @@ void ScanWalk::account(Frame& frame, const RawEntry& entry) {
 
 std::optional<IndexedItem> ScanWalk::finishTop() {
     Frame& frame = frames_[--depth_];
+    if (readAhead_) {
+        finished_.push_back(std::move(frame.fd));
+        if (finished_.size() >= readAhead_->closingBatch()) {
+            readAhead_->close(finished_);
+        }
+    }
     frame.fd.reset();
 
     IndexedItem row;
@@ -450,8 +456,13 @@ void ScanWalk::emitMarker(Frame& parent, const RawEntry& entry, ItemFlags flag) 
     emit(std::move(row));
 }
 
-void ScanWalk::abandon() noexcept {
+void ScanWalk::stopReadAhead() noexcept {
+    finished_.clear();
     readAhead_.reset();
+}
+
+void ScanWalk::abandon() noexcept {
+    stopReadAhead();
     while (depth_ > 0) {
         frames_[--depth_].fd.reset();
     }

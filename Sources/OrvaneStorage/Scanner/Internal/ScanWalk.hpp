@@ -34,7 +34,8 @@ namespace orvane {
 //
 // Invariants while it runs: every open directory handle belongs to a frame on the stack,
 // at most one per level, or to the read-ahead helpers, at most `ReadAhead::parkLimit`
-// folders and their parents; rows reach the index's `staging` table 4,000 at a time and its
+// folders and their parents and a quarter as many finished folders waiting to be closed
+// (plus the walk's batch of them); rows reach the index's `staging` table 4,000 at a time and its
 // `items` table only through one commit per root, both through the writer thread in the
 // walk's order; whatever ends the walk early (a cancellation or a database error) closes
 // every handle, lets the writer finish, and empties `staging` before the gate is released.
@@ -111,6 +112,8 @@ private:
     void commitRoot(const IndexedItem& rootRow);
     // The row of a directory the walk does not enter, under `parent`.
     void emitMarker(Frame& parent, const RawEntry& entry, ItemFlags flag);
+    // Closes every descriptor the helpers hold or were to close, and ends them.
+    void stopReadAhead() noexcept;
     void abandon() noexcept;
     void reportProgress(const std::string& currentPath);
     void finish();
@@ -160,6 +163,8 @@ private:
     // Present while a walk with helpers runs; dropped (closing all it holds) when it ends.
     std::optional<ReadAhead> readAhead_;
     std::vector<ReadAhead::Child> handOver_;
+    // Folders finished, to be closed by the helpers a few at a time.
+    std::vector<ReadAhead::SharedDescriptor> finished_;
 
     // Last: its thread finishes every queued job before anything above goes away.
     IndexWriter writer_;
