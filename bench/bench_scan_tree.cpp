@@ -16,6 +16,7 @@
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/HeapPools.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -334,6 +335,8 @@ int floorWalk(const std::string& folder, std::size_t threads, int repeats) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the product's executables do.
+    orvane::platform::limitHeapPools();
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
         if (args.size() == 4 && args[0] == "make") {

@@ -3,6 +3,7 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Scanner/Internal/ScanWalk.hpp"
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
+#include "Platform/HeapPools.hpp"
 
 #include <algorithm>
 #include <stdexcept>
@@ -24,8 +25,13 @@ ScanSummary StorageScanner::scanSync(const ScanRequest& request, const CancelPre
                                      const ProgressCallback& progress) const {
     const ScanWalk::Settings settings{backend_, privateMode(), calls_, clocks_,
                                       ScanWalk::defaultReadAheadThreads()};
-    ScanWalk walk(*index_, request, settings, isCancelled, progress);
-    return walk.run();
+    ScanSummary summary = [&] {
+        ScanWalk walk(*index_, request, settings, isCancelled, progress);
+        return walk.run();
+    }();
+    // The walk's threads have ended; what they freed would otherwise stay with the process.
+    platform::releaseFreeHeap();
+    return summary;
 }
 
 ScanSummary StorageScanner::scan(const ScanRequest& request, std::stop_token stop,
