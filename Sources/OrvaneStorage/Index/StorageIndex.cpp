@@ -380,19 +380,21 @@ void StorageIndex::stage(std::span<const IndexedItem> items) {
         return;
     }
     db_->transaction([&] {
-        std::vector<SQLValue> values;
+        std::vector<SQLValueView> values;
         values.reserve(stagingRowsPerStatement * 15);
         std::size_t done = 0;
         while (items.size() - done >= stagingRowsPerStatement) {
             values.clear();
             for (const IndexedItem& item : items.subspan(done, stagingRowsPerStatement)) {
-                IndexedItemCodec::append(item, values);
+                IndexedItemCodec::appendViews(item, values);
             }
-            db_->execute(insertManyStagingSQL, values);
+            db_->executeViews(insertManyStagingSQL, values);
             done += stagingRowsPerStatement;
         }
         for (const IndexedItem& item : items.subspan(done)) {
-            db_->execute(insertStagingSQL, IndexedItemCodec::encode(item));
+            values.clear();
+            IndexedItemCodec::appendViews(item, values);
+            db_->executeViews(insertStagingSQL, values);
         }
     });
 }
