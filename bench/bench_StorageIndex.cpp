@@ -81,6 +81,37 @@ void stageAndCommit(benchmark::State& state) {
 }
 BENCHMARK(stageAndCommit)->Arg(300'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A rescan of the only root: state.range(0) rows staged and committed over as many committed
+// rows of the same paths; only the second commit is timed.
+void recommitOnlyRoot(benchmark::State& state) {
+    const std::int64_t count = state.range(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        TemporaryIndex temporary;
+        auto& index = *temporary.index;
+        orvane::IndexedItem root;
+        root.path = "/home/user/Projects/some-project/build/output";
+        root.name = "output";
+        root.kind = orvane::ItemKind::directory;
+        const auto scan = [&] {
+            root.id = index.reserveIDs(count + 1);
+            const auto rows = walkRows(count, root.id + 1);
+            for (std::size_t start = 0; start < rows.size(); start += 4000) {
+                const std::size_t size = std::min<std::size_t>(4000, rows.size() - start);
+                index.stage(std::span(rows).subspan(start, size));
+            }
+        };
+        scan();
+        index.commitStaging(root, std::nullopt);
+        scan();
+        state.ResumeTiming();
+        index.commitStaging(root, std::nullopt);
+        benchmark::DoNotOptimize(index.itemCount());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(recommitOnlyRoot)->Arg(300'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Staging alone: the walk's share of the cost.
 void stageOnly(benchmark::State& state) {
     const std::int64_t count = state.range(0);
