@@ -54,6 +54,24 @@ std::vector<orvane::IndexedItem> walkRows(std::int64_t count, std::int64_t first
     return rows;
 }
 
+// Stages `rows` in the walk's batches of 4,000.
+void stageLikeAWalk(orvane::StorageIndex& index, const std::vector<orvane::IndexedItem>& rows) {
+    for (std::size_t start = 0; start < rows.size(); start += 4000) {
+        const std::size_t size = std::min<std::size_t>(4000, rows.size() - start);
+        index.stage(std::span(rows).subspan(start, size));
+    }
+}
+
+// The root row a scan of walkRows commits.
+orvane::IndexedItem outputRoot(std::int64_t id) {
+    orvane::IndexedItem root;
+    root.id = id;
+    root.path = "/home/user/Projects/some-project/build/output";
+    root.name = "output";
+    root.kind = orvane::ItemKind::directory;
+    return root;
+}
+
 // One scan of state.range(0) rows: staged 4,000 at a time, then one commit of the root.
 void stageAndCommit(benchmark::State& state) {
     const std::int64_t count = state.range(0);
@@ -61,25 +79,42 @@ void stageAndCommit(benchmark::State& state) {
         state.PauseTiming();
         TemporaryIndex temporary;
         auto& index = *temporary.index;
-        const std::int64_t rootID = index.reserveIDs(count + 1);
-        const auto rows = walkRows(count, rootID + 1);
-        orvane::IndexedItem root;
-        root.id = rootID;
-        root.path = "/home/user/Projects/some-project/build/output";
-        root.name = "output";
-        root.kind = orvane::ItemKind::directory;
+        const orvane::IndexedItem root = outputRoot(index.reserveIDs(count + 1));
+        const auto rows = walkRows(count, root.id + 1);
         state.ResumeTiming();
 
-        for (std::size_t start = 0; start < rows.size(); start += 4000) {
-            const std::size_t size = std::min<std::size_t>(4000, rows.size() - start);
-            index.stage(std::span(rows).subspan(start, size));
-        }
+        stageLikeAWalk(index, rows);
         index.commitStaging(root, std::nullopt);
         benchmark::DoNotOptimize(index.itemCount());
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(stageAndCommit)->Arg(300'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A rescan of the only root: state.range(0) rows staged and committed over as many committed
+// rows of the same paths; only the second commit is timed.
+void recommitOnlyRoot(benchmark::State& state) {
+    const std::int64_t count = state.range(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        TemporaryIndex temporary;
+        auto& index = *temporary.index;
+        orvane::IndexedItem root;
+        const auto scan = [&] {
+            root = outputRoot(index.reserveIDs(count + 1));
+            const auto rows = walkRows(count, root.id + 1);
+            stageLikeAWalk(index, rows);
+        };
+        scan();
+        index.commitStaging(root, std::nullopt);
+        scan();
+        state.ResumeTiming();
+        index.commitStaging(root, std::nullopt);
+        benchmark::DoNotOptimize(index.itemCount());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(recommitOnlyRoot)->Arg(300'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Staging alone: the walk's share of the cost.
 void stageOnly(benchmark::State& state) {
@@ -90,10 +125,7 @@ void stageOnly(benchmark::State& state) {
         auto& index = *temporary.index;
         const auto rows = walkRows(count, 2);
         state.ResumeTiming();
-        for (std::size_t start = 0; start < rows.size(); start += 4000) {
-            const std::size_t size = std::min<std::size_t>(4000, rows.size() - start);
-            index.stage(std::span(rows).subspan(start, size));
-        }
+        stageLikeAWalk(index, rows);
     }
     state.SetItemsProcessed(state.iterations() * count);
 }

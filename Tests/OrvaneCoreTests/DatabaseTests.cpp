@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
+#include <span>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -116,19 +118,73 @@ TEST_F(DatabaseTest, ValuesRoundTripByStorageClass) {
          SQLValue(SQLValue::Blob{0, 255, 0}), "blob"},
         {"null", SQLValue(nullptr), SQLValue(nullptr), "null"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        db->execute("DELETE FROM t");
-        db->execute("INSERT INTO t (v) VALUES (?)", {c.stored});
-        const auto rows = db->query("SELECT v, typeof(v) AS type FROM t");
-        ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(rows[0]["v"], c.read);
-        EXPECT_EQ(rows[0]["type"], SQLValue(c.sqliteType));
+    // Each value is bound both as an owned value and as a view of it.
+    for (const bool asView : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (asView ? " (view)" : ""));
+            db->execute("DELETE FROM t");
+            if (asView) {
+                const SQLValueView view(c.stored);
+                db->executeViews("INSERT INTO t (v) VALUES (?)", std::span(&view, 1));
+            } else {
+                db->execute("INSERT INTO t (v) VALUES (?)", {c.stored});
+            }
+            const auto rows = db->query("SELECT v, typeof(v) AS type FROM t");
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0]["v"], c.read);
+            EXPECT_EQ(rows[0]["type"], SQLValue(c.sqliteType));
+        }
     }
     // The stored bytes themselves, not only what reading makes of them.
     db->execute("DELETE FROM t");
     db->execute("INSERT INTO t (v) VALUES (?)", {withZero});
     EXPECT_EQ(db->scalar("SELECT CAST(v AS BLOB) FROM t"), SQLValue(SQLValue::Blob{'a', 0, 'b'}));
+}
+
+TEST_F(DatabaseTest, ViewsBindTheCallersBytesAsTheirOwnedValuesWould) {
+    auto db = openFile();
+    db->execute("CREATE TABLE t (n INTEGER PRIMARY KEY, v)");
+    const std::string text("a\0b", 3);
+    const SQLValue::Blob bytes{1, 2, 3};
+    struct Case {
+        const char* name;
+        SQLValueView view;
+        SQLValue read;
+    };
+    const Case cases[] = {
+        {"text keeps its zero character", SQLValueView(text), SQLValue(text)},
+        {"a view of nothing is empty text, not NULL", SQLValueView(std::string_view()),
+         SQLValue("")},
+        {"an empty span is an empty blob", SQLValueView(SQLValueView::Blob()),
+         SQLValue(SQLValue::Blob{})},
+        {"blob", SQLValueView(bytes), SQLValue(bytes)},
+        {"unsigned above the signed range saturates",
+         SQLValueView(std::numeric_limits<std::uint64_t>::max()),
+         SQLValue(std::numeric_limits<std::int64_t>::max())},
+        {"bool", SQLValueView(true), SQLValue(1)},
+        {"absent optional", SQLValueView(std::optional<std::int64_t>()), SQLValue()},
+        {"present optional", SQLValueView(std::optional<std::int64_t>(7)), SQLValue(7)},
+        {"date", SQLValueView(Date(12.5)), SQLValue(12.5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.view.value(), c.read);
+        db->execute("DELETE FROM t");
+        const SQLValueView params[] = {SQLValueView(1), c.view};
+        db->executeViews("INSERT INTO t (n, v) VALUES (?, ?)", params);
+        EXPECT_EQ(db->scalar("SELECT v FROM t WHERE n = 1"), c.read);
+    }
+    // More values than parameters fail as they do with owned values, and the cached
+    // statement keeps working afterwards.
+    const SQLValueView tooMany[] = {SQLValueView(2), SQLValueView(3), SQLValueView(4)};
+    try {
+        db->executeViews("INSERT INTO t (n, v) VALUES (?, ?)", tooMany);
+        ADD_FAILURE() << "no error";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.code(), SQLITE_RANGE);
+    }
+    db->executeViews("INSERT INTO t (n, v) VALUES (?, ?)", std::span(tooMany, 2));
+    EXPECT_EQ(db->scalar("SELECT v FROM t WHERE n = 2"), SQLValue(3));
 }
 
 TEST_F(DatabaseTest, RowsReadByNameWithTheLaterOfTwoSameNamedColumnsWinning) {

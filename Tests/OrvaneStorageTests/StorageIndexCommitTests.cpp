@@ -369,11 +369,15 @@ TEST_F(StorageIndexCommit, ALargeStagedScanCommitsAsOneRoot) {
 TEST_F(StorageIndexCommit, ACommitGivesTheSameRowsWhetherItCopiesOrPromotesStaging) {
     struct Case {
         const char* label;
-        int rowsBeside; // rows of another root, outside /r
+        int rowsBeside;     // rows outside the committed root
+        const char* beside; // their path prefix
         bool promoted;
     };
-    const Case cases[] = {{"few rows stay", 0, true},
-                          {"more rows stay than are staged", 40, false}};
+    // "-" and "." sort between "/r/a/old" and "/r/a/old/": such names stay too.
+    const Case cases[] = {{"few rows stay", 0, "/s/f", true},
+                          {"more rows stay than are staged", 40, "/s/f", false},
+                          {"siblings named like the root stay", 3, "/r/a/old-", true},
+                          {"many such siblings stay", 40, "/r/a/old.", false}};
     for (const Case& c : cases) {
         IndexFixture fresh;
         auto& freshIndex = *fresh.index;
@@ -382,7 +386,7 @@ TEST_F(StorageIndexCommit, ACommitGivesTheSameRowsWhetherItCopiesOrPromotesStagi
         }
         freshIndex.upsert(makeItem(100, std::nullopt, "/s", ItemKind::directory, 0, 0, 0, 0));
         for (int i = 0; i < c.rowsBeside; ++i) {
-            freshIndex.upsert(makeFile(101 + i, 100, "/s/f" + std::to_string(i), 0));
+            freshIndex.upsert(makeFile(101 + i, 100, c.beside + std::to_string(i), 0));
         }
         // The table's own text names it anew; its columns, the indexes and staging stay.
         const auto schema = [&] {
@@ -420,6 +424,10 @@ TEST_F(StorageIndexCommit, ACommitGivesTheSameRowsWhetherItCopiesOrPromotesStagi
         EXPECT_EQ(freshIndex.item("/r/a")->allocatedSize, 560) << c.label;
         EXPECT_EQ(freshIndex.item("/r")->allocatedSize, 960) << c.label;
         EXPECT_EQ(freshIndex.childCount(100), c.rowsBeside) << c.label;
+        if (c.rowsBeside > 0) {
+            EXPECT_NE(freshIndex.item(c.beside + std::to_string(c.rowsBeside - 1)), std::nullopt)
+                << c.label;
+        }
         EXPECT_EQ(freshIndex.largestFiles("/r", 0, 1)[0].path, "/r/a/old/n0") << c.label;
         EXPECT_EQ(freshIndex.directories("oldx", 5).size(), 1U) << c.label;
         EXPECT_EQ(freshIndex.roots().size(), 1U) << c.label;

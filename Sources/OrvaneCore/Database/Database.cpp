@@ -62,6 +62,37 @@ SQLValue readColumn(sqlite3_stmt* statement, int column) {
     }
 }
 
+// SQLite refers to the bytes of text and blobs without copying them: every caller binds
+// under the lock and resets and clears the statement before returning, so the bytes outlive
+// their use. Text and blobs are bound with their byte length, so an embedded zero character
+// is kept; empty text is empty text and an empty blob a zero-length blob, never NULL.
+int bindValue(sqlite3_stmt* statement, int number, const SQLValueView& param) {
+    // A view of nothing may hold no pointer at all, which SQLite would bind as NULL.
+    static constexpr char noBytes[] = "";
+    return std::visit(
+        [&](const auto& value) {
+            using Case = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Case, std::int64_t>) {
+                return sqlite3_bind_int64(statement, number, value);
+            } else if constexpr (std::is_same_v<Case, double>) {
+                return sqlite3_bind_double(statement, number, value);
+            } else if constexpr (std::is_same_v<Case, std::string_view>) {
+                return sqlite3_bind_text64(statement, number,
+                                           value.data() != nullptr ? value.data() : noBytes,
+                                           value.size(), SQLITE_STATIC, SQLITE_UTF8);
+            } else if constexpr (std::is_same_v<Case, SQLValueView::Blob>) {
+                if (value.empty()) {
+                    return sqlite3_bind_zeroblob(statement, number, 0);
+                }
+                return sqlite3_bind_blob64(statement, number, value.data(), value.size(),
+                                           SQLITE_STATIC);
+            } else {
+                return sqlite3_bind_null(statement, number);
+            }
+        },
+        param.storage());
+}
+
 } // namespace
 
 // Returns a cached statement to its unstepped state when a use ends, however it ends,
@@ -116,9 +147,11 @@ Database::Database(Passkey, const std::filesystem::path& path, bool snapshot)
     }
 
     sqlite3* opened = nullptr;
-    const int code = sqlite3_open_v2(
-        path_.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-        nullptr);
+    // The object's own lock already serialises every call on the connection (see the
+    // invariants), so SQLite's lock per call would only be taken a second time.
+    const int code =
+        sqlite3_open_v2(path_.c_str(), &opened,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     connection_.reset(opened);
     if (code != SQLITE_OK) {
         std::string message = opened != nullptr ? sqlite3_errmsg(opened) : "open failed";
@@ -152,7 +185,7 @@ void Database::openSnapshotConnection() {
     sqlite3* opened = nullptr;
     const int code =
         sqlite3_open_v2(uri.c_str(), &opened,
-                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX, nullptr);
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     connection_.reset(opened);
     if (code != SQLITE_OK) {
         std::string message = opened != nullptr ? sqlite3_errmsg(opened) : "open failed";
@@ -215,39 +248,29 @@ sqlite3_stmt* Database::prepare(std::string_view sql) {
     return cache_.emplace(std::string(sql), std::move(statement)).first->second.get();
 }
 
-// Contract: parameter i + 1 receives params[i], copied by SQLite. Text and blobs are bound
-// with their byte length, so an embedded zero character is kept; an empty blob is a
-// zero-length blob, never NULL. More values than parameters fail with SQLITE_RANGE;
-// parameters without a value stay NULL.
-void Database::bind(sqlite3_stmt* statement, std::string_view sql,
-                    const std::vector<SQLValue>& params) {
+// Contract: parameter i + 1 receives params[i], as bindValue binds it. More values than
+// parameters fail with SQLITE_RANGE; parameters without a value stay NULL.
+template <typename Params>
+void Database::bindAll(sqlite3_stmt* statement, std::string_view sql, const Params& params) {
     for (std::size_t index = 0; index < params.size(); ++index) {
         // SQLite reports a parameter number beyond its limit as SQLITE_RANGE itself.
         const int number = static_cast<int>(std::min<std::size_t>(index + 1, INT_MAX));
-        const int code = std::visit(
-            [&](const auto& value) {
-                using Case = std::decay_t<decltype(value)>;
-                if constexpr (std::is_same_v<Case, std::int64_t>) {
-                    return sqlite3_bind_int64(statement, number, value);
-                } else if constexpr (std::is_same_v<Case, double>) {
-                    return sqlite3_bind_double(statement, number, value);
-                } else if constexpr (std::is_same_v<Case, std::string>) {
-                    return sqlite3_bind_text64(statement, number, value.data(), value.size(),
-                                               SQLITE_TRANSIENT, SQLITE_UTF8);
-                } else if constexpr (std::is_same_v<Case, SQLValue::Blob>) {
-                    if (value.empty()) {
-                        return sqlite3_bind_zeroblob(statement, number, 0);
-                    }
-                    return sqlite3_bind_blob64(statement, number, value.data(), value.size(),
-                                               SQLITE_TRANSIENT);
-                } else {
-                    return sqlite3_bind_null(statement, number);
-                }
-            },
-            params[index].storage());
+        const int code = bindValue(statement, number, SQLValueView(params[index]));
         if (code != SQLITE_OK) {
             fail(code, sql);
         }
+    }
+}
+
+// Contract: steps the bound statement to its end, discarding rows; throws on failure.
+// Requires the lock.
+void Database::step(sqlite3_stmt* statement, std::string_view sql) {
+    int code = SQLITE_ROW;
+    while (code == SQLITE_ROW) {
+        code = sqlite3_step(statement);
+    }
+    if (code != SQLITE_DONE) {
+        fail(code, sql);
     }
 }
 
@@ -259,21 +282,23 @@ void Database::execute(std::string_view sql, const std::vector<SQLValue>& params
     std::lock_guard<std::recursive_mutex> guard(lock_);
     sqlite3_stmt* statement = prepare(sql);
     StatementUse use(statement);
-    bind(statement, sql, params);
-    int code = SQLITE_ROW;
-    while (code == SQLITE_ROW) {
-        code = sqlite3_step(statement);
-    }
-    if (code != SQLITE_DONE) {
-        fail(code, sql);
-    }
+    bindAll(statement, sql, params);
+    step(statement, sql);
+}
+
+void Database::executeViews(std::string_view sql, std::span<const SQLValueView> params) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    sqlite3_stmt* statement = prepare(sql);
+    StatementUse use(statement);
+    bindAll(statement, sql, params);
+    step(statement, sql);
 }
 
 std::vector<Row> Database::query(std::string_view sql, const std::vector<SQLValue>& params) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     sqlite3_stmt* statement = prepare(sql);
     StatementUse use(statement);
-    bind(statement, sql, params);
+    bindAll(statement, sql, params);
 
     std::vector<Row> rows;
     // Names are read once a row exists: a cached statement recompiled after a schema

@@ -3,6 +3,7 @@
 #include "OrvaneCore/Database/DatabaseError.hpp"
 #include "OrvaneCore/Database/Row.hpp"
 #include "OrvaneCore/Database/SQLValue.hpp"
+#include "OrvaneCore/Database/SQLValueView.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -60,6 +62,9 @@ public:
     // Runs the first statement of `sql` with `params` bound to its "?" parameters in order
     // and discards any rows it yields. Throws DatabaseError carrying `sql`.
     void execute(std::string_view sql, const std::vector<SQLValue>& params = {});
+    // The same, with parameters that refer to the caller's bytes: nothing is copied, and the
+    // bytes need only live until the call returns. For statements run very often.
+    void executeViews(std::string_view sql, std::span<const SQLValueView> params);
     // Runs the first statement of `sql` and returns every row, in SQLite's order, read
     // before returning. Text comes back byte for byte; a zero-length blob reads as an
     // empty blob. On failure no rows are returned and DatabaseError carries `sql`.
@@ -138,7 +143,9 @@ private:
     void rollbackTransaction(int level) noexcept;
 
     sqlite3_stmt* prepare(std::string_view sql);
-    void bind(sqlite3_stmt* statement, std::string_view sql, const std::vector<SQLValue>& params);
+    template <typename Params>
+    void bindAll(sqlite3_stmt* statement, std::string_view sql, const Params& params);
+    void step(sqlite3_stmt* statement, std::string_view sql);
     [[noreturn]] void fail(int code, std::string_view sql) const;
 
     // Declared before the cache so that every statement is finalised before the close.

@@ -84,6 +84,19 @@ Subtree subtreeClause(std::string_view path) {
             {path, std::move(below->after), std::move(below->before)}};
 }
 
+// Everything but the subtree of `path`, as three ranges over the unique path index, so that
+// finding the rows that stay beside a root costs a few index steps instead of a pass over every
+// row. Between `path` and path + "/" lie siblings such as path + "-x"; path + "/" itself is no
+// row of the subtree either.
+Subtree outsideClause(std::string_view path) {
+    std::optional<PathUtil::SubtreeRange> below = PathUtil::subtreeRange(path);
+    if (!below) {
+        return {"0=1", {}};
+    }
+    return {"(path < ? OR (path > ? AND path <= ?) OR path >= ?)",
+            {path, path, std::move(below->after), std::move(below->before)}};
+}
+
 // Strictly below `path`, for the tables whose rows never stand at "/" itself.
 Subtree strictlyBelowClause(std::string_view path) {
     std::optional<PathUtil::SubtreeRange> below = PathUtil::subtreeRange(path);
@@ -380,19 +393,21 @@ void StorageIndex::stage(std::span<const IndexedItem> items) {
         return;
     }
     db_->transaction([&] {
-        std::vector<SQLValue> values;
+        std::vector<SQLValueView> values;
         values.reserve(stagingRowsPerStatement * 15);
         std::size_t done = 0;
         while (items.size() - done >= stagingRowsPerStatement) {
             values.clear();
             for (const IndexedItem& item : items.subspan(done, stagingRowsPerStatement)) {
-                IndexedItemCodec::append(item, values);
+                IndexedItemCodec::appendViews(item, values);
             }
-            db_->execute(insertManyStagingSQL, values);
+            db_->executeViews(insertManyStagingSQL, values);
             done += stagingRowsPerStatement;
         }
         for (const IndexedItem& item : items.subspan(done)) {
-            db_->execute(insertStagingSQL, IndexedItemCodec::encode(item));
+            values.clear();
+            IndexedItemCodec::appendViews(item, values);
+            db_->executeViews(insertStagingSQL, values);
         }
     });
 }
@@ -420,9 +435,9 @@ void StorageIndex::commitStaging(const IndexedItem& root,
         attached.parentID = parent ? std::optional<std::int64_t>(parent->id) : std::nullopt;
 
         db_->execute(insertStagingSQL, IndexedItemCodec::encode(attached));
-        const std::string outside = "NOT " + subtree.condition;
-        if (StagingPromotion::pays(*db_, outside, subtree.params)) {
-            StagingPromotion::promote(*db_, outside, subtree.params);
+        const Subtree outside = outsideClause(root.path);
+        if (StagingPromotion::pays(*db_, outside.condition, outside.params)) {
+            StagingPromotion::promote(*db_, outside.condition, outside.params);
         } else {
             db_->execute("DELETE FROM items WHERE " + subtree.condition, subtree.params);
             db_->execute(moveStagingSQL);

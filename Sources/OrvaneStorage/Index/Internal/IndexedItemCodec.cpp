@@ -17,13 +17,18 @@ std::optional<std::int64_t> optionalInteger(const SQLValue& value) {
 } // namespace
 
 std::vector<SQLValue> encode(const IndexedItem& item) {
+    std::vector<SQLValueView> views;
+    views.reserve(15);
+    appendViews(item, views);
     std::vector<SQLValue> values;
-    values.reserve(15);
-    append(item, values);
+    values.reserve(views.size());
+    for (const SQLValueView& view : views) {
+        values.push_back(view.value());
+    }
     return values;
 }
 
-void append(const IndexedItem& item, std::vector<SQLValue>& values) {
+void appendViews(const IndexedItem& item, std::vector<SQLValueView>& values) {
     values.emplace_back(item.id);
     values.emplace_back(item.parentID);
     values.emplace_back(item.path);

@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/Database/Row.hpp"
 #include "OrvaneCore/Database/SQLValue.hpp"
+#include "OrvaneCore/Database/SQLValueView.hpp"
 #include "OrvaneStorage/Model/IndexedItem.hpp"
 
 #include <string_view>
@@ -19,8 +20,9 @@ inline constexpr std::string_view columns =
 // The fifteen values in column order: absent parent and private size as NULL, the inode by
 // bit pattern as a signed integer, the modification time in whole seconds, `scanned` as a real.
 std::vector<SQLValue> encode(const IndexedItem& item);
-// The same fifteen values appended to `values`, for a statement of several rows.
-void append(const IndexedItem& item, std::vector<SQLValue>& values);
+// The same fifteen values appended to `values` as views into `item`, which must outlive
+// their use; for statements of many rows.
+void appendViews(const IndexedItem& item, std::vector<SQLValueView>& values);
 
 // Never fails: a missing column or a value of another storage class takes the column's
 // default (0, "", absent, 1 for the link count), an unknown kind number becomes `other`,

@@ -60,15 +60,19 @@ bool pays(Database& db, std::string_view keptCondition, const std::vector<SQLVal
     if (!sameShape) {
         return false;
     }
+    // Nothing stays (a first scan, a rescan of the only root): the staged rows win whatever
+    // their number, and counting them would be a pass over every one.
+    const std::string keptRows =
+        "SELECT 1 FROM items WHERE " + std::string(keptCondition) + " LIMIT ?";
+    std::vector<SQLValue> params = keptParams;
+    params.emplace_back(1);
+    if (countOf(db, "SELECT COUNT(*) FROM (" + keptRows + ")", params) == 0) {
+        return true;
+    }
     const std::int64_t staged = countOf(db, "SELECT COUNT(*) FROM staging", {});
     // Counting stops as soon as the kept rows outnumber the staged ones.
-    std::vector<SQLValue> params = keptParams;
-    params.emplace_back(staged + 1);
-    const std::int64_t kept = countOf(db,
-                                      "SELECT COUNT(*) FROM (SELECT 1 FROM items WHERE " +
-                                          std::string(keptCondition) + " LIMIT ?)",
-                                      params);
-    return kept <= staged;
+    params.back() = staged + 1;
+    return countOf(db, "SELECT COUNT(*) FROM (" + keptRows + ")", params) <= staged;
 }
 
 void promote(Database& db, std::string_view keptCondition,
