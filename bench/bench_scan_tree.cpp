@@ -16,7 +16,7 @@
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
 #include "Platform/FileDescriptor.hpp"
-#include "Platform/HeapPools.hpp"
+#include "Platform/HeapRelease.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -336,7 +336,7 @@ int floorWalk(const std::string& folder, std::size_t threads, int repeats) {
 
 int main(int argc, char** argv) {
     // As the product's executables do.
-    orvane::platform::limitHeapPools();
+    orvane::platform::mapLargeBlocksAlone();
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
         if (args.size() == 4 && args[0] == "make") {

@@ -5,7 +5,7 @@
 #include "OrvaneCLI/TuningCommands.hpp"
 #include "OrvaneCLI/UsageText.hpp"
 #include "OrvaneCore/Application/OpenFileLimit.hpp"
-#include "Platform/HeapPools.hpp"
+#include "Platform/HeapRelease.hpp"
 
 #include <exception>
 #include <functional>
@@ -54,7 +54,7 @@ const Command commands[] = {
 } // namespace
 
 int main(int argc, char** argv) {
-    orvane::platform::limitHeapPools();
+    orvane::platform::mapLargeBlocksAlone();
     orvane::OpenFileLimit::raise(8192);
     const Arguments args(argv + std::min(argc, 1), argv + argc);
     const std::string command = args.empty() ? "help" : args.front();

@@ -3,7 +3,7 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Scanner/Internal/ScanWalk.hpp"
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
-#include "Platform/HeapPools.hpp"
+#include "Platform/HeapRelease.hpp"
 
 #include <algorithm>
 #include <stdexcept>
