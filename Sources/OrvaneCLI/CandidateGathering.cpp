@@ -8,7 +8,7 @@
 #include "OrvaneStorage/Evidence/VendorAnnotation.hpp"
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
-#include "OrvaneStorage/Volumes/VolumeInspector.hpp"
+#include "OrvaneStorage/Volumes/VolumeExaminer.hpp"
 #include "Platform/PlaceMap.hpp"
 
 #include <algorithm>
@@ -99,7 +99,7 @@ CandidateGroups CandidateGathering::gather(
     }
 
     groups.launchJobs = sources.launchdCandidates(basis_.graph.get(), Date::now());
-    auto snapshotNames = VolumeInspector::localSnapshots("/").snapshots;
+    auto snapshotNames = VolumeExaminer::localSnapshots("/").snapshots;
     groups.snapshots = sources.snapshotCandidates(snapshotNames, Date::now());
 
     // A System Data item already proposed under another source is not proposed twice.

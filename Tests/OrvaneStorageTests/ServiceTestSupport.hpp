@@ -17,7 +17,7 @@ struct ServiceFixture : PlannerFixture {
     struct Machine {
         SnapshotReport snapshots{.available = true, .snapshots = {}, .note = "No snapshots."};
         std::optional<storage::VolumeInfo> volume;
-        std::vector<VolumeInspector::VirtualMemoryFile> vmFiles;
+        std::vector<VolumeExaminer::VirtualMemoryFile> vmFiles;
         Date now = Date(1'800'000'000);
         std::atomic<int> listings = 0;
     };

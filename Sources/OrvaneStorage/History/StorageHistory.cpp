@@ -2,7 +2,7 @@
 
 #include "OrvaneCore/Records/DataCategory.hpp"
 #include "OrvaneStorage/History/Internal/SnapshotRootsText.hpp"
-#include "OrvaneStorage/Volumes/VolumeInspector.hpp"
+#include "OrvaneStorage/Volumes/VolumeExaminer.hpp"
 
 #include <algorithm>
 #include <queue>
@@ -63,7 +63,7 @@ StorageHistory::StorageHistory(std::shared_ptr<const StorageIndex> index,
         throw std::invalid_argument("StorageHistory needs a storage index");
     }
     if (!volume_) {
-        volume_ = [](std::string_view path) { return VolumeInspector::volume(path); };
+        volume_ = [](std::string_view path) { return VolumeExaminer::volume(path); };
     }
     index_->db()->migrate("storage-history", migrationScripts);
 }

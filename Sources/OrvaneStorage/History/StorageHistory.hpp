@@ -37,7 +37,7 @@ public:
 
     // Brings the history's tables up to date; the migration's error is thrown and no history
     // exists then. Without a time-series store no series are written. `volume` defaults to
-    // the volume inspector.
+    // the volume examiner.
     StorageHistory(std::shared_ptr<const StorageIndex> index,
                    std::shared_ptr<TimeSeriesStore> timeSeries, VolumeLookup volume = {});
 

@@ -10,7 +10,9 @@
 namespace orvane {
 namespace {
 
-// Checked in this order after the system data areas, outside the home folder.
+// Checked in this order after the system data areas, outside the home folder. The rules'
+// own macOS names: the constructor turns each into this machine's folders through the place
+// map (`linuxPlaces`) before any path is compared with it.
 const std::vector<std::string>& macSystemLocations() {
     static const std::vector<std::string> locations = {
         "/System",         "/usr",         "/bin",           "/sbin",
@@ -347,6 +349,7 @@ std::optional<std::string> RuleEngine::userTempRoot() {
     return root;
 }
 
+// The rules' own table, in macOS names; `systemDataPlaces` gives this machine's folders.
 std::vector<std::string> RuleEngine::systemDataAreas(const std::optional<std::string>& userTemp) {
     std::vector<std::string> areas = {
         "/Library/Caches",       "/Library/Logs",

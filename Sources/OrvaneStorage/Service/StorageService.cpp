@@ -26,9 +26,9 @@ void sortByAllocated(std::vector<CleanupProposal>& proposals) {
 
 StorageService::Probes StorageService::Probes::system() {
     return Probes{
-        .localSnapshots = [] { return VolumeInspector::localSnapshots("/"); },
-        .volume = [](std::string_view path) { return VolumeInspector::volume(path); },
-        .virtualMemoryFiles = [] { return VolumeInspector::virtualMemoryFiles(); },
+        .localSnapshots = [] { return VolumeExaminer::localSnapshots("/"); },
+        .volume = [](std::string_view path) { return VolumeExaminer::volume(path); },
+        .virtualMemoryFiles = [] { return VolumeExaminer::virtualMemoryFiles(); },
         .clock = systemClock(),
     };
 }

@@ -18,7 +18,7 @@
 #include "OrvaneStorage/Service/SystemDataExplanation.hpp"
 #include "OrvaneStorage/Volumes/SnapshotReport.hpp"
 #include "OrvaneStorage/Volumes/VolumeInfo.hpp"
-#include "OrvaneStorage/Volumes/VolumeInspector.hpp"
+#include "OrvaneStorage/Volumes/VolumeExaminer.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -50,11 +50,11 @@ public:
         // The volume holding a path; none when it cannot be examined.
         std::function<std::optional<storage::VolumeInfo>(std::string_view)> volume;
         // The swap files in use.
-        std::function<std::vector<VolumeInspector::VirtualMemoryFile>()> virtualMemoryFiles;
+        std::function<std::vector<VolumeExaminer::VirtualMemoryFile>()> virtualMemoryFiles;
         // "Now", for the age of the cached snapshot report and the history's look-back.
         Clock clock;
 
-        // The volume inspector and the system clock.
+        // The volume examiner and the system clock.
         static Probes system();
     };
 

@@ -48,7 +48,7 @@ SystemDataExplanation explain(const storage::VolumeInfo& volume, std::int64_t sc
                               std::optional<std::int64_t> deniedInHome,
                               const std::vector<std::string>& deniedExamples,
                               bool scanCoversWholeVolume, const SnapshotReport& snapshots,
-                              const std::vector<VolumeInspector::VirtualMemoryFile>& vmFiles) {
+                              const std::vector<VolumeExaminer::VirtualMemoryFile>& vmFiles) {
     SystemDataExplanation explanation;
     explanation.volumeUsed = volume.usedBytes();
     explanation.attributedByScan = scannedAllocated;

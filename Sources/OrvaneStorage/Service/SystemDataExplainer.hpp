@@ -3,7 +3,7 @@
 #include "OrvaneStorage/Service/SystemDataExplanation.hpp"
 #include "OrvaneStorage/Volumes/SnapshotReport.hpp"
 #include "OrvaneStorage/Volumes/VolumeInfo.hpp"
-#include "OrvaneStorage/Volumes/VolumeInspector.hpp"
+#include "OrvaneStorage/Volumes/VolumeExaminer.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -22,7 +22,7 @@ SystemDataExplanation explain(const storage::VolumeInfo& volume, std::int64_t sc
                               std::optional<std::int64_t> deniedInHome,
                               const std::vector<std::string>& deniedExamples,
                               bool scanCoversWholeVolume, const SnapshotReport& snapshots,
-                              const std::vector<VolumeInspector::VirtualMemoryFile>& vmFiles);
+                              const std::vector<VolumeExaminer::VirtualMemoryFile>& vmFiles);
 
 // The sentences about the folders that could not be read.
 std::string deniedDetail(std::int64_t count, std::optional<std::int64_t> inHome,

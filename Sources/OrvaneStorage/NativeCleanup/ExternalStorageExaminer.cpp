@@ -1,4 +1,4 @@
-#include "OrvaneStorage/NativeCleanup/ExternalStorageInspector.hpp"
+#include "OrvaneStorage/NativeCleanup/ExternalStorageExaminer.hpp"
 
 #include "OrvaneStorage/NativeCleanup/NativeCommandOutput.hpp"
 #include "OrvaneStorage/Tools/ToolOutput.hpp"
@@ -7,7 +7,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace orvane::ExternalStorageInspector {
+namespace orvane::ExternalStorageExaminer {
 namespace {
 
 constexpr double dockerTimeout = 15;
@@ -172,4 +172,4 @@ SimulatorSummary parseSimctl(std::string_view output) {
     return summary;
 }
 
-} // namespace orvane::ExternalStorageInspector
+} // namespace orvane::ExternalStorageExaminer

@@ -1,9 +1,9 @@
-#include "OrvaneStorage/NativeCleanup/ExternalStorageInspector.hpp"
+#include "OrvaneStorage/NativeCleanup/ExternalStorageExaminer.hpp"
 #include "ToolTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
-namespace orvane::ExternalStorageInspector {
+namespace orvane::ExternalStorageExaminer {
 namespace {
 
 using orvane::testing::ToolFolder;
@@ -16,7 +16,7 @@ const char* const dockerUsageTable =
 {"Active":"0","Reclaimable":"2.1GB","Size":"2.1GB","TotalCount":"+4","Type":"Build Cache"}
 )J";
 
-TEST(ExternalStorageInspector, ReadsDockersRowsInOrder) {
+TEST(ExternalStorageExaminer, ReadsDockersRowsInOrder) {
     const std::vector<DockerUsageRow> rows = parseDockerDF(dockerUsageTable);
     const std::vector<DockerUsageRow> expected = {
         {"Images", 12, "2.4GB", "1.2GB (50%)", 2'400'000'000, 1'200'000'000, true},
@@ -27,7 +27,7 @@ TEST(ExternalStorageInspector, ReadsDockersRowsInOrder) {
     EXPECT_EQ(rows, expected);
 }
 
-TEST(ExternalStorageInspector, SkipsLinesItCannotRead) {
+TEST(ExternalStorageExaminer, SkipsLinesItCannotRead) {
     const std::vector<DockerUsageRow> rows =
         parseDockerDF(R"({"Type":"Images","TotalCount":3.5,"Size":7})"
                       "\nWARNING: not json\n[1,2]\n"
@@ -41,7 +41,7 @@ TEST(ExternalStorageInspector, SkipsLinesItCannotRead) {
     EXPECT_EQ(rows[1].totalCount, 0);
 }
 
-TEST(ExternalStorageInspector, ReadsSizesInDecimalUnits) {
+TEST(ExternalStorageExaminer, ReadsSizesInDecimalUnits) {
     const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
         {"0B", 0},
         {"2.4GB", 2'400'000'000},
@@ -63,7 +63,7 @@ TEST(ExternalStorageInspector, ReadsSizesInDecimalUnits) {
     }
 }
 
-TEST(ExternalStorageInspector, AsksTheDockerToolAndTellsWhyNot) {
+TEST(ExternalStorageExaminer, AsksTheDockerToolAndTellsWhyNot) {
     const ToolFolder tools;
     const ToolRunner runner({tools.path()});
     EXPECT_EQ(dockerUsage(runner), (DockerUsage{false, "Docker CLI is not installed", {}}));
@@ -84,7 +84,7 @@ TEST(ExternalStorageInspector, AsksTheDockerToolAndTellsWhyNot) {
               (DockerUsage{false, "Docker is installed but the daemon did not answer", {}}));
 }
 
-TEST(ExternalStorageInspector, CountsSimulatorDevices) {
+TEST(ExternalStorageExaminer, CountsSimulatorDevices) {
     const SimulatorSummary counted =
         parseSimctl(R"({"devices":{"iOS 17":[{"udid":"1"},{"udid":"2","isAvailable":true},)"
                     R"({"udid":"3","isAvailable":"false"}],"iOS 16":[{"isAvailable":false},{}]}})");
@@ -97,7 +97,7 @@ TEST(ExternalStorageInspector, CountsSimulatorDevices) {
     }
 }
 
-TEST(ExternalStorageInspector, TheSimulatorToolIsNotAvailableHere) {
+TEST(ExternalStorageExaminer, TheSimulatorToolIsNotAvailableHere) {
     const ToolFolder tools;
     const SimulatorSummary missing = simulators(ToolRunner({tools.path()}), tools / "xcrun");
     EXPECT_EQ(missing, (SimulatorSummary{false, 0, 0,
@@ -108,7 +108,7 @@ TEST(ExternalStorageInspector, TheSimulatorToolIsNotAvailableHere) {
               (SimulatorSummary{true, 1, 1, std::nullopt}));
 }
 
-TEST(ExternalStorageInspector, RecordsKeepTheirJSONForm) {
+TEST(ExternalStorageExaminer, RecordsKeepTheirJSONForm) {
     const DockerUsage unavailable{false, "Docker CLI is not installed", {}};
     const DockerUsage available{true, std::nullopt, parseDockerDF(dockerUsageTable)};
     const JSONValue availableJSON = JSONValue::from(available);
@@ -129,4 +129,4 @@ TEST(ExternalStorageInspector, RecordsKeepTheirJSONForm) {
 }
 
 } // namespace
-} // namespace orvane::ExternalStorageInspector
+} // namespace orvane::ExternalStorageExaminer

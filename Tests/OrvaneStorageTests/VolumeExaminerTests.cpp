@@ -1,4 +1,4 @@
-#include "OrvaneStorage/Volumes/VolumeInspector.hpp"
+#include "OrvaneStorage/Volumes/VolumeExaminer.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "Support/TestVolume.hpp"
 #include "ToolTestSupport.hpp"
@@ -30,7 +30,7 @@ void PrintTo(const SnapshotCase& listing, std::ostream* stream) {
 class ParseSnapshots : public ::testing::TestWithParam<SnapshotCase> {};
 
 TEST_P(ParseSnapshots, GivesTheNamesAndTheNote) {
-    const SnapshotReport report = VolumeInspector::parseSnapshots(GetParam().output);
+    const SnapshotReport report = VolumeExaminer::parseSnapshots(GetParam().output);
     EXPECT_TRUE(report.available);
     EXPECT_EQ(report.snapshots, GetParam().snapshots);
     EXPECT_EQ(report.note, GetParam().note);
@@ -63,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "hours)."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(VolumeInspector, ParsesTheBtrfsSnapshotListing) {
-    const SnapshotReport some = VolumeInspector::parseBtrfsSnapshots(
+TEST(VolumeExaminer, ParsesTheBtrfsSnapshotListing) {
+    const SnapshotReport some = VolumeExaminer::parseBtrfsSnapshots(
         "ID 257 gen 9 cgen 9 top level 5 otime 2026-12-14 10:00:00 path snaps/daily one\n"
         "ID 258 gen 10 cgen 10 top level 5 otime 2026-12-14 11:00:00 path @home-snap\n"
         "not a line of the listing\n");
@@ -72,7 +72,7 @@ TEST(VolumeInspector, ParsesTheBtrfsSnapshotListing) {
     EXPECT_EQ(some.snapshots, (std::vector<std::string>{"snaps/daily one", "@home-snap"}));
     EXPECT_EQ(some.note, "2 local snapshot(s) (btrfs): blocks of deleted files stay allocated "
                          "until the snapshots that reference them are removed.");
-    EXPECT_EQ(VolumeInspector::parseBtrfsSnapshots(""),
+    EXPECT_EQ(VolumeExaminer::parseBtrfsSnapshots(""),
               (SnapshotReport{true, {}, "No local snapshots."}));
 }
 
@@ -109,13 +109,13 @@ TEST(VolumeInfo, JSONLeavesOutTheAbsentImportantUsageFigure) {
                  JSONDecodingError);
 }
 
-TEST(VolumeInspector, APathOnNoVolumeHasNone) {
-    EXPECT_EQ(VolumeInspector::volume("/no/such/folder/anywhere"), std::nullopt);
+TEST(VolumeExaminer, APathOnNoVolumeHasNone) {
+    EXPECT_EQ(VolumeExaminer::volume("/no/such/folder/anywhere"), std::nullopt);
 }
 
-TEST(VolumeInspector, DescribesTheVolumeOfATemporaryFolder) {
+TEST(VolumeExaminer, DescribesTheVolumeOfATemporaryFolder) {
     const TemporaryFolder folder;
-    const auto volume = VolumeInspector::volume(folder.string());
+    const auto volume = VolumeExaminer::volume(folder.string());
     ASSERT_TRUE(volume);
     struct statvfs status {};
     ASSERT_EQ(::statvfs(folder.string().c_str(), &status), 0);
@@ -134,7 +134,7 @@ TEST_P(RealVolume, IsDescribedByItsMountAndType) {
         GTEST_SKIP() << why;
     }
     ::mkdir((*mounted / "inner").c_str(), 0755);
-    const auto volume = VolumeInspector::volume(*mounted / "inner");
+    const auto volume = VolumeExaminer::volume(*mounted / "inner");
     ASSERT_TRUE(volume);
     EXPECT_EQ(volume->mountPoint, mounted->mountPoint());
     EXPECT_EQ(volume->name, mounted->mountPoint()); // formatted without a label
@@ -146,7 +146,7 @@ TEST_P(RealVolume, IsDescribedByItsMountAndType) {
 
     // Nothing but btrfs keeps snapshots inside the volume.
     if (GetParam() != TestVolume::Kind::btrfs) {
-        EXPECT_EQ(VolumeInspector::localSnapshots(mounted->mountPoint()),
+        EXPECT_EQ(VolumeExaminer::localSnapshots(mounted->mountPoint()),
                   (SnapshotReport{true, {}, "No local snapshots."}));
     }
 }
@@ -156,13 +156,13 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RealVolume,
                                            TestVolume::Kind::ext4),
                          ::testing::PrintToStringParamName());
 
-TEST(VolumeInspector, NamesALabelledVolumeByItsLabelAndListsItsBtrfsSnapshots) {
+TEST(VolumeExaminer, NamesALabelledVolumeByItsLabelAndListsItsBtrfsSnapshots) {
     std::string why;
     const auto mounted = TestVolume::make(TestVolume::Kind::btrfs, why);
     if (!mounted) {
         GTEST_SKIP() << why;
     }
-    EXPECT_EQ(VolumeInspector::localSnapshots(mounted->mountPoint()),
+    EXPECT_EQ(VolumeExaminer::localSnapshots(mounted->mountPoint()),
               (SnapshotReport{true, {}, "No local snapshots."}));
 
     ASSERT_EQ(TestVolume::run({"btrfs", "filesystem", "label", mounted->mountPoint(), "Work"}), 0);
@@ -170,8 +170,8 @@ TEST(VolumeInspector, NamesALabelledVolumeByItsLabelAndListsItsBtrfsSnapshots) {
     ASSERT_EQ(TestVolume::run({"btrfs", "subvolume", "snapshot", "-r", *mounted / "data",
                                *mounted / "data-snap"}),
               0);
-    EXPECT_EQ(VolumeInspector::volume(mounted->mountPoint())->name, "Work");
-    const SnapshotReport report = VolumeInspector::localSnapshots(mounted->mountPoint());
+    EXPECT_EQ(VolumeExaminer::volume(mounted->mountPoint())->name, "Work");
+    const SnapshotReport report = VolumeExaminer::localSnapshots(mounted->mountPoint());
     EXPECT_TRUE(report.available);
     EXPECT_EQ(report.snapshots, std::vector<std::string>{"data-snap"});
     EXPECT_EQ(report.note, "1 local snapshot(s) (btrfs): blocks of deleted files stay allocated "
@@ -180,22 +180,22 @@ TEST(VolumeInspector, NamesALabelledVolumeByItsLabelAndListsItsBtrfsSnapshots) {
     // A listing tool that fails is no listing, whatever it printed.
     const ToolFolder tools;
     tools.script("btrfs", "echo 'ID 300 gen 1 top level 5 path ghost'\nexit 1");
-    EXPECT_EQ(VolumeInspector::localSnapshots(mounted->mountPoint(), ToolRunner({tools.path()})),
+    EXPECT_EQ(VolumeExaminer::localSnapshots(mounted->mountPoint(), ToolRunner({tools.path()})),
               (SnapshotReport{false,
                               {},
                               "Local snapshots could not be listed; assume deleted data may "
                               "stay pinned for up to 24 hours."}));
 }
 
-TEST(VolumeInspector, AMountPointThatCannotBeExaminedGivesTheUnavailableReport) {
-    const SnapshotReport report = VolumeInspector::localSnapshots("/no/such/mount");
+TEST(VolumeExaminer, AMountPointThatCannotBeExaminedGivesTheUnavailableReport) {
+    const SnapshotReport report = VolumeExaminer::localSnapshots("/no/such/mount");
     EXPECT_FALSE(report.available);
     EXPECT_TRUE(report.snapshots.empty());
     EXPECT_EQ(report.note, "Local snapshots could not be listed; assume deleted data may stay "
                            "pinned for up to 24 hours.");
 }
 
-TEST(VolumeInspector, SwapFilesAreListedByAllocatedSizeLargestFirst) {
+TEST(VolumeExaminer, SwapFilesAreListedByAllocatedSizeLargestFirst) {
     const TemporaryFolder folder;
     const auto fill = [&](const std::string& name, off_t written, off_t length) {
         const int fd = ::open((folder / name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
@@ -218,7 +218,7 @@ TEST(VolumeInspector, SwapFilesAreListedByAllocatedSizeLargestFirst) {
     }
     table += "/dev/vdb                                partition\t1024\t\t0\t\t-3\n";
 
-    const auto files = VolumeInspector::virtualMemoryFiles(table);
+    const auto files = VolumeExaminer::virtualMemoryFiles(table);
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(files[0].path, folder / "large");
     EXPECT_EQ(files[1].path, folder / "small");

@@ -16,7 +16,7 @@
 // reason, a skipped row, or nothing. Each call blocks until its tool answers or its
 // time-out passes (15 seconds for Docker, 20 for the simulator tool, plus the runner's
 // grace periods).
-namespace orvane::ExternalStorageInspector {
+namespace orvane::ExternalStorageExaminer {
 
 struct SimulatorSummary {
     bool available = false;
@@ -53,4 +53,4 @@ SimulatorSummary simulators(const ToolRunner& tools, const std::string& xcrun);
 
 SimulatorSummary parseSimctl(std::string_view output);
 
-} // namespace orvane::ExternalStorageInspector
+} // namespace orvane::ExternalStorageExaminer

@@ -1,4 +1,4 @@
-#include "OrvaneStorage/Volumes/VolumeInspector.hpp"
+#include "OrvaneStorage/Volumes/VolumeExaminer.hpp"
 
 #include "OrvaneStorage/Tools/ToolOutput.hpp"
 #include "Platform/BoundedFileRead.hpp"
@@ -16,7 +16,7 @@
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 
-namespace orvane::VolumeInspector {
+namespace orvane::VolumeExaminer {
 namespace {
 
 // A mount table of thousands of lines stays far below this.
@@ -171,4 +171,4 @@ std::vector<VirtualMemoryFile> virtualMemoryFiles(std::string_view swapTable) {
     return files;
 }
 
-} // namespace orvane::VolumeInspector
+} // namespace orvane::VolumeExaminer

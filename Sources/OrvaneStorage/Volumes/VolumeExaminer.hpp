@@ -19,7 +19,7 @@ namespace orvane {
 // Here the capacities come from statvfs and the mount from /proc/self/mountinfo; local
 // snapshots exist on btrfs (listed by the "btrfs" tool); the swap files are those that
 // /proc/swaps lists.
-namespace VolumeInspector {
+namespace VolumeExaminer {
 
 // One swap file and the space it takes (allocated blocks, not its length).
 struct VirtualMemoryFile {
@@ -52,5 +52,5 @@ std::vector<VirtualMemoryFile> virtualMemoryFiles();
 // The same for a /proc/swaps text.
 std::vector<VirtualMemoryFile> virtualMemoryFiles(std::string_view swapTable);
 
-} // namespace VolumeInspector
+} // namespace VolumeExaminer
 } // namespace orvane
