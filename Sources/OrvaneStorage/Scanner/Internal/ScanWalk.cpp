@@ -64,11 +64,18 @@ ScanWalk::ScanWalk(StorageIndex& index, const ScanRequest& request, const Settin
       reader_(settings.backend, settings.privateMode, settings.calls), hardLinks_(index),
       writer_(index) {}
 
-std::size_t ScanWalk::defaultReadAheadThreads() {
-    // About half the cores, at most five: with the walking and writing threads that keeps a
-    // core free, and on eight cores six helpers were slower than four, five the fastest.
+std::size_t ScanWalk::defaultReadAheadThreads(std::int64_t minIndexedFileSize) {
     const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
-    return std::min<std::size_t>(5, cores / 2 + 1);
+    // About half the cores, at most five, while the writer stages a row for nearly every
+    // entry: it needs a core of its own, and beyond that the helpers slow each other.
+    const std::size_t busyWriter = std::min<std::size_t>(5, cores / 2 + 1);
+    if (minIndexedFileSize <= 0) {
+        return busyWriter;
+    }
+    // With few rows the writer mostly waits, so the helpers may have its core: every core
+    // but the walk's and the writer's, at most six (on eight cores six were faster than five
+    // when rows were few, and slower when every entry was a row).
+    return std::max(busyWriter, std::min<std::size_t>(6, cores > 2 ? cores - 2 : 1));
 }
 
 // Contract: holds the scan gate from the first step to the last, on every path. Each root
@@ -509,8 +516,17 @@ void ScanWalk::finish() {
 
 std::int64_t ScanWalk::newID() {
     if (nextID_ == idLimit_) {
-        nextID_ = index_.reserveIDs(idBlock);
+        const std::optional<std::int64_t> ahead = writer_.takeReserved();
+        nextID_ = ahead ? *ahead : index_.reserveIDs(idBlock);
         idLimit_ = nextID_ + idBlock;
+        nextBlockAsked_ = false;
+    }
+    // A reservation made here would wait for the writer's transaction and commit one of its
+    // own, checkpoint included, on the walk's thread: the writer reserves the next block
+    // once a quarter of this one is used, long before it runs out.
+    if (!nextBlockAsked_ && idLimit_ - nextID_ <= idBlock * 3 / 4) {
+        writer_.reserveAhead(idBlock);
+        nextBlockAsked_ = true;
     }
     return nextID_++;
 }

@@ -51,8 +51,9 @@ public:
         std::size_t readAheadThreads = 0;
     };
 
-    // The helper threads a real scan uses: a few, since beyond that they slow each other.
-    static std::size_t defaultReadAheadThreads();
+    // The helper threads a real scan with this minimum row size uses: a few, since beyond
+    // that they slow each other and the index writer.
+    static std::size_t defaultReadAheadThreads(std::int64_t minIndexedFileSize);
 
     ScanWalk(StorageIndex& index, const ScanRequest& request, const Settings& settings,
              const std::function<bool()>& isCancelled,
@@ -149,6 +150,8 @@ private:
     std::vector<IndexedItem> staging_;
     std::int64_t nextID_ = 0;
     std::int64_t idLimit_ = 0;
+    // Whether the block after the current one has been asked of the writer.
+    bool nextBlockAsked_ = false;
     // Of the root being walked.
     std::int64_t rootDevice_ = 0;
     Instant rootStarted_;
