@@ -4,6 +4,7 @@
 #include "OrvaneCore/Text/NumericConversion.hpp"
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
 #include "Platform/DescriptorBudget.hpp"
+#include "Platform/ProcessorCores.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -65,7 +66,12 @@ ScanWalk::ScanWalk(StorageIndex& index, const ScanRequest& request, const Settin
       writer_(index) {}
 
 std::size_t ScanWalk::defaultReadAheadThreads(std::int64_t minIndexedFileSize) {
-    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    // The processors this process may run on: a cpuset or taskset can allow fewer than
+    // are online, and helpers beyond them only take turns.
+    std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    if (const std::optional<int> allowed = platform::processorCores().allowedProcessors) {
+        cores = std::min(cores, static_cast<std::size_t>(std::max(1, *allowed)));
+    }
     // About half the cores, at most five, while the writer stages a row for nearly every
     // entry: it needs a core of its own, and beyond that the helpers slow each other.
     const std::size_t busyWriter = std::min<std::size_t>(5, cores / 2 + 1);
