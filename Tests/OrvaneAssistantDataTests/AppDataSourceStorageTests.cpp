@@ -16,7 +16,7 @@ const JSONValue noScan = JSONValue::parse(
 // A provider that answers what the test sets and remembers the arguments it was given.
 class ScriptedProvider final : public StorageAssistantProvider {
 public:
-    explicit ScriptedProvider(JSONValue overview) : overview_(std::move(overview)) {}
+    explicit ScriptedProvider(const JSONValue& overview) : overview_(overview) {}
 
     JSONValue storageOverview(std::stop_token) noexcept override { return overview_; }
     JSONValue directoryDetails(const std::string& path, std::int64_t limit,
