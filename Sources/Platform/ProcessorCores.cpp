@@ -91,6 +91,8 @@ std::optional<int> physicalCoresOf(const std::filesystem::path& cpuRoot,
     return static_cast<int>(cores.size());
 }
 
+} // namespace
+
 std::optional<int> allowedProcessors() {
     // Sized for any processor number the kernel may use, not the glibc default of 1024.
     constexpr int possible = 8192;
@@ -105,8 +107,6 @@ std::optional<int> allowedProcessors() {
     const int count = CPU_COUNT_S(size, set.get());
     return count > 0 ? std::optional(count) : std::nullopt;
 }
-
-} // namespace
 
 ProcessorCores processorCores(const std::filesystem::path& sysRoot) {
     ProcessorCores result;

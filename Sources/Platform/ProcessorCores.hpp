@@ -20,6 +20,10 @@ struct ProcessorCores {
     std::optional<int> allowedProcessors;
 };
 
+// Logical processors this process may run on (its affinity); none when unknown. Reads no
+// file, for callers that need only this figure.
+std::optional<int> allowedProcessors();
+
 // Reads the figures from sysfs under `sysRoot` (tests pass a fixture tree).
 ProcessorCores processorCores(const std::filesystem::path& sysRoot = "/sys");
 

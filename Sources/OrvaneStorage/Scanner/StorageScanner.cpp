@@ -24,7 +24,7 @@ StorageScanner::StorageScanner(std::shared_ptr<StorageIndex> index, ScanBackend 
 ScanSummary StorageScanner::scanSync(const ScanRequest& request, const CancelPredicate& isCancelled,
                                      const ProgressCallback& progress) const {
     const ScanWalk::Settings settings{backend_, privateMode(), calls_, clocks_,
-                                      ScanWalk::defaultReadAheadThreads(request.minIndexedFileSize)};
+                                      ScanWalk::defaultReadAheadThreads()};
     ScanSummary summary = [&] {
         ScanWalk walk(*index_, request, settings, isCancelled, progress);
         return walk.run();

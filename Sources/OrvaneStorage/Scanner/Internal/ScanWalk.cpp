@@ -65,23 +65,18 @@ ScanWalk::ScanWalk(StorageIndex& index, const ScanRequest& request, const Settin
       reader_(settings.backend, settings.privateMode, settings.calls), hardLinks_(index),
       writer_(index) {}
 
-std::size_t ScanWalk::defaultReadAheadThreads(std::int64_t minIndexedFileSize) {
+std::size_t ScanWalk::defaultReadAheadThreads() {
     // The processors this process may run on: a cpuset or taskset can allow fewer than
     // are online, and helpers beyond them only take turns.
     std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
-    if (const std::optional<int> allowed = platform::processorCores().allowedProcessors) {
+    if (const std::optional<int> allowed = platform::allowedProcessors()) {
         cores = std::min(cores, static_cast<std::size_t>(std::max(1, *allowed)));
     }
-    // About half the cores, at most five, while the writer stages a row for nearly every
-    // entry: it needs a core of its own, and beyond that the helpers slow each other.
-    const std::size_t busyWriter = std::min<std::size_t>(5, cores / 2 + 1);
-    if (minIndexedFileSize <= 0) {
-        return busyWriter;
-    }
-    // With few rows the writer mostly waits, so the helpers may have its core: every core
-    // but the walk's and the writer's, at most six (on eight cores six were faster than five
-    // when rows were few, and slower when every entry was a row).
-    return std::max(busyWriter, std::min<std::size_t>(6, cores > 2 ? cores - 2 : 1));
+    // About half the cores, at most five: with the walking and writing threads that keeps a
+    // core free. On eight cores five were the fastest while the writer stages a row for
+    // every entry; with few rows six were a little faster, but each helper's memory took a
+    // scan of a tree of a million entries over its bound.
+    return std::min<std::size_t>(5, cores / 2 + 1);
 }
 
 // Contract: holds the scan gate from the first step to the last, on every path. Each root

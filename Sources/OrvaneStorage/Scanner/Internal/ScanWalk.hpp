@@ -51,9 +51,9 @@ public:
         std::size_t readAheadThreads = 0;
     };
 
-    // The helper threads a real scan with this minimum row size uses: a few, since beyond
-    // that they slow each other and the index writer.
-    static std::size_t defaultReadAheadThreads(std::int64_t minIndexedFileSize);
+    // The helper threads a real scan uses: a few, since beyond that they slow each other
+    // and the index writer.
+    static std::size_t defaultReadAheadThreads();
 
     ScanWalk(StorageIndex& index, const ScanRequest& request, const Settings& settings,
              const std::function<bool()>& isCancelled,
