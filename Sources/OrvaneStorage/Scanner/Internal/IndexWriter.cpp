@@ -2,8 +2,6 @@
 
 #include "Platform/ThreadName.hpp"
 
-#include <utility>
-
 namespace orvane {
 
 IndexWriter::IndexWriter(StorageIndex& index)
@@ -40,29 +38,6 @@ void IndexWriter::commit(IndexedItem root, std::optional<ScanRootRecord> record,
     enqueue(std::move(job));
 }
 
-void IndexWriter::reserveAhead(std::int64_t count) {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (reserving_ || reserved_ || reserveError_ || error_) {
-        return;
-    }
-    Job job;
-    job.reserve = count;
-    // Not held to the capacity: it carries no rows, and waiting behind the queue would
-    // defeat it.
-    jobs_.push_front(std::move(job));
-    reserving_ = true;
-    changed_.notify_all();
-}
-
-std::optional<std::int64_t> IndexWriter::takeReserved() {
-    std::unique_lock<std::mutex> guard(lock_);
-    changed_.wait(guard, [&] { return !reserving_; });
-    if (reserveError_) {
-        std::rethrow_exception(std::exchange(reserveError_, nullptr));
-    }
-    return std::exchange(reserved_, std::nullopt);
-}
-
 void IndexWriter::enqueue(Job job) {
     std::unique_lock<std::mutex> guard(lock_);
     changed_.wait(guard, [&] { return jobs_.size() < capacity || error_; });
@@ -90,22 +65,6 @@ void IndexWriter::drain() noexcept {
     changed_.wait(guard, [&] { return jobs_.empty() && !busy_; });
 }
 
-void IndexWriter::reserve(std::int64_t count, std::unique_lock<std::mutex>& guard) {
-    std::optional<std::int64_t> start;
-    std::exception_ptr refused;
-    try {
-        start = index_.reserveIDs(count);
-    } catch (...) {
-        refused = std::current_exception();
-    }
-    guard.lock();
-    busy_ = false;
-    reserving_ = false;
-    reserved_ = start;
-    reserveError_ = refused;
-    changed_.notify_all();
-}
-
 void IndexWriter::work(const std::stop_token& stop) {
     platform::setCurrentThreadName("index writer");
     std::unique_lock<std::mutex> guard(lock_);
@@ -118,10 +77,6 @@ void IndexWriter::work(const std::stop_token& stop) {
         jobs_.pop_front();
         busy_ = true;
         guard.unlock();
-        if (job.reserve > 0) {
-            reserve(job.reserve, guard);
-            continue;
-        }
         std::exception_ptr failure;
         try {
             if (job.root) {
@@ -138,7 +93,6 @@ void IndexWriter::work(const std::stop_token& stop) {
         if (failure) {
             error_ = failure;
             jobs_.clear(); // nothing after a failed job may reach the index
-            reserving_ = false;
         } else if (!job.root && spare_.size() < capacity) {
             spare_.push_back(std::move(job.rows));
         }

@@ -6,7 +6,6 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -20,9 +19,7 @@ namespace orvane {
 // order they were handed over, so that the database work overlaps the reading of
 // directories. At most `capacity` jobs wait at once, which bounds the rows in memory.
 // The first database error stops the writer: later jobs are dropped, and the walk meets
-// the error, unchanged, at its next hand-over or wait. A block of row ids can be reserved
-// here ahead of need, so that the walk does not wait for the writer's transaction, and
-// commit one of its own, each time a block runs out.
+// the error, unchanged, at its next hand-over or wait.
 class IndexWriter {
 public:
     static constexpr std::size_t capacity = 2;
@@ -39,14 +36,6 @@ public:
     // Queues StorageIndex::commitStaging, after everything staged before.
     void commit(IndexedItem root, std::optional<ScanRootRecord> record,
                 std::vector<HardLinkName> hardLinks);
-    // Queues StorageIndex::reserveIDs(count) before every waiting job, so that it runs as
-    // soon as the current one ends; does nothing while an earlier block is still to be
-    // taken. A failed reservation does not stop the writer.
-    void reserveAhead(std::int64_t count);
-    // The first id of the block reserved ahead, waiting while it is reserved, and throwing
-    // what the reservation threw; nothing when none was asked for or it was dropped after
-    // another job failed.
-    std::optional<std::int64_t> takeReserved();
     // Waits until every queued job has run, then throws the error that stopped the
     // writer, if one did.
     void finish();
@@ -59,14 +48,10 @@ private:
         std::optional<IndexedItem> root;
         std::optional<ScanRootRecord> record;
         std::vector<HardLinkName> hardLinks;
-        std::int64_t reserve = 0; // ids to reserve, for a reservation job
     };
 
     void enqueue(Job job);
     void throwIfFailed();
-    // Runs a reservation job, entered and left like a job in work(): without the lock,
-    // which it takes to hand the result over.
-    void reserve(std::int64_t count, std::unique_lock<std::mutex>& guard);
     void work(const std::stop_token& stop);
 
     StorageIndex& index_;
@@ -76,10 +61,6 @@ private:
     bool busy_ = false;
     std::exception_ptr error_;
     std::vector<std::vector<IndexedItem>> spare_;
-    // The block reserved ahead: asked for, then its start or its failure.
-    bool reserving_ = false;
-    std::optional<std::int64_t> reserved_;
-    std::exception_ptr reserveError_;
     std::jthread thread_; // last: stopped and joined before anything above goes away
 };
 

@@ -517,17 +517,8 @@ void ScanWalk::finish() {
 
 std::int64_t ScanWalk::newID() {
     if (nextID_ == idLimit_) {
-        const std::optional<std::int64_t> ahead = writer_.takeReserved();
-        nextID_ = ahead ? *ahead : index_.reserveIDs(idBlock);
+        nextID_ = index_.reserveIDs(idBlock);
         idLimit_ = nextID_ + idBlock;
-        nextBlockAsked_ = false;
-    }
-    // A reservation made here would wait for the writer's transaction and commit one of its
-    // own, checkpoint included, on the walk's thread: the writer reserves the next block
-    // once a quarter of this one is used, long before it runs out.
-    if (!nextBlockAsked_ && idLimit_ - nextID_ <= idBlock * 3 / 4) {
-        writer_.reserveAhead(idBlock);
-        nextBlockAsked_ = true;
     }
     return nextID_++;
 }

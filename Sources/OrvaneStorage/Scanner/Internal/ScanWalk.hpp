@@ -150,8 +150,6 @@ private:
     std::vector<IndexedItem> staging_;
     std::int64_t nextID_ = 0;
     std::int64_t idLimit_ = 0;
-    // Whether the block after the current one has been asked of the writer.
-    bool nextBlockAsked_ = false;
     // Of the root being walked.
     std::int64_t rootDevice_ = 0;
     Instant rootStarted_;
