@@ -81,6 +81,7 @@ TEST(ProcessorCores, ThisMachineHasCores) {
 
 TEST(ProcessorCores, CountsOnlyTheProcessorsThisProcessMayUse) {
     ASSERT_EQ(processorCores().allowedProcessors, CPU_COUNT(&initialAffinity()));
+    ASSERT_EQ(allowedProcessors(), CPU_COUNT(&initialAffinity()));
     // Narrowed in a child, so that the other tests keep every processor.
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -94,7 +95,9 @@ TEST(ProcessorCores, CountsOnlyTheProcessorsThisProcessMayUse) {
             }
         }
         const bool narrowed = ::sched_setaffinity(0, sizeof one, &one) == 0;
-        ::_exit(narrowed && processorCores().allowedProcessors == 1 ? 0 : 1);
+        ::_exit(narrowed && processorCores().allowedProcessors == 1 && allowedProcessors() == 1
+                    ? 0
+                    : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

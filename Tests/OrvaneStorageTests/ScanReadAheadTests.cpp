@@ -1,9 +1,11 @@
 #include "OrvaneStorage/Scanner/Internal/ScanWalk.hpp"
 #include "ScanTestSupport.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <sched.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -199,6 +201,42 @@ TEST(ScanReadAhead, AFewDescriptorsLeftMarkNoFolderDeniedOrIncomplete) {
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Helpers beyond the processors a scan may run on only take turns: under a narrowed
+// affinity there are as many as half of them plus one, and never more than five.
+TEST(ScanReadAhead, HelpersFollowTheProcessorsTheScanMayRunOn) {
+    cpu_set_t initial;
+    CPU_ZERO(&initial);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof initial, &initial), 0);
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &initial)) {
+            allowed.push_back(cpu);
+        }
+    }
+    EXPECT_EQ(ScanWalk::defaultReadAheadThreads(),
+              std::min<std::size_t>(5, allowed.size() / 2 + 1));
+    for (const std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
+        if (count > allowed.size()) {
+            continue;
+        }
+        // In a child, so that the other tests keep every processor.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            cpu_set_t narrowed;
+            CPU_ZERO(&narrowed);
+            for (std::size_t k = 0; k < count; ++k) {
+                CPU_SET(allowed[k], &narrowed);
+            }
+            const bool set = ::sched_setaffinity(0, sizeof narrowed, &narrowed) == 0;
+            ::_exit(set && ScanWalk::defaultReadAheadThreads() == count / 2 + 1 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << count << " processors";
+    }
 }
 
 } // namespace
