@@ -9,6 +9,9 @@ namespace {
 class CleanupFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (const auto shared = session.whyTemporaryFoldersAreShared()) {
+            GTEST_SKIP() << *shared;
+        }
         contents = std::string(3'000'000, 'c');
         contents[12345] = 'z';
         cache = session.home() + "/.cache/SomeTool";

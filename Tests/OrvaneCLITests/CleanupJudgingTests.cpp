@@ -62,6 +62,9 @@ long judgedCount(const std::string& err) {
 class CleanupJudgingTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (const auto shared = session.whyTemporaryFoldersAreShared()) {
+            GTEST_SKIP() << *shared;
+        }
         // Left alone for weeks, so that nothing but the verdict keeps one from being chosen.
         const auto weeksAgo = std::filesystem::file_time_type::clock::now() - std::chrono::days(40);
         for (const auto& [name, size] : caches) {

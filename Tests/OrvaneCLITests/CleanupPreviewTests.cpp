@@ -16,6 +16,9 @@ const std::string toyModel = KESTRIN_TOY_MODEL;
 class CleanupPreviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (const auto shared = session.whyTemporaryFoldersAreShared()) {
+            GTEST_SKIP() << *shared;
+        }
         writeCaches(session);
 
         fs::create_directories(session.root().path() / "out");

@@ -14,7 +14,10 @@ namespace fs = std::filesystem;
 // a build folder of a project (found only by a scan of the whole home folder).
 class EvidenceExportTest : public ::testing::Test {
 protected:
-    EvidenceExportTest() {
+    void SetUp() override {
+        if (const auto shared = session.whyTemporaryFoldersAreShared()) {
+            GTEST_SKIP() << *shared;
+        }
         writeCaches(session);
         session.writeFile(session.home() + "/work/app/node_modules/pkg/big.bin",
                           std::string(2'000'000, 'n'));
@@ -64,7 +67,8 @@ protected:
     KestrinSession session;
 };
 
-TEST_F(EvidenceExportTest, WithoutAnOutputFileItPrintsItsUsage) {
+TEST(EvidenceExportUsageTest, WithoutAnOutputFileItPrintsItsUsage) {
+    const KestrinSession session;
     const auto result = session.run({"export-evidence"});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "usage: kestrin export-evidence <out.jsonl> [quick|home]\n");
@@ -109,13 +113,7 @@ TEST_P(EvidenceExportKindTest, WritesOnePrivateLinePerCandidateAndOnlyTheFileRem
         << progress[2];
 
     EXPECT_FALSE(candidateAt("~/.cache/FreshTool").isNull());
-    // A quick scan also walks the shared temporary folders, so a fixture home that lies in one
-    // (a build below /tmp) is reached that way too.
-    const bool homeInSharedTemporaryFolder =
-        session.home().starts_with("/tmp/") || session.home().starts_with("/var/tmp/");
-    if (GetParam().wholeHome || !homeInSharedTemporaryFolder) {
-        EXPECT_EQ(candidateAt("~/work/app/node_modules").isNull(), !GetParam().wholeHome);
-    }
+    EXPECT_EQ(candidateAt("~/work/app/node_modules").isNull(), !GetParam().wholeHome);
     for (const auto& object : lines) {
         EXPECT_EQ(object.objectValue()->size(), 4u) << object.serialized();
         EXPECT_EQ((*object["rule_view"]).objectValue()->size(), 6u) << object.serialized();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "OrvaneCore/JSON/JSONValue.hpp"
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "Platform/ChildProcess.hpp"
+#include "Platform/PlaceMap.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <sched.h>
 #include <sstream>
 #include <string>
@@ -42,10 +45,12 @@ struct KestrinResult {
 // One user of the built `kestrin`: a home folder and a data folder of its own in a fresh
 // folder, and each command run as a child with only those in its environment.
 //
-// Every scan of the tool also walks the shared temporary folders; so that a test walks only
-// its own files and not what other programs keep in /tmp, the child gets an empty /tmp of its
-// own where the machine allows one (root with mount namespaces). The fixture folders
-// therefore lie beside the test executable, never in /tmp.
+// Every scan of the tool also walks the shared temporary folders (/var/tmp and /tmp); so that
+// a test walks only its own files and not what other programs keep there, the child gets empty
+// ones of its own where the machine allows: in a mount namespace as root, else in a user
+// namespace that maps the running user back to itself. The fixture folders therefore lie
+// beside the test executable, never in a temporary folder. A test whose commands scan skips
+// where neither works (`whyTemporaryFoldersAreShared`).
 class KestrinSession {
 public:
     KestrinSession() : root_(fixtureParent()) {
@@ -63,11 +68,9 @@ public:
     KestrinResult run(const std::vector<std::string>& arguments) const {
         std::vector<std::string> launch = arguments;
         std::filesystem::path program = KESTRIN_EXECUTABLE;
-        if (privateTemporaryFolder()) {
-            launch.insert(launch.begin(), {"--mount", "--propagation", "private", "/bin/sh", "-c",
-                                           "mount -t tmpfs kestrin-test /tmp && exec \"$0\" \"$@\"",
-                                           KESTRIN_EXECUTABLE});
-            program = "/usr/bin/unshare";
+        if (!whyTemporaryFoldersAreShared()) {
+            launch = isolated(isolation(), KESTRIN_EXECUTABLE, arguments);
+            program = unshare;
         }
         if (oneProcessor_) {
             launch.insert(launch.begin(), {"-c", std::to_string(oneAllowedProcessor()), program});
@@ -94,6 +97,23 @@ public:
         return result;
     }
 
+    // Why a child here walks the machine's own temporary folders, since it cannot be given
+    // empty ones; nothing when it can. A test whose commands scan skips with this reason, so
+    // that neither its time nor its result depends on what the machine keeps there.
+    std::optional<std::string> whyTemporaryFoldersAreShared() const {
+        for (const std::string& folder : platform::PlaceMap::sharedTemporaryFolders()) {
+            if (PathUtil::isSameOrInside(root_.string(), folder)) {
+                return "the fixture folders lie in " + folder +
+                       ", which every scan walks; build outside the temporary folders";
+            }
+        }
+        if (isolation() == Isolation::none) {
+            return "a child cannot get temporary folders of its own here (no mount or user "
+                   "namespace), so every scan would walk the machine's own";
+        }
+        return std::nullopt;
+    }
+
     // Later runs use one processor only, so that a loaded machine cannot starve the threads
     // of a language model, which wait for each other.
     void runOnOneProcessor() { oneProcessor_ = true; }
@@ -115,25 +135,54 @@ private:
         return folder;
     }
 
-    bool privateTemporaryFolder() const {
-        return !root_.string().starts_with("/tmp/") && mountNamespacesWork();
+    // How a child gets empty temporary folders of its own.
+    enum class Isolation { mountNamespace, userNamespace, none };
+
+    static constexpr const char* unshare = "/usr/bin/unshare";
+
+    // The arguments of `unshare` that run `program` with `arguments` on an empty tmpfs over
+    // each shared temporary folder. In a user namespace the child is the mapped root while it
+    // mounts, then the running user again, as it is outside.
+    static std::vector<std::string> isolated(Isolation how, const std::string& program,
+                                             const std::vector<std::string>& arguments) {
+        std::string script;
+        for (const std::string& folder : platform::PlaceMap::sharedTemporaryFolders()) {
+            script += "mount -t tmpfs kestrin-test " + folder + " && ";
+        }
+        std::vector<std::string> launch;
+        if (how == Isolation::userNamespace) {
+            launch.emplace_back("--map-root-user");
+            script += std::string("exec ") + unshare + " --map-user=" + std::to_string(::getuid()) +
+                      " --map-group=" + std::to_string(::getgid()) + " \"$0\" \"$@\"";
+        } else {
+            script += "exec \"$0\" \"$@\"";
+        }
+        launch.insert(launch.end(),
+                      {"--mount", "--propagation", "private", "/bin/sh", "-c", script, program});
+        launch.insert(launch.end(), arguments.begin(), arguments.end());
+        return launch;
     }
 
-    // Whether a child can get a private /tmp here; asked once per test process.
-    static bool mountNamespacesWork() {
-        static const bool works = [] {
-            if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/unshare")) {
-                return false;
+    // The way that works here, tried once per test process: a mount namespace needs root, a
+    // user namespace a kernel that lets unprivileged users make one.
+    static Isolation isolation() {
+        static const Isolation found = [] {
+            const auto works = [](Isolation how) {
+                platform::ChildProcess probe(unshare, isolated(how, "/bin/true", {}));
+                probe.readOutput(platform::deadlineAfter(std::chrono::seconds(30)));
+                probe.waitFor(std::chrono::seconds(30));
+                const auto ended = probe.termination();
+                return ended && *ended == platform::Termination::exited(0);
+            };
+            if (!std::filesystem::exists(unshare)) {
+                return Isolation::none;
             }
-            platform::ChildProcess probe("/usr/bin/unshare",
-                                         {"--mount", "--propagation", "private", "/bin/sh", "-c",
-                                          "mount -t tmpfs kestrin-test /tmp"});
-            probe.readOutput(platform::deadlineAfter(std::chrono::seconds(30)));
-            probe.waitFor(std::chrono::seconds(30));
-            const auto ended = probe.termination();
-            return ended && *ended == platform::Termination::exited(0);
+            if (::geteuid() == 0 && works(Isolation::mountNamespace)) {
+                return Isolation::mountNamespace;
+            }
+            return works(Isolation::userNamespace) ? Isolation::userNamespace : Isolation::none;
         }();
-        return works;
+        return found;
     }
 
     // One of the processors this process may use, a different one for different test processes.

@@ -20,6 +20,9 @@ class ScanCommandTest : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(ScanCommandTest, ScansTheKindItsArgumentsNameAndSaysSoOnStandardError) {
     const KestrinSession session;
+    if (const auto shared = session.whyTemporaryFoldersAreShared()) {
+        GTEST_SKIP() << *shared;
+    }
     session.writeFile(session.home() + "/.cache/tool/blob", std::string(2'000'000, 'x'));
     const auto result = session.run(GetParam().arguments);
     ASSERT_EQ(result.status, 0) << result.out << result.err;

@@ -7,6 +7,9 @@ namespace {
 
 TEST(SystemDataCommandTest, ListsTheSystemAreasLargestFirst) {
     const KestrinSession session;
+    if (const auto shared = session.whyTemporaryFoldersAreShared()) {
+        GTEST_SKIP() << *shared;
+    }
     const auto result = session.run({"system-data"});
     ASSERT_EQ(result.status, 0) << result.err;
     const auto document = result.json();
