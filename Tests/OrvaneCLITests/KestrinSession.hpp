@@ -7,6 +7,7 @@
 #include "Support/TemporaryFolder.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -101,11 +102,9 @@ public:
     // empty ones; nothing when it can. A test whose commands scan skips with this reason, so
     // that neither its time nor its result depends on what the machine keeps there.
     std::optional<std::string> whyTemporaryFoldersAreShared() const {
-        for (const std::string& folder : platform::PlaceMap::sharedTemporaryFolders()) {
-            if (PathUtil::isSameOrInside(root_.string(), folder)) {
-                return "the fixture folders lie in " + folder +
-                       ", which every scan walks; build outside the temporary folders";
-            }
+        if (const auto folder = sharedTemporaryFolderOf(root_.string())) {
+            return "the fixture folders lie in " + *folder +
+                   ", which every scan walks; build outside the temporary folders";
         }
         if (isolation() == Isolation::none) {
             return "a child cannot get temporary folders of its own here (no mount or user "
@@ -128,9 +127,27 @@ public:
     }
 
 private:
+    // The shared temporary folder `path` lies in, if any.
+    static std::optional<std::string> sharedTemporaryFolderOf(const std::string& path) {
+        for (const std::string& folder : platform::PlaceMap::sharedTemporaryFolders()) {
+            if (PathUtil::isSameOrInside(path, folder)) {
+                return folder;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Beside the test executable, unless that lies in a shared temporary folder (a clone
+    // built below /tmp), which a child sees only as an empty folder of its own: then in this
+    // user's cache folder.
     static std::filesystem::path fixtureParent() {
-        const auto folder =
+        std::filesystem::path folder =
             std::filesystem::path(KESTRIN_EXECUTABLE).parent_path().parent_path() / "cli-tests";
+        const char* home = std::getenv("HOME");
+        if (sharedTemporaryFolderOf(folder.string()) && home != nullptr && home[0] == '/' &&
+            !sharedTemporaryFolderOf(home)) {
+            folder = std::filesystem::path(home) / ".cache" / "kestrin-cli-tests";
+        }
         std::filesystem::create_directories(folder);
         return folder;
     }
