@@ -127,6 +127,15 @@ public:
     }
 
 private:
+    // `text` as one word of the shell, whatever it holds.
+    static std::string quoted(const std::string& text) {
+        std::string word = "'";
+        for (const char c : text) {
+            word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        return word + "'";
+    }
+
     // The shared temporary folder `path` lies in, if any.
     static std::optional<std::string> sharedTemporaryFolderOf(const std::string& path) {
         for (const std::string& folder : platform::PlaceMap::sharedTemporaryFolders()) {
@@ -137,12 +146,15 @@ private:
         return std::nullopt;
     }
 
-    // Beside the test executable, unless that lies in a shared temporary folder (a clone
-    // built below /tmp), which a child sees only as an empty folder of its own: then in this
-    // user's cache folder.
+    // In the build folder, unless that lies in a shared temporary folder (a clone built below
+    // /tmp), which every scan of a child walks: then in this user's cache folder.
+    // Where the tool and the test data were built.
+    static std::filesystem::path buildFolder() {
+        return std::filesystem::path(KESTRIN_EXECUTABLE).parent_path().parent_path();
+    }
+
     static std::filesystem::path fixtureParent() {
-        std::filesystem::path folder =
-            std::filesystem::path(KESTRIN_EXECUTABLE).parent_path().parent_path() / "cli-tests";
+        std::filesystem::path folder = buildFolder() / "cli-tests";
         const char* home = std::getenv("HOME");
         if (sharedTemporaryFolderOf(folder.string()) && home != nullptr && home[0] == '/' &&
             !sharedTemporaryFolderOf(home)) {
@@ -163,8 +175,21 @@ private:
     static std::vector<std::string> isolated(Isolation how, const std::string& program,
                                              const std::vector<std::string>& arguments) {
         std::string script;
+        // A build in a temporary folder (a clone below /tmp) would vanish under the empty
+        // mounts, with the tool and the toy model: the build folder is held open across them
+        // and bound back at its place, so a scan meets only that folder of the machine's.
+        const std::string built = buildFolder().string();
+        const bool bindBack = sharedTemporaryFolderOf(built).has_value();
+        if (bindBack) {
+            script += "exec 3<" + quoted(built) + " && ";
+        }
         for (const std::string& folder : platform::PlaceMap::sharedTemporaryFolders()) {
             script += "mount -t tmpfs kestrin-test " + folder + " && ";
+        }
+        if (bindBack) {
+            script += "mkdir -p " + quoted(built) +
+                      " && mount --no-canonicalize --bind /proc/self/fd/3 " + quoted(built) +
+                      " && exec 3<&- && ";
         }
         std::vector<std::string> launch;
         if (how == Isolation::userNamespace) {
