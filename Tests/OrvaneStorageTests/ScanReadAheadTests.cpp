@@ -204,7 +204,7 @@ TEST(ScanReadAhead, AFewDescriptorsLeftMarkNoFolderDeniedOrIncomplete) {
 }
 
 // Helpers beyond the processors a scan may run on only take turns: under a narrowed
-// affinity there are as many as half of them plus one, and never more than five.
+// affinity there are as many as three quarters of them, rounded up, and never more than six.
 TEST(ScanReadAhead, HelpersFollowTheProcessorsTheScanMayRunOn) {
     cpu_set_t initial;
     CPU_ZERO(&initial);
@@ -216,7 +216,7 @@ TEST(ScanReadAhead, HelpersFollowTheProcessorsTheScanMayRunOn) {
         }
     }
     EXPECT_EQ(ScanWalk::defaultReadAheadThreads(),
-              std::min<std::size_t>(5, allowed.size() / 2 + 1));
+              std::min<std::size_t>(6, (allowed.size() * 3 + 3) / 4));
     for (const std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
         if (count > allowed.size()) {
             continue;
@@ -231,7 +231,7 @@ TEST(ScanReadAhead, HelpersFollowTheProcessorsTheScanMayRunOn) {
                 CPU_SET(allowed[k], &narrowed);
             }
             const bool set = ::sched_setaffinity(0, sizeof narrowed, &narrowed) == 0;
-            ::_exit(set && ScanWalk::defaultReadAheadThreads() == count / 2 + 1 ? 0 : 1);
+            ::_exit(set && ScanWalk::defaultReadAheadThreads() == (count * 3 + 3) / 4 ? 0 : 1);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);

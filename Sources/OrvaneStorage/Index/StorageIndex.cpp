@@ -186,6 +186,10 @@ StorageIndex::StorageIndex(std::shared_ptr<Database> db)
     // large as the rows; in a temporary file it costs disk, not memory that grows with the
     // tree.
     db_->execute("PRAGMA temp_store=FILE");
+    // A scan only appends to `staging` and builds each index in order, and reads find the
+    // file's pages in the system's cache anyway: 1 MiB of pages instead of SQLite's 2 MB
+    // lowers the peak of a scan and of its rescans without slowing either.
+    db_->execute("PRAGMA cache_size=-1024");
     // A scan of another process that holds the gate owns what is staged now.
     if (scanGate_.try_lock()) {
         const std::lock_guard<ScanGate> held(scanGate_, std::adopt_lock);

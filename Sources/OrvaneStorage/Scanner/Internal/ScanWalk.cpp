@@ -72,11 +72,11 @@ std::size_t ScanWalk::defaultReadAheadThreads() {
     if (const std::optional<int> allowed = platform::allowedProcessors()) {
         cores = std::min(cores, static_cast<std::size_t>(std::max(1, *allowed)));
     }
-    // About half the cores, at most five: with the walking and writing threads that keeps a
-    // core free. On eight cores five were the fastest while the writer stages a row for
-    // every entry; with few rows six were a little faster, but each helper's memory took a
-    // scan of a tree of a million entries over its bound.
-    return std::min<std::size_t>(5, cores / 2 + 1);
+    // Three quarters of the cores, rounded up, at most six. On eight cores six were the
+    // fastest with few rows and as fast as five with a row for every entry; a seventh only
+    // added memory. Six stay within a scan's memory bound on a tree of a million entries
+    // because the index keeps a small page cache.
+    return std::min<std::size_t>(6, (cores * 3 + 3) / 4);
 }
 
 // Contract: holds the scan gate from the first step to the last, on every path. Each root
