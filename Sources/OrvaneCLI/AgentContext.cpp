@@ -51,7 +51,8 @@ std::vector<ModelCandidate> AgentContext::candidates(bool duplicates) const {
                                .rules = rules,
                                .graph = graph,
                                .activity = nullptr,
-                               .planner = planner};
+                               .planner = planner,
+                               .removals = std::make_shared<SystemData::RemovalChecker>("")};
     const CandidateGathering gathering(basis);
     return gathering.joined(gathering.gather(duplicates));
 }

@@ -42,6 +42,7 @@ CandidateBasis CandidateBasis::make(std::string home, std::shared_ptr<StorageInd
     basis.activity = std::make_shared<const SystemProcessActivity>();
     basis.planner =
         std::make_shared<const CleanupPlanner>(basis.index, basis.rules, basis.activity);
+    basis.removals = std::make_shared<SystemData::RemovalChecker>("");
     return basis;
 }
 
@@ -61,6 +62,7 @@ std::vector<ModelCandidate> CandidateGathering::modelCandidates() const {
             .probeContent = true,
             .skipProbing = {},
             .ownerUID = {},
+            .removals = basis_.removals.get(),
         });
 }
 
@@ -69,7 +71,7 @@ CandidateGroups CandidateGathering::gather(
     const std::string& home = basis_.home;
     CandidateGroups groups;
     groups.model = modelCandidates();
-    const ExtraCandidateSources sources(*basis_.planner);
+    const ExtraCandidateSources sources(*basis_.planner, basis_.removals.get());
     groups.attachments = sources.attachmentCandidates(std::nullopt, Date::now());
 
     const auto duplicatesStarted = std::chrono::steady_clock::now();

@@ -7,6 +7,7 @@
 #include "OrvaneStorage/Planner/CleanupPlanner.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "OrvaneStorage/Rules/RulePack.hpp"
+#include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "OrvaneStorage/Verdicts/ModelCandidate.hpp"
 
 #include <functional>
@@ -25,6 +26,9 @@ struct CandidateBasis {
     std::shared_ptr<const OwnershipGraph> graph;
     std::shared_ptr<const SystemProcessActivity> activity;
     std::shared_ptr<const CleanupPlanner> planner;
+    // The system's removal checks, shared by every source so that the package lists are
+    // read once per basis; null lets each source read them itself.
+    std::shared_ptr<SystemData::RemovalChecker> removals;
 
     // The built-in rules plus `extraPacks`, the inventory of `home` with the default
     // folders, and the planner over `index` with the live process activity. Never fails:

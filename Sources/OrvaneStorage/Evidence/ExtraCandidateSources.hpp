@@ -6,6 +6,7 @@
 #include "OrvaneStorage/Evidence/LaunchJobFolder.hpp"
 #include "OrvaneStorage/Inventory/OwnershipGraph.hpp"
 #include "OrvaneStorage/Planner/CleanupPlanner.hpp"
+#include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "OrvaneStorage/SystemData/SystemDataItem.hpp"
 #include "OrvaneStorage/Verdicts/ModelCandidate.hpp"
 
@@ -26,7 +27,12 @@ namespace orvane {
 // must outlive it. Calls run on the caller's thread.
 class ExtraCandidateSources {
 public:
-    explicit ExtraCandidateSources(const CleanupPlanner& planner) : planner_(planner) {}
+    // `removals`, when given, answers the system's removal checks of every call and must
+    // outlive the sources: one gathering then reads the package lists once. Without it each
+    // call reads them itself.
+    explicit ExtraCandidateSources(const CleanupPlanner& planner,
+                                   SystemData::RemovalChecker* removals = nullptr)
+        : planner_(planner), removals_(removals) {}
 
     // One candidate per age group of each store; `stores` absent means every known store
     // of the rule engine's home folder.
@@ -56,6 +62,7 @@ public:
 
 private:
     const CleanupPlanner& planner_;
+    SystemData::RemovalChecker* removals_;
 };
 
 } // namespace orvane

@@ -95,7 +95,8 @@ ExtraCandidateSources::launchdCandidates(const OwnershipGraph* graph, Date now,
                                          const std::vector<LaunchJobFolder>& folders) const {
     const RuleEngine& rules = planner_.rules();
     const std::string& home = rules.home();
-    SystemData::RemovalChecker removals("");
+    SystemData::RemovalChecker own("");
+    SystemData::RemovalChecker& removals = removals_ != nullptr ? *removals_ : own;
     std::vector<ModelCandidate> candidates;
     for (const LaunchJobFolder& folder : folders) {
         for (const std::string& name : sortedNames(folder.path)) {
@@ -153,7 +154,8 @@ ExtraCandidateSources::systemDataCandidates(const std::vector<SystemData::Item>&
                                             const std::set<std::string>& excluding,
                                             Date now) const {
     const RuleEngine& rules = planner_.rules();
-    SystemData::RemovalChecker removals("");
+    SystemData::RemovalChecker own("");
+    SystemData::RemovalChecker& removals = removals_ != nullptr ? *removals_ : own;
     std::vector<ModelCandidate> candidates;
     for (const SystemData::Item& item : items) {
         if (excluding.contains(item.path) || item.path.ends_with(".app")) {

@@ -93,7 +93,9 @@ struct ModelCandidateList::Shared {
     std::map<std::string, const InstalledApp*> apps;
     std::optional<std::set<std::string>> openFiles;
     std::set<std::string> containers;
-    SystemData::RemovalChecker removals{""};
+    // The request's checker, or this call's own.
+    SystemData::RemovalChecker ownRemovals{""};
+    SystemData::RemovalChecker* removals = nullptr;
 };
 
 ModelCandidateList::ModelCandidateList(const CleanupPlanner& planner)
@@ -106,6 +108,7 @@ ModelCandidateList::ModelCandidateList(const CleanupPlanner& planner, Bounds bou
 std::vector<ModelCandidate>
 ModelCandidateList::modelCandidates(const ModelCandidateRequest& request) const {
     Shared shared;
+    shared.removals = request.removals != nullptr ? request.removals : &shared.ownRemovals;
     std::map<std::string, Entry> entries = collect(request, shared.containers);
 
     try {
@@ -251,7 +254,7 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
     }
     proposal.needsAdmin = foreign ? std::optional(true) : std::nullopt;
 
-    const auto removal = shared.removals.validate(path);
+    const auto removal = shared.removals->validate(path);
     const bool adminRemovable = std::holds_alternative<SystemData::Area>(removal);
     std::optional<CleanupGuard::AdminRefusal> adminRefusal;
     if (const auto* refusal = std::get_if<SystemData::Refusal>(&removal)) {
@@ -491,8 +494,13 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
 std::vector<ModelCandidate>
 ModelCandidateList::withExtraSources(const ModelCandidateRequest& request,
                                      const ExtraCandidateRequest& extra) const {
-    std::vector<ModelCandidate> candidates = modelCandidates(request);
-    const ExtraCandidateSources sources(planner_);
+    SystemData::RemovalChecker own("");
+    ModelCandidateRequest shared = request;
+    if (shared.removals == nullptr) {
+        shared.removals = &own;
+    }
+    std::vector<ModelCandidate> candidates = modelCandidates(shared);
+    const ExtraCandidateSources sources(planner_, shared.removals);
     const auto append = [&](std::vector<ModelCandidate> more) {
         candidates.insert(candidates.end(), std::make_move_iterator(more.begin()),
                           std::make_move_iterator(more.end()));

@@ -5,6 +5,7 @@
 #include "OrvaneStorage/Duplicates/DuplicateGroup.hpp"
 #include "OrvaneStorage/Inventory/OwnershipGraph.hpp"
 #include "OrvaneStorage/Planner/CleanupPlanner.hpp"
+#include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "OrvaneStorage/SystemData/SystemDataItem.hpp"
 #include "OrvaneStorage/Verdicts/ModelCandidate.hpp"
 
@@ -44,6 +45,9 @@ struct ModelCandidateRequest {
     // Who owns a path; absent means the owner lstat reports (links not followed), none when
     // lstat fails.
     std::function<std::optional<std::uint32_t>(const std::string&)> ownerUID = {};
+    // Answers the system's removal checks when given, so that one gathering reads the
+    // package lists once; it must outlive the call. Absent, the call reads them itself.
+    SystemData::RemovalChecker* removals = nullptr;
 };
 
 // The inputs of the candidate sources that the storage index cannot describe.
