@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <sys/inotify.h>
 
@@ -193,13 +194,21 @@ TEST_F(CleanupJudgingTest, OnlyCandidatesWithoutAVerdictOfTheSameVersionAreJudge
                   "  " + std::to_string(25 * (index + 1)) + " of " + std::to_string(all));
     }
 
+    // Later runs are held to their own count of candidates: the machine's system areas,
+    // which every gathering reads too, may gain or lose an item between two runs.
+    const auto candidatesOf = [](const KestrinResult& run) {
+        return static_cast<long>(*run.json()["candidates"]->numberValue());
+    };
+
     // A limit that does not read as a whole number is no limit.
     const struct {
         std::vector<std::string> limit;
-        long judged;
-    } limits[] = {{{"--limit", "2"}, 2}, {{"--limit", "many"}, all}, {{"--limit"}, all}};
+        std::optional<long> judged; // absent: every candidate of that run
+    } limits[] = {{{"--limit", "2"}, 2}, {{"--limit", "many"}, {}}, {{"--limit"}, {}}};
     for (const auto& row : limits) {
-        EXPECT_EQ(judgedCount(judgeAll(row.limit).err), row.judged) << row.limit.back();
+        const auto run = judgeAll(row.limit);
+        EXPECT_EQ(judgedCount(run.err), row.judged.value_or(candidatesOf(run)))
+            << row.limit.back();
     }
 
     const struct {
@@ -213,7 +222,8 @@ TEST_F(CleanupJudgingTest, OnlyCandidatesWithoutAVerdictOfTheSameVersionAreJudge
     };
     for (const auto& filed : cases) {
         file(filed.cache, verdict(ModelDecision::keep, "Settings are lost.", filed.version));
-        EXPECT_EQ(judgedCount(judgeAll().err), all - filed.fewer) << filed.cache;
+        const auto run = judgeAll();
+        EXPECT_EQ(judgedCount(run.err), candidatesOf(run) - filed.fewer) << filed.cache;
     }
 }
 
