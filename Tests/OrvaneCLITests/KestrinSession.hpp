@@ -146,13 +146,13 @@ private:
         return std::nullopt;
     }
 
-    // In the build folder, unless that lies in a shared temporary folder (a clone built below
-    // /tmp), which every scan of a child walks: then in this user's cache folder.
     // Where the tool and the test data were built.
     static std::filesystem::path buildFolder() {
         return std::filesystem::path(KESTRIN_EXECUTABLE).parent_path().parent_path();
     }
 
+    // In the build folder, unless that lies in a shared temporary folder (a clone built below
+    // /tmp), which every scan of a child walks: then in this user's cache folder.
     static std::filesystem::path fixtureParent() {
         std::filesystem::path folder = buildFolder() / "cli-tests";
         const char* home = std::getenv("HOME");
