@@ -17,6 +17,7 @@ AgentContext AgentContext::make() {
     }
     AgentContext context;
     context.home = platform::PlaceMap::forRunningUser().home();
+    context.systemRoot = SystemRoot::fromEnvironment();
     context.paths = AppPaths::defaultPaths();
     context.paths.ensure();
 
@@ -26,7 +27,8 @@ AgentContext AgentContext::make() {
 
     auto [packs, report] =
         RuleEngine::loadSignedPacks(context.paths.rulePacks(), std::nullopt, /*minimumVersion=*/1);
-    CandidateBasis basis = CandidateBasis::make(context.home, context.index, std::move(packs));
+    CandidateBasis basis =
+        CandidateBasis::make(context.home, context.index, std::move(packs), context.systemRoot);
     context.rules = basis.rules;
     context.graph = basis.graph;
     context.planner = basis.planner;
@@ -52,7 +54,9 @@ std::vector<ModelCandidate> AgentContext::candidates(bool duplicates) const {
                                .graph = graph,
                                .activity = nullptr,
                                .planner = planner,
-                               .removals = std::make_shared<SystemData::RemovalChecker>("")};
+                               .removals =
+                                   std::make_shared<SystemData::RemovalChecker>(systemRoot.path()),
+                               .systemRoot = systemRoot};
     const CandidateGathering gathering(basis);
     return gathering.joined(gathering.gather(duplicates));
 }

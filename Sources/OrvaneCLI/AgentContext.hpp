@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneCLI/SystemRoot.hpp"
 #include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneCore/Database/Database.hpp"
 #include "OrvaneCore/Stores/AuditLog.hpp"
@@ -32,6 +33,8 @@ struct AgentContext {
     std::shared_ptr<CleanupExecutor> executor;
     // The running user's home folder.
     std::string home;
+    // Where the system's own folders are (see SystemRoot).
+    SystemRoot systemRoot;
 
     // Creates the data folder, opens both databases and builds everything above. Throws
     // what opening a database, the index, the verdict store or the executor throws;

@@ -6,7 +6,6 @@
 #include "OrvaneStorage/Evidence/InstalledCommands.hpp"
 #include "OrvaneStorage/Evidence/ModelCandidateList.hpp"
 #include "OrvaneStorage/Evidence/VendorAnnotation.hpp"
-#include "OrvaneStorage/Inventory/AppInventory.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "OrvaneStorage/Volumes/VolumeExaminer.hpp"
 #include "Platform/PlaceMap.hpp"
@@ -30,19 +29,20 @@ void append(std::vector<ModelCandidate>& list, std::vector<ModelCandidate> more)
 } // namespace
 
 CandidateBasis CandidateBasis::make(std::string home, std::shared_ptr<StorageIndex> index,
-                                    std::vector<RulePack> extraPacks) {
+                                    std::vector<RulePack> extraPacks, SystemRoot systemRoot) {
     CandidateBasis basis;
     basis.home = std::move(home);
+    basis.systemRoot = std::move(systemRoot);
     basis.index = std::move(index);
     basis.rules =
         std::make_shared<const RuleEngine>(basis.home, std::nullopt, std::move(extraPacks));
-    const AppInventory inventory(basis.home);
+    const AppInventory inventory = basis.systemRoot.inventory(basis.home);
     basis.graph =
         std::make_shared<const OwnershipGraph>(inventory.buildGraph(inventory.installedApps()));
     basis.activity = std::make_shared<const SystemProcessActivity>();
     basis.planner =
         std::make_shared<const CleanupPlanner>(basis.index, basis.rules, basis.activity);
-    basis.removals = std::make_shared<SystemData::RemovalChecker>("");
+    basis.removals = std::make_shared<SystemData::RemovalChecker>(basis.systemRoot.path());
     return basis;
 }
 
@@ -100,7 +100,8 @@ CandidateGroups CandidateGathering::gather(
         afterDuplicates(groups);
     }
 
-    groups.launchJobs = sources.launchdCandidates(basis_.graph.get(), Date::now());
+    groups.launchJobs = sources.launchdCandidates(basis_.graph.get(), Date::now(),
+                                                  basis_.systemRoot.launchJobFolders(home));
     auto snapshotNames = VolumeExaminer::localSnapshots("/").snapshots;
     groups.snapshots = sources.snapshotCandidates(snapshotNames, Date::now());
 
@@ -114,7 +115,8 @@ CandidateGroups CandidateGathering::gather(
     }
     const Date systemDataStarted = Date::now();
     groups.systemData = sources.systemDataCandidates(
-        SystemData::scan("", oneMiB, systemDataStarted, 3'000'000), gathered, systemDataStarted);
+        SystemData::scan(basis_.systemRoot.path(), oneMiB, systemDataStarted, 3'000'000), gathered,
+        systemDataStarted);
     return groups;
 }
 

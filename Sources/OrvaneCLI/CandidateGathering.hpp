@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneCLI/SystemRoot.hpp"
 #include "OrvaneStorage/Duplicates/DuplicateGroup.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Inventory/OwnershipGraph.hpp"
@@ -29,12 +30,15 @@ struct CandidateBasis {
     // The system's removal checks, shared by every source so that the package lists are
     // read once per basis; null lets each source read them itself.
     std::shared_ptr<SystemData::RemovalChecker> removals;
+    // Where the system's applications, services, package lists and System Data areas are.
+    SystemRoot systemRoot;
 
     // The built-in rules plus `extraPacks`, the inventory of `home` with the default
-    // folders, and the planner over `index` with the live process activity. Never fails:
-    // an incomplete inventory gives a smaller graph.
+    // folders below `systemRoot`, and the planner over `index` with the live process
+    // activity. Never fails: an incomplete inventory gives a smaller graph.
     static CandidateBasis make(std::string home, std::shared_ptr<StorageIndex> index,
-                               std::vector<RulePack> extraPacks = {});
+                               std::vector<RulePack> extraPacks = {},
+                               SystemRoot systemRoot = SystemRoot());
 };
 
 // The candidates of one gathering, each source's in the order it returned them.

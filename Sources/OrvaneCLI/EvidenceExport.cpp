@@ -92,7 +92,8 @@ std::string exportInto(const fs::path& output, const fs::path& scratch, bool reu
     }
 
     // The built-in rules only, so that the data set does not depend on installed packs.
-    const CandidateBasis basis = CandidateBasis::make(home, index);
+    const CandidateBasis basis =
+        CandidateBasis::make(home, index, {}, SystemRoot::fromEnvironment());
     const CandidateGathering gathering(basis);
     CandidateGroups groups = gathering.gather(true, [](const CandidateGroups& done) {
         std::int64_t surplus = 0;

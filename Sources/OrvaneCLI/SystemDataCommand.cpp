@@ -1,5 +1,6 @@
 #include "OrvaneCLI/AgentCommands.hpp"
 #include "OrvaneCLI/Output.hpp"
+#include "OrvaneCLI/SystemRoot.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 
 #include <algorithm>
@@ -9,7 +10,8 @@ namespace orvane::cli {
 
 int agentSystemData() noexcept {
     try {
-        auto items = SystemData::scan("", /*minBytes=*/1'048'576, Date::now(),
+        auto items = SystemData::scan(SystemRoot::fromEnvironment().path(),
+                                      /*minBytes=*/1'048'576, Date::now(),
                                       /*entryBudget=*/3'000'000);
         std::stable_sort(items.begin(), items.end(),
                          [](const auto& a, const auto& b) { return a.bytes > b.bytes; });

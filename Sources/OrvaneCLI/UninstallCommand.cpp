@@ -151,7 +151,8 @@ int agentUninstall(const Arguments& rest) {
     } catch (const std::exception&) {
         userItems = 0;
     }
-    const auto systemItems = std::ssize(SystemData::manifest("", SystemData::quarantineRoot()));
+    const auto systemItems = std::ssize(
+        SystemData::manifest(SystemRoot::fromEnvironment().path(), SystemData::quarantineRoot()));
     const auto plan = Uninstaller::plan(targets, choice, userItems, systemItems);
 
     if (!confirmed) {

@@ -57,9 +57,14 @@ public:
     KestrinSession() : root_(fixtureParent()) {
         std::filesystem::create_directories(home());
         std::filesystem::create_directories(dataHome());
+        std::filesystem::create_directories(systemRoot());
     }
 
     std::string home() const { return root_ / "home"; }
+    // The system folders the tool reads (applications, services, package lists, System
+    // Data areas): empty, unless a test puts something there, so that no result follows what
+    // this machine holds and no run walks its /var and /opt.
+    std::string systemRoot() const { return root_ / "system"; }
     std::string dataHome() const { return root_ / "data"; }
     std::string dataFolder() const { return dataHome() + "/Kestrin"; }
     const TemporaryFolder& root() const { return root_; }
@@ -248,6 +253,7 @@ private:
     std::vector<std::string> environment_{
         "HOME=" + home(),
         "XDG_DATA_HOME=" + dataHome(),
+        "KESTRIN_SYSTEM_ROOT=" + systemRoot(),
         "PATH=/usr/bin:/bin",
         "LANG=C.UTF-8",
     };

@@ -30,5 +30,19 @@ TEST(SystemDataCommandTest, ListsTheSystemAreasLargestFirst) {
     EXPECT_EQ(*document["bytes"]->numberValue(), total);
 }
 
+// The areas are read below the system root the tests give, so the listing is the fixture's.
+TEST(SystemDataCommandTest, ReadsTheAreasBelowTheSystemRoot) {
+    const KestrinSession session;
+    session.writeFile(session.systemRoot() + "/var/cache/bigtool/blob",
+                      std::string(2'100'000, 'b'));
+    session.writeFile(session.systemRoot() + "/var/log/small.log", "tiny");
+    const auto result = session.run({"system-data"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto& items = *result.json()["items"]->arrayValue();
+    ASSERT_EQ(items.size(), 1u) << result.out;
+    EXPECT_EQ(*items[0]["path"]->stringValue(), "/var/cache/bigtool");
+    EXPECT_GE(*items[0]["bytes"]->numberValue(), 2'100'000);
+}
+
 } // namespace
 } // namespace orvane::testing
