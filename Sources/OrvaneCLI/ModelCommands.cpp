@@ -8,6 +8,7 @@
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneMetrics/Sysctl/Sysctl.hpp"
+#include "Platform/BoundedFileRead.hpp"
 
 #include <chrono>
 #include <exception>
@@ -43,21 +44,23 @@ int reportingErrors(const std::function<int()>& command) {
     }
 }
 
+// A messages document larger than this is no prompt.
+constexpr std::size_t maximumMessagesBytes = 64 * 1024 * 1024;
+
 // Relative paths are taken against the current folder, as the shell gave them.
 std::filesystem::path operandPath(const std::string& operand) {
     return std::filesystem::absolute(operand);
 }
 
+// The messages file the user named (a link they made is followed), as a regular file only,
+// so that a FIFO or a device there is refused at once instead of waited on.
 std::optional<std::string> wholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::error_code error;
+    const auto resolved = std::filesystem::canonical(path, error);
+    if (error) {
         return std::nullopt;
     }
-    std::string contents{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return contents;
+    return platform::readBoundedRegularFile(resolved, maximumMessagesBytes);
 }
 
 ModelManager makeManager(std::optional<PinnedModel> pinned, std::filesystem::path folder) {
@@ -136,8 +139,10 @@ int modelInstall(const Arguments& rest) {
         return usage("usage: kestrin model-install <file.gguf>");
     }
     return reportingErrors([&] {
-        ModelManager manager =
-            makeManager(PinnedModel::bundled(), AppPaths::defaultPaths().models());
+        // The data folder is made private before the model folder would be made inside it.
+        const AppPaths paths = AppPaths::defaultPaths();
+        paths.ensureRoot();
+        ModelManager manager = makeManager(PinnedModel::bundled(), paths.models());
         InstalledModel installed;
         try {
             installed = manager.installFromLocalFile(operandPath(rest[0]));

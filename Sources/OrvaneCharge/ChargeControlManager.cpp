@@ -1,9 +1,9 @@
 #include "OrvaneCharge/ChargeControlManager.hpp"
 
 #include "OrvaneCore/Text/UTF8.hpp"
+#include "Platform/BoundedFileRead.hpp"
 #include "Platform/ChildProcess.hpp"
 
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <sys/stat.h>
@@ -14,37 +14,11 @@ namespace orvane {
 namespace {
 
 // Small documents only: a status or configuration larger than this is not one.
-constexpr std::streamsize maximumDocumentSize = 1024 * 1024;
+constexpr std::size_t maximumDocumentSize = 1024 * 1024;
 
 std::optional<std::string> readSmallFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::string text(static_cast<std::size_t>(maximumDocumentSize) + 1, '\0');
-    file.read(text.data(), maximumDocumentSize + 1);
-    if (file.bad() || file.gcount() > maximumDocumentSize) {
-        return std::nullopt;
-    }
-    text.resize(static_cast<std::size_t>(file.gcount()));
-    return text;
-}
-
-// Whether `path` may be run with this process's rights, which may be root's: the file itself
-// (not a link) is a regular, executable file that belongs to root or to this user and that
-// nobody else can change.
-bool isTrustedProgram(const std::filesystem::path& path) {
-    struct stat status {};
-    if (path.empty() || ::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return false;
-    }
-    if (status.st_uid != 0 && status.st_uid != ::geteuid()) {
-        return false;
-    }
-    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        return false;
-    }
-    return ::access(path.c_str(), X_OK) == 0;
+    // Without following a link and without waiting on a FIFO someone put there.
+    return platform::readBoundedRegularFile(path, maximumDocumentSize);
 }
 
 template <typename T> std::optional<T> decodeDocument(const std::string& text) {
@@ -64,6 +38,23 @@ ChargeControlManager::ChargeControlManager(ChargeControlPaths paths,
     : paths_(std::move(paths)), runner_(std::move(runner)), audit_(std::move(audit)),
       isAppleSilicon_(isAppleSilicon), hasBattery_(hasBattery), now_(std::move(now)),
       settings_(std::move(settings)) {}
+
+// Whether `path` may be run with this process's rights, which may be root's: the file itself
+// (not a link) is a regular, executable file that belongs to root or to this user and that
+// nobody else can change.
+bool ChargeControlManager::isTrustedProgram(const std::filesystem::path& path) {
+    struct stat status {};
+    if (path.empty() || ::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    if (status.st_uid != 0 && status.st_uid != ::geteuid()) {
+        return false;
+    }
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return false;
+    }
+    return ::access(path.c_str(), X_OK) == 0;
+}
 
 std::optional<ChargeProbe> ChargeControlManager::probe() const {
     if (!isTrustedProgram(paths_.bundledDaemon)) {

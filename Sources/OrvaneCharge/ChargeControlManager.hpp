@@ -45,6 +45,8 @@ public:
     // The probe runs the bundled daemon only when it is a regular file of root or this user
     // that nobody else can write, since the front end may itself run as root.
     std::optional<ChargeProbe> probe() const;
+    // Whether `probe` would run the program at `path` (see above).
+    static bool isTrustedProgram(const std::filesystem::path& path);
     std::optional<ChargeDaemonStatus> daemonStatus() const;
     ChargeConfig currentConfig() const;
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace orvane::testing {
@@ -100,6 +101,21 @@ TEST_F(ModelCommandTest, RawgenReportsAModelThatDoesNotLoadOnStandardError) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "Model failed to load: Model file is missing or unreadable\n");
+}
+
+// A named pipe has no writer: reading it would wait for ever. Both operands are refused at
+// once, in the same words as a missing file.
+TEST_F(ModelCommandTest, RawgenRefusesNamedPipesAtOnce) {
+    const std::string pipe = session.root() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+    const auto model = session.run({"rawgen", pipe, messagesFile(classifyMessages)});
+    EXPECT_EQ(model.status, 1);
+    EXPECT_EQ(model.err, "Model failed to load: Model file is missing or unreadable\n");
+
+    const auto messages = session.run({"rawgen", toyModel, pipe});
+    EXPECT_EQ(messages.status, 2);
+    EXPECT_EQ(messages.out, "usage: rawgen <model> <messages.json> [classify|none]\n");
 }
 
 TEST_F(ModelCommandTest, ModelDownloadWithoutAPinnedModelLeavesTheFolderAlone) {

@@ -2,6 +2,7 @@
 #include "OrvaneCharge/ChargeControlError.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -204,6 +205,24 @@ TEST(ChargeControlChanges, NonRegularConfigEntriesAreReplaced) {
     EXPECT_EQ(fixture.configText(), "limit=85\ndischarge=0\n");
     EXPECT_EQ(std::filesystem::status(fixture.paths.configFile()).permissions(),
               std::filesystem::perms(0644));
+}
+
+// A named pipe without a writer at the configuration or the status file would block every
+// plain read for ever: reading takes it for no file, and a change replaces it.
+TEST(ChargeControlChanges, NamedPipesAreNeverWaitedOn) {
+    ChargeControlFixture fixture;
+    std::filesystem::create_directories(fixture.paths.configDirectory);
+    std::filesystem::create_directories(fixture.paths.statusFile.parent_path());
+    ASSERT_EQ(::mkfifo(fixture.paths.configFile().c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(fixture.paths.statusFile.c_str(), 0644), 0);
+    const auto manager = fixture.manager();
+
+    EXPECT_EQ(manager.currentConfig(), ChargeConfig());
+    EXPECT_FALSE(manager.daemonStatus());
+    manager.state();
+    manager.setLimit(80, false, fixture.grant("charge-limit:80"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(fixture.paths.configFile()));
+    EXPECT_EQ(fixture.configText(), "limit=80\ndischarge=0\n");
 }
 
 // Run as an unprivileged user, a folder the user cannot write fails with the system's error,

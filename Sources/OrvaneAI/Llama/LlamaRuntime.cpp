@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -130,8 +131,10 @@ RuntimeInfo LlamaRuntime::loadSync(const std::filesystem::path& modelFile,
     api_.initializeBackend();
     unloadSync();
 
-    std::error_code error;
-    if (::access(modelFile.c_str(), R_OK) != 0 || std::filesystem::is_directory(modelFile, error)) {
+    // A regular file only: the library's plain open would wait for ever on a FIFO.
+    struct stat status {};
+    if (::stat(modelFile.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        ::access(modelFile.c_str(), R_OK) != 0) {
         throw LLMError::modelLoadFailed("Model file is missing or unreadable");
     }
     const double start = uptime_();
