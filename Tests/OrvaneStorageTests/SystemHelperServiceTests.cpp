@@ -4,6 +4,7 @@
 #include "Support/TemporaryFolder.hpp"
 
 #include <atomic>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace orvane::SystemHelperService {
 namespace {
@@ -172,6 +174,73 @@ TEST(SystemHelperProtocol, ASilentCallerTimesOutWhileTheNextIsServed) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->version, 2);
     EXPECT_EQ(silentAnswer, "{\"error\":\"unreadable request\",\"ok\":false}\n");
+}
+
+// Refused peers that stay connected and silent are let go at once: a crowd of them never
+// delays an administrator (the application's installed check waits 3 seconds).
+TEST(SystemHelperServer, IdleRefusedPeersDoNotDelayAnAdministrator) {
+    const TemporaryFolder folder;
+    std::atomic<bool> refusing{false};
+    RunningHelper helper(folder, [&refusing](uid_t) { return !refusing.load(); });
+    refusing = true;
+    std::vector<platform::FileDescriptor> idle;
+    for (int index = 0; index < 30; ++index) {
+        platform::FileDescriptor connection(
+            ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        helper.socket().copy(address.sun_path, sizeof address.sun_path - 1);
+        // A full listen queue refuses the rest; those that got in are enough.
+        if (::connect(connection.get(), reinterpret_cast<const sockaddr*>(&address),
+                      sizeof address) == 0) {
+            ::fcntl(connection.get(), F_SETFL, 0);
+            idle.push_back(std::move(connection));
+        }
+    }
+    ASSERT_FALSE(idle.empty());
+    // Each is answered without the helper waiting for it to speak or leave.
+    for (const auto& connection : idle) {
+        const timeval patience{2, 0};
+        ::setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        EXPECT_EQ(readToEnd(connection.get()),
+                  "{\"error\":\"only an administrator account of this Mac may use the helper\","
+                  "\"ok\":false}\n");
+    }
+    refusing = false;
+    const auto answer = send(Request{.cmd = "ping"}, helper.socket(), 3, false);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->version, 2);
+}
+
+// A peer that trickles its request is cut off at one deadline for the whole request, and
+// meanwhile others are served.
+TEST(SystemHelperServer, ATricklingPeerNeitherHoldsTheHelperNorOutlivesItsDeadline) {
+    const TemporaryFolder folder;
+    RunningHelper helper(folder, &isAdministrator, std::chrono::milliseconds(500));
+    const auto slow = connectTo(helper.socket());
+    ASSERT_TRUE(slow);
+    std::atomic<int> trickled{0};
+    std::atomic<bool> answered{false};
+    std::thread trickle([&] {
+        writeAll(slow.get(), "{");
+        // One byte every 50 ms for up to 6 s: each read alone would be quick.
+        for (int index = 0; index < 120 && !answered; ++index) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (::send(slow.get(), " ", 1, MSG_NOSIGNAL) != 1) {
+                break;
+            }
+            ++trickled;
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto ping = send(Request{.cmd = "ping"}, helper.socket(), 2, false);
+    const auto slowAnswer = readToEnd(slow.get());
+    answered = true;
+    trickle.join();
+    ASSERT_TRUE(ping);
+    EXPECT_EQ(ping->version, 2);
+    EXPECT_EQ(slowAnswer, "{\"error\":\"unreadable request\",\"ok\":false}\n");
+    EXPECT_LT(trickled.load(), 120);
 }
 
 TEST(SystemHelperServer, ARejectedPeerIsAnsweredWithoutBeingRead) {

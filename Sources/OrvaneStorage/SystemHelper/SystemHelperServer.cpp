@@ -1,21 +1,60 @@
 #include "OrvaneStorage/SystemHelper/Internal/UnixSocket.hpp"
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
+#include "Platform/ThreadName.hpp"
 
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <poll.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace orvane::SystemHelperService {
 namespace {
 
-// The request bytes of one connection: up to a newline, the peer's end, or the limit.
-std::string readRequest(int descriptor) {
+using Clock = std::chrono::steady_clock;
+
+// Connections served at once; beyond them accepted ones wait in a short queue.
+constexpr std::size_t workerCount = 4;
+constexpr std::size_t waitingLimit = 16;
+
+// Milliseconds left until `deadline` for poll, never negative.
+int millisecondsUntil(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(std::min<long long>(left, 60'000)) : 0;
+}
+
+// Waits until `descriptor` is ready for `events` or `deadline` passes; false then.
+bool readyBefore(int descriptor, short events, Clock::time_point deadline) {
+    while (true) {
+        pollfd waiting{descriptor, events, 0};
+        const int left = millisecondsUntil(deadline);
+        const int ready = ::poll(&waiting, 1, left);
+        if (ready > 0) {
+            return true;
+        }
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready == 0 && left > 0 && Clock::now() < deadline) {
+            continue;
+        }
+        return false;
+    }
+}
+
+// The request bytes of one connection: up to a newline, the peer's end, the limit, or the
+// deadline, which bounds the whole request however slowly the peer trickles it in.
+std::string readRequest(int descriptor, Clock::time_point deadline) {
     std::string buffer;
     char piece[requestReadPiece];
-    while (buffer.size() < requestLimit) {
-        const ssize_t count = ::recv(descriptor, piece, sizeof piece, 0);
-        if (count < 0 && errno == EINTR) {
+    while (buffer.size() < requestLimit && readyBefore(descriptor, POLLIN, deadline)) {
+        const ssize_t count = ::recv(descriptor, piece, sizeof piece, MSG_DONTWAIT);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
         }
         if (count <= 0) {
@@ -30,22 +69,33 @@ std::string readRequest(int descriptor) {
     return buffer;
 }
 
-// Discards what the peer still sends, for at most `timeout`, once the answer is out: closing
-// a local socket with unread bytes resets the peer's side, and the peer would lose the answer
-// that waits in its buffer. Nothing of it is looked at.
-void drainBeforeClose(int descriptor, std::chrono::milliseconds timeout) {
-    ::shutdown(descriptor, SHUT_WR);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::size_t discarded = 0;
-    char piece[requestReadPiece];
-    while (discarded < requestLimit) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd waiting{descriptor, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&waiting, 1, static_cast<int>(left.count())) <= 0) {
+// Writes the answer unless the peer is gone or stops reading until `deadline`.
+void sendBefore(int descriptor, std::string_view bytes, Clock::time_point deadline) {
+    while (!bytes.empty() && readyBefore(descriptor, POLLOUT, deadline)) {
+        const ssize_t count =
+            ::send(descriptor, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        if (count <= 0) {
             return;
         }
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+}
+
+// Discards what the peer already sent, without waiting for more, once the answer is out:
+// closing with unread bytes would make the peer's read fail instead of ending. Bytes still
+// to come may cost the peer that clean end, never the helper its time.
+void closeAfterAnswer(int descriptor) {
+    ::shutdown(descriptor, SHUT_WR);
+    char piece[requestReadPiece];
+    std::size_t discarded = 0;
+    while (discarded < requestLimit) {
         const ssize_t count = ::recv(descriptor, piece, sizeof piece, MSG_DONTWAIT);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
         if (count <= 0) {
             return;
         }
@@ -53,19 +103,111 @@ void drainBeforeClose(int descriptor, std::chrono::milliseconds timeout) {
     }
 }
 
-void answer(int descriptor, const std::string& root, const Authorize& authorize,
-            const Actions& actions) {
-    Response response;
-    const auto peer = internal::peerUser(descriptor);
-    if (!peer || !authorize(*peer)) {
-        response = Response::failure(std::string(Text::notAdministrator));
-    } else {
-        const std::string bytes = readRequest(descriptor);
+// Carries out requests for the workers. Every command but "ping" runs alone, since they
+// change or walk the same system areas; "ping" answers whatever else runs.
+class RequestHandler {
+public:
+    RequestHandler(const std::string& root, const Actions& actions)
+        : root_(root), actions_(actions) {}
+
+    Response answer(const std::string& bytes) {
         const auto request = bytes.empty() ? std::nullopt : decodeRequest(bytes);
-        response = request ? handle(*request, root, actions)
-                           : Response::failure(std::string(Text::unreadableRequest));
+        if (!request) {
+            return Response::failure(std::string(Text::unreadableRequest));
+        }
+        if (request->cmd == "ping") {
+            return handle(*request, root_, actions_);
+        }
+        const std::lock_guard alone(mutex_);
+        return handle(*request, root_, actions_);
     }
-    internal::sendAll(descriptor, encode(response) + "\n");
+
+private:
+    const std::string& root_;
+    const Actions& actions_;
+    std::mutex mutex_;
+};
+
+// A few threads that serve accepted connections from a bounded queue, so that one slow
+// peer holds one worker for at most its deadline and never the others. The destructor
+// serves what is queued, then joins.
+class ConnectionWorkers {
+public:
+    ConnectionWorkers(RequestHandler& handler, std::chrono::milliseconds timeout)
+        : handler_(handler), timeout_(timeout) {
+        for (std::size_t index = 0; index < workerCount; ++index) {
+            threads_.emplace_back([this] { work(); });
+        }
+    }
+    ~ConnectionWorkers() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        ready_.notify_all();
+        for (auto& thread : threads_) {
+            thread.join();
+        }
+    }
+    ConnectionWorkers(const ConnectionWorkers&) = delete;
+    ConnectionWorkers& operator=(const ConnectionWorkers&) = delete;
+
+    // Queues a connection; waits while the queue is full.
+    void add(platform::FileDescriptor connection) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [this] { return waiting_.size() < waitingLimit; });
+        waiting_.push_back(std::move(connection));
+        ready_.notify_one();
+    }
+
+private:
+    void work() {
+        platform::setCurrentThreadName("orvane.helper");
+        while (true) {
+            platform::FileDescriptor connection;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [this] { return !waiting_.empty() || stopping_; });
+                if (waiting_.empty()) {
+                    return;
+                }
+                connection = std::move(waiting_.front());
+                waiting_.pop_front();
+                room_.notify_one();
+            }
+            serveOne(connection.get());
+        }
+    }
+
+    void serveOne(int descriptor) {
+        const std::string bytes = readRequest(descriptor, Clock::now() + timeout_);
+        const Response response = handler_.answer(bytes);
+        sendBefore(descriptor, encode(response) + "\n", Clock::now() + timeout_);
+        closeAfterAnswer(descriptor);
+    }
+
+    RequestHandler& handler_;
+    const std::chrono::milliseconds timeout_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::condition_variable room_;
+    std::deque<platform::FileDescriptor> waiting_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// Whether the peer may use the helper; a refused one is answered at once and let go, on
+// the accepting thread, without reading anything from it.
+bool admitted(int descriptor, const Authorize& authorize) {
+    const auto peer = internal::peerUser(descriptor);
+    if (peer && authorize(*peer)) {
+        return true;
+    }
+    // The answer fits into the empty socket buffer, so this never waits.
+    sendBefore(descriptor, encode(Response::failure(std::string(Text::notAdministrator))) + "\n",
+               Clock::now());
+    closeAfterAnswer(descriptor);
+    return false;
 }
 
 } // namespace
@@ -86,16 +228,17 @@ int serve(const std::string& socketPath, const std::string& root, const Authoriz
     }
     // Anyone may connect; who may use the helper is decided per connection.
     ::chmod(socketPath.c_str(), 0666);
-    while (!stop()) {
-        const platform::FileDescriptor connection(
-            ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (connection.get() < 0) {
-            continue;
+    {
+        RequestHandler handler(root, actions);
+        ConnectionWorkers workers(handler, timeout);
+        while (!stop()) {
+            platform::FileDescriptor connection(
+                ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            if (connection.get() < 0 || !admitted(connection.get(), authorize)) {
+                continue;
+            }
+            workers.add(std::move(connection));
         }
-        // A silent or stalled peer must not hold the helper from everyone else.
-        internal::setTimeouts(connection.get(), timeout);
-        answer(connection.get(), root, authorize, actions);
-        drainBeforeClose(connection.get(), timeout);
     }
     ::unlink(socketPath.c_str());
     return 0;
