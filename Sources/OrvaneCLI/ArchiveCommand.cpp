@@ -81,8 +81,9 @@ int create(const std::vector<std::string>& words, bool confirmed, const std::str
             problems.push_back(JSONValue::object({{"path", path}, {"why", error.what()}}));
         }
     }
+    const bool archivedAny = !archived.empty();
     printJSON(JSONValue::object({{"archived", archived}, {"problems", problems}}));
-    return 0;
+    return archivedAny ? 0 : 1;
 }
 
 } // namespace

@@ -152,7 +152,10 @@ int agentHistory(const Arguments& rest) {
     }
     const double hours = windowHours(rest);
 
-    TimeSeriesStore store(Database::open(AppPaths::defaultPaths().database()));
+    // The data folder is made private before the database would make it with default modes.
+    const AppPaths paths = AppPaths::defaultPaths();
+    paths.ensureRoot();
+    TimeSeriesStore store(Database::open(paths.database()));
     const Date to = Date::now();
     const Date from = to.addingSeconds(-hours * 3600);
     const auto resolution =

@@ -63,7 +63,9 @@ int restore(CleanupExecutor& executor, const std::vector<std::int64_t>& ids) {
     }
     const UserAuthorization confirmation(CleanupExecutor::scopeForRestore(ids), false, Date::now());
     JSONValue::Array results;
+    bool restoredAny = false;
     for (const auto& result : executor.restore(ids, confirmation)) {
+        restoredAny = restoredAny || result.restoredPath.has_value();
         results.push_back(JSONValue::object({
             {"id", result.itemID},
             {"restored_to", JSONValue::from(result.restoredPath)},
@@ -71,7 +73,8 @@ int restore(CleanupExecutor& executor, const std::vector<std::int64_t>& ids) {
         }));
     }
     printJSON(JSONValue(std::move(results)));
-    return 0;
+    // Nothing put back is a failure for a script, even though each item says why.
+    return restoredAny ? 0 : 1;
 }
 
 PurgeResult purge(CleanupExecutor& executor, const std::vector<std::int64_t>& ids) {
@@ -104,7 +107,7 @@ int agentQuarantine(const Arguments& rest) {
         const PurgeResult result = purge(executor, ids);
         printJSON(JSONValue::object({{"deleted_for_good", JSONValue::from(result.purged)},
                                      {"remaining_bytes", executor.quarantinedBytes()}}));
-        return 0;
+        return result.purged.empty() ? 1 : 0;
     }
     if (subcommand == "empty") {
         if (!confirmed) {

@@ -23,7 +23,7 @@ int agentRemove(const Arguments& rest) {
     JSONValue::Array problems;
     std::vector<ActionTarget> targets;
     for (const auto& typed : paths) {
-        const std::string path = expandingTilde(typed, context.home);
+        const std::string path = standardized(typed, context.home);
         struct stat status {};
         if (::lstat(path.c_str(), &status) != 0) {
             problems.push_back(JSONValue::object({{"path", path}, {"why", "does not exist"}}));
@@ -59,8 +59,10 @@ int agentRemove(const Arguments& rest) {
             moved.push_back(JSONValue::object({{"path", result.path}}));
         }
     }
+    const bool movedAny = !moved.empty();
     printJSON(JSONValue::object({{"moved_to_quarantine", moved}, {"problems", problems}}));
-    return 0;
+    // Nothing moved is a failure for a script, even though each problem says why.
+    return movedAny ? 0 : 1;
 }
 
 } // namespace orvane::cli

@@ -7,9 +7,13 @@
 #include "OrvaneCore/Application/OpenFileLimit.hpp"
 #include "Platform/HeapRelease.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -18,30 +22,40 @@ using orvane::cli::Arguments;
 struct Command {
     std::string_view word;
     std::function<int(const Arguments& rest)> run;
+    // The options this command understands; any other word beginning with "--" is a typing
+    // error. Development commands read fixed positions and ignore further words.
+    std::vector<std::string_view> options = {};
+    bool ignoresOtherWords = false;
 };
 
-// Matched in this order, exactly; anything else prints the usage text.
+// Matched in this order, exactly; "help" or no word prints the usage text, anything else is
+// a typing error.
 const Command commands[] = {
-    {"capabilities", [](const Arguments&) { return orvane::cli::capabilitiesCommand(); }},
-    {"charge", [](const Arguments&) { return orvane::cli::chargeCommand(); }},
-    {"snapshot", orvane::cli::snapshotCommand},
-    {"overhead", orvane::cli::overheadCommand},
-    {"rawgen", orvane::cli::rawgen},
-    {"model-download", orvane::cli::modelDownload},
-    {"export-evidence", orvane::cli::exportEvidence},
-    {"cleanup-preview", orvane::cli::cleanupPreview},
-    {"model-install", orvane::cli::modelInstall},
-    {"selftest", orvane::cli::selftest},
+    {"capabilities", [](const Arguments&) { return orvane::cli::capabilitiesCommand(); }, {}, true},
+    {"charge", [](const Arguments&) { return orvane::cli::chargeCommand(); }, {}, true},
+    {"snapshot", orvane::cli::snapshotCommand, {}, true},
+    {"overhead", orvane::cli::overheadCommand, {}, true},
+    {"rawgen", orvane::cli::rawgen, {}, true},
+    {"model-download", orvane::cli::modelDownload, {}, true},
+    {"export-evidence", orvane::cli::exportEvidence, {}, true},
+    {"cleanup-preview", orvane::cli::cleanupPreview, {}, true},
+    {"model-install", orvane::cli::modelInstall, {}, true},
+    {"selftest", orvane::cli::selftest, {}, true},
     {"status", [](const Arguments&) { return orvane::cli::agentStatus(); }},
     {"scan", orvane::cli::agentScan},
-    {"cleanup", orvane::cli::agentCleanup},
-    {"quarantine", orvane::cli::agentQuarantine},
+    {"cleanup",
+     orvane::cli::agentCleanup,
+     {"--model", "--model-version", "--recommended", "--offered", "--all", "--limit",
+      "--no-duplicates", "--ids", "--confirm"}},
+    {"quarantine", orvane::cli::agentQuarantine, {"--confirm"}},
     {"cpu-limit", orvane::cli::agentCPULimit},
     {"system-data", [](const Arguments&) { return orvane::cli::agentSystemData(); }},
     {"history", orvane::cli::agentHistory},
-    {"remove", orvane::cli::agentRemove},
-    {"archive", orvane::cli::agentArchive},
-    {"uninstall", orvane::cli::agentUninstall},
+    {"remove", orvane::cli::agentRemove, {"--confirm"}},
+    {"archive", orvane::cli::agentArchive, {"--confirm", "--replace", "--keep"}},
+    {"uninstall",
+     orvane::cli::agentUninstall,
+     {"--restore-quarantine", "--delete-quarantine", "--confirm"}},
 };
 
 [[noreturn]] void end(int status) {
@@ -49,6 +63,26 @@ const Command commands[] = {
         orvane::cli::endSuccessfully();
     }
     orvane::cli::endWithStatus(status);
+}
+
+// The first word of `rest` that begins with "--" and that `row` does not understand.
+std::optional<std::string> unknownOption(const Command& row, const Arguments& rest) {
+    if (row.ignoresOtherWords) {
+        return std::nullopt;
+    }
+    for (const auto& word : rest) {
+        if (word.starts_with("--") &&
+            std::find(row.options.begin(), row.options.end(), word) == row.options.end()) {
+            return word;
+        }
+    }
+    return std::nullopt;
+}
+
+// A typing error: one line on standard error, status 2, so that a script notices.
+[[noreturn]] void refuse(const std::string& line) {
+    orvane::cli::printProgress("kestrin: " + line + " (kestrin help lists what it understands)");
+    orvane::cli::endWithStatus(2);
 }
 
 } // namespace
@@ -60,9 +94,17 @@ int main(int argc, char** argv) {
     const std::string command = args.empty() ? "help" : args.front();
     const Arguments rest(args.begin() + std::min<std::ptrdiff_t>(1, std::ssize(args)), args.end());
 
+    if (command == "help" || command == "--help") {
+        orvane::cli::printText(orvane::cli::usageText);
+        orvane::cli::printText("\n");
+        end(0);
+    }
     for (const auto& row : commands) {
         if (row.word != command) {
             continue;
+        }
+        if (const auto option = unknownOption(row, rest)) {
+            refuse("unknown option " + *option + " for " + command);
         }
         try {
             end(row.run(rest));
@@ -71,7 +113,5 @@ int main(int argc, char** argv) {
             orvane::cli::endWithStatus(1);
         }
     }
-    orvane::cli::printText(orvane::cli::usageText);
-    orvane::cli::printText("\n");
-    end(0);
+    refuse("unknown command " + command);
 }

@@ -37,7 +37,7 @@ const std::string usage =
 
 class EntryTest : public ::testing::TestWithParam<std::vector<std::string>> {};
 
-TEST_P(EntryTest, AnythingButACommandWordPrintsTheUsageTextOnce) {
+TEST_P(EntryTest, NoCommandOrHelpPrintsTheUsageTextOnce) {
     const KestrinSession session;
     const auto result = session.run(GetParam());
     EXPECT_EQ(result.status, 0);
@@ -45,12 +45,36 @@ TEST_P(EntryTest, AnythingButACommandWordPrintsTheUsageTextOnce) {
     EXPECT_EQ(result.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Words, EntryTest,
-    ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"help"},
-                      std::vector<std::string>{"--help"}, std::vector<std::string>{"Status"},
-                      std::vector<std::string>{"scna", "quick"}, std::vector<std::string>{"xyzzy"},
-                      std::vector<std::string>{"make-coffee", "--strong"}));
+INSTANTIATE_TEST_SUITE_P(Words, EntryTest,
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"help"},
+                                           std::vector<std::string>{"--help"}));
+
+// A mistyped command or option fails, so that a script notices, with one line on standard
+// error and nothing on standard output.
+TEST(EntryTest, AnUnknownCommandOrOptionIsStatus2WithOneLineOnStandardError) {
+    const KestrinSession session;
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"Status"}, "kestrin: unknown command Status"},
+        {{"scna", "quick"}, "kestrin: unknown command scna"},
+        {{"make-coffee", "--strong"}, "kestrin: unknown command make-coffee"},
+        {{"remove", "x", "--confirn"}, "kestrin: unknown option --confirn for remove"},
+        {{"cleanup", "list", "--lmit", "3"}, "kestrin: unknown option --lmit for cleanup"},
+        {{"status", "--json"}, "kestrin: unknown option --json for status"},
+    };
+    for (const auto& [arguments, line] : cases) {
+        const auto result = session.run(arguments);
+        EXPECT_EQ(result.status, 2) << arguments[0];
+        EXPECT_EQ(result.out, "") << arguments[0];
+        EXPECT_EQ(result.err, line + " (kestrin help lists what it understands)\n");
+    }
+    // Nothing was opened or made for them.
+    EXPECT_FALSE(std::filesystem::exists(session.dataFolder()));
+}
 
 TEST(EntryTest, UsageTextHasSeventeenLines) {
     EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 17);

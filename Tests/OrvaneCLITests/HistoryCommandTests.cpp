@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <numeric>
+#include <sys/stat.h>
 
 namespace orvane::testing {
 namespace {
@@ -44,6 +45,16 @@ TEST_F(HistoryCommandTest, AMissingOrUnknownMetricListsTheMetricWords) {
                                                    "net-down", "net-up", "power", "ssd-temp",
                                                    "swap", "thermal-state"}));
     }
+}
+
+// The data folder holds the user's history and audit log: nobody else may list it, even when
+// history is the first command that makes it.
+TEST_F(HistoryCommandTest, MakesTheDataFolderPrivate) {
+    const auto result = session.run({"history", "cpu", "1"});
+    ASSERT_EQ(result.status, 0) << result.out;
+    struct stat status {};
+    ASSERT_EQ(::stat(session.dataFolder().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
 }
 
 TEST_F(HistoryCommandTest, HoursAreDefaultedAndClampedWhenNothingWasRecorded) {

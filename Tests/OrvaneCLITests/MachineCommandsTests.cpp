@@ -94,6 +94,11 @@ const std::string printedProbe = R"({
 )";
 
 const std::string unavailable = "probe unavailable (kestrin-charged not found next to this tool)\n";
+const std::string notRun =
+    "probe unavailable (kestrin-charged next to this tool is not run: it must be an executable "
+    "file of root or of this user that nobody else can change)\n";
+const std::string refused =
+    "probe unavailable (kestrin-charged next to this tool refused or failed the probe)\n";
 
 // A stand-in daemon: it notes each run in the test folder and answers the probe.
 void writeStandIn(const fs::path& path, const fs::path& runs, mode_t mode = 0755) {
@@ -112,6 +117,10 @@ struct ChargeCase {
     enum class Probe {
         standIns,
         unavailable,
+        // There, but not a program this tool runs.
+        notRun,
+        // There and run, but it gave no probe.
+        refused,
         // The daemon built beside the tool's own file answers, or nothing does.
         notTheStandIns,
     };
@@ -170,11 +179,18 @@ TEST_P(ChargeCommandTest, PrintsTheStateThenTheProbeOfTheDaemonBesideTheStartedP
     case Probe::unavailable:
         EXPECT_EQ(probe, unavailable);
         break;
+    case Probe::notRun:
+        EXPECT_EQ(probe, notRun);
+        break;
+    case Probe::refused:
+        EXPECT_EQ(probe, refused);
+        break;
     case Probe::notTheStandIns:
         EXPECT_NE(probe, printedProbe);
         break;
     }
-    EXPECT_EQ(fs::exists(folder.path() / "runs"), parameter.probe == Probe::standIns);
+    EXPECT_EQ(fs::exists(folder.path() / "runs"),
+              parameter.probe == Probe::standIns || parameter.probe == Probe::refused);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,9 +218,21 @@ INSTANTIATE_TEST_SUITE_P(
                    ChargeCase::Probe::notTheStandIns},
         // What nobody else may change is all the tool runs.
         ChargeCase{"DaemonWritableByTheGroup",
-                   [](const fs::path& f) { linkToolBesideStandIn(f, 0775); }, byLinkPath},
+                   [](const fs::path& f) { linkToolBesideStandIn(f, 0775); }, byLinkPath,
+                   ChargeCase::Probe::notRun},
         ChargeCase{"DaemonWritableByOthers",
-                   [](const fs::path& f) { linkToolBesideStandIn(f, 0757); }, byLinkPath},
+                   [](const fs::path& f) { linkToolBesideStandIn(f, 0757); }, byLinkPath,
+                   ChargeCase::Probe::notRun},
+        // A daemon that refuses this caller is not a missing one.
+        ChargeCase{"DaemonRefusesTheCaller",
+                   [](const fs::path& f) {
+                       linkTool(f);
+                       std::ofstream(f / "kestrin-charged")
+                           << "#!/bin/sh\necho ran >> '" << (f / "runs").string()
+                           << "'\necho 'kestrin-charged: not permitted' >&2\nexit 1\n";
+                       ::chmod((f / "kestrin-charged").c_str(), 0755);
+                   },
+                   byLinkPath, ChargeCase::Probe::refused},
         ChargeCase{"DaemonOfAnotherUser",
                    [](const fs::path& f) {
                        linkToolBesideStandIn(f);
@@ -214,16 +242,16 @@ INSTANTIATE_TEST_SUITE_P(
                            GTEST_SKIP() << "cannot change the owner here";
                        }
                    },
-                   byLinkPath},
+                   byLinkPath, ChargeCase::Probe::notRun},
         ChargeCase{"DaemonIsALink",
                    [](const fs::path& f) {
                        linkTool(f);
                        writeStandIn(f / "elsewhere" / "kestrin-charged", f / "runs");
                        fs::create_symlink("elsewhere/kestrin-charged", f / "kestrin-charged");
                    },
-                   byLinkPath},
+                   byLinkPath, ChargeCase::Probe::notRun},
         ChargeCase{"DaemonNotExecutable", [](const fs::path& f) { linkToolBesideStandIn(f, 0644); },
-                   byLinkPath}),
+                   byLinkPath, ChargeCase::Probe::notRun}),
     [](const ::testing::TestParamInfo<ChargeCase>& info) { return info.param.name; });
 
 // --- capabilities ---------------------------------------------------------------------------

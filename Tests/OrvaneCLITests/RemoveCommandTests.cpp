@@ -52,5 +52,36 @@ TEST(RemoveCommandTest, MovesAFileAndReportsWhatIsMissingOrRefused) {
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+// A path typed relative to the working folder names the file there, as the shell shows it.
+TEST(RemoveCommandTest, ARelativePathIsTakenFromTheWorkingFolder) {
+    const KestrinSession session;
+    const std::string file = session.home() + "/rel.txt";
+    session.writeFile(file, "relative");
+    // The session's commands run in its root folder, which holds the home folder.
+    const auto result = session.run({"remove", "./home/../home//rel.txt", "--confirm"});
+    ASSERT_EQ(result.status, 0) << result.out;
+    const auto& moved = *result.json()["moved_to_quarantine"]->arrayValue();
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(*moved[0]["path"]->stringValue(), file);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// A command that did nothing of what was asked fails, with its document still printed.
+TEST(RemoveCommandTest, NothingMovedIsStatus1WithTheDocument) {
+    const KestrinSession session;
+    const auto result = session.run({"remove", "~/gone.txt", "--confirm"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.json(),
+              JSONValue::object({{"moved_to_quarantine", JSONValue::Array{}},
+                                 {"problems", JSONValue::array({JSONValue::object(
+                                                  {{"path", session.home() + "/gone.txt"},
+                                                   {"why", "does not exist"}})})}}));
+    const auto restored = session.run({"quarantine", "restore", "41"});
+    EXPECT_EQ(restored.status, 1);
+    ASSERT_TRUE(restored.json().is<JSONValue::Array>()) << restored.out;
+    ASSERT_EQ(restored.json().arrayValue()->size(), 1u);
+    EXPECT_NE((*restored.json().arrayValue())[0]["error"]->stringValue(), nullptr);
+}
+
 } // namespace
 } // namespace orvane::testing

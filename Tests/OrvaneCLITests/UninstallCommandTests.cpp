@@ -14,7 +14,6 @@ TEST(UninstallCommandTest, AChoiceOfExactlyOneQuarantineFlagIsRequired) {
         {"uninstall"},
         {"uninstall", "--confirm"},
         {"uninstall", "--restore-quarantine", "--delete-quarantine"},
-        {"uninstall", "--restore-quarantine=yes", "--confirm"},
     };
     for (const auto& arguments : cases) {
         const auto result = session.run(arguments);
@@ -25,6 +24,10 @@ TEST(UninstallCommandTest, AChoiceOfExactlyOneQuarantineFlagIsRequired) {
                 {{"error", "choose what happens to quarantined items"},
                  {"usage", "uninstall --restore-quarantine|--delete-quarantine [--confirm]"}}));
     }
+    // A flag spelt otherwise is a typing error of its own.
+    const auto misspelt = session.run({"uninstall", "--restore-quarantine=yes", "--confirm"});
+    EXPECT_EQ(misspelt.status, 2);
+    EXPECT_EQ(misspelt.out, "");
     EXPECT_FALSE(std::filesystem::exists(session.dataFolder()));
 }
 

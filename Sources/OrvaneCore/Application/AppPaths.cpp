@@ -1,7 +1,9 @@
 #include "OrvaneCore/Application/AppPaths.hpp"
 
+#include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -70,7 +72,19 @@ AppPaths AppPaths::defaultPaths(const UserDirectoryLookup& lookup) {
     return AppPaths(home.value_or("/") / ".local" / "share" / "Kestrin");
 }
 
+void AppPaths::ensureRoot() const {
+    if (root.has_parent_path()) {
+        std::filesystem::create_directories(root.parent_path());
+    }
+    // Private from its first moment: nobody else may list the folder in between.
+    if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw std::filesystem::filesystem_error("cannot make the data folder", root,
+                                                std::error_code(errno, std::generic_category()));
+    }
+}
+
 void AppPaths::ensure() const {
+    ensureRoot();
     for (const auto& folder : {root, quarantine(), models(), rulePacks(), diagnostics()}) {
         std::filesystem::create_directories(folder);
     }

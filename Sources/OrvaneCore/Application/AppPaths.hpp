@@ -45,6 +45,9 @@ struct AppPaths {
     // Once all exist, root is made owner-only (0700) on every call; failing that is ignored,
     // since the folder is usable either way.
     void ensure() const;
+    // Makes the data folder alone (mode 0700, missing parents with default modes); what
+    // exists is left as it is. Throws the file system's error.
+    void ensureRoot() const;
 
     friend bool operator==(const AppPaths&, const AppPaths&) = default;
 };
