@@ -33,7 +33,10 @@ AgentContext AgentContext::make() {
     context.graph = basis.graph;
     context.planner = basis.planner;
 
-    SafetyPolicy policy(context.home, std::nullopt, context.paths.root.string());
+    basis.policy = std::make_shared<const SafetyPolicy>(context.home, std::nullopt,
+                                                        context.paths.root.string());
+    context.policy = basis.policy;
+    SafetyPolicy policy = *basis.policy;
     auto graph = context.graph;
     SafetyValidator::Services services;
     services.ownership = [graph] { return graph; };
@@ -56,6 +59,7 @@ std::vector<ModelCandidate> AgentContext::candidates(bool duplicates) const {
                                .planner = planner,
                                .removals =
                                    std::make_shared<SystemData::RemovalChecker>(systemRoot.path()),
+                               .policy = policy,
                                .systemRoot = systemRoot};
     const CandidateGathering gathering(basis);
     return gathering.joined(gathering.gather(duplicates));
