@@ -16,10 +16,17 @@ namespace orvane::cli {
 // and every 25 items how far it got, to standard error. The model is loaded at the first
 // classification, so it is never loaded when nothing is to be judged.
 //
-// Never fails: a candidate without a usable answer is passed over and stays unjudged for the
-// next run.
-void judge(const std::vector<ModelCandidate>& candidates, ModelVerdictStore& verdicts,
-           const std::string& modelPath, const std::string& version,
-           std::optional<std::int64_t> limit);
+// How many candidates were asked about, and how many of them got no usable answer.
+struct JudgingOutcome {
+    std::size_t asked = 0;
+    std::size_t unusable = 0;
+};
+
+// A candidate without a usable answer is passed over, counted, and stays unjudged for the
+// next run. Throws the model's load error when it cannot be loaded: a model that answers
+// nothing decides nothing.
+JudgingOutcome judge(const std::vector<ModelCandidate>& candidates, ModelVerdictStore& verdicts,
+                     const std::string& modelPath, const std::string& version,
+                     std::optional<std::int64_t> limit);
 
 } // namespace orvane::cli

@@ -42,7 +42,7 @@ std::vector<CleanupProposal> resolvedProposals(const AgentContext& context,
 
 int list(const std::vector<CleanupProposal>& proposals,
          const std::map<std::string, const ModelCandidate*>& byID, const Arguments& rest,
-         const std::optional<std::string>& version) {
+         const std::optional<std::string>& version, const std::optional<JudgingOutcome>& judged) {
     std::string filter = "suggested";
     for (const char* word : {"recommended", "offered", "all"}) {
         if (hasFlag(rest, std::string("--") + word)) {
@@ -69,7 +69,7 @@ int list(const std::vector<CleanupProposal>& proposals,
         }
         items.push_back(describe(proposal, evidence));
     }
-    printJSON(JSONValue::object({
+    const JSONValue listed = JSONValue::object({
         {"decided_by", version ? "model " + *version
                                : std::string("nobody yet: no model is installed in Kestrin (or "
                                              "pass --model <file.gguf>)")},
@@ -78,7 +78,14 @@ int list(const std::vector<CleanupProposal>& proposals,
          JSONValue::object({{"count", static_cast<std::int64_t>(recommended.size())},
                             {"bytes", CleanupPlanner::totals(recommended).allocated}})},
         {"items", items},
-    }));
+    });
+    JSONValue::Object document = *listed.objectValue();
+    // What this run asked the model and it could not answer stays unjudged; say how much.
+    if (judged) {
+        document.emplace("unanswered",
+                         std::to_string(judged->unusable) + " without a usable answer");
+    }
+    printJSON(JSONValue(std::move(document)));
     return 0;
 }
 
@@ -210,10 +217,11 @@ int agentCleanup(const Arguments& rest) {
     const auto chosen = modelChoice(rest);
     const auto candidates = context.candidates(!hasFlag(rest, "--no-duplicates"));
 
+    std::optional<JudgingOutcome> judged;
     if (chosen && (subcommand == "list" || subcommand == "judge")) {
         const auto limit = option(rest, "--limit");
-        judge(candidates, *context.verdicts, chosen->path, chosen->version,
-              limit ? wholeNumber(*limit) : std::nullopt);
+        judged = judge(candidates, *context.verdicts, chosen->path, chosen->version,
+                       limit ? wholeNumber(*limit) : std::nullopt);
     }
     const std::optional<std::string> version =
         chosen ? std::optional(chosen->version) : option(rest, "--model-version");
@@ -225,7 +233,7 @@ int agentCleanup(const Arguments& rest) {
     const auto proposals = resolvedProposals(context, candidates, version);
 
     if (subcommand == "list" || subcommand == "judge") {
-        return list(proposals, byID, rest, version);
+        return list(proposals, byID, rest, version, judged);
     }
     if (subcommand == "apply") {
         return apply(context, proposals, rest);

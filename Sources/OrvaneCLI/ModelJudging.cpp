@@ -1,7 +1,6 @@
 #include "OrvaneCLI/ModelJudging.hpp"
 
 #include "OrvaneAI/Prompts/PromptLibrary.hpp"
-#include "OrvaneAI/Session/LocalModelSession.hpp"
 #include "OrvaneStorage/Verdicts/ModelDecision.hpp"
 
 #include <utility>
@@ -36,14 +35,19 @@ RuntimeLoadOptions judgingLoadOptions() {
     return RuntimeLoadOptions{.contextSize = 4096, .preferGPU = true, .threads = 0};
 }
 
-Assistant judgingAssistant(std::shared_ptr<LLMRuntime> runtime, std::filesystem::path modelFile) {
-    auto session = LocalModelSession::create(
+std::shared_ptr<LocalModelSession> judgingSession(std::shared_ptr<LLMRuntime> runtime,
+                                                  std::filesystem::path modelFile) {
+    return LocalModelSession::create(
         std::make_unique<SharedRuntime>(std::move(runtime)), judgingLoadOptions(),
         judgingIdleUnloadSeconds,
         [modelFile = std::move(modelFile)]() -> std::optional<std::filesystem::path> {
             return modelFile;
         });
-    return Assistant(PromptLibrary::bundled(), std::move(session));
+}
+
+Assistant judgingAssistant(std::shared_ptr<LLMRuntime> runtime, std::filesystem::path modelFile) {
+    return Assistant(PromptLibrary::bundled(),
+                     judgingSession(std::move(runtime), std::move(modelFile)));
 }
 
 ModelVerdict modelVerdict(const ModelClassification& classification, std::string modelVersion) {

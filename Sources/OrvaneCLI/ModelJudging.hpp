@@ -3,6 +3,7 @@
 #include "OrvaneAI/Assistant/Assistant.hpp"
 #include "OrvaneAI/Output/ModelClassification.hpp"
 #include "OrvaneAI/Runtime/LLMRuntime.hpp"
+#include "OrvaneAI/Session/LocalModelSession.hpp"
 #include "OrvaneStorage/Verdicts/ModelVerdict.hpp"
 
 #include <filesystem>
@@ -23,6 +24,9 @@ RuntimeLoadOptions judgingLoadOptions();
 // unloaded after the idle time. The assistant keeps the session, and the session the runtime,
 // for as long as it lives.
 Assistant judgingAssistant(std::shared_ptr<LLMRuntime> runtime, std::filesystem::path modelFile);
+// The session such an assistant runs on, for a caller that loads the model first.
+std::shared_ptr<LocalModelSession> judgingSession(std::shared_ptr<LLMRuntime> runtime,
+                                                  std::filesystem::path modelFile);
 
 // The verdict of one classification, filed under `modelVersion`: the action of the same name.
 ModelVerdict modelVerdict(const ModelClassification& classification, std::string modelVersion);
