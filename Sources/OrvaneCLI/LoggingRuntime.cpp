@@ -3,6 +3,7 @@
 #include "OrvaneCLI/Output.hpp"
 
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <utility>
 
@@ -27,10 +28,22 @@ std::optional<RuntimeInfo> LoggingRuntime::info() const {
 
 GenerationResult LoggingRuntime::generate(const GenerationRequest& request, std::stop_token stop,
                                           const TokenCallback& onToken) {
-    GenerationResult result = inner_->generate(request, std::move(stop), onToken);
+    try {
+        GenerationResult result = inner_->generate(request, std::move(stop), onToken);
+        log(request, "--- reply: " + result.text);
+        return result;
+    } catch (const std::exception& error) {
+        // A generation that failed (a time-out on a busy machine, for one) is what one most
+        // needs to see.
+        log(request, std::string("--- failed: ") + error.what());
+        throw;
+    }
+}
+
+void LoggingRuntime::log(const GenerationRequest& request, const std::string& outcome) {
     // Looked up at every generation: only the variable's presence counts, whatever its value.
     if (std::getenv("KESTRIN_DEBUG_LLM") == nullptr) {
-        return result;
+        return;
     }
     // The prompt on one line, so that each generation shows as exactly two lines.
     std::string text = "--- prompt: ";
@@ -43,10 +56,9 @@ GenerationResult LoggingRuntime::generate(const GenerationRequest& request, std:
             }
         }
     }
-    text += "\n--- reply: ";
-    text += result.text;
+    text += "\n";
+    text += outcome;
     printProgress(text); // adds the last newline within the same single write
-    return result;
 }
 
 } // namespace orvane::cli

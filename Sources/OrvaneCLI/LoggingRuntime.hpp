@@ -4,6 +4,7 @@
 #include "OrvaneAI/Runtime/LLMRuntime.hpp"
 
 #include <memory>
+#include <string>
 
 namespace orvane::cli {
 
@@ -29,6 +30,9 @@ public:
     LlamaRuntime& inner() { return *inner_; }
 
 private:
+    // With KESTRIN_DEBUG_LLM set: the last prompt message and `outcome`, on standard error.
+    static void log(const GenerationRequest& request, const std::string& outcome);
+
     std::unique_ptr<LlamaRuntime> inner_;
 };
 

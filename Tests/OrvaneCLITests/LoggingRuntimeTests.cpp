@@ -109,16 +109,19 @@ TEST_F(LoggingRuntimeTest, LoadInfoAndUnloadAreTheInnerRuntimes) {
     }
 }
 
-TEST_F(LoggingRuntimeTest, AFailedGenerationPassesItsErrorAndLogsNothing) {
+// The failure itself is what one debugs: it is logged in place of the reply, and passed on.
+TEST_F(LoggingRuntimeTest, AFailedGenerationPassesItsErrorAndLogsIt) {
     const DebugVariable debug(std::string("1"));
     CapturedStandardError captured;
+    std::string message;
     try {
         runtime.generate(shortRequest({{ChatMessage::Role::user, "hello"}}));
         FAIL() << "a generation without a model succeeded";
     } catch (const LLMError& error) {
         EXPECT_EQ(error.errorCase(), LLMError::Case::notLoaded);
+        message = error.what();
     }
-    EXPECT_EQ(captured.text(), "");
+    EXPECT_EQ(captured.text(), "--- prompt: hello\n--- failed: " + message + "\n");
 }
 
 TEST_F(LoggingRuntimeTest, WritesThePromptAndTheReplyOnlyWhenAsked) {
