@@ -222,6 +222,10 @@ int runSysHelperCommand(const std::vector<std::string>& arguments, const std::st
             continue;
         }
         try {
+            // As root, a move another run was killed in the middle of is listed first.
+            if (::getuid() == 0 && verb != "serve") {
+                SystemData::recoverInterrupted(root, SystemData::quarantineRoot());
+            }
             return (run.*action)();
         } catch (const std::exception& error) {
             // Out of memory or descriptors: said, never an abort without a word.

@@ -1,11 +1,19 @@
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
+#include "Platform/FileDescriptor.hpp"
 #include "Support/TemporaryFolder.hpp"
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace orvane::SystemData {
 namespace {
@@ -260,6 +268,54 @@ TEST(SystemQuarantineManifest, ReadsSlashesWithAndWithoutEscape) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].original, "/var/log/a");
     EXPECT_EQ(entries[1].original, "/var/log/b");
+}
+
+// The mover is killed after the move and before the manifest names the item (here it waits
+// for the manifest's lock, which the test holds): at the next start the item is listed again
+// and can be put back.
+TEST_F(SystemQuarantineTest, AMoveKilledBeforeItsEntryIsRecoveredAtTheNextStart) {
+    put("/var/log/killed.log", 300);
+    std::filesystem::create_directories(folder());
+    const platform::FileDescriptor locked(::open(folder().c_str(), O_RDONLY | O_DIRECTORY));
+    ASSERT_EQ(::flock(locked.get(), LOCK_EX), 0);
+
+    const pid_t mover = ::fork();
+    if (mover == 0) {
+        quarantine("/var/log/killed.log", root.string(), stamp, qroot, movedAt);
+        ::_exit(0);
+    }
+    // Wait (boundedly) until the item has left its place, then end the mover there.
+    for (int waited = 0; waited < 20'000 && exists(root / "var/log/killed.log"); ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::kill(mover, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(mover, &status, 0), mover);
+    ASSERT_FALSE(exists(root / "var/log/killed.log")) << "the mover never moved";
+    ASSERT_EQ(::flock(locked.get(), LOCK_UN), 0);
+    EXPECT_TRUE(manifest(root.string(), qroot).empty());
+
+    EXPECT_EQ(recoverInterrupted(root.string(), qroot), 1u);
+    const auto entries = manifest(root.string(), qroot);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].original, "/var/log/killed.log");
+    EXPECT_GT(entries[0].bytes, 0);
+    EXPECT_EQ(recoverInterrupted(root.string(), qroot), 0u);
+    EXPECT_EQ(restore(stamp, "/var/log/killed.log", root.string(), qroot), std::nullopt);
+    EXPECT_EQ(readText(root / "var/log/killed.log").size(), 300u);
+}
+
+// A planned move that never happened leaves the item where it was and nothing listed.
+TEST_F(SystemQuarantineTest, ARecordOfAMoveThatNeverHappenedIsForgotten) {
+    put("/var/log/stays.log");
+    const std::string journal = folder() + "/.journal";
+    std::filesystem::create_directories(journal);
+    std::ofstream(journal + "/planned.json")
+        << encodeManifest({{std::string(stamp), "/var/log/stays.log", 0, false, movedAt}});
+    EXPECT_EQ(recoverInterrupted(root.string(), qroot), 0u);
+    EXPECT_TRUE(manifest(root.string(), qroot).empty());
+    EXPECT_TRUE(exists(root / "var/log/stays.log"));
+    EXPECT_TRUE(std::filesystem::is_empty(journal));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "OrvaneStorage/SystemHelper/Internal/UnixSocket.hpp"
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
+#include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 #include "Platform/ThreadName.hpp"
 
 #include <cerrno>
@@ -228,6 +229,8 @@ int serve(const std::string& socketPath, const std::string& root, const Authoriz
     }
     // Anyone may connect; who may use the helper is decided per connection.
     ::chmod(socketPath.c_str(), 0666);
+    // A helper killed between a move and its manifest entry left a planned record behind.
+    SystemData::recoverInterrupted(root, quarantineRoot());
     {
         RequestHandler handler(root, actions);
         ConnectionWorkers workers(handler, timeout);

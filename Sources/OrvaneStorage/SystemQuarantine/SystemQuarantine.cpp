@@ -7,6 +7,7 @@
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/PlaceMap.hpp"
+#include "Platform/RandomUUID.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -254,6 +255,46 @@ Refusal unreachable(int error, std::string_view root, std::string_view path) {
     return Refusal::moveFailed(platform::errorMessage(error));
 }
 
+// The write-ahead records of moves in progress, one file each, beside the manifest.
+constexpr std::string_view journalName = ".journal";
+
+// Records that `entry` is about to be moved into the folder, before the move, so that a
+// helper killed between the move and the manifest finds it at its next start. The record's
+// path, or the errno of the failed write.
+std::variant<std::string, int> writePlanned(const std::string& folder,
+                                            const QuarantinedEntry& entry) {
+    const std::string journal = folder + "/" + std::string(journalName);
+    if (::mkdir(journal.c_str(), 0700) != 0 && errno != EEXIST) {
+        return errno;
+    }
+    const auto name = platform::randomUUID();
+    if (!name) {
+        return EIO;
+    }
+    const std::string record = journal + "/" + *name + ".json";
+    if (const auto error = AtomicFile::write(record, encodeManifest({entry}), 0600)) {
+        return error.value();
+    }
+    return record;
+}
+
+// Flushes a folder whose entries a move changed, so the move outlasts a power cut before
+// the manifest names it.
+void flushFolder(int folder) {
+    ::fsync(folder);
+}
+
+// Adds `entry` unless the manifest lists it already (a recovery may have done so first).
+bool addEntry(std::vector<QuarantinedEntry>& entries, const QuarantinedEntry& entry) {
+    const bool listed = std::any_of(entries.begin(), entries.end(), [&](const auto& present) {
+        return present.stamp == entry.stamp && present.original == entry.original;
+    });
+    if (!listed) {
+        entries.push_back(entry);
+    }
+    return !listed;
+}
+
 } // namespace
 
 const std::string& quarantineRoot() {
@@ -345,9 +386,19 @@ std::variant<std::string, Refusal> quarantine(std::string_view path, std::string
         return Refusal::moveFailed(platform::errorMessage(*placeError));
     }
     const SafeFS::Parent& into = std::get<SafeFS::Parent>(place);
+    // Planned, moved, committed: the record comes first, so no kill leaves the item
+    // somewhere nothing lists.
+    QuarantinedEntry entry{std::string(stamp), std::string(path), 0, examined->identity.isDirectory,
+                           now};
+    const auto planned = writePlanned(folder, entry);
+    if (const int* plannedError = std::get_if<int>(&planned)) {
+        return Refusal::moveFailed(platform::errorMessage(*plannedError));
+    }
+    const std::string& record = std::get<std::string>(planned);
     if (::renameat2(from.fd.get(), from.name.c_str(), into.fd.get(), into.name.c_str(),
                     RENAME_NOREPLACE) != 0) {
         const int renameError = errno;
+        ::unlink(record.c_str());
         if (renameError == EPERM) {
             return Refusal::protectedBySystem();
         }
@@ -356,17 +407,20 @@ std::variant<std::string, Refusal> quarantine(std::string_view path, std::string
         }
         return Refusal::moveFailed(platform::errorMessage(renameError));
     }
+    flushFolder(from.fd.get());
+    flushFolder(into.fd.get());
     // Measured where it now lies, out of reach of anyone but root: what was moved is what
     // counts, whatever stood at the name when it was examined.
     std::int64_t budget = 2'000'000;
-    const std::int64_t bytes = measure(destination, budget).bytes;
-    const auto moved = SafeFS().identity(into.fd.get(), into.name);
-    const bool isDirectory = moved ? moved->identity.isDirectory : examined->identity.isDirectory;
-    const QuarantinedEntry entry{std::string(stamp), std::string(path), bytes, isDirectory, now};
-    changeManifest(folder, [&](std::vector<QuarantinedEntry>& entries) {
-        entries.push_back(entry);
-        return true;
-    });
+    entry.bytes = measure(destination, budget).bytes;
+    if (const auto moved = SafeFS().identity(into.fd.get(), into.name)) {
+        entry.isDirectory = moved->identity.isDirectory;
+    }
+    if (changeManifest(folder, [&](std::vector<QuarantinedEntry>& entries) {
+            return addEntry(entries, entry);
+        })) {
+        ::unlink(record.c_str());
+    }
     return destination;
 }
 
@@ -487,6 +541,45 @@ std::optional<std::int64_t> emptyQuarantine(std::string_view root,
         freed.reset();
     }
     return freed;
+}
+
+std::size_t recoverInterrupted(std::string_view root, std::string_view quarantineRoot) {
+    const std::string folder = joined(root, quarantineRoot);
+    const std::string journal = folder + "/" + std::string(journalName);
+    if (!exists(journal)) {
+        return 0;
+    }
+    std::size_t recovered = 0;
+    changeManifest(folder, [&](std::vector<QuarantinedEntry>& entries) {
+        std::error_code error;
+        std::vector<std::filesystem::path> records;
+        for (const auto& record : std::filesystem::directory_iterator(journal, error)) {
+            records.push_back(record.path());
+        }
+        for (const auto& record : records) {
+            const ManifestRead planned = readManifest(record.string());
+            if (planned.damaged) {
+                // Kept for a person to look at; nothing of it is guessed.
+                continue;
+            }
+            for (QuarantinedEntry entry : planned.entries) {
+                const std::string destination = folder + "/" + entry.stamp + entry.original;
+                if (!isValidStamp(entry.stamp) || !isCleanPath(entry.original) ||
+                    !exists(destination)) {
+                    // The move never happened: the item is still where it was.
+                    continue;
+                }
+                std::int64_t budget = 2'000'000;
+                entry.bytes = measure(destination, budget).bytes;
+                if (addEntry(entries, entry)) {
+                    ++recovered;
+                }
+            }
+            std::filesystem::remove(record, error);
+        }
+        return recovered > 0;
+    });
+    return recovered;
 }
 
 } // namespace orvane::SystemData

@@ -6,6 +6,7 @@
 #include "OrvaneStorage/SystemQuarantine/RestoreFailure.hpp"
 #include "Platform/InstalledPackageFiles.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,7 +31,8 @@ bool isValidStamp(std::string_view stamp);
 // The entries in the order they were added; empty when the manifest is missing or damaged.
 std::vector<QuarantinedEntry> manifest(std::string_view root, std::string_view quarantineRoot);
 
-// Moves the item at `path` into the stamp's folder and records it. Returns where it now
+// Moves the item at `path` into the stamp's folder and records it: a write-ahead record
+// first, then the move, then the manifest entry. Returns where it now
 // lies (with the root), or why it stayed. An item already at the destination is kept and
 // the move refused. `packages` are the installed packages' files for validateRemoval; the
 // form without them reads them below the root for this one item.
@@ -41,6 +43,11 @@ std::variant<std::string, Refusal> quarantine(std::string_view path, std::string
                                               std::string_view stamp,
                                               std::string_view quarantineRoot, Date now,
                                               const platform::InstalledPackageFiles& packages);
+
+// Lists the items whose move was recorded as planned and did happen, but was never added to
+// the manifest (the mover was killed in between); forgets the records of moves that never
+// happened. Run at the helper's start. The number of entries added.
+std::size_t recoverInterrupted(std::string_view root, std::string_view quarantineRoot);
 
 // Puts an entry back where it came from, never over something that is there now.
 std::optional<RestoreFailure> restore(std::string_view stamp, std::string_view original,
