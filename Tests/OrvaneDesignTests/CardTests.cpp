@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QScrollBar>
 #include <QTest>
@@ -143,6 +144,24 @@ TEST(Eyebrow, KeepsTheCaseItIsGiven) {
     EXPECT_EQ(eyebrow.text(), QStringLiteral("volume"));
     EXPECT_EQ(eyebrow.font(), tokenFont(FontToken::eyebrow));
     EXPECT_EQ(eyebrow.colourToken(), Theme::inkSecondary);
+}
+
+TEST(Headings, CardTitlesPageTitlesAndEyebrowsAreAnnouncedAsHeadings) {
+    Card card(QStringLiteral("Storage"));
+    PageHeader header(QStringLiteral("Disk"));
+    Eyebrow eyebrow(QStringLiteral("volume"));
+    KeyValueRow row(QStringLiteral("Capacity"), QStringLiteral("494 GB"));
+    for (QLabel* heading :
+         {static_cast<QLabel*>(card.titleLabel()), static_cast<QLabel*>(header.titleLabel()),
+          static_cast<QLabel*>(&eyebrow)}) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(heading);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::Heading);
+        EXPECT_EQ(accessible->text(QAccessible::Name), heading->text());
+    }
+    QAccessibleInterface* key = QAccessible::queryAccessibleInterface(row.keyLabel());
+    ASSERT_NE(key, nullptr);
+    EXPECT_NE(key->role(), QAccessible::Heading);
 }
 
 TEST(TokenLabel, FollowsTheAppearanceOfItsWindow) {

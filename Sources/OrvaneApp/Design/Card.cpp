@@ -1,5 +1,6 @@
 #include "OrvaneApp/Design/Card.hpp"
 
+#include "OrvaneApp/Design/HeadingAccessibility.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 
 #include <QHBoxLayout>
@@ -22,7 +23,7 @@ Card::Card(std::optional<QString> title, double padding, QWidget* parent)
         ensureHeading();
         title_ = new TokenLabel(*title, tokenFont(FontToken::panelTitle), Theme::ink, heading_);
         title_->setObjectName(QStringLiteral("cardTitle"));
-        title_->setAccessibleDescription(QStringLiteral("heading"));
+        markAsHeading(*title_);
         headingLayout_->insertWidget(0, title_);
     }
 }

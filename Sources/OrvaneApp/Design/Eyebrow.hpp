@@ -1,6 +1,7 @@
 #pragma once
 // A small section label inside a card, set exactly as given (no change of case).
 
+#include "OrvaneApp/Design/HeadingAccessibility.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 
 namespace orvane::design {
@@ -11,7 +12,7 @@ class Eyebrow : public TokenLabel {
 public:
     explicit Eyebrow(const QString& text, QWidget* parent = nullptr)
         : TokenLabel(text, tokenFont(FontToken::eyebrow), Theme::inkSecondary, parent) {
-        setAccessibleDescription(QStringLiteral("heading"));
+        markAsHeading(*this);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Design/PageHeader.hpp"
 
+#include "OrvaneApp/Design/HeadingAccessibility.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 
 #include <QGridLayout>
@@ -18,7 +19,7 @@ PageHeader::PageHeader(const QString& title, std::optional<QString> subtitle, QW
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.4);
     title_ = new TokenLabel(title, titleFont, Theme::ink, this);
     title_->setObjectName(QStringLiteral("pageTitle"));
-    title_->setAccessibleDescription(QStringLiteral("heading"));
+    markAsHeading(*title_);
     grid->addWidget(title_, 0, 0, Qt::AlignLeft | Qt::AlignBottom);
 
     if (subtitle) {
