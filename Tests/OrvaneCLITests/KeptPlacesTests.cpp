@@ -75,7 +75,8 @@ TEST_F(KeptPlacesTest, ProfilesKeyringsAndWhatIsAlwaysRefusedAreNotOffered) {
 TEST_F(KeptPlacesTest, RemovingAProfileOrKeyringIsRefused) {
     const auto result = session.run({"remove", session.home() + "/.mozilla",
                                      session.home() + "/.local/share/keyrings", "--confirm"});
-    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    // Nothing of what was asked was done: status 1, with the document that says why.
+    ASSERT_EQ(result.status, 1) << result.out << result.err;
     EXPECT_TRUE(result.json()["moved_to_quarantine"]->arrayValue()->empty()) << result.out;
     EXPECT_EQ(result.json()["problems"]->arrayValue()->size(), 2U) << result.out;
     EXPECT_TRUE(std::filesystem::exists(session.home() + "/.mozilla/firefox"));
