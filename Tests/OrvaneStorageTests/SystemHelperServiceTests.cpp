@@ -572,8 +572,9 @@ TEST(SystemHelperInstallation, ScriptsQuoteEveryPathAsOneWord) {
     EXPECT_NE(script.back(), '\n');
 
     const std::string removal = uninstallCommand();
-    EXPECT_EQ(std::count(removal.begin(), removal.end(), '\n'), 1);
-    EXPECT_EQ(removal.back(), '\'');
+    EXPECT_EQ(std::count(removal.begin(), removal.end(), '\n'), 2);
+    // The unit file is gone only once systemd has reloaded.
+    EXPECT_TRUE(removal.ends_with("\n/usr/bin/systemctl daemon-reload")) << removal;
     EXPECT_NE(removal.find("'/etc/systemd/system/ltd.vorn.kestrin.syshelper.service'"),
               std::string::npos);
     EXPECT_NE(removal.find("'/run/kestrin/ltd.vorn.kestrin.syshelper.sock'"), std::string::npos);

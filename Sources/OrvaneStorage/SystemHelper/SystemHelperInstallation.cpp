@@ -57,9 +57,11 @@ std::string installCommand(const std::string& bundledHelper) {
 }
 
 std::string uninstallCommand() {
+    // systemd keeps a removed unit's definition until it reloads: without the reload the
+    // service would still be listed, and a later install could meet the stale one.
     return std::string(serviceManager) + " disable --now '" + unitName() +
            "' 2>/dev/null || true\n/bin/rm -f '" + daemonPlist() + "' '" + installedBinary() +
-           "' '" + socketPath() + "'";
+           "' '" + socketPath() + "'\n" + serviceManager + " daemon-reload";
 }
 
 std::optional<std::string> bundledHelper() {
