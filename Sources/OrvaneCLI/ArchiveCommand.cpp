@@ -56,7 +56,7 @@ int create(const std::vector<std::string>& words, bool confirmed, const std::str
     JSONValue::Array problems;
     for (const auto& path : targets) {
         try {
-            const auto result = ZrkArchive::create(path, home, refusal, openFiles, "cli");
+            const auto result = ZrkArchive::create(path, home, refusal, openFiles, KESTRIN_VERSION);
             audit.record({.actor = AuditActor::user,
                           .action = "archive",
                           .target = path,

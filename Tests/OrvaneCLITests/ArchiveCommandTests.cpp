@@ -1,4 +1,5 @@
 #include "KestrinSession.hpp"
+#include "OrvaneStorage/Archive/ZrkArchive.hpp"
 #include "Support/CaseName.hpp"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,8 @@ TEST_F(ArchiveCommandTest, CreateNeedsAPathAndConfirmation) {
 TEST_F(ArchiveCommandTest, CreatesListsAndPlansAnExtraction) {
     const std::string archive = archived();
     EXPECT_EQ(archive, session.home() + "/project.zrk");
+    // The archive names the version of the program that made it.
+    EXPECT_EQ(ZrkArchive::readManifest(archive).app, "Kestrin 0.1.0");
     EXPECT_FALSE(std::filesystem::exists(folder));
 
     const auto listed = session.run({"archive", "list", archive});
