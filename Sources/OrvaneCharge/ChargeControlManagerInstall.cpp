@@ -164,8 +164,8 @@ void ChargeControlManager::install(bool allowUnverifiedHardware,
     if (const auto* conflict = std::get_if<ChargeControlState::Conflict>(&current.value)) {
         audit(installAction, target, AuditOutcome::refused, conflict->limiter + " is installed");
         throw ChargeControlError(conflict->limiter +
-                                 " already controls charging on this Mac. Remove it first; two "
-                                 "limiters would fight over the same controller register.");
+                                 " already controls charging on this computer. Remove it first; "
+                                 "two limiters would fight over the same controller register.");
     }
     const auto* verification = current.verification();
     if (verification != nullptr &&
@@ -174,7 +174,8 @@ void ChargeControlManager::install(bool allowUnverifiedHardware,
         !allowUnverifiedHardware) {
         audit(installAction, target, AuditOutcome::refused,
               "hardware not verified, opt-in missing");
-        throw ChargeControlError("Charge control has not been verified on this Mac model. Enable "
+        throw ChargeControlError("Charge control has not been verified on this computer model. "
+                                 "Enable "
                                  "the experimental opt-in to install it anyway.");
     }
     auditStarted(installAction, target, "", false);

@@ -102,10 +102,12 @@ struct InstallCase {
 
 TEST(ChargeControlInstall, InstallRefusalsAndOutcomes) {
     const std::string conflictMessage =
-        "AlDente already controls charging on this Mac. Remove it first; two limiters would "
+        "AlDente already controls charging on this computer. Remove it first; two limiters "
+        "would "
         "fight over the same controller register.";
-    const std::string noProbe = "The charge-control component could not query the SMC on this Mac.";
-    const std::string unverified = "Charge control has not been verified on this Mac model. "
+    const std::string noProbe = "The charge-control component could not query the battery's charge "
+                                "controls on this computer.";
+    const std::string unverified = "Charge control has not been verified on this computer model. "
                                    "Enable the experimental opt-in to install it anyway.";
     const InstallCase cases[] = {
         {"conflict even with opt-in",

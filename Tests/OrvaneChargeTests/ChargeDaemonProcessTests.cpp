@@ -172,7 +172,7 @@ TEST_F(ChargeDaemonProcessTest, ReleaseFailsWhenTheLimitItSetStaysOn) {
     const auto outcome = run({"release"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.errors,
-              "turning off the macOS charge limit failed: errno " + std::to_string(EISDIR) + "\n");
+              "turning off the system charge limit failed: errno " + std::to_string(EISDIR) + "\n");
     EXPECT_TRUE(std::filesystem::exists(paths().nativeLimitRecord()));
 }
 
