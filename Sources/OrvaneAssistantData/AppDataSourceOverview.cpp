@@ -83,7 +83,7 @@ JSONValue AppDataSource::notYetSampled() {
 }
 
 JSONValue AppDataSource::batteryAbsent() {
-    return JSONValue::object({{"present", false}, {"reason", "This Mac has no battery"}});
+    return JSONValue::object({{"present", false}, {"reason", "This computer has no battery"}});
 }
 
 JSONValue AppDataSource::topEnergy(const SystemSnapshot& snapshot) {
@@ -99,7 +99,7 @@ JSONValue AppDataSource::topEnergy(const SystemSnapshot& snapshot) {
         }
     }
     if (list.empty()) {
-        return missing("per-process energy is not reported on this Mac");
+        return missing("per-process energy is not reported on this computer");
     }
     return list;
 }

@@ -133,7 +133,7 @@ TEST(AppDataSourceOverview, WritesTheSnapshotsFiguresRounded) {
     EXPECT_EQ(member(thermal, "cpu_temperature_note"),
               JSONValue("average of the CPU sensors, smoothed over about 10 s"));
     EXPECT_EQ(member(overview, "battery"),
-              JSONValue::parse(R"({"present": false, "reason": "This Mac has no battery"})"));
+              JSONValue::parse(R"({"present": false, "reason": "This computer has no battery"})"));
 }
 
 TEST(AppDataSourceOverview, DiskUsedSizeNeverGoesBelowZeroAndNeedsARootVolume) {
@@ -239,7 +239,7 @@ TEST(AppDataSourceOverview, RanksFiveAppsByCPUAndKeepsTheSnapshotOrderOfEqualOne
               (std::vector<std::string>{"Firefox", "Slack", "Mail", "Terminal", "Music"}));
     EXPECT_EQ(member((*topCPU.arrayValue())[1], "cpu_percent"), JSONValue(12.3));
     EXPECT_EQ(member(overview, "top_energy"),
-              AppDataSource::missing("per-process energy is not reported on this Mac"));
+              AppDataSource::missing("per-process energy is not reported on this computer"));
 
     fixture.snapshot.apps.clear();
     EXPECT_EQ(member(fixture.source()->systemOverview({}), "top_cpu"), JSONValue::array({}));
