@@ -146,7 +146,7 @@ TEST_F(SysHelperProgram, WrongVerbsAndArgumentsAreUsageErrors) {
     const std::string usage =
         "kestrin-syshelper: scan | quarantine <stamp> <path>... | restore <stamp> <path> | "
         "restore-all | purge <stamp> <path> | delete-snapshot <name> | empty-quarantine\n";
-    const std::string snapshots = "only Time Machine local snapshots can be deleted\n";
+    const std::string snapshots = "only local snapshots can be deleted\n";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{}, usage},
         {{"Scan"}, usage},
