@@ -2,7 +2,9 @@
 
 #include "OrvaneAssistantData/NoStorageProvider.hpp"
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
+#include "OrvaneCharge/ChargeDaemonDigest.hpp"
 #include "OrvaneCore/Database/Database.hpp"
+#include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
 #include "OrvaneMetrics/Capability/CapabilityProbe.hpp"
 #include "Platform/StartedProgram.hpp"
 
@@ -18,8 +20,12 @@ ChargeControlManager chargeManager() {
     const auto started = platform::startedProgramPath();
     auto paths = ChargeControlPaths::standard(
         started ? ChargeControlPaths::bundledDaemonBeside(*started) : std::filesystem::path());
+    // The hardware gate here is the battery's own charge control, not the processor.
+    ChargeControlManager::Settings settings;
+    settings.daemonDigest = std::string(builtChargeDaemonDigest());
     return ChargeControlManager(std::move(paths), std::make_shared<AppleScriptPrivilegedRunner>(),
-                                nullptr, hardware.isAppleSilicon, hardware.hasBattery);
+                                nullptr, BatteryRegistry::offersChargeControl(),
+                                hardware.hasBattery, systemClock(), std::move(settings));
 }
 
 EnginePair makeEngine() {

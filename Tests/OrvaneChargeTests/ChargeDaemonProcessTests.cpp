@@ -151,7 +151,7 @@ TEST_F(ChargeDaemonProcessTest, EachVerbEndsWithItsStatus) {
         std::string errors;
     };
     const std::vector<Case> cases{
-        {{"probe"}, false, 1, "cannot open AppleSMC\n"},
+        {{"probe"}, false, 1, "cannot open the battery's charge controls\n"},
         {{"frobnicate"}, true, 2, "usage: kestrin-charged [probe [--json] | release | selftest]\n"},
         {{"probe", "--json"}, true, 0, ""},
         {{"release"}, true, 0, ""},

@@ -54,6 +54,13 @@ std::optional<int> BatteryRegistry::chargeLimitPercent(const fs::path& root) {
     return static_cast<int>(*limit);
 }
 
+bool BatteryRegistry::offersChargeControl(const fs::path& root) {
+    const auto folder = batteryFolder(root);
+    std::error_code error;
+    return folder && (fs::exists(*folder / "charge_control_end_threshold", error) ||
+                      fs::exists(*folder / "charge_behaviour", error));
+}
+
 std::optional<JSONValue> BatteryRegistry::properties(const fs::path& root) {
     auto folder = batteryFolder(root);
     if (!folder) {
