@@ -50,8 +50,12 @@ JSONValue topCPU(const SystemSnapshot& snapshot) {
         if (list.size() == rankedApps) {
             break;
         }
-        list.push_back(JSONValue::object(
-            {{"name", app->name}, {"cpu_percent", AppDataSource::rounded(app->cpuPercent, 1)}}));
+        // Before a second process sample there is no share: absent, not 0.
+        list.push_back(
+            JSONValue::object({{"name", app->name},
+                               {"cpu_percent", hasProcessorShare(snapshot, *app)
+                                                   ? AppDataSource::rounded(app->cpuPercent, 1)
+                                                   : AppDataSource::missing("not measured yet")}}));
     }
     return list;
 }

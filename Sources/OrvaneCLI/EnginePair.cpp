@@ -28,11 +28,19 @@ ChargeControlManager chargeManager() {
                                 hardware.hasBattery, systemClock(), std::move(settings));
 }
 
-EnginePair makeEngine() {
+MetricsEngineConfiguration shortRunConfiguration() {
+    MetricsEngineConfiguration configuration;
+    configuration.foregroundInterval = 1;
+    configuration.backgroundInterval = 1;
+    configuration.processInterval = 1;
+    return configuration;
+}
+
+EnginePair makeEngine(const MetricsEngineConfiguration& configuration) {
     const auto db = Database::inMemory();
     auto series = std::make_shared<TimeSeriesStore>(db);
     auto alerts = std::make_shared<AlertStore>(db);
-    auto engine = std::make_shared<MetricsEngine>(series, alerts, MetricsEngineConfiguration{});
+    auto engine = std::make_shared<MetricsEngine>(series, alerts, configuration);
     auto data = std::make_shared<AppDataSource>(engine, series, alerts,
                                                 std::make_unique<NoStorageProvider>());
     auto capabilities = CapabilityProbe::probe(/*readUndocumentedSensors=*/true, std::nullopt);

@@ -233,6 +233,7 @@ TEST(AppDataSourceOverview, RanksFiveAppsByCPUAndKeepsTheSnapshotOrderOfEqualOne
         DataSourceFixture::app("Slack", 12.25), DataSourceFixture::app("Files", 5),
         DataSourceFixture::app("Editor", 1),
     };
+    fixture.measureApps();
     const auto overview = fixture.source()->systemOverview({});
     const auto& topCPU = member(overview, "top_cpu");
     EXPECT_EQ(names(topCPU),
@@ -240,6 +241,12 @@ TEST(AppDataSourceOverview, RanksFiveAppsByCPUAndKeepsTheSnapshotOrderOfEqualOne
     EXPECT_EQ(member((*topCPU.arrayValue())[1], "cpu_percent"), JSONValue(12.3));
     EXPECT_EQ(member(overview, "top_energy"),
               AppDataSource::missing("per-process energy is not reported on this computer"));
+
+    // After one process sample nothing has a share yet: not 0, but not measured.
+    fixture.snapshot.processes.clear();
+    const auto first = member(fixture.source()->systemOverview({}), "top_cpu");
+    EXPECT_EQ(member((*first.arrayValue())[0], "cpu_percent"),
+              AppDataSource::missing("not measured yet"));
 
     fixture.snapshot.apps.clear();
     EXPECT_EQ(member(fixture.source()->systemOverview({}), "top_cpu"), JSONValue::array({}));
