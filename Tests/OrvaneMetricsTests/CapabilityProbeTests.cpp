@@ -97,6 +97,10 @@ TEST(CapabilityProbe, RowsOfAFixtureMachine) {
     EXPECT_EQ(report[CapabilityID::chargeLimitNative].level, Level::supported);
     EXPECT_NE(report[CapabilityID::chargeLimitNative].detail.find("80 %"), std::string::npos);
     EXPECT_EQ(report[CapabilityID::perProcessEnergy].level, Level::unsupported);
+    // It promises only what is shown: no wake-up counts exist here.
+    EXPECT_EQ(report[CapabilityID::perProcessEnergy].detail,
+              "The kernel does not populate per-process energy on this computer. CPU time is "
+              "shown instead.");
     EXPECT_EQ(report[CapabilityID::perProcessNetwork].level, Level::unsupported);
     EXPECT_EQ(report[CapabilityID::fullDiskAccess].detail, "Full Disk Access is granted.");
     EXPECT_EQ(report[CapabilityID::localModelMetal].level, Level::unsupported);
