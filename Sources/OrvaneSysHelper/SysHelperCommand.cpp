@@ -50,7 +50,7 @@ public:
 
     int serve() {
         if (!isRoot()) {
-            return fail("serve needs to run as root (it is started by launchd)", notRoot);
+            return fail("serve needs to run as root (it is started by systemd)", notRoot);
         }
         // 0 only after a stop, which never comes; socketFailed when the socket cannot be set up.
         return Helper::serve(
