@@ -24,6 +24,9 @@ FileDescriptor stopSignals() {
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
+    // A hang-up (a closed terminal, a stray "kill -HUP") must not end the daemon by the
+    // signal's default, with the adapter left discharging.
+    sigaddset(&signals, SIGHUP);
     if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0) {
         return FileDescriptor();
     }
