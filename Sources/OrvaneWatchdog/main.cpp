@@ -1,7 +1,9 @@
 // kestrin-watchdog <policy-state.json> <app pid>: waits until the application ends, or until
 // it is told to stop, then undoes the process policies the state file still lists.
 
+#include "OrvaneMetrics/Policies/PolicyOwnerLock.hpp"
 #include "OrvaneMetrics/Policies/PolicyReverter.hpp"
+#include "OrvaneMetrics/Policies/PolicyStateFile.hpp"
 #include "Platform/ProcessHandle.hpp"
 #include "Platform/WholeNumber.hpp"
 
@@ -73,6 +75,14 @@ int main(int argc, char** argv) {
     }
     const int signals = blockStopSignals();
     waitForExitOrSignal(parsePID(argv[2]), signals);
+    // Once the application is gone its lock is free: holding it keeps a recovery off the same
+    // file meanwhile, and the lock file goes with the state file. Told to stop while the
+    // application still holds it, the watchdog reverts all the same and leaves the lock.
+    const auto lock =
+        orvane::PolicyOwnerLock::tryAcquire(orvane::PolicyStateFile::lockPath(argv[1]));
     orvane::PolicyReverter::revert(argv[1]);
+    if (lock) {
+        lock->removeFile();
+    }
     return 0;
 }

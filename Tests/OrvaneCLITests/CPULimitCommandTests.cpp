@@ -152,13 +152,60 @@ TEST_P(CPULimitRunTest, AStopSignalRevertsEveryThrottle) {
     EXPECT_EQ(governor.termination(), platform::Termination::exited(0)) << output.standardError;
     EXPECT_EQ(output.standardError, "enforcing 1 CPU limit(s); Ctrl-C releases everything\n");
     EXPECT_NE(processState(busy.pid()), 'T');
+    // Neither the state file nor its lock outlives the run.
     for (const auto& entry : std::filesystem::directory_iterator(session.dataFolder())) {
         EXPECT_NE(entry.path().extension(), ".json") << entry.path();
+        EXPECT_NE(entry.path().extension(), ".lock") << entry.path();
     }
     busy.kill();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CPULimitRunTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+// Killed outright while the busy process is stopped, the run cannot continue it itself: the
+// watchdog it started beside it does, and removes the state file and its lock.
+TEST(CPULimitRunKillTest, AKilledRunLeavesNoProcessStopped) {
+    KestrinSession session;
+    const std::string name = "kburn" + std::to_string(::getpid() % 100000) + "k";
+    const auto burner = session.root().path() / name;
+    std::filesystem::copy_file("/usr/bin/yes", burner);
+    ASSERT_EQ(session.run({"cpu-limit", "set", name, "5"}).status, 0);
+
+    platform::LaunchOptions quiet;
+    quiet.standardOutput = platform::Redirection::nullDevice();
+    quiet.standardError = platform::Redirection::nullDevice();
+    platform::ChildProcess busy(burner, {}, quiet);
+    platform::LaunchOptions options;
+    options.environment = session.environment();
+    options.standardOutput = platform::Redirection::nullDevice();
+    platform::ChildProcess governor(KESTRIN_EXECUTABLE, {"cpu-limit", "run"}, options);
+
+    auto deadline = platform::deadlineAfter(std::chrono::minutes(2));
+    while (processState(busy.pid()) != 'T' && std::chrono::steady_clock::now() < deadline &&
+           governor.isRunning()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(processState(busy.pid()), 'T') << "the governor never throttled the busy process";
+    governor.kill();
+    governor.waitFor(std::chrono::minutes(1));
+
+    const auto leftovers = [&] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(session.dataFolder())) {
+            const auto extension = entry.path().extension();
+            count += extension == ".json" || extension == ".lock" ? 1 : 0;
+        }
+        return count;
+    };
+    deadline = platform::deadlineAfter(std::chrono::seconds(30));
+    while ((processState(busy.pid()) == 'T' || leftovers() > 0) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_NE(processState(busy.pid()), 'T');
+    EXPECT_EQ(leftovers(), 0);
+    busy.kill();
+}
 
 } // namespace
 } // namespace orvane::testing
