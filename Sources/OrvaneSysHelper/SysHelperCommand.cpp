@@ -6,13 +6,11 @@
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 #include "Platform/ChildProcess.hpp"
-#include "Platform/FileDescriptor.hpp"
+#include "Platform/StopSignals.hpp"
 
 #include <chrono>
-#include <csignal>
 #include <exception>
 #include <string_view>
-#include <sys/signalfd.h>
 #include <unistd.h>
 #include <utility>
 
@@ -38,20 +36,6 @@ constexpr std::int64_t scanEntryBudget = 3'000'000;
 // Deleting a snapshot takes seconds; a tool that hangs still ends the run.
 constexpr auto snapshotToolTimeout = std::chrono::minutes(10);
 
-// SIGTERM, SIGINT and SIGHUP, blocked so that they no longer end the process by their
-// default, and readable from the descriptor instead; an invalid descriptor when that fails.
-platform::FileDescriptor blockedStopSignals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGHUP);
-    if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0) {
-        return platform::FileDescriptor();
-    }
-    return platform::FileDescriptor(::signalfd(-1, &signals, SFD_CLOEXEC));
-}
-
 // One verb's run: its arguments after the verb and where it writes.
 class Run {
 public:
@@ -71,7 +55,7 @@ public:
         }
         // The service manager stops the helper with SIGTERM; it then ends with 0 and takes its
         // socket with it, after the request under way. 71 when the socket cannot be set up.
-        const platform::FileDescriptor stopSignals = blockedStopSignals();
+        const platform::FileDescriptor stopSignals = platform::blockStopSignals();
         return Helper::serve(
             root_ + Helper::socketPath(), root_, Helper::Authorize(&Helper::isAdministrator),
             [] { return false; }, Helper::Actions::under(root_), Helper::connectionTimeout,

@@ -49,6 +49,15 @@ public:
             << "the child did not reach its crash point";
     }
 
+    // Moves `path` into the quarantine in a child killed after the rename, at the batch
+    // folder's sync: the item lies in the quarantine while its row still says planned.
+    void moveKilledAfterItsRename(const std::string& path) const {
+        crashWhile({CrashPoint::Call::fsync, 2}, [&](CleanupExecutor& executor) {
+            const auto targets = std::vector<ActionTarget>{target(path)};
+            executor.quarantine(targets, confirmed(targets));
+        });
+    }
+
     // Moves `path` into the quarantine as the tool's `remove` does, in this process.
     void quarantine(const std::string& path) const {
         auto executor = open(std::nullopt);

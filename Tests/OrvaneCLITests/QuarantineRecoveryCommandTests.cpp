@@ -51,11 +51,7 @@ TEST_P(AnInterruptedMove, IsSettledByTheNextCommandAndRestorable) {
     const KestrinSession session;
     const std::string victim = makeVictim(session, 20);
     const InterruptedQuarantine quarantine(session);
-    // The first sync after the rename: the batch folder's.
-    quarantine.crashWhile({CrashPoint::Call::fsync, 2}, [&](CleanupExecutor& executor) {
-        const auto targets = std::vector<ActionTarget>{InterruptedQuarantine::target(victim)};
-        executor.quarantine(targets, InterruptedQuarantine::confirmed(targets));
-    });
+    quarantine.moveKilledAfterItsRename(victim);
     ASSERT_FALSE(std::filesystem::exists(victim));
 
     auto arguments = GetParam().arguments;
@@ -142,10 +138,7 @@ TEST(UninstallAfterAnInterruption, PutsBackWhatRecoveryFindsAndRefusesWhatItCann
     const KestrinSession session;
     const std::string victim = makeVictim(session, 20);
     const InterruptedQuarantine quarantine(session);
-    quarantine.crashWhile({CrashPoint::Call::fsync, 2}, [&](CleanupExecutor& executor) {
-        const auto targets = std::vector<ActionTarget>{InterruptedQuarantine::target(victim)};
-        executor.quarantine(targets, InterruptedQuarantine::confirmed(targets));
-    });
+    quarantine.moveKilledAfterItsRename(victim);
     // Something of the user's in a batch folder that no journal row names.
     const std::string stray =
         session.dataFolder() + "/Quarantine/2026-01-01T000000Z-ABCDEF/9-notes";

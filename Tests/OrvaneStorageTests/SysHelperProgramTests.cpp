@@ -114,6 +114,26 @@ protected:
     }
     std::string serviceManagerLog() const { return readText(root / "systemctl.log"); }
 
+    // The helper started as the service, on this root.
+    platform::ChildProcess serving() const {
+        platform::LaunchOptions options;
+        options.environment = environment();
+        return platform::ChildProcess(program(), {"serve"}, options);
+    }
+    // The answer to a ping once the helper listens on `socket`; none when it never does.
+    static std::optional<SystemHelperService::Response> firstAnswer(platform::ChildProcess& helper,
+                                                                    const std::string& socket) {
+        std::optional<SystemHelperService::Response> answer;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!answer && helper.isRunning() && std::chrono::steady_clock::now() < deadline) {
+            answer = SystemHelperService::send({.cmd = "ping"}, socket, 5, true);
+            if (!answer) {
+                std::this_thread::sleep_for(5ms); // until it listens
+            }
+        }
+        return answer;
+    }
+
     TemporaryFolder root;
     // The root the helper runs on: the scratch folder unless a test picks a volume.
     std::string systemRoot = root.string();
@@ -335,18 +355,8 @@ TEST_F(SysHelperProgram, ServeAnswersTheClientOnTheSocketBelowTheRoot) {
     put("/etc/systemd/system/vendor-agent.service");
     root.makeFolder("run/kestrin");
     const std::string socket = root.string() + SystemHelperService::socketPath();
-    platform::LaunchOptions options;
-    options.environment = environment();
-    platform::ChildProcess helper(program(), {"serve"}, options);
-
-    std::optional<SystemHelperService::Response> answer;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!answer && helper.isRunning() && std::chrono::steady_clock::now() < deadline) {
-        answer = SystemHelperService::send({.cmd = "ping"}, socket, 5, true);
-        if (!answer) {
-            std::this_thread::sleep_for(5ms); // until it listens
-        }
-    }
+    platform::ChildProcess helper = serving();
+    const auto answer = firstAnswer(helper, socket);
     ASSERT_TRUE(answer) << "the helper did not answer";
     EXPECT_EQ(answer->version, SystemHelperService::protocolVersion);
 
@@ -371,18 +381,8 @@ TEST_F(SysHelperProgram, AStopSignalEndsServeWithStatus0AndRemovesTheSocket) {
     const std::string socket = root.string() + SystemHelperService::socketPath();
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
-        platform::LaunchOptions options;
-        options.environment = environment();
-        platform::ChildProcess helper(program(), {"serve"}, options);
-        std::optional<SystemHelperService::Response> answer;
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (!answer && helper.isRunning() && std::chrono::steady_clock::now() < deadline) {
-            answer = SystemHelperService::send({.cmd = "ping"}, socket, 5, true);
-            if (!answer) {
-                std::this_thread::sleep_for(5ms); // until it listens
-            }
-        }
-        ASSERT_TRUE(answer) << "the helper did not answer";
+        platform::ChildProcess helper = serving();
+        ASSERT_TRUE(firstAnswer(helper, socket)) << "the helper did not answer";
 
         ASSERT_EQ(::kill(helper.pid(), signal), 0);
         helper.waitFor(60s);
