@@ -33,7 +33,10 @@ AgentContext AgentContext::make() {
     context.graph = basis.graph;
     context.planner = basis.planner;
 
-    SafetyPolicy policy(context.home, std::nullopt, context.paths.root.string());
+    basis.policy = std::make_shared<const SafetyPolicy>(context.home, std::nullopt,
+                                                        context.paths.root.string());
+    context.policy = basis.policy;
+    SafetyPolicy policy = *basis.policy;
     auto graph = context.graph;
     SafetyValidator::Services services;
     services.ownership = [graph] { return graph; };
@@ -60,7 +63,8 @@ std::vector<ModelCandidate> AgentContext::candidates(bool duplicates) const {
                                .graph = graph,
                                .activity = nullptr,
                                .planner = planner,
-                               .removals = std::make_shared<SystemData::RemovalChecker>("")};
+                               .removals = std::make_shared<SystemData::RemovalChecker>(""),
+                               .policy = policy};
     const CandidateGathering gathering(basis);
     return gathering.joined(gathering.gather(duplicates));
 }

@@ -8,6 +8,7 @@
 #include "OrvaneStorage/Planner/CleanupPlanner.hpp"
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
+#include "OrvaneStorage/Safety/SafetyPolicy.hpp"
 #include "OrvaneStorage/Verdicts/ModelCandidate.hpp"
 #include "OrvaneStorage/Verdicts/ModelVerdictStore.hpp"
 
@@ -28,6 +29,8 @@ struct AgentContext {
     std::shared_ptr<const RuleEngine> rules;
     std::shared_ptr<const CleanupPlanner> planner;
     std::shared_ptr<const OwnershipGraph> graph;
+    // The home folder's safety policy; what it always refuses is never a candidate.
+    std::shared_ptr<const SafetyPolicy> policy;
     std::shared_ptr<ModelVerdictStore> verdicts;
     std::shared_ptr<CleanupExecutor> executor;
     // The running user's home folder.

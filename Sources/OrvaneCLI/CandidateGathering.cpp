@@ -1,5 +1,6 @@
 #include "OrvaneCLI/CandidateGathering.hpp"
 
+#include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneStorage/Duplicates/DuplicateFinder.hpp"
 #include "OrvaneStorage/Evidence/ApplicationLastUsed.hpp"
 #include "OrvaneStorage/Evidence/ExtraCandidateSources.hpp"
@@ -43,6 +44,8 @@ CandidateBasis CandidateBasis::make(std::string home, std::shared_ptr<StorageInd
     basis.planner =
         std::make_shared<const CleanupPlanner>(basis.index, basis.rules, basis.activity);
     basis.removals = std::make_shared<SystemData::RemovalChecker>("");
+    basis.policy = std::make_shared<const SafetyPolicy>(basis.home, std::nullopt,
+                                                        AppPaths::defaultPaths().root.string());
     return basis;
 }
 
@@ -63,6 +66,7 @@ std::vector<ModelCandidate> CandidateGathering::modelCandidates() const {
             .skipProbing = {},
             .ownerUID = {},
             .removals = basis_.removals.get(),
+            .policy = basis_.policy.get(),
         });
 }
 

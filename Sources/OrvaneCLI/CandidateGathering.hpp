@@ -7,6 +7,7 @@
 #include "OrvaneStorage/Planner/CleanupPlanner.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "OrvaneStorage/Rules/RulePack.hpp"
+#include "OrvaneStorage/Safety/SafetyPolicy.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "OrvaneStorage/Verdicts/ModelCandidate.hpp"
 
@@ -29,9 +30,12 @@ struct CandidateBasis {
     // The system's removal checks, shared by every source so that the package lists are
     // read once per basis; null lets each source read them itself.
     std::shared_ptr<SystemData::RemovalChecker> removals;
+    // What is always refused by its path alone is not offered; null offers it.
+    std::shared_ptr<const SafetyPolicy> policy;
 
     // The built-in rules plus `extraPacks`, the inventory of `home` with the default
-    // folders, and the planner over `index` with the live process activity. Never fails:
+    // folders, the planner over `index` with the live process activity, and the safety
+    // policy of `home` with the tool's default data folder. Never fails:
     // an incomplete inventory gives a smaller graph.
     static CandidateBasis make(std::string home, std::shared_ptr<StorageIndex> index,
                                std::vector<RulePack> extraPacks = {});

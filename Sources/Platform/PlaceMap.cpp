@@ -112,6 +112,9 @@ PlaceMap::PlaceMap(std::string_view home, const Environment& environment)
     if (const auto text = readSmallFile(joined(config, "user-dirs.dirs"))) {
         user = userFolders(*text, home_);
     }
+    const auto appSupport = [&](std::string_view name) {
+        return joined(home_, "Library/Application Support/" + std::string(name));
+    };
     const auto userFolder = [&](std::string_view name, std::string_view macName,
                                 std::string_view linuxName) {
         return Entry{joined(home_, macName), {lookUp(user, name, joined(home_, linuxName))}};
@@ -123,7 +126,8 @@ PlaceMap::PlaceMap(std::string_view home, const Environment& environment)
         // System-wide.
         {"/Applications",
          {"/usr/share/applications", "/usr/local/share/applications",
-          "/var/lib/flatpak/exports/share/applications", joined(data, "applications"),
+          "/var/lib/flatpak/exports/share/applications",
+          joined(data, "flatpak/exports/share/applications"), joined(data, "applications"),
           "/var/lib/snapd/desktop/applications", "/opt"}},
         {"/Library/Caches", {"/var/cache"}},
         {"/Library/Logs", {"/var/log"}},
@@ -158,6 +162,38 @@ PlaceMap::PlaceMap(std::string_view home, const Environment& environment)
         {joined(home_, "Library/Containers"), {joined(home_, ".var/app")}},
         {joined(home_, "Library/LaunchAgents"),
          {joined(config, "systemd/user"), joined(config, "autostart")}},
+        // The keyrings: GNOME's and KDE's secret stores, pass, and the NSS certificate and
+        // key database that browsers and mail clients share.
+        {joined(home_, "Library/Keychains"),
+         {joined(data, "keyrings"), joined(home_, ".password-store"), joined(home_, ".pki"),
+          joined(data, "kwalletd")}},
+        // Browser profiles, which the programs keep under their own names here, also where
+        // they are installed as flatpak or snap packages. Thunderbird keeps the same Mozilla
+        // profile (logins, keys, cookies) beside its mail.
+        {appSupport("Firefox"),
+         {joined(home_, ".mozilla"), joined(home_, ".thunderbird"),
+          joined(home_, ".var/app/org.mozilla.firefox/.mozilla"),
+          joined(home_, ".var/app/org.mozilla.Thunderbird/.thunderbird"),
+          joined(home_, "snap/firefox/common/.mozilla"),
+          joined(home_, "snap/thunderbird/common/.thunderbird")}},
+        {appSupport("Google/Chrome*"),
+         {joined(config, "google-chrome*"),
+          joined(home_, ".var/app/com.google.Chrome/config/google-chrome")}},
+        {appSupport("Microsoft Edge*"),
+         {joined(config, "microsoft-edge*"),
+          joined(home_, ".var/app/com.microsoft.Edge/config/microsoft-edge")}},
+        {appSupport("com.operasoftware.Opera*"),
+         {joined(config, "opera*"), joined(home_, "snap/opera/*/.config/opera")}},
+        {appSupport("Vivaldi"), {joined(config, "vivaldi*")}},
+        {appSupport("Chromium"),
+         {joined(config, "chromium"), joined(home_, "snap/chromium/common/chromium"),
+          joined(home_, ".var/app/org.chromium.Chromium/config/chromium")}},
+        {appSupport("BraveSoftware"),
+         {joined(config, "BraveSoftware"),
+          joined(home_, ".var/app/com.brave.Browser/config/BraveSoftware"),
+          joined(home_, "snap/brave/*/.config/BraveSoftware")}},
+        {appSupport("zen"),
+         {joined(home_, ".zen"), joined(home_, ".var/app/app.zen_browser.zen/.zen")}},
         userFolder("DESKTOP", "Desktop", "Desktop"),
         userFolder("DOCUMENTS", "Documents", "Documents"),
         userFolder("DOWNLOAD", "Downloads", "Downloads"),

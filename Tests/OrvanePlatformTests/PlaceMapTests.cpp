@@ -38,6 +38,14 @@ TEST(PlaceMap, DefaultPlacesOfAHomeWithoutVariables) {
         {"/home/me/Library/LaunchAgents",
          {"/home/me/.config/systemd/user", "/home/me/.config/autostart"}},
         {"/home/me/Movies", {"/home/me/Videos"}},
+        {"/home/me/Library/Keychains",
+         {"/home/me/.local/share/keyrings", "/home/me/.password-store", "/home/me/.pki",
+          "/home/me/.local/share/kwalletd"}},
+        // Browser profiles under the programs' own names, not the mechanical mapping.
+        {"/home/me/Library/Application Support/Google/Chrome*",
+         {"/home/me/.config/google-chrome*",
+          "/home/me/.var/app/com.google.Chrome/config/google-chrome"}},
+        {"/home/me/Library/Application Support/Vivaldi", {"/home/me/.config/vivaldi*"}},
         {"/home/me/Desktop", {"/home/me/Desktop"}},
         {"/home/me/Library/Caches/*/Cache", {"/home/me/.cache/*/Cache"}},
         {"/Library/Caches", {"/var/cache"}},
@@ -67,8 +75,9 @@ TEST(PlaceMap, DefaultPlacesOfAHomeWithoutVariables) {
         EXPECT_EQ(map.linuxPlaces(c.macPlace), c.linux) << c.macPlace;
     }
     const Strings applications = map.linuxPlaces("/Applications");
-    ASSERT_EQ(applications.size(), 6U);
-    EXPECT_EQ(applications[3], "/home/me/.local/share/applications");
+    ASSERT_EQ(applications.size(), 7U);
+    EXPECT_EQ(applications[3], "/home/me/.local/share/flatpak/exports/share/applications");
+    EXPECT_EQ(applications[4], "/home/me/.local/share/applications");
     EXPECT_EQ(applications.back(), "/opt");
 }
 

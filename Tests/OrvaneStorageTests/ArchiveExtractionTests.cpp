@@ -139,6 +139,22 @@ TEST(ArchiveExtraction, UnsafeEntryPathsFailTheWholePreparation) {
     }
 }
 
+TEST(ArchiveExtraction, ANulInAnEntryPathIsUnsafeAndShownEscaped) {
+    // Listed in the table of contents too, so that only the NUL can refuse it.
+    const std::vector<CraftedEntry> entries = {
+        {"R", EntryType::directory},
+        {std::string("R/a\0b", 5), EntryType::regularFile, "data"},
+    };
+    ArchiveHome home;
+    testing::writeCraftedArchive(home / "R.zrk", "R", entries);
+    EXPECT_EQ(Zrk::readManifest(home / "R.zrk").entries[1].p, std::string("R/a\0b", 5));
+    EXPECT_EQ(preparationError(home / "R.zrk"),
+              "Extracting failed: the archive contains an unsafe path (R/a\\0b). Nothing was "
+              "changed.");
+    EXPECT_TRUE(home.workingFolders().empty());
+    EXPECT_FALSE(isThere(home / "R"));
+}
+
 TEST(ArchiveExtraction, NothingIsWrittenThroughAnArchivedLink) {
     ArchiveHome home;
     home.folder.makeFolder("outside");

@@ -119,13 +119,15 @@ TEST(ArchiveVerification, AFileTheWriterPickedUpAppearsAndOneItNeverSawIsMissing
     item.pack(manifest);
     EXPECT_EQ(item.verify(manifest), framed("“Docs/new.txt” appeared while it was being archived"));
 
+    // Listed in the table of contents, but never written.
     Item other;
     auto withGhost = other.manifest();
-    other.pack(withGhost);
     withGhost.entries.push_back({"Docs/ghost", ZrkArchive::Manifest::Kind::file, 1, 0});
+    other.pack(withGhost);
     EXPECT_EQ(other.verify(withGhost),
               "“Docs/ghost” is missing from the archive (1 item in all), so nothing was removed.");
     withGhost.entries.push_back({"Docs/ghost 2", ZrkArchive::Manifest::Kind::folder, 0, 0});
+    other.pack(withGhost);
     const std::string two = other.verify(withGhost);
     EXPECT_TRUE(
         two.ends_with(" is missing from the archive (2 items in all), so nothing was removed."))

@@ -208,5 +208,56 @@ TEST(DefaultRulePack, VerdictsOnALinuxHome) {
     EXPECT_EQ(engine.protectedInside(home + "/tool", true, 4, 20000), std::nullopt);
 }
 
+// What a Linux user keeps in the places of the protected rules: browser and mail profiles
+// under the programs' own names (also as flatpak or snap packages) and the keyrings. Each is
+// protected, the profile root and what lies deep inside it, and a folder that holds one names
+// it.
+TEST(DefaultRulePack, LinuxProfilesAndKeyringsAreProtected) {
+    const testing::TemporaryFolder folder;
+    const std::string home = std::filesystem::canonical(folder.path()).string();
+    struct Case {
+        const char* path;
+        const char* rule;
+    };
+    const Case cases[] = {
+        {".mozilla", "protected.browser-profiles"},
+        {".mozilla/firefox/abc.default-release/logins.json", "protected.browser-profiles"},
+        {".thunderbird/xyz.default/key4.db", "protected.browser-profiles"},
+        {".config/google-chrome", "protected.browser-profiles"},
+        {".config/google-chrome-beta/Default/Login Data", "protected.browser-profiles"},
+        {".config/chromium/Default/Cookies", "protected.browser-profiles"},
+        {".config/BraveSoftware/Brave-Browser", "protected.browser-profiles"},
+        {".config/microsoft-edge/Default", "protected.browser-profiles"},
+        {".config/vivaldi-snapshot", "protected.browser-profiles"},
+        {".config/opera-beta", "protected.browser-profiles"},
+        {".zen", "protected.browser-profiles"},
+        {".var/app/org.mozilla.firefox/.mozilla/firefox", "protected.browser-profiles"},
+        {"snap/firefox/common/.mozilla", "protected.browser-profiles"},
+        {"snap/chromium/common/chromium/Default", "protected.browser-profiles"},
+        {".local/share/keyrings/login.keyring", "protected.credentials"},
+        {".local/share/kwalletd/kdewallet.kwl", "protected.credentials"},
+        {".password-store/mail.gpg", "protected.credentials"},
+        {".pki/nssdb", "protected.credentials"},
+        {".config/1Password", "protected.credentials"},
+    };
+    for (const Case& c : cases) {
+        const Classification verdict = RuleEngine(home).classify(home + "/" + c.path);
+        EXPECT_EQ(verdict.ruleID, std::optional<std::string>(c.rule)) << c.path;
+        EXPECT_EQ(verdict.risk, RiskLevel::protected_) << c.path;
+    }
+
+    folder.makeFolder(".var/app/org.mozilla.firefox/.mozilla/firefox");
+    folder.makeFolder(".var/app/org.mozilla.firefox/cache");
+    folder.makeFolder(".local/share/keyrings");
+    const RuleEngine engine(home);
+    EXPECT_EQ(engine.protectedInside(home + "/.var/app", false, 4, 20000),
+              "Browser profiles (history, logins, sessions) "
+              "(~/.var/app/org.mozilla.firefox/.mozilla)");
+    EXPECT_EQ(engine.protectedInside(home + "/.local/share", false, 4, 20000),
+              "Credentials and keys (~/.local/share/keyrings)");
+    // The mechanical mapping of the macOS places no longer stands in for them.
+    EXPECT_EQ(engine.classify(home + "/.config/Google/Chrome").ruleID, "mac.app-support");
+}
+
 } // namespace
 } // namespace orvane

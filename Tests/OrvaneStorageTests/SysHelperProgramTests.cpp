@@ -296,6 +296,23 @@ TEST_F(SysHelperProgram, RestoreAllCountsWhatCameBackAndNamesWhatDidNot) {
     EXPECT_EQ(SystemData::manifest(root.string(), SystemData::quarantineRoot()).size(), 1u);
 }
 
+TEST_F(SysHelperProgram, ANameThatIsNotUTF8IsRestoredAndRestoredAllByteForByte) {
+    const std::string bad = "/var/cache/bad\xFF";
+    put(bad + "/blob");
+    const Outcome moved = run({"quarantine", stamp, bad});
+    ASSERT_EQ(moved.status, 0) << moved;
+    // The reply names the item so that it can be found again.
+    EXPECT_EQ(
+        JSONValue::parse(moved.output).decode<std::vector<SystemHelperService::MoveResult>>(),
+        (std::vector<SystemHelperService::MoveResult>{{.path = bad, .movedTo = quarantined(bad)}}));
+    EXPECT_EQ(run({"restore", stamp, bad}), (Outcome{0, "{\"restored\":true}\n", ""}));
+    EXPECT_TRUE(std::filesystem::exists(root / (bad.substr(1) + "/blob")));
+
+    ASSERT_EQ(run({"quarantine", stamp, bad}).status, 0);
+    EXPECT_EQ(run({"restore-all"}), (Outcome{0, "{\"failed\":[],\"restored\":1}\n", ""}));
+    EXPECT_TRUE(std::filesystem::exists(root / (bad.substr(1) + "/blob")));
+}
+
 TEST_F(SysHelperProgram, EmptyingFreesWhatTheQuarantineHeld) {
     EXPECT_EQ(run({"empty-quarantine"}), (Outcome{0, "{\"emptied_bytes\":0}\n", ""}));
     put("/var/log/a.log", 8192);

@@ -350,6 +350,9 @@ TEST(SystemDataScan, ListsItemsOfAtLeastTheMinimumInAreaAndNameOrder) {
     EXPECT_EQ(items[3].modifiedDays, 0);
     EXPECT_TRUE(items[0].isDirectory);
     EXPECT_TRUE(items[0].removable);
+    // Listed, but the product's own folder is never offered for removal.
+    EXPECT_EQ(items[5].path, "/var/lib/kestrin");
+    EXPECT_FALSE(items[5].removable);
 
     EXPECT_EQ(JSONValue::from(a).decode<Item>(), a);
     EXPECT_THROW(JSONValue::parse(R"({"path":"/x"})").decode<Item>(), JSONDecodingError);

@@ -371,6 +371,40 @@ TEST(SystemHelperService, RestorePurgeAndEmptyThroughTheSocket) {
     EXPECT_TRUE(scanned->items);
 }
 
+TEST(SystemHelperService, ANameThatIsNotUTF8TravelsTheSocketAndComesBack) {
+    const TemporaryFolder folder;
+    RunningHelper helper(folder);
+    const std::string stamp = "20260102-030405";
+    const std::string bad = "/var/cache/bad\xFF";
+    std::filesystem::create_directories(helper.root() + bad);
+    std::ofstream(helper.root() + bad + "/blob") << std::string(4096, 'x');
+    const auto destination = helper.root() + SystemData::quarantineRoot() + "/" + stamp + bad;
+
+    auto exchange = [&](Request request) { return send(request, helper.socket(), 5, false); };
+    const auto moved =
+        exchange({.cmd = "quarantine", .stamp = stamp, .paths = std::vector<std::string>{bad}});
+    ASSERT_TRUE(moved && moved->moved);
+    EXPECT_EQ(*moved->moved, (std::vector<MoveResult>{{.path = bad, .movedTo = destination}}));
+    EXPECT_TRUE(std::filesystem::exists(destination + "/blob"));
+    const auto listed = SystemData::manifest(helper.root(), SystemData::quarantineRoot());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].original, bad);
+
+    EXPECT_EQ(exchange({.cmd = "restore", .stamp = stamp, .path = bad}), Response::success());
+    EXPECT_TRUE(std::filesystem::exists(helper.root() + bad + "/blob"));
+    // Scanned items name it the same way.
+    const SystemData::Item item{.path = bad,
+                                .bytes = 4096,
+                                .files = 1,
+                                .modifiedDays = 0,
+                                .ownerUID = 0,
+                                .isDirectory = true,
+                                .area = "system-wide cache folder",
+                                .removable = true};
+    const Response scanned{.ok = true, .items = std::vector<SystemData::Item>{item}};
+    EXPECT_EQ(decodeResponse(encode(scanned)), scanned);
+}
+
 // A stand-in helper that answers every connection with the same bytes, or holds it open.
 class FakeHelper {
 public:

@@ -66,6 +66,11 @@ bool isValidUTF8(std::string_view bytes) {
     return true;
 }
 
+std::size_t validSequenceLengthAt(std::string_view bytes, std::size_t at) {
+    std::size_t consumed = 0;
+    return at < bytes.size() ? validSequenceLength(bytes, at, consumed) : 0;
+}
+
 std::string repairedUTF8(std::string_view bytes) {
     std::string result;
     result.reserve(bytes.size());

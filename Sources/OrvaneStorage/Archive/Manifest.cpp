@@ -1,5 +1,7 @@
 #include "OrvaneStorage/Archive/Manifest.hpp"
 
+#include "OrvaneCore/JSON/PathText.hpp"
+
 namespace orvane::ZrkArchive {
 
 JSONValue toJSON(Manifest::Kind kind) {
@@ -12,7 +14,7 @@ Manifest::Kind fromJSON(const JSONValue& value, std::type_identity<Manifest::Kin
 
 JSONValue toJSON(const Manifest::Entry& entry) {
     return JSONValue::object({
-        {"p", JSONValue::from(entry.p)},
+        {"p", PathText::json(entry.p)},
         {"t", JSONValue::from(entry.t)},
         {"s", JSONValue::from(entry.s)},
         {"m", JSONValue::from(entry.m)},
@@ -21,7 +23,7 @@ JSONValue toJSON(const Manifest::Entry& entry) {
 
 Manifest::Entry fromJSON(const JSONValue& value, std::type_identity<Manifest::Entry>) {
     return Manifest::Entry{
-        value.requiredMember<std::string>("p"),
+        PathText::requiredMember(value, "p"),
         value.requiredMember<Manifest::Kind>("t"),
         value.requiredMember<std::int64_t>("s"),
         value.requiredMember<double>("m"),
@@ -33,8 +35,8 @@ JSONValue toJSON(const Manifest& manifest) {
         {"format", JSONValue::from(manifest.format)},
         {"app", JSONValue::from(manifest.app)},
         {"created", JSONValue::from(manifest.created)},
-        {"root", JSONValue::from(manifest.root)},
-        {"originalPath", JSONValue::from(manifest.originalPath)},
+        {"root", PathText::json(manifest.root)},
+        {"originalPath", PathText::json(manifest.originalPath)},
         {"isFolder", JSONValue::from(manifest.isFolder)},
         {"files", JSONValue::from(manifest.files)},
         {"folders", JSONValue::from(manifest.folders)},
@@ -53,8 +55,8 @@ Manifest fromJSON(const JSONValue& value, std::type_identity<Manifest>) {
         throw JSONDecodingError("The member \"created\" is not an ISO 8601 date.");
     }
     manifest.created = *created;
-    manifest.root = value.requiredMember<std::string>("root");
-    manifest.originalPath = value.requiredMember<std::string>("originalPath");
+    manifest.root = PathText::requiredMember(value, "root");
+    manifest.originalPath = PathText::requiredMember(value, "originalPath");
     manifest.isFolder = value.requiredMember<bool>("isFolder");
     manifest.files = value.requiredMember<std::int64_t>("files");
     manifest.folders = value.requiredMember<std::int64_t>("folders");

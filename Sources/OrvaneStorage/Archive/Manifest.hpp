@@ -69,7 +69,8 @@ Manifest::Kind fromJSON(const JSONValue& value, std::type_identity<Manifest::Kin
 JSONValue toJSON(const Manifest::Entry& entry);
 Manifest::Entry fromJSON(const JSONValue& value, std::type_identity<Manifest::Entry>);
 // Every member is required; other members are ignored. `created` is read from ISO 8601 text
-// only, the form it is written in.
+// only, the form it is written in. Paths and the root keep their bytes (PathText), so a name
+// that is not UTF-8 comes back as the same name.
 JSONValue toJSON(const Manifest& manifest);
 Manifest fromJSON(const JSONValue& value, std::type_identity<Manifest>);
 

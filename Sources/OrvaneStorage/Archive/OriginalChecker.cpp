@@ -38,7 +38,7 @@ struct OriginalChecker::Hasher : archive_detail::Sha256Digest {};
 OriginalChecker::OriginalChecker(std::string parent, const Manifest& manifest,
                                  std::shared_ptr<CompressionStop> stop, Progress progress)
     : parent_(std::move(parent)), stop_(std::move(stop)), progress_(std::move(progress)),
-      total_(manifest.bytes), hasher_() {
+      written_(manifest), total_(manifest.bytes), hasher_() {
     try {
         hasher_ = std::make_unique<Hasher>();
     } catch (const std::runtime_error&) {
@@ -65,6 +65,7 @@ void OriginalChecker::writeHeader(const ArchiveHeader& header) {
         if (*path != manifestPath) {
             differ("the table of contents is not the first entry");
         }
+        readingTableOfContents_ = true;
     }
     current_ = *path;
     type_ = uint(header, "TYP").value_or(0);
@@ -73,8 +74,28 @@ void OriginalChecker::writeHeader(const ArchiveHeader& header) {
 }
 
 void OriginalChecker::writeBlob(FieldKey key, std::span<const std::uint8_t> bytes) {
-    if (key == FieldKeys::DAT) {
-        hasher_->add(bytes);
+    if (key != FieldKeys::DAT) {
+        return;
+    }
+    if (readingTableOfContents_) {
+        if (tableOfContents_.size() + bytes.size() > largestManifestSize) {
+            differ("the table of contents reads back differently");
+        }
+        tableOfContents_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return;
+    }
+    hasher_->add(bytes);
+}
+
+void OriginalChecker::checkTableOfContents() {
+    std::optional<Manifest> readBack;
+    try {
+        readBack = JSONValue::parse(tableOfContents_).decode<Manifest>();
+    } catch (const JSONError&) {
+    }
+    tableOfContents_.clear();
+    if (readBack != written_) {
+        differ("the table of contents reads back differently");
     }
 }
 
@@ -112,6 +133,11 @@ void OriginalChecker::finishEntry() {
     }
     const std::string path = std::move(*current_);
     current_.reset();
+    if (readingTableOfContents_) {
+        readingTableOfContents_ = false;
+        checkTableOfContents();
+        return;
+    }
     if (path == manifestPath) {
         return;
     }

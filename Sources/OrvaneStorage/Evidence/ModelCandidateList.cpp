@@ -173,6 +173,10 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
         item.kind == ItemKind::symlink || item.flags.contains(ItemFlags::mountPoint)) {
         return std::nullopt;
     }
+    if (request.policy != nullptr &&
+        SafetyPolicy::isFixedRefusal(request.policy->pathRefusal(path))) {
+        return std::nullopt;
+    }
     Classification classification =
         planner_.rules().classify(path, item.kind == ItemKind::directory);
     if (classification.risk == RiskLevel::protected_) {

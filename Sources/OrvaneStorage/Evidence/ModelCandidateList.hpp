@@ -5,6 +5,7 @@
 #include "OrvaneStorage/Duplicates/DuplicateGroup.hpp"
 #include "OrvaneStorage/Inventory/OwnershipGraph.hpp"
 #include "OrvaneStorage/Planner/CleanupPlanner.hpp"
+#include "OrvaneStorage/Safety/SafetyPolicy.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "OrvaneStorage/SystemData/SystemDataItem.hpp"
 #include "OrvaneStorage/Verdicts/ModelCandidate.hpp"
@@ -48,6 +49,9 @@ struct ModelCandidateRequest {
     // Answers the system's removal checks when given, so that one gathering reads the
     // package lists once; it must outlive the call. Absent, the call reads them itself.
     SystemData::RemovalChecker* removals = nullptr;
+    // Items this policy always refuses by their path alone (the home folder's standard
+    // folders, the tool's own data) are not candidates; it must outlive the call.
+    const SafetyPolicy* policy = nullptr;
 };
 
 // The inputs of the candidate sources that the storage index cannot describe.

@@ -98,6 +98,12 @@ bool SafetyPolicy::isInside(std::string_view path, std::string_view folder) {
     return CanonicalText::hasPrefix(path, std::string(folder) + "/");
 }
 
+bool SafetyPolicy::isFixedRefusal(const std::optional<Refusal>& refusal) {
+    return refusal && (refusal->code == RefusalCode::invalidPath ||
+                       refusal->code == RefusalCode::structuralDirectory ||
+                       refusal->code == RefusalCode::ownData);
+}
+
 std::function<std::optional<std::string>(const std::string& path)>
 SafetyPolicy::refusalMessages() const {
     return [policy = *this](const std::string& path) -> std::optional<std::string> {

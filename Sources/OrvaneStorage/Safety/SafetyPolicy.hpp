@@ -40,6 +40,10 @@ public:
     // The first refusal the path alone earns, or none.
     std::optional<Refusal> pathRefusal(std::string_view path) const;
 
+    // Whether `refusal` is one that no confirmation or privilege changes: not a normal form, a
+    // standard folder, the tool's own data. What earns one is never offered for removal.
+    static bool isFixedRefusal(const std::optional<Refusal>& refusal);
+
     // The message of `pathRefusal` as a function of the path, holding a copy of this policy:
     // the form the archive code takes as its location refusal (ZrkArchive::PathRefusal).
     std::function<std::optional<std::string>(const std::string& path)> refusalMessages() const;

@@ -300,9 +300,11 @@ std::vector<Item> scan(std::string_view root, std::int64_t minBytes, Date now,
             if (measured.bytes < minBytes) {
                 continue;
             }
+            // The product's own folder (its system quarantine) is shown, never offered.
+            const bool removable = area.removable && !contains(productFolders(), path);
             items.push_back(Item{std::move(path), measured.bytes, measured.files,
                                  wholeDaysSince(now, status), status.st_uid,
-                                 S_ISDIR(status.st_mode), area.description, area.removable});
+                                 S_ISDIR(status.st_mode), area.description, removable});
         }
     }
     return items;

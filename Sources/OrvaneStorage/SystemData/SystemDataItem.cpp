@@ -1,10 +1,12 @@
 #include "OrvaneStorage/SystemData/SystemDataItem.hpp"
 
+#include "OrvaneCore/JSON/PathText.hpp"
+
 namespace orvane::SystemData {
 
 JSONValue toJSON(const Item& item) {
     return JSONValue::Object{
-        {"path", JSONValue::from(item.path)},
+        {"path", PathText::json(item.path)},
         {"bytes", JSONValue::from(item.bytes)},
         {"files", JSONValue::from(item.files)},
         {"modifiedDays", JSONValue::from(item.modifiedDays)},
@@ -17,7 +19,7 @@ JSONValue toJSON(const Item& item) {
 
 Item fromJSON(const JSONValue& json, std::type_identity<Item>) {
     Item item;
-    item.path = json.requiredMember<std::string>("path");
+    item.path = PathText::requiredMember(json, "path");
     item.bytes = json.requiredMember<std::int64_t>("bytes");
     item.files = json.requiredMember<std::int64_t>("files");
     item.modifiedDays = json.requiredMember<std::int64_t>("modifiedDays");

@@ -1,5 +1,7 @@
 #include "OrvaneStorage/SystemHelper/SystemHelperRecords.hpp"
 
+#include "OrvaneCore/JSON/PathText.hpp"
+
 namespace orvane::SystemHelperService {
 namespace {
 
@@ -26,8 +28,12 @@ template <typename T> std::optional<T> decodeMessage(std::string_view text) {
 JSONValue toJSON(const Request& request) {
     JSONValue::Object object{{"cmd", JSONValue::from(request.cmd)}};
     putOptional(object, "stamp", request.stamp);
-    putOptional(object, "paths", request.paths);
-    putOptional(object, "path", request.path);
+    if (request.paths) {
+        object.emplace("paths", PathText::json(*request.paths));
+    }
+    if (request.path) {
+        object.emplace("path", PathText::json(*request.path));
+    }
     putOptional(object, "name", request.name);
     return object;
 }
@@ -36,23 +42,25 @@ Request fromJSON(const JSONValue& json, std::type_identity<Request>) {
     return Request{
         .cmd = json.requiredMember<std::string>("cmd"),
         .stamp = json.optionalMember<std::string>("stamp"),
-        .paths = json.optionalMember<std::vector<std::string>>("paths"),
-        .path = json.optionalMember<std::string>("path"),
+        .paths = PathText::optionalListMember(json, "paths"),
+        .path = PathText::optionalMember(json, "path"),
         .name = json.optionalMember<std::string>("name"),
     };
 }
 
 JSONValue toJSON(const MoveResult& result) {
-    JSONValue::Object object{{"path", JSONValue::from(result.path)}};
-    putOptional(object, "movedTo", result.movedTo);
+    JSONValue::Object object{{"path", PathText::json(result.path)}};
+    if (result.movedTo) {
+        object.emplace("movedTo", PathText::json(*result.movedTo));
+    }
     putOptional(object, "refused", result.refused);
     return object;
 }
 
 MoveResult fromJSON(const JSONValue& json, std::type_identity<MoveResult>) {
     return MoveResult{
-        .path = json.requiredMember<std::string>("path"),
-        .movedTo = json.optionalMember<std::string>("movedTo"),
+        .path = PathText::requiredMember(json, "path"),
+        .movedTo = PathText::optionalMember(json, "movedTo"),
         .refused = json.optionalMember<std::string>("refused"),
     };
 }

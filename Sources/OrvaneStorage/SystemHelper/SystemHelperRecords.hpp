@@ -10,7 +10,8 @@
 #include <vector>
 
 // The messages of the system helper's socket: one request and one response per connection,
-// each one JSON object followed by a newline. Absent fields are left out, never null.
+// each one JSON object followed by a newline. Absent fields are left out, never null. Paths
+// keep their bytes (PathText), so an item whose name is not UTF-8 can be found again.
 namespace orvane::SystemHelperService {
 
 struct Request {

@@ -1,11 +1,13 @@
 #include "OrvaneStorage/SystemQuarantine/QuarantinedEntry.hpp"
 
+#include "OrvaneCore/JSON/PathText.hpp"
+
 namespace orvane::SystemData {
 
 JSONValue toJSON(const QuarantinedEntry& entry) {
     return JSONValue::Object{
         {"stamp", JSONValue::from(entry.stamp)},
-        {"original", JSONValue::from(entry.original)},
+        {"original", PathText::json(entry.original)},
         {"bytes", JSONValue::from(entry.bytes)},
         {"isDirectory", JSONValue::from(entry.isDirectory)},
         {"movedAt", JSONValue::from(entry.movedAt)},
@@ -15,7 +17,7 @@ JSONValue toJSON(const QuarantinedEntry& entry) {
 QuarantinedEntry fromJSON(const JSONValue& json, std::type_identity<QuarantinedEntry>) {
     return QuarantinedEntry{
         .stamp = json.requiredMember<std::string>("stamp"),
-        .original = json.requiredMember<std::string>("original"),
+        .original = PathText::requiredMember(json, "original"),
         .bytes = json.requiredMember<std::int64_t>("bytes"),
         .isDirectory = json.requiredMember<bool>("isDirectory"),
         .movedAt = json.requiredMember<Date>("movedAt"),

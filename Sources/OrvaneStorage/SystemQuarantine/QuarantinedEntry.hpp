@@ -25,7 +25,8 @@ struct QuarantinedEntry {
     friend bool operator==(const QuarantinedEntry&, const QuarantinedEntry&) = default;
 };
 
-// movedAt as ISO 8601 text; all five keys are required when reading.
+// movedAt as ISO 8601 text, original with its bytes kept (PathText); all five keys are
+// required when reading.
 JSONValue toJSON(const QuarantinedEntry& entry);
 QuarantinedEntry fromJSON(const JSONValue& json, std::type_identity<QuarantinedEntry>);
 

@@ -6,8 +6,9 @@ namespace orvane::ZrkArchive {
 
 namespace {
 
+// A NUL ends a name wherever the system reads it, so "R/a\0b" would be made as "R/a".
 bool isUnsafe(const std::string& path, const std::string& root) {
-    if (path.empty() || path.front() == '/') {
+    if (path.empty() || path.front() == '/' || path.find('\0') != std::string::npos) {
         return true;
     }
     std::size_t start = 0;
@@ -24,6 +25,20 @@ bool isUnsafe(const std::string& path, const std::string& root) {
         first = false;
         start = slash + 1;
     }
+}
+
+// The path as a text shows it: a NUL, which would end the text, is written "\0".
+std::string shown(const std::string& path) {
+    std::string text;
+    text.reserve(path.size());
+    for (const char character : path) {
+        if (character == '\0') {
+            text += "\\0";
+        } else {
+            text += character;
+        }
+    }
+    return text;
 }
 
 Manifest::Kind kindOfType(std::uint64_t type) {
@@ -103,7 +118,7 @@ EntryMessageStatus ExtractGate::decide(EntryMessage message, std::string_view pa
         return EntryMessageStatus::skip;
     }
     if (isUnsafe(path, root_)) {
-        return refuse("the archive contains an unsafe path (" + path + ")");
+        return refuse("the archive contains an unsafe path (" + shown(path) + ")");
     }
     for (const auto& link : links_) {
         if (path.starts_with(link + "/")) {

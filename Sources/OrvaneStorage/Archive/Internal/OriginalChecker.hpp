@@ -20,11 +20,14 @@ namespace orvane::ZrkArchive {
 
 // The sink that compares an archive, entry by entry as it streams out, with the item it was
 // made from as that now stands in `parent`. The digest of a file is computed from the data
-// that comes out of the archive, not taken from the digest the writer stored.
+// that comes out of the archive, not taken from the digest the writer stored; likewise the
+// table of contents is read back and must give back the manifest it was written from, names
+// byte for byte, since extraction will trust only what it reads there.
 // Invariants: `failure` keeps the first difference found; each entry is compared once, when
 // the next header arrives or the reading finishes.
 class OriginalChecker : public ArchiveStreamProtocol, public DecodeSink {
 public:
+    // `manifest` is what was written into the archive; it must outlive the checker.
     OriginalChecker(std::string parent, const Manifest& manifest,
                     std::shared_ptr<CompressionStop> stop, Progress progress);
     ~OriginalChecker() override;
@@ -42,11 +45,13 @@ public:
 
 private:
     void finishEntry();
+    void checkTableOfContents();
     [[noreturn]] void differ(std::string text);
 
     std::string parent_;
     std::shared_ptr<CompressionStop> stop_;
     Progress progress_;
+    const Manifest& written_;
     std::map<std::string, Manifest::Entry> expected_;
     std::int64_t total_ = 0;
     std::set<std::string> seen_;
@@ -54,6 +59,9 @@ private:
     std::optional<std::string> current_;
     std::uint64_t type_ = 0;
     std::optional<std::string> link_;
+    // The data of the table of contents, gathered while the first entry is the current one.
+    std::string tableOfContents_;
+    bool readingTableOfContents_ = false;
     struct Hasher;
     std::unique_ptr<Hasher> hasher_;
     std::int64_t done_ = 0;

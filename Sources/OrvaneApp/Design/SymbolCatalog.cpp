@@ -1,0 +1,129 @@
+#include "OrvaneApp/Design/SymbolCatalog.hpp"
+
+#include <QPainter>
+#include <QPixmapCache>
+#include <QRectF>
+#include <QSvgRenderer>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+namespace orvane::design {
+
+namespace {
+
+// The icon theme the distribution's adwaita-icon-theme package installs.
+constexpr const char* themeFolder = "/usr/share/icons/Adwaita/scalable/";
+
+// Ordered by symbol for reading; looked up linearly (a few dozen entries).
+constexpr std::array<SymbolCatalog::Entry, 41> catalogue{{
+    {"airplane", "status/airplane-mode"},
+    {"archivebox", "mimetypes/package-x-generic"},
+    {"arrow.down", "actions/go-down"},
+    {"arrow.up", "actions/go-up"},
+    {"arrow.uturn.backward", "actions/edit-undo"},
+    {"arrow.uturn.backward.circle.fill", "actions/edit-undo"},
+    {"battery.100", "status/battery-level-100"},
+    {"battery.75", "status/battery-level-70"},
+    {"checkmark", "actions/object-select"},
+    {"checkmark.circle", "emblems/emblem-ok"},
+    {"checkmark.circle.fill", "emblems/emblem-ok"},
+    {"checkmark.seal", "emblems/emblem-default"},
+    {"checkmark.seal.fill", "emblems/emblem-default"},
+    {"chevron.down", "ui/pan-down"},
+    {"chevron.left", "ui/pan-start"},
+    {"chevron.right", "ui/pan-end"},
+    {"chevron.up", "ui/pan-up"},
+    {"circle.fill", "ui/radio-checked"},
+    {"doc", "mimetypes/text-x-generic"},
+    {"ellipsis", "actions/view-more-horizontal"},
+    {"ellipsis.circle", "actions/view-more-horizontal"},
+    {"exclamationmark.circle", "status/dialog-error"},
+    {"exclamationmark.triangle", "status/dialog-warning"},
+    {"exclamationmark.triangle.fill", "status/dialog-warning"},
+    {"folder", "places/folder"},
+    {"folder.fill", "places/folder"},
+    {"gearshape", "emblems/emblem-system"},
+    {"info.circle", "status/dialog-information"},
+    {"link", "actions/insert-link"},
+    {"lock", "status/changes-prevent"},
+    {"lock.fill", "status/changes-prevent"},
+    {"lock.open", "status/changes-allow"},
+    {"magnifyingglass", "actions/system-search"},
+    {"nosign", "actions/action-unavailable"},
+    {"questionmark.circle", "status/dialog-question"},
+    {"stop.fill", "actions/media-playback-stop"},
+    {"trash", "places/user-trash"},
+    {"tray", "status/folder-open"},
+    {"wrench.and.screwdriver", "categories/applications-engineering"},
+    {"xmark", "ui/window-close"},
+    {"xmark.circle.fill", "actions/edit-clear"},
+}};
+
+} // namespace
+
+std::span<const SymbolCatalog::Entry> SymbolCatalog::entries() {
+    return catalogue;
+}
+
+QString SymbolCatalog::iconPath(QStringView symbol) {
+    for (const auto& entry : catalogue) {
+        if (symbol == QLatin1String(entry.symbol)) {
+            return QLatin1String(themeFolder) + QLatin1String(entry.icon) +
+                   QLatin1String("-symbolic.svg");
+        }
+    }
+    throw std::out_of_range("The symbol \"" + symbol.toString().toStdString() +
+                            "\" has no icon in the symbol catalogue.");
+}
+
+QImage SymbolCatalog::image(QStringView symbol, const QSize& logicalSize, double devicePixelRatio,
+                            const QColor& colour) {
+    const QString path = iconPath(symbol);
+    const QSize pixels(static_cast<int>(std::ceil(logicalSize.width() * devicePixelRatio)),
+                       static_cast<int>(std::ceil(logicalSize.height() * devicePixelRatio)));
+    const QString key = QStringLiteral("orvane.symbol:%1:%2x%3:%4")
+                            .arg(path)
+                            .arg(pixels.width())
+                            .arg(pixels.height())
+                            .arg(colour.rgba(), 8, 16, QLatin1Char('0'));
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) {
+        QImage found = cached.toImage();
+        found.setDevicePixelRatio(devicePixelRatio);
+        return found;
+    }
+
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid()) {
+        throw std::runtime_error("The icon of the symbol \"" + symbol.toString().toStdString() +
+                                 "\" could not be read from " + path.toStdString() + ".");
+    }
+    QImage result(pixels, QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    {
+        QPainter painter(&result);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+        // Symbolic icons are one shape: keep its coverage, take the colour given.
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(result.rect(), colour);
+    }
+    QPixmapCache::insert(key, QPixmap::fromImage(result));
+    result.setDevicePixelRatio(devicePixelRatio);
+    return result;
+}
+
+void SymbolCatalog::paint(QPainter& painter, const QRectF& target, QStringView symbol,
+                          const QColor& colour) {
+    const double side = std::min(target.width(), target.height());
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize logical(static_cast<int>(std::round(side)), static_cast<int>(std::round(side)));
+    const QImage icon = image(symbol, logical, ratio, colour);
+    const QRectF placed(target.center().x() - logical.width() / 2.0,
+                        target.center().y() - logical.height() / 2.0, logical.width(),
+                        logical.height());
+    painter.drawImage(placed, icon);
+}
+
+} // namespace orvane::design
