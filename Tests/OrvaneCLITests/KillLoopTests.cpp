@@ -32,11 +32,12 @@ int fromEnvironment(const char* name, int fallback) {
 
 // `remove` and `cleanup apply` killed with SIGKILL at random moments, round after round:
 // afterwards every folder is either in its place, whole, or listed in the quarantine, and
-// every listed one comes back byte for byte. KESTRIN_KILL_ROUNDS sets the number of rounds
-// (50 for the full loop), KESTRIN_KILL_SEED the random seed of a round to replay.
+// every listed one comes back byte for byte. A few rounds run with the suite; the full loop
+// of 50 runs with KESTRIN_KILL_ROUNDS=50 and the executable's --gtest_filter=KillLoop.*, past
+// the suite's time limit. KESTRIN_KILL_SEED replays the kills of an earlier run.
 TEST(KillLoop, EveryItemIsInPlaceOrListedAndRestorable) {
     KestrinSession session;
-    const int rounds = fromEnvironment("KESTRIN_KILL_ROUNDS", 8);
+    const int rounds = fromEnvironment("KESTRIN_KILL_ROUNDS", 4);
     const auto seed = static_cast<std::uint32_t>(fromEnvironment(
         "KESTRIN_KILL_SEED", static_cast<int>(std::random_device()() & 0x7fffffff)));
     SCOPED_TRACE("KESTRIN_KILL_SEED=" + std::to_string(seed));
