@@ -211,10 +211,26 @@ bool admitted(int descriptor, const Authorize& authorize) {
     return false;
 }
 
+// Waits for a connection or a stop; true when a connection waits to be accepted. A request
+// being answered is always finished first, since the stop is looked at only here.
+bool connectionBeforeStop(int listener, int stopDescriptor) {
+    pollfd watched[2] = {{listener, POLLIN, 0}, {stopDescriptor, POLLIN, 0}};
+    for (;;) {
+        if (::poll(watched, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        return watched[1].revents == 0;
+    }
+}
+
 } // namespace
 
 int serve(const std::string& socketPath, const std::string& root, const Authorize& authorize,
-          const Stop& stop, const Actions& actions, std::chrono::milliseconds timeout) {
+          const Stop& stop, const Actions& actions, std::chrono::milliseconds timeout,
+          int stopDescriptor) {
     const auto address = internal::socketAddress(socketPath);
     if (!address) {
         return 71;
@@ -235,6 +251,9 @@ int serve(const std::string& socketPath, const std::string& root, const Authoriz
         RequestHandler handler(root, actions);
         ConnectionWorkers workers(handler, timeout);
         while (!stop()) {
+            if (stopDescriptor >= 0 && !connectionBeforeStop(listener.get(), stopDescriptor)) {
+                break;
+            }
             platform::FileDescriptor connection(
                 ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
             if (connection.get() < 0 || !admitted(connection.get(), authorize)) {
