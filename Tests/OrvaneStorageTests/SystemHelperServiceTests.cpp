@@ -203,8 +203,7 @@ TEST(SystemHelperServer, IdleRefusedPeersDoNotDelayAnAdministrator) {
         const timeval patience{2, 0};
         ::setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
         EXPECT_EQ(readToEnd(connection.get()),
-                  "{\"error\":\"only an administrator account of this Mac may use the helper\","
-                  "\"ok\":false}\n");
+                  "{\"error\":\"" + std::string(Text::notAdministrator) + "\",\"ok\":false}\n");
     }
     refusing = false;
     const auto answer = send(Request{.cmd = "ping"}, helper.socket(), 3, false);
