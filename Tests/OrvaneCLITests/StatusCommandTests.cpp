@@ -38,7 +38,7 @@ TEST(StatusCommandTest, TheBusiestApplicationHasAShare) {
     ASSERT_NE(top, nullptr);
     ASSERT_FALSE(top->empty());
     const auto share = (*top)[0]["cpu_percent"]->numberValue();
-    ASSERT_TRUE(share) << result.out;
+    ASSERT_TRUE(share.has_value()) << result.out;
     EXPECT_GT(*share, 0);
 }
 
