@@ -151,7 +151,7 @@ TEST_F(ChargeDaemonProcessTest, EachVerbEndsWithItsStatus) {
         std::string errors;
     };
     const std::vector<Case> cases{
-        {{"probe"}, false, 1, "cannot open AppleSMC\n"},
+        {{"probe"}, false, 1, "cannot open the battery's charge controls\n"},
         {{"frobnicate"}, true, 2, "usage: kestrin-charged [probe [--json] | release | selftest]\n"},
         {{"probe", "--json"}, true, 0, ""},
         {{"release"}, true, 0, ""},
@@ -172,7 +172,7 @@ TEST_F(ChargeDaemonProcessTest, ReleaseFailsWhenTheLimitItSetStaysOn) {
     const auto outcome = run({"release"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.errors,
-              "turning off the macOS charge limit failed: errno " + std::to_string(EISDIR) + "\n");
+              "turning off the system charge limit failed: errno " + std::to_string(EISDIR) + "\n");
     EXPECT_TRUE(std::filesystem::exists(paths().nativeLimitRecord()));
 }
 
@@ -229,6 +229,28 @@ TEST_F(ChargeDaemonProcessTest, DaemonFollowsTheConfigurationAndReleasesOnSigter
         << output.standardError;
     EXPECT_NE(output.standardError.find(" 85% limit 80: above limit: charging paused\n"),
               std::string::npos);
+}
+
+// A hang-up or an interrupt ends the daemon as a termination does: charging restored, the
+// status file gone, status 0; never the adapter left discharging by the signal's default.
+TEST_F(ChargeDaemonProcessTest, AHangUpOrInterruptReleasesAsATerminationDoes) {
+    for (const int signal : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        giveBehaviour("[auto] inhibit-charge force-discharge");
+        writeConfiguration("limit=80\ndischarge=1\n");
+        setPercent(90);
+        platform::LaunchOptions options;
+        options.environment = environment(folder.path());
+        platform::ChildProcess daemon(program(), {}, options);
+        ASSERT_TRUE(statusHas("above limit: discharging to limit")) << status();
+        EXPECT_EQ(behaviour(), "force-discharge");
+
+        ASSERT_EQ(::kill(daemon.pid(), signal), 0);
+        daemon.waitWithoutRunLoop();
+        EXPECT_EQ(daemon.termination(), platform::Termination::exited(0));
+        EXPECT_EQ(behaviour(), "auto");
+        EXPECT_FALSE(std::filesystem::exists(paths().statusFile()));
+    }
 }
 
 } // namespace

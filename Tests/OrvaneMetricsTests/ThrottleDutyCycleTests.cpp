@@ -1,5 +1,6 @@
 #include "OrvaneMetrics/CPULimits/CPULimitGovernor.hpp"
 #include "OrvaneMetrics/CPULimits/CPULimitStore.hpp"
+#include "OrvaneMetrics/Policies/PolicyStateFile.hpp"
 #include "PolicyTestSupport.hpp"
 #include "Support/TerminalJob.hpp"
 
@@ -37,6 +38,7 @@ TEST_F(ThrottleDutyCycleTest, KeepsTheHelperStoppedForTheRestOfEachPeriodAndRese
     EXPECT_NE(helper.state(), 'T');
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(50));
     EXPECT_FALSE(std::filesystem::exists(engine->statePath()));
+    EXPECT_FALSE(std::filesystem::exists(PolicyStateFile::lockPath(engine->statePath())));
     EXPECT_TRUE(engine->activePolicies().empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_NE(helper.state(), 'T');
@@ -83,6 +85,30 @@ TEST_F(ThrottleDutyCycleTest, TheForegroundJobOfATerminalIsNeverStopped) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(engine->activePolicies().size(), 2U);
+}
+
+// A limit never reaches a terminal's foreground job; the refusal says so, once, rather than
+// a limit being reported as applied that the duty cycle would never enforce.
+TEST_F(ThrottleDutyCycleTest, ALimitIsNotAppliedToTheForegroundJobOfATerminal) {
+    testing::TerminalJob inFront(true);
+    ProcessSample front;
+    front.identity = {inFront.pid(), *platform::stableProcessStartTime(inFront.pid())};
+    front.uid = ::getuid();
+    front.name = "sleep";
+    front.executablePath = "/bin/sleep";
+    front.appName = "sleep";
+    ASSERT_TRUE(ProcessPolicyEngine::limitExemption(front));
+    auto engine = makeEngine();
+    EXPECT_FALSE(engine->applyLimit(front, 0.2, "sleep", context()));
+    EXPECT_FALSE(engine->applyLimit(front, 0.2, "sleep", context()));
+    EXPECT_TRUE(engine->activePolicies().empty());
+    EXPECT_EQ(auditRows(),
+              (std::vector<std::string>{"cpu-limit|refused|rule sleep: not applied: it is the "
+                                        "foreground job of a terminal, which job control keeps "
+                                        "running so that the terminal does not freeze"}));
+
+    HelperProcess helper;
+    EXPECT_EQ(ProcessPolicyEngine::limitExemption(helper.sample()), std::nullopt);
 }
 
 TEST_F(ThrottleDutyCycleTest, TheGovernorsPlanIsAppliedAndReleasedThroughTheEngine) {

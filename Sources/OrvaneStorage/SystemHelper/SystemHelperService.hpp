@@ -32,13 +32,13 @@ const std::string& quarantineRoot();
 // Every text the helper answers with.
 namespace Text {
 inline constexpr std::string_view notAdministrator =
-    "only an administrator account of this Mac may use the helper";
+    "only an administrator account of this computer may use the helper";
 inline constexpr std::string_view unreadableRequest = "unreadable request";
 inline constexpr std::string_view quarantineArguments =
     "quarantine needs a stamp and 1 to 500 paths";
 inline constexpr std::string_view restoreArguments = "restore needs a stamp and a path";
 inline constexpr std::string_view purgeArguments = "purge needs a stamp and a path";
-inline constexpr std::string_view snapshotName = "only Time Machine local snapshots can be deleted";
+inline constexpr std::string_view snapshotName = "only local snapshots can be deleted";
 inline constexpr std::string_view snapshotFailed = "tmutil could not delete the snapshot";
 inline constexpr std::string_view unknownCommand = "unknown command";
 // Emptying removed less than everything; what stayed is still listed.
@@ -86,13 +86,15 @@ bool isAdministrator(uid_t uid);
 // How long an accepted connection may keep the helper waiting for its request or reply.
 inline constexpr std::chrono::milliseconds connectionTimeout{10'000};
 
-// Serves one connection after another until `stop` answers true: 0 then, 71 when the socket
-// cannot be set up. `root` goes before every system path (empty on a real system).
+// Serves one connection after another until `stop` answers true, or, when `stopDescriptor`
+// is given (a signalfd of the stop signals), until it becomes readable between two
+// connections: 0 then, with the socket file removed; 71 when the socket cannot be set up.
+// `root` goes before every system path (empty on a real system).
 int serve(
     const std::string& socketPath, const std::string& root,
     const Authorize& authorize = Authorize(&isAdministrator),
     const Stop& stop = [] { return false; }, const Actions& actions = Actions::standard(),
-    std::chrono::milliseconds timeout = connectionTimeout);
+    std::chrono::milliseconds timeout = connectionTimeout, int stopDescriptor = -1);
 
 // Moves each path in order into the system quarantine under `stamp`, reading the installed
 // packages' files once for all of them. A service whose unit file may be moved is stopped
