@@ -354,11 +354,16 @@ TEST(ArchiveExtraction, ConflictsAreFoundDepthFirst) {
     Zrk::discard(prepared);
 }
 
-TEST(ArchiveExtraction, FreeSpaceMustHoldTheDataAndTheFloor) {
-    std::string why;
+// An ext4 volume of 200 MB, whose free space a test can overstep with a claim.
+std::unique_ptr<testing::TestVolume> smallVolume(std::string& why) {
     testing::TestVolume::Options options;
     options.imageBytes = 200L * 1024 * 1024;
-    auto volume = testing::TestVolume::make(testing::TestVolume::Kind::ext4, options, why);
+    return testing::TestVolume::make(testing::TestVolume::Kind::ext4, options, why);
+}
+
+TEST(ArchiveExtraction, FreeSpaceMustHoldTheDataAndTheFloor) {
+    std::string why;
+    const auto volume = smallVolume(why);
     if (!volume) {
         GTEST_SKIP() << why;
     }
@@ -393,9 +398,7 @@ TEST(ArchiveExtraction, FreeSpaceMustHoldTheDataAndTheFloor) {
 
 TEST(ArchiveExtraction, FreeSpaceCountsHolesAndLinkGroupsAsTheyWillBeAllocated) {
     std::string why;
-    testing::TestVolume::Options options;
-    options.imageBytes = 200L * 1024 * 1024;
-    auto volume = testing::TestVolume::make(testing::TestVolume::Kind::ext4, options, why);
+    const auto volume = smallVolume(why);
     if (!volume) {
         GTEST_SKIP() << why;
     }
