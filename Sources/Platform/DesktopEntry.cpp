@@ -3,15 +3,27 @@
 #include "Platform/BoundedFileRead.hpp"
 #include "Platform/UnitFile.hpp"
 
+#include <cstdlib>
 #include <glib.h>
 #include <memory>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace orvane::platform {
 
 namespace {
 
 constexpr std::size_t maximumEntryBytes = 1024 * 1024;
+
+// The path with every symbolic link resolved, or nothing when it does not resolve.
+std::optional<std::string> resolvedPath(const std::string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                               &std::free);
+    if (resolved == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(resolved.get());
+}
 constexpr const char* group = "Desktop Entry";
 
 struct KeyFileFree {
@@ -80,12 +92,59 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view bytes) {
     return entry;
 }
 
-std::optional<std::string> execProgram(const std::string& exec) {
-    auto words = execArguments(exec);
-    if (words.empty()) {
+std::optional<std::string> desktopEntryFile(const std::string& path,
+                                            const std::vector<std::string>& linkRoots) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
         return std::nullopt;
     }
-    return std::move(words.front());
+    if (S_ISREG(status.st_mode)) {
+        return path;
+    }
+    if (!S_ISLNK(status.st_mode)) {
+        return std::nullopt;
+    }
+    const auto target = resolvedPath(path);
+    if (!target || ::stat(target->c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    for (const std::string& root : linkRoots) {
+        // A root is compared as it resolves, so that a linked root (/var/lib/flatpak on
+        // another volume) still holds its own entries.
+        const std::string resolvedRoot = resolvedPath(root).value_or(root);
+        if (resolvedRoot == "/" ||
+            (target->size() > resolvedRoot.size() && target->starts_with(resolvedRoot) &&
+             (*target)[resolvedRoot.size()] == '/')) {
+            return target;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> execProgram(const std::string& exec) {
+    auto words = execArguments(exec);
+    std::size_t at = 0;
+    const auto isEnv = [](std::string_view word) {
+        return word == "env" || word.ends_with("/env");
+    };
+    if (!words.empty() && isEnv(words.front())) {
+        // env [-i] [-u NAME] [-C DIR] [NAME=VALUE]… PROGRAM
+        at = 1;
+        while (at < words.size()) {
+            const std::string& word = words[at];
+            if (word == "-u" || word == "--unset" || word == "-C" || word == "--chdir") {
+                at += 2;
+            } else if (word.starts_with('-') || word.find('=') != std::string::npos) {
+                at += 1;
+            } else {
+                break;
+            }
+        }
+    }
+    if (at >= words.size()) {
+        return std::nullopt;
+    }
+    return std::move(words[at]);
 }
 
 std::vector<std::string> execArguments(const std::string& exec) {

@@ -32,8 +32,15 @@ std::optional<DesktopEntry> readDesktopEntry(const std::string& path);
 // The same for the bytes of an entry already read.
 std::optional<DesktopEntry> parseDesktopEntry(std::string_view bytes);
 
+// The file the desktop entry at `path` is read from: the path itself when it is a regular
+// file; when it is a symbolic link (flatpak exports every entry as one), the file it resolves
+// to, only when that is a regular file inside one of `linkRoots`; nothing otherwise.
+std::optional<std::string> desktopEntryFile(const std::string& path,
+                                            const std::vector<std::string>& linkRoots);
+
 // The program of an Exec line: its first word, unquoted as the desktop-entry format quotes
-// it; nothing for an empty line.
+// it, or for a line run through `env` the first word after env's options and variable
+// assignments; nothing for an empty line.
 std::optional<std::string> execProgram(const std::string& exec);
 // Every word of an Exec line, unquoted, without the field codes the launcher fills in;
 // empty for an empty or malformed line.

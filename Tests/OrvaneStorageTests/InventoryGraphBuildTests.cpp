@@ -283,5 +283,49 @@ TEST_F(OwnershipGraphBuild, DesktopApplicationsOwnTheirDataInTheLinuxPlaces) {
     EXPECT_NE(graph.orphans[0].evidence[0].detail.find(share.string()), std::string::npos);
 }
 
+// A flatpak application of the user's own installation, as flatpak lays it out: the exported
+// entry is a symbolic link through the "current" and "active" links into the deployed
+// application. It is installed, so its data in .var/app is its own and not left behind.
+TEST_F(OwnershipGraphBuild, ALinkedFlatpakEntryOfTheUserIsInstalledAndOwnsItsData) {
+    const fs::path flatpak = home / ".local/share/flatpak";
+    const fs::path deployed = flatpak / "app/org.example.Browser/x86_64/stable/0123abcd";
+    writeText(deployed / "export/share/applications/org.example.Browser.desktop",
+              "[Desktop Entry]\nType=Application\nName=Example Browser\n"
+              "Exec=/usr/bin/flatpak run --branch=stable org.example.Browser\n"
+              "X-Flatpak=org.example.Browser\n");
+    fs::create_directory_symlink("x86_64/stable", flatpak / "app/org.example.Browser/current");
+    fs::create_directory_symlink("0123abcd",
+                                 flatpak / "app/org.example.Browser/x86_64/stable/active");
+    const fs::path exports = flatpak / "exports/share/applications";
+    make(exports);
+    fs::create_symlink("../../../app/org.example.Browser/current/active/export/share/"
+                       "applications/org.example.Browser.desktop",
+                       exports / "org.example.Browser.desktop");
+    // An exported link that leads out of every place entries may come from is not followed.
+    writeText(root / "elsewhere/org.example.Sneaky.desktop",
+              "[Desktop Entry]\nType=Application\nName=Sneaky\nExec=/bin/true\n");
+    fs::create_symlink(root / "elsewhere/org.example.Sneaky.desktop",
+                       exports / "org.example.Sneaky.desktop");
+    make(home / ".var/app/org.example.Browser/.mozilla");
+    make(home / ".var/app/org.example.Sneaky");
+
+    // The default entry folders of this home, which include the user's flatpak exports.
+    AppInventory::Options options;
+    options.applicationDirectories = std::vector<AppInventory::ApplicationDirectory>{};
+    options.systemLibrary = std::nullopt;
+    const AppInventory inventory(home.string(), options);
+    const auto graph = inventory.buildGraph();
+    const auto browser = graph.app("org.example.Browser");
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->name, "Example Browser");
+    EXPECT_EQ(browser->path, (exports / "org.example.Browser.desktop").string());
+    EXPECT_FALSE(graph.app("org.example.Sneaky"));
+
+    const std::string data = (home / ".var/app/org.example.Browser").string();
+    EXPECT_EQ(claims(graph, "org.example.Browser", data).at(0).substr(0, 14), "container high");
+    EXPECT_FALSE(graph.orphan(data));
+    EXPECT_TRUE(graph.orphan((home / ".var/app/org.example.Sneaky").string()));
+}
+
 } // namespace
 } // namespace orvane

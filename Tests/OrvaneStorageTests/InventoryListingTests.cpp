@@ -1,5 +1,6 @@
 #include "InventoryTestSupport.hpp"
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
+#include "Platform/DesktopEntry.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,63 @@ TEST_F(AppInventoryListing, DesktopEntriesAreInstalledApplications) {
     ASSERT_EQ(apps[2].components.size(), 1u);
     EXPECT_EQ(apps[2].components[0].path, (root / "bin/gedit").string());
     EXPECT_EQ(apps[2].path, (share / "org.gnome.gedit.desktop").string());
+}
+
+// What decides whether an entry installs an application and under which identifier: its
+// TryExec program, the subfolder it lies in, and the program behind `env`.
+TEST_F(AppInventoryListing, TryExecSubfoldersAndEnvWrappedPrograms) {
+    const fs::path share = root / "share/applications";
+    writeText(root / "opt/tool/bin/prog", "#!/bin/sh\n");
+    fs::permissions(root / "opt/tool/bin/prog", fs::perms::owner_all);
+    writeText(share / "present.desktop",
+              "[Desktop Entry]\nType=Application\nName=Present\nTryExec=" +
+                  (root / "opt/tool/bin/prog").string() + "\nExec=env GDK_BACKEND=x11 -u LANG " +
+                  (root / "opt/tool/bin/prog").string() + " %F\n");
+    writeText(share / "missing.desktop",
+              "[Desktop Entry]\nType=Application\nName=Missing\nTryExec=" +
+                  (root / "opt/gone/prog").string() + "\nExec=/bin/true\n");
+    writeText(share / "unknown-command.desktop",
+              "[Desktop Entry]\nType=Application\nName=Unknown\n"
+              "TryExec=no-such-command-anywhere\nExec=no-such-command-anywhere\n");
+    writeText(share / "kde4/kate.desktop",
+              "[Desktop Entry]\nType=Application\nName=Kate\nExec=kate\n");
+    // A link may lead into the link roots only.
+    writeText(root / "flatpak/app/org.example.Linked.desktop",
+              "[Desktop Entry]\nType=Application\nName=Linked\nExec=/bin/true\n");
+    writeText(root / "outside/org.example.Out.desktop",
+              "[Desktop Entry]\nType=Application\nName=Out\nExec=/bin/true\n");
+    fs::create_symlink(root / "flatpak/app/org.example.Linked.desktop",
+                       share / "org.example.Linked.desktop");
+    fs::create_symlink(root / "outside/org.example.Out.desktop", share / "org.example.Out.desktop");
+    fs::create_symlink(root / "flatpak/app", share / "org.example.Folder.desktop");
+
+    AppInventory::Options options;
+    options.applicationDirectories = std::vector<AppInventory::ApplicationDirectory>{};
+    options.examineSignatures = false;
+    options.desktopEntryDirectories = std::vector<std::string>{share};
+    options.desktopEntryLinkRoots = std::vector<std::string>{root / "flatpak"};
+    const auto apps = AppInventory(root / "home", options).installedApps();
+    std::vector<std::string> seen;
+    for (const auto& app : apps) {
+        seen.push_back(app.bundleID + " " + app.name);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"kde4-kate Kate", "org.example.Linked Linked",
+                                              "present Present"}));
+    ASSERT_EQ(apps[2].components.size(), 1u);
+    EXPECT_EQ(apps[2].components[0].path, (root / "opt/tool/bin/prog").string());
+}
+
+TEST(DesktopEntryExec, TheProgramOfAnEnvWrappedLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/opt/app/prog %U", "/opt/app/prog"},
+        {"env A=1 B=\"two words\" /opt/app/prog --flag", "/opt/app/prog"},
+        {"/usr/bin/env -i -u HOME -C /tmp A=1 prog", "prog"},
+        {"env", ""},
+        {"env A=1", ""},
+    };
+    for (const auto& [line, program] : cases) {
+        EXPECT_EQ(platform::execProgram(line).value_or(""), program) << line;
+    }
 }
 
 } // namespace

@@ -68,6 +68,12 @@ struct Theme {
     static constexpr DynamicColour keyLip = dynamicColour(0xC9CED7, 0x15181C, 1, 1);
     static constexpr DynamicColour seriesOther = dynamicColour(0x8A8C90, 0x74767A, 1, 1);
 
+    // The plain colours the design names outside the tokens (the black of glass shadows, the
+    // white of a primary button's gloss and inner border); like `onSignal`, they stay the same
+    // in both appearances. Painters lay them at the opacity they need.
+    static constexpr DynamicColour plainBlack{0x000000, 0x000000, 1, 1};
+    static constexpr DynamicColour plainWhite{0xFFFFFF, 0xFFFFFF, 1, 1};
+
     // The chart series, picked by position; all opaque.
     static constexpr std::array<DynamicColour, 7> series{
         dynamicColour(0x2A78D6, 0x3987E5, 1, 1), dynamicColour(0xEB6834, 0xD95926, 1, 1),

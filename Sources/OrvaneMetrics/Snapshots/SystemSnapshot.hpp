@@ -20,18 +20,20 @@
 
 namespace orvane {
 
-// One complete sample of the machine: a plain value, read whole from JSON or not at all.
+// One complete sample of the machine: a plain value, read whole from JSON or not at all. A
+// default-made snapshot is the empty one (holders such as the application's observed fields
+// need a default).
 struct SystemSnapshot {
     // The start of the pass that produced it.
     Date time;
     double uptimeSeconds = 0;
-    CPUSnapshot cpu;
-    MemorySnapshot memory;
-    DiskSnapshot disk;
-    NetworkSnapshot network;
-    GPUSnapshot gpu;
-    ThermalSnapshot thermal;
-    BatterySnapshot battery;
+    CPUSnapshot cpu = CPUSnapshot::empty();
+    MemorySnapshot memory = MemorySnapshot::empty();
+    DiskSnapshot disk = DiskSnapshot::empty();
+    NetworkSnapshot network = NetworkSnapshot::empty();
+    GPUSnapshot gpu = GPUSnapshot::empty();
+    ThermalSnapshot thermal = ThermalSnapshot::empty();
+    BatterySnapshot battery = BatterySnapshot::noBattery();
     std::vector<ProcessSample> processes;
     // The totals of `processes`, highest processor use first.
     std::vector<AppUsage> apps;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 
 namespace orvane {
@@ -41,9 +42,24 @@ std::vector<std::string> desktopEntryFolders(const platform::PlaceMap& places) {
     return folders;
 }
 
+// Where entries that are symbolic links may lead: the flatpak installations, the system's
+// and the add-on software's trees, the snap folder and the user's data folder (which holds
+// the user's flatpak installation).
+std::vector<std::string> desktopEntryLinkRootsOf(const platform::PlaceMap& places) {
+    std::vector<std::string> roots = {"/var/lib/flatpak", "/usr", "/opt", "/var/lib/snapd"};
+    const auto data = places.linuxPlaces(places.home() + "/Library/Application Support");
+    if (!data.empty()) {
+        roots.push_back(data.front());
+    }
+    return roots;
+}
+
 std::string join(const std::string& folder, std::string_view name) {
     return folder + "/" + std::string(name);
 }
+
+// Entry folders hold a few levels of vendor subfolders at most.
+constexpr int entrySubfolderDepth = 3;
 
 std::optional<std::string> text(const Dictionary& dictionary, std::string_view key) {
     const auto found = dictionary.find(key);
@@ -77,13 +93,9 @@ std::string lastComponent(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-// The first word of an Exec line found on PATH, or the word itself when it names a path;
-// nothing when it is found nowhere.
-std::optional<std::string> resolvedProgram(const std::optional<std::string>& exec) {
-    if (!exec) {
-        return std::nullopt;
-    }
-    const auto program = platform::execProgram(*exec);
+// A program named by a desktop entry found on PATH, or the word itself when it names a
+// path; nothing when it is found nowhere.
+std::optional<std::string> programOnPath(const std::optional<std::string>& program) {
     if (!program || program->find('/') != std::string::npos) {
         return program;
     }
@@ -105,6 +117,24 @@ std::optional<std::string> resolvedProgram(const std::optional<std::string>& exe
     return std::nullopt;
 }
 
+// The program of an Exec line (after `env` and its assignments) found on PATH.
+std::optional<std::string> resolvedProgram(const std::optional<std::string>& exec) {
+    return exec ? programOnPath(platform::execProgram(*exec)) : std::nullopt;
+}
+
+// Whether a TryExec program exists as an executable file: without it the entry's
+// application is not installed.
+bool tryExecFound(const std::string& tryExec) {
+    const auto program = programOnPath(tryExec);
+    return program && ::access(program->c_str(), X_OK) == 0;
+}
+
+// Whether `path` is a real folder (a symbolic link is not followed).
+bool isRealFolder(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 } // namespace
 
 AppInventory::AppInventory(std::string home, Options options)
@@ -121,6 +151,8 @@ AppInventory::AppInventory(std::string home, Options options)
       examineSignatures_(options.examineSignatures),
       desktopEntryDirectories_(
           options.desktopEntryDirectories.value_or(desktopEntryFolders(places_))),
+      desktopEntryLinkRoots_(
+          options.desktopEntryLinkRoots.value_or(desktopEntryLinkRootsOf(places_))),
       signatures_(options.signatures != nullptr ? std::move(options.signatures)
                                                 : SignatureReader::platformDefault()) {}
 
@@ -152,13 +184,27 @@ std::vector<InstalledApp> AppInventory::installedApps() const {
             }
         }
     }
-    for (const auto& directory : desktopEntryDirectories_) {
+    // Entries of one folder and, a few levels down, of its subfolders, whose folders are
+    // part of the entries' identifiers.
+    const auto appendEntries = [&](const auto& self, const std::string& folder,
+                                   const std::string& idPrefix, int depth) -> void {
         bool readable = false;
-        for (const auto& name : sortedNames(directory, readable)) {
-            if (name.ends_with(".desktop") && !name.starts_with('.')) {
-                append(readDesktopEntry(join(directory, name)));
+        for (const auto& name : sortedNames(folder, readable)) {
+            if (name.starts_with('.')) {
+                continue;
+            }
+            const std::string path = join(folder, name);
+            if (name.ends_with(".desktop")) {
+                append(readDesktopEntry(
+                    path,
+                    idPrefix + name.substr(0, name.size() - std::string_view(".desktop").size())));
+            } else if (depth < entrySubfolderDepth && isRealFolder(path)) {
+                self(self, path, idPrefix + name + "-", depth + 1);
             }
         }
+    };
+    for (const auto& directory : desktopEntryDirectories_) {
+        appendEntries(appendEntries, directory, "", 0);
     }
     return result;
 }
@@ -245,14 +291,19 @@ std::optional<InstalledApp> AppInventory::readApp(const std::string& at, bool is
     return app;
 }
 
-std::optional<InstalledApp> AppInventory::readDesktopEntry(const std::string& path) const {
-    const auto entry = platform::readDesktopEntry(path);
-    // Links and hidden (deleted) entries install nothing.
-    if (!entry || entry->type != "Application" || entry->hidden) {
+std::optional<InstalledApp> AppInventory::readDesktopEntry(const std::string& path,
+                                                           std::optional<std::string> id) const {
+    const auto file = platform::desktopEntryFile(path, desktopEntryLinkRoots_);
+    const auto entry = file ? platform::readDesktopEntry(*file) : std::nullopt;
+    // Links, hidden (deleted) entries and entries whose program is gone install nothing.
+    if (!entry || entry->type != "Application" || entry->hidden ||
+        (entry->tryExec && !tryExecFound(*entry->tryExec))) {
         return std::nullopt;
     }
-    std::string identifier = lastComponent(path);
-    identifier.resize(identifier.size() - std::string_view(".desktop").size());
+    std::string identifier = std::move(id).value_or(lastComponent(path));
+    if (identifier.ends_with(".desktop")) {
+        identifier.resize(identifier.size() - std::string_view(".desktop").size());
+    }
     if (identifier.empty()) {
         return std::nullopt;
     }

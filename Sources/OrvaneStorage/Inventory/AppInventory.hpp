@@ -35,6 +35,9 @@ struct AppInventoryOptions {
     bool examineSignatures = true;
     // The folders of desktop entries; nothing gives this system's own (see the source).
     std::optional<std::vector<std::string>> desktopEntryDirectories;
+    // Where an entry that is a symbolic link may lead; nothing gives the flatpak
+    // installations, /usr, /opt, the snap folder and the user's data folder.
+    std::optional<std::vector<std::string>> desktopEntryLinkRoots;
     // Nothing gives the platform's reader.
     std::shared_ptr<const SignatureReader> signatures;
 };
@@ -65,13 +68,19 @@ public:
     const std::vector<std::string>& desktopEntryDirectories() const {
         return desktopEntryDirectories_;
     }
+    const std::vector<std::string>& desktopEntryLinkRoots() const { return desktopEntryLinkRoots_; }
 
     // The bundles of the application folders in search order, then the desktop entries.
     std::vector<InstalledApp> installedApps() const;
     // The application of the bundle at `at`, or nothing without a usable identifier.
     std::optional<InstalledApp> readApp(const std::string& at, bool isSystem) const;
-    // The application a desktop entry installs, or nothing for one that installs none.
-    std::optional<InstalledApp> readDesktopEntry(const std::string& path) const;
+    // The application a desktop entry installs, or nothing for one that installs none (a
+    // link, a hidden entry, one whose TryExec program is missing, or a symbolic link that
+    // leads out of the link roots). The identifier is `id`, by default the file name
+    // without ".desktop"; an entry in a subfolder of an entry folder has the folders in
+    // front, joined by "-" ("kde4/kate.desktop" is "kde4-kate").
+    std::optional<InstalledApp> readDesktopEntry(const std::string& path,
+                                                 std::optional<std::string> id = {}) const;
 
     // The ".app" bundles below `in`, at most `depth` levels down, in name order.
     static std::vector<std::string> appBundles(const std::string& in, int depth);
@@ -100,6 +109,7 @@ private:
     bool readContainerMetadata_;
     bool examineSignatures_;
     std::vector<std::string> desktopEntryDirectories_;
+    std::vector<std::string> desktopEntryLinkRoots_;
     std::shared_ptr<const SignatureReader> signatures_;
 };
 

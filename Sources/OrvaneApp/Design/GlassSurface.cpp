@@ -1,0 +1,143 @@
+#include "OrvaneApp/Design/GlassSurface.hpp"
+
+#include "OrvaneApp/Design/Internal/GlassLayers.hpp"
+#include "OrvaneApp/Design/WindowBackdrop.hpp"
+
+#include <QChildEvent>
+#include <QPainter>
+#include <cmath>
+
+namespace orvane::design {
+
+namespace detail {
+
+GlassShadowLayer::GlassShadowLayer(const GlassLook& look, QWidget* parent)
+    : QWidget(parent), look_(look) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void GlassShadowLayer::follow(const QRect& surfaceGeometry) {
+    const int reach = static_cast<int>(glassShadowReach(look_.floating));
+    setGeometry(surfaceGeometry.adjusted(-reach, -reach, reach, reach));
+}
+
+void GlassShadowLayer::paintEvent(QPaintEvent*) {
+    const double reach = glassShadowReach(look_.floating);
+    const QSizeF surface(width() - 2 * reach, height() - 2 * reach);
+    if (surface.width() <= 0 || surface.height() <= 0) {
+        return;
+    }
+    const double ratio = devicePixelRatioF();
+    if (cached_.isNull() || cachedSize_ != surface || cachedRatio_ != ratio) {
+        cached_ = glassShadowImage(surface, look_.radius, look_.floating, ratio);
+        cachedSize_ = surface;
+        cachedRatio_ = ratio;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(rect()), cached_);
+}
+
+GlassRimLayer::GlassRimLayer(double radius, QWidget* surface) : QWidget(surface), radius_(radius) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void GlassRimLayer::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintGlassRim(painter, QRectF(rect()), radius_, appearance(*this));
+}
+
+} // namespace detail
+
+namespace {
+
+// The window backdrop this widget lies on, if any.
+WindowBackdrop* backdropOf(QWidget* widget) {
+    for (QWidget* ancestor = widget->parentWidget(); ancestor != nullptr;
+         ancestor = ancestor->parentWidget()) {
+        if (auto* backdrop = qobject_cast<WindowBackdrop*>(ancestor)) {
+            return backdrop;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+GlassSurface::GlassSurface(double radius, DynamicColour fill, bool floating, QWidget* parent)
+    : QWidget(parent), look_{radius, fill, floating} {
+    setAttribute(Qt::WA_NoSystemBackground);
+    rim_ = new detail::GlassRimLayer(radius, this);
+    syncShadow();
+}
+
+GlassSurface::~GlassSurface() {
+    delete shadow_.data();
+}
+
+QWidget* GlassSurface::shadowLayer() const {
+    return shadow_.data();
+}
+
+void GlassSurface::syncShadow() {
+    QWidget* parent = parentWidget();
+    if (parent == nullptr || isWindow()) {
+        delete shadow_.data();
+        return;
+    }
+    if (shadow_ == nullptr) {
+        shadow_ = new detail::GlassShadowLayer(look_, parent);
+    } else if (shadow_->parentWidget() != parent) {
+        shadow_->setParent(parent);
+    }
+    shadow_->follow(geometry());
+    shadow_->stackUnder(this);
+    shadow_->setVisible(isVisibleTo(parent));
+}
+
+bool GlassSurface::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ParentChange:
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ZOrderChange:
+        syncShadow();
+        break;
+    case QEvent::Resize:
+        syncShadow();
+        if (rim_ != nullptr) {
+            rim_->setGeometry(rect());
+        }
+        break;
+    case QEvent::ChildAdded:
+        // Content added after the rim goes under it.
+        if (rim_ != nullptr && static_cast<QChildEvent*>(event)->child() != rim_) {
+            rim_->raise();
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void GlassSurface::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (WindowBackdrop* backdrop = backdropOf(this)) {
+        const QPointF origin = mapTo(backdrop, QPoint(0, 0));
+        const double scale = WindowBackdrop::frostedScale;
+        const QRectF under(origin.x() * scale, origin.y() * scale, width() * scale,
+                           height() * scale);
+        paintGlassBackground(painter, QRectF(rect()), look_, appearance(*this),
+                             backdrop->frostedCopy(), under);
+    } else {
+        paintGlassBackground(painter, QRectF(rect()), look_, appearance(*this));
+    }
+}
+
+} // namespace orvane::design

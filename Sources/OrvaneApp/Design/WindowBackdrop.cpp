@@ -1,0 +1,118 @@
+#include "OrvaneApp/Design/WindowBackdrop.hpp"
+
+#include "OrvaneApp/Design/Blur.hpp"
+
+#include <QEasingCurve>
+#include <QPainter>
+#include <QRadialGradient>
+#include <cmath>
+
+namespace orvane::design {
+
+namespace {
+
+// The glow is fainter on a dark window.
+double glowOpacity(Appearance appearance) {
+    return appearance == Appearance::dark ? 0.20 : 0.26;
+}
+
+QColor mixed(const QColor& from, const QColor& to, double progress) {
+    const auto mix = [progress](float a, float b) {
+        return static_cast<float>(a + (b - a) * progress);
+    };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+}
+
+// The blur of the frosted copy, in logical pixels, like a thin material's.
+constexpr double frostedBlur = 30;
+
+} // namespace
+
+WindowBackdrop::WindowBackdrop(DynamicColour state, QWidget* parent)
+    : QWidget(parent), state_(state), previous_(state) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    fade_.setStartValue(0.0);
+    fade_.setEndValue(1.0);
+    fade_.setDuration(glowFadeMilliseconds);
+    QEasingCurve easeInOut(QEasingCurve::BezierSpline);
+    easeInOut.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+    fade_.setEasingCurve(easeInOut);
+    connect(&fade_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+}
+
+void WindowBackdrop::setState(DynamicColour state) {
+    if (state == state_) {
+        return;
+    }
+    // A fade that is still running starts the next one from the colour shown now.
+    previous_ = state_;
+    if (fade_.state() == QAbstractAnimation::Running) {
+        const QColor shown = glowColour();
+        const Appearance now = appearance(*this);
+        const QColor opaque(shown.red(), shown.green(), shown.blue());
+        previous_ = dynamicColour(opaque.rgb(), opaque.rgb(), shown.alphaF() / glowOpacity(now),
+                                  shown.alphaF() / glowOpacity(now));
+    }
+    state_ = state;
+    fade_.stop();
+    fade_.start();
+    update();
+}
+
+QColor WindowBackdrop::glowFor(const DynamicColour& state) const {
+    const Appearance current = appearance(*this);
+    return withOpacity(state.resolve(current), glowOpacity(current));
+}
+
+QColor WindowBackdrop::glowColour() const {
+    const QColor target = glowFor(state_);
+    if (fade_.state() != QAbstractAnimation::Running) {
+        return target;
+    }
+    return mixed(glowFor(previous_), target, fade_.currentValue().toDouble());
+}
+
+void WindowBackdrop::paint(QPainter& painter, const QSizeF& size, Appearance appearance,
+                           const QColor& glow) {
+    // No desktop shows through a window here, so the veil is laid opaque.
+    QColor veil = Theme::canvasVeil.resolve(appearance);
+    veil.setAlphaF(1);
+    painter.fillRect(QRectF(QPointF(0, 0), size), veil);
+    QRadialGradient gradient(QPointF(size.width() * 1.02, size.height() * -0.04), glowReach);
+    gradient.setColorAt(0, glow);
+    QColor clear = glow;
+    clear.setAlpha(0);
+    gradient.setColorAt(1, clear);
+    painter.fillRect(QRectF(QPointF(0, 0), size), gradient);
+}
+
+const QImage& WindowBackdrop::frostedCopy() {
+    const QColor glow = glowColour();
+    const Appearance current = appearance(*this);
+    if (frosted_.isNull() || frostedSize_ != size() || frostedGlow_ != glow.rgba() ||
+        frostedAppearance_ != current) {
+        const QSize small(std::max(1, static_cast<int>(std::ceil(width() * frostedScale))),
+                          std::max(1, static_cast<int>(std::ceil(height() * frostedScale))));
+        QImage image(small, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(frostedScale, frostedScale);
+            paint(painter, size(), current, glow);
+        }
+        frosted_ = gaussianBlurred(image, frostedBlur / 2 * frostedScale);
+        frostedSize_ = size();
+        frostedGlow_ = glow.rgba();
+        frostedAppearance_ = current;
+    }
+    return frosted_;
+}
+
+void WindowBackdrop::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paint(painter, size(), appearance(*this), glowColour());
+}
+
+} // namespace orvane::design

@@ -1,0 +1,62 @@
+#pragma once
+// The background of a whole window: the veil of the window's appearance and, from just
+// outside the top-right corner, a soft glow in the colour of the machine's state. It keeps a
+// small blurred copy of itself that the glass surfaces on it show as their frosted material,
+// so that glass never has to grab or blur what lies under it at paint time.
+//
+// Invariant: the frosted copy matches the backdrop's current size, appearance and glow.
+
+#include "OrvaneApp/Design/Theme.hpp"
+
+#include <QColor>
+#include <QImage>
+#include <QVariantAnimation>
+#include <QWidget>
+
+namespace orvane::design {
+
+class WindowBackdrop : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int glowFadeMilliseconds = 1200;
+    static constexpr double glowReach = 560;
+
+    explicit WindowBackdrop(DynamicColour state, QWidget* parent = nullptr);
+
+    DynamicColour state() const { return state_; }
+
+    // Cross-fades the glow to `state` over 1.2 s with an ease-in-out curve; nothing else of the
+    // backdrop animates.
+    void setState(DynamicColour state);
+
+    // The glow's colour at its centre as painted now (mid-fade, a blend of both states).
+    QColor glowColour() const;
+
+    // The running cross-fade, for stepping it in tests.
+    QVariantAnimation& glowFade() { return fade_; }
+
+    // The frosted copy of the backdrop and how many of its pixels make one logical pixel.
+    const QImage& frostedCopy();
+    static constexpr double frostedScale = 0.125;
+
+    // Paints the backdrop of a window of `size` with the glow `glow` (opacity included).
+    static void paint(QPainter& painter, const QSizeF& size, Appearance appearance,
+                      const QColor& glow);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor glowFor(const DynamicColour& state) const;
+
+    DynamicColour state_;
+    DynamicColour previous_;
+    QVariantAnimation fade_;
+    QImage frosted_;
+    QSize frostedSize_;
+    QRgb frostedGlow_ = 0;
+    Appearance frostedAppearance_ = Appearance::light;
+};
+
+} // namespace orvane::design

@@ -1,0 +1,147 @@
+#include "OrvaneApp/Model/AppModel.hpp"
+
+#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneMetrics/Engine/MetricsEngineConfiguration.hpp"
+#include "OrvaneMetrics/Policies/PerformanceProfile.hpp"
+
+#include <QCoreApplication>
+#include <QProcessEnvironment>
+#include <utility>
+
+namespace orvane {
+
+namespace {
+
+// The policy engine's fixed knobs; only the throttling switch follows the settings.
+ProcessPolicyEngine::Configuration policyConfiguration(const AppSettings& settings) {
+    return {.experimentalThrottlingEnabled = settings.experimentalThrottlingEnabled,
+            .maxThrottleDuration = 1800,
+            .throttlePeriod = 0.2,
+            .allowSystemBinaries = false};
+}
+
+} // namespace
+
+AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
+    : QObject(parent), services_(std::move(services)), clock_(clock), launchedAt_(clock.now()),
+      engineHandOff_(std::make_unique<EngineHandOff>(services_.engine)) {
+    snapshot_ = SystemSnapshot::empty();
+    chargeState_ = ChargeControlState{ChargeControlState::Unsupported{"Checking…"}};
+    cpuLimitsLoadedAt_ = distantPast;
+    lastHousekeeping_ = distantPast;
+    junkNotifiedAt_ = distantPast;
+    settings_ = services_.settingsStore->load();
+}
+
+// The hand-off queue goes first, delivering what it still holds while the engine exists.
+AppModel::~AppModel() = default;
+
+const std::shared_ptr<CloudUsageMeter>& AppModel::cloudUsage() {
+    if (!cloudUsage_) {
+        cloudUsage_ = std::make_shared<CloudUsageMeter>(paths().root / "cloud-usage.json");
+    }
+    return cloudUsage_;
+}
+
+const SafetyPolicy& AppModel::removalPolicy() {
+    if (!removalPolicy_) {
+        removalPolicy_.emplace(services_.home, std::nullopt, paths().root.string());
+    }
+    return *removalPolicy_;
+}
+
+bool AppModel::showOnboarding() const {
+    return (!settings_.onboardingCompleted && !onboardingSuppressed_) || onboardingForced_;
+}
+
+bool AppModel::perProcessNetworkEnabled() const {
+    return services_.settingsStore->string(perProcessNetworkKey) == "1";
+}
+
+std::filesystem::path AppModel::helperURL(std::string_view name) {
+    std::filesystem::path folder;
+    if (QCoreApplication::instance() != nullptr) {
+        folder = QCoreApplication::applicationDirPath().toStdString();
+    } else {
+        std::error_code error;
+        folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    }
+    return folder / name;
+}
+
+void AppModel::settingsChanged() {
+    setSettings(settings_.sanitized());
+    try {
+        services_.settingsStore->save(settings_);
+    } catch (const std::exception&) {
+        // The settings stay in effect in memory; the next change tries to save again.
+    }
+    applyEngineConfiguration();
+
+    auto& policies = *services_.policyEngine;
+    policies.update(policyConfiguration(settings_));
+    if (!settings_.experimentalThrottlingEnabled) {
+        for (const auto& policy : policies.activePolicies()) {
+            if (policy.kind == PolicyKind::throttle) {
+                policies.clear(policy, AuditActor::system,
+                               "Experimental throttling was turned off");
+            }
+        }
+    }
+    setActivePolicies(policies.activePolicies());
+
+    rebuildAssistant();
+    cleanupDeciderMayHaveChanged();
+}
+
+void AppModel::applyLaunchArguments(const std::map<std::string, std::string>& environment) {
+    if (const auto found = environment.find("KESTRIN_SECTION"); found != environment.end()) {
+        if (const auto named = appSectionNamed(found->second)) {
+            setSection(*named);
+        }
+    }
+    if (const auto found = environment.find("KESTRIN_SKIP_ONBOARDING");
+        found != environment.end() && found->second == "1") {
+        setOnboardingSuppressed(true);
+    }
+}
+
+void AppModel::applyLaunchArguments() {
+    const auto environment = QProcessEnvironment::systemEnvironment();
+    std::map<std::string, std::string> values;
+    for (const char* name : {"KESTRIN_SECTION", "KESTRIN_SKIP_ONBOARDING"}) {
+        if (environment.contains(name)) {
+            values.emplace(name, environment.value(name).toStdString());
+        }
+    }
+    applyLaunchArguments(values);
+}
+
+void AppModel::applyEngineConfiguration() {
+    MetricsEngineConfiguration configuration(settings_,
+                                             PerformanceProfile::builtIn(settings_.activeProfile));
+    configuration.perProcessNetwork = perProcessNetworkEnabled();
+    engineHandOff_->update(configuration);
+}
+
+void AppModel::waitForEngineHandOff() {
+    engineHandOff_->waitUntilDelivered();
+}
+
+void AppModel::probeChargeState(std::function<void(ChargeControlState)> then) {
+    runThenApply(
+        this, [manager = services_.chargeManager] { return manager->state(); },
+        [then = std::move(then)](ChargeControlState state) { then(std::move(state)); });
+}
+
+void AppModel::endUninstallWindowLater() {
+    clock_.schedule(uninstallWindow, this, [this] { setUninstalling(false); });
+}
+
+// The assistant side has nothing to rebuild until it is opened.
+void AppModel::rebuildAssistant() {}
+
+// The clean-up side has no decider to compare until it is opened.
+void AppModel::cleanupDeciderMayHaveChanged() {}
+
+} // namespace orvane

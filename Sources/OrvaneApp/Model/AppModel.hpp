@@ -1,0 +1,213 @@
+#pragma once
+
+#include "OrvaneAI/Cloud/CloudUsageMeter.hpp"
+#include "OrvaneApp/Model/AppClock.hpp"
+#include "OrvaneApp/Model/AppModelServices.hpp"
+#include "OrvaneApp/Model/AppSection.hpp"
+#include "OrvaneApp/Model/AssistantState.hpp"
+#include "OrvaneApp/Model/EngineHandOff.hpp"
+#include "OrvaneApp/Model/LiveSeries.hpp"
+#include "OrvaneApp/Model/Observed.hpp"
+#include "OrvaneApp/Model/StorageState.hpp"
+#include "OrvaneApp/Model/TabRequest.hpp"
+#include "OrvaneApp/Model/TaskHandle.hpp"
+#include "OrvaneCharge/ChargeConfig.hpp"
+#include "OrvaneCharge/ChargeControlManager.hpp"
+#include "OrvaneCharge/ChargeControlState.hpp"
+#include "OrvaneCore/Application/AppPaths.hpp"
+#include "OrvaneCore/Records/AppSettings.hpp"
+#include "OrvaneCore/Records/CapabilityReport.hpp"
+#include "OrvaneCore/Records/SystemAlert.hpp"
+#include "OrvaneCore/Time/Date.hpp"
+#include "OrvaneMetrics/CPULimits/CPULimitRule.hpp"
+#include "OrvaneMetrics/CPULimits/CPULimitStore.hpp"
+#include "OrvaneMetrics/Diagnosis/Diagnosis.hpp"
+#include "OrvaneMetrics/Health/ChargeLimitStatus.hpp"
+#include "OrvaneMetrics/Health/LaunchItem.hpp"
+#include "OrvaneMetrics/Health/PowerEvent.hpp"
+#include "OrvaneMetrics/Health/PowerSummary.hpp"
+#include "OrvaneMetrics/Health/StorageHealthReport.hpp"
+#include "OrvaneMetrics/Policies/ActivePolicy.hpp"
+#include "OrvaneMetrics/Snapshots/SystemSnapshot.hpp"
+#include "OrvaneStorage/Safety/SafetyPolicy.hpp"
+
+#include <QObject>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+// Field types whose spelling has a comma, which a macro argument cannot hold.
+using CPULimitShares = std::map<std::string, double>;
+
+// The one state hub of the desktop application: it lives on the GUI thread for the whole
+// run, owns the stores, engines and services, and holds every value a screen shows. Screens
+// read its observed fields, connect to their "…DidChange" signals and call its operations;
+// they keep no state of their own beyond transient view state.
+//
+// Observation (see Observed.hpp): assigning an equal value notifies nobody, a different one
+// notifies once; `tabRequest`, the seven live series, `cpuLimitStore`, `storage` and
+// `assistant` notify on every assignment, and every in-place change (`mutateX`) notifies.
+// Settings edits are followed by `settingsChanged()`, which sanitises, saves and applies them.
+//
+// Everything here is called on the GUI thread only. Slow work runs elsewhere and comes back
+// through `runThenApply`.
+class AppModel : public QObject {
+    Q_OBJECT
+
+    // Observed fields, in the order of the model's table.
+    ORVANE_OBSERVED(AppSettings, settings, Settings, CompareEqual)
+    ORVANE_OBSERVED(AppSection, section, Section, CompareEqual)
+    ORVANE_OBSERVED(SystemSnapshot, snapshot, Snapshot, CompareEqual)
+    ORVANE_OBSERVED(std::optional<CapabilityReport>, capabilities, Capabilities, CompareEqual)
+    ORVANE_OBSERVED(std::vector<SystemAlert>, activeAlerts, ActiveAlerts, CompareEqual)
+    ORVANE_OBSERVED(std::optional<TabRequest>, tabRequest, TabRequest, AlwaysNotify)
+    ORVANE_OBSERVED(std::optional<std::string>, lastActionMessage, LastActionMessage, CompareEqual)
+    ORVANE_OBSERVED(LiveSeries, cpuLive, CpuLive, AlwaysNotify)
+    ORVANE_OBSERVED(LiveSeries, memLive, MemLive, AlwaysNotify)
+    ORVANE_OBSERVED(LiveSeries, rxLive, RxLive, AlwaysNotify)
+    ORVANE_OBSERVED(LiveSeries, txLive, TxLive, AlwaysNotify)
+    ORVANE_OBSERVED(LiveSeries, powerLive, PowerLive, AlwaysNotify)
+    ORVANE_OBSERVED(LiveSeries, gpuLive, GpuLive, AlwaysNotify)
+    ORVANE_OBSERVED(LiveSeries, tempLive, TempLive, AlwaysNotify)
+    ORVANE_OBSERVED(std::vector<ActivePolicy>, activePolicies, ActivePolicies, CompareEqual)
+    ORVANE_OBSERVED(std::vector<CPULimitRule>, cpuLimits, CpuLimits, CompareEqual)
+    ORVANE_OBSERVED(std::shared_ptr<CPULimitStore>, cpuLimitStore, CpuLimitStore, AlwaysNotify)
+    ORVANE_OBSERVED_PRIVATE(CPULimitShares, cpuLimitShares, CpuLimitShares, CompareEqual)
+    ORVANE_OBSERVED_PRIVATE(Date, cpuLimitsLoadedAt, CpuLimitsLoadedAt, CompareEqual)
+    ORVANE_OBSERVED_PRIVATE(Date, lastHousekeeping, LastHousekeeping, CompareEqual)
+    ORVANE_OBSERVED_PRIVATE(Date, junkNotifiedAt, JunkNotifiedAt, CompareEqual)
+    ORVANE_OBSERVED(std::int64_t, recoveredPolicies, RecoveredPolicies, CompareEqual)
+    ORVANE_OBSERVED(std::vector<LaunchItem>, launchItems, LaunchItems, CompareEqual)
+    ORVANE_OBSERVED(std::optional<PowerSummary>, powerSummary, PowerSummary, CompareEqual)
+    ORVANE_OBSERVED(std::optional<std::vector<PowerEvent>>, powerEvents, PowerEvents, CompareEqual)
+    ORVANE_OBSERVED(bool, powerEventsLoading, PowerEventsLoading, CompareEqual)
+    ORVANE_OBSERVED(std::optional<StorageHealthReport>, storageHealth, StorageHealth, CompareEqual)
+    ORVANE_OBSERVED(std::optional<ChargeLimitStatus>, chargeLimitStatus, ChargeLimitStatus,
+                    CompareEqual)
+    ORVANE_OBSERVED(std::optional<Diagnosis>, diagnosis, Diagnosis, CompareEqual)
+    ORVANE_OBSERVED(ChargeControlState, chargeState, ChargeState, CompareEqual)
+    ORVANE_OBSERVED(ChargeConfig, chargeConfig, ChargeConfig, CompareEqual)
+    ORVANE_OBSERVED(std::optional<std::int64_t>, chargeApplying, ChargeApplying, CompareEqual)
+    ORVANE_OBSERVED(bool, chargeRestoreFailed, ChargeRestoreFailed, CompareEqual)
+    ORVANE_OBSERVED(bool, uninstalling, Uninstalling, CompareEqual)
+    ORVANE_OBSERVED(bool, chargeBusy, ChargeBusy, CompareEqual)
+    ORVANE_OBSERVED(bool, chargeStarting, ChargeStarting, CompareEqual)
+    ORVANE_OBSERVED(bool, fullDiskAccessGranted, FullDiskAccessGranted, CompareEqual)
+    ORVANE_OBSERVED(bool, fullDiskAccessPrompt, FullDiskAccessPrompt, CompareEqual)
+    ORVANE_OBSERVED(bool, cloudKeyStored, CloudKeyStored, CompareEqual)
+    ORVANE_OBSERVED(std::int64_t, cloudTokensUsed, CloudTokensUsed, CompareEqual)
+    ORVANE_OBSERVED(bool, onboardingSuppressed, OnboardingSuppressed, CompareEqual)
+    ORVANE_OBSERVED(bool, onboardingForced, OnboardingForced, CompareEqual)
+    ORVANE_OBSERVED(StorageState, storage, Storage, AlwaysNotify)
+    ORVANE_OBSERVED(AssistantState, assistant, Assistant, AlwaysNotify)
+    ORVANE_OBSERVED_PRIVATE(std::vector<TaskHandle>, tasks, Tasks, CompareEqual)
+    ORVANE_OBSERVED_PRIVATE(bool, windowIsVisible, WindowIsVisible, CompareEqual)
+
+public:
+    // The delay after which the removal of the charge service stops counting as under way.
+    static constexpr std::chrono::seconds uninstallWindow{120};
+    // How an unset date of the model reads ("distant past").
+    static constexpr Date distantPast{-62'135'596'800.0};
+
+    // Builds the model over `services` with every field at its initial value and the stored
+    // settings loaded; nothing runs yet. `clock` must outlive the model.
+    AppModel(AppModelServices services, AppClock& clock, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // --- Fixed for the model's life ------------------------------------------------------
+    const AppPaths& paths() const { return services_.paths; }
+    const std::shared_ptr<Database>& db() const { return services_.db; }
+    const std::shared_ptr<TimeSeriesStore>& timeSeries() const { return services_.timeSeries; }
+    const std::shared_ptr<AuditLog>& audit() const { return services_.audit; }
+    const std::shared_ptr<AlertStore>& alertStore() const { return services_.alertStore; }
+    const std::shared_ptr<SettingsStore>& settingsStore() const { return services_.settingsStore; }
+    const std::optional<std::string>& startupError() const { return services_.startupError; }
+    const std::shared_ptr<MetricsEngine>& engine() const { return services_.engine; }
+    const std::shared_ptr<ProcessPolicyEngine>& policyEngine() const {
+        return services_.policyEngine;
+    }
+    Date launchedAt() const { return launchedAt_; }
+    const std::shared_ptr<ChargeControlManager>& chargeManager() const {
+        return services_.chargeManager;
+    }
+    AppClock& clock() const { return clock_; }
+
+    // --- Plain state, stored without notification -----------------------------------------
+    // The cloud token meter on "cloud-usage.json" of the data folder, made on first use.
+    const std::shared_ptr<CloudUsageMeter>& cloudUsage();
+    // Which decider built the current clean-up proposals; none when the rules did.
+    std::optional<std::string> lastCleanupDecider;
+    // The pending debounced check of the clean-up decider.
+    ScheduledCall deciderCheck;
+    // The process activity held while sampling; releasing it ends the hold.
+    std::shared_ptr<void> samplingActivity;
+    // The safety policy of every removal of the application, made on first use from the
+    // home folder and the data folder, then kept.
+    const SafetyPolicy& removalPolicy();
+
+    // --- Derived values -------------------------------------------------------------------
+    // Onboarding shows while it is not completed nor suppressed, or while it is forced. Follow
+    // settingsDidChange, onboardingSuppressedDidChange and onboardingForcedDidChange.
+    bool showOnboarding() const;
+
+    // Per-process network figures are on exactly when the settings store holds the text "1"
+    // under "perProcessNetwork"; read afresh on every call.
+    bool perProcessNetworkEnabled() const;
+    static constexpr const char* perProcessNetworkKey = "perProcessNetwork";
+
+    // The sibling executable `name` beside the running program (whether or not it exists).
+    static std::filesystem::path helperURL(std::string_view name);
+
+    // --- Operations ------------------------------------------------------------------------
+    // After any change of `settings`: stores the sanitised value (notifying when sanitising
+    // changed it), saves it (a failed save is ignored and retried at the next call), hands the
+    // engine and the policy engine their configurations, ends throttles when experimental
+    // throttling is off, copies the active policies, and tells the assistant and clean-up
+    // sides that their engine choice may have changed.
+    void settingsChanged();
+
+    // Applies KESTRIN_SECTION (a section name or an older name) and KESTRIN_SKIP_ONBOARDING
+    // (exactly "1") from `environment`; anything else changes nothing.
+    void applyLaunchArguments(const std::map<std::string, std::string>& environment);
+    // The same from the process environment.
+    void applyLaunchArguments();
+
+    // Builds the metrics engine's configuration from the settings, their performance profile
+    // and the per-process network switch, and hands it to the engine in order; returns at once.
+    void applyEngineConfiguration();
+    // Waits until every configuration handed over so far has reached the engine.
+    void waitForEngineHandOff();
+
+    // The system's Full Disk Access settings have no counterpart here (the access counts as
+    // granted), so this opens nothing; the screens may call it as elsewhere.
+    void openFullDiskAccessSettings() {}
+
+    // Probes the charge service off the GUI thread and hands the state it finds to `then` on
+    // the GUI thread while the model exists; touches no field itself.
+    void probeChargeState(std::function<void(ChargeControlState)> then);
+    // Ends the removal window of the charge service `uninstallWindow` from now: `uninstalling`
+    // is then set to false through its setter, unless the model is gone. Each call schedules
+    // its own end; the first to come clears the flag.
+    void endUninstallWindowLater();
+
+private:
+    void rebuildAssistant();
+    void cleanupDeciderMayHaveChanged();
+
+    AppModelServices services_;
+    AppClock& clock_;
+    Date launchedAt_;
+    std::shared_ptr<CloudUsageMeter> cloudUsage_;
+    std::optional<SafetyPolicy> removalPolicy_;
+    std::unique_ptr<EngineHandOff> engineHandOff_;
+};
+
+} // namespace orvane

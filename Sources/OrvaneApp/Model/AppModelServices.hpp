@@ -1,0 +1,38 @@
+#pragma once
+
+#include "OrvaneCharge/ChargeControlManager.hpp"
+#include "OrvaneCore/Application/AppPaths.hpp"
+#include "OrvaneCore/Database/Database.hpp"
+#include "OrvaneCore/Stores/AlertStore.hpp"
+#include "OrvaneCore/Stores/AuditLog.hpp"
+#include "OrvaneCore/Stores/SettingsStore.hpp"
+#include "OrvaneCore/Stores/TimeSeriesStore.hpp"
+#include "OrvaneMetrics/Engine/MetricsEngine.hpp"
+#include "OrvaneMetrics/Policies/ProcessPolicyEngine.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace orvane {
+
+// The stores, engines and facts the application model is built on, fixed for its life. The
+// application opens the real ones; tests build them over a temporary folder. Every pointer
+// is set.
+struct AppModelServices {
+    AppPaths paths;
+    std::shared_ptr<Database> db;
+    std::shared_ptr<TimeSeriesStore> timeSeries;
+    std::shared_ptr<AuditLog> audit;
+    std::shared_ptr<AlertStore> alertStore;
+    std::shared_ptr<SettingsStore> settingsStore;
+    // The sentence shown when the main database could not be opened.
+    std::optional<std::string> startupError;
+    std::shared_ptr<MetricsEngine> engine;
+    std::shared_ptr<ProcessPolicyEngine> policyEngine;
+    std::shared_ptr<ChargeControlManager> chargeManager;
+    // The user's home folder, which the removal policy protects and allows.
+    std::string home;
+};
+
+} // namespace orvane

@@ -1,0 +1,54 @@
+#include "OrvaneApp/Screens/ScreenCatalog.hpp"
+
+#include "OrvaneApp/Screens/ComponentGallery.hpp"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <cmath>
+
+namespace orvane::screens {
+
+const std::vector<ScreenRender>& screenRenders() {
+    static const std::vector<ScreenRender> renders{
+        {QStringLiteral("gallery"),
+         QStringLiteral("components"),
+         componentGallerySize,
+         buildComponentGallery,
+         {1, 2},
+         true},
+    };
+    return renders;
+}
+
+QString renderFileName(const ScreenRender& render, design::Appearance appearance, double scale) {
+    const QString scaleSuffix =
+        scale == 1 ? QString() : QStringLiteral("@%1x").arg(static_cast<int>(scale));
+    return QStringLiteral("%1-%2-%3%4.png")
+        .arg(render.screen, render.state,
+             appearance == design::Appearance::dark ? QStringLiteral("dark")
+                                                    : QStringLiteral("light"),
+             scaleSuffix);
+}
+
+QImage renderScreen(const ScreenRender& render, design::Appearance appearance, double scale) {
+    std::unique_ptr<QWidget> screen = render.build();
+    screen->setPalette(design::paletteFor(appearance));
+    screen->setAttribute(Qt::WA_DontShowOnScreen);
+    screen->resize(render.size);
+    screen->show();
+    // Layouts and queued rebuilds settle before painting.
+    QCoreApplication::processEvents();
+    screen->resize(render.size);
+    QCoreApplication::processEvents();
+
+    QImage image(static_cast<int>(std::round(render.size.width() * scale)),
+                 static_cast<int>(std::round(render.size.height() * scale)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    screen->render(&image);
+    image.setDevicePixelRatio(1);
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace orvane::screens

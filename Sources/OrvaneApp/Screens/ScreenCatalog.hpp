@@ -1,0 +1,36 @@
+#pragma once
+// The renders of `kestrin-screens`: every screen in named fixture states, drawn offscreen in
+// light and dark into `<screen>-<state>-<light|dark>.png` (with "@2x" before ".png" at scale 2).
+// Adding a render is one entry in `screenRenders()`: a function that builds the screen's root
+// widget for a fixture state, and the window size it is drawn at.
+
+#include "OrvaneApp/Design/Theme.hpp"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace orvane::screens {
+
+struct ScreenRender {
+    QString screen;
+    QString state;
+    QSize size;
+    std::function<std::unique_ptr<QWidget>()> build;
+    std::vector<double> scales{1};
+    // Kept as exact goldens under Tests/Goldens/ (the design system's components).
+    bool golden = false;
+};
+
+const std::vector<ScreenRender>& screenRenders();
+
+QString renderFileName(const ScreenRender& render, design::Appearance appearance, double scale);
+
+// Builds the screen, gives it the appearance's palette and paints it at `scale`.
+QImage renderScreen(const ScreenRender& render, design::Appearance appearance, double scale);
+
+} // namespace orvane::screens

@@ -1,0 +1,211 @@
+#include "Support/AppModelFixture.hpp"
+
+#include <QMetaProperty>
+#include <QSignalSpy>
+#include <QVariant>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <string>
+
+namespace orvane {
+namespace {
+
+enum class Policy { compareEqual, alwaysNotify };
+
+struct FieldCase {
+    Policy policy;
+    // A value that differs from the field's initial one.
+    QVariant different;
+};
+
+SystemAlert alert(std::string kind, double createdAt) {
+    SystemAlert made;
+    made.id = kind + "-id";
+    made.kind = std::move(kind);
+    made.title = "Title";
+    made.createdAt = Date(createdAt);
+    return made;
+}
+
+// Every observed field of the model with its notification policy.
+std::map<std::string, FieldCase> observedFields() {
+    using P = Policy;
+    AppSettings settings;
+    settings.scanEveryDays = 3;
+    SystemSnapshot snapshot;
+    snapshot.cpu.totalPercent = 42;
+    LiveSeries series;
+    series.append(1);
+    ActivePolicy policy;
+    policy.pid = 7;
+    CPULimitRule rule;
+    rule.key = "app";
+    LaunchItem launchItem;
+    launchItem.plistPath = "/etc/xdg/autostart/x.desktop";
+    return {
+        {"settings", {P::compareEqual, QVariant::fromValue(settings)}},
+        {"section", {P::compareEqual, QVariant::fromValue(AppSection::disk)}},
+        {"snapshot", {P::compareEqual, QVariant::fromValue(snapshot)}},
+        {"capabilities",
+         {P::compareEqual,
+          QVariant::fromValue(std::optional<CapabilityReport>(CapabilityReport{}))}},
+        {"activeAlerts",
+         {P::compareEqual, QVariant::fromValue(std::vector<SystemAlert>{alert("disk-low", 1)})}},
+        {"tabRequest",
+         {P::alwaysNotify,
+          QVariant::fromValue(std::optional<TabRequest>(TabRequest{AppSection::activity, 2}))}},
+        {"lastActionMessage",
+         {P::compareEqual, QVariant::fromValue(std::optional<std::string>("Done."))}},
+        {"cpuLive", {P::alwaysNotify, QVariant::fromValue(series)}},
+        {"memLive", {P::alwaysNotify, QVariant::fromValue(series)}},
+        {"rxLive", {P::alwaysNotify, QVariant::fromValue(series)}},
+        {"txLive", {P::alwaysNotify, QVariant::fromValue(series)}},
+        {"powerLive", {P::alwaysNotify, QVariant::fromValue(series)}},
+        {"gpuLive", {P::alwaysNotify, QVariant::fromValue(series)}},
+        {"tempLive", {P::alwaysNotify, QVariant::fromValue(series)}},
+        {"activePolicies",
+         {P::compareEqual, QVariant::fromValue(std::vector<ActivePolicy>{policy})}},
+        {"cpuLimits", {P::compareEqual, QVariant::fromValue(std::vector<CPULimitRule>{rule})}},
+        {"cpuLimitStore", {P::alwaysNotify, QVariant::fromValue(std::shared_ptr<CPULimitStore>())}},
+        {"cpuLimitShares", {P::compareEqual, QVariant::fromValue(CPULimitShares{{"app", 0.5}})}},
+        {"cpuLimitsLoadedAt", {P::compareEqual, QVariant::fromValue(Date(5))}},
+        {"lastHousekeeping", {P::compareEqual, QVariant::fromValue(Date(5))}},
+        {"junkNotifiedAt", {P::compareEqual, QVariant::fromValue(Date(5))}},
+        {"recoveredPolicies", {P::compareEqual, QVariant::fromValue(std::int64_t{2})}},
+        {"launchItems",
+         {P::compareEqual, QVariant::fromValue(std::vector<LaunchItem>{launchItem})}},
+        {"powerSummary",
+         {P::compareEqual, QVariant::fromValue(std::optional<PowerSummary>(PowerSummary{}))}},
+        {"powerEvents",
+         {P::compareEqual,
+          QVariant::fromValue(std::optional<std::vector<PowerEvent>>(std::vector<PowerEvent>{}))}},
+        {"powerEventsLoading", {P::compareEqual, QVariant::fromValue(true)}},
+        {"storageHealth",
+         {P::compareEqual,
+          QVariant::fromValue(std::optional<StorageHealthReport>(StorageHealthReport{}))}},
+        {"chargeLimitStatus",
+         {P::compareEqual,
+          QVariant::fromValue(std::optional<ChargeLimitStatus>(ChargeLimitStatus{}))}},
+        {"diagnosis",
+         {P::compareEqual, QVariant::fromValue(std::optional<Diagnosis>(Diagnosis{}))}},
+        {"chargeState",
+         {P::compareEqual,
+          QVariant::fromValue(ChargeControlState{ChargeControlState::Unsupported{"No."}})}},
+        {"chargeConfig", {P::compareEqual, QVariant::fromValue(ChargeConfig(80, false, {}))}},
+        {"chargeApplying", {P::compareEqual, QVariant::fromValue(std::optional<std::int64_t>(80))}},
+        {"chargeRestoreFailed", {P::compareEqual, QVariant::fromValue(true)}},
+        {"uninstalling", {P::compareEqual, QVariant::fromValue(true)}},
+        {"chargeBusy", {P::compareEqual, QVariant::fromValue(true)}},
+        {"chargeStarting", {P::compareEqual, QVariant::fromValue(true)}},
+        {"fullDiskAccessGranted", {P::compareEqual, QVariant::fromValue(true)}},
+        {"fullDiskAccessPrompt", {P::compareEqual, QVariant::fromValue(true)}},
+        {"cloudKeyStored", {P::compareEqual, QVariant::fromValue(true)}},
+        {"cloudTokensUsed", {P::compareEqual, QVariant::fromValue(std::int64_t{10})}},
+        {"onboardingSuppressed", {P::compareEqual, QVariant::fromValue(true)}},
+        {"onboardingForced", {P::compareEqual, QVariant::fromValue(true)}},
+        {"storage", {P::alwaysNotify, QVariant::fromValue(StorageState{})}},
+        {"assistant", {P::alwaysNotify, QVariant::fromValue(AssistantState{})}},
+        {"tasks", {P::compareEqual, QVariant::fromValue(std::vector<TaskHandle>{TaskHandle()})}},
+        {"windowIsVisible", {P::compareEqual, QVariant::fromValue(true)}},
+    };
+}
+
+// Writes through the meta-object, as a binding of a screen does, and counts notifications.
+int notificationsOfWrite(AppModel& model, const QMetaProperty& property, const QVariant& value) {
+    QSignalSpy spy(&model, property.notifySignal());
+    EXPECT_TRUE(property.write(&model, value)) << property.name();
+    return static_cast<int>(spy.count());
+}
+
+TEST(Observation, EveryObservedFieldFollowsItsPolicy) {
+    testing::AppModelFixture fixture;
+    auto& model = fixture.model();
+    const auto fields = observedFields();
+    const QMetaObject& meta = AppModel::staticMetaObject;
+
+    std::set<std::string> seen;
+    for (int index = meta.propertyOffset(); index < meta.propertyCount(); ++index) {
+        const QMetaProperty property = meta.property(index);
+        const std::string name = property.name();
+        seen.insert(name);
+        const auto found = fields.find(name);
+        ASSERT_NE(found, fields.end()) << name << " has no row in the table";
+        ASSERT_TRUE(property.hasNotifySignal()) << name;
+        const int always = found->second.policy == Policy::alwaysNotify ? 1 : 0;
+
+        EXPECT_EQ(notificationsOfWrite(model, property, property.read(&model)), always)
+            << name << ": writing the value back";
+        EXPECT_EQ(notificationsOfWrite(model, property, found->second.different), 1)
+            << name << ": writing a different value";
+        EXPECT_EQ(notificationsOfWrite(model, property, found->second.different), always)
+            << name << ": writing that value again";
+    }
+    EXPECT_EQ(seen.size(), fields.size()) << "a row of the table names no property";
+}
+
+TEST(Observation, InPlaceChangesAlwaysNotify) {
+    testing::AppModelFixture fixture;
+    auto& model = fixture.model();
+    QSignalSpy cpu(&model, &AppModel::cpuLiveDidChange);
+    model.mutateCpuLive([](LiveSeries& series) { series.append(5); });
+    model.mutateCpuLive([](LiveSeries& series) { series.append(5); });
+    EXPECT_EQ(cpu.count(), 2);
+    EXPECT_EQ(model.cpuLive().values(), (std::vector<double>{5, 5}));
+
+    QSignalSpy section(&model, &AppModel::sectionDidChange);
+    model.mutateSection([](AppSection&) {});
+    EXPECT_EQ(section.count(), 1);
+}
+
+TEST(Observation, ListsCompareInOrderAndOptionalsByPresence) {
+    testing::AppModelFixture fixture;
+    auto& model = fixture.model();
+    const std::vector<SystemAlert> alerts{alert("disk-low", 1), alert("memory-pressure", 2)};
+    model.setActiveAlerts(alerts);
+
+    QSignalSpy alertSpy(&model, &AppModel::activeAlertsDidChange);
+    model.setActiveAlerts(alerts);
+    EXPECT_EQ(alertSpy.count(), 0);
+    model.setActiveAlerts({alerts[1], alerts[0]});
+    EXPECT_EQ(alertSpy.count(), 1);
+
+    QSignalSpy capabilities(&model, &AppModel::capabilitiesDidChange);
+    model.setCapabilities(std::nullopt);
+    EXPECT_EQ(capabilities.count(), 0);
+    model.setCapabilities(CapabilityReport{});
+    model.setCapabilities(CapabilityReport{});
+    EXPECT_EQ(capabilities.count(), 1);
+    model.setCapabilities(std::nullopt);
+    EXPECT_EQ(capabilities.count(), 2);
+
+    QSignalSpy applying(&model, &AppModel::chargeApplyingDidChange);
+    model.setChargeApplying(0);
+    EXPECT_EQ(applying.count(), 1) << "absent and 0 differ";
+    model.setChargeApplying(80);
+    model.setChargeApplying(80);
+    EXPECT_EQ(applying.count(), 2);
+
+    QSignalSpy tab(&model, &AppModel::tabRequestDidChange);
+    model.setTabRequest(TabRequest{AppSection::activity, 1});
+    model.setTabRequest(TabRequest{AppSection::activity, 1});
+    EXPECT_EQ(tab.count(), 2);
+}
+
+TEST(Observation, InitialValues) {
+    testing::AppModelFixture fixture;
+    auto& model = fixture.model();
+    EXPECT_EQ(model.section(), AppSection::home);
+    EXPECT_EQ(model.snapshot(), SystemSnapshot::empty());
+    EXPECT_EQ(model.chargeState(),
+              ChargeControlState{ChargeControlState::Unsupported{"Checking…"}});
+    EXPECT_EQ(model.chargeConfig(), ChargeConfig());
+    EXPECT_EQ(model.cpuLive().capacity(), 120u);
+    EXPECT_TRUE(model.cpuLive().values().empty());
+    EXPECT_EQ(model.launchedAt(), fixture.clock.now());
+    EXPECT_EQ(model.settings(), AppSettings());
+    EXPECT_TRUE(model.showOnboarding());
+}
+
+} // namespace
+} // namespace orvane
