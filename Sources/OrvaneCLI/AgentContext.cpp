@@ -2,6 +2,8 @@
 
 #include "OrvaneAI/Models/PinnedModel.hpp"
 #include "OrvaneCLI/CandidateGathering.hpp"
+#include "OrvaneCLI/Output.hpp"
+#include "OrvaneCLI/RecoveryText.hpp"
 #include "OrvaneStorage/Evidence/EvidenceRevision.hpp"
 #include "OrvaneStorage/Safety/EmergencyStop.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
@@ -46,6 +48,12 @@ AgentContext AgentContext::make() {
         std::make_shared<CleanupExecutor>(context.paths, context.db, std::move(validator),
                                           context.audit, std::make_shared<EmergencyStop>());
     return context;
+}
+
+void AgentContext::settleQuarantine() const {
+    for (const std::string& line : recoveryLines(executor->recoverInterrupted())) {
+        printProgress(line);
+    }
 }
 
 std::vector<ModelCandidate> AgentContext::candidates(bool duplicates) const {

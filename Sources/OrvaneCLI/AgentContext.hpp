@@ -38,9 +38,14 @@ struct AgentContext {
 
     // Creates the data folder, opens both databases and builds everything above. Throws
     // what opening a database, the index, the verdict store or the executor throws;
-    // unreadable rule packs and an incomplete inventory do not fail it. Interrupted
-    // quarantine operations are left for the application to settle.
+    // unreadable rule packs and an incomplete inventory do not fail it.
     static AgentContext make();
+
+    // Settles what an interrupted quarantine operation left (of this tool or the
+    // application), under the quarantine's lock, and says on standard error what that did.
+    // Every command that reads or changes the quarantine calls it first, since the tool may
+    // be all a user runs. Never fails.
+    void settleQuarantine() const;
 
     // The cleanup candidates for a model decision, in the order of their sources;
     // duplicate files are searched only when `duplicates`. Throws the index's errors.

@@ -77,6 +77,7 @@ int extractArchive(const std::vector<std::string>& words, const std::vector<std:
     if (replace && !prepared.conflicts.empty()) {
         try {
             context = AgentContext::make();
+            context->settleQuarantine();
             displace = ZrkArchive::quarantineDisplacer(*context->executor);
         } catch (...) {
             ZrkArchive::discard(prepared);

@@ -13,10 +13,12 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 namespace orvane::cli {
 
@@ -118,8 +120,16 @@ sigset_t stopSignals() {
 // Holds `passing` until the process is gone, so no pass applies anything after the revert.
 [[noreturn]] void revertAndEnd(std::mutex& passing, ProcessPolicyEngine& policies) {
     const std::lock_guard lock(passing);
-    policies.emergencyReset();
+    policies.shutdown();
     endSuccessfully();
+}
+
+// The watchdog built and installed beside the tool: it continues what this run stopped when
+// the run is killed, so no process stays frozen.
+std::filesystem::path watchdogBesideTool() {
+    std::error_code error;
+    const auto tool = std::filesystem::canonical("/proc/self/exe", error);
+    return tool.parent_path() / "kestrin-watchdog";
 }
 
 // One governor pass per snapshot until the engine's stream ends; rules are read again for
@@ -157,12 +167,19 @@ void govern(MetricsEngine& engine, const LimitStores& stores, ProcessPolicyEngin
     const sigset_t signals = stopSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     const EnginePair pair = makeEngine();
+    const auto watchdog = watchdogBesideTool();
     ProcessPolicyEngine policies(stores.paths, stores.audit,
                                  {.experimentalThrottlingEnabled = false,
                                   .maxThrottleDuration = 1800,
                                   .throttlePeriod = 0.2,
-                                  .allowSystemBinaries = false});
+                                  .allowSystemBinaries = false},
+                                 {}, watchdog);
     policies.recoverFromPreviousRun();
+    if (::access(watchdog.c_str(), X_OK) != 0) {
+        printProgress("kestrin: " + watchdog.string() +
+                      " is missing; should this run be killed, a process it has just paused stays "
+                      "paused until the next run");
+    }
 
     // A pass holds this while it changes policies, so the revert never interleaves with one
     // and nothing is applied after it.
@@ -184,7 +201,7 @@ void govern(MetricsEngine& engine, const LimitStores& stores, ProcessPolicyEngin
         // Ending here, not in the dispatcher, keeps the lock and the engine alive until the
         // process is gone, so no throttled process is left stopped.
         const std::lock_guard lock(passing);
-        policies.emergencyReset();
+        policies.shutdown();
         printJSON(JSONValue::object({{"error", error.what()}}));
         endWithStatus(1);
     }

@@ -130,6 +130,7 @@ int apply(const AgentContext& context, const std::vector<CleanupProposal>& propo
              {"hint", "cleanup apply --ids <id,id,…> --confirm  (or --recommended --confirm)"}}));
         return 2;
     }
+    context.settleQuarantine();
     std::set<std::string> wanted = wantedIDs(rest);
     if (hasFlag(rest, "--recommended")) {
         for (const auto& proposal : proposals) {

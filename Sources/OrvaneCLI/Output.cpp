@@ -1,5 +1,7 @@
 #include "OrvaneCLI/Output.hpp"
 
+#include "Platform/ErrorMessage.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -36,14 +38,35 @@ void printProgress(std::string_view line) {
     }
 }
 
+namespace {
+
+// Writes out what standard output still buffers; false, after saying so on standard error,
+// when any of the answer was lost (a full disk, a closed pipe), so the run cannot end as a
+// success that nobody could read.
+bool answerWritten() {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (flushed && std::ferror(stdout) == 0) {
+        return true;
+    }
+    std::string sentence = "kestrin: the answer could not be written to standard output";
+    if (error != 0) {
+        sentence += ": " + platform::errorMessage(error);
+    }
+    printProgress(sentence + ".");
+    return false;
+}
+
+} // namespace
+
 void endSuccessfully() {
-    std::fflush(stdout);
-    std::_Exit(0);
+    std::_Exit(answerWritten() ? 0 : 1);
 }
 
 void endWithStatus(int status) {
-    std::fflush(stdout);
-    std::exit(status);
+    const bool written = answerWritten();
+    std::exit(status == 0 && !written ? 1 : status);
 }
 
 } // namespace orvane::cli

@@ -18,10 +18,12 @@ void printJSON(const JSONValue& document);
 void printProgress(std::string_view line);
 
 // Flushes standard output and ends the process at once with status 0, leaving engines,
-// threads and databases as they are.
+// threads and databases as they are; with status 1 and a sentence on standard error when
+// the answer could not be written.
 [[noreturn]] void endSuccessfully();
 
-// Flushes standard output and ends the process through the ordinary exit with `status`.
+// Flushes standard output and ends the process through the ordinary exit with `status`, or
+// with 1 in place of 0 when the answer could not be written.
 [[noreturn]] void endWithStatus(int status);
 
 } // namespace orvane::cli

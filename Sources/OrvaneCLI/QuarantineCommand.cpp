@@ -3,6 +3,7 @@
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCore/Stores/UserAuthorization.hpp"
 
+#include <algorithm>
 #include <sstream>
 
 namespace orvane::cli {
@@ -41,18 +42,25 @@ std::string describe(const PurgeResult& result) {
     return text.str();
 }
 
+// What the quarantine holds: the committed items, and those whose deletion for good was
+// interrupted, which stay listed (and count) until a purge has removed them.
+const std::vector<QuarantineState> held = {QuarantineState::committed, QuarantineState::purging};
+
 int list(const CleanupExecutor& executor) {
     JSONValue::Array items;
-    for (const auto& item : executor.items({QuarantineState::committed})) {
+    std::int64_t bytes = 0;
+    for (const auto& item : executor.items(held)) {
         items.push_back(JSONValue::object({
             {"id", item.id},
             {"path", item.originalPath},
             {"bytes", item.allocatedSize},
             {"title", item.title},
             {"quarantined_at", item.quarantinedAt.iso8601()},
+            {"state", rawValue(item.state)},
         }));
+        bytes += std::max<std::int64_t>(item.allocatedSize, 0);
     }
-    printJSON(JSONValue::object({{"bytes", executor.quarantinedBytes()}, {"items", items}}));
+    printJSON(JSONValue::object({{"bytes", bytes}, {"items", items}}));
     return 0;
 }
 
@@ -84,6 +92,7 @@ PurgeResult purge(CleanupExecutor& executor, const std::vector<std::int64_t>& id
 int agentQuarantine(const Arguments& rest) {
     const AgentContext context = AgentContext::make();
     CleanupExecutor& executor = *context.executor;
+    context.settleQuarantine();
     const std::string subcommand = rest.empty() ? "list" : rest.front();
     const bool confirmed = hasFlag(rest, "--confirm");
 
@@ -114,7 +123,7 @@ int agentQuarantine(const Arguments& rest) {
             return 2;
         }
         std::vector<std::int64_t> ids;
-        for (const auto& item : executor.items({QuarantineState::committed})) {
+        for (const auto& item : executor.items(held)) {
             ids.push_back(item.id);
         }
         const PurgeResult result = purge(executor, ids);

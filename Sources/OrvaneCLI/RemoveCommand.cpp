@@ -18,6 +18,7 @@ int agentRemove(const Arguments& rest) {
         return 2;
     }
     const AgentContext context = AgentContext::make();
+    context.settleQuarantine();
 
     JSONValue::Array moved;
     JSONValue::Array problems;

@@ -59,6 +59,7 @@ int agentStatus() {
     JSONValue::Object document{{"system", std::move(system)}};
     try {
         const AgentContext context = AgentContext::make();
+        context.settleQuarantine();
         document.emplace("scan", JSONValue::object({{"indexed_items", indexedItems(context)},
                                                     {"roots", scanRoots(context)}}));
         document.emplace("quarantine_bytes", context.executor->quarantinedBytes());

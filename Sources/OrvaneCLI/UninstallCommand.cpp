@@ -51,17 +51,23 @@ void runAsRootThroughSudo(const std::string& script) {
     }
 }
 
+// The items the uninstaller acts on: the committed ones, and those whose deletion for good
+// was interrupted, which are finished whatever the choice, since the user had confirmed it.
+const std::vector<QuarantineState> handledStates = {QuarantineState::committed,
+                                                    QuarantineState::purging};
+
 Uninstaller::UserQuarantineOutcome handleUserQuarantine(CleanupExecutor& executor,
                                                         QuarantineChoice choice) {
     std::vector<QuarantinedItem> items;
     try {
-        items = executor.items({QuarantineState::committed});
+        items = executor.items(handledStates);
     } catch (const std::exception&) {
         return {};
     }
-    std::vector<std::int64_t> ids;
+    std::vector<std::int64_t> committed;
+    std::vector<std::int64_t> purging;
     for (const auto& item : items) {
-        ids.push_back(item.id);
+        (item.state == QuarantineState::committed ? committed : purging).push_back(item.id);
     }
     const auto originalPath = [&items](std::int64_t id) {
         for (const auto& item : items) {
@@ -72,24 +78,33 @@ Uninstaller::UserQuarantineOutcome handleUserQuarantine(CleanupExecutor& executo
         return std::string();
     };
     Uninstaller::UserQuarantineOutcome outcome;
-    if (choice == QuarantineChoice::delete_) {
+    const auto purge = [&](const std::vector<std::int64_t>& ids) {
         const UserAuthorization confirmation(CleanupExecutor::scopeForPurge(ids), false,
                                              Date::now());
         const PurgeResult result = executor.purge(ids, confirmation);
-        outcome.done = std::ssize(result.purged);
         for (const auto& failure : result.failed) {
             outcome.failed.push_back(originalPath(failure.id));
         }
+        return std::ssize(result.purged);
+    };
+    if (choice == QuarantineChoice::delete_) {
+        std::vector<std::int64_t> ids = committed;
+        ids.insert(ids.end(), purging.begin(), purging.end());
+        outcome.done = purge(ids);
         return outcome;
     }
-    const UserAuthorization confirmation(CleanupExecutor::scopeForRestore(ids), false, Date::now());
-    const auto results = executor.restore(ids, confirmation);
+    const UserAuthorization confirmation(CleanupExecutor::scopeForRestore(committed), false,
+                                         Date::now());
+    const auto results = executor.restore(committed, confirmation);
     for (const auto& result : results) {
         if (result.error) {
             outcome.failed.push_back(originalPath(result.itemID));
         }
     }
     outcome.done = std::ssize(results) - std::ssize(outcome.failed);
+    if (!purging.empty()) {
+        purge(purging);
+    }
     return outcome;
 }
 
@@ -135,6 +150,7 @@ int agentUninstall(const Arguments& rest) {
         return 75;
     }
     const AgentContext context = AgentContext::make();
+    context.settleQuarantine();
 
     const fs::path executable = fs::canonical("/proc/self/exe");
     const fs::path bundleCandidate = executable.parent_path().parent_path().parent_path();
@@ -152,7 +168,7 @@ int agentUninstall(const Arguments& rest) {
         userItems = 0;
     }
     const auto systemItems = std::ssize(SystemData::manifest("", SystemData::quarantineRoot()));
-    const auto plan = Uninstaller::plan(targets, choice, userItems, systemItems);
+    auto plan = Uninstaller::plan(targets, choice, userItems, systemItems);
 
     if (!confirmed) {
         printJSON(JSONValue::object({{"plan", strings(plan.steps)},
@@ -161,6 +177,7 @@ int agentUninstall(const Arguments& rest) {
         return 0;
     }
     const auto executor = context.executor;
+    plan.unaccountedUserItems = executor->entriesOutside(handledStates);
     const Uninstaller::Effects effects(
         runAsRootThroughSudo,
         [executor](QuarantineChoice chosen) { return handleUserQuarantine(*executor, chosen); },

@@ -6,6 +6,7 @@
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 #include "Platform/ChildProcess.hpp"
+#include "Platform/StopSignals.hpp"
 
 #include <chrono>
 #include <exception>
@@ -52,10 +53,13 @@ public:
         if (!isRoot()) {
             return fail("serve needs to run as root (it is started by launchd)", notRoot);
         }
-        // 0 only after a stop, which never comes; socketFailed when the socket cannot be set up.
+        // The service manager stops the helper with SIGTERM; it then ends with 0 and takes its
+        // socket with it, after the request under way. 71 when the socket cannot be set up.
+        const platform::FileDescriptor stopSignals = platform::blockStopSignals();
         return Helper::serve(
             root_ + Helper::socketPath(), root_, Helper::Authorize(&Helper::isAdministrator),
-            [] { return false; }, Helper::Actions::under(root_));
+            [] { return false; }, Helper::Actions::under(root_), Helper::connectionTimeout,
+            stopSignals ? stopSignals.get() : -1);
     }
 
     int quarantine() {

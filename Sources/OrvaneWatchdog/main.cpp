@@ -1,17 +1,18 @@
 // kestrin-watchdog <policy-state.json> <app pid>: waits until the application ends, or until
 // it is told to stop, then undoes the process policies the state file still lists.
 
+#include "OrvaneMetrics/Policies/PolicyOwnerLock.hpp"
 #include "OrvaneMetrics/Policies/PolicyReverter.hpp"
+#include "OrvaneMetrics/Policies/PolicyStateFile.hpp"
 #include "Platform/ProcessHandle.hpp"
+#include "Platform/StopSignals.hpp"
 #include "Platform/WholeNumber.hpp"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <poll.h>
 #include <string_view>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace {
@@ -38,20 +39,6 @@ std::int32_t parsePID(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
-// Stop signals are taken from a signalfd, so the revert runs in ordinary code, never in a
-// signal handler.
-int blockStopSignals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGHUP);
-    if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0) {
-        return -1;
-    }
-    return signalfd(-1, &signals, SFD_CLOEXEC);
-}
-
 // Returns when the application has ended or a stop signal came.
 void waitForExitOrSignal(std::int32_t pid, int signals) {
     auto application = orvane::platform::ProcessHandle::open(pid);
@@ -71,8 +58,18 @@ int main(int argc, char** argv) {
         std::fputs("usage: kestrin-watchdog <policy-state.json> <app pid>\n", stderr);
         return usageStatus;
     }
-    const int signals = blockStopSignals();
-    waitForExitOrSignal(parsePID(argv[2]), signals);
+    // Stop signals are taken from a signalfd, so the revert runs in ordinary code, never in a
+    // signal handler.
+    const auto signals = orvane::platform::blockStopSignals();
+    waitForExitOrSignal(parsePID(argv[2]), signals.get());
+    // Once the application is gone its lock is free: holding it keeps a recovery off the same
+    // file meanwhile, and the lock file goes with the state file. Told to stop while the
+    // application still holds it, the watchdog reverts all the same and leaves the lock.
+    const auto lock =
+        orvane::PolicyOwnerLock::tryAcquire(orvane::PolicyStateFile::lockPath(argv[1]));
     orvane::PolicyReverter::revert(argv[1]);
+    if (lock) {
+        lock->removeFile();
+    }
     return 0;
 }

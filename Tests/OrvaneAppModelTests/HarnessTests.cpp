@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/ProgressMailbox.hpp"
 #include "OrvaneApp/Model/RefreshGeneration.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "Support/BackgroundWork.hpp"
@@ -5,6 +6,7 @@
 
 #include <QObject>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
@@ -69,6 +71,35 @@ TEST(RunThenApply, HandsAFailureItsSentence) {
     testing::finishBackgroundWork();
     EXPECT_FALSE(applied);
     EXPECT_EQ(failure, "The disk is full.");
+}
+
+TEST(ProgressMailbox, TheGUIThreadSeesTheNewestValueWithoutOneTurnPerValue) {
+    QObject owner;
+    std::vector<int> applied;
+    ProgressMailbox<int> mailbox(&owner, [&](const int& value) { applied.push_back(value); });
+    runThenApply(
+        &owner,
+        [mailbox] {
+            for (int value = 1; value <= 10'000; ++value) {
+                mailbox.put(value);
+            }
+        },
+        [] {});
+    testing::finishBackgroundWork();
+    ASSERT_FALSE(applied.empty());
+    EXPECT_EQ(applied.back(), 10'000);
+    EXPECT_TRUE(std::is_sorted(applied.begin(), applied.end()));
+    EXPECT_LT(applied.size(), 10'000u) << "values put while a flush was pending were merged";
+}
+
+TEST(ProgressMailbox, NothingReachesAnOwnerThatIsGone) {
+    auto owner = std::make_unique<QObject>();
+    bool applied = false;
+    ProgressMailbox<int> mailbox(owner.get(), [&](const int&) { applied = true; });
+    mailbox.put(1);
+    owner.reset();
+    testing::finishBackgroundWork();
+    EXPECT_FALSE(applied);
 }
 
 TEST(RefreshGeneration, OnlyTheLatestTicketIsCurrent) {

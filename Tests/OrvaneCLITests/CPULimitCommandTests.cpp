@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 namespace orvane::testing {
@@ -114,51 +115,105 @@ char processState(pid_t pid) {
     return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
 }
 
-class CPULimitRunTest : public ::testing::TestWithParam<int> {};
+// A busy process of a name no other process has, limited to 5 % of a core, and a governor
+// (`cpu-limit run`) enforcing that limit.
+class GovernedBurner {
+public:
+    explicit GovernedBurner(const std::string& suffix)
+        : name_("kburn" + std::to_string(::getpid() % 100000) + suffix) {}
 
-// A busy process of a name no other process has, limited to 5 % of a core: the governor
-// stops it part of the time; each stop signal makes the governor continue it, remove its
-// state file and end with status 0.
-TEST_P(CPULimitRunTest, AStopSignalRevertsEveryThrottle) {
-    KestrinSession session;
-    const std::string name =
-        "kburn" + std::to_string(::getpid() % 100000) + "s" + std::to_string(GetParam());
-    const auto burner = session.root().path() / name;
-    std::filesystem::copy_file("/usr/bin/yes", burner);
-    ASSERT_EQ(session.run({"cpu-limit", "set", name, "5"}).status, 0);
-
-    platform::LaunchOptions quiet;
-    quiet.standardOutput = platform::Redirection::nullDevice();
-    quiet.standardError = platform::Redirection::nullDevice();
-    platform::ChildProcess busy(burner, {}, quiet);
-
-    platform::LaunchOptions options;
-    options.environment = session.environment();
-    options.standardOutput = platform::Redirection::nullDevice();
-    platform::ChildProcess governor(KESTRIN_EXECUTABLE, {"cpu-limit", "run"}, options);
+    void start() {
+        const auto burner = session_.root().path() / name_;
+        std::filesystem::copy_file("/usr/bin/yes", burner);
+        ASSERT_EQ(session_.run({"cpu-limit", "set", name_, "5"}).status, 0);
+        platform::LaunchOptions quiet;
+        quiet.standardOutput = platform::Redirection::nullDevice();
+        quiet.standardError = platform::Redirection::nullDevice();
+        busy_.emplace(burner, std::vector<std::string>{}, quiet);
+        platform::LaunchOptions options;
+        options.environment = session_.environment();
+        options.standardOutput = platform::Redirection::nullDevice();
+        governor_.emplace(KESTRIN_EXECUTABLE, std::vector<std::string>{"cpu-limit", "run"},
+                          options);
+    }
+    ~GovernedBurner() {
+        if (busy_) {
+            busy_->kill();
+        }
+    }
 
     // Throttling shows as the stopped state between samples of the duty cycle.
-    const auto deadline = platform::deadlineAfter(std::chrono::minutes(2));
-    bool stopped = false;
-    while (!stopped && std::chrono::steady_clock::now() < deadline && governor.isRunning()) {
-        stopped = processState(busy.pid()) == 'T';
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    bool throttled() {
+        const auto deadline = platform::deadlineAfter(std::chrono::minutes(2));
+        while (std::chrono::steady_clock::now() < deadline && governor_->isRunning()) {
+            if (busyState() == 'T') {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
     }
-    ASSERT_TRUE(stopped) << "the governor never throttled the busy process";
+    char busyState() const { return processState(busy_->pid()); }
+    platform::ChildProcess& governor() { return *governor_; }
 
+    // The policy state files and their locks in the data folder.
+    std::vector<std::string> policyFiles() const {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(session_.dataFolder())) {
+            const auto extension = entry.path().extension();
+            if (extension == ".json" || extension == ".lock") {
+                files.push_back(entry.path().filename());
+            }
+        }
+        return files;
+    }
+
+private:
+    KestrinSession session_;
+    std::string name_;
+    std::optional<platform::ChildProcess> busy_;
+    std::optional<platform::ChildProcess> governor_;
+};
+
+class CPULimitRunTest : public ::testing::TestWithParam<int> {};
+
+// The governor stops the busy process part of the time; each stop signal makes the governor
+// continue it, remove its state file and end with status 0.
+TEST_P(CPULimitRunTest, AStopSignalRevertsEveryThrottle) {
+    GovernedBurner burner("s" + std::to_string(GetParam()));
+    ASSERT_NO_FATAL_FAILURE(burner.start());
+    ASSERT_TRUE(burner.throttled()) << "the governor never throttled the busy process";
+
+    auto& governor = burner.governor();
     ::kill(governor.pid(), GetParam());
     const auto output = governor.readOutput(platform::deadlineAfter(std::chrono::minutes(1)));
     governor.waitFor(std::chrono::minutes(1));
     EXPECT_EQ(governor.termination(), platform::Termination::exited(0)) << output.standardError;
     EXPECT_EQ(output.standardError, "enforcing 1 CPU limit(s); Ctrl-C releases everything\n");
-    EXPECT_NE(processState(busy.pid()), 'T');
-    for (const auto& entry : std::filesystem::directory_iterator(session.dataFolder())) {
-        EXPECT_NE(entry.path().extension(), ".json") << entry.path();
-    }
-    busy.kill();
+    EXPECT_NE(burner.busyState(), 'T');
+    // Neither the state file nor its lock outlives the run.
+    EXPECT_EQ(burner.policyFiles(), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CPULimitRunTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+// Killed outright while the busy process is stopped, the run cannot continue it itself: the
+// watchdog it started beside it does, and removes the state file and its lock.
+TEST(CPULimitRunKillTest, AKilledRunLeavesNoProcessStopped) {
+    GovernedBurner burner("k");
+    ASSERT_NO_FATAL_FAILURE(burner.start());
+    ASSERT_TRUE(burner.throttled()) << "the governor never throttled the busy process";
+    burner.governor().kill();
+    burner.governor().waitFor(std::chrono::minutes(1));
+
+    const auto deadline = platform::deadlineAfter(std::chrono::seconds(30));
+    while ((burner.busyState() == 'T' || !burner.policyFiles().empty()) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_NE(burner.busyState(), 'T');
+    EXPECT_EQ(burner.policyFiles(), std::vector<std::string>{});
+}
 
 } // namespace
 } // namespace orvane::testing

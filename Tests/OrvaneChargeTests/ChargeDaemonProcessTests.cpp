@@ -231,6 +231,28 @@ TEST_F(ChargeDaemonProcessTest, DaemonFollowsTheConfigurationAndReleasesOnSigter
               std::string::npos);
 }
 
+// A hang-up or an interrupt ends the daemon as a termination does: charging restored, the
+// status file gone, status 0; never the adapter left discharging by the signal's default.
+TEST_F(ChargeDaemonProcessTest, AHangUpOrInterruptReleasesAsATerminationDoes) {
+    for (const int signal : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        giveBehaviour("[auto] inhibit-charge force-discharge");
+        writeConfiguration("limit=80\ndischarge=1\n");
+        setPercent(90);
+        platform::LaunchOptions options;
+        options.environment = environment(folder.path());
+        platform::ChildProcess daemon(program(), {}, options);
+        ASSERT_TRUE(statusHas("above limit: discharging to limit")) << status();
+        EXPECT_EQ(behaviour(), "force-discharge");
+
+        ASSERT_EQ(::kill(daemon.pid(), signal), 0);
+        daemon.waitWithoutRunLoop();
+        EXPECT_EQ(daemon.termination(), platform::Termination::exited(0));
+        EXPECT_EQ(behaviour(), "auto");
+        EXPECT_FALSE(std::filesystem::exists(paths().statusFile()));
+    }
+}
+
 } // namespace
 } // namespace orvane
 

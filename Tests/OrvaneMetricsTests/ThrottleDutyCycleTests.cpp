@@ -1,5 +1,6 @@
 #include "OrvaneMetrics/CPULimits/CPULimitGovernor.hpp"
 #include "OrvaneMetrics/CPULimits/CPULimitStore.hpp"
+#include "OrvaneMetrics/Policies/PolicyStateFile.hpp"
 #include "PolicyTestSupport.hpp"
 #include "Support/TerminalJob.hpp"
 
@@ -37,6 +38,7 @@ TEST_F(ThrottleDutyCycleTest, KeepsTheHelperStoppedForTheRestOfEachPeriodAndRese
     EXPECT_NE(helper.state(), 'T');
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(50));
     EXPECT_FALSE(std::filesystem::exists(engine->statePath()));
+    EXPECT_FALSE(std::filesystem::exists(PolicyStateFile::lockPath(engine->statePath())));
     EXPECT_TRUE(engine->activePolicies().empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_NE(helper.state(), 'T');

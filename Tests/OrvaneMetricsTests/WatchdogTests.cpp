@@ -107,11 +107,31 @@ TEST_F(WatchdogTest, AKilledOwnerLeavesNoProcessStopped) {
     EXPECT_TRUE(std::filesystem::exists(statePath));
     ::kill(owner, SIGKILL);
     ::waitpid(owner, nullptr, 0);
-    EXPECT_TRUE(
-        eventually([&] { return helper.state() != 'T' && !std::filesystem::exists(statePath); },
-                   std::chrono::seconds(5)));
+    const auto lockPath = PolicyStateFile::lockPath(statePath);
+    EXPECT_TRUE(eventually(
+        [&] {
+            return helper.state() != 'T' && !std::filesystem::exists(statePath) &&
+                   !std::filesystem::exists(lockPath);
+        },
+        std::chrono::seconds(5)));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_NE(helper.state(), 'T');
+}
+
+// Lock files whose state file is gone (an older version left one at every run) are swept
+// by the next recovery; one that a live owner holds is left to it.
+TEST_F(WatchdogTest, RecoveryRemovesOrphanLockFilesNobodyHolds) {
+    const auto orphan = PolicyStateFile::lockPath(PolicyStateFile::path(folder.path(), 4444));
+    std::ofstream(orphan).flush();
+    const auto heldPath = PolicyStateFile::lockPath(PolicyStateFile::path(folder.path(), 4545));
+    auto held = PolicyOwnerLock::tryAcquire(heldPath);
+    ASSERT_TRUE(held);
+
+    auto engine = makeEngine();
+    EXPECT_EQ(engine->recoverFromPreviousRun(), 0);
+    EXPECT_FALSE(std::filesystem::exists(orphan));
+    EXPECT_TRUE(std::filesystem::exists(heldPath));
+    EXPECT_TRUE(auditRows().empty());
 }
 
 TEST_F(WatchdogTest, RecoveryContinuesOnlyTheLiveLeftover) {

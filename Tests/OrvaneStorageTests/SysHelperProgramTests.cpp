@@ -5,6 +5,7 @@
 #include "Support/TestVolume.hpp"
 
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -112,6 +113,26 @@ protected:
                   true);
     }
     std::string serviceManagerLog() const { return readText(root / "systemctl.log"); }
+
+    // The helper started as the service, on this root.
+    platform::ChildProcess serving() const {
+        platform::LaunchOptions options;
+        options.environment = environment();
+        return platform::ChildProcess(program(), {"serve"}, options);
+    }
+    // The answer to a ping once the helper listens on `socket`; none when it never does.
+    static std::optional<SystemHelperService::Response> firstAnswer(platform::ChildProcess& helper,
+                                                                    const std::string& socket) {
+        std::optional<SystemHelperService::Response> answer;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!answer && helper.isRunning() && std::chrono::steady_clock::now() < deadline) {
+            answer = SystemHelperService::send({.cmd = "ping"}, socket, 5, true);
+            if (!answer) {
+                std::this_thread::sleep_for(5ms); // until it listens
+            }
+        }
+        return answer;
+    }
 
     TemporaryFolder root;
     // The root the helper runs on: the scratch folder unless a test picks a volume.
@@ -351,18 +372,8 @@ TEST_F(SysHelperProgram, ServeAnswersTheClientOnTheSocketBelowTheRoot) {
     put("/etc/systemd/system/vendor-agent.service");
     root.makeFolder("run/kestrin");
     const std::string socket = root.string() + SystemHelperService::socketPath();
-    platform::LaunchOptions options;
-    options.environment = environment();
-    platform::ChildProcess helper(program(), {"serve"}, options);
-
-    std::optional<SystemHelperService::Response> answer;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!answer && helper.isRunning() && std::chrono::steady_clock::now() < deadline) {
-        answer = SystemHelperService::send({.cmd = "ping"}, socket, 5, true);
-        if (!answer) {
-            std::this_thread::sleep_for(5ms); // until it listens
-        }
-    }
+    platform::ChildProcess helper = serving();
+    const auto answer = firstAnswer(helper, socket);
     ASSERT_TRUE(answer) << "the helper did not answer";
     EXPECT_EQ(answer->version, SystemHelperService::protocolVersion);
 
@@ -378,6 +389,23 @@ TEST_F(SysHelperProgram, ServeAnswersTheClientOnTheSocketBelowTheRoot) {
               quarantined("/etc/systemd/system/vendor-agent.service"));
     EXPECT_EQ(serviceManagerLog(), "stop -- vendor-agent.service present\n");
     helper.kill();
+}
+
+// The service manager stops the helper with SIGTERM: it ends with status 0 and takes its
+// socket with it, and so it does on an interrupt or a hang-up.
+TEST_F(SysHelperProgram, AStopSignalEndsServeWithStatus0AndRemovesTheSocket) {
+    root.makeFolder("run/kestrin");
+    const std::string socket = root.string() + SystemHelperService::socketPath();
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        platform::ChildProcess helper = serving();
+        ASSERT_TRUE(firstAnswer(helper, socket)) << "the helper did not answer";
+
+        ASSERT_EQ(::kill(helper.pid(), signal), 0);
+        helper.waitFor(60s);
+        EXPECT_EQ(helper.termination(), platform::Termination::exited(0));
+        EXPECT_FALSE(std::filesystem::exists(socket));
+    }
 }
 
 TEST_F(SysHelperProgram, ServeEndsWith71WhenItsSocketCannotBeMade) {

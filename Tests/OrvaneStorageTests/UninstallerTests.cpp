@@ -389,5 +389,25 @@ TEST(UninstallerPerform, ADamagedManifestRefusesBeforeAnythingIsDone) {
     EXPECT_TRUE(fs::exists(system.targets.systemQuarantineRoot + "/20261214-120000" + system.item));
 }
 
+// Removing the data folder would delete what the quarantine holds unseen: while the caller
+// reports such entries, nothing at all is done, and the sentence says where to look.
+TEST(UninstallerPerform, UnaccountedUserQuarantineEntriesRefuseBeforeAnythingIsDone) {
+    RecordedEffects recorded;
+    auto plan = Uninstaller::plan(standardTargets(), QuarantineChoice::delete_, 1, 0,
+                                  [](const std::string&) { return true; });
+    plan.unaccountedUserItems = {"/home/ann/.local/share/Kestrin/Quarantine/B/7-notes",
+                                 "/home/ann/.local/share/Kestrin/Quarantine/B/8-old"};
+    try {
+        Uninstaller::perform(plan, recorded.make([](const std::string&) { return true; }));
+        ADD_FAILURE() << "not refused";
+    } catch (const Uninstaller::UnaccountedQuarantineItems& error) {
+        EXPECT_STREQ(error.what(),
+                     "the quarantine holds items its journal does not show, such as "
+                     "/home/ann/.local/share/Kestrin/Quarantine/B/7-notes (and 1 more); move them "
+                     "out of the quarantine folder, then uninstall again. Nothing was changed");
+    }
+    EXPECT_TRUE(recorded.calls.empty());
+}
+
 } // namespace
 } // namespace orvane

@@ -1,6 +1,5 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 
-#include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneMetrics/Engine/MetricsEngineConfiguration.hpp"
 #include "OrvaneMetrics/Policies/PerformanceProfile.hpp"
 
@@ -126,16 +125,6 @@ void AppModel::applyEngineConfiguration() {
 
 void AppModel::waitForEngineHandOff() {
     engineHandOff_->waitUntilDelivered();
-}
-
-void AppModel::probeChargeState(std::function<void(ChargeControlState)> then) {
-    runThenApply(
-        this, [manager = services_.chargeManager] { return manager->state(); },
-        [then = std::move(then)](ChargeControlState state) { then(std::move(state)); });
-}
-
-void AppModel::endUninstallWindowLater() {
-    clock_.schedule(uninstallWindow, this, [this] { setUninstalling(false); });
 }
 
 // The assistant side has nothing to rebuild until it is opened.

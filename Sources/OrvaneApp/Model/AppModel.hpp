@@ -58,7 +58,9 @@ using CPULimitShares = std::map<std::string, double>;
 // Settings edits are followed by `settingsChanged()`, which sanitises, saves and applies them.
 //
 // Everything here is called on the GUI thread only. Slow work runs elsewhere and comes back
-// through `runThenApply`.
+// through `runThenApply` (progress through a `ProgressMailbox`); time and delays come from the
+// injected `AppClock`. The operations of each area live in files of their own named
+// "AppModel<Area>.cpp" (AppModelCharge.cpp, …), all members of this one class.
 class AppModel : public QObject {
     Q_OBJECT
 

@@ -1,15 +1,14 @@
 #include "OrvaneCharge/Daemon/ChargeDaemonLoop.hpp"
 
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/StopSignals.hpp"
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <linux/netlink.h>
 #include <poll.h>
 #include <string_view>
-#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -18,17 +17,6 @@ namespace orvane {
 namespace {
 
 using platform::FileDescriptor;
-
-FileDescriptor stopSignals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGINT);
-    if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0) {
-        return FileDescriptor();
-    }
-    return FileDescriptor(::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK));
-}
 
 FileDescriptor passTimer() {
     FileDescriptor timer(::timerfd_create(CLOCK_BOOTTIME, TFD_CLOEXEC | TFD_NONBLOCK));
@@ -80,7 +68,7 @@ bool powerSupplyChanged(int socket) {
 } // namespace
 
 ChargeDaemonLoop::ChargeDaemonLoop(ChargeDaemon& daemon)
-    : daemon_(daemon), signals_(stopSignals()) {}
+    : daemon_(daemon), signals_(platform::blockStopSignals()) {}
 
 int ChargeDaemonLoop::run(platform::SystemSleepNotifier* sleep) {
     const FileDescriptor timer = passTimer();

@@ -9,7 +9,7 @@
 namespace orvane {
 
 // The daemon's one thread: a control pass at once and then every period, another whenever
-// the kernel reports a change of a power supply, until SIGTERM or SIGINT, which restores
+// the kernel reports a change of a power supply, until SIGTERM, SIGINT or SIGHUP, which restores
 // charging, removes the status file and ends the loop. Signals are taken from a signalfd,
 // so nothing runs inside a signal handler. The period's clock counts time asleep, so a pass
 // that fell due during sleep runs on wake. With a sleep notifier, the adapter is switched on
@@ -18,7 +18,7 @@ class ChargeDaemonLoop {
 public:
     static constexpr std::chrono::seconds period{20};
 
-    // Blocks SIGTERM and SIGINT for this thread and every thread started after it, so
+    // Blocks the three stop signals for this thread and every thread started after it, so
     // construct the loop before anything starts a thread.
     explicit ChargeDaemonLoop(ChargeDaemon& daemon);
 

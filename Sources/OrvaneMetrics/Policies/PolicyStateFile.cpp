@@ -39,6 +39,27 @@ std::filesystem::path PolicyStateFile::lockPath(const std::filesystem::path& sta
     return statePath.string() + ".lock";
 }
 
+std::vector<std::filesystem::path>
+PolicyStateFile::orphanLocks(const std::filesystem::path& dataRoot) {
+    constexpr std::string_view lockSuffix = ".json.lock";
+    std::vector<std::filesystem::path> locks;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dataRoot, error)) {
+        const auto name = entry.path().filename().string();
+        if (!name.starts_with(ownedPrefix) || !name.ends_with(lockSuffix)) {
+            continue;
+        }
+        std::error_code missing;
+        const auto state =
+            dataRoot / name.substr(0, name.size() - std::string_view(".lock").size());
+        if (!std::filesystem::exists(state, missing) && !missing) {
+            locks.push_back(entry.path());
+        }
+    }
+    std::sort(locks.begin(), locks.end());
+    return locks;
+}
+
 std::string PolicyStateFile::encoded() const {
     JSONValue::Array list;
     list.reserve(entries.size());

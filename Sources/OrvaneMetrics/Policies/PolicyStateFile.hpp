@@ -27,6 +27,9 @@ struct PolicyStateFile {
     static std::vector<std::filesystem::path> all(const std::filesystem::path& dataRoot);
     // The lock file that the owner of `statePath` holds while alive.
     static std::filesystem::path lockPath(const std::filesystem::path& statePath);
+    // The lock files in `dataRoot` whose state file is not there (left by an older version,
+    // or by an owner killed between removing the one and the other).
+    static std::vector<std::filesystem::path> orphanLocks(const std::filesystem::path& dataRoot);
 
     // Compact JSON with sorted keys and escaped slashes.
     std::string encoded() const;

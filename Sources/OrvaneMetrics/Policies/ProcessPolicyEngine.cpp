@@ -108,12 +108,22 @@ bool ProcessPolicyEngine::persist() {
     if (file.entries.empty()) {
         std::error_code ignored;
         std::filesystem::remove(statePath_, ignored);
+        // The lock lives as long as the file it guards, so an orderly end leaves neither.
+        if (ownerLock_) {
+            ownerLock_->removeFile();
+            ownerLock_.reset();
+        }
         return true;
     }
     try {
         std::filesystem::create_directories(dataRoot_);
         if (!ownerLock_) {
             ownerLock_ = PolicyOwnerLock::tryAcquire(PolicyStateFile::lockPath(statePath_));
+        }
+        // Without the lock a reader would take the file for a dead owner's and revert the
+        // policies of this live one; the caller applies nothing and tries again later.
+        if (!ownerLock_) {
+            return false;
         }
         file.write(statePath_);
     } catch (const std::exception&) {

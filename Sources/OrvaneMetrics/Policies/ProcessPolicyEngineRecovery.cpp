@@ -47,7 +47,15 @@ std::int64_t ProcessPolicyEngine::recoverFromPreviousRun() {
             }
         }
         const auto file = PolicyStateFile::load(path);
-        if (!file || (shared && sharedFileOwnerLives(file->ownerPID))) {
+        if (!file) {
+            // Its owner removed it meanwhile; so goes the lock file just obtained.
+            std::error_code missing;
+            if (lock && !std::filesystem::exists(path, missing) && !missing) {
+                lock->removeFile();
+            }
+            continue;
+        }
+        if (shared && sharedFileOwnerLives(file->ownerPID)) {
             continue;
         }
         std::int64_t count = 0;
@@ -59,8 +67,8 @@ std::int64_t ProcessPolicyEngine::recoverFromPreviousRun() {
         }
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
-        if (!shared) {
-            std::filesystem::remove(lockPath, ignored);
+        if (lock) {
+            lock->removeFile();
         }
         if (!file->entries.empty()) {
             audit_->record(
@@ -72,6 +80,16 @@ std::int64_t ProcessPolicyEngine::recoverFromPreviousRun() {
                                        count, file->entries.size())});
         }
         reverted += count;
+    }
+    for (const auto& orphan : PolicyStateFile::orphanLocks(dataRoot_)) {
+        // Held means an owner is about to write its state file: leave it.
+        if (const auto lock = PolicyOwnerLock::tryAcquire(orphan)) {
+            std::error_code missing;
+            const auto state = orphan.parent_path() / orphan.stem();
+            if (!std::filesystem::exists(state, missing) && !missing) {
+                lock->removeFile();
+            }
+        }
     }
     return reverted;
 }

@@ -109,6 +109,11 @@ public:
     // reports quarantine entries no row accounts for. Never deletes anything.
     RecoveryReport recoverInterrupted();
 
+    // The entries of the quarantine folder that no row in `states` accounts for: whatever in
+    // it is not a batch folder, and the entries of each batch folder that no such row names.
+    // Changes nothing; throws the journal's errors.
+    std::vector<std::string> entriesOutside(const std::vector<QuarantineState>& states) const;
+
     // The folder that records the working names of deletions under way.
     std::filesystem::path pendingDeletions() const { return paths_.root / "PendingDeletions"; }
 

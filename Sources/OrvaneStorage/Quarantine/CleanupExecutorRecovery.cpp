@@ -33,6 +33,30 @@ EntryEvidence examine(const platform::SystemCalls& calls, const std::string& pat
 
 } // namespace
 
+std::vector<std::string>
+CleanupExecutor::entriesOutside(const std::vector<QuarantineState>& states) const {
+    std::set<std::string> accounted;
+    for (const QuarantinedItem& row : journal_.items(states)) {
+        accounted.insert(storedPath(row));
+    }
+    std::vector<std::string> outside;
+    std::error_code error;
+    for (const auto& batch : std::filesystem::directory_iterator(paths_.quarantine(), error)) {
+        std::error_code kind;
+        if (!batch.is_directory(kind) || batch.is_symlink(kind)) {
+            outside.push_back(batch.path().string());
+            continue;
+        }
+        std::error_code listing;
+        for (const auto& entry : std::filesystem::directory_iterator(batch.path(), listing)) {
+            if (!accounted.contains(entry.path().string())) {
+                outside.push_back(entry.path().string());
+            }
+        }
+    }
+    return outside;
+}
+
 RecoveryReport CleanupExecutor::recoverInterrupted() {
     RecoveryReport report;
     const QuarantineLock lock(paths_.root, *options_.entries, *db_);
@@ -132,27 +156,11 @@ RecoveryReport CleanupExecutor::recoverInterrupted() {
     }
 
     // What lies in the quarantine that no row accounts for, left as it is.
-    std::set<std::string> accounted;
     try {
-        for (const QuarantinedItem& row : journal_.items(
-                 {QuarantineState::planned, QuarantineState::committed, QuarantineState::restoring,
-                  QuarantineState::purging, QuarantineState::failed})) {
-            accounted.insert(storedPath(row));
-        }
+        report.unaccounted = entriesOutside({QuarantineState::planned, QuarantineState::committed,
+                                             QuarantineState::restoring, QuarantineState::purging,
+                                             QuarantineState::failed});
         std::error_code error;
-        for (const auto& batch : std::filesystem::directory_iterator(paths_.quarantine(), error)) {
-            std::error_code kind;
-            if (!batch.is_directory(kind) || batch.is_symlink(kind)) {
-                report.unaccounted.push_back(batch.path().string());
-                continue;
-            }
-            std::error_code listing;
-            for (const auto& entry : std::filesystem::directory_iterator(batch.path(), listing)) {
-                if (!accounted.contains(entry.path().string())) {
-                    report.unaccounted.push_back(entry.path().string());
-                }
-            }
-        }
         // Deletions for good that were interrupted: their working names, where still there.
         for (const auto& note : std::filesystem::directory_iterator(pendingDeletions(), error)) {
             std::ifstream in(note.path(), std::ios::binary);

@@ -68,10 +68,26 @@ void answer(int descriptor, const std::string& root, const Authorize& authorize,
     internal::sendAll(descriptor, encode(response) + "\n");
 }
 
+// Waits for a connection or a stop; true when a connection waits to be accepted. A request
+// being answered is always finished first, since the stop is looked at only here.
+bool connectionBeforeStop(int listener, int stopDescriptor) {
+    pollfd watched[2] = {{listener, POLLIN, 0}, {stopDescriptor, POLLIN, 0}};
+    for (;;) {
+        if (::poll(watched, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        return watched[1].revents == 0;
+    }
+}
+
 } // namespace
 
 int serve(const std::string& socketPath, const std::string& root, const Authorize& authorize,
-          const Stop& stop, const Actions& actions, std::chrono::milliseconds timeout) {
+          const Stop& stop, const Actions& actions, std::chrono::milliseconds timeout,
+          int stopDescriptor) {
     const auto address = internal::socketAddress(socketPath);
     if (!address) {
         return 71;
@@ -87,6 +103,9 @@ int serve(const std::string& socketPath, const std::string& root, const Authoriz
     // Anyone may connect; who may use the helper is decided per connection.
     ::chmod(socketPath.c_str(), 0666);
     while (!stop()) {
+        if (stopDescriptor >= 0 && !connectionBeforeStop(listener.get(), stopDescriptor)) {
+            break;
+        }
         const platform::FileDescriptor connection(
             ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
         if (connection.get() < 0) {

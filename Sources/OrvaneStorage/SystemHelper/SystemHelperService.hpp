@@ -86,13 +86,15 @@ bool isAdministrator(uid_t uid);
 // How long an accepted connection may keep the helper waiting for its request or reply.
 inline constexpr std::chrono::milliseconds connectionTimeout{10'000};
 
-// Serves one connection after another until `stop` answers true: 0 then, 71 when the socket
-// cannot be set up. `root` goes before every system path (empty on a real system).
+// Serves one connection after another until `stop` answers true, or, when `stopDescriptor`
+// is given (a signalfd of the stop signals), until it becomes readable between two
+// connections: 0 then, with the socket file removed; 71 when the socket cannot be set up.
+// `root` goes before every system path (empty on a real system).
 int serve(
     const std::string& socketPath, const std::string& root,
     const Authorize& authorize = Authorize(&isAdministrator),
     const Stop& stop = [] { return false; }, const Actions& actions = Actions::standard(),
-    std::chrono::milliseconds timeout = connectionTimeout);
+    std::chrono::milliseconds timeout = connectionTimeout, int stopDescriptor = -1);
 
 // Moves each path in order into the system quarantine under `stamp`, reading the installed
 // packages' files once for all of them. A service whose unit file may be moved is stopped

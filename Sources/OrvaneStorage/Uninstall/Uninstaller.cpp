@@ -69,6 +69,18 @@ void removeRecorded(const std::string& path, const Effects& effects, Report& rep
     }
 }
 
+std::string unaccountedSentence(const std::vector<std::string>& paths) {
+    std::string sentence = "the quarantine holds items its journal does not show";
+    if (!paths.empty()) {
+        sentence += ", such as " + paths.front();
+        if (paths.size() > 1) {
+            sentence += " (and " + std::to_string(paths.size() - 1) + " more)";
+        }
+    }
+    return sentence + "; move them out of the quarantine folder, then uninstall again. Nothing "
+                      "was changed";
+}
+
 } // namespace
 
 Targets::Targets(std::string userDataDir_, std::string home, std::string bundleID,
@@ -160,6 +172,9 @@ bool Effects::defaultFileExists(const std::string& path) {
 
 DamagedQuarantineManifest::DamagedQuarantineManifest()
     : Error("the system quarantine holds items its list does not show; nothing was changed") {}
+
+UnaccountedQuarantineItems::UnaccountedQuarantineItems(const std::vector<std::string>& paths)
+    : Error(unaccountedSentence(paths)) {}
 
 Plan plan(const Targets& targets, QuarantineChoice quarantine, std::int64_t userQuarantineItems,
           std::int64_t systemQuarantineItems, const FileExists& fileExists) {
@@ -269,6 +284,9 @@ Report perform(const Plan& plan, const Effects& effects) {
     if (plan.systemQuarantineItems == 0 && !plan.systemQuarantineRoot.empty() &&
         systemQuarantineHoldsItems(plan.systemQuarantineRoot)) {
         throw DamagedQuarantineManifest();
+    }
+    if (!plan.unaccountedUserItems.empty()) {
+        throw UnaccountedQuarantineItems(plan.unaccountedUserItems);
     }
     Report report;
     if (plan.rootCommand) {

@@ -81,6 +81,10 @@ struct Plan {
     std::optional<std::string> appBundle;
     // The system quarantine folder, looked at again by `perform` before anything is done.
     std::string systemQuarantineRoot;
+    // Entries of the user quarantine folder that no item the quarantine handler acts on
+    // accounts for; the caller fills this in, and `perform` refuses while any is there, since
+    // removing the data folder would delete them unseen.
+    std::vector<std::string> unaccountedUserItems;
 
     friend bool operator==(const Plan&, const Plan&) = default;
 };
@@ -136,6 +140,13 @@ public:
     DamagedQuarantineManifest();
 };
 
+// The user quarantine folder holds entries its journal does not account for; nothing was
+// changed. The sentence names the first of them and how many more there are.
+class UnaccountedQuarantineItems : public Error {
+public:
+    explicit UnaccountedQuarantineItems(const std::vector<std::string>& paths);
+};
+
 Plan plan(const Targets& targets, QuarantineChoice quarantine, std::int64_t userQuarantineItems,
           std::int64_t systemQuarantineItems,
           const FileExists& fileExists = Effects::defaultFileExists);
@@ -148,7 +159,8 @@ std::string rootCommand(const Targets& targets, QuarantineChoice quarantine,
 bool systemQuarantineHoldsItems(const std::string& quarantineRoot);
 
 // Contract: when the plan says the system quarantine is empty but its folder holds items,
-// throws DamagedQuarantineManifest before any effect is called. When `runAsRoot` fails,
+// throws DamagedQuarantineManifest, and when it lists unaccounted user quarantine entries,
+// UnaccountedQuarantineItems, before any effect is called. When `runAsRoot` fails,
 // returns a cancelled report and calls nothing else. Otherwise every step runs; removal
 // failures are listed, never thrown.
 Report perform(const Plan& plan, const Effects& effects);
