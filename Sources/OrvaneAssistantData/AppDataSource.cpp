@@ -104,7 +104,7 @@ JSONValue AppDataSource::storageOverview(std::stop_token stop) noexcept {
         completed["available_bytes"] = root->availableBytes;
         completed["used_bytes"] = root->usedBytes();
         completed["purgeable_bytes"] = root->purgeableEstimateBytes;
-        completed["purgeable_note"] = "purgeable space is a macOS estimate";
+        completed["purgeable_note"] = "purgeable space is a system estimate";
         return JSONValue(std::move(completed));
     });
 }

@@ -108,8 +108,9 @@ JSONValue AppDataSource::chargeLimit(const ChargeControlState& state) {
             return JSONValue::object({
                 {"available", true},
                 {"active", false},
-                {"note", "supported on this Mac but Kestrin's charge service is not set up; no "
-                         "limit is enforced"},
+                {"note",
+                 "supported on this computer but Kestrin's charge service is not set up; no "
+                 "limit is enforced"},
             });
         }
         JSONValue operator()(const ChargeControlState::NotInstalled&) const { return notSetUp(); }
@@ -128,8 +129,8 @@ JSONValue AppDataSource::chargeLimit(const ChargeControlState& state) {
                 {"active", true},
                 {"limit_percent", running.status.limit},
                 {"mechanism", running.status.usesMacOSLimit()
-                                  ? "Kestrin charge service (sets macOS's own charge limit)"
-                                  : "Kestrin charge service (SMC charging inhibit)"},
+                                  ? "Kestrin charge service (sets the system's own charge limit)"
+                                  : "Kestrin charge service (kernel charging inhibit)"},
             });
         }
     };

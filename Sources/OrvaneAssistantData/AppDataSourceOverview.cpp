@@ -50,8 +50,12 @@ JSONValue topCPU(const SystemSnapshot& snapshot) {
         if (list.size() == rankedApps) {
             break;
         }
-        list.push_back(JSONValue::object(
-            {{"name", app->name}, {"cpu_percent", AppDataSource::rounded(app->cpuPercent, 1)}}));
+        // Before a second process sample there is no share: absent, not 0.
+        list.push_back(
+            JSONValue::object({{"name", app->name},
+                               {"cpu_percent", hasProcessorShare(snapshot, *app)
+                                                   ? AppDataSource::rounded(app->cpuPercent, 1)
+                                                   : AppDataSource::missing("not measured yet")}}));
     }
     return list;
 }
@@ -83,7 +87,7 @@ JSONValue AppDataSource::notYetSampled() {
 }
 
 JSONValue AppDataSource::batteryAbsent() {
-    return JSONValue::object({{"present", false}, {"reason", "This Mac has no battery"}});
+    return JSONValue::object({{"present", false}, {"reason", "This computer has no battery"}});
 }
 
 JSONValue AppDataSource::topEnergy(const SystemSnapshot& snapshot) {
@@ -99,7 +103,7 @@ JSONValue AppDataSource::topEnergy(const SystemSnapshot& snapshot) {
         }
     }
     if (list.empty()) {
-        return missing("per-process energy is not reported on this Mac");
+        return missing("per-process energy is not reported on this computer");
     }
     return list;
 }

@@ -138,6 +138,8 @@ void govern(MetricsEngine& engine, const LimitStores& stores, ProcessPolicyEngin
             std::mutex& passing) {
     auto snapshots = engine.snapshots();
     std::map<std::string, double> current;
+    // Processes a rule names but no limit may reach, each told once.
+    std::set<std::string> exemptionsShown;
     while (const auto snapshot = snapshots.next()) {
         const auto rules = stores.rules->all();
         const auto others = heldByOthers(stores.paths, policies.statePath());
@@ -148,6 +150,15 @@ void govern(MetricsEngine& engine, const LimitStores& stores, ProcessPolicyEngin
             const std::string key = target.process.identity.key();
             if (others.contains(key)) {
                 continue;
+            }
+            if (target.runFraction < 1) {
+                if (const auto exemption = ProcessPolicyEngine::limitExemption(target.process)) {
+                    if (exemptionsShown.insert(key).second) {
+                        printProgress("not limiting " + target.process.name + " (pid " +
+                                      std::to_string(target.process.identity.pid) +
+                                      "): " + *exemption);
+                    }
+                }
             }
             const bool applied = policies.applyLimit(target.process, target.runFraction,
                                                      target.rule.key, ProtectionContext::current());

@@ -2,7 +2,9 @@
 
 #include "OrvaneAssistantData/NoStorageProvider.hpp"
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
+#include "OrvaneCharge/ChargeDaemonDigest.hpp"
 #include "OrvaneCore/Database/Database.hpp"
+#include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
 #include "OrvaneMetrics/Capability/CapabilityProbe.hpp"
 #include "Platform/StartedProgram.hpp"
 
@@ -18,15 +20,27 @@ ChargeControlManager chargeManager() {
     const auto started = platform::startedProgramPath();
     auto paths = ChargeControlPaths::standard(
         started ? ChargeControlPaths::bundledDaemonBeside(*started) : std::filesystem::path());
+    // The hardware gate here is the battery's own charge control, not the processor.
+    ChargeControlManager::Settings settings;
+    settings.daemonDigest = std::string(builtChargeDaemonDigest());
     return ChargeControlManager(std::move(paths), std::make_shared<AppleScriptPrivilegedRunner>(),
-                                nullptr, hardware.isAppleSilicon, hardware.hasBattery);
+                                nullptr, BatteryRegistry::offersChargeControl(),
+                                hardware.hasBattery, systemClock(), std::move(settings));
 }
 
-EnginePair makeEngine() {
+MetricsEngineConfiguration shortRunConfiguration() {
+    MetricsEngineConfiguration configuration;
+    configuration.foregroundInterval = 1;
+    configuration.backgroundInterval = 1;
+    configuration.processInterval = 1;
+    return configuration;
+}
+
+EnginePair makeEngine(const MetricsEngineConfiguration& configuration) {
     const auto db = Database::inMemory();
     auto series = std::make_shared<TimeSeriesStore>(db);
     auto alerts = std::make_shared<AlertStore>(db);
-    auto engine = std::make_shared<MetricsEngine>(series, alerts, MetricsEngineConfiguration{});
+    auto engine = std::make_shared<MetricsEngine>(series, alerts, configuration);
     auto data = std::make_shared<AppDataSource>(engine, series, alerts,
                                                 std::make_unique<NoStorageProvider>());
     auto capabilities = CapabilityProbe::probe(/*readUndocumentedSensors=*/true, std::nullopt);

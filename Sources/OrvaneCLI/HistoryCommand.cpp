@@ -166,7 +166,7 @@ int agentHistory(const Arguments& rest) {
             {"hours", hours},
             {"available", false},
             {"reason", "nothing recorded for this period (Kestrin records only while its app runs, "
-                       "and a sensor may not exist on this Mac)"},
+                       "and a sensor may not exist on this computer)"},
         }));
         return 0;
     }

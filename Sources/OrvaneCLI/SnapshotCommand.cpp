@@ -37,8 +37,8 @@ void waitOnMonotonicClock(double seconds) {
 }
 
 // The engine's latest sample after it has run `seconds` from its start.
-SystemSnapshot sampleAfter(double seconds) {
-    const auto pair = makeEngine();
+SystemSnapshot sampleAfter(double seconds, const MetricsEngineConfiguration& configuration) {
+    const auto pair = makeEngine(configuration);
     pair.engine->start();
     waitOnMonotonicClock(seconds);
     SystemSnapshot snapshot = pair.engine->latest();
@@ -47,10 +47,11 @@ SystemSnapshot sampleAfter(double seconds) {
 }
 
 // Errors of the in-memory stores are no result: their description goes to standard error.
-template <typename Print> int printingSample(double seconds, Print print) {
+template <typename Print>
+int printingSample(double seconds, const MetricsEngineConfiguration& configuration, Print print) {
     std::optional<SystemSnapshot> snapshot;
     try {
-        snapshot = sampleAfter(seconds);
+        snapshot = sampleAfter(seconds, configuration);
     } catch (const std::exception& error) {
         printProgress(error.what());
         return 1;
@@ -62,18 +63,21 @@ template <typename Print> int printingSample(double seconds, Print print) {
 } // namespace
 
 int snapshotCommand(const Arguments& rest) {
-    return printingSample(secondsOperand(rest, 6), [](const SystemSnapshot& snapshot) {
-        for (const auto& line : snapshotLines(snapshot)) {
-            printText(line + "\n");
-        }
-    });
+    return printingSample(secondsOperand(rest, 6), shortRunConfiguration(),
+                          [](const SystemSnapshot& snapshot) {
+                              for (const auto& line : snapshotLines(snapshot)) {
+                                  printText(line + "\n");
+                              }
+                          });
 }
 
 int overheadCommand(const Arguments& rest) {
     const double seconds = secondsOperand(rest, 60);
-    return printingSample(seconds, [seconds](const SystemSnapshot& snapshot) {
-        printText(overheadLine(seconds, snapshot.overhead) + "\n");
-    });
+    // The engine's own cost is measured at its everyday intervals.
+    return printingSample(seconds, MetricsEngineConfiguration{},
+                          [seconds](const SystemSnapshot& snapshot) {
+                              printText(overheadLine(seconds, snapshot.overhead) + "\n");
+                          });
 }
 
 } // namespace orvane::cli

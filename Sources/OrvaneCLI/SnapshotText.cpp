@@ -103,7 +103,11 @@ std::string processesLine(const SystemSnapshot& snapshot) {
     });
     std::vector<std::string> top;
     for (std::size_t index = 0; index < std::min<std::size_t>(3, apps.size()); ++index) {
-        top.push_back(apps[index]->name + " " + Format::percent(apps[index]->cpuPercent, 0));
+        // Before a second process sample there is no share to show, only its absence.
+        top.push_back(apps[index]->name + " " +
+                      (hasProcessorShare(snapshot, *apps[index])
+                           ? Format::percent(apps[index]->cpuPercent, 0)
+                           : std::string("n/a")));
     }
     return "processes " + std::to_string(snapshot.processes.size()) + ", top: " + joined(top);
 }

@@ -49,7 +49,7 @@ JSONValue cpuLimits(const AgentContext& context) {
 } // namespace
 
 int agentStatus() {
-    const auto [engine, data] = makeEngine();
+    const auto [engine, data] = makeEngine(shortRunConfiguration());
     engine->start();
     // Rates such as CPU use and network traffic need a few samples before they mean anything.
     std::this_thread::sleep_for(std::chrono::seconds(4));

@@ -15,9 +15,9 @@ const std::string_view usageText =
   archive list <file.zrk>                      what is inside (read from the table of contents)
   archive extract <file.zrk> [<path>…] [--replace|--keep] --confirm   everything (deletes the archive) or the named paths
   cpu-limit list | set <app> <percent> | remove <app> | run
-  system-data                                  what macOS collects outside the home folder (run with sudo to see every account)
+  system-data                                  what the system collects outside the home folder (run with sudo to see every account)
   history <metric> [hours]                     recorded history with trend: cpu-temp, cpu, memory, swap, power, battery, thermal-state, …
-  uninstall --restore-quarantine|--delete-quarantine [--confirm]   remove everything Kestrin put on this Mac (plan only without --confirm)
+  uninstall --restore-quarantine|--delete-quarantine [--confirm]   remove everything Kestrin put on this computer (plan only without --confirm)
 
 development and benchmarks
   capabilities | snapshot [s] | overhead [s] | charge | model-download <dir> | selftest <model.gguf>)usage";

@@ -29,8 +29,10 @@ namespace orvane {
 // from any thread. `state` and `probe` block while the probe process runs (bounded by
 // `Settings::probeTimeout`); call them off the thread that draws the interface.
 //
-// `isAppleSilicon` keeps its name: here it says that the machine's battery offers the
-// kernel's charge threshold the daemon drives.
+// `isAppleSilicon` keeps its name: here it says that the machine's battery offers a control
+// the daemon drives, a charge-control threshold or a charge behaviour in the kernel's
+// power-supply class (`BatteryRegistry::offersChargeControl`); the daemon's probe then says
+// which.
 class ChargeControlManager {
 public:
     using Settings = ChargeControlSettings;

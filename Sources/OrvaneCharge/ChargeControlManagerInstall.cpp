@@ -97,10 +97,8 @@ std::string ChargeControlManager::launchdPlistXML() const {
 }
 
 std::string ChargeControlManager::expectedDaemonDigest() const {
-    if (settings_.daemonDigest) {
-        return *settings_.daemonDigest;
-    }
-    return sha256Hex(paths_.bundledDaemon).value_or("");
+    // No digest matches an empty text, so without a recorded one the script refuses.
+    return settings_.daemonDigest.value_or("");
 }
 
 std::string ChargeControlManager::installCommand() const {
@@ -164,8 +162,8 @@ void ChargeControlManager::install(bool allowUnverifiedHardware,
     if (const auto* conflict = std::get_if<ChargeControlState::Conflict>(&current.value)) {
         audit(installAction, target, AuditOutcome::refused, conflict->limiter + " is installed");
         throw ChargeControlError(conflict->limiter +
-                                 " already controls charging on this Mac. Remove it first; two "
-                                 "limiters would fight over the same controller register.");
+                                 " already controls charging on this computer. Remove it first; "
+                                 "two limiters would fight over the same controller register.");
     }
     const auto* verification = current.verification();
     if (verification != nullptr &&
@@ -174,8 +172,18 @@ void ChargeControlManager::install(bool allowUnverifiedHardware,
         !allowUnverifiedHardware) {
         audit(installAction, target, AuditOutcome::refused,
               "hardware not verified, opt-in missing");
-        throw ChargeControlError("Charge control has not been verified on this Mac model. Enable "
-                                 "the experimental opt-in to install it anyway.");
+        throw ChargeControlError("Charge control has not been verified on this computer model. "
+                                 "Enable the experimental opt-in to install it anyway.");
+    }
+    // The daemon becomes a root service: only the one this build made may. The script checks
+    // the copy again, so a file swapped in after this check is refused there.
+    const auto bundled = sha256Hex(paths_.bundledDaemon);
+    if (!settings_.daemonDigest || !bundled || *bundled != *settings_.daemonDigest) {
+        audit(installAction, target, AuditOutcome::refused,
+              "the bundled daemon does not match the digest recorded at build time");
+        throw ChargeControlError(
+            "The charge daemon beside Kestrin is not the one this build made, so it was not "
+            "installed. Reinstall Kestrin and try again.");
     }
     auditStarted(installAction, target, "", false);
     try {

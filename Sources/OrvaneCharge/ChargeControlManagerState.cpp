@@ -32,16 +32,18 @@ ChargeControlState ChargeControlManager::deriveState(
     bool isAppleSilicon, bool hasBattery, const std::optional<ChargeProbe>& probe,
     const std::optional<ChargeDaemonStatus>& status, bool installed, Date now) {
     if (!hasBattery) {
-        return {State::Unsupported{"This Mac has no battery."}};
+        return {State::Unsupported{"This computer has no battery."}};
     }
     if (!isAppleSilicon) {
-        return {State::Unsupported{"Intel Macs use a different, unverified mechanism (BCLM); "
-                                   "Kestrin does not write it. Monitoring and advice remain "
+        return {State::Unsupported{"This battery offers neither a charge-control threshold nor a "
+                                   "charge behaviour in /sys/class/power_supply, so Kestrin has "
+                                   "nothing it may write. Monitoring and advice remain "
                                    "available."}};
     }
     if (!probe) {
         return {State::Unsupported{
-            "The charge-control component could not query the SMC on this Mac."}};
+            "The charge-control component could not query the battery's charge controls on this "
+            "computer."}};
     }
     Verification verification;
     if (!probe->chargingKeys) {
@@ -52,13 +54,13 @@ ChargeControlState ChargeControlManager::deriveState(
             verification = {Verification::MacOSLimit{probe->native->limits}};
         } else if (probe->mechanism == "gated") {
             return {State::Unsupported{
-                "On this macOS version the Mac's firmware lets only Apple's own software pause "
-                "charging, and macOS does not offer its built-in charge limit here, so Kestrin "
-                "cannot hold a limit."}};
+                "On this system version the computer's firmware lets only its maker's own software "
+                "pause charging, and the system does not offer its built-in charge limit here, so "
+                "Kestrin cannot hold a limit."}};
         } else {
-            return {State::Unsupported{"This firmware does not expose the charging-inhibit keys "
-                                       "(CHTE or CH0B/CH0C), so there is no verified way to "
-                                       "pause charging."}};
+            return {State::Unsupported{"This battery offers neither the kernel's inhibit-charge "
+                                       "behaviour nor a charge-control threshold, so there is "
+                                       "no verified way to pause charging."}};
         }
     } else {
         if (probe->conflict) {

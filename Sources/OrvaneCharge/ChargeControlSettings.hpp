@@ -13,8 +13,8 @@ struct ChargeControlSettings {
     std::chrono::milliseconds probeTimeout{10'000};
     // Bytes of probe output kept; a larger document is no probe.
     std::size_t probeOutputLimit = 1024 * 1024;
-    // The SHA-256 of the daemon recorded when it was built (64 lower-case hex digits).
-    // Without one, the digest of the bundled daemon taken when installing begins.
+    // The SHA-256 of the daemon recorded when it was built (64 lower-case hex digits). Only a
+    // daemon with this digest is installed; without one, nothing is.
     std::optional<std::string> daemonDigest;
 };
 

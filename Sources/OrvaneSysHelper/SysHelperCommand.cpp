@@ -51,7 +51,7 @@ public:
 
     int serve() {
         if (!isRoot()) {
-            return fail("serve needs to run as root (it is started by launchd)", notRoot);
+            return fail("serve needs to run as root (it is started by systemd)", notRoot);
         }
         // The service manager stops the helper with SIGTERM; it then ends with 0 and takes its
         // socket with it, after the request under way. 71 when the socket cannot be set up.

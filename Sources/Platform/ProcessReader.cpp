@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <string_view>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -281,6 +283,21 @@ std::optional<std::string> ProcessReader::executablePath(pid_t pid) {
         return std::nullopt;
     }
     target.resize(static_cast<std::size_t>(length));
+    if (target.starts_with("/memfd:")) {
+        return std::nullopt;
+    }
+    constexpr std::string_view deletedMark = " (deleted)";
+    if (target.ends_with(deletedMark)) {
+        // Only a file of that very name that is the running program keeps the mark.
+        struct stat running {};
+        struct stat named {};
+        const bool literal = ::fstatat(proc_.get(), link.c_str(), &running, 0) == 0 &&
+                             ::lstat(target.c_str(), &named) == 0 &&
+                             running.st_dev == named.st_dev && running.st_ino == named.st_ino;
+        if (!literal) {
+            target.resize(target.size() - deletedMark.size());
+        }
+    }
     return target;
 }
 

@@ -74,7 +74,10 @@ public:
     // in the expected form.
     std::optional<ProcessRecord> read(pid_t pid, Detail detail = Detail::identity);
 
-    // The target of /proc/<pid>/exe; nothing when it cannot be read.
+    // The path of the program file of `pid`, from /proc/<pid>/exe; nothing when it cannot be
+    // read. A program whose file was replaced or removed since it started (a package upgrade)
+    // keeps the path it was started from, without the kernel's " (deleted)" mark; a program
+    // run from memory ("/memfd:…") has no file path, so nothing.
     std::optional<std::string> executablePath(pid_t pid);
 
     std::uint64_t bootTimeSeconds() const { return bootTimeSeconds_; }

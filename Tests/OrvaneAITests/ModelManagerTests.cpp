@@ -42,7 +42,7 @@ TEST(ModelManagerTests, CompatibilityRulesInOrder) {
     EXPECT_EQ(ModelManager::compatibilityProblem(model, environment), std::nullopt);
     model.minRAMBytes = 2'000'000'000;
     EXPECT_EQ(ModelManager::compatibilityProblem(model, environment),
-              "This model needs at least 2.00 GB of RAM; this Mac has 1.00 KB");
+              "This model needs at least 2.00 GB of RAM; this computer has 1.00 KB");
     model.protocolVersion = 2;
     EXPECT_EQ(ModelManager::compatibilityProblem(model, environment),
               "Model 1.0 speaks assistant protocol v2; this app needs v1");

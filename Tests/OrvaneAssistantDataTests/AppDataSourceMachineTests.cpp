@@ -119,7 +119,7 @@ TEST(AppDataSourceBattery, WithoutABatteryAnswersTheNoBatteryObject) {
     DataSourceFixture fixture;
     fixture.snapshot = SystemSnapshot::empty();
     EXPECT_EQ(fixture.source()->batteryHealth({}),
-              JSONValue::parse(R"({"present": false, "reason": "This Mac has no battery"})"));
+              JSONValue::parse(R"({"present": false, "reason": "This computer has no battery"})"));
 }
 
 TEST(AppDataSourceBattery, WritesEveryReadingAndTheUncertaintyOfTheTimeRemaining) {
@@ -162,7 +162,7 @@ TEST(AppDataSourceBattery, ChargeLimitObjectFollowsTheChargeControlState) {
         return ChargeControlState{ChargeControlState::Running{status, {}}};
     };
     const std::string notSetUp =
-        R"json({"available": true, "active": false, "note": "supported on this Mac but Kestrin's )json"
+        R"json({"available": true, "active": false, "note": "supported on this computer but Kestrin's )json"
         R"json(charge service is not set up; no limit is enforced"})json";
     const struct {
         ChargeControlState state;
@@ -180,13 +180,13 @@ TEST(AppDataSourceBattery, ChargeLimitObjectFollowsTheChargeControlState) {
          R"json({"available": true, "active": false, "note": "charge service running, no limit set"})json"},
         {running(80, "native"),
          R"json({"available": true, "active": true, "limit_percent": 80,
-             "mechanism": "Kestrin charge service (sets macOS's own charge limit)"})json"},
+             "mechanism": "Kestrin charge service (sets the system's own charge limit)"})json"},
         {running(85, "smc"),
          R"json({"available": true, "active": true, "limit_percent": 85,
-             "mechanism": "Kestrin charge service (SMC charging inhibit)"})json"},
+             "mechanism": "Kestrin charge service (kernel charging inhibit)"})json"},
         {running(90, std::nullopt),
          R"json({"available": true, "active": true, "limit_percent": 90,
-             "mechanism": "Kestrin charge service (SMC charging inhibit)"})json"},
+             "mechanism": "Kestrin charge service (kernel charging inhibit)"})json"},
     };
     DataSourceFixture fixture;
     fixture.snapshot.battery = DataSourceFixture::battery();

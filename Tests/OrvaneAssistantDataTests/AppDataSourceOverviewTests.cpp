@@ -133,7 +133,7 @@ TEST(AppDataSourceOverview, WritesTheSnapshotsFiguresRounded) {
     EXPECT_EQ(member(thermal, "cpu_temperature_note"),
               JSONValue("average of the CPU sensors, smoothed over about 10 s"));
     EXPECT_EQ(member(overview, "battery"),
-              JSONValue::parse(R"({"present": false, "reason": "This Mac has no battery"})"));
+              JSONValue::parse(R"({"present": false, "reason": "This computer has no battery"})"));
 }
 
 TEST(AppDataSourceOverview, DiskUsedSizeNeverGoesBelowZeroAndNeedsARootVolume) {
@@ -233,13 +233,20 @@ TEST(AppDataSourceOverview, RanksFiveAppsByCPUAndKeepsTheSnapshotOrderOfEqualOne
         DataSourceFixture::app("Slack", 12.25), DataSourceFixture::app("Files", 5),
         DataSourceFixture::app("Editor", 1),
     };
+    fixture.measureApps();
     const auto overview = fixture.source()->systemOverview({});
     const auto& topCPU = member(overview, "top_cpu");
     EXPECT_EQ(names(topCPU),
               (std::vector<std::string>{"Firefox", "Slack", "Mail", "Terminal", "Music"}));
     EXPECT_EQ(member((*topCPU.arrayValue())[1], "cpu_percent"), JSONValue(12.3));
     EXPECT_EQ(member(overview, "top_energy"),
-              AppDataSource::missing("per-process energy is not reported on this Mac"));
+              AppDataSource::missing("per-process energy is not reported on this computer"));
+
+    // After one process sample nothing has a share yet: not 0, but not measured.
+    fixture.snapshot.processes.clear();
+    const auto first = member(fixture.source()->systemOverview({}), "top_cpu");
+    EXPECT_EQ(member((*first.arrayValue())[0], "cpu_percent"),
+              AppDataSource::missing("not measured yet"));
 
     fixture.snapshot.apps.clear();
     EXPECT_EQ(member(fixture.source()->systemOverview({}), "top_cpu"), JSONValue::array({}));

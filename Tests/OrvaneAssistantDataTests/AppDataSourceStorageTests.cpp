@@ -60,12 +60,12 @@ TEST(AppDataSourceStorage, OverviewIsCompletedWithTheRootVolumesSizes) {
          R"({"scan_coverage": "none",
              "note": "no storage scan has been run yet; only volume totals are known.",
              "total_bytes": 1000, "available_bytes": 400, "used_bytes": 600,
-             "purgeable_bytes": 7, "purgeable_note": "purgeable space is a macOS estimate"})"},
+             "purgeable_bytes": 7, "purgeable_note": "purgeable space is a system estimate"})"},
         {{DataSourceFixture::rootVolume(1000, 1200)},
          R"({"scan_coverage": "none",
              "note": "no storage scan has been run yet; only volume totals are known.",
              "total_bytes": 1000, "available_bytes": 1200, "used_bytes": 0,
-             "purgeable_bytes": 7, "purgeable_note": "purgeable space is a macOS estimate"})"},
+             "purgeable_bytes": 7, "purgeable_note": "purgeable space is a system estimate"})"},
     };
     for (const auto& testCase : cases) {
         DataSourceFixture fixture;

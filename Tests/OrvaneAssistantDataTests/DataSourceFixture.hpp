@@ -74,6 +74,18 @@ public:
         return Reading::unsupported(reason, "", Provenance::publicAPI, [] { return Date(0); });
     }
 
+    // One process of each app with the app's processor share, as a second process sample
+    // has them.
+    void measureApps() {
+        snapshot.processes.clear();
+        for (const AppUsage& usage : snapshot.apps) {
+            ProcessSample process;
+            process.appName = usage.name;
+            process.cpuPercent = usage.cpuPercent;
+            snapshot.processes.push_back(std::move(process));
+        }
+    }
+
     static AppUsage app(const std::string& name, double cpuPercent,
                         std::optional<double> powerMilliwatts = std::nullopt) {
         AppUsage usage;

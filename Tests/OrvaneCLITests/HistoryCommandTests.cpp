@@ -66,7 +66,7 @@ TEST_F(HistoryCommandTest, HoursAreDefaultedAndClampedWhenNothingWasRecorded) {
         EXPECT_EQ(*result.json()["metric"]->stringValue(), "cpu");
         EXPECT_EQ(*result.json()["reason"]->stringValue(),
                   "nothing recorded for this period (Kestrin records only while its app runs, "
-                  "and a sensor may not exist on this Mac)");
+                  "and a sensor may not exist on this computer)");
     }
 }
 

@@ -309,7 +309,7 @@ void expectSnapshotLines(const ToolRun& result, const std::string& operand) {
         R"(gpu (-?\d+\.\d \S+ \[\w+\]|n/a \(.+\)))",
         R"(battery .+, cycles .+, health .+, state (charging|discharging|full|onACNotCharging|unknown))",
         R"(network down \S+ \S+/s up \S+ \S+/s)",
-        R"(processes \d+, top: (.+ -?\d+%(, )?)*)",
+        R"(processes \d+, top: (.+ (-?\d+%|n/a)(, )?)*)",
     };
     for (std::size_t index = 0; index < printed.size(); ++index) {
         EXPECT_TRUE(std::regex_match(printed[index], std::regex(forms[index])))
@@ -344,8 +344,12 @@ TEST_F(MachineCommandTest, SnapshotWithoutAUsableOperandSamplesForItsDefault) {
         const auto result = finish(children[index]);
         const std::string operand = runs[index].size() > 1 ? runs[index][1] : "(none)";
         expectSnapshotLines(result, operand);
-        // After seconds of sampling the processor figures are there.
+        // After seconds of sampling the processor figures are there, and the busiest
+        // application has a share of its own.
         EXPECT_FALSE(result.out.starts_with("cpu 0% of 0 cores")) << operand;
+        EXPECT_TRUE(std::regex_search(result.out, std::regex(R"(, top: [^,\n]+ \d+%)")))
+            << operand << ":\n"
+            << result.out;
     }
 }
 

@@ -43,6 +43,18 @@ AppUsage app(std::string name, double cpuPercent) {
     return usage;
 }
 
+// One process of each app with a processor share, as a second process sample has them.
+std::vector<ProcessSample> measured(const std::vector<AppUsage>& apps) {
+    std::vector<ProcessSample> processes;
+    for (const AppUsage& usage : apps) {
+        ProcessSample process;
+        process.appName = usage.name;
+        process.cpuPercent = usage.cpuPercent;
+        processes.push_back(std::move(process));
+    }
+    return processes;
+}
+
 FanReading fan(std::int64_t index, double rpm) {
     FanReading reading;
     reading.index = index;
@@ -162,14 +174,24 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"FewerThanThreeApplications",
                  [](SystemSnapshot& s) {
                      s.apps = {app("Mail", 1.4), app("Music", 30.6)};
+                     s.processes = measured(s.apps);
                  },
-                 7, "processes 0, top: Music 31%, Mail 1%"},
+                 7, "processes 2, top: Music 31%, Mail 1%"},
+        // A first process sample has no shares: not 0 %, but none.
+        LineCase{"FirstProcessSample",
+                 [](SystemSnapshot& s) {
+                     s.processes.resize(2);
+                     s.processes[0].appName = "Mail";
+                     s.processes[1].appName = "Music";
+                     s.apps = {app("Mail", 0), app("Music", 0)};
+                 },
+                 7, "processes 2, top: Mail n/a, Music n/a"},
         // Highest first, ties in their order, a share that is no number last.
         LineCase{"TheThreeBusiestApplications",
                  [](SystemSnapshot& s) {
-                     s.processes.resize(5);
                      s.apps = {app("Odd", notANumber), app("A", 5), app("B", 50), app("C", 5),
                                app("D", 1)};
+                     s.processes = measured(s.apps);
                  },
                  7, "processes 5, top: B 50%, A 5%, C 5%"}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });

@@ -1,4 +1,5 @@
 #include "KestrinSession.hpp"
+#include "Platform/ChildProcess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,24 @@ TEST(StatusCommandTest, ReportsTheMachineAndWhatTheDataFolderHolds) {
     EXPECT_EQ(*limits[0]["app"]->stringValue(), "Safari");
     EXPECT_EQ(*limits[0]["limit_percent"]->numberValue(), 80);
     EXPECT_EQ(limits[0].objectValue()->size(), 2u);
+}
+
+// On a busy machine the busiest application has a processor share: the command waits for a
+// second process sample instead of reporting the first one's 0 %.
+TEST(StatusCommandTest, TheBusiestApplicationHasAShare) {
+    const KestrinSession session;
+    platform::LaunchOptions options;
+    options.standardOutput = platform::Redirection::nullDevice();
+    platform::ChildProcess busy("/bin/sh", {"-c", "while :; do :; done"}, options);
+    const auto result = session.run({"status"});
+    busy.kill();
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto* top = (*result.json()["system"])["top_cpu"]->arrayValue();
+    ASSERT_NE(top, nullptr);
+    ASSERT_FALSE(top->empty());
+    const auto* share = (*top)[0]["cpu_percent"]->numberValue();
+    ASSERT_NE(share, nullptr) << result.out;
+    EXPECT_GT(*share, 0);
 }
 
 TEST(StatusCommandTest, WithoutADataFolderAnswersTheSystemAlone) {

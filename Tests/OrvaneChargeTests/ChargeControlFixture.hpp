@@ -2,12 +2,14 @@
 
 #include "OrvaneCharge/ChargeControlManager.hpp"
 #include "OrvaneCore/Database/Database.hpp"
+#include "Platform/ChildProcess.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
@@ -45,11 +47,26 @@ struct ChargeControlFixture {
         .logFile = folder.path() / "log" / "kestrin-charged.log",
     };
 
+    // Unless the test records its own, the digest recorded for the daemon is that of the
+    // one beside the front end now, as a build records the daemon it made.
     ChargeControlManager manager(bool withAudit = true,
                                  ChargeControlManager::Settings settings = {}) {
+        if (!settings.daemonDigest) {
+            settings.daemonDigest = digestOf(paths.bundledDaemon);
+        }
         return ChargeControlManager(
             paths, runner, withAudit ? audit : nullptr, true, true, [this] { return Date(time); },
             std::move(settings));
+    }
+
+    // The SHA-256 of a file as sha256sum prints it; nothing when there is no file.
+    static std::optional<std::string> digestOf(const std::filesystem::path& path) {
+        if (!std::filesystem::exists(path)) {
+            return std::nullopt;
+        }
+        const auto result =
+            platform::run("/usr/bin/sha256sum", {path.string()}, std::chrono::seconds(30));
+        return result.standardOutput.substr(0, 64);
     }
 
     UserAuthorization grant(std::string scope, double offset = 0, bool suggested = false) const {

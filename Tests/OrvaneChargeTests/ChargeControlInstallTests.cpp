@@ -83,13 +83,23 @@ TEST(ChargeControlInstall, ScriptsAreExact) {
               "'/var/lib/kestrin/charge-status.json' '/var/lib/kestrin/native-limit'");
 }
 
-TEST(ChargeControlInstall, DigestDefaultsToTheBundledDaemon) {
+// The digest is the one recorded when the daemon was built, never one taken from whatever
+// lies beside the front end when installing begins: without it nothing is installed.
+TEST(ChargeControlInstall, WithoutARecordedDigestNothingIsInstalled) {
     ChargeControlFixture fixture;
-    std::filesystem::create_directories(fixture.paths.bundledDaemon.parent_path());
-    std::ofstream(fixture.paths.bundledDaemon) << "abc";
-    EXPECT_NE(fixture.manager().installCommand().find(
-                  "'ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  -'"),
-              std::string::npos);
+    fixture.writeDaemon(probeWith(R"("charging_keys":true)"));
+    const ChargeControlManager manager(fixture.paths, fixture.runner, fixture.audit, true, true,
+                                       [&] { return Date(fixture.time); });
+    EXPECT_NE(manager.installCommand().find("= '  -' ]"), std::string::npos);
+    try {
+        manager.install(true, fixture.grant(std::string(ChargeControlManager::installScope)));
+        FAIL() << "installed without a recorded digest";
+    } catch (const ChargeControlError& error) {
+        EXPECT_STREQ(error.what(),
+                     "The charge daemon beside Kestrin is not the one this build made, so it was "
+                     "not installed. Reinstall Kestrin and try again.");
+    }
+    EXPECT_TRUE(fixture.runner->calls.empty());
 }
 
 struct InstallCase {
@@ -102,10 +112,12 @@ struct InstallCase {
 
 TEST(ChargeControlInstall, InstallRefusalsAndOutcomes) {
     const std::string conflictMessage =
-        "AlDente already controls charging on this Mac. Remove it first; two limiters would "
+        "AlDente already controls charging on this computer. Remove it first; two limiters "
+        "would "
         "fight over the same controller register.";
-    const std::string noProbe = "The charge-control component could not query the SMC on this Mac.";
-    const std::string unverified = "Charge control has not been verified on this Mac model. "
+    const std::string noProbe = "The charge-control component could not query the battery's charge "
+                                "controls on this computer.";
+    const std::string unverified = "Charge control has not been verified on this computer model. "
                                    "Enable the experimental opt-in to install it anyway.";
     const InstallCase cases[] = {
         {"conflict even with opt-in",

@@ -35,13 +35,17 @@ ChargeProbe::NativeLimit native(bool supported, std::vector<std::int64_t> limits
     return {supported, true, 80, std::move(limits)};
 }
 
-const std::string noBattery = "This Mac has no battery.";
-const std::string noProbe = "The charge-control component could not query the SMC on this Mac.";
+const std::string noBattery = "This computer has no battery.";
+const std::string noProbe = "The charge-control component could not query the battery's charge "
+                            "controls on this computer.";
 const std::string gated =
-    "On this macOS version the Mac's firmware lets only Apple's own software pause charging, "
-    "and macOS does not offer its built-in charge limit here, so Kestrin cannot hold a limit.";
-const std::string noKeys = "This firmware does not expose the charging-inhibit keys (CHTE or "
-                           "CH0B/CH0C), so there is no verified way to pause charging.";
+    "On this system version the computer's firmware lets only its maker's own software pause "
+    "charging, and the system does not offer its built-in charge limit here, so Kestrin cannot "
+    "hold a limit.";
+const std::string noKeys =
+    "This battery offers neither the kernel's inhibit-charge behaviour nor a "
+    "charge-control threshold, so there is no verified way to pause "
+    "charging.";
 const Verification verified{
     Verification::Verified{ChargeControlManager::verifiedModels().at("Mac16,12")}};
 
@@ -72,8 +76,9 @@ TEST(ChargeControlState, RulesApplyInOrder) {
          probe(true),
          std::nullopt,
          false,
-         {State::Unsupported{"Intel Macs use a different, unverified mechanism (BCLM); Kestrin "
-                             "does not write it. Monitoring and advice remain available."}}},
+         {State::Unsupported{"This battery offers neither a charge-control threshold nor a "
+                             "charge behaviour in /sys/class/power_supply, so Kestrin has "
+                             "nothing it may write. Monitoring and advice remain available."}}},
         {"no probe though running",
          true,
          true,

@@ -151,7 +151,7 @@ TEST_F(ChargeDaemonProcessTest, EachVerbEndsWithItsStatus) {
         std::string errors;
     };
     const std::vector<Case> cases{
-        {{"probe"}, false, 1, "cannot open AppleSMC\n"},
+        {{"probe"}, false, 1, "cannot open the battery's charge controls\n"},
         {{"frobnicate"}, true, 2, "usage: kestrin-charged [probe [--json] | release | selftest]\n"},
         {{"probe", "--json"}, true, 0, ""},
         {{"release"}, true, 0, ""},
@@ -172,7 +172,7 @@ TEST_F(ChargeDaemonProcessTest, ReleaseFailsWhenTheLimitItSetStaysOn) {
     const auto outcome = run({"release"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.errors,
-              "turning off the macOS charge limit failed: errno " + std::to_string(EISDIR) + "\n");
+              "turning off the system charge limit failed: errno " + std::to_string(EISDIR) + "\n");
     EXPECT_TRUE(std::filesystem::exists(paths().nativeLimitRecord()));
 }
 

@@ -147,7 +147,7 @@ TEST_F(ChargeDaemonTest, NativePassSetsTheSmallestOfferedLimitAtLeastTheTarget) 
     EXPECT_EQ(read(planted), "kept\n");
     EXPECT_EQ(std::filesystem::status(paths().nativeLimitRecord()).permissions(),
               std::filesystem::perms(0644));
-    EXPECT_NE(status().find(R"("reason":"macOS charge limit holds the battery")"),
+    EXPECT_NE(status().find(R"("reason":"system charge limit holds the battery")"),
               std::string::npos);
     EXPECT_NE(status().find(R"("native_limit":80,"native_enabled":true)"), std::string::npos);
 
@@ -155,7 +155,7 @@ TEST_F(ChargeDaemonTest, NativePassSetsTheSmallestOfferedLimitAtLeastTheTarget) 
     daemon().evaluate();
     EXPECT_EQ(limit->calls.back(), "disable");
     EXPECT_FALSE(std::filesystem::exists(paths().nativeLimitRecord()));
-    EXPECT_EQ(log.back(), "60% macOS charge limit off");
+    EXPECT_EQ(log.back(), "60% system charge limit off");
 }
 
 TEST_F(ChargeDaemonTest, NativeLimitAlreadyOnIsAdoptedUnlessTheRecordHoldsIt) {
@@ -165,7 +165,7 @@ TEST_F(ChargeDaemonTest, NativeLimitAlreadyOnIsAdoptedUnlessTheRecordHoldsIt) {
     daemon().evaluate();
     EXPECT_TRUE(limit->calls.empty());
     EXPECT_FALSE(std::filesystem::exists(paths().nativeLimitRecord()));
-    EXPECT_EQ(log.back(), "50% macOS charge limit set to 80%");
+    EXPECT_EQ(log.back(), "50% system charge limit set to 80%");
 }
 
 TEST_F(ChargeDaemonTest, NativeLimitHeldByTheRecordIsSetAgain) {
@@ -187,9 +187,9 @@ TEST_F(ChargeDaemonTest, FailedNativeLimitIsRetriedAfterFiveMinutes) {
     daemon().evaluate();
     EXPECT_EQ(limit->calls.size(), 1u);
     EXPECT_EQ(daemon().stateName(), "error");
-    EXPECT_NE(status().find(R"("reason":"could not set the macOS charge limit")"),
+    EXPECT_NE(status().find(R"("reason":"could not set the system charge limit")"),
               std::string::npos);
-    EXPECT_NE(status().find(R"(setting the macOS charge limit failed: errno 5)"),
+    EXPECT_NE(status().find(R"(setting the system charge limit failed: errno 5)"),
               std::string::npos);
     now += 200;
     limit->setError.reset();
@@ -224,7 +224,7 @@ TEST_F(ChargeDaemonTest, ReleaseTurnsOffOnlyALimitItRecorded) {
     std::ofstream(paths().nativeLimitRecord()) << "80\n";
     limit->disableError = ChargeLimitError{"errno", 1};
     EXPECT_EQ(daemon().release_all(message), 1);
-    EXPECT_EQ(message, "turning off the macOS charge limit failed: errno 1");
+    EXPECT_EQ(message, "turning off the system charge limit failed: errno 1");
     limit->disableError.reset();
     EXPECT_EQ(daemon().release_all(message), 0);
     EXPECT_FALSE(std::filesystem::exists(paths().nativeLimitRecord()));
@@ -256,7 +256,7 @@ TEST_F(ChargeDaemonTest, ProbeTextListsKeysThenTheSummary) {
     EXPECT_NE(text.find("CHTE  ui32 size=4  01 00 00 00 \n"), std::string::npos);
     EXPECT_NE(text.find("model , battery 50%, charging keys yes, adapter keys no, mechanism "
                         "inhibit, other limiter: none\n"
-                        "macOS charge limit: supported (80 90), currently on at 80%\n"),
+                        "system charge limit: supported (80 90), currently on at 80%\n"),
               std::string::npos);
 }
 

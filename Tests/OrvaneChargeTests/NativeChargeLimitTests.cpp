@@ -26,7 +26,7 @@ TEST_F(NativeChargeLimitTest, AClientWithoutItsRequiredOperationsIsUnavailable) 
     EXPECT_EQ(native.ov_native_supported(), 0);
     EXPECT_TRUE(native.ov_native_limits(16).empty());
     EXPECT_EQ(native.ov_native_disable(&message), -1);
-    EXPECT_EQ(message, "macOS charge limit unavailable");
+    EXPECT_EQ(message, "system charge limit unavailable");
     EXPECT_EQ(made, 1); // the one attempt is not repeated
 }
 
@@ -59,10 +59,10 @@ TEST_F(NativeChargeLimitTest, SetChecksItsRangeAndReadsBack) {
     store->limit = 80;
     store->setLeavesOff = true;
     EXPECT_EQ(native.ov_native_set(85, &message), -1);
-    EXPECT_EQ(message, "macOS charge limit reads back 80% off, not 85%");
+    EXPECT_EQ(message, "system charge limit reads back 80% off, not 85%");
     store->setError = ChargeLimitError{"errno", 5};
     EXPECT_EQ(native.ov_native_set(85, &message), -1);
-    EXPECT_EQ(message, "setting the macOS charge limit failed: errno 5");
+    EXPECT_EQ(message, "setting the system charge limit failed: errno 5");
 }
 
 TEST_F(NativeChargeLimitTest, StateWhileOffToleratesAnUnreadableLimit) {
@@ -75,10 +75,10 @@ TEST_F(NativeChargeLimitTest, StateWhileOffToleratesAnUnreadableLimit) {
     store->enabled = true;
     std::string message;
     EXPECT_EQ(native.ov_native_state(limit, enabled, &message), -1);
-    EXPECT_EQ(message, "reading the macOS charge limit failed: errno 5");
+    EXPECT_EQ(message, "reading the system charge limit failed: errno 5");
     store->stateError = ChargeLimitError{"", 7};
     EXPECT_EQ(native.ov_native_state(limit, enabled, &message), -1);
-    EXPECT_EQ(message, "reading the macOS charge limit state failed: error 7");
+    EXPECT_EQ(message, "reading the system charge limit state failed: error 7");
 }
 
 TEST_F(NativeChargeLimitTest, DisableReportsALimitThatStaysOn) {
@@ -87,7 +87,7 @@ TEST_F(NativeChargeLimitTest, DisableReportsALimitThatStaysOn) {
     EXPECT_EQ(native.ov_native_disable(&message), 0);
     store->disableError = ChargeLimitError{"errno", 1};
     EXPECT_EQ(native.ov_native_disable(&message), -1);
-    EXPECT_EQ(message, "turning off the macOS charge limit failed: errno 1");
+    EXPECT_EQ(message, "turning off the system charge limit failed: errno 1");
 }
 
 // The kernel's thresholds back the built-in limit on this platform.

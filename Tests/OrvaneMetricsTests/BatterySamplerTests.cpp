@@ -183,6 +183,55 @@ TEST(BatterySampler, FromThePowerSupplyClass) {
     EXPECT_EQ(plugged.amperage.value, 1.5);
 }
 
+// Most batteries publish no time_to_empty_now: the time comes from what is stored over the
+// present draw, and while charging from what is missing over the charging rate.
+TEST(BatterySampler, TimeLeftFromTheGaugesOwnFigures) {
+    struct TimeCase {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> files;
+        std::optional<double> minutes;
+    };
+    const TimeCase cases[] = {
+        {"energy over power",
+         {{"status", "Discharging"}, {"energy_now", "30000000"}, {"power_now", "9450000"}},
+         190},
+        {"charge over current",
+         {{"status", "Discharging"}, {"charge_now", "3000000"}, {"current_now", "1500000"}},
+         120},
+        {"a signed current",
+         {{"status", "Discharging"}, {"charge_now", "3000000"}, {"current_now", "-1500000"}},
+         120},
+        {"the battery's own estimate wins",
+         {{"status", "Discharging"},
+          {"energy_now", "30000000"},
+          {"power_now", "9450000"},
+          {"time_to_empty_now", "3600"}},
+         60},
+        {"no draw yet", {{"status", "Discharging"}, {"energy_now", "30000000"}}, std::nullopt},
+        {"charging to full",
+         {{"status", "Charging"},
+          {"energy_now", "30000000"},
+          {"energy_full", "50000000"},
+          {"power_now", "10000000"}},
+         120},
+    };
+    for (const auto& c : cases) {
+        testing::TemporaryFolder root;
+        const auto battery0 = root.path() / "sys/class/power_supply/BAT0";
+        std::filesystem::create_directories(battery0);
+        std::ofstream(battery0 / "type") << "Battery\n";
+        for (const auto& [name, text] : c.files) {
+            std::ofstream(battery0 / name) << text << "\n";
+        }
+        const auto battery = BatterySampler::sample(now, root.path());
+        EXPECT_EQ(battery.timeRemainingMinutes.value, c.minutes) << c.name;
+        if (!c.minutes) {
+            EXPECT_EQ(battery.timeRemainingMinutes.status.reason(), "The OS is still calculating")
+                << c.name;
+        }
+    }
+}
+
 TEST(BatterySampler, EnergyUnitsAndNoBattery) {
     testing::TemporaryFolder root;
     auto write = [&](const std::string& relative, const std::string& text) {

@@ -91,12 +91,16 @@ TEST(CapabilityProbe, RowsOfAFixtureMachine) {
     EXPECT_EQ(report[CapabilityID::gpuTemperature].level, Level::unsupported);
     EXPECT_EQ(report[CapabilityID::batteryTemperature].level, Level::supported);
     EXPECT_EQ(report[CapabilityID::fanSpeed].detail,
-              "1 fan(s) readable via the SMC (read-only; Kestrin never sets fan speed).");
+              "1 fan(s) readable via hwmon (read-only; Kestrin never sets fan speed).");
     EXPECT_EQ(report[CapabilityID::battery].level, Level::supported);
     EXPECT_EQ(report[CapabilityID::batteryHealth].level, Level::supported);
     EXPECT_EQ(report[CapabilityID::chargeLimitNative].level, Level::supported);
     EXPECT_NE(report[CapabilityID::chargeLimitNative].detail.find("80 %"), std::string::npos);
     EXPECT_EQ(report[CapabilityID::perProcessEnergy].level, Level::unsupported);
+    // It promises only what is shown: no wake-up counts exist here.
+    EXPECT_EQ(report[CapabilityID::perProcessEnergy].detail,
+              "The kernel does not populate per-process energy on this computer. CPU time is "
+              "shown instead.");
     EXPECT_EQ(report[CapabilityID::perProcessNetwork].level, Level::unsupported);
     EXPECT_EQ(report[CapabilityID::fullDiskAccess].detail, "Full Disk Access is granted.");
     EXPECT_EQ(report[CapabilityID::localModelMetal].level, Level::unsupported);
@@ -127,10 +131,10 @@ TEST(CapabilityProbe, AMachineWithoutABattery) {
     auto report = CapabilityProbe::probe(true, std::nullopt, root.path(), "/root");
     for (auto id : {CapabilityID::battery, CapabilityID::batteryHealth}) {
         EXPECT_EQ(report[id].level, SupportLevel::unsupported);
-        EXPECT_EQ(report[id].detail, "This Mac has no internal battery.");
+        EXPECT_EQ(report[id].detail, "This computer has no internal battery.");
     }
     EXPECT_EQ(report[CapabilityID::chargeLimitControl].detail,
-              "This Mac has no internal battery, so there is nothing to limit.");
+              "This computer has no internal battery, so there is nothing to limit.");
     EXPECT_EQ(report[CapabilityID::gpuUsage].level, SupportLevel::unsupported);
     EXPECT_EQ(report[CapabilityID::docker].detail, "Docker CLI not found.");
 }

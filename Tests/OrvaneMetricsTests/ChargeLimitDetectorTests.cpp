@@ -9,10 +9,10 @@ namespace orvane {
 namespace {
 
 const std::string baseControl =
-    "Kestrin does not control charging. macOS has no public API for an arbitrary charge "
-    "ceiling; the only known mechanism is writing undocumented SMC keys from a root helper, "
-    "which differs by model and firmware and can leave the battery not charging if it goes "
-    "wrong. This build ships monitoring and advice only.";
+    "Kestrin does not control charging by itself. The system has no general interface for "
+    "an arbitrary charge ceiling; the only mechanism is the battery's charge-control threshold "
+    "in /sys/class/power_supply, which only some models offer and only a root service may "
+    "write. Without Kestrin's charge service this is monitoring and advice only.";
 
 class ChargeLimitDetectorTest : public ::testing::Test {
 protected:
@@ -47,10 +47,10 @@ TEST_F(ChargeLimitDetectorTest, NoBatteryIsTheFixedAnswer) {
     HardwareInfo desktop;
     auto status = ChargeLimitDetector::detect(desktop, std::nullopt, rootText());
     EXPECT_EQ(status.native.level, SupportLevel::unsupported);
-    EXPECT_EQ(status.native.detail, "This Mac has no internal battery.");
+    EXPECT_EQ(status.native.detail, "This computer has no internal battery.");
     EXPECT_TRUE(status.externalLimiters.empty());
     EXPECT_EQ(status.controlDetail,
-              "This Mac has no internal battery, so there is nothing to limit.");
+              "This computer has no internal battery, so there is nothing to limit.");
     EXPECT_EQ(status.observation, std::nullopt);
 }
 
@@ -131,8 +131,8 @@ TEST_F(ChargeLimitDetectorTest, AnObservationOnlyWhileHeldBelow99) {
     auto held = ChargeLimitDetector::detect(laptop(), heldAt(80.6, ChargingState::onACNotCharging),
                                             rootText());
     EXPECT_EQ(held.observation,
-              "Charging is currently held at 80 % while on external power. macOS (Optimized "
-              "Battery Charging or battery protection) is the likely cause; the system does not "
+              "Charging is currently held at 80 % while on external power. The system (its "
+              "charge threshold or battery protection) is the likely cause; the system does not "
               "publish the reason in a documented form.");
     EXPECT_EQ(ChargeLimitDetector::detect(laptop(), heldAt(99, ChargingState::onACNotCharging),
                                           rootText())

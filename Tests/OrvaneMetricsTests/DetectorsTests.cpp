@@ -123,7 +123,7 @@ TEST(Detectors, MemoryPressureRisesOnly) {
     EXPECT_EQ(alert->title, "Memory pressure is elevated");
     EXPECT_EQ(alert->message,
               "The kernel reports warning memory pressure: apps need more memory than is "
-              "comfortably available, so macOS is compressing and swapping. (Cached files and "
+              "comfortably available, so the system is compressing and swapping. (Cached files and "
               "occupied swap alone would not trigger this.)");
     ASSERT_EQ(alert->evidence.size(), 2u);
     EXPECT_EQ(alert->evidence[0], (Evidence{"measurement", "pressure level Normal → Warning",
@@ -144,7 +144,7 @@ TEST(Detectors, SustainedThermal) {
     const auto alert = Detectors::sustainedThermal(series({0, 2, 3, 2}, 150), defaults);
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->severity, AlertSeverity::critical);
-    EXPECT_EQ(alert->message, "macOS has reported thermal state \"Critical\" for 5m 0s. "
+    EXPECT_EQ(alert->message, "The system has reported thermal state \"Critical\" for 5m 0s. "
                               "Performance is being reduced to shed heat.");
     EXPECT_EQ(alert->evidence[0].detail, "thermal state ≥ Serious for 5m 0s");
     const auto serious = Detectors::sustainedThermal(series({2, 2.5, 7}, 150), defaults);
@@ -163,13 +163,16 @@ TEST(Detectors, DiskLowThresholds) {
     const Case cases[] = {
         {100'000'000'000, std::nullopt, ""},
         {99'000'000'000, AlertSeverity::warning,
-         "99.0 GB free of 1.00 TB (9.9%). macOS estimates a further 2.50 GB is purgeable; that "
+         "99.0 GB free of 1.00 TB (9.9%). The system estimates a further 2.50 GB is purgeable; "
+         "that "
          "figure is an estimate."},
         {50'000'000'000, AlertSeverity::warning,
-         "50.0 GB free of 1.00 TB (5.0%). macOS estimates a further 2.50 GB is purgeable; that "
+         "50.0 GB free of 1.00 TB (5.0%). The system estimates a further 2.50 GB is purgeable; "
+         "that "
          "figure is an estimate."},
         {49'000'000'000, AlertSeverity::critical,
-         "49.0 GB free of 1.00 TB (4.9%). macOS estimates a further 2.50 GB is purgeable; that "
+         "49.0 GB free of 1.00 TB (4.9%). The system estimates a further 2.50 GB is purgeable; "
+         "that "
          "figure is an estimate."},
     };
     for (const auto& c : cases) {
@@ -225,9 +228,10 @@ TEST(Detectors, HighPowerAndSwap) {
     const auto swap = Detectors::swapThrash(series({6e6, 6e6, 9e6}, 30), defaults);
     ASSERT_TRUE(swap);
     EXPECT_EQ(swap->kind, "swap-activity");
-    EXPECT_EQ(swap->message, "macOS has been writing about 7.00 MB/s to swap for 1m 0s. Sustained "
-                             "swap activity slows everything down; a large but idle swap file "
-                             "would not.");
+    EXPECT_EQ(swap->message,
+              "The system has been writing about 7.00 MB/s to swap for 1m 0s. Sustained "
+              "swap activity slows everything down; a large but idle swap file "
+              "would not.");
     EXPECT_EQ(swap->evidence[0].detail, "swap-out ≥ 5.00 MB/s in 3 consecutive samples");
     EXPECT_FALSE(Detectors::swapThrash(series({6e6, 6e6, 4e6}, 30), defaults));
 }

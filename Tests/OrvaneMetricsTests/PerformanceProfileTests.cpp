@@ -55,9 +55,10 @@ TEST(PerformanceProfile, TheBuiltInTable) {
         EXPECT_EQ(JSONValue::from(profile).decode<PerformanceProfile>(), profile);
     }
     EXPECT_EQ(PerformanceProfile::builtIn(ID::balanced).thresholds, AlertThresholds{});
-    EXPECT_EQ(PerformanceProfile::builtIn(ID::quietCool).summary,
-              "Earlier heat alerts; when macOS reports thermal pressure, suggests lowering the "
-              "priority of heavy background work.");
+    EXPECT_EQ(
+        PerformanceProfile::builtIn(ID::quietCool).summary,
+        "Earlier heat alerts; when the system reports thermal pressure, suggests lowering the "
+        "priority of heavy background work.");
     EXPECT_EQ(PerformanceProfile::builtIn(ID::balanced).summary,
               PerformanceProfile::builtIn(ID::custom).summary);
 }

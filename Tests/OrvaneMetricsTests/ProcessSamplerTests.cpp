@@ -1,11 +1,18 @@
+#include "OrvaneMetrics/CPULimits/CPULimitRule.hpp"
 #include "OrvaneMetrics/ProcessSampler/ProcessSampler.hpp"
 #include "OrvaneMetrics/ProcessSampler/ProcessTable.hpp"
 #include "Platform/ChildProcess.hpp"
+#include "Platform/FileDescriptor.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <algorithm>
+#include <csignal>
 #include <ctime>
+#include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -151,6 +158,82 @@ TEST(ProcessSampler, ChildrenBorrowTheirApplicationsName) {
     launcher.kill();
     EXPECT_EQ(ProcessSampler::describe(launcher.pid()), std::nullopt);
     EXPECT_EQ(ProcessSampler::counters(launcher.pid()), std::nullopt);
+}
+
+// A package upgrade replaces a running program's file: the process keeps its name (and so
+// its CPU limit), not "prog (deleted)"; a program run from memory goes by its command name.
+TEST(ProcessSampler, AProgramWhoseFileWasReplacedKeepsItsName) {
+    testing::TemporaryFolder folder;
+    const auto program = folder.path() / "prog";
+    std::filesystem::copy_file("/bin/sleep", program);
+    platform::LaunchOptions options;
+    options.standardOutput = platform::Redirection::nullDevice();
+    options.standardError = platform::Redirection::nullDevice();
+    ChildProcess running(program, {"30"}, options);
+    // The upgrade: a new file renamed over the old one.
+    std::filesystem::copy_file("/bin/sleep", folder.path() / "prog.new");
+    std::filesystem::rename(folder.path() / "prog.new", program);
+    // A file that really is named so keeps its name.
+    const auto marked = folder.path() / "odd (deleted)";
+    std::filesystem::copy_file("/bin/sleep", marked);
+    ChildProcess odd(marked, {"30"}, options);
+
+    ProcessSampler sampler(false);
+    const auto samples = sampler.sample(Date(1));
+    const auto* upgraded = find(samples, running.pid());
+    ASSERT_NE(upgraded, nullptr);
+    EXPECT_EQ(upgraded->executablePath, program.string());
+    EXPECT_EQ(upgraded->name, "prog");
+    EXPECT_TRUE(CPULimitRule("prog", 20, true, Date(0)).matches(*upgraded));
+    const auto* literal = find(samples, odd.pid());
+    ASSERT_NE(literal, nullptr);
+    EXPECT_EQ(literal->name, "odd (deleted)");
+
+    // Removed altogether, the path is still the one it was started from.
+    std::filesystem::remove(program);
+    EXPECT_EQ(ProcessTable::executablePath(running.pid()), program.string());
+}
+
+TEST(ProcessSampler, AProgramRunFromMemoryGoesByItsCommandName) {
+    const platform::FileDescriptor image(::memfd_create("in-memory", MFD_CLOEXEC));
+    ASSERT_TRUE(image);
+    {
+        std::ifstream source("/bin/sleep", std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(source), {}};
+        ASSERT_EQ(::write(image.get(), bytes.data(), bytes.size()),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, STDOUT_FILENO);
+        ::dup2(devNull, STDERR_FILENO);
+        char* const arguments[] = {const_cast<char*>("sleep"), const_cast<char*>("30"), nullptr};
+        char* const environment[] = {nullptr};
+        ::fexecve(image.get(), arguments, environment);
+        ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    // Once the child has executed the image, its exe link names the memory file.
+    const auto exe = "/proc/" + std::to_string(child) + "/exe";
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(exe, error).string().starts_with("/memfd:")) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto process = ProcessTable::lookup(child);
+    ASSERT_TRUE(process);
+    ProcessSampler sampler(false);
+    const auto samples = sampler.sample(Date(1));
+    const auto* fromMemory = find(samples, child);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_NE(fromMemory, nullptr);
+    EXPECT_EQ(fromMemory->executablePath, std::nullopt);
+    EXPECT_EQ(fromMemory->name, process->command);
+    EXPECT_EQ(fromMemory->name.find("(deleted)"), std::string::npos);
 }
 
 TEST(ProcessSampler, OutermostBundle) {

@@ -47,7 +47,7 @@ TEST(ThermalDiagnosis, QuietMachineJustBelowTheHotAverage) {
     snapshot.thermal.cpuPeakTemperature = celsius(84.4);
     const auto diagnosis = ThermalDiagnosis::diagnose(snapshot);
     const std::vector<std::string> observations{
-        "Heat level reported by macOS: Nominal.",
+        "Heat level reported by the system: Nominal.",
         "Processor temperature: 80 °C on average; hottest single sensor 84 °C.",
         "Fans: 1850 rpm, 2000 rpm.",
         "CPU load: 10 % of all 8 cores.",
@@ -56,7 +56,7 @@ TEST(ThermalDiagnosis, QuietMachineJustBelowTheHotAverage) {
     EXPECT_EQ(diagnosis.observations, observations);
     EXPECT_TRUE(diagnosis.hypotheses.empty());
     const std::vector<std::string> unknowns{
-        "Ambient temperature, airflow and what the Mac is resting on are not measurable and "
+        "Ambient temperature, airflow and what the computer is resting on are not measurable and "
         "strongly affect heat.",
         "GPU utilisation: No IOAccelerator service.",
     };
@@ -68,8 +68,9 @@ TEST(ThermalDiagnosis, SeriousHeatWithoutFansSensorsOrGPU) {
     auto snapshot = SystemSnapshot::empty();
     snapshot.thermal.state = ThermalStateLevel::serious;
     snapshot.thermal.cpuTemperature = Reading::unsupported(
-        "No readable temperature sensor interface on this Mac", "°C", Provenance::publicAPI);
-    snapshot.thermal.fanStatus = MetricStatus::unsupported("No readable fan interface on this Mac");
+        "No readable temperature sensor interface on this computer", "°C", Provenance::publicAPI);
+    snapshot.thermal.fanStatus =
+        MetricStatus::unsupported("No readable fan interface on this computer");
     snapshot.gpu.utilizationPercent =
         Reading::unsupported("No IOAccelerator service", "%", Provenance::ioRegistry);
     snapshot.cpu.intervalSeconds = 2;
@@ -77,15 +78,15 @@ TEST(ThermalDiagnosis, SeriousHeatWithoutFansSensorsOrGPU) {
     snapshot.cpu.logicalCores = 4;
     const auto diagnosis = ThermalDiagnosis::diagnose(snapshot);
     const std::vector<std::string> observations{
-        "Heat level reported by macOS: Serious.",
-        "No fan: this Mac cools through its case, so long heavy load slows it down sooner.",
+        "Heat level reported by the system: Serious.",
+        "No fan: this computer cools through its case, so long heavy load slows it down sooner.",
         "CPU load: 12 % of all 4 cores.",
     };
     EXPECT_EQ(diagnosis.observations, observations);
     const std::vector<std::string> unknowns{
-        "Ambient temperature, airflow and what the Mac is resting on are not measurable and "
+        "Ambient temperature, airflow and what the computer is resting on are not measurable and "
         "strongly affect heat.",
-        "CPU temperature: No readable temperature sensor interface on this Mac.",
+        "CPU temperature: No readable temperature sensor interface on this computer.",
         "GPU utilisation: No IOAccelerator service.",
     };
     EXPECT_EQ(diagnosis.unknowns, unknowns);

@@ -194,9 +194,11 @@ TEST(ThermalSampler, PowerAndHottestRule) {
 
 TEST(ThermalSampler, NoSourceAndSensorsTurnedOff) {
     const auto none = withSources({}).sample(ThermalStateLevel::serious, Date(1));
-    EXPECT_EQ(none.cpuTemperature.status,
-              MetricStatus::unsupported("No readable temperature sensor interface on this Mac"));
-    EXPECT_EQ(none.fanStatus, MetricStatus::unsupported("No readable fan interface on this Mac"));
+    EXPECT_EQ(
+        none.cpuTemperature.status,
+        MetricStatus::unsupported("No readable temperature sensor interface on this computer"));
+    EXPECT_EQ(none.fanStatus,
+              MetricStatus::unsupported("No readable fan interface on this computer"));
     EXPECT_EQ(none.systemPowerWatts.status,
               MetricStatus::unavailable("No system power sensor published"));
 
@@ -300,7 +302,7 @@ TEST(ThermalSampler, ThisMachine) {
     if (sampler.sources.empty()) {
         EXPECT_EQ(
             snapshot.cpuTemperature.status,
-            MetricStatus::unsupported("No readable temperature sensor interface on this Mac"));
+            MetricStatus::unsupported("No readable temperature sensor interface on this computer"));
     } else {
         EXPECT_FALSE(snapshot.sensors.empty());
     }

@@ -87,6 +87,30 @@ TEST_F(ThrottleDutyCycleTest, TheForegroundJobOfATerminalIsNeverStopped) {
     EXPECT_EQ(engine->activePolicies().size(), 2U);
 }
 
+// A limit never reaches a terminal's foreground job; the refusal says so, once, rather than
+// a limit being reported as applied that the duty cycle would never enforce.
+TEST_F(ThrottleDutyCycleTest, ALimitIsNotAppliedToTheForegroundJobOfATerminal) {
+    testing::TerminalJob inFront(true);
+    ProcessSample front;
+    front.identity = {inFront.pid(), *platform::stableProcessStartTime(inFront.pid())};
+    front.uid = ::getuid();
+    front.name = "sleep";
+    front.executablePath = "/bin/sleep";
+    front.appName = "sleep";
+    ASSERT_TRUE(ProcessPolicyEngine::limitExemption(front));
+    auto engine = makeEngine();
+    EXPECT_FALSE(engine->applyLimit(front, 0.2, "sleep", context()));
+    EXPECT_FALSE(engine->applyLimit(front, 0.2, "sleep", context()));
+    EXPECT_TRUE(engine->activePolicies().empty());
+    EXPECT_EQ(auditRows(),
+              (std::vector<std::string>{"cpu-limit|refused|rule sleep: not applied: it is the "
+                                        "foreground job of a terminal, which job control keeps "
+                                        "running so that the terminal does not freeze"}));
+
+    HelperProcess helper;
+    EXPECT_EQ(ProcessPolicyEngine::limitExemption(helper.sample()), std::nullopt);
+}
+
 TEST_F(ThrottleDutyCycleTest, TheGovernorsPlanIsAppliedAndReleasedThroughTheEngine) {
     HelperProcess helper;
     auto engine = makeEngine();

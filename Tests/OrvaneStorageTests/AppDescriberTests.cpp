@@ -73,8 +73,8 @@ TEST_F(AppDescriberTest, KindAndWhatFromKnownRowsSystemBackgroundAndCategory) {
          "shows the Creative Cloud menu bar icon."},
         {app("com.adobe.accmac.accfindersync.extension", "Sync"),
          {},
-         "Finder extension",
-         "Adobe Content Synchronizer: the Finder extension that draws sync badges on Creative "
+         "File manager extension",
+         "Adobe Content Synchronizer: the file manager extension that draws sync badges on Creative "
          "Cloud Files and adds its menu items. It belongs to Core Sync."},
         {app("com.adobe.accmac.helper", "Helper"),
          {},
@@ -82,15 +82,15 @@ TEST_F(AppDescriberTest, KindAndWhatFromKnownRowsSystemBackgroundAndCategory) {
          "A component of Adobe Creative Cloud's file sync."},
         {systemKnown,
          {},
-         "Part of macOS",
+         "Part of the system",
          "Google Software Update (Keystone): keeps Chrome and other Google apps up to date."},
-        {system, {}, "Part of macOS", "Comes with macOS and lives on the sealed system volume."},
+        {system, {}, "Part of the system", "Comes with the system and is installed and updated with it."},
         {app("com.example.menu", "Menu"), info({{"LSUIElement", std::string("1")}}),
          "Background helper",
-         "Has no window or Dock icon of its own: it runs in the background for another app or as "
+         "Has no window or taskbar icon of its own: it runs in the background for another app or as "
          "a menu bar item."},
         {app("com.example.bg", "Bg"), info({{"LSBackgroundOnly", true}}), "Background helper",
-         "Has no window or Dock icon of its own: it runs in the background for another app or as "
+         "Has no window or taskbar icon of its own: it runs in the background for another app or as "
          "a menu bar item."},
         {app("com.example.yes", "Yes"), info({{"LSUIElement", std::string("YES")}}), "Application",
          "An app you open yourself."},
@@ -106,7 +106,7 @@ TEST_F(AppDescriberTest, KindAndWhatFromKnownRowsSystemBackgroundAndCategory) {
         EXPECT_EQ(description.kind, testCase.kind) << testCase.described.bundleID;
         EXPECT_EQ(description.what, testCase.what) << testCase.described.bundleID;
     }
-    EXPECT_EQ(describe(systemKnown).removal, "Cannot be removed: it is part of macOS.");
+    EXPECT_EQ(describe(systemKnown).removal, "Cannot be removed: it is part of the system.");
 }
 
 TEST_F(AppDescriberTest, MakerAndLocationFacts) {
@@ -149,11 +149,11 @@ TEST_F(AppDescriberTest, SameMakerJobsRunningLastOpenedAndSignature) {
     auto facts = describe(described, makers).facts;
     ASSERT_EQ(facts.size(), 2U);
     EXPECT_EQ(facts[0], "Maker: Acme");
-    EXPECT_EQ(facts[1], "Other apps from the same maker on this Mac: Acme 1, Acme 2, Acme 3, "
+    EXPECT_EQ(facts[1], "Other apps from the same maker on this computer: Acme 1, Acme 2, Acme 3, "
                         "Acme 4, Acme 5 and 2 more");
     makers.resize(5);
     EXPECT_EQ(describe(described, makers).facts.at(1),
-              "Other apps from the same maker on this Mac: Acme 1, Acme 2, Acme 3, Acme 4, Acme 5");
+              "Other apps from the same maker on this computer: Acme 1, Acme 2, Acme 3, Acme 4, Acme 5");
 
     graph.owned["com.acme.main"] = {job("/a", OwnershipRelation::launchAgent),
                                     job("/b", OwnershipRelation::caches)};
@@ -247,7 +247,7 @@ TEST_F(AppDescriberTest, HelpersServeTheirMakersOrdinaryApps) {
         description.removal,
         "No other app from this maker is installed, so nothing here needs it any more. It can "
         "go; delete its background jobs with it so it is not restarted.");
-    EXPECT_EQ(description.facts.at(1), "Other apps from the same maker on this Mac: CCXProcess");
+    EXPECT_EQ(description.facts.at(1), "Other apps from the same maker on this computer: CCXProcess");
 
     // A background helper with versions still gets the helper advice.
     const auto agent1 = app("com.example.agent", "Sync Agent", "/Applications/A1.app", "1.0");

@@ -139,7 +139,7 @@ TEST(ArchiveCreation, ALockedFileRefusesTheWholeFolderBeforeAnythingIsWritten) {
     flags &= ~FS_IMMUTABLE_FL;
     ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags);
     EXPECT_EQ(error, "“Photos/raw/a.cr2” is locked, so it could not be removed after archiving. "
-                     "Unlock it in Finder (Get Info) first.");
+                     "Clear its immutable flag first (chattr -i, as the administrator).");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.home),
                             std::filesystem::directory_iterator()),
               2);

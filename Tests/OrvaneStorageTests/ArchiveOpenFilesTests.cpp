@@ -136,7 +136,7 @@ TEST(OpenFiles, DescribesEachKindOfProcess) {
     const auto text = [&](pid_t pid) { return OpenFiles::describe(pid, facts).text; };
     EXPECT_EQ(text(5), "Kestrin");
     EXPECT_TRUE(OpenFiles::describe(5, facts).isProtected);
-    EXPECT_EQ(text(6), "macOS (sshd)");
+    EXPECT_EQ(text(6), "the system (sshd)");
     EXPECT_TRUE(OpenFiles::describe(6, facts).isProtected);
     EXPECT_EQ(text(7), "tool, background process 7"); // inside a framework: no application
     EXPECT_EQ(text(9), "bash, started from Terminal");

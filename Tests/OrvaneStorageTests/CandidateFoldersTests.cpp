@@ -29,7 +29,7 @@ RuleEngine engineWithAreas(const std::string& home, std::vector<std::string> are
     return RuleEngine(home, std::nullopt, {}, {}, std::move(areas));
 }
 
-TEST(CandidateFolders, ConventionFoldersAreTheirPlacesHereKeepingTheirLabels) {
+TEST(CandidateFolders, ConventionFoldersAreTheirPlacesHereLabelledWithThosePlaces) {
     const std::string home = "/home/nobody-here";
     const auto containers = CandidateFolders::conventionContainers(home);
     const auto labelOf = [&](const std::string& path) -> std::optional<std::string> {
@@ -41,8 +41,8 @@ TEST(CandidateFolders, ConventionFoldersAreTheirPlacesHereKeepingTheirLabels) {
         return std::nullopt;
     };
     EXPECT_EQ(labelOf(home + "/.cache"), "under ~/.cache");
-    EXPECT_EQ(labelOf(home + "/.local/share"), "under ~/Library/Application Support");
-    EXPECT_EQ(labelOf(home + "/.config"), "under ~/Library/Application Support");
+    EXPECT_EQ(labelOf(home + "/.local/share"), "under ~/.local/share");
+    EXPECT_EQ(labelOf(home + "/.config"), "under ~/.config");
     EXPECT_EQ(labelOf(home + "/Library/Saved Application State"),
               "under ~/Library/Saved Application State");
     EXPECT_EQ(containers.back(),
@@ -63,9 +63,13 @@ TEST(CandidateFolders, SystemDataFoldersOnlyInsideTheRuleEnginesAreas) {
         }
         return paths;
     };
-    EXPECT_EQ(pathsOf(CandidateFolders::systemDataContainers(
-                  engineWithAreas(home, {"/var/cache", "/var/log"}))),
+    const auto mapped =
+        CandidateFolders::systemDataContainers(engineWithAreas(home, {"/var/cache", "/var/log"}));
+    EXPECT_EQ(pathsOf(mapped),
               (std::vector<std::string>{"/var/cache", "/var/log", "/var/cache/apt/archives"}));
+    // Each label names the folder here, not the macOS place it stands for.
+    EXPECT_EQ(mapped[0].label, "under /var/cache (all users)");
+    EXPECT_EQ(mapped[2].label, "under /var/cache/apt/archives (downloaded system updates)");
 
     const auto withTemporaryRoot = CandidateFolders::systemDataContainers(
         engineWithAreas(home, {"/private/var/folders/xy/abc", "/private/var/folders/zz/other"}));

@@ -17,10 +17,10 @@ const std::string worked = "A running process is working in this folder or its p
 const std::string adminOffer = "Needs your administrator password to remove: offered for your "
                                "decision, never pre-selected.";
 const std::string systemProtected =
-    "Managed by macOS: System Integrity Protection guards it, so no app can remove it, not even "
-    "with your administrator password.";
+    "Managed by the system: it is marked immutable, so no app can remove it until an "
+    "administrator clears that mark.";
 const std::string informationOnly =
-    "Managed by macOS or outside what Kestrin may clean: shown for information only.";
+    "Managed by the system or outside what Kestrin may clean: shown for information only.";
 const std::string sharedText = "Shared by more than one app, so it is never pre-selected.";
 const std::string unreadableText = "It could not be read completely, so it is never pre-selected.";
 const std::string offerOnly = "Outside your home folder and not a plain cache or log: offered.";
@@ -190,7 +190,7 @@ TEST(CleanupGuard, OpeningWordsDecideWhatAReasonMeans) {
         {"System data: offered for your decision.", false, false, true},
         {sharedText, false, false, false},
         {unreadableText, false, false, false},
-        {"managed by macOS, in lower case", false, false, false},
+        {"managed by the system, in lower case", false, false, false},
         {"Holds", false, false, false},
     };
     for (const auto& reasonCase : cases) {

@@ -26,7 +26,7 @@ TEST(CompressionEligibility, RefusesItemsByWhereTheyLie) {
         "It is in a folder a cloud service syncs; compressing would upload it again.";
     const std::string outside = "Only items inside your home folder are compressed.";
     const std::string app =
-        "Apps are left as they are; macOS already stores its own apps compressed.";
+        "Apps are left as they are; the system already stores its own apps compressed.";
     const std::string managed = "It belongs to a library, virtual machine, emulator or repository "
                                 "that its app manages as a whole.";
     const std::vector<RefusalCase> cases = {

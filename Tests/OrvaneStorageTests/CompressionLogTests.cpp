@@ -213,11 +213,11 @@ TEST(CompressionDeclinesFile, MergesNewEntriesAndDropsFilesThatAreGone) {
                   {folder / "b", {20, 200, "it would shrink by less than 10%"}}});
     std::filesystem::remove(folder / "b");
     declines.add(
-        {{folder / "a", {11, 101, "macOS stores it as it is: it does not shrink enough"}}});
+        {{folder / "a", {11, 101, "the system stores it as it is: it does not shrink enough"}}});
     const auto loaded = declines.load();
     ASSERT_EQ(loaded.size(), 1U);
     EXPECT_EQ(loaded.at(folder / "a"),
-              (CompressionDecline{11, 101, "macOS stores it as it is: it does not shrink enough"}));
+              (CompressionDecline{11, 101, "the system stores it as it is: it does not shrink enough"}));
     const std::string text = readBytes(declines.url());
     EXPECT_EQ(text.find('\n'), std::string::npos);
     EXPECT_NE(text.find("\\/a\":{\"modified\":101,\"size\":11,\"why\""), std::string::npos) << text;

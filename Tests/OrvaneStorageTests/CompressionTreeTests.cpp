@@ -228,7 +228,7 @@ TEST_F(CompressionTree, KeepsDeclinesAfterTheNotesAreFull) {
         sparseFile(root + "/f" + std::to_string(i), 100'000);
     }
     answer = [](const std::string&) {
-        return CompressionOutcome::skipped("macOS stores it as it is: it does not shrink enough");
+        return CompressionOutcome::skipped("the system stores it as it is: it does not shrink enough");
     };
     const TreeCompressionResult result = run(root);
     EXPECT_EQ(result.notes.size(), 200U);

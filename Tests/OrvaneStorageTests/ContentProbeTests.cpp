@@ -76,6 +76,45 @@ TEST(ContentProbeTest, TellsEveryKindOfTheSignatureTableByItsFirstBytes) {
     }
 }
 
+// Text in other scripts is text: each UTF-8 sequence is one character, not several bytes
+// that count against the file; a sequence cut off at the end of the probe changes nothing.
+TEST(ContentProbeTest, TextInOtherLanguagesIsTextWithASample) {
+    const TemporaryFolder folder;
+    const std::string german = "Grüße aus Köln, schöne Äpfel.";
+    const std::string russian =
+        "Привет из Москвы! Это обычный текстовый файл, а не двоичные данные.";
+    const std::string chinese = "这是一个普通的文本文件，里面只有中文句子。";
+    struct LanguageCase {
+        const char* name;
+        std::string bytes;
+        std::string sample;
+    };
+    // Byte 512 falls inside a two-byte letter, so the probe sees only its first byte.
+    const std::string cut = std::string(511, 'a') + "\xD0\x9F";
+    const LanguageCase cases[] = {
+        {"german.txt", german + "\n", german},
+        {"russian.txt", russian + "\n", russian},
+        {"chinese.txt", chinese + "\n", chinese},
+        {"cut.txt", cut, std::string(100, 'a')},
+    };
+    for (const auto& testCase : cases) {
+        const std::string path = folder / testCase.name;
+        writeBytes(path, testCase.bytes);
+        EXPECT_EQ(ContentProbe::fileKind(path), "text") << testCase.name;
+        EXPECT_EQ(ContentProbe::textSample(path, 100), testCase.sample) << testCase.name;
+    }
+
+    // Bytes that form no UTF-8 sequence are still binary data.
+    std::string latin1;
+    for (int i = 0; i < 50; ++i) {
+        latin1 += "\xE4\xF6\xFC\xDF ";
+    }
+    const std::string invalid = folder / "latin1";
+    writeBytes(invalid, latin1);
+    EXPECT_EQ(ContentProbe::fileKind(invalid), "binary data");
+    EXPECT_EQ(ContentProbe::textSample(invalid, 40), std::nullopt);
+}
+
 TEST(ContentProbeTest, GivesNoKindForWhatCannotBeReadAsAFile) {
     const TemporaryFolder folder;
     writeBytes(folder / "empty", "");

@@ -23,7 +23,7 @@ const std::string administrator =
     "Needs your administrator password to remove: offered for your decision, never "
     "pre-selected.";
 const std::string informationOnly =
-    "Managed by macOS or outside what Kestrin may clean: shown for information only.";
+    "Managed by the system or outside what Kestrin may clean: shown for information only.";
 const std::string backgroundJob =
     "A background job that starts by itself: offered for your decision, never pre-selected.";
 const std::string systemData = "System data: offered for your decision, never pre-selected.";
@@ -203,13 +203,13 @@ TEST(ExtraCandidateSourcesTest, BackgroundJobsSayWhatTheyStartAndWhoseTheyAre) {
     write(system + "/shared.desktop",
           "[Desktop Entry]\nType=Application\nName=Shared\nExec=/bin/true\n");
     const std::vector<LaunchJobFolder> folders{
-        {units, "launch agent: starts by itself when you log in",
+        {units, "start-up item: starts by itself when you log in",
          LaunchJobFile::Format::systemdUnit},
-        {autostart, "launch agent: starts by itself when you log in",
+        {autostart, "start-up item: starts by itself when you log in",
          LaunchJobFile::Format::autostartEntry},
-        {agents, "launch agent: starts by itself when you log in",
+        {agents, "start-up item: starts by itself when you log in",
          LaunchJobFile::Format::propertyList},
-        {system, "launch agent for all users: starts by itself at login",
+        {system, "start-up item for all users: starts by itself at login",
          LaunchJobFile::Format::autostartEntry},
     };
     const auto planner = plannerWithAreas(fixture, {fixture.scan.at("etc")});
@@ -228,7 +228,7 @@ TEST(ExtraCandidateSourcesTest, BackgroundJobsSayWhatTheyStartAndWhoseTheyAre) {
     }
     EXPECT_EQ(order, expectedOrder);
 
-    const std::string role = "launch agent: starts by itself when you log in";
+    const std::string role = "start-up item: starts by itself when you log in";
     struct Case {
         std::string path;
         std::vector<std::string> signals;
@@ -254,7 +254,7 @@ TEST(ExtraCandidateSourcesTest, BackgroundJobsSayWhatTheyStartAndWhoseTheyAre) {
          backgroundJob},
         {agents + "/com.acme.empty.plist", {role, "the job file could not be read"}, backgroundJob},
         {system + "/shared.desktop",
-         {"launch agent for all users: starts by itself at login", "starts /bin/true",
+         {"start-up item for all users: starts by itself at login", "starts /bin/true",
           "the program it starts exists", "owned by the system or another user"},
          administrator},
     };
@@ -289,7 +289,7 @@ TEST(ExtraCandidateSourcesTest, AGraphTellsWhichAppAJobBelongsTo) {
     graph.apps = {testing::plannerApp("com.acme.sync", "Acme Sync")};
     graph.owned["com.acme.sync"] = {
         testing::ownedItem(units + "/acme-sync.service", Confidence::high)};
-    const std::string role = "launch daemon: starts at boot and runs as root";
+    const std::string role = "service: starts at boot and runs as root";
     const std::vector<LaunchJobFolder> folders{
         {units, role, LaunchJobFile::Format::systemdUnit},
         {fixture.scan.at("linked"), role, LaunchJobFile::Format::systemdUnit}};
@@ -309,15 +309,15 @@ TEST(ExtraCandidateSourcesTest, JobFoldersAreTheSystemdAndAutostartFoldersHere) 
     const platform::PlaceMap places("/home/ann",
                                     [](std::string_view) { return std::optional<std::string>(); });
     const std::vector<LaunchJobFolder> expected{
-        {"/home/ann/.config/systemd/user", "launch agent: starts by itself when you log in",
+        {"/home/ann/.config/systemd/user", "start-up item: starts by itself when you log in",
          LaunchJobFile::Format::systemdUnit},
-        {"/home/ann/.config/autostart", "launch agent: starts by itself when you log in",
+        {"/home/ann/.config/autostart", "start-up item: starts by itself when you log in",
          LaunchJobFile::Format::autostartEntry},
-        {"/etc/systemd/user", "launch agent for all users: starts by itself at login",
+        {"/etc/systemd/user", "start-up item for all users: starts by itself at login",
          LaunchJobFile::Format::systemdUnit},
-        {"/etc/xdg/autostart", "launch agent for all users: starts by itself at login",
+        {"/etc/xdg/autostart", "start-up item for all users: starts by itself at login",
          LaunchJobFile::Format::autostartEntry},
-        {"/etc/systemd/system", "launch daemon: starts at boot and runs as root",
+        {"/etc/systemd/system", "service: starts at boot and runs as root",
          LaunchJobFile::Format::systemdUnit},
     };
     EXPECT_EQ(LaunchJobFolder::standard(places), expected);
@@ -345,7 +345,7 @@ TEST(ExtraCandidateSourcesTest, SnapshotsAreDatedByTheirNamesInTheLocalTimeZone)
         "local APFS snapshot: holds back space of files changed or deleted since it was taken; "
         "its size is not reported";
     const std::string timeMachine =
-        "created by Time Machine; macOS thins these by itself when space runs low";
+        "created by the snapshot tool; the system thins these by itself when space runs low";
     struct Case {
         int days;
         std::string origin;
@@ -355,7 +355,7 @@ TEST(ExtraCandidateSourcesTest, SnapshotsAreDatedByTheirNamesInTheLocalTimeZone)
         {10, timeMachine, administrator},
         {0, timeMachine, administrator},
         {0, timeMachine, administrator},
-        {0, "created by a macOS update; the system needs it to boot or roll back", informationOnly},
+        {0, "created by a system update; the system needs it to boot or roll back", informationOnly},
         {0, "created by another tool", informationOnly},
     };
     for (std::size_t index = 0; index < candidates.size(); ++index) {
@@ -367,7 +367,7 @@ TEST(ExtraCandidateSourcesTest, SnapshotsAreDatedByTheirNamesInTheLocalTimeZone)
         EXPECT_EQ(candidate.evidence.kind, "snapshot");
         EXPECT_EQ(candidate.proposal.needsAdmin, std::optional(true));
         EXPECT_EQ(candidate.proposal.size.caveats,
-                  std::vector<std::string>{"macOS does not report the size of a snapshot."});
+                  std::vector<std::string>{"The system does not report the size of a snapshot."});
     }
     EXPECT_EQ(candidates[4].proposal.id, "snap-" + CleanupPlanner::digest(longName));
     EXPECT_EQ(candidates[4].proposal.path, "/.snapshot/" + longName);
@@ -419,7 +419,7 @@ TEST(ExtraCandidateSourcesTest, SystemDataGuardsWeighManagementRefusalUseAndOwne
     EXPECT_EQ(candidates[0].guardReason, std::optional(busy));
     // Not removable and busy: the stronger sentence wins, the use is still told.
     EXPECT_EQ(candidates[1].evidence.signals,
-              (std::vector<std::string>{where, "macOS manages this itself", "modified months ago",
+              (std::vector<std::string>{where, "the system manages this itself", "modified months ago",
                                         "named like a bundle id", worked}));
     EXPECT_EQ(candidates[1].guardReason, std::optional(informationOnly));
     EXPECT_EQ(candidates[2].evidence.signals,

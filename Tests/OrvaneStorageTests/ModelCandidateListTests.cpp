@@ -334,10 +334,10 @@ TEST(ModelCandidateList, EvidenceRevisionDecidesTheAgeAndSystemFacts) {
         return std::find(list.begin(), list.end(), text) != list.end();
     };
     const std::string helper = f.at(".cache/com.apple.helper");
-    EXPECT_TRUE(contains(two[helper], "system component of macOS"));
+    EXPECT_TRUE(contains(two[helper], "system component"));
     EXPECT_TRUE(contains(two[helper], "modified months ago"));
     EXPECT_TRUE(contains(two[helper], "named like a bundle id"));
-    EXPECT_FALSE(contains(one[helper], "system component of macOS"));
+    EXPECT_FALSE(contains(one[helper], "system component"));
     EXPECT_FALSE(contains(one[helper], "modified months ago"));
 
     for (auto* signals : {&two[tiny], &one[tiny]}) {

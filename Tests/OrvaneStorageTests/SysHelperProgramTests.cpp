@@ -145,7 +145,7 @@ TEST_F(SysHelperProgram, ChangingVerbsNeedTheRealUserToBeRoot) {
     put("/var/log/app.log");
     const std::string administrator = "needs administrator rights\n";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"serve"}, "serve needs to run as root (it is started by launchd)\n"},
+        {{"serve"}, "serve needs to run as root (it is started by systemd)\n"},
         {{"quarantine", stamp, "/var/log/app.log"}, "quarantine needs administrator rights\n"},
         {{"quarantine"}, "quarantine needs administrator rights\n"},
         {{"delete-snapshot", "com.apple.TimeMachine.2024-01-02-030405.local"}, administrator},
@@ -167,7 +167,7 @@ TEST_F(SysHelperProgram, WrongVerbsAndArgumentsAreUsageErrors) {
     const std::string usage =
         "kestrin-syshelper: scan | quarantine <stamp> <path>... | restore <stamp> <path> | "
         "restore-all | purge <stamp> <path> | delete-snapshot <name> | empty-quarantine\n";
-    const std::string snapshots = "only Time Machine local snapshots can be deleted\n";
+    const std::string snapshots = "only local snapshots can be deleted\n";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{}, usage},
         {{"Scan"}, usage},

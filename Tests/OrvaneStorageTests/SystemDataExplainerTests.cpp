@@ -81,6 +81,18 @@ TEST(SystemDataExplainer, EveryPartInItsOrder) {
     EXPECT_EQ(toJSON(all).decode<SystemDataExplanation>(), all);
 }
 
+TEST(SystemDataExplainer, TheRootReserveIsAPartButNotUsedSpace) {
+    auto volume = volumeOf(1000, 400);
+    volume.reservedBytes = 50;
+    const auto e = SystemDataExplainer::explain(volume, 300, 0, 0, {}, true, snapshotsNote, {});
+    EXPECT_EQ(e.volumeUsed, 550);
+    EXPECT_EQ(e.unattributed, 250);
+    EXPECT_EQ(labelsOf(e), (std::vector<std::string>{"Reserved for the administrator",
+                                                     "Local snapshots", "System-managed storage"}));
+    EXPECT_TRUE(e.parts[0].measured);
+    EXPECT_EQ(e.parts[0].bytes, 50);
+}
+
 struct DetailCase {
     std::int64_t count;
     std::optional<std::int64_t> inHome;
@@ -97,25 +109,25 @@ TEST(SystemDataExplainer, DeniedDetailSentences) {
          2,
          {"/Library/A", "/private/var/db"},
          head5 + " 2" + inHome +
-             " The other 3 belong to macOS or to other accounts (/Library/A, /private/var/db) and "
+             " The other 3 belong to the system or to other accounts (/Library/A, /private/var/db) and "
              "stay closed to every app."},
         {5, 5, {"/Library/A"}, head5 + " 5" + inHome},
         {5,
          0,
          {},
-         head5 + " None of them is in your home folder: they belong to macOS or to other "
-                 "accounts, which macOS keeps closed to every app, with Full Disk Access too."},
+         head5 + " None of them is in your home folder: they belong to the system or to other "
+                 "accounts, which the system keeps closed to every app, with Full Disk Access too."},
         {5,
          0,
          {"/a", "/b", "/c", "/d"},
-         head5 + " None of them is in your home folder: they belong to macOS or to other "
-                 "accounts (/a, /b, /c), which macOS keeps closed to every app, with Full Disk "
+         head5 + " None of them is in your home folder: they belong to the system or to other "
+                 "accounts (/a, /b, /c), which the system keeps closed to every app, with Full Disk "
                  "Access too."},
         {5,
          std::nullopt,
          {"/Library/A"},
          head5 + " Without Full Disk Access these include private folders such as Mail and "
-                 "Messages; folders that belong to macOS or to other users stay unreadable for "
+                 "Messages; folders that belong to the system or to other users stay unreadable for "
                  "every app."},
     };
     for (const DetailCase& c : cases) {

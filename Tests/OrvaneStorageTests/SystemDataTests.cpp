@@ -48,7 +48,7 @@ TEST(SystemDataAreas, AreTheNamedFoldersInTheirPlacesHereInOrder) {
     EXPECT_EQ(list[5], (Area{"/var/cache", "system-wide cache folder", true, true}));
     ASSERT_NE(findArea(list, "/var/cache/apt/archives"), nullptr);
     EXPECT_EQ(findArea(list, "/var/cache/apt/archives")->description,
-              "downloaded macOS and app updates");
+              "downloaded system and app updates");
     ASSERT_NE(findArea(list, "/var/lib"), nullptr);
     ASSERT_NE(findArea(list, "/etc/systemd/system"), nullptr);
     EXPECT_EQ(findArea(list, "/var/db/Spotlight-V100")->removable, false);
@@ -78,7 +78,7 @@ TEST(SystemDataAreas, EverySwapFileIsAnAreaOfItsOwnThatIsNeverRemovable) {
     const Area* first = findArea(list, "/swapfile");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(*first,
-              (Area{"/swapfile", "swap files and the sleep image; macOS manages and recreates them",
+              (Area{"/swapfile", "swap files and the sleep image; the system manages and recreates them",
                     false, false}));
     EXPECT_NE(findArea(list, "/var/swap two"), nullptr);
     EXPECT_EQ(findArea(list, "/dev/vda3"), nullptr);
@@ -257,7 +257,7 @@ TEST_F(PackageOwnedRemoval, RefusesWhatAPackageListsAndWhatTheManagersKeep) {
 TEST(SystemDataRefusal, SentencesAndReasons) {
     const std::pair<Refusal, const char*> sentences[] = {
         {Refusal::protectedName("com.apple.Safari"),
-         "com.apple.Safari belongs to macOS and is left alone"},
+         "com.apple.Safari belongs to the system and is left alone"},
         {Refusal::moveFailed("disk full"), "it could not be moved: disk full"},
         {Refusal::notAbsolute(), "not a normalised absolute path"},
         {Refusal::notInRemovableArea(), "not inside an area the helper may clean"},
@@ -270,20 +270,20 @@ TEST(SystemDataRefusal, SentencesAndReasons) {
          "it belongs to the installed package postgresql-15: remove that package with the package "
          "manager instead"},
         {Refusal::protectedBySystem(),
-         "macOS protects it with System Integrity Protection: no app can move or delete it, not "
-         "even with your administrator password"},
+         "the file system marks it immutable: no app can move or delete it until an "
+         "administrator clears that mark"},
     };
     for (const auto& [refusal, sentence] : sentences) {
         EXPECT_EQ(refusal.description(), sentence);
     }
     EXPECT_EQ(notRemovableReason(Refusal::protectedBySystem()),
-              "Managed by macOS: System Integrity Protection guards it, so no app can remove it, "
-              "not even with your administrator password.");
+              "Managed by the system: it is marked immutable, so no app can remove it until an "
+              "administrator clears that mark.");
     for (const std::optional<Refusal>& other :
          {std::optional(Refusal::missing()), std::optional<Refusal>()}) {
         EXPECT_EQ(
             notRemovableReason(other),
-            "Managed by macOS or outside what Kestrin may clean: shown for information only.");
+            "Managed by the system or outside what Kestrin may clean: shown for information only.");
     }
 }
 

@@ -179,7 +179,7 @@ TEST(SystemHelperServer, ARejectedPeerIsAnsweredWithoutBeingRead) {
     RunningHelper helper(folder, [](uid_t) { return false; });
     const auto connection = connectTo(helper.socket());
     EXPECT_EQ(readToEnd(connection.get()),
-              "{\"error\":\"only an administrator account of this Mac may use the helper\","
+              "{\"error\":\"only an administrator account of this computer may use the helper\","
               "\"ok\":false}\n");
 }
 
@@ -203,7 +203,7 @@ TEST(SystemHelperServer, ANonAdministratorIsRefused) {
         const auto answer = send(Request{.cmd = "ping"}, folder / "helper.sock", 5, false);
         ::_exit(answer && !answer->ok &&
                         answer->error ==
-                            "only an administrator account of this Mac may use the helper"
+                            "only an administrator account of this computer may use the helper"
                     ? 0
                     : 1);
     }
@@ -260,9 +260,9 @@ TEST(SystemHelperHandler, FailedChecksAnswerTheirCommandsText) {
         {{.cmd = "restore", .stamp = stamp}, "restore needs a stamp and a path"},
         {{.cmd = "restore", .path = "/var/log/a"}, "restore needs a stamp and a path"},
         {{.cmd = "purge", .path = "/var/log/a"}, "purge needs a stamp and a path"},
-        {{.cmd = "delete-snapshot"}, "only Time Machine local snapshots can be deleted"},
+        {{.cmd = "delete-snapshot"}, "only local snapshots can be deleted"},
         {{.cmd = "delete-snapshot", .name = "com.apple.os.update-ABC"},
-         "only Time Machine local snapshots can be deleted"},
+         "only local snapshots can be deleted"},
         {{.cmd = "restore", .stamp = stamp, .path = "/var/log/a"},
          "this item is not in the system quarantine"},
     };

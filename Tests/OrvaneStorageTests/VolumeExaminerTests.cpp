@@ -45,20 +45,20 @@ INSTANTIATE_TEST_SUITE_P(
                      "com.apple.os.update-ABC\ncom.apple.TimeMachine.2024-01-01-2\n",
                      {"com.apple.TimeMachine.2024-01-01-1", "com.apple.os.update-ABC",
                       "com.apple.TimeMachine.2024-01-01-2"},
-                     "2 local snapshot(s) (Time Machine): blocks of deleted files stay allocated "
+                     "2 local snapshot(s): blocks of deleted files stay allocated "
                      "until the snapshots that reference them are removed (normally within 24 "
-                     "hours). 1 more belong to macOS itself (the system volume and updates) and "
+                     "hours). 1 more belong to the system itself (the system volume and updates) and "
                      "hold none of your files."},
         SnapshotCase{"SystemOnly",
                      "com.apple.os.update-A\ncom.apple.os.update-B\n",
                      {"com.apple.os.update-A", "com.apple.os.update-B"},
-                     "No snapshot holds your files: the 2 listed belong to macOS itself (the "
+                     "No snapshot holds your files: the 2 listed belong to the system itself (the "
                      "system volume and updates), so deleted and compressed files free their "
                      "space at once."},
         SnapshotCase{"SpacesAndIndentation",
                      "com.apple.with space\n  \tcom.apple.TimeMachine.x \t\n\n",
                      {"com.apple.TimeMachine.x"},
-                     "1 local snapshot(s) (Time Machine): blocks of deleted files stay allocated "
+                     "1 local snapshot(s): blocks of deleted files stay allocated "
                      "until the snapshots that reference them are removed (normally within 24 "
                      "hours)."}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -93,6 +93,12 @@ TEST(VolumeInfo, DerivedFiguresNeverGoBelowZero) {
     EXPECT_FALSE(volume.isAPFS());
     volume.filesystem = "apfs";
     EXPECT_TRUE(volume.isAPFS());
+
+    // Blocks kept back for root are free, not used.
+    volume.reservedBytes = 25;
+    EXPECT_EQ(volume.usedBytes(), 35);
+    volume.reservedBytes = 80;
+    EXPECT_EQ(volume.usedBytes(), 0);
 }
 
 TEST(VolumeInfo, JSONLeavesOutTheAbsentImportantUsageFigure) {
@@ -100,7 +106,11 @@ TEST(VolumeInfo, JSONLeavesOutTheAbsentImportantUsageFigure) {
     const JSONValue json = JSONValue::from(without);
     EXPECT_EQ(json["availableForImportantUsage"], nullptr);
     EXPECT_EQ(json.decode<VolumeInfo>(), without);
-    const VolumeInfo with{"/mnt/a", "a", "btrfs", 10, 4, 7};
+    EXPECT_EQ(json["reservedBytes"], nullptr);
+    const VolumeInfo with{"/mnt/a", "a", "btrfs", 10, 4, 7, 2};
+    const JSONValue withJSON = JSONValue::from(with);
+    ASSERT_NE(withJSON["reservedBytes"], nullptr);
+    EXPECT_EQ(*withJSON["reservedBytes"], JSONValue(2));
     EXPECT_EQ(JSONValue::from(with).decode<VolumeInfo>(), with);
 
     const SnapshotReport report{true, {"a", "b"}, "note"};
@@ -143,6 +153,15 @@ TEST_P(RealVolume, IsDescribedByItsMountAndType) {
     EXPECT_GT(volume->totalBytes, 100 * 1024 * 1024);
     EXPECT_GT(volume->availableBytes, 0);
     EXPECT_LE(volume->availableBytes, volume->totalBytes);
+    struct statvfs status {};
+    ASSERT_EQ(::statvfs(mounted->mountPoint().c_str(), &status), 0);
+    EXPECT_EQ(volume->reservedBytes,
+              static_cast<std::int64_t>((status.f_bfree - status.f_bavail) * status.f_frsize));
+    if (GetParam() == TestVolume::Kind::ext4) {
+        // mkfs.ext4 keeps 5 % back for root; an empty volume uses far less than that.
+        EXPECT_GT(volume->reservedBytes, volume->totalBytes / 25);
+        EXPECT_LT(volume->usedBytes(), volume->reservedBytes);
+    }
 
     // Nothing but btrfs keeps snapshots inside the volume.
     if (GetParam() != TestVolume::Kind::btrfs) {

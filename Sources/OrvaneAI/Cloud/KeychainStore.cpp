@@ -27,7 +27,7 @@ struct KeychainStore::MemoryBox {
 };
 
 KeychainStore::KeychainError::KeychainError(std::int32_t status)
-    : std::runtime_error("Keychain status " + std::to_string(status)), status_(status) {}
+    : std::runtime_error("Keyring status " + std::to_string(status)), status_(status) {}
 
 KeychainStore::KeychainStore(std::string service) : service_(std::move(service)) {}
 

@@ -112,7 +112,8 @@ std::optional<std::string> ModelManager::compatibilityProblem(const PinnedModel&
     }
     if (model.minRAMBytes != 0 && environment.physicalMemory < model.minRAMBytes) {
         return "This model needs at least " +
-               Format::bytes(static_cast<double>(model.minRAMBytes)) + " of RAM; this Mac has " +
+               Format::bytes(static_cast<double>(model.minRAMBytes)) +
+               " of RAM; this computer has " +
                Format::bytes(static_cast<double>(environment.physicalMemory));
     }
     return std::nullopt;

@@ -144,8 +144,9 @@ void ChargeDaemon::evaluate() {
         break;
     case ChargeMechanism::gated:
         state_name_ = "unsupported";
-        state_reason_ = "macOS restricts the charge-control keys on this firmware and offers no "
-                        "built-in charge limit";
+        state_reason_ =
+            "the system restricts the charge-control keys on this firmware and offers no "
+            "built-in charge limit";
         break;
     case ChargeMechanism::none:
         state_name_ = "unsupported";
@@ -204,7 +205,7 @@ void ChargeDaemon::evaluate_native(int percent) {
             std::filesystem::remove(env_.paths.nativeLimitRecord(), ignored);
             native_applied_ = 0;
             native_failed_want_ = -1;
-            logLine(fmt::format("{}% macOS charge limit off{}", percent,
+            logLine(fmt::format("{}% system charge limit off{}", percent,
                                 travel ? " (travel mode)" : ""));
         }
     } else {
@@ -226,7 +227,7 @@ void ChargeDaemon::evaluate_native(int percent) {
             }
             native_applied_ = wanted;
             native_failed_want_ = -1;
-            logLine(fmt::format("{}% macOS charge limit set to {}%", percent, wanted));
+            logLine(fmt::format("{}% system charge limit set to {}%", percent, wanted));
         }
     }
 
@@ -259,7 +260,7 @@ void ChargeDaemon::evaluate_native(int percent) {
 
     if (!succeeded) {
         state_name_ = "error";
-        state_reason_ = "could not set the macOS charge limit";
+        state_reason_ = "could not set the system charge limit";
         return;
     }
     last_error_.clear();
@@ -269,9 +270,9 @@ void ChargeDaemon::evaluate_native(int percent) {
     } else if (wanted == 0) {
         state_reason_ = "no limit";
     } else if (readBack && onRead && limitRead != wanted) {
-        state_reason_ = "macOS charge limit changed in System Settings";
+        state_reason_ = "system charge limit changed in Settings";
     } else {
-        state_reason_ = "macOS charge limit holds the battery";
+        state_reason_ = "system charge limit holds the battery";
     }
 }
 

@@ -42,7 +42,7 @@ int runChargeDaemonCommand(const std::vector<std::string>& arguments,
     }
     const auto controller = PowerSupplySMC::open(root);
     if (!controller) {
-        return refuse(errors, "cannot open AppleSMC", 1);
+        return refuse(errors, "cannot open the battery's charge controls", 1);
     }
     NativeChargeLimit native([root] { return PowerSupplyChargeLimit::open(root); });
     ChargeDaemon daemon(

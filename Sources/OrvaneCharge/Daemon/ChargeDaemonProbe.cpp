@@ -121,7 +121,7 @@ std::string ChargeDaemon::probeText() {
         facts.model, battery_percent(), smc_.chargingKeysAvailable() ? "yes" : "no",
         smc_.adapterKeysAvailable() ? "yes" : "no", rawValue(facts.mechanism),
         facts.limiter.value_or("none"));
-    text += "macOS charge limit: ";
+    text += "system charge limit: ";
     if (facts.limits.empty()) {
         return text + "not offered\n";
     }

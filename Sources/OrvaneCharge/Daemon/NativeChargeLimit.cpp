@@ -26,7 +26,7 @@ void fail(std::string* message, std::string_view text,
                              error->code));
 }
 
-constexpr std::string_view unavailable = "macOS charge limit unavailable";
+constexpr std::string_view unavailable = "system charge limit unavailable";
 
 } // namespace
 
@@ -84,12 +84,12 @@ int NativeChargeLimit::ov_native_state(int& limit, int& enabled, std::string* me
     std::optional<ChargeLimitError> error;
     const bool on = native->isMCLCurrentlyEnabled(error);
     if (error) {
-        fail(message, "reading the macOS charge limit state failed", error);
+        fail(message, "reading the system charge limit state failed", error);
         return -1;
     }
     const std::int64_t value = native->getMCLLimitWithError(error);
     if (error && on) {
-        fail(message, "reading the macOS charge limit failed", error);
+        fail(message, "reading the system charge limit failed", error);
         return -1;
     }
     enabled = on ? 1 : 0;
@@ -109,7 +109,7 @@ int NativeChargeLimit::ov_native_set(int limit, std::string* message) {
     }
     std::optional<ChargeLimitError> error;
     if (!native->setMCLLimit(static_cast<std::uint8_t>(limit), error)) {
-        fail(message, "setting the macOS charge limit failed", error);
+        fail(message, "setting the system charge limit failed", error);
         return -1;
     }
     int readLimit = 0;
@@ -120,7 +120,7 @@ int NativeChargeLimit::ov_native_set(int limit, std::string* message) {
     if (!on && native->respondsToEnableMCL()) {
         error.reset();
         if (!native->enableMCL(error)) {
-            fail(message, "turning on the macOS charge limit failed", error);
+            fail(message, "turning on the system charge limit failed", error);
             return -1;
         }
         if (ov_native_state(readLimit, on, message) != 0) {
@@ -130,7 +130,7 @@ int NativeChargeLimit::ov_native_set(int limit, std::string* message) {
     if (on && readLimit == limit) {
         return 0;
     }
-    put(message, fmt::format("macOS charge limit reads back {}% {}, not {}%", readLimit,
+    put(message, fmt::format("system charge limit reads back {}% {}, not {}%", readLimit,
                              on ? "on" : "off", limit));
     return -1;
 }
@@ -143,7 +143,7 @@ int NativeChargeLimit::ov_native_disable(std::string* message) {
     }
     std::optional<ChargeLimitError> error;
     if (!native->disableMCL(error)) {
-        fail(message, "turning off the macOS charge limit failed", error);
+        fail(message, "turning off the system charge limit failed", error);
         return -1;
     }
     int readLimit = 0;
@@ -152,7 +152,7 @@ int NativeChargeLimit::ov_native_disable(std::string* message) {
         return -1;
     }
     if (on) {
-        put(message, "macOS charge limit is still on after turning it off");
+        put(message, "system charge limit is still on after turning it off");
         return -1;
     }
     return 0;

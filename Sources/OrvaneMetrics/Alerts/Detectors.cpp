@@ -166,7 +166,8 @@ std::optional<SystemAlert> memoryPressureChange(MemoryPressureLevel previous,
         "memory-pressure", critical ? AlertSeverity::critical : AlertSeverity::warning,
         critical ? "Memory pressure is critical" : "Memory pressure is elevated",
         std::string("The kernel reports ") + (critical ? "critical" : "warning") +
-            " memory pressure: apps need more memory than is comfortably available, so macOS is "
+            " memory pressure: apps need more memory than is comfortably available, so the system "
+            "is "
             "compressing and swapping. (Cached files and occupied swap alone would not trigger "
             "this.)",
         "pressure level " + std::string(label(previous)) + " → " + std::string(label(level)),
@@ -194,8 +195,8 @@ std::optional<SystemAlert> sustainedThermal(const History& history,
         "thermal-sustained",
         level == ThermalStateLevel::critical ? AlertSeverity::critical : AlertSeverity::warning,
         "Sustained thermal pressure",
-        "macOS has reported thermal state \"" + std::string(label(level)) + "\" for " + duration +
-            ". Performance is being reduced to shed heat.",
+        "The system has reported thermal state \"" + std::string(label(level)) + "\" for " +
+            duration + ". Performance is being reduced to shed heat.",
         "thermal state ≥ Serious for " + duration, "ProcessInfo.thermalState", history.back().time);
 }
 
@@ -214,7 +215,7 @@ std::optional<SystemAlert> diskLow(const VolumeInfo& volume, const AlertThreshol
         free < thresholds.diskLowPercent / 2 ? AlertSeverity::critical : AlertSeverity::warning,
         volume.name + " is running low on space",
         Format::bytes(volume.availableBytes) + " free of " + Format::bytes(volume.totalBytes) +
-            " (" + Format::percent(free, 1) + "). macOS estimates a further " +
+            " (" + Format::percent(free, 1) + "). The system estimates a further " +
             Format::bytes(volume.purgeableEstimateBytes) +
             " is purgeable; that figure is an estimate.",
         "available " + std::to_string(volume.availableBytes) + " B, total " +
@@ -303,7 +304,7 @@ std::optional<SystemAlert> swapThrash(const History& history, const AlertThresho
         return std::nullopt;
     }
     return alert("swap-activity", AlertSeverity::warning, "Heavy swapping",
-                 "macOS has been writing about " + Format::bytes(run.average) + "/s" +
+                 "The system has been writing about " + Format::bytes(run.average) + "/s" +
                      " to swap for " + Format::duration(run.duration) +
                      ". Sustained swap activity slows everything down; a large but idle swap "
                      "file would not.",

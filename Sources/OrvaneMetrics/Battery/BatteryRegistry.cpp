@@ -3,9 +3,12 @@
 #include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace orvane {
@@ -49,6 +52,13 @@ std::optional<int> BatteryRegistry::chargeLimitPercent(const fs::path& root) {
         return std::nullopt;
     }
     return static_cast<int>(*limit);
+}
+
+bool BatteryRegistry::offersChargeControl(const fs::path& root) {
+    const auto folder = batteryFolder(root);
+    std::error_code error;
+    return folder && (fs::exists(*folder / "charge_control_end_threshold", error) ||
+                      fs::exists(*folder / "charge_behaviour", error));
 }
 
 std::optional<JSONValue> BatteryRegistry::properties(const fs::path& root) {
@@ -145,6 +155,37 @@ std::optional<JSONValue> BatteryRegistry::properties(const fs::path& root) {
     }
     if (auto seconds = value("time_to_full_now")) {
         table["AvgTimeToFull"] = static_cast<double>(*seconds / 60);
+    }
+    // Most batteries publish no time estimate of their own: the gauge's figures give one, the
+    // stored energy (or charge) over the present draw, in whole minutes.
+    // (Some drivers sign the draw; only its size counts.)
+    const auto minutesAtThisDraw = [&](std::int64_t left, const char* draw) {
+        const double rate = std::fabs(static_cast<double>(value(draw).value_or(0)));
+        return rate > 0 && left > 0
+                   ? std::optional(std::floor(static_cast<double>(left) / rate * 60.0))
+                   : std::nullopt;
+    };
+    const auto estimate = [&](bool toFull) -> std::optional<double> {
+        for (const auto& [now, full, draw] :
+             {std::tuple{"energy_now", "energy_full", "power_now"},
+              std::tuple{"charge_now", "charge_full", "current_now"}}) {
+            const auto stored = value(now);
+            const auto capacity = value(full);
+            if (stored && (!toFull || capacity)) {
+                return minutesAtThisDraw(toFull ? *capacity - *stored : *stored, draw);
+            }
+        }
+        return std::nullopt;
+    };
+    const auto published = [&](const char* name) { return value(name).value_or(0) > 0; };
+    if (status == "Discharging" && !published("time_to_empty_now")) {
+        if (auto minutes = estimate(false)) {
+            table["TimeRemaining"] = *minutes;
+        }
+    } else if (status == "Charging" && !published("time_to_full_now")) {
+        if (auto minutes = estimate(true)) {
+            table["AvgTimeToFull"] = *minutes;
+        }
     }
     return JSONValue(std::move(table));
 }

@@ -23,6 +23,10 @@ public:
     // ("charge_control_end_threshold"); absent when the battery has none, or there is no
     // battery.
     static std::optional<int> chargeLimitPercent(const std::filesystem::path& root = "/");
+    // Whether that battery offers a control of charging that a charge service can drive: a
+    // charge-control threshold ("charge_control_end_threshold") or a charge behaviour
+    // ("charge_behaviour"). False without a battery.
+    static bool offersChargeControl(const std::filesystem::path& root = "/");
     // The folder of that battery in the power-supply class.
     static std::optional<std::filesystem::path>
     batteryFolder(const std::filesystem::path& root = "/");

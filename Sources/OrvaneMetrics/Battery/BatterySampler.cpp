@@ -226,7 +226,7 @@ BatterySnapshot BatterySampler::parse(const JSONValue& properties,
                 "Not published on this model"),
         reading(currentCharge, "mAh", Provenance::ioRegistry, "Not published on this model"),
         reading(health, "%", Provenance::derived, "Capacities not published",
-                "Raw full-charge capacity ÷ design capacity; System Settings shows a smoothed "
+                "Raw full-charge capacity ÷ design capacity; Settings shows a smoothed "
                 "figure"),
         Reading::unavailable("Not fetched yet", "%", Provenance::cliTool, clock),
         std::nullopt,

@@ -69,7 +69,7 @@ Capability temperatureRow(CapabilityID id, const std::string& name, const Readin
     if (reading.status.isUsable()) {
         return row(id, SupportLevel::supported, reading.provenance,
                    name + " temperature readable (" + reading.note.value_or("undocumented sensor") +
-                       "). Undocumented interface: may change with macOS updates.");
+                       "). Undocumented interface: may change with kernel updates.");
     }
     if (readUndocumentedSensors) {
         return row(id, SupportLevel::unsupported, reading.provenance,
@@ -131,7 +131,7 @@ CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
     const Date now = Date::now();
 
     rows.push_back(row(ID::cpuUsage, Level::supported, Provenance::publicAPI,
-                       "Mach host_processor_info tick counters; percentages are deltas between "
+                       "Kernel tick counters from /proc/stat; percentages are deltas between "
                        "samples."));
     rows.push_back(row(
         ID::perCoreCPU, Level::supported, Provenance::publicAPI,
@@ -147,19 +147,20 @@ CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
         rows.push_back(row(ID::gpuUsage, Level::unsupported, Provenance::ioRegistry, *reason));
     } else {
         rows.push_back(row(ID::gpuUsage, Level::supported, Provenance::ioRegistry,
-                           "Device utilisation from the accelerator's IORegistry statistics (" +
+                           "Device utilisation from the driver's sysfs statistics (" +
                                gpu.name.value_or("GPU") +
-                               "). Undocumented keys; no per-process GPU attribution."));
+                               "). Driver-specific files; no per-process GPU attribution."));
     }
-    rows.push_back(row(ID::memoryPressure,
-                       Sysctl(root).integer("kern.memorystatus_vm_pressure_level")
-                           ? Level::supported
-                           : Level::partial,
-                       Provenance::publicAPI,
-                       "Kernel pressure level (normal/warning/critical) plus host VM statistics. "
-                       "Cached memory and occupied swap are not faults by themselves."));
+    rows.push_back(
+        row(ID::memoryPressure,
+            Sysctl(root).integer("kern.memorystatus_vm_pressure_level") ? Level::supported
+                                                                        : Level::partial,
+            Provenance::publicAPI,
+            "Kernel pressure level (normal/warning/critical) plus /proc/meminfo statistics. "
+            "Cached memory and occupied swap are not faults by themselves."));
     rows.push_back(row(ID::swap, Level::supported, Provenance::publicAPI,
-                       "vm.swapusage occupancy and swap-in/out page counters (activity)."));
+                       "Swap occupancy from /proc/meminfo and swap-in/out page counters from "
+                       "/proc/vmstat (activity)."));
 
     ThermalSampler::Readers readers;
     readers.root = root.string();
@@ -176,7 +177,7 @@ CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
     const auto battery = BatterySampler::sample(now, root);
     if (battery.temperatureCelsius.status.isUsable()) {
         rows.push_back(row(ID::batteryTemperature, Level::supported, Provenance::ioRegistry,
-                           "Battery gauge temperature from the AppleSmartBattery registry entry."));
+                           "Battery gauge temperature from the battery's power-supply entry."));
     } else {
         rows.push_back(temperatureRow(ID::batteryTemperature, "Battery", thermal.batteryTemperature,
                                       readUndocumentedSensors));
@@ -193,30 +194,30 @@ CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
     } else if (std::holds_alternative<MetricStatus::Ok>(fanStatus)) {
         rows.push_back(row(ID::fanSpeed, Level::supported, Provenance::undocumentedSMC,
                            std::to_string(thermal.fans.size()) +
-                               " fan(s) readable via the SMC (read-only; Kestrin never sets fan "
+                               " fan(s) readable via hwmon (read-only; Kestrin never sets fan "
                                "speed)."));
     } else {
         rows.push_back(row(ID::fanSpeed, Level::unknown, std::nullopt, "Not probed"));
     }
     rows.push_back(row(ID::thermalState, Level::supported, Provenance::publicAPI,
-                       "ProcessInfo.thermalState (nominal/fair/serious/critical): the documented, "
-                       "always-available thermal signal."));
+                       "Trip points of the kernel's thermal zones (nominal/fair/serious/critical): "
+                       "the documented, always-available thermal signal."));
 
     if (battery.isPresent) {
         rows.push_back(row(ID::battery, Level::supported, Provenance::publicAPI,
-                           "Charge, power source and time estimate via IOPS; current, voltage and "
-                           "temperature via the AppleSmartBattery registry entry."));
+                           "Charge, power source, time estimate, current, voltage and temperature "
+                           "via the battery's entry in /sys/class/power_supply."));
         rows.push_back(
             row(ID::batteryHealth,
                 battery.healthPercent.status.isUsable() ? Level::supported : Level::partial,
                 Provenance::ioRegistry,
                 "Cycle count and design/full-charge capacity from the battery gauge; "
                 "the health percentage is derived and can differ from the figure in "
-                "System Settings."));
+                "Settings."));
     } else {
         for (auto id : {ID::battery, ID::batteryHealth}) {
             rows.push_back(row(id, Level::unsupported, Provenance::publicAPI,
-                               "This Mac has no internal battery."));
+                               "This computer has no internal battery."));
         }
     }
 
@@ -232,8 +233,8 @@ CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
     auto own = ProcessSampler::counters(static_cast<std::int32_t>(::getpid()));
     if (!own || !own->energyNanojoules || *own->energyNanojoules == 0) {
         rows.push_back(row(ID::perProcessEnergy, Level::unsupported, Provenance::publicAPI,
-                           "The kernel does not populate per-process energy on this Mac (typical "
-                           "for Intel). Wakeups and CPU time are shown instead."));
+                           "The kernel does not populate per-process energy on this computer. "
+                           "CPU time is shown instead."));
     } else {
         rows.push_back(row(ID::perProcessEnergy, Level::partial, Provenance::publicAPI,
                            "Kernel-estimated CPU energy per process (proc_pid_rusage "
@@ -249,10 +250,10 @@ CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
                        "sampled on demand). Without it only system-wide interface counters exist; "
                        "Kestrin never attributes those to processes and never captures payloads."));
     rows.push_back(row(ID::perProcessDiskIO, Level::partial, Provenance::publicAPI,
-                       "Bytes read/written per process (proc_pid_rusage) for processes of the "
+                       "Bytes read/written per process (/proc/<pid>/io) for processes of the "
                        "current user only."));
     rows.push_back(row(ID::systemNetwork, Level::supported, Provenance::publicAPI,
-                       "64-bit per-interface byte counters (routing sysctl). System-wide, not per "
+                       "64-bit per-interface byte counters (/proc/net/dev). System-wide, not per "
                        "process."));
 
     const auto drive = StorageHealth::check("/", root);
@@ -284,16 +285,17 @@ CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
                              "other apps' containers) cannot be measured and are reported as "
                              "unreadable."));
     rows.push_back(row(ID::processPriorityControl, Level::partial, Provenance::publicAPI,
-                       "Reversible background policy (PRIO_DARWIN_BG) for processes of the "
-                       "current user: lower CPU/I-O priority, efficiency cores on Apple Silicon. "
+                       "Reversible background policy (SCHED_BATCH and the idle I/O class) for "
+                       "processes of the current user: lower CPU/I-O priority. "
                        "Classic nice can be raised but NOT lowered again without administrator "
                        "rights, so it is offered only as an explicitly irreversible option. No "
                        "effect on other users' or system processes."));
-    rows.push_back(row(ID::processThrottling, Level::partial, Provenance::publicAPI,
-                       "Experimental, opt-in SIGSTOP/SIGCONT duty cycling for non-protected "
-                       "processes of the current user. Approximate, not a hard cap: macOS has no "
-                       "public CPU quota mechanism. Can disturb apps that expect to run "
-                       "continuously."));
+    rows.push_back(
+        row(ID::processThrottling, Level::partial, Provenance::publicAPI,
+            "Experimental, opt-in SIGSTOP/SIGCONT duty cycling for non-protected "
+            "processes of the current user. Approximate, not a hard cap: the system "
+            "offers no CPU quota to unprivileged programs. Can disturb apps that expect to run "
+            "continuously."));
     rows.push_back(hardware.isAppleSilicon
                        ? row(ID::localModelMetal, Level::supported, Provenance::publicAPI,
                              "Apple Silicon GPU available for Metal-accelerated local inference.")

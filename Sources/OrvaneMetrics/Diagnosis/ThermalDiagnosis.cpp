@@ -32,9 +32,10 @@ Diagnosis diagnose(const SystemSnapshot& snapshot) {
     const bool hot = thermal.state != ThermalStateLevel::nominal ||
                      (cpuTemperature && *cpuTemperature >= hotAverageCelsius);
 
-    diagnosis.observations.push_back("Heat level reported by macOS: " + stateLabel + ".");
-    diagnosis.unknowns.push_back("Ambient temperature, airflow and what the Mac is resting on are "
-                                 "not measurable and strongly affect heat.");
+    diagnosis.observations.push_back("Heat level reported by the system: " + stateLabel + ".");
+    diagnosis.unknowns.push_back(
+        "Ambient temperature, airflow and what the computer is resting on are "
+        "not measurable and strongly affect heat.");
 
     // Processor temperature.
     if (cpuTemperature) {
@@ -52,8 +53,8 @@ Diagnosis diagnose(const SystemSnapshot& snapshot) {
     // Fans.
     const auto& fanStatus = thermal.fanStatus.storage();
     if (std::holds_alternative<MetricStatus::Unsupported>(fanStatus)) {
-        diagnosis.observations.push_back(
-            "No fan: this Mac cools through its case, so long heavy load slows it down sooner.");
+        diagnosis.observations.push_back("No fan: this computer cools through its case, so long "
+                                         "heavy load slows it down sooner.");
     } else if (std::holds_alternative<MetricStatus::Ok>(fanStatus)) {
         std::string speeds;
         for (const auto& fan : thermal.fans) {
@@ -125,8 +126,8 @@ Diagnosis diagnose(const SystemSnapshot& snapshot) {
         if (*gpu >= 50) {
             hypotheses.push_back(Hypothesis{
                 "GPU work is contributing",
-                "The GPU is busy. Which process drives it cannot be attributed on macOS without "
-                "private interfaces.",
+                "The GPU is busy. Which process drives it cannot be attributed on this system "
+                "without driver-specific interfaces.",
                 hot ? Hypothesis::Likelihood::likely : Hypothesis::Likelihood::possible,
                 {measurement(fmt::format("GPU {:.0f} %", *gpu),
                              "IOAccelerator PerformanceStatistics")}});
@@ -158,7 +159,7 @@ Diagnosis diagnose(const SystemSnapshot& snapshot) {
             if (*celsius >= 40) {
                 hypotheses.push_back(Hypothesis{
                     "The battery itself is warm",
-                    "Above roughly 35–40 °C macOS may slow or pause charging to protect the "
+                    "Above roughly 35–40 °C the system may slow or pause charging to protect the "
                     "battery.",
                     Hypothesis::Likelihood::possible,
                     {measurement(fmt::format("battery {:.1f} °C", *celsius),
@@ -183,7 +184,8 @@ Diagnosis diagnose(const SystemSnapshot& snapshot) {
     if (hot && !anyLikely) {
         hypotheses.push_back(Hypothesis{
             "Environment or blocked airflow",
-            "The Mac is warm without a measured load that explains it. A hot room, direct sun, a "
+            "The computer is warm without a measured load that explains it. A hot room, direct "
+            "sun, a "
             "soft surface or (on models with fans) dust would do this, but none of these can be "
             "measured.",
             Hypothesis::Likelihood::possible,

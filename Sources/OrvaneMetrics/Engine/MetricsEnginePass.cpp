@@ -19,7 +19,7 @@ constexpr double earlyTolerance = 0.05;
 
 constexpr const char* notRunningReason = "Kestrin was not running";
 constexpr const char* suspendedReason = "Sampling was suspended (sleep or the app was paused)";
-constexpr const char* systemCapacityNote = "As shown by macOS (system_profiler)";
+constexpr const char* systemCapacityNote = "As shown by the system";
 
 std::int64_t monotonicNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(

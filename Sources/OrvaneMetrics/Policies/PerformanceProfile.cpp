@@ -44,7 +44,7 @@ PerformanceProfile PerformanceProfile::builtIn(PerformanceProfileID id) {
         PerformanceProfile profile{
             id,
             "Quiet / Cool",
-            "Earlier heat alerts; when macOS reports thermal pressure, suggests lowering the "
+            "Earlier heat alerts; when the system reports thermal pressure, suggests lowering the "
             "priority of heavy background work.",
             3,
             15,

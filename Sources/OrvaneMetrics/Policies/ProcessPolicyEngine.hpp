@@ -80,8 +80,15 @@ public:
     void emergencyReset();
     void shutdown();
 
+    // False, with nothing applied, for a process a limit may not reach: a protected one, one
+    // that is gone, or one with an exemption (below), whose refusal is audited once while it
+    // lasts and which loses a limit it had.
     bool applyLimit(const ProcessSample& process, double runFraction, const std::string& ruleKey,
                     const ProtectionContext& context);
+    // Why no CPU limit is applied to `process`, whatever its rule says, or nothing: the
+    // foreground job of a terminal keeps running, since job control hands the terminal to it
+    // and stopping it would freeze the terminal under the person typing into it.
+    static std::optional<std::string> limitExemption(const ProcessSample& process);
     void releaseLimits(const std::set<std::string>& notIn);
 
     // Reverts what dead owners left in the data root; returns how many policies.
@@ -111,6 +118,8 @@ private:
     Configuration config_;
     std::map<std::string, Tracked> entries_;
     std::set<std::string> stoppedByUs_;
+    // Throttle scopes whose exemption from limits has been audited.
+    std::set<std::string> exemptionsAudited_;
     std::filesystem::path dataRoot_;
     std::filesystem::path statePath_;
     std::shared_ptr<AuditLog> audit_;

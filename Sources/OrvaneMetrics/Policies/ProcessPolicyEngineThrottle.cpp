@@ -142,6 +142,26 @@ bool ProcessPolicyEngine::applyLimit(const ProcessSample& process, double runFra
         }
         return true;
     }
+    if (const auto exemption = limitExemption(process)) {
+        if (existing && existing->ruleKey) {
+            clear(*existing, AuditActor::system, "CPU limit: not applied: " + *exemption);
+        }
+        guard.lock();
+        const bool first = exemptionsAudited_.insert(key).second;
+        guard.unlock();
+        if (first) {
+            audit_->record(
+                {.actor = AuditActor::system,
+                 .action = "cpu-limit",
+                 .target = process.name + " " + process.identity.key(),
+                 .outcome = AuditOutcome::refused,
+                 .detail = fmt::format("rule {}: not applied: {}", ruleKey, *exemption)});
+        }
+        return false;
+    }
+    guard.lock();
+    exemptionsAudited_.erase(key);
+    guard.unlock();
     if (!ProtectedProcessPolicy::evaluate(process, context, false, allowSystem).isAllowed()) {
         return false;
     }
@@ -201,6 +221,14 @@ bool ProcessPolicyEngine::applyLimit(const ProcessSample& process, double runFra
     }
     startTimerIfNeeded();
     return true;
+}
+
+std::optional<std::string> ProcessPolicyEngine::limitExemption(const ProcessSample& process) {
+    if (platform::isTerminalForeground(process.identity.pid)) {
+        return "it is the foreground job of a terminal, which job control keeps running so "
+               "that the terminal does not freeze";
+    }
+    return std::nullopt;
 }
 
 void ProcessPolicyEngine::releaseLimits(const std::set<std::string>& notIn) {

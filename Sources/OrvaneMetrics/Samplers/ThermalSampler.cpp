@@ -107,8 +107,8 @@ ThermalSnapshot ThermalSampler::sample(ThermalStateLevel state, Date now) const 
                                             " sensor was identified among the readable sensors",
                                         "°C", sources.front()->provenance());
         }
-        return Reading::unsupported("No readable temperature sensor interface on this Mac", "°C",
-                                    Provenance::publicAPI);
+        return Reading::unsupported("No readable temperature sensor interface on this computer",
+                                    "°C", Provenance::publicAPI);
     };
 
     std::vector<const SensorReading*> processor;
@@ -133,7 +133,7 @@ ThermalSnapshot ThermalSampler::sample(ThermalStateLevel state, Date now) const 
     }
 
     std::vector<FanReading> fans;
-    auto fanStatus = MetricStatus::unsupported("No readable fan interface on this Mac");
+    auto fanStatus = MetricStatus::unsupported("No readable fan interface on this computer");
     if (!sources.empty()) {
         std::optional<MetricStatus> decided;
         std::string lastReason;

@@ -9,8 +9,8 @@ const BatterySnapshot& BatterySnapshot::noBattery() {
         const Date builtAt = Date::now();
         const Clock atBuild = [builtAt] { return builtAt; };
         const auto none = [&](const char* unit) {
-            return Reading::unsupported("This Mac has no battery", unit, Provenance::ioRegistry,
-                                        atBuild);
+            return Reading::unsupported("This computer has no battery", unit,
+                                        Provenance::ioRegistry, atBuild);
         };
         return BatterySnapshot{
             .isPresent = false,

@@ -2,6 +2,8 @@
 
 #include "OrvaneMetrics/Internal/RecordJSON.hpp"
 
+#include <algorithm>
+
 namespace orvane {
 
 const SystemSnapshot& SystemSnapshot::empty() {
@@ -21,6 +23,13 @@ const SystemSnapshot& SystemSnapshot::empty() {
         SelfOverhead{},
     };
     return value;
+}
+
+bool hasProcessorShare(const SystemSnapshot& snapshot, const AppUsage& app) {
+    return std::any_of(snapshot.processes.begin(), snapshot.processes.end(),
+                       [&](const ProcessSample& process) {
+                           return process.appName == app.name && process.cpuPercent.has_value();
+                       });
 }
 
 JSONValue toJSON(const SystemSnapshot& snapshot, DateForm dates) {

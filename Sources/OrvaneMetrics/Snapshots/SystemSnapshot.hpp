@@ -47,6 +47,10 @@ struct SystemSnapshot {
     friend bool operator==(const SystemSnapshot&, const SystemSnapshot&) = default;
 };
 
+// Whether some process of `app` in `snapshot` has a processor share. A first process sample
+// has none, so the 0 % its totals add up to is no measurement and is not to be shown as one.
+bool hasProcessorShare(const SystemSnapshot& snapshot, const AppUsage& app);
+
 JSONValue toJSON(const SystemSnapshot& snapshot, DateForm dates = DateForm::secondsSince1970);
 SystemSnapshot fromJSON(const JSONValue& value, std::type_identity<SystemSnapshot>);
 

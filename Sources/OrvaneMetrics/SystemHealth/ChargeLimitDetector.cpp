@@ -60,8 +60,9 @@ ChargeLimitStatus ChargeLimitDetector::detect(const HardwareInfo& hardware,
                                               const std::string& root, const SMCValue& smcValue) {
     ChargeLimitStatus status;
     if (!hardware.hasBattery) {
-        status.native = {SupportLevel::unsupported, "This Mac has no internal battery."};
-        status.controlDetail = "This Mac has no internal battery, so there is nothing to limit.";
+        status.native = {SupportLevel::unsupported, "This computer has no internal battery."};
+        status.controlDetail =
+            "This computer has no internal battery, so there is nothing to limit.";
         return status;
     }
 
@@ -118,7 +119,7 @@ ChargeLimitStatus ChargeLimitDetector::detect(const HardwareInfo& hardware,
         *battery->chargePercent.value < 99) {
         const std::string cause =
             status.externalLimiters.empty()
-                ? "macOS (Optimized Battery Charging or battery protection) is the likely cause"
+                ? "The system (its charge threshold or battery protection) is the likely cause"
                 : status.externalLimiters.front().name + " is installed and is the likely cause";
         status.observation = "Charging is currently held at " +
                              decimal(*battery->chargePercent.value) +
@@ -127,10 +128,10 @@ ChargeLimitStatus ChargeLimitDetector::detect(const HardwareInfo& hardware,
     }
 
     status.controlDetail =
-        "Kestrin does not control charging. macOS has no public API for an arbitrary charge "
-        "ceiling; the only known mechanism is writing undocumented SMC keys from a root helper, "
-        "which differs by model and firmware and can leave the battery not charging if it goes "
-        "wrong. This build ships monitoring and advice only.";
+        "Kestrin does not control charging by itself. The system has no general interface for "
+        "an arbitrary charge ceiling; the only mechanism is the battery's charge-control threshold "
+        "in /sys/class/power_supply, which only some models offer and only a root service may "
+        "write. Without Kestrin's charge service this is monitoring and advice only.";
     if (!status.externalLimiters.empty()) {
         std::string names;
         for (const auto& limiter : status.externalLimiters) {

@@ -110,7 +110,7 @@ public:
         if (isLocked(path)) {
             throw ArchiveError::refused(quoted(rel) +
                                         " is locked, so it could not be removed after archiving. "
-                                        "Unlock it in Finder (Get Info) first.");
+                                        "Clear its immutable flag first (chattr -i, as the administrator).");
         }
         const double m = modificationTime(status);
         if (S_ISREG(status.st_mode)) {

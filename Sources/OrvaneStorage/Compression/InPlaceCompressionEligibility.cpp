@@ -101,10 +101,10 @@ const std::unordered_set<std::string>& alwaysWrittenFormats() {
 
 const std::set<std::string>& lastingReasons() {
     static const std::set<std::string> reasons{
-        "macOS stores it as it is: it does not shrink enough", "it would shrink by less than 10%",
-        "it shares its blocks with another copy (APFS clone), so compressing would not free "
+        "the system stores it as it is: it does not shrink enough", "it would shrink by less than 10%",
+        "it shares its blocks with another copy (a reflink clone), so compressing would not free "
         "space",
-        "it has a resource fork, which is where macOS keeps compressed data"};
+        "it has a resource fork, which is where the system keeps compressed data"};
     return reasons;
 }
 
@@ -134,7 +134,7 @@ std::optional<std::string> refusal(const std::string& path, const std::string& h
         return "Only items inside your home folder are compressed.";
     }
     if (path.ends_with(".app") || path.find(".app/") != std::string::npos) {
-        return "Apps are left as they are; macOS already stores its own apps compressed.";
+        return "Apps are left as they are; the system already stores its own apps compressed.";
     }
     if (isManaged(path) || vmFormats().contains(extension(path))) {
         return "It belongs to a library, virtual machine, emulator or repository that its app "

@@ -144,7 +144,7 @@ std::optional<std::string> writeCopy(const std::string& source, const std::strin
     }
     if (compressed) {
         if (const int error = Compression::markForCompression(output.get()); error != 0) {
-            return "macOS did not accept the compressed copy: " + platform::errorMessage(error);
+            return "The file system did not accept the compressed copy: " + platform::errorMessage(error);
         }
     } else {
         Compression::clearCompressionMark(output.get());
@@ -364,7 +364,7 @@ CompressionOutcome rewrite(const std::string& path, bool compressed, const IsOpe
         const platform::ExtentUsage usage = extents(copy.path(), written);
         if (usage.error == 0 && usage.encodedBytes == 0 && written.st_size > 0) {
             return CompressionOutcome::skipped(
-                "macOS stores it as it is: it does not shrink enough");
+                "the system stores it as it is: it does not shrink enough");
         }
         if (!measuredAfter) {
             // The disk's own figures need administrator rights; a sample stands in.

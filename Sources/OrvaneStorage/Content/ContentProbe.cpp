@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <string_view>
@@ -81,8 +82,34 @@ std::optional<std::string> head(const std::string& path, std::size_t count) {
 }
 
 bool isTextByte(unsigned char byte) {
-    return byte == 0x09 || byte == 0x0A || byte == 0x0D || (byte >= 0x20 && byte <= 0x7E) ||
-           byte >= 0xC2;
+    return byte == 0x09 || byte == 0x0A || byte == 0x0D || (byte >= 0x20 && byte <= 0x7E);
+}
+
+// Whether the share of printable characters in `head` is that of text. Each well-formed
+// UTF-8 sequence is one printable character, so that German, Russian or Chinese text counts
+// as text; any byte that is neither that nor a printable ASCII character (or tab or line
+// break) counts once against it. A sequence cut off by the end of the head counts as text.
+bool readsAsText(std::string_view head) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(head.data());
+    const auto length = static_cast<std::int32_t>(head.size());
+    std::size_t printable = 0;
+    std::size_t characters = 0;
+    std::int32_t index = 0;
+    while (index < length) {
+        const std::int32_t start = index;
+        if (bytes[index] < 0x80) {
+            printable += isTextByte(bytes[index]) ? 1 : 0;
+            ++index;
+        } else {
+            UChar32 scalar = 0;
+            U8_NEXT(bytes, index, length, scalar);
+            const bool cutOff = scalar < 0 && index == length && U8_IS_LEAD(bytes[start]) &&
+                                length - start < U8_COUNT_TRAIL_BYTES(bytes[start]) + 1;
+            printable += scalar >= 0 || cutOff ? 1 : 0;
+        }
+        ++characters;
+    }
+    return static_cast<double>(printable) / static_cast<double>(characters) > textShare;
 }
 
 bool endsWithDMG(std::string_view path) {
@@ -121,12 +148,7 @@ std::optional<std::string> fileKind(const std::string& path) {
     if (view.starts_with("koly") || endsWithDMG(path)) {
         return "disk image";
     }
-    const auto textBytes = std::count_if(
-        view.begin(), view.end(), [](char c) { return isTextByte(static_cast<unsigned char>(c)); });
-    if (static_cast<double>(textBytes) / static_cast<double>(view.size()) > textShare) {
-        return "text";
-    }
-    return "binary data";
+    return readsAsText(view) ? "text" : "binary data";
 }
 
 std::optional<std::string> textSample(const std::string& path, std::int64_t maxLength) {

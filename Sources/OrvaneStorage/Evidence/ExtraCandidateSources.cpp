@@ -205,13 +205,13 @@ ExtraCandidateSources::snapshotCandidates(const std::vector<std::string>& names,
         const bool timeMachine = name.starts_with(timeMachinePrefix);
         if (timeMachine) {
             signals.emplace_back(
-                "created by Time Machine; macOS thins these by itself when space runs low");
+                "created by the snapshot tool; the system thins these by itself when space runs low");
             const auto taken =
                 snapshotDate(withoutEvery(name.substr(timeMachinePrefix.size()), ".local"));
             age = taken ? wholeDaysSince(*taken, now) : 0;
         } else if (name.starts_with(systemUpdatePrefix)) {
             signals.emplace_back(
-                "created by a macOS update; the system needs it to boot or roll back");
+                "created by a system update; the system needs it to boot or roll back");
         } else {
             signals.emplace_back("created by another tool");
         }
@@ -224,14 +224,14 @@ ExtraCandidateSources::snapshotCandidates(const std::vector<std::string>& names,
         proposal.kind = ItemKind::other;
         proposal.identity = FileIdentity{0, 0, false};
         proposal.size = SizeEstimate{
-            0, 0, 0, ReclaimCertainty::unknown, {"macOS does not report the size of a snapshot."}};
+            0, 0, 0, ReclaimCertainty::unknown, {"The system does not report the size of a snapshot."}};
         proposal.fileCount = 0;
         proposal.classification.category = DataCategory::system;
         proposal.classification.risk = RiskLevel::high;
         proposal.classification.regeneration = RegenerationCost::impossible;
         proposal.classification.confidence = Confidence::medium;
         proposal.classification.title = "Local snapshot";
-        proposal.ownerName = "macOS";
+        proposal.ownerName = "the system";
         proposal.lastModified = now;
         proposal.needsAdmin = true;
 
@@ -239,7 +239,7 @@ ExtraCandidateSources::snapshotCandidates(const std::vector<std::string>& names,
         evidence.path = proposal.displayPath;
         evidence.kind = "snapshot";
         evidence.modifiedDays = age;
-        evidence.ownerName = "macOS";
+        evidence.ownerName = "the system";
         evidence.signals = std::move(signals);
         candidates.push_back(
             ModelCandidate{std::move(proposal), std::move(evidence),

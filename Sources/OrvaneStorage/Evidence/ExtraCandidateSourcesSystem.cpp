@@ -168,7 +168,7 @@ ExtraCandidateSources::systemDataCandidates(const std::vector<SystemData::Item>&
             signals.emplace_back("owned by the system or another user");
         }
         if (!item.removable) {
-            signals.emplace_back("macOS manages this itself");
+            signals.emplace_back("the system manages this itself");
         }
         if (EvidenceRevision::current() >= 2) {
             signals.push_back(agePhrase(evidenceDays(item.modifiedDays), "modified"));

@@ -7,9 +7,9 @@ namespace orvane {
 std::vector<LaunchJobFolder> LaunchJobFolder::standard(const platform::PlaceMap& places) {
     const std::vector<LaunchJobFolder> fixed{
         {PathUtil::join(places.home(), "Library/LaunchAgents"),
-         "launch agent: starts by itself when you log in"},
-        {"/Library/LaunchAgents", "launch agent for all users: starts by itself at login"},
-        {"/Library/LaunchDaemons", "launch daemon: starts at boot and runs as root"},
+         "start-up item: starts by itself when you log in"},
+        {"/Library/LaunchAgents", "start-up item for all users: starts by itself at login"},
+        {"/Library/LaunchDaemons", "service: starts at boot and runs as root"},
     };
     std::vector<LaunchJobFolder> folders;
     for (const auto& folder : fixed) {

@@ -426,7 +426,7 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
         const std::string lowerName = lowercased(item.name);
         if (lowerName.starts_with("com.apple.") || classification.ruleID == "mac.apple-caches" ||
             appleServiceNames().contains(lowerName)) {
-            signals.push_back("system component of macOS");
+            signals.push_back("system component");
         }
     }
     if (rule) {

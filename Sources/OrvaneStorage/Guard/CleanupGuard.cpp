@@ -55,10 +55,10 @@ std::optional<std::string> reason(const Input& input) {
                    "never pre-selected.";
         }
         if (input.adminRefusal == AdminRefusal::protectedBySystem) {
-            return "Managed by macOS: System Integrity Protection guards it, so no app can "
-                   "remove it, not even with your administrator password.";
+            return "Managed by the system: it is marked immutable, so no app can remove it "
+                   "until an administrator clears that mark.";
         }
-        return "Managed by macOS or outside what " + product +
+        return "Managed by the system or outside what " + product +
                " may clean: shown for information only.";
     }
     if (input.offerOnlyReason) {
@@ -85,13 +85,13 @@ std::optional<std::string> reason(const Input& input) {
 
 bool blocksRemoval(const std::optional<std::string>& reason) {
     static constexpr std::array<std::string_view, 5> prefixes{
-        "Outside the folders", "In use by", "A running process", "Holds ", "Managed by macOS"};
+        "Outside the folders", "In use by", "A running process", "Holds ", "Managed by the system"};
     return startsWithAny(reason, prefixes);
 }
 
 bool neverRemovable(const std::optional<std::string>& reason) {
     static constexpr std::array<std::string_view, 3> prefixes{"Outside the folders", "Holds ",
-                                                              "Managed by macOS"};
+                                                              "Managed by the system"};
     return startsWithAny(reason, prefixes);
 }
 

@@ -107,8 +107,8 @@ const std::array<AppDescriber::KnownApp, 22>& AppDescriber::known() {
         {"com.adobe.coresync", "Background helper",
          "Adobe Core Sync: keeps Creative Cloud files, fonts and libraries in sync with Adobe's "
          "servers."},
-        {"com.adobe.accmac.accfindersync", "Finder extension",
-         "Adobe Content Synchronizer: the Finder extension that draws sync badges on Creative "
+        {"com.adobe.accmac.accfindersync", "File manager extension",
+         "Adobe Content Synchronizer: the file manager extension that draws sync badges on Creative "
          "Cloud Files and adds its menu items. It belongs to Core Sync."},
         {"com.adobe.accmac", "Background helper",
          "A component of Adobe Creative Cloud's file sync."},
@@ -211,14 +211,14 @@ AppDescription AppDescriber::describe(const InstalledApp& app, const OwnershipGr
 
     AppDescription description;
     if (row != nullptr) {
-        description.kind = app.isSystem ? "Part of macOS" : std::string(row->kind);
+        description.kind = app.isSystem ? "Part of the system" : std::string(row->kind);
         description.what = row->what;
     } else if (app.isSystem) {
-        description.kind = "Part of macOS";
-        description.what = "Comes with macOS and lives on the sealed system volume.";
+        description.kind = "Part of the system";
+        description.what = "Comes with the system and is installed and updated with it.";
     } else if (background) {
         description.kind = "Background helper";
-        description.what = "Has no window or Dock icon of its own: it runs in the background for "
+        description.what = "Has no window or taskbar icon of its own: it runs in the background for "
                            "another app or as a menu bar item.";
     } else {
         description.kind = "Application";
@@ -257,7 +257,7 @@ AppDescription AppDescriber::describe(const InstalledApp& app, const OwnershipGr
         for (const InstalledApp* other : sameMaker) {
             names.push_back(other->name);
         }
-        std::string line = "Other apps from the same maker on this Mac: " +
+        std::string line = "Other apps from the same maker on this computer: " +
                            joined(names, sameMakerNamesShown, ", ");
         if (names.size() > sameMakerNamesShown) {
             line += " and " + std::to_string(names.size() - sameMakerNamesShown) + " more";
@@ -352,9 +352,9 @@ AppDescription AppDescriber::describe(const InstalledApp& app, const OwnershipGr
     // Removal.
     const bool helperLike =
         background || containsHelper(row) ||
-        (row != nullptr && (row->kind == "Finder extension" || row->kind == "Updater"));
+        (row != nullptr && (row->kind == "File manager extension" || row->kind == "Updater"));
     if (app.isSystem) {
-        description.removal = "Cannot be removed: it is part of macOS.";
+        description.removal = "Cannot be removed: it is part of the system.";
     } else if (helperLike) {
         std::vector<std::string> served;
         for (const InstalledApp* other : sameMaker) {

@@ -8,7 +8,7 @@ namespace orvane {
 // What an installed application is, a few facts about it and whether it can go, in English
 // sentences shown as they are.
 struct AppDescription {
-    // "Application", "Background helper", "Part of macOS" or the kind of a known helper.
+    // "Application", "Background helper", "Part of the system" or the kind of a known helper.
     std::string kind;
     std::string what;
     std::vector<std::string> facts;

@@ -90,7 +90,7 @@ std::vector<StorageRule> protectedRules() {
               "~/Library/Cookies", "~/Library/Group Containers/group.com.apple.safari*"},
              DataCategory::appState, RiskLevel::protected_, RegenerationCost::impossible,
              Confidence::high, {}, none, {}, {}, {}, none,
-             "Browser caches live under ~/Library/Caches and are classified separately.", none),
+             "Browser caches live under ~/.cache and are classified separately.", none),
         rule("protected.cloud-sync", "Cloud-synced folders",
              {"~/Library/Mobile Documents", "~/Library/CloudStorage", "~/Dropbox*", "~/OneDrive*",
               "~/Google Drive*", "~/iCloud Drive*", "~/Library/Application Support/CloudDocs",
@@ -131,7 +131,7 @@ std::vector<StorageRule> protectedRules() {
               "~/Library/Containers/com.apple.Virtualization*"},
              DataCategory::userDocument, RiskLevel::high, RegenerationCost::impossible,
              Confidence::high, {}, none, {}, {}, {}, none, "", none),
-        rule("protected.time-machine", "Time Machine and system databases",
+        rule("protected.time-machine", "Snapshots and system databases",
              {"~/Library/Application Support/com.apple.TCC", "~/Library/Biome",
               "~/Library/IdentityServices", "~/Library/Metadata", "~/Library/Suggestions",
               "~/Library/PersonalizationPortrait", "~/Library/Passes", "~/Library/HomeKit",
@@ -562,7 +562,7 @@ std::vector<StorageRule> generalRules() {
               "~/Library/Caches/ckkeyrolld"},
              DataCategory::cache, RiskLevel::medium, RegenerationCost::none, Confidence::medium, {},
              none, {}, {}, {}, none,
-             "Managed by macOS services; clearing can force re-indexing or re-downloads and some "
+             "Managed by system services; clearing can force re-indexing or re-downloads and some "
              "are protected by the system.",
              none),
         rule("mac.browser-caches", "Browser cache",
@@ -585,7 +585,8 @@ std::vector<StorageRule> generalRules() {
              "Diagnostic output; useful only when investigating a problem.", none),
         rule("mac.trash", "Trash", {"~/.Trash"}, DataCategory::trash, RiskLevel::low,
              RegenerationCost::impossible, Confidence::high, {}, none, {}, {}, {}, none,
-             "Already discarded by you; emptying is irreversible. Use Finder's Empty Trash.", none),
+             "Already discarded by you; emptying is irreversible. Use the file manager's Empty "
+             "Trash.", none),
         rule("mac.saved-state", "Saved window state", {"~/Library/Saved Application State/*"},
              DataCategory::appState, RiskLevel::medium, RegenerationCost::none, Confidence::medium,
              {}, none, {}, {}, {}, none, "", none),

@@ -181,7 +181,7 @@ Holder describe(pid_t pid, const ProcessFacts& facts) {
         }
         if (std::any_of(systemFolders.begin(), systemFolders.end(),
                         [&](std::string_view folder) { return executable->starts_with(folder); })) {
-            holder.text = "macOS (" + name + ")";
+            holder.text = "the system (" + name + ")";
             holder.name = name;
             holder.isProtected = true;
             return holder;

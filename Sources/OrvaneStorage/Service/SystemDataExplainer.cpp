@@ -62,16 +62,24 @@ SystemDataExplanation explain(const storage::VolumeInfo& volume, std::int64_t sc
     if (swapBytes >= 1) {
         explanation.parts.push_back(measured(
             "Swap and sleep image", swapBytes,
-            "Files in /private/var/vm. Swap shrinks on its own after memory pressure drops or "
-            "after a restart."));
+            "Swap files listed in /proc/swaps. Swap shrinks on its own after memory pressure "
+            "drops or after a restart."));
     }
     if (volume.availableForImportantUsage &&
         *volume.availableForImportantUsage > volume.availableBytes) {
         explanation.parts.push_back(measured(
             "Purgeable", *volume.availableForImportantUsage - volume.availableBytes,
-            "Space macOS reports it can free on demand (caches, snapshots, cloud-synced "
+            "Space the system reports it can free on demand (caches, snapshots, cloud-synced "
             "originals). Derived from the difference between the two free-space figures the "
             "system publishes."));
+    }
+    if (volume.reservedBytes >= 1) {
+        explanation.parts.push_back(measured(
+            "Reserved for the administrator", volume.reservedBytes,
+            "Free blocks the file system keeps back for root, so that the system can still "
+            "work when the disk is full (ext4 reserves 5 % unless told otherwise). No file uses "
+            "them and ordinary programs cannot write to them, so they are left out of the used "
+            "figure."));
     }
     explanation.parts.push_back(unmeasured("Local snapshots", snapshots.note));
     if (deniedDirectories >= 1) {
@@ -87,9 +95,8 @@ SystemDataExplanation explain(const storage::VolumeInfo& volume, std::int64_t sc
     }
     explanation.parts.push_back(unmeasured(
         "System-managed storage",
-        "The sealed system volume, preboot/recovery/VM volumes that share the container, "
-        "filesystem metadata and other users' data are outside what a user-level scan can "
-        "attribute."));
+        "File-system metadata and journals, other volumes of the same disk and other users' "
+        "data are outside what a user-level scan can attribute."));
 
     explanation.summary =
         "The volume reports " + bytesText(explanation.volumeUsed) + " used; the scan attributes " +
@@ -113,23 +120,24 @@ std::string deniedDetail(std::int64_t count, std::optional<std::int64_t> inHome,
         exampleList += ")";
     }
     if (!inHome) {
-        detail += " Without Full Disk Access these include private folders such as Mail and "
-                  "Messages; folders that belong to macOS or to other users stay unreadable for "
-                  "every app.";
+        detail +=
+            " Without Full Disk Access these include private folders such as Mail and "
+            "Messages; folders that belong to the system or to other users stay unreadable for "
+            "every app.";
     } else if (*inHome != 0) {
         detail += " " + std::to_string(*inHome) +
                   " of them are in your home folder: without Full Disk Access these include "
                   "private folders such as Mail and Messages.";
         if (count - *inHome >= 1) {
             detail += " The other " + std::to_string(count - *inHome) +
-                      " belong to macOS or to other accounts" + exampleList +
+                      " belong to the system or to other accounts" + exampleList +
                       " and stay closed to every app.";
         }
     } else {
-        detail += " None of them is in your home folder: they belong to macOS or to other "
+        detail += " None of them is in your home folder: they belong to the system or to other "
                   "accounts" +
                   exampleList +
-                  ", which macOS keeps closed to every app, with Full Disk Access too.";
+                  ", which the system keeps closed to every app, with Full Disk Access too.";
     }
     return detail;
 }

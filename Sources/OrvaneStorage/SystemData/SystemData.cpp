@@ -28,7 +28,7 @@ constexpr std::size_t swapTableCap = 1024 * 1024;
 const std::vector<Area>& namedAreas() {
     static const std::vector<Area> areas = {
         {"/private/var/db/diagnostics",
-         "unified log archive (what Console shows); macOS keeps writing new logs", true, true},
+         "unified log archive (what the log viewer shows); the system keeps writing new logs", true, true},
         {"/private/var/db/uuidtext", "text tables for the unified log; rebuilt as logs are written",
          false, true},
         {"/private/var/log", "system log folder", true, true},
@@ -38,21 +38,21 @@ const std::vector<Area>& namedAreas() {
         {"/Library/Logs", "system-wide log folder", true, true},
         {"/Library/Logs/DiagnosticReports", "crash and diagnostic reports of all users", false,
          true},
-        {"/Library/Updates", "downloaded macOS and app updates", true, true},
-        {"/private/var/db/systemstats", "power and performance statistics collected by macOS",
+        {"/Library/Updates", "downloaded system and app updates", true, true},
+        {"/private/var/db/systemstats", "power and performance statistics collected by the system",
          false, true},
-        {"/private/var/db/analyticsd", "usage analytics collected by macOS", false, true},
+        {"/private/var/db/analyticsd", "usage analytics collected by the system", false, true},
         {"/private/var/db/oah", "Rosetta translation cache; rebuilt when an Intel app starts",
          false, true},
-        {"/private/var/vm", "swap files and the sleep image; macOS manages and recreates them",
+        {"/private/var/vm", "swap files and the sleep image; the system manages and recreates them",
          true, false},
         {"/System/Library/AssetsV2",
-         "downloadable system assets (voices, fonts, dictation models); macOS manages them", true,
+         "downloadable system assets (voices, fonts, dictation models); the system manages them", true,
          false},
         {"/private/var/db/Spotlight-V100", "Spotlight search index", false, false},
         {"/Library/Application Support", "system-wide application support folder", true, true},
-        {"/Library/LaunchAgents", "launch agents for all users", true, true},
-        {"/Library/LaunchDaemons", "launch daemons (run as root)", true, true},
+        {"/Library/LaunchAgents", "start-up items for all users", true, true},
+        {"/Library/LaunchDaemons", "services (run as root)", true, true},
         {"/Applications", "installed applications", true, true},
         {"/Users/Shared", "folder shared by all accounts", true, true},
     };
@@ -427,10 +427,10 @@ std::optional<Refusal> removalRefusal(std::string_view path, std::string_view ro
 
 std::string notRemovableReason(const std::optional<Refusal>& refusal) {
     if (refusal && refusal->refusalCase() == Refusal::Case::protectedBySystem) {
-        return "Managed by macOS: System Integrity Protection guards it, so no app can remove it, "
-               "not even with your administrator password.";
+        return "Managed by the system: it is marked immutable, so no app can remove it until an "
+               "administrator clears that mark.";
     }
-    return "Managed by macOS or outside what Kestrin may clean: shown for information only.";
+    return "Managed by the system or outside what Kestrin may clean: shown for information only.";
 }
 
 } // namespace orvane::SystemData

@@ -5,7 +5,7 @@ namespace orvane::SystemData {
 std::string Refusal::description() const {
     switch (case_) {
     case Case::protectedName:
-        return payload_ + " belongs to macOS and is left alone";
+        return payload_ + " belongs to the system and is left alone";
     case Case::moveFailed:
         return "it could not be moved: " + payload_;
     case Case::notAbsolute:
@@ -19,8 +19,8 @@ std::string Refusal::description() const {
     case Case::missing:
         return "the item no longer exists";
     case Case::protectedBySystem:
-        return "macOS protects it with System Integrity Protection: no app can move or delete "
-               "it, not even with your administrator password";
+        return "the file system marks it immutable: no app can move or delete it until an "
+               "administrator clears that mark";
     case Case::managedBySystem:
         return payload_ +
                " belongs to the package manager or the service manager and is left alone";

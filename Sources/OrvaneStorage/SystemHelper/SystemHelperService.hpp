@@ -32,13 +32,13 @@ const std::string& quarantineRoot();
 // Every text the helper answers with.
 namespace Text {
 inline constexpr std::string_view notAdministrator =
-    "only an administrator account of this Mac may use the helper";
+    "only an administrator account of this computer may use the helper";
 inline constexpr std::string_view unreadableRequest = "unreadable request";
 inline constexpr std::string_view quarantineArguments =
     "quarantine needs a stamp and 1 to 500 paths";
 inline constexpr std::string_view restoreArguments = "restore needs a stamp and a path";
 inline constexpr std::string_view purgeArguments = "purge needs a stamp and a path";
-inline constexpr std::string_view snapshotName = "only Time Machine local snapshots can be deleted";
+inline constexpr std::string_view snapshotName = "only local snapshots can be deleted";
 inline constexpr std::string_view snapshotFailed = "tmutil could not delete the snapshot";
 inline constexpr std::string_view unknownCommand = "unknown command";
 // Emptying removed less than everything; what stayed is still listed.

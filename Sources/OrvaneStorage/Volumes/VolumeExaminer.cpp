@@ -75,6 +75,10 @@ std::optional<storage::VolumeInfo> volume(std::string_view containing) {
     // f_frsize is the unit of the block counts (f_bsize is only the preferred I/O size).
     info.totalBytes = bytesOf(status.f_blocks, status.f_frsize);
     info.availableBytes = bytesOf(status.f_bavail, status.f_frsize);
+    // Free blocks only the administrator may fill are not used space.
+    info.reservedBytes = status.f_bfree > status.f_bavail
+                             ? bytesOf(status.f_bfree - status.f_bavail, status.f_frsize)
+                             : 0;
     return info;
 }
 
@@ -116,16 +120,16 @@ SnapshotReport parseSnapshots(std::string_view output) {
         report.note = noSnapshotsNote;
     } else if (systemOwn == total) {
         report.note = "No snapshot holds your files: the " + std::to_string(systemOwn) +
-                      " listed belong to macOS itself (the system volume and updates), so "
+                      " listed belong to the system itself (the system volume and updates), so "
                       "deleted and compressed files free their space at once.";
     } else {
         report.note = std::to_string(total - systemOwn) +
-                      " local snapshot(s) (Time Machine): blocks of deleted files stay allocated "
+                      " local snapshot(s): blocks of deleted files stay allocated "
                       "until the snapshots that reference them are removed (normally within 24 "
                       "hours).";
         if (systemOwn > 0) {
             report.note += " " + std::to_string(systemOwn) +
-                           " more belong to macOS itself (the system volume and updates) and "
+                           " more belong to the system itself (the system volume and updates) and "
                            "hold none of your files.";
         }
     }

@@ -19,7 +19,8 @@ std::int64_t differenceAtLeastZero(std::int64_t a, std::int64_t b) {
 } // namespace
 
 std::int64_t VolumeInfo::usedBytes() const {
-    return differenceAtLeastZero(totalBytes, availableBytes);
+    return differenceAtLeastZero(differenceAtLeastZero(totalBytes, availableBytes),
+                                 std::max<std::int64_t>(reservedBytes, 0));
 }
 
 std::optional<std::int64_t> VolumeInfo::purgeableEstimate() const {
@@ -41,6 +42,9 @@ JSONValue toJSON(const VolumeInfo& volume) {
         object.emplace("availableForImportantUsage",
                        JSONValue::from(*volume.availableForImportantUsage));
     }
+    if (volume.reservedBytes != 0) {
+        object.emplace("reservedBytes", JSONValue::from(volume.reservedBytes));
+    }
     return object;
 }
 
@@ -53,6 +57,7 @@ VolumeInfo fromJSON(const JSONValue& json, std::type_identity<VolumeInfo>) {
     volume.availableBytes = json.requiredMember<std::int64_t>("availableBytes");
     volume.availableForImportantUsage =
         json.optionalMember<std::int64_t>("availableForImportantUsage");
+    volume.reservedBytes = json.optionalMember<std::int64_t>("reservedBytes").value_or(0);
     return volume;
 }
 

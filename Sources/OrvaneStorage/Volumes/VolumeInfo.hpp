@@ -23,8 +23,11 @@ struct VolumeInfo {
     std::int64_t availableBytes = 0;
     // Free space counting what the system can free on demand; no system here publishes it.
     std::optional<std::int64_t> availableForImportantUsage;
+    // Free blocks the file system keeps back for the administrator (ext4 reserves 5 % by
+    // default): neither used by a file nor available to an ordinary user.
+    std::int64_t reservedBytes = 0;
 
-    // Total minus available, never below 0.
+    // Total minus available minus the reserve, never below 0.
     std::int64_t usedBytes() const;
     // Important-usage figure minus available, never below 0; absent without that figure.
     std::optional<std::int64_t> purgeableEstimate() const;
@@ -34,7 +37,8 @@ struct VolumeInfo {
     friend bool operator==(const VolumeInfo&, const VolumeInfo&) = default;
 };
 
-// Keys equal the field names; "availableForImportantUsage" is left out when absent.
+// Keys equal the field names; "availableForImportantUsage" is left out when absent and
+// "reservedBytes" when it is 0, and both may be missing when decoding.
 JSONValue toJSON(const VolumeInfo& volume);
 VolumeInfo fromJSON(const JSONValue& json, std::type_identity<VolumeInfo>);
 

@@ -20,10 +20,10 @@ inline constexpr std::string_view administratorGuard =
     "Needs your administrator password to remove: offered for your decision, never "
     "pre-selected.";
 inline constexpr std::string_view protectedBySystemGuard =
-    "Managed by macOS: System Integrity Protection guards it, so no app can remove it, not "
-    "even with your administrator password.";
+    "Managed by the system: it is marked immutable, so no app can remove it until an "
+    "administrator clears that mark.";
 inline constexpr std::string_view informationOnlyGuard =
-    "Managed by macOS or outside what Kestrin may clean: shown for information only.";
+    "Managed by the system or outside what Kestrin may clean: shown for information only.";
 inline constexpr std::string_view backgroundJobGuard =
     "A background job that starts by itself: offered for your decision, never pre-selected.";
 inline constexpr std::string_view systemDataGuard =

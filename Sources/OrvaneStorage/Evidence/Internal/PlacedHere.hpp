@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "Platform/PlaceMap.hpp"
 
 #include <set>
@@ -8,10 +9,12 @@
 
 namespace orvane {
 
-// A fixed table of folders (entries with a `path`) as folders of this system: an entry
-// whose macOS place has places here is replaced, in its position, by copies carrying each
-// place; an entry without any stays as given. A folder that came up earlier is not
-// repeated, and a place that another entry names literally is left to that entry.
+// A fixed table of folders (entries with a `path`, and maybe a `label`) as folders of
+// this system: an entry whose macOS place has places here is replaced, in its position, by
+// copies carrying each place, and a label that names the macOS place names the place here
+// instead ("under ~/Library/Caches" becomes "under ~/.cache"); an entry without any stays
+// as given. A folder that came up earlier is not repeated, and a place that another entry
+// names literally is left to that entry.
 template <typename Entry>
 std::vector<Entry> placedHere(const std::vector<Entry>& entries, const platform::PlaceMap& places) {
     std::set<std::string> literal;
@@ -36,6 +39,13 @@ std::vector<Entry> placedHere(const std::vector<Entry>& entries, const platform:
             }
             Entry placed = entry;
             placed.path = place;
+            if constexpr (requires { placed.label; }) {
+                const std::string macShown = PathUtil::abbreviate(entry.path, places.home());
+                if (const auto at = placed.label.find(macShown); at != std::string::npos) {
+                    placed.label.replace(at, macShown.size(),
+                                         PathUtil::abbreviate(place, places.home()));
+                }
+            }
             result.push_back(std::move(placed));
         }
     }
