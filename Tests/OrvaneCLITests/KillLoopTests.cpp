@@ -71,19 +71,31 @@ TEST(KillLoop, EveryItemIsInPlaceOrListedAndRestorable) {
         }
     }
 
-    // The longest run seen that was not killed, to spread the kills over a whole run.
-    auto longest = std::chrono::milliseconds(1500);
+    std::vector<std::string> remove{"remove"};
+    for (const auto& folder : folders) {
+        remove.push_back(folder.path);
+    }
+    remove.emplace_back("--confirm");
+    // One whole run, put back at once, measures how long a run takes: the kills fall in its
+    // last quarter and a little beyond, where the moves are.
+    const auto measuredAt = std::chrono::steady_clock::now();
+    ASSERT_EQ(session.run(remove).status, 0);
+    auto longest = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - measuredAt);
+    std::vector<std::string> putBack{"quarantine", "restore"};
+    const auto moved = session.run({"quarantine", "list"});
+    for (const auto& item : *moved.json()["items"]->arrayValue()) {
+        putBack.push_back(std::to_string(static_cast<long>(*item["id"]->numberValue())));
+    }
+    ASSERT_EQ(session.run(putBack).status, 0);
+
     int killed = 0;
+    int killedWithItemsMoved = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        std::vector<std::string> arguments{"remove"};
+        std::vector<std::string> arguments = remove;
         if (!applyIDs.empty() && round % 2 == 1) {
             arguments = {"cleanup", "apply", "--ids", applyIDs, "--confirm"};
-        } else {
-            for (const auto& folder : folders) {
-                arguments.push_back(folder.path);
-            }
-            arguments.emplace_back("--confirm");
         }
         platform::LaunchOptions options;
         options.environment = session.environment();
@@ -92,10 +104,12 @@ TEST(KillLoop, EveryItemIsInPlaceOrListedAndRestorable) {
         const auto started = std::chrono::steady_clock::now();
         platform::ChildProcess child(KESTRIN_EXECUTABLE, arguments, options);
         // The moment of the kill is the point of this test, so it waits for it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(
-            std::uniform_int_distribution<long>(0, longest.count())(random)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<long>(
+            longest.count() * 3 / 4, longest.count() * 11 / 10)(random)));
+        bool wasKilled = false;
         if (child.isRunning()) {
             child.kill();
+            wasKilled = true;
             ++killed;
         } else {
             longest = std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -122,6 +136,7 @@ TEST(KillLoop, EveryItemIsInPlaceOrListedAndRestorable) {
                 restore.push_back(listedIDs[folder.path]);
             }
         }
+        killedWithItemsMoved += wasKilled && restore.size() > 2 ? 1 : 0;
         if (restore.size() > 2) {
             const auto restored = session.run(restore);
             ASSERT_EQ(restored.status, 0) << restored.out << restored.err;
@@ -137,6 +152,7 @@ TEST(KillLoop, EveryItemIsInPlaceOrListedAndRestorable) {
         }
     }
     RecordProperty("killed", killed);
+    RecordProperty("killedWithItemsMoved", killedWithItemsMoved);
 }
 
 } // namespace

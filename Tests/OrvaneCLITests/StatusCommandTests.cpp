@@ -37,8 +37,8 @@ TEST(StatusCommandTest, TheBusiestApplicationHasAShare) {
     const auto* top = (*result.json()["system"])["top_cpu"]->arrayValue();
     ASSERT_NE(top, nullptr);
     ASSERT_FALSE(top->empty());
-    const auto* share = (*top)[0]["cpu_percent"]->numberValue();
-    ASSERT_NE(share, nullptr) << result.out;
+    const auto share = (*top)[0]["cpu_percent"]->numberValue();
+    ASSERT_TRUE(share.has_value()) << result.out;
     EXPECT_GT(*share, 0);
 }
 

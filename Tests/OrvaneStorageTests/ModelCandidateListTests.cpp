@@ -284,6 +284,8 @@ TEST(ModelCandidateList, EvidenceRevisionDecidesTheAgeAndSystemFacts) {
     CandidateFixture f;
     f.datedFile("Apps/Tool.app/Contents/MacOS/tool", 40, 21 * 1024 * 1024);
     f.datedFile(".cache/com.apple.helper/blob", 40);
+    // The folder's own time too: made now, it would be only weeks before the fixed clock.
+    f.setModified(".cache/com.apple.helper", 40);
     f.datedFile(".lmstudio/models/acme/tiny/w.gguf", 40);
     const std::string tiny = f.at(".lmstudio/models/acme/tiny");
     f.file(".lmstudio/.internal/model-index-cache.json");

@@ -1,24 +1,16 @@
 #include "OrvaneApp/Design/ChartEmptyNotice.hpp"
 
-#include "OrvaneApp/Design/Theme.hpp"
-
-#include <QLabel>
-#include <QVBoxLayout>
+#include "OrvaneApp/Design/NoticeView.hpp"
 
 namespace orvane::design {
 
 QWidget* makeChartEmptyNotice(QWidget* parent) {
-    auto* notice = new QWidget(parent);
+    NoticeView::Content content;
+    content.kind = NoticeKind::empty;
+    content.title = QString::fromUtf8(chartEmptyTitle);
+    content.message = QString::fromUtf8(chartEmptyMessage);
+    auto* notice = new NoticeView(std::move(content), parent);
     notice->setObjectName(QStringLiteral("emptyNotice"));
-    auto* layout = new QVBoxLayout(notice);
-    auto* title = new QLabel(QString::fromUtf8(chartEmptyTitle), notice);
-    title->setFont(tokenFont(FontToken::panelTitle));
-    auto* message = new QLabel(QString::fromUtf8(chartEmptyMessage), notice);
-    message->setFont(tokenFont(FontToken::body13));
-    message->setWordWrap(true);
-    layout->addWidget(title);
-    layout->addWidget(message);
-    layout->addStretch();
     return notice;
 }
 

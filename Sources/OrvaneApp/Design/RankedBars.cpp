@@ -69,6 +69,8 @@ void paintRow(QPainter& painter, const QWidget& widget, const RankedBars::Row& r
     const double radius = std::min(4.0, barWidth / 2);
     barShape.addRoundedRect(bar, radius, radius);
     barShape.addRect(QRectF(bar.left(), bar.top(), bar.width() / 2, bar.height()));
+    // The two shapes overlap: both must count as inside.
+    barShape.setFillRule(Qt::WindingFill);
     painter.fillPath(barShape.simplified(), colour.resolve(widget));
 }
 

@@ -16,7 +16,7 @@ namespace {
 constexpr const char* themeFolder = "/usr/share/icons/Adwaita/scalable/";
 
 // Ordered by symbol for reading; looked up linearly (a few dozen entries).
-constexpr std::array<SymbolCatalog::Entry, 41> catalogue{{
+constexpr std::array<SymbolCatalog::Entry, 44> catalogue{{
     {"airplane", "status/airplane-mode"},
     {"archivebox", "mimetypes/package-x-generic"},
     {"arrow.down", "actions/go-down"},
@@ -38,9 +38,11 @@ constexpr std::array<SymbolCatalog::Entry, 41> catalogue{{
     {"doc", "mimetypes/text-x-generic"},
     {"ellipsis", "actions/view-more-horizontal"},
     {"ellipsis.circle", "actions/view-more-horizontal"},
+    {"exclamationmark", "actions/mail-mark-important"},
     {"exclamationmark.circle", "status/dialog-error"},
     {"exclamationmark.triangle", "status/dialog-warning"},
     {"exclamationmark.triangle.fill", "status/dialog-warning"},
+    {"eye", "actions/view-reveal"},
     {"folder", "places/folder"},
     {"folder.fill", "places/folder"},
     {"gearshape", "emblems/emblem-system"},
@@ -52,6 +54,7 @@ constexpr std::array<SymbolCatalog::Entry, 41> catalogue{{
     {"magnifyingglass", "actions/system-search"},
     {"nosign", "actions/action-unavailable"},
     {"questionmark.circle", "status/dialog-question"},
+    {"sparkles", "actions/star-new"},
     {"stop.fill", "actions/media-playback-stop"},
     {"trash", "places/user-trash"},
     {"tray", "status/folder-open"},

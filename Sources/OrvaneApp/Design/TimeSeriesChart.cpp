@@ -98,11 +98,11 @@ TimeSeriesChart::TimeSeriesChart(std::vector<ChartSeries> series, Options option
     }
     setAccessibleName(names.join(QStringLiteral(", ")) + QStringLiteral(" over time"));
     setMouseTracking(true);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (empty_) {
         emptyNotice_ = makeChartEmptyNotice(this);
         emptyNotice_->setMinimumHeight(static_cast<int>(std::ceil(0.6 * options_.height)));
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     }
 }
 

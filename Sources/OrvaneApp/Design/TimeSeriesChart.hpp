@@ -62,6 +62,8 @@ public:
 
     // The hovered time (seconds since 1970), absent while the pointer is outside.
     std::optional<double> hoverTime() const { return hoverTime_; }
+    // Shows the read-out for `time` as a pointer there would (renders of a hovered chart).
+    void setHoverTime(std::optional<double> time);
     // The sample `nearest` reads for series `series` at the hovered time.
     std::optional<std::size_t> hoveredSample(std::size_t series) const;
     // The value a legend entry shows while hovering ("42 %"), or empty.
@@ -98,7 +100,6 @@ private:
     void paintPlotLayer();
     void paintLegend(QPainter& painter) const;
     void paintOverlay(QPainter& painter) const;
-    void setHoverTime(std::optional<double> time);
 
     std::vector<ChartSeries> series_;
     Options options_;

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Screens/ScreenCatalog.hpp"
 
+#include "OrvaneApp/Screens/ChartGallery.hpp"
 #include "OrvaneApp/Screens/ComponentGallery.hpp"
 
 #include <QCoreApplication>
@@ -15,6 +16,12 @@ const std::vector<ScreenRender>& screenRenders() {
          componentGallerySize,
          buildComponentGallery,
          {1, 2},
+         true},
+        {QStringLiteral("gallery"),
+         QStringLiteral("charts"),
+         chartGallerySize,
+         buildChartGallery,
+         {1},
          true},
     };
     return renders;
