@@ -38,9 +38,10 @@ CandidateBasis CandidateBasis::make(std::string home, std::shared_ptr<StorageInd
     basis.rules =
         std::make_shared<const RuleEngine>(basis.home, std::nullopt, std::move(extraPacks));
     const AppInventory inventory(basis.home);
-    basis.graph =
-        std::make_shared<const OwnershipGraph>(inventory.buildGraph(inventory.installedApps()));
-    basis.activity = std::make_shared<const SystemProcessActivity>();
+    const std::vector<InstalledApp> apps = inventory.installedApps();
+    basis.graph = std::make_shared<const OwnershipGraph>(inventory.buildGraph(apps));
+    basis.activity =
+        std::make_shared<const SystemProcessActivity>(SystemProcessActivity::programIDs(apps));
     basis.planner =
         std::make_shared<const CleanupPlanner>(basis.index, basis.rules, basis.activity);
     basis.removals = std::make_shared<SystemData::RemovalChecker>("");

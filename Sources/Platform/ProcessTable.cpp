@@ -1,7 +1,9 @@
 #include "Platform/ProcessTable.hpp"
 
+#include "Platform/BoundedFileRead.hpp"
 #include "Platform/FileDescriptor.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,6 +27,64 @@ std::optional<int> processID(const char* name) {
         return std::nullopt;
     }
     return static_cast<int>(value);
+}
+
+// The small files of a process read for its application ids.
+constexpr std::size_t recordBytes = 65536;
+
+// The lines of a text, without their line ends.
+std::vector<std::string_view> linesOf(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return lines;
+}
+
+std::string unescapedUnitName(std::string_view name) {
+    std::string result;
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        if (name.substr(at, 4) == "\\x2d") {
+            result.push_back('-');
+            at += 3;
+        } else {
+            result.push_back(name[at]);
+        }
+    }
+    return result;
+}
+
+bool isRandomSuffix(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+}
+
+// The ids an "app-…" unit name stands for.
+void addUnitIDs(std::string_view unit, std::vector<std::string>& ids) {
+    std::string_view rest = unit.substr(4);
+    if (rest.ends_with(".scope")) {
+        rest.remove_suffix(6);
+        const std::size_t dash = rest.rfind('-');
+        if (dash != std::string_view::npos && isRandomSuffix(rest.substr(dash + 1))) {
+            rest = rest.substr(0, dash);
+        }
+    } else if (rest.ends_with(".service")) {
+        rest.remove_suffix(8);
+        rest = rest.substr(0, rest.find('@'));
+    } else {
+        return;
+    }
+    if (rest.empty()) {
+        return;
+    }
+    ids.push_back(unescapedUnitName(rest));
+    if (const std::size_t launcher = rest.find('-');
+        launcher != std::string_view::npos && launcher + 1 < rest.size()) {
+        ids.push_back(unescapedUnitName(rest.substr(launcher + 1)));
+    }
 }
 
 struct DirectoryCloser {
@@ -74,6 +134,51 @@ std::optional<std::string> ProcessTable::executablePath(int pid) const {
 
 std::optional<std::string> ProcessTable::workingDirectory(int pid) const {
     return link(pid, "cwd");
+}
+
+} // namespace orvane::platform
+
+namespace orvane::platform {
+
+std::vector<std::string> ProcessTable::applicationIDs(int pid) const {
+    const std::string folder = procRoot_ + "/" + std::to_string(pid);
+    const auto info = readBoundedRegularFile(folder + "/root/.flatpak-info", recordBytes);
+    const auto cgroup = readBoundedRegularFile(folder + "/cgroup", recordBytes);
+    return applicationIDsOf(info.value_or(""), cgroup.value_or(""));
+}
+
+std::vector<std::string> ProcessTable::applicationIDsOf(std::string_view flatpakInfo,
+                                                        std::string_view cgroup) {
+    std::vector<std::string> ids;
+    bool inApplication = false;
+    for (const std::string_view line : linesOf(flatpakInfo)) {
+        if (line.starts_with('[')) {
+            inApplication = line == "[Application]";
+        } else if (inApplication && line.starts_with("name=") && line.size() > 5) {
+            ids.emplace_back(line.substr(5));
+        }
+    }
+    // "<hierarchy>:<controllers>:<path>" a line; the unit is one of the path's components.
+    for (const std::string_view line : linesOf(cgroup)) {
+        const std::size_t first = line.find(':');
+        const std::size_t second =
+            first == std::string_view::npos ? first : line.find(':', first + 1);
+        if (second == std::string_view::npos) {
+            continue;
+        }
+        std::string_view path = line.substr(second + 1);
+        while (!path.empty()) {
+            const std::size_t slash = std::min(path.find('/'), path.size());
+            const std::string_view component = path.substr(0, slash);
+            if (component.starts_with("app-")) {
+                addUnitIDs(component, ids);
+            }
+            path.remove_prefix(std::min(slash + 1, path.size()));
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
 }
 
 } // namespace orvane::platform

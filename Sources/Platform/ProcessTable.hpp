@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane::platform {
@@ -22,6 +23,17 @@ public:
     std::optional<std::string> executablePath(int pid) const;
     // The working folder, with the same handling as executablePath.
     std::optional<std::string> workingDirectory(int pid) const;
+
+    // The desktop-application ids a process runs as, from what the system records of it:
+    // the flatpak application its root belongs to and the application scope or service
+    // systemd started it in. Empty when there are none or they cannot be read.
+    std::vector<std::string> applicationIDs(int pid) const;
+    // The same from the texts: a "/.flatpak-info" key file (its "[Application]" name) and a
+    // "/proc/<pid>/cgroup" text, whose "app-[<launcher>-]<id>[-<random>].scope" or
+    // "app-[<launcher>-]<id>[@<instance>].service" unit gives the id both with and without
+    // what may be the launcher's name in front ("\x2d" in the unit name is a "-" of the id).
+    static std::vector<std::string> applicationIDsOf(std::string_view flatpakInfo,
+                                                     std::string_view cgroup);
 
 private:
     std::optional<std::string> link(int pid, const char* name) const;

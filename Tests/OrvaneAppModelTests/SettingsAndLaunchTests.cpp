@@ -117,7 +117,7 @@ TEST(SettingsChanged, TurningThrottlingOffEndsThrottlesOnly) {
     std::filesystem::create_directories(program.parent_path());
     std::filesystem::copy_file("/bin/sleep", program);
     Sleeper throttled(program), backgrounded(program);
-    const ProtectionContext context{::getuid(), ::getpid(), std::nullopt, {}, {}};
+    const ProtectionContext context{::getuid(), ::getpid(), std::nullopt, {}, {}, std::nullopt};
     auto grant = [](PolicyKind kind, const ProcessSample& sample) {
         return UserAuthorization(ProcessPolicyEngine::scope(kind, sample.identity), false,
                                  Date::now());

@@ -129,7 +129,7 @@ const Case cases[] = {
 };
 
 TEST(ProtectedProcessPolicyTest, AppliesTheRulesInOrderWithTheirTexts) {
-    const ProtectionContext context{501, 100, 500, {400}, {}};
+    const ProtectionContext context{501, 100, 500, {400}, {}, std::nullopt};
     for (const auto& c : cases) {
         ProcessSample sample;
         sample.identity = {c.pid, 1};
@@ -142,6 +142,56 @@ TEST(ProtectedProcessPolicyTest, AppliesTheRulesInOrderWithTheirTexts) {
             ProtectedProcessPolicy::evaluate(sample, context, c.forThrottling, c.allowSystem);
         EXPECT_EQ(decision.reason(), c.expected) << c.title;
     }
+}
+
+// The infrastructure of a Linux desktop is protected by name, by family and by folder, and
+// running as root the system's own processes are still not the user's.
+TEST(ProtectedProcessPolicyTest, LinuxInfrastructureAndTheSystemUserAreProtected) {
+    ProtectionContext context{0, 100, std::nullopt, {}, {}, 0};
+    const auto reasonFor = [&](std::uint32_t uid, const char* name, const char* path) {
+        ProcessSample sample;
+        sample.identity = {4242, 1};
+        sample.parentPID = 7;
+        sample.uid = uid;
+        sample.name = name;
+        sample.executablePath = path;
+        return ProtectedProcessPolicy::evaluate(sample, context, true, true).reason();
+    };
+    const auto listed = [](const char* name) {
+        return std::string(name) +
+               " is on the protected list (system, security or audio infrastructure).";
+    };
+    context.currentUID = 1000;
+    context.systemUID = 0;
+    for (const char* name :
+         {"systemd", "systemd-journald", "dbus-daemon", "Xorg", "Xwayland", "gnome-shell",
+          "kwin_wayland", "kwin_x11", "plasmashell", "pipewire", "pipewire-pulse", "wireplumber",
+          "pulseaudio", "sshd", "NetworkManager", "polkitd", "xdg-desktop-portal-gnome"}) {
+        EXPECT_EQ(reasonFor(1000, name, "/opt/x/prog"), listed(name)) << name;
+    }
+    EXPECT_EQ(reasonFor(1000, "helper", "/usr/lib/systemd/systemd-helper"), std::nullopt)
+        << "system binaries allowed";
+    ProcessSample sample;
+    sample.identity = {4242, 1};
+    sample.uid = 1000;
+    sample.name = "helper";
+    sample.executablePath = "/usr/lib/systemd/systemd-helper";
+    EXPECT_EQ(ProtectedProcessPolicy::evaluate(sample, context, false, false).reason(),
+              "System binary under /usr/lib/systemd/.");
+    EXPECT_EQ(reasonFor(1000, "editor", "/opt/e"), std::nullopt);
+    EXPECT_EQ(reasonFor(1000, "kwrite", "/opt/e"), std::nullopt) << "not a kwin";
+
+    // Another user, and as root the system's own processes.
+    EXPECT_EQ(reasonFor(0, "editor", "/opt/e"),
+              "Owned by another user (uid 0); Kestrin only manages your own processes and never "
+              "elevates.");
+    context.currentUID = 0;
+    EXPECT_EQ(reasonFor(0, "editor", "/opt/e"),
+              "Owned by the system (uid 0); Kestrin never applies policies to the system's own "
+              "processes.");
+    context.systemUID = std::nullopt;
+    EXPECT_EQ(reasonFor(0, "editor", "/opt/e"), std::nullopt);
+    EXPECT_EQ(ProtectionContext::current().systemUID, 0u);
 }
 
 TEST(ProtectedProcessPolicyTest, KeepsTheFixedListsWhole) {

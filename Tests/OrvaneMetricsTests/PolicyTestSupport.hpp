@@ -85,7 +85,7 @@ protected:
             watchdog);
     }
     static ProtectionContext context() {
-        return ProtectionContext{::getuid(), ::getpid(), std::nullopt, {}, {}};
+        return ProtectionContext{::getuid(), ::getpid(), std::nullopt, {}, {}, std::nullopt};
     }
     static UserAuthorization confirm(PolicyKind kind, const ProcessIdentity& identity,
                                      double age = 0) {

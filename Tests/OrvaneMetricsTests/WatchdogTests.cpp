@@ -97,8 +97,9 @@ TEST_F(WatchdogTest, AKilledOwnerLeavesNoProcessStopped) {
         ProcessPolicyEngine engine(
             AppPaths(folder.path()), std::make_shared<AuditLog>(database), configuration(),
             [] { return std::nullopt; }, watchdogExecutable());
-        engine.startThrottle(sample, 0.1, confirm(PolicyKind::throttle, sample.identity),
-                             ProtectionContext{::getuid(), ::getpid(), std::nullopt, {}, {}});
+        engine.startThrottle(
+            sample, 0.1, confirm(PolicyKind::throttle, sample.identity),
+            ProtectionContext{::getuid(), ::getpid(), std::nullopt, {}, {}, std::nullopt});
         ::pause();
         ::_exit(0);
     }

@@ -76,5 +76,27 @@ TEST(ProcessTable, ADeletedExecutableAndFolderReadAsThePathsTheyHad) {
     EXPECT_EQ(table.workingDirectory(child.pid()), (base / "gone").string());
 }
 
+// The application ids of a process from its flatpak record and its systemd unit.
+TEST(ProcessTable, ApplicationIDsFromTheFlatpakRecordAndTheSystemdUnit) {
+    using Strings = std::vector<std::string>;
+    const std::string user = "0::/user.slice/user-1000.slice/user@1000.service/app.slice/";
+    EXPECT_EQ(ProcessTable::applicationIDsOf(
+                  "[Application]\nname=org.mozilla.firefox\nruntime=x\n[Instance]\nname=no\n", ""),
+              Strings{"org.mozilla.firefox"});
+    EXPECT_EQ(ProcessTable::applicationIDsOf("", user + "app-org.gnome.Nautilus-3542.scope\n"),
+              Strings{"org.gnome.Nautilus"});
+    EXPECT_EQ(
+        ProcessTable::applicationIDsOf(
+            "", user + "app-gnome-org.gnome.Evolution\\x2dalarm\\x2dnotify-2202.scope\n"),
+        (Strings{"gnome-org.gnome.Evolution-alarm-notify", "org.gnome.Evolution-alarm-notify"}));
+    EXPECT_EQ(ProcessTable::applicationIDsOf("", user + "app-org.kde.konsole@0a1b.service\n"),
+              Strings{"org.kde.konsole"});
+    EXPECT_EQ(ProcessTable::applicationIDsOf(
+                  "", "12:pids:/user.slice\n1:name=systemd:/user.slice/app-kate-77.scope\n"),
+              Strings{"kate"});
+    EXPECT_TRUE(ProcessTable::applicationIDsOf("", user + "session.slice/dbus.service\n").empty());
+    EXPECT_TRUE(ProcessTable::applicationIDsOf("no group\nname=x\n", "garbage").empty());
+}
+
 } // namespace
 } // namespace orvane::platform

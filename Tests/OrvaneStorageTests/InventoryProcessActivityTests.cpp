@@ -148,5 +148,43 @@ TEST(ProcessActivity, NamesSortIgnoringCaseAndKeepTableOrderForEqualNames) {
     }
 }
 
+// A running desktop application is known by the program its entry starts, by its flatpak
+// record and by the application scope systemd started it in, on a process table of files.
+TEST(ProcessActivity, RunningDesktopApplicationsByProgramSandboxAndScope) {
+    const testing::TemporaryFolder proc;
+    const fs::path table = proc.path();
+    fs::create_directories(table / "100");
+    fs::create_symlink("/opt/fixture/bin/tool", table / "100/exe");
+    fs::create_directories(table / "200/root");
+    fs::create_symlink("/app/bin/browser", table / "200/exe");
+    testing::writeText(table / "200/root/.flatpak-info",
+                       "[Application]\nname=org.example.Browser\n");
+    fs::create_directories(table / "300");
+    fs::create_symlink("/usr/bin/editor", table / "300/exe");
+    testing::writeText(table / "300/cgroup",
+                       "0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+                       "app-org.example.Editor-3000.scope\n");
+    fs::create_directories(table / "400");
+    fs::create_symlink("/usr/bin/other", table / "400/exe");
+
+    InstalledApp tool;
+    tool.bundleID = "org.example.Tool";
+    tool.path = "/usr/share/applications/org.example.Tool.desktop";
+    tool.components = {BundleComponent{"helper", std::nullopt, "tool", "/opt/fixture/bin/tool"}};
+    InstalledApp flat;
+    flat.bundleID = "org.example.Flat";
+    flat.path = "/var/lib/flatpak/exports/share/applications/org.example.Flat.desktop";
+    flat.components = {
+        BundleComponent{"helper", std::nullopt, "flatpak", "/usr/bin/other"},
+        BundleComponent{"helper", "org.example.Flat", "org.example.Flat", flat.path}};
+    const auto programs = SystemProcessActivity::programIDs({tool, flat});
+    EXPECT_EQ(programs.size(), 1u) << "a sandboxed entry's launcher names no application";
+
+    const SystemProcessActivity activity(programs, platform::ProcessTable(table.string()));
+    EXPECT_EQ(
+        activity.runningBundleIDs(),
+        (std::set<std::string>{"org.example.browser", "org.example.editor", "org.example.tool"}));
+}
+
 } // namespace
 } // namespace orvane

@@ -239,6 +239,23 @@ TEST_F(SysHelperProgram, QuarantineReportsEachPathInOrderAndSucceedsWithRefusals
     EXPECT_TRUE(std::filesystem::exists(root / "opt/vendor/app"));
 }
 
+// A service's state below its package's folder stays, though no list names the file.
+TEST_F(SysHelperProgram, AServicesStateBelowItsPackagesFolderIsRefused) {
+    put("/var/lib/mysvc/data.db");
+    put("/var/lib/leftover/data.db");
+    writeFile(root / "var/lib/dpkg/info/mysvc.list", "/.\n/var/lib/mysvc\n");
+    const Outcome outcome =
+        run({"quarantine", stamp, "/var/lib/mysvc/data.db", "/var/lib/leftover/data.db"});
+    EXPECT_EQ(outcome, (Outcome{0,
+                                "[{\"path\":\"/var/lib/mysvc/data.db\",\"refused\":\"it belongs "
+                                "to the installed package mysvc: remove that package with the "
+                                "package manager instead\"},{\"movedTo\":\"" +
+                                    quarantined("/var/lib/leftover/data.db") +
+                                    "\",\"path\":\"/var/lib/leftover/data.db\"}]\n",
+                                ""}));
+    EXPECT_TRUE(std::filesystem::exists(root / "var/lib/mysvc/data.db"));
+}
+
 TEST_F(SysHelperProgram, AServiceIsStoppedBeforeItsUnitFileIsMovedAndARefusedOneIsLeftRunning) {
     installServiceManager();
     put("/etc/systemd/system/vendor-agent.service");

@@ -235,6 +235,8 @@ TEST_F(PackageOwnedRemoval, RefusesWhatAPackageListsAndWhatTheManagersKeep) {
         {"/opt/vendor/app/bin/app", Refusal::ownedByPackage("vendor-app")},
         {"/usr/share/applications/tool.desktop", Refusal::ownedByPackage("tool")},
         {"/etc/systemd/system/shipped.service", Refusal::ownedByPackage("tool")},
+        // Below a package's own folder under /var/lib: the service's state, listed or not.
+        {"/var/lib/postgresql/15/main/base", Refusal::ownedByPackage("postgresql-15")},
         // Beside what is listed, and what no list names.
         {"/var/lib/postgresql-old", std::nullopt},
         {"/opt/vendor/notes.txt", std::nullopt},

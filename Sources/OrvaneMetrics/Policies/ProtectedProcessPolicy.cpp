@@ -16,10 +16,102 @@ const std::array<std::string_view, 25> ProtectedProcessPolicy::securityKeywords{
     "wireguard",     "tailscale",    "zscaler",      "globalprotect", "cisco secure",
 };
 
-const std::array<std::string_view, 8> ProtectedProcessPolicy::systemFolders{
-    "/System/", "/usr/libexec/", "/usr/sbin/",      "/sbin/",
-    "/bin/",    "/usr/bin/",     "/Library/Apple/", "/Library/Developer/PrivateFrameworks/",
+const std::array<std::string_view, 14> ProtectedProcessPolicy::systemFolders{
+    "/System/",
+    "/usr/libexec/",
+    "/usr/sbin/",
+    "/sbin/",
+    "/bin/",
+    "/usr/bin/",
+    "/Library/Apple/",
+    "/Library/Developer/PrivateFrameworks/",
+    "/usr/lib/systemd/",
+    "/lib/systemd/",
+    "/usr/lib/xorg/",
+    "/usr/lib/polkit-1/",
+    "/usr/lib/dbus-1.0/",
+    "/usr/lib/openssh/",
 };
+
+const std::array<std::string_view, 6> ProtectedProcessPolicy::linuxProtectedPrefixes{
+    "systemd", "kwin", "pipewire", "xdg-desktop-portal", "gnome-session", "kwalletd",
+};
+
+const std::set<std::string, std::less<>>& ProtectedProcessPolicy::linuxProtectedNames() {
+    static const std::set<std::string, std::less<>> names{
+        // init, the kernel's own thread parent, the device and journal services
+        "init",
+        "kthreadd",
+        "udevd",
+        "rsyslogd",
+        "cron",
+        "crond",
+        "auditd",
+        // the display server, compositors and shells, the display managers
+        "Xorg",
+        "Xwayland",
+        "gnome-shell",
+        "mutter",
+        "plasmashell",
+        "weston",
+        "sway",
+        "lightdm",
+        "gnome-session-binary",
+        "gsd-power",
+        "gsd-media-keys",
+        // the sound servers
+        "wireplumber",
+        "pulseaudio",
+        "jackd",
+        // the message bus and the session's services
+        "dbus-daemon",
+        "dbus-broker",
+        "dbus-broker-launch",
+        "at-spi-bus-launcher",
+        "at-spi2-registryd",
+        "ibus-daemon",
+        // network, name and time services
+        "NetworkManager",
+        "wpa_supplicant",
+        "iwd",
+        "dhclient",
+        "avahi-daemon",
+        "chronyd",
+        "ModemManager",
+        "bluetoothd",
+        // privileges, secrets and keys
+        "polkitd",
+        "polkit-gnome-authentication-agent-1",
+        "polkit-kde-authentication-agent-1",
+        "gnome-keyring-daemon",
+        "gpg-agent",
+        "ssh-agent",
+        "sshd",
+        "sudo",
+        "su",
+        "login",
+        "pkexec",
+        // storage, power and hardware
+        "udisksd",
+        "upowerd",
+        "thermald",
+        "power-profiles-daemon",
+        "accounts-daemon",
+        // the indexers standing in for the other platform's search services
+        "tracker-miner-fs-3",
+        "localsearch-3",
+        "baloo_file",
+        // debuggers
+        "gdb",
+        "gdbserver",
+        "lldb-server",
+        // the product's own programs here
+        "kestrin-app",
+        "kestrin-charged",
+        "kestrin-syshelper",
+    };
+    return names;
+}
 
 const std::set<std::string, std::less<>>& ProtectedProcessPolicy::protectedNames() {
     static const std::set<std::string, std::less<>> names{
@@ -107,7 +199,18 @@ ProtectionDecision ProtectedProcessPolicy::evaluate(const ProcessSample& process
                         "and never elevates.",
                         process.uid));
     }
-    if (protectedNames().contains(process.name) ||
+    // Running as root, the system's own processes are still someone else's.
+    if (context.systemUID && process.uid == *context.systemUID) {
+        return ProtectionDecision::protectedFor(
+            fmt::format("Owned by the system (uid {}); Kestrin never applies policies to the "
+                        "system's own processes.",
+                        process.uid));
+    }
+    const bool linuxName =
+        linuxProtectedNames().contains(process.name) ||
+        std::any_of(linuxProtectedPrefixes.begin(), linuxProtectedPrefixes.end(),
+                    [&](std::string_view prefix) { return process.name.starts_with(prefix); });
+    if (protectedNames().contains(process.name) || linuxName ||
         context.extraProtectedNames.contains(process.name)) {
         return ProtectionDecision::protectedFor(
             fmt::format("{} is on the protected list (system, security or audio infrastructure).",

@@ -16,12 +16,20 @@ class ProtectedProcessPolicy {
 public:
     ProtectedProcessPolicy() = delete;
 
-    // Names compared exactly with the process name.
+    // Names compared exactly with the process name: the other platform's system, security
+    // and audio infrastructure and the product's own programs.
     static const std::set<std::string, std::less<>>& protectedNames();
+    // The same infrastructure here (init and its services, the display server and
+    // compositors, the session and portal services, the sound servers, the message bus,
+    // the network, secret and privilege services), compared exactly, and the beginnings of
+    // the names of whole families of them ("kwin" for kwin_x11 and kwin_wayland).
+    static const std::set<std::string, std::less<>>& linuxProtectedNames();
+    static const std::array<std::string_view, 6> linuxProtectedPrefixes;
     // Lower case, tried in order; the first found in the search text is named.
     static const std::array<std::string_view, 25> securityKeywords;
-    // Tried in order as prefixes of the executable path.
-    static const std::array<std::string_view, 8> systemFolders;
+    // Tried in order as prefixes of the executable path: the other platform's folders, then
+    // the folders of this system's own services.
+    static const std::array<std::string_view, 14> systemFolders;
 
     static ProtectionDecision evaluate(const ProcessSample& process,
                                        const ProtectionContext& context, bool forThrottling,

@@ -7,11 +7,9 @@
 namespace orvane {
 
 ProtectionContext ProtectionContext::current() {
-    return ProtectionContext{::getuid(),
-                             ::getpid(),
-                             frontmostApplicationPID(),
-                             AudioActivity::shared().activePIDs(),
-                             {}};
+    return ProtectionContext{
+        ::getuid(), ::getpid(), frontmostApplicationPID(), AudioActivity::shared().activePIDs(),
+        {},         0};
 }
 
 std::optional<std::int32_t> ProtectionContext::frontmostApplicationPID() {

@@ -15,10 +15,14 @@ struct ProtectionContext {
     std::optional<std::int32_t> frontmostPID;
     std::set<std::int32_t> audioPIDs;
     std::set<std::string> extraProtectedNames;
+    // The user id of the system's own processes (root), which are never touched, also when
+    // this process runs as that user; absent protects no user id beyond the rules' own.
+    std::optional<std::uint32_t> systemUID;
 
     friend bool operator==(const ProtectionContext&, const ProtectionContext&) = default;
 
-    // This process's ids, the frontmost application and the processes playing audio now.
+    // This process's ids, the frontmost application, the processes playing audio now, and
+    // root as the system's user.
     static ProtectionContext current();
     // The application the user works in. Linux has no desktop-independent answer, and
     // without a desktop session there is none: absent.

@@ -5,6 +5,7 @@
 #include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <unistd.h>
 
 namespace orvane {
@@ -60,10 +61,48 @@ std::vector<std::string> SystemProcessActivity::runningWorkingDirectories() cons
     return {folders.begin(), folders.end()};
 }
 
+SystemProcessActivity::ProgramIDs
+SystemProcessActivity::programIDs(const std::vector<InstalledApp>& apps) {
+    ProgramIDs programs;
+    for (const InstalledApp& app : apps) {
+        if (!app.path.ends_with(".desktop")) {
+            continue;
+        }
+        // The entry's sandbox id is recorded as a component at the entry's own path.
+        const bool sandboxed = std::any_of(
+            app.components.begin(), app.components.end(),
+            [&](const BundleComponent& component) { return component.path == app.path; });
+        if (sandboxed) {
+            continue;
+        }
+        for (const BundleComponent& component : app.components) {
+            if (!component.bundleID && component.path.starts_with('/')) {
+                // A running program shows its real path (/usr/bin/firefox is often a link).
+                const std::string id = InventoryText::lowercased(app.bundleID);
+                programs[component.path].insert(id);
+                std::error_code error;
+                const auto real = std::filesystem::canonical(component.path, error);
+                if (!error) {
+                    programs[real.string()].insert(id);
+                }
+            }
+        }
+    }
+    return programs;
+}
+
 std::set<std::string> SystemProcessActivity::runningBundleIDs() const {
     std::set<std::string> identifiers;
+    for (const int pid : table_.processIDs()) {
+        for (const std::string& id : table_.applicationIDs(pid)) {
+            identifiers.insert(InventoryText::lowercased(id));
+        }
+    }
     std::set<std::string> examined;
     for (const auto& path : runningExecutablePaths()) {
+        if (const auto found = programIDs_.find(path); found != programIDs_.end()) {
+            identifiers.insert(found->second.begin(), found->second.end());
+        }
         const auto bundle = appBundleOf(path);
         if (!bundle || !examined.insert(*bundle).second) {
             continue;

@@ -1,20 +1,42 @@
 #pragma once
 
+#include "OrvaneStorage/Inventory/InstalledApp.hpp"
 #include "OrvaneStorage/Inventory/ProcessActivityProvider.hpp"
 #include "OrvaneStorage/Inventory/RunningProcess.hpp"
 #include "Platform/ProcessTable.hpp"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace orvane {
 
 // Process activity over the live process table (/proc here). Every call reads the table
 // afresh and keeps nothing; processes that cannot be read are left out. Any thread may call.
+//
+// Running applications are the application bundles of the executables, and here the desktop
+// entries: by the program an entry starts (`programIDs`), by the flatpak application a
+// process belongs to, and by the "app-<id>" scope systemd started it in.
 class SystemProcessActivity final : public ProcessActivityProvider {
 public:
+    // Executable paths and the lower-case desktop-entry ids of the applications they are.
+    using ProgramIDs = std::map<std::string, std::set<std::string>>;
+
     SystemProcessActivity() = default;
+    explicit SystemProcessActivity(ProgramIDs programIDs,
+                                   platform::ProcessTable table = platform::ProcessTable())
+        : table_(std::move(table)), programIDs_(std::move(programIDs)) {}
     // Over another process root, for tests.
     explicit SystemProcessActivity(platform::ProcessTable table) : table_(std::move(table)) {}
 
+    // The programs the desktop entries among `apps` start, each with the ids of the entries
+    // that start it. Entries of flatpak or snap applications are left out: they all start
+    // the same launcher, and their processes are known by their sandbox.
+    static ProgramIDs programIDs(const std::vector<InstalledApp>& apps);
+
     std::set<std::string> runningProcessNames() const override;
+    // Lower-case identifiers of the running application bundles and desktop applications.
     std::set<std::string> runningBundleIDs() const override;
     std::vector<std::string> runningWorkingDirectories() const override;
     std::vector<std::string> runningExecutablePaths() const override;
@@ -30,6 +52,7 @@ private:
     std::optional<std::string> workingDirectory(int pid) const;
 
     platform::ProcessTable table_;
+    ProgramIDs programIDs_;
 };
 
 } // namespace orvane

@@ -139,6 +139,13 @@ struct DirectoryCloser {
 };
 using DirectoryStream = std::unique_ptr<DIR, DirectoryCloser>;
 
+// The areas whose packages keep a service's state in a folder of their own.
+const std::vector<std::string>& packageStateFolders() {
+    static const std::vector<std::string> places = {"/var/lib", "/etc/systemd/system",
+                                                    "/etc/systemd/user", "/etc/xdg/autostart"};
+    return places;
+}
+
 // The folders of launch jobs, where the product's services are named by their label.
 const std::vector<std::string>& jobFolders() {
     static const std::vector<std::string> places =
@@ -397,6 +404,16 @@ std::variant<Area, Refusal> validateRemovalWith(std::string_view path, std::stri
     }
     if (auto owner = packageOwning(path, packages())) {
         return Refusal::ownedByPackage(std::move(*owner));
+    }
+    // A service's own folder under /var/lib or /etc belongs to its package with everything
+    // the service keeps in it (its databases, its state), listed or not.
+    if (contains(packageStateFolders(), chosen->path)) {
+        for (auto folder = PathUtil::parent(path); folder && folder->size() > chosen->path.size();
+             folder = PathUtil::parent(*folder)) {
+            if (auto owner = packages().ownerOf(*folder)) {
+                return Refusal::ownedByPackage(std::move(*owner));
+            }
+        }
     }
     // From the top down, so that the first problem on the way is the one reported.
     std::size_t end = 0;
