@@ -1,11 +1,42 @@
 #include "OrvaneCLI/SystemHelperCommand.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneCore/Text/UTF8.hpp"
 
 #include <filesystem>
 #include <system_error>
 
 namespace orvane::cli {
+
+namespace {
+
+// $'…' with each byte that is not part of a UTF-8 character written \xHH: the command line
+// is printed inside JSON, which could not carry such a byte as it is.
+std::string ansiQuoted(std::string_view text) {
+    constexpr std::string_view hexDigits = "0123456789abcdef";
+    std::string quoted = "$'";
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t length = validSequenceLengthAt(text, at);
+        if (length == 0) {
+            const auto byte = static_cast<unsigned char>(text[at]);
+            quoted += "\\x";
+            quoted += hexDigits[byte >> 4];
+            quoted += hexDigits[byte & 0xF];
+            at += 1;
+            continue;
+        }
+        if (text[at] == '\\' || text[at] == '\'') {
+            quoted += '\\';
+        }
+        quoted.append(text.substr(at, length));
+        at += length;
+    }
+    quoted += "'";
+    return quoted;
+}
+
+} // namespace
 
 std::string sysHelperPath() {
     std::error_code error;
@@ -17,6 +48,9 @@ std::string sysHelperPath() {
 }
 
 std::string shellQuoted(std::string_view text) {
+    if (!isValidUTF8(text)) {
+        return ansiQuoted(text);
+    }
     std::string quoted = "'";
     for (const char character : text) {
         if (character == '\'') {

@@ -10,7 +10,9 @@ namespace orvane::cli {
 // executable's path resolved. The file itself is not looked at.
 std::string sysHelperPath();
 
-// `text` between single quotes, each single quote inside written as '\''.
+// `text` between single quotes, each single quote inside written as '\''. A text that is not
+// UTF-8 is written $'…' instead, its odd bytes as \xHH, so that the printed command still
+// names the same file.
 std::string shellQuoted(std::string_view text);
 
 } // namespace orvane::cli

@@ -354,11 +354,16 @@ TEST(ArchiveExtraction, ConflictsAreFoundDepthFirst) {
     Zrk::discard(prepared);
 }
 
-TEST(ArchiveExtraction, FreeSpaceMustHoldTheDataAndTheFloor) {
-    std::string why;
+// An ext4 volume of 200 MB, whose free space a test can overstep with a claim.
+std::unique_ptr<testing::TestVolume> smallVolume(std::string& why) {
     testing::TestVolume::Options options;
     options.imageBytes = 200L * 1024 * 1024;
-    auto volume = testing::TestVolume::make(testing::TestVolume::Kind::ext4, options, why);
+    return testing::TestVolume::make(testing::TestVolume::Kind::ext4, options, why);
+}
+
+TEST(ArchiveExtraction, FreeSpaceMustHoldTheDataAndTheFloor) {
+    std::string why;
+    const auto volume = smallVolume(why);
     if (!volume) {
         GTEST_SKIP() << why;
     }
@@ -389,6 +394,50 @@ TEST(ArchiveExtraction, FreeSpaceMustHoldTheDataAndTheFloor) {
     ::sync();
     ASSERT_EQ(Zrk::freeSpace(volume->mountPoint()), now);
     EXPECT_FALSE(preparationError(archive).starts_with("Not enough free space")) << error;
+}
+
+TEST(ArchiveExtraction, FreeSpaceCountsHolesAndLinkGroupsAsTheyWillBeAllocated) {
+    std::string why;
+    const auto volume = smallVolume(why);
+    if (!volume) {
+        GTEST_SKIP() << why;
+    }
+    const std::vector<CraftedEntry> listed = {{"R", EntryType::directory},
+                                              {"R/f", EntryType::regularFile, "data"},
+                                              {"R/g", EntryType::regularFile, "data"}};
+    const std::string archive = *volume / "R.zrk";
+    testing::writeCraftedArchive(archive, testing::craftedManifest("R", listed), listed);
+    ::sync();
+    const auto claiming = [&](const std::function<void(Zrk::Manifest&)>& claim) {
+        auto claimed = testing::craftedManifest("R", listed);
+        claim(claimed);
+        testing::writeCraftedArchive(archive, claimed, listed);
+        ::sync();
+        return preparationError(archive);
+    };
+    const auto free = Zrk::freeSpace(volume->mountPoint());
+    ASSERT_TRUE(free.has_value());
+    // Clear of the floor by a margin, so that the archives' own blocks cannot tip it.
+    const std::int64_t margin = 1024 * 1024;
+    const std::int64_t tooMuch = *free - Zrk::freeSpaceFloor + margin;
+    const auto refused = [](const std::string& error) {
+        return error.starts_with("Not enough free space: extracting needs ");
+    };
+
+    // A file with holes needs what it took when it was archived.
+    EXPECT_TRUE(refused(claiming([&](Zrk::Manifest& m) { m.entries[1].s = tooMuch; })));
+    EXPECT_FALSE(refused(claiming([&](Zrk::Manifest& m) {
+        m.entries[1].s = tooMuch;
+        m.entries[1].a = 4096;
+    })));
+    // Two names of one file need its size once.
+    const std::int64_t half = tooMuch / 2 + margin;
+    EXPECT_TRUE(
+        refused(claiming([&](Zrk::Manifest& m) { m.entries[1].s = m.entries[2].s = half; })));
+    EXPECT_FALSE(refused(claiming([&](Zrk::Manifest& m) {
+        m.entries[1].s = m.entries[2].s = half;
+        m.entries[1].h = m.entries[2].h = 1;
+    })));
 }
 
 } // namespace

@@ -223,6 +223,26 @@ TEST(CompressionDeclinesFile, MergesNewEntriesAndDropsFilesThatAreGone) {
     EXPECT_NE(text.find("\\/a\":{\"modified\":101,\"size\":11,\"why\""), std::string::npos) << text;
 }
 
+TEST(CompressionLogNames, PathsThatAreNotUTF8ComeBackByteForByte) {
+    TemporaryFolder folder;
+    CompressionLog log{folder / "compressed.json"};
+    const std::string bad = folder / "bad\xFF.log";
+    log.save({record(bad, 10, 5), record(folder / "good.log", 10, 5)});
+    log.append({record(folder / "latin\xE9.log", 3, 1)});
+    std::vector<std::string> paths;
+    for (const CompressionRecord& r : log.load()) {
+        paths.push_back(r.path);
+    }
+    EXPECT_EQ(paths,
+              (std::vector<std::string>{bad, folder / "good.log", folder / "latin\xE9.log"}));
+
+    const CompressionDeclines declines(folder / "compress-declined.json");
+    writeBytes(bad, "x");
+    declines.add({{bad, {1, 1, "w"}}});
+    declines.add({{folder / "latin\xE9.log", {1, 1, "w"}}}); // merging keeps the first
+    EXPECT_EQ(declines.load().count(bad), 1U);
+}
+
 TEST(CompressionDeclinesFile, ReadsABadFileAsEmptyAndKeepsItAside) {
     TemporaryFolder folder;
     const CompressionDeclines declines(folder / "compress-declined.json");

@@ -102,6 +102,13 @@ TEST(StorageHistorySnapshot, RootsColumnIsCompactJSONWithEscapedSlashes) {
     EXPECT_EQ(info.time, Date(100));
 }
 
+TEST(StorageHistorySnapshot, RootsThatAreNotUTF8ReadBackAsThemselves) {
+    WalkFixture f;
+    f.record(0, 10, {"/r/bad\xFF", "/r/good"});
+    EXPECT_EQ(f.history.snapshots(1).front().roots,
+              (std::vector<std::string>{"/r/bad\xFF", "/r/good"}));
+}
+
 TEST(StorageHistorySnapshot, DamagedColumnsReadAsDefaults) {
     HistoryFixture f;
     f.db().execute("INSERT INTO snapshots (t, kind, roots) VALUES (5, 'sideways', 'not json')");

@@ -120,7 +120,17 @@ public:
             }
             manifest.files += 1;
             manifest.bytes += status.st_size;
-            manifest.entries.push_back({rel, Manifest::Kind::file, status.st_size, m});
+            Manifest::Entry entry{rel, Manifest::Kind::file, status.st_size, m};
+            if (const std::int64_t allocated = std::int64_t{status.st_blocks} * 512;
+                allocated < status.st_size) {
+                entry.a = allocated;
+            }
+            if (status.st_nlink > 1) {
+                const auto [group, added] = linkGroups_.emplace(
+                    std::make_pair(status.st_dev, status.st_ino), linkGroups_.size() + 1);
+                entry.h = static_cast<std::int64_t>(group->second);
+            }
+            manifest.entries.push_back(std::move(entry));
         } else if (S_ISLNK(status.st_mode)) {
             manifest.entries.push_back({rel, Manifest::Kind::link, status.st_size, m});
         } else if (!S_ISDIR(status.st_mode)) {
@@ -180,6 +190,8 @@ private:
 
     std::string parent_;
     std::shared_ptr<CompressionStop> stop_;
+    // The link group of each file with more than one name, numbered from 1 as they are met.
+    std::map<std::pair<dev_t, ino_t>, std::size_t> linkGroups_;
 };
 
 std::string who(const std::vector<OpenFiles::Holder>& holders) {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <limits>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,20 @@ std::int64_t coveredBytes(const std::vector<Manifest::Entry>& covered) {
             throw ArchiveError::failed("The archive's table of contents cannot be read.");
         }
         bytes += entry.s;
+    }
+    return bytes;
+}
+
+// What the covered files will take on disk: a file with holes no more than it took when it
+// was archived, and the names of one link group one file.
+std::int64_t allocatedBytes(const std::vector<Manifest::Entry>& covered) {
+    std::int64_t bytes = 0;
+    std::set<std::int64_t> groups;
+    for (const auto& entry : covered) {
+        if (entry.t != Manifest::Kind::file || (entry.h && !groups.insert(*entry.h).second)) {
+            continue;
+        }
+        bytes += entry.a && *entry.a >= 0 && *entry.a < entry.s ? *entry.a : entry.s;
     }
     return bytes;
 }
@@ -200,10 +215,11 @@ Prepared prepareExtraction(const std::string& archive, const Selection& selectio
         throw ArchiveError::refused(
             "The folder the archive is in is read-only, so nothing can be extracted next to it.");
     }
+    const std::int64_t needed = allocatedBytes(covered);
     if (const auto free = freeSpace(prepared.destination);
-        free && *free < prepared.bytes + freeSpaceFloor) {
+        free && *free < needed + freeSpaceFloor) {
         throw ArchiveError::refused("Not enough free space: extracting needs " +
-                                    Format::bytes(prepared.bytes) + ", " + Format::bytes(*free) +
+                                    Format::bytes(needed) + ", " + Format::bytes(*free) +
                                     " is free.");
     }
     WorkingFolder working(prepared.destination);

@@ -69,7 +69,9 @@ std::vector<std::string> reducedSelection(const std::vector<std::string>& select
 // failure the working folder is removed again. Every object is created beneath the working
 // folder without following a link, and only when the table of contents lists it with the
 // same kind and size; a file's data is checked against its stored digest as it is written.
-// Throws `stopped` when `stop` was requested while data was being written.
+// Throws `stopped` when `stop` was requested while data was being written. Refused when the
+// volume has less free space than the covered files will take, a file with holes as it took
+// when archived and each link group once, plus 64 MiB.
 Prepared prepareExtraction(const std::string& archive, const Selection& selection = std::nullopt,
                            const std::shared_ptr<CompressionStop>& stop = nullptr,
                            const Progress& progress = nullptr);

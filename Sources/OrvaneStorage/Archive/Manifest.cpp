@@ -13,20 +13,27 @@ Manifest::Kind fromJSON(const JSONValue& value, std::type_identity<Manifest::Kin
 }
 
 JSONValue toJSON(const Manifest::Entry& entry) {
-    return JSONValue::object({
+    JSONValue::Object object{
         {"p", PathText::json(entry.p)},
         {"t", JSONValue::from(entry.t)},
         {"s", JSONValue::from(entry.s)},
         {"m", JSONValue::from(entry.m)},
-    });
+    };
+    // Only where they apply, so that the tables of contents of ordinary items stay as they were.
+    if (entry.a) {
+        object.emplace("a", JSONValue::from(*entry.a));
+    }
+    if (entry.h) {
+        object.emplace("h", JSONValue::from(*entry.h));
+    }
+    return object;
 }
 
 Manifest::Entry fromJSON(const JSONValue& value, std::type_identity<Manifest::Entry>) {
     return Manifest::Entry{
-        PathText::requiredMember(value, "p"),
-        value.requiredMember<Manifest::Kind>("t"),
-        value.requiredMember<std::int64_t>("s"),
-        value.requiredMember<double>("m"),
+        PathText::requiredMember(value, "p"),    value.requiredMember<Manifest::Kind>("t"),
+        value.requiredMember<std::int64_t>("s"), value.requiredMember<double>("m"),
+        value.optionalMember<std::int64_t>("a"), value.optionalMember<std::int64_t>("h"),
     };
 }
 

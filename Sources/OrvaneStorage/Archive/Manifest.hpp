@@ -28,6 +28,12 @@ struct Manifest {
         std::int64_t s = 0;
         // Modification time: seconds since 1970 plus nanoseconds / 10^9.
         double m = 0;
+        // Of a file with holes: the bytes it took on disk, less than `s`; extracting takes
+        // no more. Left out for every other entry.
+        std::optional<std::int64_t> a = std::nullopt;
+        // Of a file with more than one name: its link group, the same number for every name
+        // of the file. Extracting makes each group one file again.
+        std::optional<std::int64_t> h = std::nullopt;
 
         friend bool operator==(const Entry&, const Entry&) = default;
     };
@@ -68,7 +74,8 @@ JSONValue toJSON(Manifest::Kind kind);
 Manifest::Kind fromJSON(const JSONValue& value, std::type_identity<Manifest::Kind>);
 JSONValue toJSON(const Manifest::Entry& entry);
 Manifest::Entry fromJSON(const JSONValue& value, std::type_identity<Manifest::Entry>);
-// Every member is required; other members are ignored. `created` is read from ISO 8601 text
+// Every member is required but an entry's `a` and `h`, which are written only where they
+// apply; other members are ignored. `created` is read from ISO 8601 text
 // only, the form it is written in. Paths and the root keep their bytes (PathText), so a name
 // that is not UTF-8 comes back as the same name.
 JSONValue toJSON(const Manifest& manifest);

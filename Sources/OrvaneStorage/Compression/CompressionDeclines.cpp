@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Compression/CompressionDeclines.hpp"
 
+#include "OrvaneCore/JSON/PathText.hpp"
 #include "OrvaneStorage/Compression/Internal/LogFile.hpp"
 
 #include <optional>
@@ -11,12 +12,29 @@ namespace {
 
 using DeclineMap = std::map<std::string, CompressionDecline>;
 
+// The paths are the object's keys, kept byte for byte as PathText writes them.
 std::optional<DeclineMap> decoded(const std::string& text) {
     try {
-        return JSONValue::parse(text).decode<DeclineMap>();
+        DeclineMap declines;
+        for (auto& [key, decline] : JSONValue::parse(text).decode<DeclineMap>()) {
+            auto path = PathText::decoded(key);
+            if (!path) {
+                return std::nullopt;
+            }
+            declines.insert_or_assign(std::move(*path), std::move(decline));
+        }
+        return declines;
     } catch (const JSONError&) {
         return std::nullopt;
     }
+}
+
+JSONValue encoded(const DeclineMap& declines) {
+    JSONValue::Object object;
+    for (const auto& [path, decline] : declines) {
+        object.emplace(PathText::encoded(path), JSONValue::from(decline));
+    }
+    return object;
 }
 
 } // namespace
@@ -44,7 +62,7 @@ void CompressionDeclines::add(const DeclineMap& declines) const {
     for (const auto& [path, decline] : declines) {
         merged.insert_or_assign(path, decline);
     }
-    LogFile::replace(url_, LogFile::encoded(JSONValue::from(merged), false));
+    LogFile::replace(url_, LogFile::encoded(encoded(merged), false));
 }
 
 } // namespace orvane

@@ -1,5 +1,7 @@
 #include "OrvaneStorage/Compression/CompressionRecord.hpp"
 
+#include "OrvaneCore/JSON/PathText.hpp"
+
 namespace orvane {
 
 JSONValue toJSON(const CompressionRecord& record) {
@@ -7,7 +9,7 @@ JSONValue toJSON(const CompressionRecord& record) {
         {"after", JSONValue::from(record.after)},
         {"at", JSONValue(record.at.iso8601())},
         {"before", JSONValue::from(record.before)},
-        {"path", JSONValue(record.path)},
+        {"path", PathText::json(record.path)},
     });
 }
 
@@ -20,7 +22,7 @@ CompressionRecord fromJSON(const JSONValue& json, std::type_identity<Compression
         throw JSONDecodingError("The member \"at\" is not a date in the log's form.");
     }
     return CompressionRecord{
-        .path = json.requiredMember<std::string>("path"),
+        .path = PathText::requiredMember(json, "path"),
         .before = json.requiredMember<std::int64_t>("before"),
         .after = json.requiredMember<std::int64_t>("after"),
         .at = *date,

@@ -3,6 +3,7 @@
 #include "OrvaneStorage/Archive/Internal/BeneathOpen.hpp"
 #include "OrvaneStorage/Archive/ZrkArchive.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -50,6 +51,32 @@ void restoreAttributes(int fd, const std::vector<std::uint8_t>& list) {
     }
 }
 
+std::uint64_t dataSize(const ArchiveHeader& header) {
+    const FieldValue* value = header.field(FieldKeys::DAT);
+    const auto* blob = value != nullptr ? std::get_if<FieldBlob>(value) : nullptr;
+    return blob != nullptr ? blob->size : 0;
+}
+
+// Up to `out.size()` bytes from `offset`; fewer only at the end of the file. Negative on error.
+ssize_t readAt(int fd, std::span<std::uint8_t> out, std::uint64_t offset) {
+    std::size_t filled = 0;
+    while (filled < out.size()) {
+        const ssize_t count = ::pread(fd, out.data() + filled, out.size() - filled,
+                                      static_cast<off_t>(offset + filled));
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            return -1;
+        }
+        if (count == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(count);
+    }
+    return static_cast<ssize_t>(filled);
+}
+
 timespec modifiedTime(const std::optional<std::pair<std::int64_t, std::uint32_t>>& modified) {
     if (!modified || modified->second >= 1'000'000'000U) {
         return timespec{0, UTIME_OMIT};
@@ -84,12 +111,25 @@ void StagingWriter::writeHeader(const ArchiveHeader& header) {
     }
     const std::string leaf = leafOf(entry.path);
     switch (static_cast<EntryType>(entry.type)) {
-    case EntryType::regularFile:
-        entry.file = openBeneath(staging_, entry.path, O_WRONLY | O_CREAT | O_EXCL, 0600);
-        if (!entry.file) {
-            fail("cannot create", entry.path);
+    case EntryType::regularFile: {
+        entry.size = dataSize(header);
+        const auto group = uint(header, "HLC");
+        const auto first = group ? linkGroups_.find(*group) : linkGroups_.end();
+        if (first != linkGroups_.end() && first->second.second == entry.size) {
+            LinkSource source{first->second.first,
+                              openBeneath(staging_, first->second.first, O_RDONLY), 0};
+            if (!source.file) {
+                fail("cannot open", source.path);
+            }
+            entry.linkTo = std::move(source);
+        } else {
+            if (group && first == linkGroups_.end()) {
+                linkGroups_.emplace(*group, std::make_pair(entry.path, entry.size));
+            }
+            createFile(entry);
         }
         break;
+    }
     case EntryType::directory:
         if (::mkdirat(openParent(entry.path).get(), leaf.c_str(), 0700) != 0) {
             fail("cannot create", entry.path);
@@ -123,19 +163,74 @@ void StagingWriter::writeBlob(FieldKey key, std::span<const std::uint8_t> bytes)
         current_->attributes.insert(current_->attributes.end(), bytes.begin(), bytes.end());
         return;
     }
-    if (key != FieldKeys::DAT || !current_->file) {
+    if (key != FieldKeys::DAT || static_cast<EntryType>(current_->type) != EntryType::regularFile) {
         return;
     }
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(current_->file.get(), bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail("cannot write", current_->path);
+    if (current_->linkTo) {
+        if (matchesLinkSource(*current_->linkTo, bytes)) {
+            return;
         }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
+        writeWithoutLink(*current_);
     }
+    if (!current_->data->append(bytes)) {
+        fail("cannot write", current_->path);
+    }
+}
+
+void StagingWriter::createFile(Entry& entry) const {
+    entry.file = openBeneath(staging_, entry.path, O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (!entry.file) {
+        fail("cannot create", entry.path);
+    }
+    entry.data.emplace(entry.file.get());
+}
+
+bool StagingWriter::matchesLinkSource(LinkSource& source,
+                                      std::span<const std::uint8_t> bytes) const {
+    std::vector<std::uint8_t> there(bytes.size());
+    const ssize_t got = readAt(source.file.get(), there, source.matched);
+    if (got < 0) {
+        fail("cannot read", source.path);
+    }
+    if (static_cast<std::size_t>(got) != bytes.size() ||
+        !std::equal(bytes.begin(), bytes.end(), there.begin())) {
+        return false;
+    }
+    source.matched += bytes.size();
+    return true;
+}
+
+// A later name whose data turns out to differ from its group's file becomes a file of its
+// own, beginning with the part that did match.
+void StagingWriter::writeWithoutLink(Entry& entry) const {
+    LinkSource source = std::move(*entry.linkTo);
+    entry.linkTo.reset();
+    createFile(entry);
+    std::vector<std::uint8_t> piece(std::min<std::uint64_t>(source.matched, 1024 * 1024));
+    for (std::uint64_t copied = 0; copied < source.matched;) {
+        const auto wanted = std::span(piece).first(static_cast<std::size_t>(
+            std::min<std::uint64_t>(piece.size(), source.matched - copied)));
+        if (readAt(source.file.get(), wanted, copied) != static_cast<ssize_t>(wanted.size())) {
+            fail("cannot read", source.path);
+        }
+        if (!entry.data->append(wanted)) {
+            fail("cannot write", entry.path);
+        }
+        copied += wanted.size();
+    }
+}
+
+// Makes a later name of a link group another name of the group's file; false when its data
+// was not all the file's, or the link cannot be made (too many links, say).
+bool StagingWriter::linked(const Entry& entry) const {
+    const LinkSource& source = *entry.linkTo;
+    struct stat status {};
+    if (source.matched != entry.size || ::fstat(source.file.get(), &status) != 0 ||
+        static_cast<std::uint64_t>(status.st_size) != entry.size) {
+        return false;
+    }
+    return ::linkat(openParent(source.path).get(), leafOf(source.path).c_str(),
+                    openParent(entry.path).get(), leafOf(entry.path).c_str(), 0) == 0;
 }
 
 void StagingWriter::finishEntry() {
@@ -148,6 +243,15 @@ void StagingWriter::finishEntry() {
     const std::string leaf = leafOf(entry.path);
     switch (static_cast<EntryType>(entry.type)) {
     case EntryType::regularFile:
+        if (entry.linkTo) {
+            if (linked(entry)) {
+                break; // the group's file has its mode, times and attributes already
+            }
+            writeWithoutLink(entry);
+        }
+        if (!entry.data->finish()) {
+            fail("cannot write", entry.path);
+        }
         ::fchmod(entry.file.get(), entry.mode);
         restoreAttributes(entry.file.get(), entry.attributes);
         if (::fsync(entry.file.get()) != 0) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "OrvaneStorage/Archive/ArchiveStreamProtocol.hpp"
+#include "OrvaneStorage/Archive/Internal/SparseFileWriter.hpp"
 #include "Platform/FileDescriptor.hpp"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -16,9 +18,10 @@ namespace orvane::ZrkArchive {
 // Every object is created exclusively and reached without following a link or leaving the
 // folder, so no entry can write through a link or over another, whatever the order of the
 // entries. Modes keep only their permission bits; file flags are never applied; of the
-// extended attributes only the "user." ones are restored. Files are synced as they are
-// completed and folders when the writer closes, so the extracted data is on disk before
-// anything relies on it.
+// extended attributes only the "user." ones are restored. Whole blocks of zeros become holes,
+// and the later names of a link group ("HLC") become links to its first file when their data
+// is that file's. Files are synced as they are completed and folders when the writer closes,
+// so the extracted data is on disk before anything relies on it.
 class StagingWriter : public ArchiveStreamProtocol {
 public:
     // `stagingFD` is the open working folder; it must outlive the writer.
@@ -31,21 +34,39 @@ public:
     void cancel() override;
 
 private:
+    // The first file of a link group, which a later name's data is compared with.
+    struct LinkSource {
+        std::string path;
+        platform::FileDescriptor file;
+        // How much of the later name's data matched so far.
+        std::uint64_t matched = 0;
+    };
+
     struct Entry {
         std::string path;
         std::uint64_t type = 0;
         mode_t mode = 0644;
         std::optional<std::pair<std::int64_t, std::uint32_t>> modified;
+        std::uint64_t size = 0;
         platform::FileDescriptor file;
+        std::optional<SparseFileWriter> data;
         std::vector<std::uint8_t> attributes;
+        // A later name of a link group while its data still matches the group's file.
+        std::optional<LinkSource> linkTo;
     };
 
     void finishEntry();
     platform::FileDescriptor openParent(const std::string& path) const;
+    void createFile(Entry& entry) const;
+    bool matchesLinkSource(LinkSource& source, std::span<const std::uint8_t> bytes) const;
+    void writeWithoutLink(Entry& entry) const;
+    bool linked(const Entry& entry) const;
 
     int staging_;
     std::optional<Entry> current_;
     std::vector<std::pair<std::string, mode_t>> folders_;
+    // The first file of each link group met so far, and its size.
+    std::map<std::uint64_t, std::pair<std::string, std::uint64_t>> linkGroups_;
 };
 
 } // namespace orvane::ZrkArchive

@@ -1,7 +1,7 @@
 #include "OrvaneStorage/History/Internal/SnapshotRootsText.hpp"
 
 #include "OrvaneCore/JSON/JSONValue.hpp"
-#include "OrvaneCore/Text/UTF8.hpp"
+#include "OrvaneCore/JSON/PathText.hpp"
 
 #include <array>
 #include <cstdio>
@@ -59,7 +59,7 @@ std::string encode(const std::vector<std::string>& roots) {
         if (index > 0) {
             out.push_back(',');
         }
-        appendEscaped(out, repairedUTF8(roots[index]));
+        appendEscaped(out, PathText::encoded(roots[index]));
     }
     out.push_back(']');
     return out;
@@ -67,7 +67,15 @@ std::string encode(const std::vector<std::string>& roots) {
 
 std::vector<std::string> decode(std::string_view text) {
     try {
-        return JSONValue::parse(text).decode<std::vector<std::string>>();
+        auto roots = JSONValue::parse(text).decode<std::vector<std::string>>();
+        for (auto& root : roots) {
+            auto path = PathText::decoded(root);
+            if (!path) {
+                return {};
+            }
+            root = std::move(*path);
+        }
+        return roots;
     } catch (const JSONError&) {
         return {};
     }

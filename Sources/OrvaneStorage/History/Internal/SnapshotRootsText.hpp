@@ -8,7 +8,7 @@
 // histories already hold, with forward slashes escaped ("[\"\/home\/anna\"]").
 namespace orvane::SnapshotRootsText {
 
-// Text that is not valid UTF-8 is repaired (U+FFFD), since the column must stay JSON.
+// Roots keep their bytes (PathText), so a root whose name is not UTF-8 reads back as itself.
 std::string encode(const std::vector<std::string>& roots);
 
 // The strings of a JSON array; text that is not an array of strings gives the empty list.

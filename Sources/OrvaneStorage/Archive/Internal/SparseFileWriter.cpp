@@ -1,0 +1,100 @@
+#include "OrvaneStorage/Archive/Internal/SparseFileWriter.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvane::ZrkArchive {
+
+namespace {
+
+constexpr std::size_t usualBlockSize = 4096;
+constexpr std::size_t largestBlockSize = 1024 * 1024;
+
+bool isAllZero(std::span<const std::uint8_t> bytes) {
+    return bytes.empty() || (bytes.front() == 0 &&
+                             std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0);
+}
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset) {
+    while (!bytes.empty()) {
+        const ssize_t written =
+            ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+        offset += static_cast<std::uint64_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+SparseFileWriter::SparseFileWriter(int fd) : fd_(fd), blockSize_(usualBlockSize) {
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && status.st_blksize >= 512 &&
+        static_cast<std::size_t>(status.st_blksize) <= largestBlockSize) {
+        blockSize_ = static_cast<std::size_t>(status.st_blksize);
+    }
+    pending_.reserve(blockSize_);
+}
+
+bool SparseFileWriter::append(std::span<const std::uint8_t> bytes) {
+    if (!pending_.empty()) {
+        const std::size_t taken = std::min(blockSize_ - pending_.size(), bytes.size());
+        pending_.insert(pending_.end(), bytes.begin(), bytes.begin() + static_cast<long>(taken));
+        bytes = bytes.subspan(taken);
+        if (pending_.size() < blockSize_) {
+            return true;
+        }
+        if (!writeBlocks(pending_)) {
+            return false;
+        }
+        pending_.clear();
+    }
+    const std::size_t whole = bytes.size() - bytes.size() % blockSize_;
+    if (!writeBlocks(bytes.first(whole))) {
+        return false;
+    }
+    pending_.assign(bytes.begin() + static_cast<long>(whole), bytes.end());
+    return true;
+}
+
+bool SparseFileWriter::finish() {
+    if (!isAllZero(pending_) && !writeAll(fd_, pending_, blocksEnd_)) {
+        return false;
+    }
+    const std::uint64_t length = blocksEnd_ + pending_.size();
+    pending_.clear();
+    return ::ftruncate(fd_, static_cast<off_t>(length)) == 0;
+}
+
+// Each run of blocks with data in one write; the zero blocks between them are skipped.
+bool SparseFileWriter::writeBlocks(std::span<const std::uint8_t> blocks) {
+    std::size_t runStart = 0;
+    std::size_t at = 0;
+    for (; at < blocks.size(); at += blockSize_) {
+        if (!isAllZero(blocks.subspan(at, blockSize_))) {
+            continue;
+        }
+        if (at > runStart &&
+            !writeAll(fd_, blocks.subspan(runStart, at - runStart), blocksEnd_ + runStart)) {
+            return false;
+        }
+        runStart = at + blockSize_;
+    }
+    if (at > runStart &&
+        !writeAll(fd_, blocks.subspan(runStart, at - runStart), blocksEnd_ + runStart)) {
+        return false;
+    }
+    blocksEnd_ += blocks.size();
+    return true;
+}
+
+} // namespace orvane::ZrkArchive

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace orvane::ZrkArchive {
+
+// Writes a file's data from its start, leaving every whole block of zeros (of the file
+// system's block size, at a block boundary) as a hole, so that a file that had holes takes no
+// more space than it did and any other file no more than its data.
+// Invariant: everything appended before the last block boundary is on its way to the file;
+// the bytes after it wait in `pending_` until the block is full or the writer finishes.
+class SparseFileWriter {
+public:
+    // `fd` is an open, empty regular file; it must outlive the writer.
+    explicit SparseFileWriter(int fd);
+
+    // Both give false with errno set when the file cannot be written.
+    bool append(std::span<const std::uint8_t> bytes);
+    // Writes what waits and sets the file's length to everything appended.
+    bool finish();
+
+private:
+    bool writeBlocks(std::span<const std::uint8_t> blocks);
+
+    int fd_;
+    std::size_t blockSize_;
+    // Where the next whole block goes: a multiple of the block size.
+    std::uint64_t blocksEnd_ = 0;
+    std::vector<std::uint8_t> pending_;
+};
+
+} // namespace orvane::ZrkArchive
