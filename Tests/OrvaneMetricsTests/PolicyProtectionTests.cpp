@@ -191,7 +191,7 @@ TEST(ProtectedProcessPolicyTest, LinuxInfrastructureAndTheSystemUserAreProtected
               "processes.");
     context.systemUID = std::nullopt;
     EXPECT_EQ(reasonFor(0, "editor", "/opt/e"), std::nullopt);
-    EXPECT_EQ(ProtectionContext::current().systemUID, 0u);
+    EXPECT_EQ(ProtectionContext::current().systemUID, std::nullopt);
 }
 
 TEST(ProtectedProcessPolicyTest, KeepsTheFixedListsWhole) {

@@ -6,10 +6,12 @@
 
 namespace orvane {
 
+// No system uid is set: run by a user, root's processes already belong to another user; run
+// by root, holding back root's own processes would leave the administrator nothing to limit.
 ProtectionContext ProtectionContext::current() {
     return ProtectionContext{
         ::getuid(), ::getpid(), frontmostApplicationPID(), AudioActivity::shared().activePIDs(),
-        {},         0};
+        {},         std::nullopt};
 }
 
 std::optional<std::int32_t> ProtectionContext::frontmostApplicationPID() {
