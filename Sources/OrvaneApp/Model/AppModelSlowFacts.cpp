@@ -149,7 +149,11 @@ void AppModel::refreshFullDiskAccess() {
     setFullDiskAccessGranted(granted);
     if (granted) {
         setFullDiskAccessPrompt(false);
-        storageMayReadMore();
+        retryUnreadableFolders();
+        if (!storage_.scanning) {
+            startScan(ScanKind::quick);
+        }
+        refreshProposals(true);
     }
 }
 
@@ -159,12 +163,8 @@ void AppModel::completeOnboarding() {
     systemHelperStateMayHaveChanged();
 }
 
-// The storage side reads what a new grant opens once it is opened in this model: it retries
-// the unreadable folders, starts a quick scan when none runs and rebuilds the proposals.
-void AppModel::storageMayReadMore() {}
-
-// The storage side refreshes whether the system helper is installed once it is opened in
-// this model.
+// Whether the system helper is installed is read again here once the model holds the
+// helper's client; until then there is nothing to refresh.
 void AppModel::systemHelperStateMayHaveChanged() {}
 
 } // namespace orvane
