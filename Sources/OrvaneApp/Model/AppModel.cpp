@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 
+#include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneMetrics/Engine/MetricsEngineConfiguration.hpp"
 #include "OrvaneMetrics/Policies/PerformanceProfile.hpp"
 
@@ -8,18 +9,6 @@
 #include <utility>
 
 namespace orvane {
-
-namespace {
-
-// The policy engine's fixed knobs; only the throttling switch follows the settings.
-ProcessPolicyEngine::Configuration policyConfiguration(const AppSettings& settings) {
-    return {.experimentalThrottlingEnabled = settings.experimentalThrottlingEnabled,
-            .maxThrottleDuration = 1800,
-            .throttlePeriod = 0.2,
-            .allowSystemBinaries = false};
-}
-
-} // namespace
 
 AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
     : QObject(parent), services_(std::move(services)), clock_(clock), launchedAt_(clock.now()),
@@ -78,7 +67,7 @@ void AppModel::settingsChanged() {
     applyEngineConfiguration();
 
     auto& policies = *services_.policyEngine;
-    policies.update(policyConfiguration(settings_));
+    policies.update(appPolicyConfiguration(settings_));
     if (!settings_.experimentalThrottlingEnabled) {
         for (const auto& policy : policies.activePolicies()) {
             if (policy.kind == PolicyKind::throttle) {
