@@ -21,8 +21,13 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
     settings_ = services_.settingsStore->load();
 }
 
-// The hand-off queue goes first, delivering what it still holds while the engine exists.
-AppModel::~AppModel() = default;
+// The live tasks end once cancelled and their threads are joined with the members; the
+// hand-off queue then delivers what it still holds while the engine exists.
+AppModel::~AppModel() {
+    for (const TaskHandle& task : tasks_) {
+        task.cancel();
+    }
+}
 
 const std::shared_ptr<CloudUsageMeter>& AppModel::cloudUsage() {
     if (!cloudUsage_) {
