@@ -65,7 +65,7 @@ void AppModel::refreshPathSizes() {
             }
             return sizes;
         },
-        [this, run, graph, paths = std::move(paths)](PathSizes sizes) {
+        [this, run, graph, paths](PathSizes sizes) {
             if (!pathSizeRuns_.isCurrent(run)) {
                 return;
             }
