@@ -5,6 +5,7 @@
 //        kestrin-app --archive PATH…     archives the paths (archives among them are opened)
 // A start while another instance runs hands its request to that instance and ends.
 
+#include "OrvaneApp/Desktop/DBusNotifier.hpp"
 #include "OrvaneApp/Desktop/SingleInstance.hpp"
 #include "OrvaneApp/Desktop/TerminationSignal.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
@@ -18,6 +19,8 @@
 #include <QSystemTrayIcon>
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <utility>
 
 using namespace orvane;
 
@@ -69,7 +72,9 @@ int main(int argc, char** argv) {
     }
 
     SystemAppClock clock;
-    AppModel model(makeAppModelServices(AppModelServicesSetup::standard()), clock);
+    AppModelServices services = makeAppModelServices(AppModelServicesSetup::standard());
+    services.notifier = std::make_shared<DBusNotifier>();
+    AppModel model(std::move(services), clock);
     model.applyLaunchArguments();
     model.start();
 
