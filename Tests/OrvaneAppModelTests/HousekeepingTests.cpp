@@ -1,12 +1,35 @@
+#include "OrvaneCore/Text/Format.hpp"
 #include "Support/LiveModel.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace orvane {
 namespace {
 
 using testing::LiveModel;
 using testing::SimulatedMachine;
+
+// Stands in for the desktop's notification server, which a test machine does not run.
+class RecordingNotifier final : public Notifier {
+public:
+    void post(const Notification& notification, Done done) override {
+        posted.push_back(notification);
+        if (done) {
+            done(NotificationDelivery::delivered);
+        }
+    }
+    std::vector<Notification> posted;
+
+    // The junk notifications among them (alerts of the engine come through here too).
+    std::vector<Notification> junk() const {
+        std::vector<Notification> found;
+        std::copy_if(posted.begin(), posted.end(), std::back_inserter(found),
+                     [](const Notification& n) { return n.identifier == "junk-ready"; });
+        return found;
+    }
+};
 
 ScanRootRecord root(ScanKind kind, Date scannedAt) {
     ScanRootRecord record;
@@ -103,6 +126,52 @@ TEST(AppModelHousekeeping, StartsTheScheduledScanOnlyOnAFitMachine) {
         EXPECT_EQ(scans[0].time.secondsSince1970, at240.secondsSince1970);
         EXPECT_TRUE(live.model->storage().scanning);
     }
+}
+
+CleanupProposal sure(std::string id, std::int64_t bytes) {
+    CleanupProposal made;
+    made.id = id;
+    made.path = "/home/ann/" + id;
+    made.autoSelectable = true;
+    made.size.estimatedReclaimable = bytes;
+    return made;
+}
+
+// Sure junk that reaches the threshold exactly is announced once; a pass exactly a day later
+// stays silent, the next one announces again.
+TEST(AppModelHousekeeping, AnnouncesSureJunkAtMostOnceADay) {
+    const auto notifier = std::make_shared<RecordingNotifier>();
+    LiveModel live({}, [&](AppModelServices& services) {
+        AppSettings settings = services.settingsStore->load();
+        settings.onboardingCompleted = true;
+        settings.scanEveryDays = 0;
+        settings.notificationsEnabled = true;
+        settings.notifyWhenJunkGB = 1.0;
+        services.settingsStore->save(settings);
+        services.notifier = notifier;
+    });
+    live.start();
+    live.model->mutateStorage([](StorageState& storage) {
+        storage.proposals = {sure("a", 600'000'000), sure("b", 400'000'000)};
+        auto folder = sure("folder", 5'000'000'000);
+        folder.containsOtherProposals = true;
+        storage.proposals.push_back(folder);
+    });
+
+    live.run(60, 60);
+    ASSERT_EQ(notifier->junk().size(), 1u);
+    EXPECT_EQ(
+        notifier->junk()[0],
+        (Notification{"junk-ready", Format::bytes(std::int64_t{1'000'000'000}) + " can be freed",
+                      "2 items Kestrin is sure about are ready to review. Nothing is "
+                      "removed until you confirm."}));
+
+    live.run(30, 30);       // no pass within the minute
+    live.run(86370, 86370); // exactly a day after the notification
+    EXPECT_EQ(notifier->junk().size(), 1u);
+    live.run(60, 60);
+    EXPECT_EQ(notifier->junk().size(), 2u);
+    EXPECT_TRUE(scheduledScans(*live.model).empty()); // scans are off
 }
 
 } // namespace

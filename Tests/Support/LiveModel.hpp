@@ -30,6 +30,7 @@ public:
         setup.clock = machine.clock();
         setup.engineEnvironment = machine.environment();
         AppModelServices services = makeAppModelServices(setup);
+        services.host.root = machine.root();
         if (prepare) {
             prepare(services);
         }

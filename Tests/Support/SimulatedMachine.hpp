@@ -55,6 +55,8 @@ public:
         return [this] { return now(); };
     }
     int step() const { return step_; }
+    // The folder the machine's "/proc" and "/sys" lie in.
+    const std::filesystem::path& root() const { return root_.path(); }
 
     // The engine's view of this machine: its files, its time, its sleep, no processes.
     MetricsEngineEnvironment environment() {

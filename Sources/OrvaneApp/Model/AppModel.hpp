@@ -355,9 +355,11 @@ private:
     // One snapshot from the engine: the field, the seven live series, CPU limits,
     // housekeeping and the active policies.
     void ingest(const SystemSnapshot& snapshot);
-    // The slow periodic pass, at most once a minute: a scheduled full scan when one is due.
+    // The slow periodic pass, at most once a minute: a scheduled full scan when one is due and
+    // the daily notification of junk ready for review.
     void housekeeping(const SystemSnapshot& snapshot);
     void startScheduledScanIfDue(const SystemSnapshot& snapshot, Date now);
+    void notifyOfJunkIfDue(Date now);
 
     // --- Steps of start-up and ingest that belong to other areas (in their own files) ----
     // Applies the per-application CPU limits to the processes of `snapshot`.

@@ -16,6 +16,7 @@ void AppModel::housekeeping(const SystemSnapshot& snapshot) {
         return;
     }
     startScheduledScanIfDue(snapshot, now);
+    notifyOfJunkIfDue(now);
 }
 
 // A full scan of the home folder once the user's interval has run out, while the machine is
@@ -38,6 +39,25 @@ void AppModel::startScheduledScanIfDue(const SystemSnapshot& snapshot, Date now)
                              .detail = Rules::scheduledScanDetail(lastFull, now),
                              .at = now});
     startScan(ScanKind::fullHome);
+}
+
+// One notification a day at most when what the rules are sure about reaches the user's
+// threshold; it only invites a review.
+void AppModel::notifyOfJunkIfDue(Date now) {
+    if (!settings_.notificationsEnabled || !(settings_.notifyWhenJunkGB > 0) ||
+        storage_.modelTask || storage_.proposalsLoading ||
+        !Rules::junkNotificationDue(now, junkNotifiedAt_) || !services_.notifier) {
+        return;
+    }
+    const Rules::SureJunk junk = Rules::sureJunk(storage_.proposals);
+    if (!Rules::junkReachesThreshold(junk, settings_.notifyWhenJunkGB)) {
+        return;
+    }
+    // Set before the system is asked, so a refusal waits another day too.
+    setJunkNotifiedAt(now);
+    services_.notifier->post({.identifier = "junk-ready",
+                              .title = Rules::junkNotificationTitle(junk),
+                              .body = Rules::junkNotificationBody(junk)});
 }
 
 } // namespace orvane
