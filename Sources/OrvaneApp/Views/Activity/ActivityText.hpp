@@ -85,7 +85,6 @@ inline constexpr const char* byProcess = "By process";
 inline constexpr const char* noProcessUsedNetwork =
     "No process used the network in the last sample (taken about every 30 seconds).";
 inline constexpr const char* stopMeasuring = "Stop measuring per process";
-inline constexpr const char* processTablePlace = "The process table appears here.";
 } // namespace ActivityText
 
 } // namespace orvane
