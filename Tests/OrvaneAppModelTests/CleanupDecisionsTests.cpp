@@ -13,14 +13,14 @@ namespace {
 
 struct EngineCase {
     const char* name;
-    EngineFacts facts;
+    DeciderFacts facts;
     AIEngine effective;
     std::optional<std::string> reason;
 };
 
-EngineFacts facts(AIEngine chosen, bool ready, bool mayDecide, bool key,
-                  std::optional<std::string> cloudModel, bool within = true,
-                  CloudLimitPeriod period = CloudLimitPeriod::month) {
+DeciderFacts facts(AIEngine chosen, bool ready, bool mayDecide, bool key,
+                   std::optional<std::string> cloudModel, bool within = true,
+                   CloudLimitPeriod period = CloudLimitPeriod::month) {
     return {chosen, ready, mayDecide, key, std::move(cloudModel), within, 500000, period};
 }
 

@@ -414,7 +414,7 @@ private:
     std::unique_ptr<EngineHandOff> engineHandOff_;
 
     // --- clean-up decisions ---
-    EngineFacts engineFacts() const;
+    DeciderFacts deciderFacts() const;
     // The home's privacy-protected folders, empty when every folder may be read.
     std::vector<std::string> privacyProtectedPaths() const;
     void buildWithRules();

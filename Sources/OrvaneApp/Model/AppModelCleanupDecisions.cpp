@@ -18,8 +18,8 @@ bool AppModel::cloudWithinLimit() const {
     return cloudUsage()->used(settings_.cloudLimitPeriod, clock_.now()) < settings_.cloudTokenLimit;
 }
 
-EngineFacts AppModel::engineFacts() const {
-    EngineFacts facts;
+DeciderFacts AppModel::deciderFacts() const {
+    DeciderFacts facts;
     facts.chosen = settings_.decisionsEngine;
     facts.localModelReady = localModelReady();
     facts.localMayDecide = (assistant_.pinned && assistant_.pinned->protocolVersion >=
@@ -35,15 +35,15 @@ EngineFacts AppModel::engineFacts() const {
 }
 
 bool AppModel::canUse(AIEngine engine, AITask /*task*/) const {
-    return EngineChoice::canUse(engine, engineFacts());
+    return EngineChoice::canUse(engine, deciderFacts());
 }
 
 AIEngine AppModel::effectiveEngine(AITask /*task*/) const {
-    return EngineChoice::effective(engineFacts());
+    return EngineChoice::effective(deciderFacts());
 }
 
 std::optional<std::string> AppModel::fallbackReason(AITask /*task*/) const {
-    return EngineChoice::fallbackReason(engineFacts());
+    return EngineChoice::fallbackReason(deciderFacts());
 }
 
 std::optional<std::string> AppModel::cleanupModelVersion() const {

@@ -6,11 +6,11 @@ namespace orvane::EngineChoice {
 
 namespace {
 
-bool cloudModelSet(const EngineFacts& facts) {
+bool cloudModelSet(const DeciderFacts& facts) {
     return facts.cloudModel && !facts.cloudModel->empty();
 }
 
-std::string openingClause(const EngineFacts& facts) {
+std::string openingClause(const DeciderFacts& facts) {
     if (facts.chosen == AIEngine::local) {
         return facts.localModelReady ? "The installed model cannot make cleanup decisions, so "
                                      : "The local model is not installed, so ";
@@ -30,7 +30,7 @@ std::string openingClause(const EngineFacts& facts) {
 
 } // namespace
 
-bool canUse(AIEngine engine, const EngineFacts& facts) {
+bool canUse(AIEngine engine, const DeciderFacts& facts) {
     switch (engine) {
     case AIEngine::rules:
         return true;
@@ -42,7 +42,7 @@ bool canUse(AIEngine engine, const EngineFacts& facts) {
     return false;
 }
 
-AIEngine effective(const EngineFacts& facts) {
+AIEngine effective(const DeciderFacts& facts) {
     switch (facts.chosen) {
     case AIEngine::rules:
         return AIEngine::rules;
@@ -57,7 +57,7 @@ AIEngine effective(const EngineFacts& facts) {
     return AIEngine::rules;
 }
 
-std::optional<std::string> fallbackReason(const EngineFacts& facts) {
+std::optional<std::string> fallbackReason(const DeciderFacts& facts) {
     const AIEngine used = effective(facts);
     if (used == facts.chosen || facts.chosen == AIEngine::rules) {
         return std::nullopt;

@@ -10,7 +10,7 @@
 namespace orvane {
 
 // What decides which engine answers a task, read afresh from the model on every question.
-struct EngineFacts {
+struct DeciderFacts {
     AIEngine chosen = AIEngine::local;
     // The runtime is linked, a pinned model is known and it is installed.
     bool localModelReady = false;
@@ -33,12 +33,12 @@ inline constexpr int lowestDecidingProtocol = 2;
 // Present in the environment (with any value), it lets an older model decide all the same.
 inline constexpr const char* forceDecisionsVariable = "KESTRIN_FORCE_MODEL_DECISIONS";
 
-bool canUse(AIEngine engine, const EngineFacts& facts);
+bool canUse(AIEngine engine, const DeciderFacts& facts);
 // The chosen engine, or the next usable one: the cloud falls back to the local model, and
 // that to the rules.
-AIEngine effective(const EngineFacts& facts);
+AIEngine effective(const DeciderFacts& facts);
 // None when the chosen engine answers (or the rules were chosen).
-std::optional<std::string> fallbackReason(const EngineFacts& facts);
+std::optional<std::string> fallbackReason(const DeciderFacts& facts);
 
 } // namespace EngineChoice
 } // namespace orvane
