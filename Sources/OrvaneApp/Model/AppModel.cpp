@@ -29,7 +29,7 @@ AppModel::~AppModel() {
     }
 }
 
-const std::shared_ptr<CloudUsageMeter>& AppModel::cloudUsage() {
+const std::shared_ptr<CloudUsageMeter>& AppModel::cloudUsage() const {
     if (!cloudUsage_) {
         cloudUsage_ = std::make_shared<CloudUsageMeter>(paths().root / "cloud-usage.json");
     }
@@ -124,7 +124,5 @@ void AppModel::waitForEngineHandOff() {
 // The assistant side has nothing to rebuild until it is opened.
 void AppModel::rebuildAssistant() {}
 
-// The clean-up side has no decider to compare until it is opened.
-void AppModel::cleanupDeciderMayHaveChanged() {}
 
 } // namespace orvane

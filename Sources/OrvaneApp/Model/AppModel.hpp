@@ -1,12 +1,14 @@
 #pragma once
 
 #include "OrvaneAI/Cloud/CloudUsageMeter.hpp"
+#include "OrvaneApp/Model/AITask.hpp"
 #include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/AppSection.hpp"
 #include "OrvaneApp/Model/AssistantState.hpp"
 #include "OrvaneApp/Model/CancelOnExit.hpp"
 #include "OrvaneApp/Model/CleanupTotals.hpp"
+#include "OrvaneApp/Model/EngineChoice.hpp"
 #include "OrvaneApp/Model/EngineHandOff.hpp"
 #include "OrvaneApp/Model/LiveSeries.hpp"
 #include "OrvaneApp/Model/Notifier.hpp"
@@ -158,7 +160,7 @@ public:
 
     // --- Plain state, stored without notification -----------------------------------------
     // The cloud token meter on "cloud-usage.json" of the data folder, made on first use.
-    const std::shared_ptr<CloudUsageMeter>& cloudUsage();
+    const std::shared_ptr<CloudUsageMeter>& cloudUsage() const;
     // Which decider built the current clean-up proposals; none when the rules did.
     std::optional<std::string> lastCleanupDecider;
     // The pending debounced check of the clean-up decider.
@@ -346,6 +348,28 @@ public:
     // The computer's model name, read once per process; none where the firmware gives none.
     static const std::optional<std::string>& productName();
 
+    // --- clean-up decisions ---
+    // Rebuilds the Clean up list now, after the running build, or once 180 s after the last
+    // build started (`force` ignores that window); nothing without a storage service.
+    void refreshProposals(bool force);
+    // Who decides the clean-up list: the pinned model's version, "cloud:<provider>:<model>",
+    // or none when the rules decide. Verdicts are stored under it.
+    std::optional<std::string> cleanupModelVersion() const;
+    // The runtime is linked, a pinned model is known and it is installed.
+    bool localModelReady() const;
+    // The engine choice, evaluated afresh on every call (see EngineChoice).
+    bool canUse(AIEngine engine, AITask task) const;
+    AIEngine effectiveEngine(AITask task) const;
+    std::optional<std::string> fallbackReason(AITask task) const;
+    // Whether the cloud's token limit leaves room; a limit of 0 never applies.
+    bool cloudWithinLimit() const;
+    // A non-forced refresh within this long of the last build waits for its end.
+    static constexpr std::chrono::seconds proposalsFreshFor{180};
+    // Quick successive decider changes within this long cost one rebuild.
+    static constexpr std::chrono::milliseconds deciderSettleDelay{1500};
+    // The rule-based list's size.
+    static constexpr std::int64_t ruleProposalLimit = 400;
+
 private:
     void startSnapshotTask();
     void startAlertTask();
@@ -386,15 +410,23 @@ private:
     AppModelServices services_;
     AppClock& clock_;
     Date launchedAt_;
-    std::shared_ptr<CloudUsageMeter> cloudUsage_;
+    // Made on first use, also by const readers.
+    mutable std::shared_ptr<CloudUsageMeter> cloudUsage_;
     std::optional<SafetyPolicy> removalPolicy_;
     std::unique_ptr<EngineHandOff> engineHandOff_;
+
+    // --- clean-up decisions ---
+    DeciderFacts deciderFacts() const;
+    // The home's privacy-protected folders, empty when every folder may be read.
+    std::vector<std::string> privacyProtectedPaths() const;
+    void buildWithRules();
+    // Publishes `proposals` without the never-listed ones and keeps the ticks consistent.
+    void applyProposals(std::vector<CleanupProposal> proposals);
 
     // --- storage ---
     void failStorage(const std::string& description);
     void startWatching();
     void reloadChildren(const IndexedItem& folder);
-    void refreshProposals(bool force);
     // The steps of one run of refreshPathSizes after the index's sizes; each stops once a
     // newer run has started.
     void measurePathSizes(RefreshGeneration::Ticket run,

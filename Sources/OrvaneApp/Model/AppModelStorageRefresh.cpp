@@ -199,8 +199,4 @@ void AppModel::deleteStorageData() {
     refreshStorage(false);
 }
 
-// The Clean up list is built by its own operations; until they exist there is nothing to
-// rebuild.
-void AppModel::refreshProposals(bool /*force*/) {}
-
 } // namespace orvane
