@@ -79,17 +79,6 @@ protected:
     }
 };
 
-bool isActivityKind(const std::string& kind) {
-    static constexpr std::string_view prefixes[] = {
-        "runaway-cpu", "memory-growth", "memory-pressure", "high-power", "thermal-sustained"};
-    for (const auto prefix : prefixes) {
-        if (kind.starts_with(prefix)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 // --- SidebarRow ------------------------------------------------------------------------------
@@ -297,19 +286,13 @@ SidebarRow* Sidebar::row(AppSection section) const {
 SidebarFigures Sidebar::figuresOf(const AppModel& model) {
     SidebarFigures figures;
     figures.activeAlertCount = model.activeAlerts().size();
-    for (const auto& alert : model.activeAlerts()) {
-        if (isActivityKind(alert.kind)) {
-            figures.activityAlerts.push_back(alert);
-        }
-    }
+    figures.activityAlerts = model.activityAlerts();
     const StorageState& storage = model.storage();
     figures.cleanupWorking = storage.scanning || storage.modelTask.has_value();
-    figures.quarantineCount =
-        static_cast<std::int64_t>(storage.quarantine.size() + storage.systemQuarantine.size());
-    figures.quarantineBytes = storage.quarantineBytes;
-    for (const auto& entry : storage.systemQuarantine) {
-        figures.quarantineBytes += entry.bytes;
-    }
+    figures.recommendedBytes = model.cleanupTotals().recommended;
+    const QuarantineTotals quarantine = model.quarantineTotals();
+    figures.quarantineCount = quarantine.count;
+    figures.quarantineBytes = quarantine.bytes;
     return figures;
 }
 
@@ -363,8 +346,8 @@ void Sidebar::rebuildFooter() {
     diskButton_->setAccessibleName(QString::fromStdString(summary->name) + QStringLiteral(", ") +
                                    QString::fromStdString(summary->freeBytes) +
                                    QString::fromLatin1(SidebarText::free));
-    // The bar's candidate parts wait for the clean-up totals of the storage side.
-    diskBar_->setFigures(summary->total, summary->free, 0, 0);
+    const auto totals = model_.cleanupTotals();
+    diskBar_->setFigures(summary->total, summary->free, totals.recommended, totals.yourCall);
 }
 
 void Sidebar::liftAllLimits() {
