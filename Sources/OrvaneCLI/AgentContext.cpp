@@ -42,6 +42,7 @@ AgentContext AgentContext::make() {
     auto graph = context.graph;
     SafetyValidator::Services services;
     services.ownership = [graph] { return graph; };
+    services.systemRefusal = SafetyValidator::systemRefusals(context.systemRoot.path());
     auto validator = std::make_shared<const SafetyValidator>(context.rules, std::move(policy),
                                                              basis.activity, std::move(services));
 
