@@ -35,7 +35,10 @@ void loadModel(benchmark::State& state) {
     }
 }
 
-// Per generated token, without and with the classification grammar, on 1 or 2 threads.
+// Per generated token, without and with the classification grammar, on the default thread
+// count (0: the idle processors this process may use) and on 1, 2 and 8 threads. Run it on an
+// idle and on a loaded machine: on a loaded one, threads past the idle processors wait for
+// each other.
 void generateTokens(benchmark::State& state) {
     if (modelPath() == nullptr) {
         state.SkipWithError("set KESTRIN_TOY_MODEL to the toy model");
@@ -62,7 +65,7 @@ void generateTokens(benchmark::State& state) {
 // The work runs on the runtime's own thread, so only wall time means anything here.
 BENCHMARK(loadModel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(generateTokens)
-    ->ArgsProduct({{0, 1}, {1, 2}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_MAIN();

@@ -25,7 +25,7 @@ AgentContext AgentContext::make() {
 
     context.db = Database::open(context.paths.database());
     context.audit = std::make_shared<AuditLog>(context.db);
-    context.index = std::make_shared<StorageIndex>(Database::open(context.paths.storageIndex()));
+    context.index = std::make_shared<StorageIndex>(context.paths.storageIndex());
 
     auto [packs, report] =
         RuleEngine::loadSignedPacks(context.paths.rulePacks(), std::nullopt, /*minimumVersion=*/1);
@@ -42,6 +42,7 @@ AgentContext AgentContext::make() {
     auto graph = context.graph;
     SafetyValidator::Services services;
     services.ownership = [graph] { return graph; };
+    services.systemRefusal = SafetyValidator::systemRefusals(context.systemRoot.path());
     auto validator = std::make_shared<const SafetyValidator>(context.rules, std::move(policy),
                                                              basis.activity, std::move(services));
 

@@ -46,8 +46,8 @@ std::size_t judgedCount(const Arguments& rest, std::size_t passing) {
 Preview preview(const Arguments& rest) {
     const std::string home = platform::PlaceMap::forRunningUser().home();
     const CandidateBasis basis =
-        CandidateBasis::make(home, std::make_shared<StorageIndex>(Database::open(rest[0])), {},
-                             SystemRoot::fromEnvironment());
+        CandidateBasis::make(home, std::make_shared<StorageIndex>(std::filesystem::path(rest[0])),
+                             {}, SystemRoot::fromEnvironment());
     const std::vector<ModelCandidate> candidates = CandidateGathering(basis).modelCandidates();
 
     std::vector<const ModelCandidate*> passing;

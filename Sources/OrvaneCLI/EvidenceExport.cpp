@@ -86,7 +86,7 @@ void scanInto(const std::shared_ptr<StorageIndex>& index, ScanKind kind, const s
 // line. The index is closed when it returns, so that it can be deleted.
 std::string exportInto(const fs::path& output, const fs::path& scratch, bool reuse, ScanKind kind) {
     const std::string home = platform::PlaceMap::forRunningUser().home();
-    auto index = std::make_shared<StorageIndex>(Database::open(scratch));
+    auto index = std::make_shared<StorageIndex>(scratch);
     if (!reuse) {
         scanInto(index, kind, home);
     }

@@ -115,6 +115,9 @@ PlaceMap::PlaceMap(std::string_view home, const Environment& environment)
     const auto appSupport = [&](std::string_view name) {
         return joined(home_, "Library/Application Support/" + std::string(name));
     };
+    const auto cacheOf = [&](std::string_view name) {
+        return joined(home_, "Library/Caches/" + std::string(name));
+    };
     const auto userFolder = [&](std::string_view name, std::string_view macName,
                                 std::string_view linuxName) {
         return Entry{joined(home_, macName), {lookUp(user, name, joined(home_, linuxName))}};
@@ -194,6 +197,27 @@ PlaceMap::PlaceMap(std::string_view home, const Environment& environment)
           joined(home_, "snap/brave/*/.config/BraveSoftware")}},
         {appSupport("zen"),
          {joined(home_, ".zen"), joined(home_, ".var/app/app.zen_browser.zen/.zen")}},
+        // Browser caches, also kept under the programs' own names here: a mechanical mapping
+        // ("~/.cache/Google/Chrome") names a folder no browser writes.
+        {cacheOf("Google/Chrome*"),
+         {joined(cache, "google-chrome*"),
+          joined(home_, ".var/app/com.google.Chrome/cache/google-chrome")}},
+        {cacheOf("Firefox"),
+         {joined(cache, "mozilla/firefox"),
+          joined(home_, ".var/app/org.mozilla.firefox/cache/mozilla/firefox"),
+          joined(home_, "snap/firefox/common/.cache/mozilla/firefox")}},
+        {cacheOf("Mozilla"), {joined(cache, "mozilla")}},
+        {cacheOf("Microsoft Edge*"),
+         {joined(cache, "microsoft-edge*"),
+          joined(home_, ".var/app/com.microsoft.Edge/cache/microsoft-edge")}},
+        {cacheOf("com.operasoftware.Opera*"), {joined(cache, "opera*")}},
+        {cacheOf("Vivaldi"), {joined(cache, "vivaldi*")}},
+        {cacheOf("Chromium"),
+         {joined(cache, "chromium"), joined(home_, "snap/chromium/common/.cache/chromium"),
+          joined(home_, ".var/app/org.chromium.Chromium/cache/chromium")}},
+        {cacheOf("BraveSoftware"),
+         {joined(cache, "BraveSoftware"),
+          joined(home_, ".var/app/com.brave.Browser/cache/BraveSoftware")}},
         userFolder("DESKTOP", "Desktop", "Desktop"),
         userFolder("DOCUMENTS", "Documents", "Documents"),
         userFolder("DOWNLOAD", "Downloads", "Downloads"),

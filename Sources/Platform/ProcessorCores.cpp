@@ -3,6 +3,7 @@
 #include "Platform/WholeNumber.hpp"
 
 #include <charconv>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sched.h>
@@ -118,6 +119,9 @@ ProcessorCores processorCores(const std::filesystem::path& sysRoot) {
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     result.activeProcessors = online > 0 ? static_cast<int>(online) : 1;
     result.allowedProcessors = allowedProcessors();
+    if (double load = 0; ::getloadavg(&load, 1) == 1) {
+        result.loadAverage = load;
+    }
     return result;
 }
 

@@ -18,13 +18,17 @@ struct ProcessorCores {
     // Logical processors this process may run on (its affinity, which taskset or a cpuset
     // narrows); none when unknown.
     std::optional<int> allowedProcessors;
+    // Tasks running or waiting to run, averaged over the last minute (the system's load
+    // average); none when unknown.
+    std::optional<double> loadAverage;
 };
 
 // Logical processors this process may run on (its affinity); none when unknown. Reads no
 // file, for callers that need only this figure.
 std::optional<int> allowedProcessors();
 
-// Reads the figures from sysfs under `sysRoot` (tests pass a fixture tree).
+// Reads the figures from sysfs under `sysRoot` (tests pass a fixture tree), and the load
+// average of this system.
 ProcessorCores processorCores(const std::filesystem::path& sysRoot = "/sys");
 
 } // namespace orvane::platform

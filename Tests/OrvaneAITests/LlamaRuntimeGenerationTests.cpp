@@ -37,7 +37,7 @@ protected:
         if (!runtime_) {
             runtime_ = std::make_unique<LlamaRuntime>(
                 fake.api(), [this] { return clock.load(); },
-                platform::ProcessorCores{std::nullopt, 4, 8, std::nullopt});
+                platform::ProcessorCores{std::nullopt, 4, 8, std::nullopt, std::nullopt});
             runtime_->load(folder.path() / "model.gguf", {4096, false, 2});
         }
         return *runtime_;

@@ -42,7 +42,7 @@ protected:
     testing::TemporaryFolder folder;
     LlamaFake fake;
     std::atomic<double> clock{100.0};
-    platform::ProcessorCores cores{std::nullopt, 4, 8, std::nullopt};
+    platform::ProcessorCores cores{std::nullopt, 4, 8, std::nullopt, std::nullopt};
     std::unique_ptr<LlamaRuntime> runtime_;
 };
 
@@ -200,25 +200,34 @@ TEST(LlamaRuntimeContextLength, IsBoundedByTheTrainedLengthAnd512) {
 }
 
 TEST(LlamaRuntimeDefaultThreads,
-     PrefersPerformanceThenPhysicalCoresThenHalfTheProcessorsWithinTheAllowedOnes) {
+     PrefersPerformanceThenPhysicalCoresThenHalfTheProcessorsWithinTheIdleAllowedOnes) {
     struct Case {
         platform::ProcessorCores cores;
         std::int64_t expected;
     };
+    const std::optional<double> unknown;
     const Case cases[] = {
-        {{6, 10, 16, std::nullopt}, 6},
-        {{std::nullopt, 4, 8, std::nullopt}, 4},
-        {{0, 4, 8, std::nullopt}, 4},
-        {{std::nullopt, std::nullopt, 8, std::nullopt}, 4},
-        {{std::nullopt, 0, 1, std::nullopt}, 1},
-        {{6, 10, 16, 2}, 2},
-        {{std::nullopt, 4, 8, 1}, 1},
-        {{std::nullopt, std::nullopt, 8, 3}, 3},
-        {{std::nullopt, 4, 8, 8}, 4},
-        {{std::nullopt, 4, 8, 0}, 4},
+        {{6, 10, 16, std::nullopt, unknown}, 6},
+        {{std::nullopt, 4, 8, std::nullopt, unknown}, 4},
+        {{0, 4, 8, std::nullopt, unknown}, 4},
+        {{std::nullopt, std::nullopt, 8, std::nullopt, unknown}, 4},
+        {{std::nullopt, 0, 1, std::nullopt, unknown}, 1},
+        {{6, 10, 16, 2, unknown}, 2},
+        {{std::nullopt, 4, 8, 1, unknown}, 1},
+        {{std::nullopt, std::nullopt, 8, 3, unknown}, 3},
+        {{std::nullopt, 4, 8, 8, unknown}, 4},
+        {{std::nullopt, 4, 8, 0, unknown}, 4},
+        // The load leaves the idle processors, at least one.
+        {{std::nullopt, 4, 8, 8, 0.3}, 4},
+        {{std::nullopt, 4, 8, 8, 5.2}, 2},
+        {{std::nullopt, 4, 8, 8, 35.0}, 1},
+        {{std::nullopt, 4, 8, 2, 1.5}, 1},
+        {{6, 10, 16, std::nullopt, 12.0}, 4},
+        {{std::nullopt, 4, 8, 8, 8.0}, 1},
     };
     for (const auto& each : cases) {
-        EXPECT_EQ(LlamaRuntime::defaultThreads(each.cores), each.expected);
+        EXPECT_EQ(LlamaRuntime::defaultThreads(each.cores), each.expected)
+            << each.cores.loadAverage.value_or(-1);
     }
 }
 

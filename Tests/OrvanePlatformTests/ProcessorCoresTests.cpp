@@ -77,6 +77,8 @@ TEST(ProcessorCores, ThisMachineHasCores) {
     ASSERT_TRUE(cores.physicalCores.has_value());
     EXPECT_GE(*cores.physicalCores, 1);
     EXPECT_LE(*cores.physicalCores, cores.activeProcessors);
+    ASSERT_TRUE(cores.loadAverage.has_value());
+    EXPECT_GE(*cores.loadAverage, 0.0);
 }
 
 TEST(ProcessorCores, CountsOnlyTheProcessorsThisProcessMayUse) {

@@ -212,10 +212,6 @@ TEST(ArchiveExtraction, EntriesMustBeWhatTheTableOfContentsLists) {
          testing::craftedManifest("R", listed),
          {listed[0]},
          "“R/f” did not come out of the archive. Nothing was changed."},
-        {"device",
-         testing::craftedManifest("R", {listed[0], {"R/dev", EntryType::blockDevice}}),
-         {listed[0], {"R/dev", EntryType::blockDevice}},
-         "“R/dev” did not come out of the archive. Nothing was changed."},
     };
     for (const auto& test : cases) {
         ArchiveHome home;
@@ -224,6 +220,50 @@ TEST(ArchiveExtraction, EntriesMustBeWhatTheTableOfContentsLists) {
         EXPECT_TRUE(home.workingFolders().empty()) << test.name;
         EXPECT_FALSE(isThere(home / "R")) << test.name;
     }
+}
+
+// Sockets and devices are never made from an archive: each is skipped with a problem line,
+// the rest comes out, and the archive, the only copy of what was skipped, stays.
+TEST(ArchiveExtraction, DevicesAndSocketsAreSkippedWithAProblemEach) {
+    const std::vector<CraftedEntry> entries = {{"R", EntryType::directory},
+                                               {"R/block", EntryType::blockDevice},
+                                               {"R/char", EntryType::characterDevice},
+                                               {"R/f", EntryType::regularFile, "data"},
+                                               {"R/socket", EntryType::socket}};
+    ArchiveHome home;
+    testing::writeCraftedArchive(home / "R.zrk", "R", entries);
+    const std::vector<std::string> problems = {
+        "“R/block” was not extracted: sockets and devices are never made from an archive.",
+        "“R/char” was not extracted: sockets and devices are never made from an archive.",
+        "“R/socket” was not extracted: sockets and devices are never made from an archive."};
+
+    const auto prepared = Zrk::prepareExtraction(home / "R.zrk");
+    EXPECT_EQ(prepared.problems, problems);
+    const auto finished = Zrk::finish(prepared, Zrk::ConflictPolicy::keepExisting);
+    EXPECT_EQ(finished.problems, problems);
+    EXPECT_EQ(finished.placed, std::vector<std::string>{"R"});
+    EXPECT_EQ(testing::readBytes(home / "R/f"), testing::bytesOf("data"));
+    EXPECT_FALSE(isThere(home / "R/block"));
+    EXPECT_FALSE(finished.archiveDeleted);
+    EXPECT_TRUE(isThere(home / "R.zrk"));
+    EXPECT_TRUE(home.workingFolders().empty());
+}
+
+// Folders nested far deeper than a path can name: the extraction fails, and the working
+// folder goes with everything it holds.
+TEST(ArchiveExtraction, AFailedExtractionOfADeepTreeLeavesNoWorkingFolder) {
+    std::vector<CraftedEntry> entries;
+    std::string path = "R";
+    for (int depth = 0; depth < 3000; ++depth) {
+        entries.emplace_back(path, EntryType::directory);
+        path += "/d";
+    }
+    entries.emplace_back(path, EntryType::regularFile, "deep");
+    ArchiveHome home;
+    testing::writeCraftedArchive(home / "R.zrk", "R", entries);
+    EXPECT_NE(preparationError(home / "R.zrk"), "");
+    EXPECT_TRUE(home.workingFolders().empty());
+    EXPECT_FALSE(isThere(home / "R"));
 }
 
 TEST(ArchiveExtraction, AFileWithoutAStoredDigestIsTakenAndModesKeepOnlyPermissions) {

@@ -259,5 +259,37 @@ TEST(DefaultRulePack, LinuxProfilesAndKeyringsAreProtected) {
     EXPECT_EQ(engine.classify(home + "/.config/Google/Chrome").ruleID, "mac.app-support");
 }
 
+// The browsers' caches lie under the programs' own names here too, where the browser rule
+// (with its check for the running browser) finds them; the mechanical places are ordinary
+// caches.
+TEST(DefaultRulePack, LinuxBrowserCachesAreBrowserCaches) {
+    const testing::TemporaryFolder folder;
+    const std::string home = std::filesystem::canonical(folder.path()).string();
+    struct Case {
+        const char* path;
+        const char* rule;
+    };
+    const Case cases[] = {
+        {".cache/google-chrome", "mac.browser-caches"},
+        {".cache/google-chrome-beta", "mac.browser-caches"},
+        {".cache/mozilla/firefox", "mac.browser-caches"},
+        {".cache/mozilla", "mac.browser-caches"},
+        {".cache/chromium", "mac.browser-caches"},
+        {".cache/BraveSoftware", "mac.browser-caches"},
+        {".cache/microsoft-edge", "mac.browser-caches"},
+        {".cache/vivaldi", "mac.browser-caches"},
+        {".cache/opera", "mac.browser-caches"},
+        {"snap/firefox/common/.cache/mozilla/firefox", "mac.browser-caches"},
+        {".cache/Google/Chrome", "mac.user-caches"},
+        {".cache/Firefox", "mac.user-caches"},
+    };
+    const RuleEngine engine(home);
+    for (const Case& c : cases) {
+        EXPECT_EQ(engine.classify(home + "/" + c.path, true).ruleID,
+                  std::optional<std::string>(c.rule))
+            << c.path;
+    }
+}
+
 } // namespace
 } // namespace orvane

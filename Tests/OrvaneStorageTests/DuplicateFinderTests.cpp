@@ -236,5 +236,22 @@ TEST(DuplicateGroupTest, WastedBytesCountOnlyUnsharedBytesWhereMeasured) {
     EXPECT_EQ(group.wastedBytes(), 1000);
 }
 
+// A copy that has another name outside the searched folder stays on disk through it when the
+// copy is removed, so it frees nothing; the group still lists it.
+TEST_F(DuplicateFinderTest, ACopyWithALinkOutsideTheFolderWastesNothing) {
+    const std::string content = pattern(50 * kib, 'l');
+    write("in/a.bin", content);
+    write("in/b.bin", content);
+    write("in/c.bin", content);
+    std::filesystem::create_directories(fixture.at("out"));
+    std::filesystem::create_hard_link(fixture.at("in/b.bin"), fixture.at("out/b.bin"));
+    scan();
+
+    const auto groups = DuplicateFinder::find(*fixture.index, fixture.at("in"), 1);
+    ASSERT_EQ(groups.size(), 1U);
+    EXPECT_EQ(paths(groups[0]), (std::vector<std::string>{"in/a.bin", "in/b.bin", "in/c.bin"}));
+    EXPECT_EQ(groups[0].wastedBytes(), 50 * kib);
+}
+
 } // namespace
 } // namespace orvane

@@ -1,6 +1,7 @@
 #include "QuarantineTestSupport.hpp"
 #include "Support/TestVolume.hpp"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -70,6 +71,44 @@ TEST_F(SafetyValidatorTest, RefusesWhatIsNotTheReviewedItem) {
     EXPECT_EQ(refusal.code, RefusalCode::symlinkInPath);
     EXPECT_EQ(refusal.message, "A folder on the way to this item is a symbolic link or no longer "
                                "exists; the item may not be what was reviewed.");
+}
+
+// Outside the home folder the validator refuses what the system helper refuses: a
+// service's state below its package's folder and what the package manager keeps, on a
+// fixture system root with its own package lists.
+TEST_F(SafetyValidatorTest, RefusesWhatThePackagesAndTheirManagersKeep) {
+    const std::string root = fixture.folder / "system";
+    for (const char* file : {"var/lib/mysvc/data.db", "var/cache/apt/pkgcache.bin",
+                             "var/lib/leftover/data.db", "var/lib/dpkg/info/mysvc.list"}) {
+        fixture.folder.makeFolder(
+            std::filesystem::path("system/" + std::string(file)).parent_path().string());
+        fixture.folder.writeFile("system/" + std::string(file), 10);
+    }
+    std::ofstream(root + "/var/lib/dpkg/info/mysvc.list") << "/.\n/var/lib/mysvc\n";
+    const std::string state = root + "/var/lib/mysvc/data.db";
+    const std::string cache = root + "/var/cache/apt/pkgcache.bin";
+    const std::string left = root + "/var/lib/leftover/data.db";
+    SafetyValidator::Services services;
+    services.systemRefusal = SafetyValidator::systemRefusals(root);
+    const SafetyValidator validator(
+        std::make_shared<const RuleEngine>(fixture.home, std::nullopt, std::vector<RulePack>{},
+                                           std::vector<std::string>{},
+                                           std::vector<std::string>{root + "/var"}),
+        fixture.policy(std::vector<std::string>{fixture.home, root + "/var"}), fixture.activity,
+        services);
+    const auto confirmed = [](const std::string& path) {
+        ActionTarget target = QuarantineFixture::target(path);
+        target.individuallyConfirmed = true;
+        return target;
+    };
+    EXPECT_EQ(std::get<Refusal>(validator.validate(confirmed(state))),
+              (Refusal{RefusalCode::protected_,
+                       "Protected: it belongs to the installed package mysvc: remove that "
+                       "package with the package manager instead."}));
+    EXPECT_EQ(std::get<Refusal>(validator.validate(confirmed(cache))),
+              (Refusal{RefusalCode::protected_, "Protected: apt belongs to the package manager "
+                                                "or the service manager and is left alone."}));
+    EXPECT_TRUE(std::holds_alternative<ValidatedTarget>(validator.validate(confirmed(left))));
 }
 
 TEST_F(SafetyValidatorTest, RefusesAMountPoint) {

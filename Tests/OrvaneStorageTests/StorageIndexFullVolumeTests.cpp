@@ -5,11 +5,13 @@
 #include "Support/TestVolume.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -113,6 +115,70 @@ TEST(StorageIndexFullVolume, AScanThatFillsTheVolumeLeavesNothingStagedOnceThere
     EXPECT_EQ(stagedRows(reopened), 0);
     EXPECT_EQ(reopened.itemCount(), 0);
     EXPECT_TRUE(reopened.roots().empty());
+}
+
+// Opens the index at `paths` and reads it in a child process; how the child ended: its exit
+// status, or 128 plus the signal that killed it.
+int readInAChild(const AppPaths& paths) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A fault ends the child as it would end the tool, not through the sanitizer's report.
+        ::signal(SIGBUS, SIG_DFL);
+        int status = 0;
+        try {
+            const StorageIndex index(paths.storageIndex());
+            status = index.itemCount() == 211 ? 0 : 1;
+        } catch (const DatabaseError&) {
+            status = 2;
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// The volume's last few blocks: the index's shared-memory file is made while they are all
+// that is left, so some of its pages get no block. Whatever the number left, opening and
+// reading in a process of its own ends normally, never with SIGBUS.
+TEST(StorageIndexFullVolume, AWalIndexMadeOnAFullVolumeIsAnErrorNeverASignal) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a test volume needs root";
+    }
+    const auto volume = makeVolume();
+    ASSERT_TRUE(volume);
+    TemporaryFolder tree;
+    makeTree(tree, 10);
+    const std::string root = std::filesystem::canonical(tree.path()).string();
+    const AppPaths paths(volume->mountPoint() + "/data");
+    {
+        const auto index = std::make_shared<StorageIndex>(paths);
+        StorageScanner(index, ScanBackend::bulk).scanSync(requestFor({root}));
+    }
+    fill(volume->mountPoint(), 0);
+    const std::string filler = volume->mountPoint() + "/filler";
+    {
+        // Down to the last block: this volume's blocks are 1 KiB.
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const std::vector<char> block(1024, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::fsync(fd);
+        ::close(fd);
+    }
+    // The first rounds with fewer blocks than the new file needs end in an error anyway.
+    ASSERT_EQ(::truncate(filler.c_str(),
+                         static_cast<off_t>(std::filesystem::file_size(filler)) - 4 * 1024),
+              0);
+    for (int freed = 5; freed <= 12; ++freed) {
+        ASSERT_EQ(::truncate(filler.c_str(),
+                             static_cast<off_t>(std::filesystem::file_size(filler)) - 1024),
+                  0);
+        ::sync();
+        std::filesystem::remove(paths.storageIndex().string() + "-shm");
+        EXPECT_EQ(readInAChild(paths), 0) << freed << " KiB free";
+    }
 }
 
 } // namespace

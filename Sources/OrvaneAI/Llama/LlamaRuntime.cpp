@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <sys/stat.h>
 #include <system_error>
@@ -72,10 +73,17 @@ std::int64_t LlamaRuntime::defaultThreads(const platform::ProcessorCores& cores)
     }
     // The inference threads wait for each other by spinning, so more of them than the
     // processors this process may use makes every token many times slower.
-    if (cores.allowedProcessors && *cores.allowedProcessors > 0) {
-        threads = std::min(threads, *cores.allowedProcessors);
+    const int processors = cores.allowedProcessors && *cores.allowedProcessors > 0
+                               ? *cores.allowedProcessors
+                               : cores.activeProcessors;
+    threads = std::min(threads, processors);
+    // For the same reason only the processors the other work leaves idle are worth taking:
+    // on a busy machine one thread answers many times faster than one per core.
+    if (cores.loadAverage && *cores.loadAverage >= 0) {
+        const double idle = std::floor(static_cast<double>(processors) - *cores.loadAverage);
+        threads = std::min(threads, static_cast<int>(std::max(1.0, idle)));
     }
-    return threads;
+    return std::max(1, threads);
 }
 
 std::int64_t LlamaRuntime::contextLength(std::int32_t trainedLength, std::int64_t requested) {

@@ -71,8 +71,8 @@ public:
     using LLMRuntime::generate;
 
     // Threads when the caller leaves the choice: the performance cores, else the physical
-    // cores, else half the active processors, at least 1; never more than the processors the
-    // process may run on.
+    // cores, else half the active processors; never more than the processors the process
+    // may run on, nor than those of them the load leaves idle; at least 1.
     static std::int64_t defaultThreads(const platform::ProcessorCores& cores);
     // The context a load creates: the request bounded by 512 and the trained length, and
     // 512 for a model trained on fewer positions.

@@ -1,5 +1,7 @@
 #include "OrvaneCore/Database/Database.hpp"
 
+#include "OrvaneCore/Database/Internal/PrefaultingVFS.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -148,10 +150,11 @@ Database::Database(Passkey, const std::filesystem::path& path, bool snapshot)
 
     sqlite3* opened = nullptr;
     // The object's own lock already serialises every call on the connection (see the
-    // invariants), so SQLite's lock per call would only be taken a second time.
-    const int code =
-        sqlite3_open_v2(path_.c_str(), &opened,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // invariants), so SQLite's lock per call would only be taken a second time. The file
+    // layer makes a full volume an error where the WAL index would fault.
+    const int code = sqlite3_open_v2(
+        path_.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+        database_detail::prefaultingVFS());
     connection_.reset(opened);
     if (code != SQLITE_OK) {
         std::string message = opened != nullptr ? sqlite3_errmsg(opened) : "open failed";

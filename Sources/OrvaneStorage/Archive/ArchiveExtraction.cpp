@@ -7,8 +7,8 @@
 #include "OrvaneStorage/Archive/Internal/ExtractGate.hpp"
 #include "OrvaneStorage/Archive/Internal/ExtractedItems.hpp"
 #include "OrvaneStorage/Archive/Internal/StagingWriter.hpp"
+#include "OrvaneStorage/Archive/Internal/WorkingFolderRemoval.hpp"
 #include "OrvaneStorage/Archive/ZrkArchive.hpp"
-#include "OrvaneStorage/Quarantine/TreeRemoval.hpp"
 #include "OrvaneStorage/Safety/CompressionStop.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/RandomUUID.hpp"
@@ -133,7 +133,7 @@ private:
     }
     void remove() {
         fd_.reset();
-        TreeRemoval().remove(destinationFD_.get(), name_);
+        archive_detail::removeWorkingFolder(destinationFD_.get(), name_);
     }
 
     FileDescriptor destinationFD_;
@@ -247,7 +247,14 @@ Prepared prepareExtraction(const std::string& archive, const Selection& selectio
         throw ArchiveError::failed(*gate.failure());
     }
 
+    const std::set<std::string> skipped(writer.skipped().begin(), writer.skipped().end());
     for (const auto& entry : covered) {
+        if (entry.t == Manifest::Kind::other && skipped.contains(entry.p)) {
+            prepared.problems.push_back(quoted(entry.p) +
+                                        " was not extracted: sockets and devices are never made "
+                                        "from an archive.");
+            continue;
+        }
         struct stat status {};
         if (::fstatat(working.fd(), entry.p.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             throw ArchiveError::failed(quoted(entry.p) +

@@ -51,6 +51,8 @@ struct Prepared {
     // The file type (the S_IFMT bits) of the destination's item of each conflict when it was
     // found, by conflict path: replacing takes only an item that is still of that type.
     std::map<std::string, std::uint32_t> conflictTypes;
+    // One text per entry that was not extracted (sockets and devices are never made).
+    std::vector<std::string> problems;
 
     bool whole() const { return !selection.has_value(); }
 };

@@ -1,7 +1,7 @@
 #include "OrvaneStorage/Archive/ArchivePlacing.hpp"
 
 #include "OrvaneStorage/Archive/Internal/ExtractedItems.hpp"
-#include "OrvaneStorage/Quarantine/TreeRemoval.hpp"
+#include "OrvaneStorage/Archive/Internal/WorkingFolderRemoval.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/FileDescriptor.hpp"
 
@@ -137,7 +137,7 @@ void removeWorkingFolder(const Prepared& prepared) {
     const FileDescriptor destination(
         ::open(parentOf(prepared.staging).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (destination) {
-        TreeRemoval().remove(destination.get(), nameOf(prepared.staging));
+        archive_detail::removeWorkingFolder(destination.get(), nameOf(prepared.staging));
     }
 }
 
@@ -194,6 +194,7 @@ bool everythingArrived(const Prepared& prepared) {
 
 FinishResult finish(const Prepared& prepared, ConflictPolicy policy, const Displace& displace) {
     FinishResult result;
+    result.problems = prepared.problems;
     try {
         Placing placing(prepared, policy, displace, result);
         const std::string& root = prepared.manifest.root;

@@ -49,7 +49,8 @@ struct FinishResult {
     // moved; a folder that was missing there is moved whole and listed once.
     std::vector<std::string> placed;
     bool archiveDeleted = false;
-    // One text per item that could not be placed or replaced, and a failed archive deletion.
+    // The preparation's texts of entries not extracted, then one text per item that could not
+    // be placed or replaced, and a failed archive deletion.
     std::vector<std::string> problems;
 
     friend bool operator==(const FinishResult&, const FinishResult&) = default;

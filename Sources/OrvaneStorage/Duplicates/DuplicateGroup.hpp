@@ -20,11 +20,14 @@ struct DuplicateGroup {
 
     // The bytes removing every copy but the first would free: each copy's size, or its
     // private bytes where the scan measured fewer, so copies that share their blocks (reflinks)
-    // do not promise space they do not hold.
+    // do not promise space they do not hold. A group holds one name of each file, so a copy
+    // with further names (hard links) stays on disk through them and frees nothing.
     std::int64_t wastedBytes() const {
         std::int64_t bytes = 0;
         for (std::size_t i = 1; i < files.size(); ++i) {
-            bytes += std::min(size, files[i].privateSize.value_or(size));
+            if (files[i].linkCount <= 1) {
+                bytes += std::min(size, files[i].privateSize.value_or(size));
+            }
         }
         return bytes;
     }

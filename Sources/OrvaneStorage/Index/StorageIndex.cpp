@@ -176,8 +176,9 @@ StorageIndex::StorageIndex(std::shared_ptr<Database> db)
     }
 }
 
-StorageIndex::StorageIndex(const AppPaths& paths)
-    : StorageIndex(openIndexFile(paths.storageIndex())) {}
+StorageIndex::StorageIndex(const std::filesystem::path& file) : StorageIndex(openIndexFile(file)) {}
+
+StorageIndex::StorageIndex(const AppPaths& paths) : StorageIndex(paths.storageIndex()) {}
 
 void StorageIndex::clearLeftoverStaging() {
     try {

@@ -17,6 +17,7 @@
 #include "OrvaneStorage/Model/ItemKind.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -50,9 +51,12 @@ public:
     // for a later opening or walk instead of failing. Throws what the migration throws; no
     // object exists then. Throws std::invalid_argument for a null database.
     explicit StorageIndex(std::shared_ptr<Database> db);
-    // Opens the data folder's "storage-index.sqlite" (creating it) and continues as above.
-    // When the volume is too full to open it for writing, an existing index opens as a
-    // read-only snapshot instead, so that reading still works and every write fails.
+    // Opens the index file at `file` (creating it) and continues as above; every caller that
+    // opens an index file does it this way. When the volume is too full to open it for
+    // writing, an existing index opens as a read-only snapshot instead, so that reading still
+    // works and every write fails.
+    explicit StorageIndex(const std::filesystem::path& file);
+    // The data folder's "storage-index.sqlite", opened as above.
     explicit StorageIndex(const AppPaths& paths);
 
     StorageIndex(const StorageIndex&) = delete;

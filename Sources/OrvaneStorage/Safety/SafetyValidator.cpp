@@ -6,9 +6,11 @@
 #include "OrvaneStorage/Planner/CleanupLocations.hpp"
 #include "OrvaneStorage/Safety/CanonicalText.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
+#include "OrvaneStorage/SystemData/SystemData.hpp"
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace orvane {
@@ -35,6 +37,9 @@ SafetyValidator::SafetyValidator(std::shared_ptr<const RuleEngine> rules, Safety
                                  Services services)
     : rules_(std::move(rules)), policy_(std::move(policy)), activity_(std::move(activity)),
       services_(std::move(services)), fs_(services_.calls) {
+    if (!services_.systemRefusal) {
+        services_.systemRefusal = systemRefusals("");
+    }
     const platform::PlaceMap places = platform::PlaceMap::forHome(policy_.home());
     for (const char* location : {"/Library/Caches", "/Library/Logs", "/private/var/log"}) {
         systemLocations_.emplace_back(location);
@@ -46,6 +51,30 @@ SafetyValidator::SafetyValidator(std::shared_ptr<const RuleEngine> rules, Safety
     for (std::string& place : places.linuxPlaces("/private/var/folders")) {
         temporaryRoots_.push_back(std::move(place));
     }
+}
+
+SafetyValidator::SystemRefusal SafetyValidator::systemRefusals(std::string root) {
+    struct Checker {
+        explicit Checker(const std::string& root) : removals(root) {}
+        std::mutex lock;
+        SystemData::RemovalChecker removals;
+    };
+    auto checker = std::make_shared<Checker>(root);
+    return
+        [checker, root = std::move(root)](const std::string& path) -> std::optional<std::string> {
+            if (!root.empty() && !path.starts_with(root + "/")) {
+                return std::nullopt;
+            }
+            const std::lock_guard guard(checker->lock);
+            const auto refused = checker->removals.refusal(path.substr(root.size()));
+            using Case = SystemData::Refusal::Case;
+            if (refused && (refused->refusalCase() == Case::managedBySystem ||
+                            refused->refusalCase() == Case::ownedByPackage ||
+                            refused->refusalCase() == Case::protectedName)) {
+                return refused->description();
+            }
+            return std::nullopt;
+        };
 }
 
 bool SafetyValidator::inSystemLocation(const std::string& path) const {
@@ -68,6 +97,14 @@ SafetyValidator::Result SafetyValidator::validate(const ActionTarget& target) co
     // 1. The path alone.
     if (auto refused = policy_.pathRefusal(path)) {
         return *refused;
+    }
+
+    // Outside the home folder, what the system helper never removes either: the package
+    // and service managers' own data, and what an installed package owns.
+    if (!SafetyPolicy::isSameOrInside(path, policy_.home())) {
+        if (auto kept = services_.systemRefusal(path)) {
+            return refusal(RefusalCode::protected_, "Protected: " + *kept + ".");
+        }
     }
 
     // 2. The way to the item, without following links.

@@ -51,6 +51,10 @@ public:
     // Every file path any process holds open.
     using OpenPaths = std::function<std::set<std::string>()>;
 
+    // Why the system helper never removes a path either (what the package or service
+    // manager keeps, what an installed package owns), as the helper's sentence, or none.
+    using SystemRefusal = std::function<std::optional<std::string>(const std::string& path)>;
+
     using Result = std::variant<ValidatedTarget, Refusal>;
 
     struct Services {
@@ -59,6 +63,8 @@ public:
         Guard guard = {};
         // Absent: the processes of this system.
         OpenPaths openPaths = {};
+        // Absent: systemRefusals("") (this system's package lists, read once when needed).
+        SystemRefusal systemRefusal = {};
         std::shared_ptr<const platform::SystemCalls> calls = platform::SystemCalls::shared();
     };
 
@@ -69,6 +75,12 @@ public:
     const SafetyPolicy& policy() const { return policy_; }
 
     Result validate(const ActionTarget& target) const;
+
+    // The system helper's refusals on the system below `root` ("" for this one), for the
+    // paths it would be asked about: a path below the root is judged without it. Safe to
+    // call from any thread; the package lists are read once, on the first path that needs
+    // them.
+    static SystemRefusal systemRefusals(std::string root);
 
     // The system folders outside the home folder where an item the model approved may pass
     // without its own confirmation: the macOS places and their places here.

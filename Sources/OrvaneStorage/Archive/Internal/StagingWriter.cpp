@@ -149,7 +149,8 @@ void StagingWriter::writeHeader(const ArchiveHeader& header) {
         }
         break;
     default:
-        // Sockets and devices are never made from an archive.
+        // Sockets and devices are never made from an archive; the caller names them.
+        skipped_.push_back(entry.path);
         break;
     }
     current_ = std::move(entry);

@@ -33,6 +33,9 @@ public:
     void close() override;
     void cancel() override;
 
+    // The paths of the entries that were not made (sockets and devices), in archive order.
+    const std::vector<std::string>& skipped() const { return skipped_; }
+
 private:
     // The first file of a link group, which a later name's data is compared with.
     struct LinkSource {
@@ -67,6 +70,7 @@ private:
     std::vector<std::pair<std::string, mode_t>> folders_;
     // The first file of each link group met so far, and its size.
     std::map<std::uint64_t, std::pair<std::string, std::uint64_t>> linkGroups_;
+    std::vector<std::string> skipped_;
 };
 
 } // namespace orvane::ZrkArchive
