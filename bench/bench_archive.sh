@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
 # Compares archive packing and unpacking with tar piped through xz -T0 -6 and through pixz,
 # and the archive's file digest with sha256sum, on one synthetic folder of mixed files
-# (text, incompressible data, zeros), warm, in the same run.
+# (text, incompressible data, zeros, and many small text files), warm, in the same run.
 #
-#   bench/bench_archive.sh [--seed N] [--mib N] [--runs N] [--keep]
+#   bench/bench_archive.sh [--seed N] [--mib N] [--small N] [--runs N] [--keep]
 #
 # Builds the release preset's bench_archive_tool, installs pixz when missing (a Debian
 # package), makes the folder in a temporary folder, then prints each tool's median wall time,
-# throughput, output size, and our time relative to each.
+# throughput, output size, and our time relative to each. "unpack ours" only decodes and
+# writes; "extract ours" is the whole extraction a user runs (staged, every digest checked,
+# on disk before the archive is deleted), compared with the pipes that only unpack.
 set -euo pipefail
 
 seed=42
-mib=1024
+mib=850
+small=30000
 runs=3
 keep=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --seed) seed=$2; shift 2 ;;
     --mib) mib=$2; shift 2 ;;
+    --small) small=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --keep) keep=1; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
@@ -40,11 +44,11 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrin-bench-archive-XXXXXX")
 cleanup() { [ "$keep" -eq 1 ] && echo "folder kept in $work" || rm -rf "$work"; }
 trap cleanup EXIT
-echo "making the folder (seed $seed, $mib MiB)"
-"$tool" make "$work/src/Data" "$seed" "$mib"
+echo "making the folder (seed $seed, $mib MiB and $small small files)"
+"$tool" make "$work/src/Data" "$seed" "$mib" "$small"
 bytes=$(du -sb "$work/src/Data" | cut -f1)
 files=$(find "$work/src/Data" -type f | wc -l)
-cat "$work"/src/Data/*/* >/dev/null # warm the cache
+find "$work/src/Data" -type f -exec cat {} + >/dev/null # warm the cache
 
 now() { date +%s.%N; }
 # Runs a shell command and prints its wall time in seconds.
@@ -82,6 +86,12 @@ for _ in $(seq "$runs"); do
     fresh
     record "unpack pixz -d | tar" "$(timed "pixz -d < '$work/a.tpxz' | tar -C '$work/out' -xf -")"
     fresh
+    # The archive is deleted once everything is out, so a second name of it is extracted.
+    ln "$work/a.zrk" "$work/out/a.zrk"
+    record "extract ours" "$(/usr/bin/time -f %M -o "$work/peak" "$tool" extract "$work/out/a.zrk")"
+    peak=$(cat "$work/peak")
+    [ "$peak" -gt "${extract_peak:-0}" ] && extract_peak=$peak
+    fresh
     # Verification reads the archive and every file again.
     record "verify ours" "$("$tool" verify "$work/a.zrk" "$work/src")"
     # Digests of every file, one after the other.
@@ -103,5 +113,8 @@ row() {
 }
 for name in "pack ours" "pack tar | xz -T0 -6" "pack tar | pixz"; do row "$name" "pack ours"; done
 for name in "unpack ours" "unpack xz -T0 -d | tar" "unpack pixz -d | tar"; do row "$name" "unpack ours"; done
+for name in "extract ours" "unpack xz -T0 -d | tar" "unpack pixz -d | tar"; do row "$name" "extract ours"; done
+echo "extract ours: peak memory $((extract_peak / 1024)) MiB"
+
 row "verify ours" "verify ours"
 for name in "hash ours" "hash sha256sum"; do row "$name" "hash ours"; done

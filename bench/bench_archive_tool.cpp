@@ -2,15 +2,20 @@
 // verifies one against its folder, or hashes files with the archive's digest helper, for
 // bench/bench_archive.sh to compare with tar and xz, pixz and sha256sum.
 //
-//   bench_archive_tool make <folder> <seed> <mebibytes>
+//   bench_archive_tool make <folder> <seed> <mebibytes> [<small files>]
 //   bench_archive_tool pack <parent> <item> <archive>
 //   bench_archive_tool unpack <archive> <destination>
+//   bench_archive_tool extract <archive>
 //   bench_archive_tool verify <archive> <parent>
 //   bench_archive_tool hash <folder>
 //
-// Every command but make prints its wall time in seconds on standard output.
+// Every command but make prints its wall time in seconds on standard output. unpack only
+// decodes and writes the files; extract does what the application does: stages beside the
+// archive, checks every digest, puts everything on disk, places it and deletes the archive.
 
 #include "OrvaneStorage/Archive/ArchiveEncoder.hpp"
+#include "OrvaneStorage/Archive/ArchiveExtraction.hpp"
+#include "OrvaneStorage/Archive/ArchivePlacing.hpp"
 #include "OrvaneStorage/Archive/BlockStreamWriter.hpp"
 #include "OrvaneStorage/Archive/DirectoryWriter.hpp"
 #include "OrvaneStorage/Archive/ZrkArchive.hpp"
@@ -94,8 +99,9 @@ std::vector<std::uint8_t> randomBytes(std::mt19937_64& random, std::size_t count
 
 // About 40 % text in files of 1 KiB to 2 MiB, 40 % incompressible data (as photos, videos and
 // archives are) in files of 64 KiB to 64 MiB, 20 % zeros in files of 1 to 32 MiB, in
-// folders of about 50 files.
-void make(const std::string& root, unsigned seed, std::size_t mebibytes) {
+// folders of about 50 files; then `small` text files of 256 bytes to 32 KiB, as documents and
+// source code are, in folders of 200.
+void make(const std::string& root, unsigned seed, std::size_t mebibytes, std::size_t small) {
     std::mt19937_64 random(seed);
     const std::size_t total = mebibytes * mebibyte;
     std::size_t written = 0;
@@ -126,6 +132,12 @@ void make(const std::string& root, unsigned seed, std::size_t mebibytes) {
         writeFile(folder + "/" + name, bytes);
         written += bytes.size();
         ++index;
+    }
+    for (std::size_t file = 0; file < small; ++file) {
+        const std::string folder = root + "/small" + std::to_string(file / 200);
+        std::filesystem::create_directories(folder);
+        const auto size = std::uniform_int_distribution<std::size_t>(256, 32 * 1024)(random);
+        writeFile(folder + "/note" + std::to_string(file) + ".txt", textBytes(random, size));
     }
 }
 
@@ -242,8 +254,9 @@ int main(int argc, char** argv) {
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
         const std::string command = args.empty() ? "" : args[0];
-        if (command == "make" && args.size() == 4) {
-            make(args[1], static_cast<unsigned>(std::stoul(args[2])), std::stoul(args[3]));
+        if (command == "make" && (args.size() == 4 || args.size() == 5)) {
+            make(args[1], static_cast<unsigned>(std::stoul(args[2])), std::stoul(args[3]),
+                 args.size() == 5 ? std::stoul(args[4]) : 0);
             return 0;
         }
         double time = 0;
@@ -253,6 +266,14 @@ int main(int argc, char** argv) {
             time = seconds([&] {
                 UnpackSink sink(args[2]);
                 Zrk::decode(args[1], sink);
+            });
+        } else if (command == "extract" && args.size() == 2) {
+            time = seconds([&] {
+                const auto prepared = Zrk::prepareExtraction(args[1]);
+                const auto result = Zrk::finish(prepared, Zrk::ConflictPolicy::keepExisting);
+                if (!result.problems.empty() || !result.archiveDeleted) {
+                    throw std::runtime_error("the extraction did not place everything");
+                }
             });
         } else if (command == "verify" && args.size() == 3) {
             time = seconds(

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Compares the duplicate finder with rdfind and jdupes on one synthetic tree, warm, in the same
-# run: 100,000 files of mixed sizes with a few thousand duplicate groups.
+# run: 42,000 files of mixed sizes with 1,500 duplicate groups, so that every file sharing a
+# size lies within the finder's candidate limit and all tools do the same work.
 #
 #   bench/bench_duplicates.sh [--seed N] [--files N] [--groups N] [--runs N] [--keep] [--tree DIR]
 #
@@ -8,12 +9,14 @@
 # (Debian packages), makes the tree and scans it into an index (not timed: the finder reads the
 # index the application already has), then prints each tool's median wall time over the runs
 # and the bytes of candidate files (those sharing a size) per second. For ours it also prints
-# the bytes actually read, from /proc/self/io.
+# the bytes actually read, from /proc/self/io. A tree with more candidates than the finder's
+# limit is measured over the candidates it examines (the largest), with a warning; a line
+# says so when the tools do not find the same number of groups.
 set -euo pipefail
 
 seed=7
-files=100000
-groups=3000
+files=42000
+groups=1500
 runs=3
 keep=0
 given=""
@@ -57,11 +60,19 @@ else
 fi
 mkdir -p "$work/data"
 "$finder" index "$work/data" "$tree"
-# Bytes of the files that share a size with another: what every tool must look at.
-candidates=$(find "$tree" -type f -printf '%s\n' | sort -n | uniq -c |
-    awk '$1 > 1 { sum += $1 * $2 } END { printf "%.0f", sum }')
+# Bytes of the files that share a size with another: what every tool must look at. The finder
+# takes at most this many of them, largest first (the same rows the index hands it).
+limit=50000
+find "$tree" -type f -size +0 -printf '%s\n' | sort -n | uniq -c |
+    awk '$1 > 1 { for (i = 0; i < $1; i++) print $2 }' | sort -nr >"$work/candidates"
+rows=$(wc -l <"$work/candidates")
+candidates=$(head -n "$limit" "$work/candidates" | awk '{ sum += $1 } END { printf "%.0f", sum }')
 total=$(du -sb "$tree" | cut -f1)
-echo "tree: $total bytes; candidate bytes (sharing a size): $candidates"
+echo "tree: $total bytes; $rows files share a size; candidate bytes examined: $candidates"
+if [ "$rows" -gt "$limit" ]; then
+    echo "warning: $rows candidates exceed the finder's limit of $limit; the peers look at all" \
+        "of them, so their times are for more work than ours"
+fi
 
 # Warm the page cache for everyone.
 cat $(find "$tree" -type f) >/dev/null 2>&1 || find "$tree" -type f -exec cat {} + >/dev/null
@@ -98,7 +109,12 @@ done
 echo
 echo "median of $runs warm runs; load average before: $load"
 echo "ours: $ours_line"
-echo "jdupes duplicate sets: $jdupes_sets; rdfind: $(grep -c '^DUPTYPE_FIRST_OCCURRENCE' "$work/results.txt" || true) sets"
+ours_sets=$(sed -n 's/.*groups=\([0-9]*\).*/\1/p' <<<"$ours_line")
+rdfind_sets=$(grep -c '^DUPTYPE_FIRST_OCCURRENCE' "$work/results.txt" || true)
+echo "duplicate groups: ours $ours_sets, jdupes $jdupes_sets, rdfind $rdfind_sets"
+if [ "$ours_sets" != "$jdupes_sets" ] || [ "$ours_sets" != "$rdfind_sets" ]; then
+    echo "warning: the tools found different numbers of groups, so they did not do the same work"
+fi
 printf '%-10s %10s %18s %12s %14s\n' tool seconds "candidate MB/s" "ours/tool" "peak RSS MiB"
 for name in "${tools[@]}"; do
     s=${med[$name]}

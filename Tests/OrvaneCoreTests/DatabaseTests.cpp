@@ -198,6 +198,33 @@ TEST_F(DatabaseTest, RowsReadByNameWithTheLaterOfTwoSameNamedColumnsWinning) {
     EXPECT_FALSE(rows[0].contains("missing"));
 }
 
+TEST_F(DatabaseTest, ForEachRowHandsOverTheRowsOfQueryOneByOne) {
+    auto db = openFile();
+    db->execute("CREATE TABLE t (n INTEGER, s TEXT)");
+    for (int n = 1; n <= 3; ++n) {
+        db->execute("INSERT INTO t VALUES (?, ?)", {n, "row " + std::to_string(n)});
+    }
+    const std::string sql = "SELECT n, s FROM t WHERE n >= ? ORDER BY n";
+    std::vector<std::string> texts;
+    db->forEachRow(sql, {2}, [&](Row& row) {
+        EXPECT_EQ(row.columns(), (Row::Columns{"n", "s"}));
+        texts.push_back(row["s"].textValue().value_or(""));
+    });
+    EXPECT_EQ(texts, (std::vector<std::string>{"row 2", "row 3"}));
+    // Its rows are those of query, which is built on it.
+    EXPECT_EQ(db->query(sql, {2}).size(), 2u);
+    // A failing statement visits nothing and reports its SQL; the connection stays usable.
+    int visited = 0;
+    try {
+        db->forEachRow("SELECT * FROM missing", {}, [&](Row&) { ++visited; });
+        ADD_FAILURE() << "no error";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.sql(), "SELECT * FROM missing");
+    }
+    EXPECT_EQ(visited, 0);
+    EXPECT_EQ(count(*db, "t"), 3);
+}
+
 TEST_F(DatabaseTest, CachedSelectStarSeesColumnsAddedLater) {
     auto db = openFile();
     db->execute("CREATE TABLE t (a)");

@@ -123,6 +123,29 @@ TEST_F(DuplicateFinderTest, FilesThatCannotBeReadDropOutWithoutHanging) {
               std::nullopt);
 }
 
+TEST_F(DuplicateFinderTest, ManyCopiesAndLookAlikesOfOneSize) {
+    // More copies than the search keeps files open for between their first look and their
+    // whole digest, so the later ones are opened again; and files of the same size whose first
+    // and last blocks agree but whose middles differ, small and large.
+    const std::string copy = pattern(12 * kib, 'm');
+    for (int i = 0; i < 300; ++i) {
+        write("many/" + std::to_string(i) + ".txt", copy);
+    }
+    for (const std::int64_t size : {12 * kib, 3 * 1024 * kib}) {
+        std::string middle = pattern(size, 'z');
+        write("alike/" + std::to_string(size) + "-a", middle);
+        middle[static_cast<std::size_t>(size / 2)] ^= 1;
+        write("alike/" + std::to_string(size) + "-b", middle);
+    }
+    scan();
+
+    const auto groups = find();
+    ASSERT_EQ(groups.size(), 1U);
+    EXPECT_EQ(groups[0].files.size(), 300U);
+    EXPECT_EQ(groups[0].digest, DuplicateFinder::hash(fixture.at("many/0.txt")));
+    EXPECT_EQ(groups[0].wastedBytes(), 299 * 12 * kib);
+}
+
 TEST_F(DuplicateFinderTest, EmptyFilesFormAGroupOnlyFromSizeZero) {
     write("e/one", "");
     write("e/two", "");

@@ -96,6 +96,8 @@ TEST_F(StorageIndexReads, DamagedValuesReadAsTheirDefaults) {
     EXPECT_EQ(empty.kind, ItemKind::other);
     EXPECT_EQ(empty.linkCount, 1);
     EXPECT_EQ(empty.fileCount, 0);
+    // Read by position only when the row has the fifteen columns; by name otherwise.
+    EXPECT_EQ(IndexedItemCodec::decodeSelected(Row()), empty);
 }
 
 TEST(PathLookupForms, TriesOtherFormsOnlyWhereTheirBytesDiffer) {

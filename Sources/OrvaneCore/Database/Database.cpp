@@ -298,12 +298,18 @@ void Database::executeViews(std::string_view sql, std::span<const SQLValueView> 
 }
 
 std::vector<Row> Database::query(std::string_view sql, const std::vector<SQLValue>& params) {
+    std::vector<Row> rows;
+    forEachRow(sql, params, [&rows](Row& row) { rows.push_back(std::move(row)); });
+    return rows;
+}
+
+void Database::forEachRow(std::string_view sql, const std::vector<SQLValue>& params,
+                          const std::function<void(Row&)>& visit) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     sqlite3_stmt* statement = prepare(sql);
     StatementUse use(statement);
     bindAll(statement, sql, params);
 
-    std::vector<Row> rows;
     // Names are read once a row exists: a cached statement recompiled after a schema
     // change (say "SELECT *" after ALTER TABLE) may have gained columns since it was cached.
     std::shared_ptr<const Row::Columns> columns;
@@ -324,12 +330,12 @@ std::vector<Row> Database::query(std::string_view sql, const std::vector<SQLValu
         for (int column = 0; column < count; ++column) {
             values.push_back(readColumn(statement, column));
         }
-        rows.emplace_back(columns, std::move(values));
+        Row row(columns, std::move(values));
+        visit(row);
     }
     if (code != SQLITE_DONE) {
         fail(code, sql);
     }
-    return rows;
 }
 
 SQLValue Database::scalar(std::string_view sql, const std::vector<SQLValue>& params) {

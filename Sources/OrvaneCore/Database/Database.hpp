@@ -69,6 +69,13 @@ public:
     // before returning. Text comes back byte for byte; a zero-length blob reads as an
     // empty blob. On failure no rows are returned and DatabaseError carries `sql`.
     std::vector<Row> query(std::string_view sql, const std::vector<SQLValue>& params = {});
+    // The same rows, each handed to `visit` as soon as it is read instead of all kept, so a
+    // large result never stands in memory twice; `visit` may move values out of the row. It
+    // runs with the statement open and the connection's mutex held, so it must neither use
+    // this object nor wait for a thread that does. On failure DatabaseError carries `sql`;
+    // rows visited before stay visited.
+    void forEachRow(std::string_view sql, const std::vector<SQLValue>& params,
+                    const std::function<void(Row&)>& visit);
     // The first column of the first row of `query`, or null when there is no row.
     SQLValue scalar(std::string_view sql, const std::vector<SQLValue>& params = {});
     // Every statement of `script` in order, without parameters; stops at the first failure,

@@ -1,20 +1,16 @@
 #include "OrvaneStorage/Duplicates/DuplicateFinder.hpp"
 
 #include "OrvaneStorage/Content/UnicodeText.hpp"
+#include "OrvaneStorage/Duplicates/Internal/CandidateReader.hpp"
+#include "OrvaneStorage/Duplicates/Internal/ContentDigest.hpp"
 #include "OrvaneStorage/Index/FileFilter.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/ProcessorCores.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <fcntl.h>
 #include <memory>
-#include <openssl/evp.h>
-#include <sys/stat.h>
-#include <thread>
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
-#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -28,130 +24,10 @@ const std::array<std::string_view, 14> byDesign{
 
 namespace {
 
+using duplicates_detail::CandidateReader;
+
+// The whole-file reads of `hash`.
 constexpr std::size_t chunkBytes = 1048576;
-// The first look at a file, far cheaper than its sample.
-constexpr std::int64_t headBytes = 4096;
-
-struct DigestFree {
-    void operator()(EVP_MD_CTX* context) const noexcept { EVP_MD_CTX_free(context); }
-};
-
-// A file's SHA-256, whole or sampled, through one reused 1 MiB buffer.
-class FileHasher {
-public:
-    struct Result {
-        std::string digest;
-        // The bytes fed were the whole file, so its whole digest is this one.
-        bool wholeFile = false;
-    };
-
-    FileHasher() : buffer_(chunkBytes), context_(EVP_MD_CTX_new()) {}
-
-    // With `headOnly`, only the first `limit` bytes are fed.
-    std::optional<Result> digest(const std::string& path, std::optional<std::int64_t> limit,
-                                 bool headOnly = false) {
-        // Not following a link and not blocking, so a FIFO or device put in a file's place
-        // cannot redirect or hang the search.
-        const platform::FileDescriptor fd(
-            ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat status {};
-        if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-            context_ == nullptr || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) {
-            return std::nullopt;
-        }
-        bool wholeFile = false;
-        if (!limit) {
-            while (true) {
-                const ssize_t got = readOnce(fd.get(), buffer_.size());
-                if (got < 0) {
-                    return std::nullopt;
-                }
-                if (got == 0) {
-                    break;
-                }
-                feed(got);
-            }
-            wholeFile = true;
-        } else {
-            const auto window =
-                static_cast<std::size_t>(std::clamp<std::int64_t>(*limit, 0, chunkBytes));
-            const ssize_t first = readOnce(fd.get(), window);
-            if (first < 0) {
-                return std::nullopt;
-            }
-            feed(first);
-            if (!headOnly && status.st_size > 2 * *limit) {
-                if (::lseek(fd.get(), status.st_size - *limit, SEEK_SET) < 0) {
-                    return std::nullopt;
-                }
-                const ssize_t last = readOnce(fd.get(), window);
-                if (last < 0) {
-                    return std::nullopt;
-                }
-                feed(last);
-            } else {
-                wholeFile = first == status.st_size;
-            }
-            // A head-only digest covering the whole file is still not a sample digest.
-            wholeFile = wholeFile && !headOnly;
-        }
-        unsigned char bytes[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        if (EVP_DigestFinal_ex(context_.get(), bytes, &length) != 1) {
-            return std::nullopt;
-        }
-        static constexpr char digits[] = "0123456789abcdef";
-        std::string text;
-        text.reserve(length * 2);
-        for (unsigned int i = 0; i < length; ++i) {
-            text += digits[bytes[i] >> 4];
-            text += digits[bytes[i] & 0x0F];
-        }
-        return Result{std::move(text), wholeFile};
-    }
-
-private:
-    ssize_t readOnce(int fd, std::size_t count) {
-        ssize_t got = 0;
-        do {
-            got = ::read(fd, buffer_.data(), count);
-        } while (got < 0 && errno == EINTR);
-        return got;
-    }
-
-    void feed(ssize_t count) {
-        EVP_DigestUpdate(context_.get(), buffer_.data(), static_cast<std::size_t>(count));
-    }
-
-    std::vector<unsigned char> buffer_;
-    std::unique_ptr<EVP_MD_CTX, DigestFree> context_;
-};
-
-// Runs `work(i, hasher)` for every i below `count` on up to the machine's cores, each worker
-// with its own hasher; returns when all are done. Small batches run on the calling thread.
-template <typename Work> void forEachInParallel(std::size_t count, Work work) {
-    constexpr std::size_t smallestParallelBatch = 4;
-    const std::size_t workers =
-        std::min<std::size_t>(count, std::max(1U, std::thread::hardware_concurrency()));
-    if (count < smallestParallelBatch || workers < 2) {
-        FileHasher hasher;
-        for (std::size_t i = 0; i < count; ++i) {
-            work(i, hasher);
-        }
-        return;
-    }
-    std::atomic<std::size_t> next{0};
-    std::vector<std::jthread> threads;
-    threads.reserve(workers);
-    for (std::size_t w = 0; w < workers; ++w) {
-        threads.emplace_back([&] {
-            FileHasher hasher;
-            for (std::size_t i = next++; i < count; i = next++) {
-                work(i, hasher);
-            }
-        });
-    }
-}
 
 bool isByDesign(const std::string& path) {
     return std::any_of(byDesign.begin(), byDesign.end(), [&](std::string_view fragment) {
@@ -178,12 +54,12 @@ bool hasCopyName(const std::string& lowercasedPath) {
     return U_SUCCESS(status) && matcher != nullptr && matcher->find(status) && U_SUCCESS(status);
 }
 
-// Rows in first-met order of their key, with the positions of each key's rows.
-template <typename Key> struct Buckets {
+// Values in first-met order of their key, with each key's values.
+template <typename Key, typename Value = IndexedItem> struct Buckets {
     std::vector<Key> order;
-    std::unordered_map<Key, std::vector<IndexedItem>> rows;
+    std::unordered_map<Key, std::vector<Value>> rows;
 
-    void add(const Key& key, IndexedItem item) {
+    void add(const Key& key, Value item) {
         auto [entry, inserted] = rows.try_emplace(key);
         if (inserted) {
             order.push_back(key);
@@ -195,12 +71,13 @@ template <typename Key> struct Buckets {
 } // namespace
 
 std::optional<std::string> hash(const std::string& path, std::optional<std::int64_t> limit) {
-    FileHasher hasher;
-    auto result = hasher.digest(path, limit);
-    if (!result) {
+    std::int64_t size = 0;
+    const platform::FileDescriptor fd = duplicates_detail::openRegularFile(path, size);
+    if (!fd) {
         return std::nullopt;
     }
-    return std::move(result->digest);
+    duplicates_detail::ContentDigest digest(chunkBytes);
+    return limit ? digest.sample(fd.get(), size, *limit) : digest.whole(fd.get());
 }
 
 std::tuple<int, Date, std::size_t> keepRank(const IndexedItem& item) {
@@ -230,127 +107,143 @@ std::vector<DuplicateGroup> find(const StorageIndex& index, std::string_view und
                                  std::int64_t minSize, const PathTest& excluding,
                                  const CancelTest& isCancelled, const Progress& progress) {
     const auto cancelled = [&] { return isCancelled && isCancelled(); };
-    Buckets<std::int64_t> sizes;
-    for (IndexedItem& row : filesSharingASize(index, under, minSize, candidateLimit)) {
-        if (isByDesign(row.path) || (excluding && excluding(row.path))) {
+    // The rows stay where the index put them; the search works on their positions.
+    const std::vector<IndexedItem> rows = filesSharingASize(index, under, minSize, candidateLimit);
+    Buckets<std::int64_t, std::size_t> sizes;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const std::string& path = rows[row].path;
+        if (!isByDesign(path) && !(excluding && excluding(path))) {
+            sizes.add(rows[row].logicalSize, row);
+        }
+    }
+
+    // The size groups in order, each a run of `candidates` without its hard links: a file's
+    // other names are the same file, so only the first counts and none is opened.
+    struct SizeGroup {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        std::int64_t linked = 0;
+    };
+    std::vector<std::size_t> candidates;
+    std::vector<SizeGroup> plan;
+    std::int64_t total = 0;
+    for (const std::int64_t size : sizes.order) {
+        const auto& members = sizes.rows[size];
+        if (members.size() < 2) {
             continue;
         }
-        sizes.add(row.logicalSize, std::move(row));
-    }
-    std::int64_t total = 0;
-    std::erase_if(sizes.order, [&](std::int64_t size) {
-        const auto count = static_cast<std::int64_t>(sizes.rows[size].size());
-        if (count > 1) {
-            total += count;
-            return false;
+        total += static_cast<std::int64_t>(members.size());
+        SizeGroup group{candidates.size(), candidates.size(), 0};
+        std::unordered_set<std::string> identities;
+        for (const std::size_t row : members) {
+            if (identities
+                    .insert(std::to_string(rows[row].dev) + ":" + std::to_string(rows[row].inode))
+                    .second) {
+                candidates.push_back(row);
+            } else {
+                ++group.linked;
+            }
         }
-        return true;
-    });
+        if (candidates.size() - group.begin < 2) {
+            candidates.resize(group.begin);
+        }
+        group.end = candidates.size();
+        plan.push_back(group);
+    }
 
-    std::vector<DuplicateGroup> groups;
+    // Every candidate is looked at quickly, the next ones while the search goes on; those whose
+    // look another of their size shares are then read whole, side by side.
+    std::optional<CandidateReader> reader;
+    const auto startReading = [&] {
+        std::vector<const std::string*> paths;
+        paths.reserve(candidates.size());
+        for (const std::size_t row : candidates) {
+            paths.push_back(&rows[row].path);
+        }
+        reader.emplace(std::move(paths),
+                       static_cast<unsigned>(platform::allowedProcessors().value_or(1)));
+    };
+    std::vector<std::vector<std::size_t>> digested;
     std::int64_t done = 0;
-    for (const std::int64_t size : sizes.order) {
+    for (const SizeGroup& group : plan) {
         if (cancelled()) {
             break;
         }
-        // Hard links are one file: only the first name of each counts, and none is opened.
-        std::vector<IndexedItem> rows;
-        std::unordered_set<std::string> identities;
-        for (IndexedItem& row : sizes.rows[size]) {
-            if (identities.insert(std::to_string(row.dev) + ":" + std::to_string(row.inode))
-                    .second) {
-                rows.push_back(std::move(row));
-            } else {
-                ++done;
-            }
-        }
-        if (rows.size() < 2) {
+        done += group.linked;
+        if (group.end - group.begin < 2) {
             continue;
         }
-        // A file whose first bytes no other file of its size shares cannot be a copy, so its
-        // sample is never read; the rest are sampled side by side. The rows are then met in
-        // order, as if one by one.
-        std::vector<std::optional<FileHasher::Result>> heads(rows.size());
-        forEachInParallel(rows.size(), [&](std::size_t i, FileHasher& hasher) {
-            heads[i] = hasher.digest(rows[i].path, headBytes, true);
-        });
-        std::unordered_map<std::string, int> headCounts;
-        for (const auto& head : heads) {
-            if (head) {
-                ++headCounts[head->digest];
-            }
+        if (!reader) {
+            startReading();
         }
-        std::vector<std::size_t> worthSampling;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (heads[i] && headCounts[heads[i]->digest] > 1) {
-                worthSampling.push_back(i);
-            }
-        }
-        std::vector<std::optional<FileHasher::Result>> sampled(rows.size());
-        forEachInParallel(worthSampling.size(), [&](std::size_t k, FileHasher& hasher) {
-            const std::size_t i = worthSampling[k];
-            sampled[i] = hasher.digest(rows[i].path, sampleBytes);
-        });
-        Buckets<std::string> samples;
-        std::unordered_map<std::string, std::string> wholeDigests; // path → digest
-        for (std::size_t i = 0; i < rows.size(); ++i) {
+        Buckets<std::uint64_t, std::size_t> looks;
+        for (std::size_t i = group.begin; i < group.end; ++i) {
+            const auto& look = reader->awaitLook(i);
             ++done;
             if (progress) {
                 progress(done, total);
             }
-            if (const auto& sample = sampled[i]) {
-                if (sample->wholeFile) {
-                    wholeDigests.emplace(rows[i].path, sample->digest);
-                }
-                samples.add(sample->digest, std::move(rows[i]));
+            if (look.readable) {
+                looks.add(look.fingerprint, i);
             }
         }
         bool stopped = false;
-        for (const std::string& sample : samples.order) {
-            const auto& candidates = samples.rows[sample];
-            if (candidates.size() < 2) {
+        for (const std::uint64_t fingerprint : looks.order) {
+            const auto& alike = looks.rows[fingerprint];
+            if (alike.size() < 2 || stopped) {
+                for (const std::size_t i : alike) {
+                    reader->release(i);
+                }
                 continue;
             }
-            // Asked before each whole file, in order; the files asked for are then read side by
-            // side, and those already read count when the answer turns to stop.
-            std::size_t admitted = 0;
-            while (admitted < candidates.size() && !cancelled()) {
-                ++admitted;
-            }
-            stopped = admitted < candidates.size();
-            std::vector<std::optional<std::string>> fullDigests(admitted);
-            forEachInParallel(admitted, [&](std::size_t i, FileHasher& hasher) {
-                if (const auto known = wholeDigests.find(candidates[i].path);
-                    known != wholeDigests.end()) {
-                    fullDigests[i] = known->second;
-                } else if (auto whole = hasher.digest(candidates[i].path, std::nullopt)) {
-                    fullDigests[i] = std::move(whole->digest);
+            // Asked before each whole file, in order; those asked for count when the answer
+            // turns to stop.
+            auto& asked = digested.emplace_back();
+            for (const std::size_t i : alike) {
+                if (!stopped && cancelled()) {
+                    stopped = true;
                 }
-            });
-            Buckets<std::string> fulls;
-            for (std::size_t i = 0; i < admitted; ++i) {
-                if (fullDigests[i]) {
-                    fulls.add(*fullDigests[i], candidates[i]);
+                if (stopped) {
+                    reader->release(i);
+                } else {
+                    reader->requestDigest(i);
+                    asked.push_back(i);
                 }
-            }
-            for (const std::string& digest : fulls.order) {
-                auto& files = fulls.rows[digest];
-                if (files.size() < 2) {
-                    continue;
-                }
-                std::stable_sort(files.begin(), files.end(),
-                                 [](const IndexedItem& a, const IndexedItem& b) {
-                                     return keepRank(a) < keepRank(b);
-                                 });
-                const std::int64_t groupSize = files.front().logicalSize;
-                groups.push_back(DuplicateGroup{groupSize, digest, std::move(files)});
-            }
-            if (stopped) {
-                break;
             }
         }
         if (stopped) {
             break;
+        }
+    }
+    if (reader) {
+        reader->stopLooking();
+        reader->awaitDigests();
+    }
+
+    std::vector<DuplicateGroup> groups;
+    for (const auto& asked : digested) {
+        Buckets<std::string, std::size_t> fulls;
+        for (const std::size_t i : asked) {
+            if (const auto& digest = reader->digest(i)) {
+                fulls.add(*digest, i);
+            }
+        }
+        for (const std::string& digest : fulls.order) {
+            const auto& alike = fulls.rows[digest];
+            if (alike.size() < 2) {
+                continue;
+            }
+            std::vector<std::pair<std::tuple<int, Date, std::size_t>, std::size_t>> ranked;
+            for (const std::size_t i : alike) {
+                ranked.emplace_back(keepRank(rows[candidates[i]]), candidates[i]);
+            }
+            std::stable_sort(ranked.begin(), ranked.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            DuplicateGroup found{rows[candidates[alike.front()]].logicalSize, digest, {}};
+            for (const auto& [rank, row] : ranked) {
+                found.files.push_back(rows[row]);
+            }
+            groups.push_back(std::move(found));
         }
     }
     std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {

@@ -16,17 +16,17 @@
 
 // Finds files under a folder whose contents are byte for byte identical, from the storage
 // index rather than a walk: only files that share a logical size with another are opened,
-// hard links are left out before any is, the first 4 KiB of each and then a sample of those
-// still alike are hashed before whole files are (the files of one size side by side, on the
-// machine's cores), and each group is ordered by which copy to keep. Deletes nothing.
-// Stateless; any thread.
+// hard links are left out before any is, the first and last 4 KiB of each are hashed fast and
+// only files still alike are read whole for their SHA-256 (on one worker thread per processor
+// the process may run on, each file opened once), and each group is ordered by which copy to
+// keep. Deletes nothing. Stateless; any thread.
 namespace orvane::DuplicateFinder {
 
 // Path fragments whose files are never reported: duplicates there are expected and managed
 // by their tools.
 extern const std::array<std::string_view, 14> byDesign;
 
-// The sample a file is first compared by: its first bytes, and its last as well when it is
+// The sample `hash` takes with a limit: a file's first bytes, and its last as well when it is
 // larger than twice this.
 inline constexpr std::int64_t sampleBytes = 262144;
 // The most index rows one search considers, largest sizes first.
@@ -39,7 +39,8 @@ using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
 // The groups of identical files strictly below `under` (no trailing slash) of at least
 // `minSize` bytes, the most wasted bytes first. `isCancelled` is polled before every size
 // group and every whole-file hash; a cancelled search returns, sorted, what it completed.
-// `progress` is called after each sample hash. Throws the index query's error unchanged.
+// `progress` is called, on the calling thread, after each file's first look. Throws the index
+// query's error unchanged.
 std::vector<DuplicateGroup> find(const StorageIndex& index, std::string_view under,
                                  std::int64_t minSize, const PathTest& excluding = {},
                                  const CancelTest& isCancelled = {}, const Progress& progress = {});

@@ -199,12 +199,11 @@ void StorageIndex::clearLeftoverStaging() {
 
 std::vector<IndexedItem> StorageIndex::selectItems(std::string_view condition,
                                                    const std::vector<SQLValue>& params) const {
-    const auto rows = db_->query(selectItemsPrefix + std::string(condition), params);
+    // Decoded as they are read, so a large result is never held as rows and items at once.
     std::vector<IndexedItem> result;
-    result.reserve(rows.size());
-    for (const Row& row : rows) {
-        result.push_back(IndexedItemCodec::decode(row));
-    }
+    db_->forEachRow(selectItemsPrefix + std::string(condition), params, [&result](const Row& row) {
+        result.push_back(IndexedItemCodec::decodeSelected(row));
+    });
     return result;
 }
 
@@ -214,7 +213,7 @@ std::optional<IndexedItem> StorageIndex::firstItem(std::string_view condition,
     if (rows.empty()) {
         return std::nullopt;
     }
-    return IndexedItemCodec::decode(rows.front());
+    return IndexedItemCodec::decodeSelected(rows.front());
 }
 
 std::int64_t StorageIndex::countOf(std::string_view sql,

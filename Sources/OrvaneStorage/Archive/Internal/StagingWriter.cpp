@@ -255,9 +255,6 @@ void StagingWriter::finishEntry() {
         }
         ::fchmod(entry.file.get(), entry.mode);
         restoreAttributes(entry.file.get(), entry.attributes);
-        if (::fsync(entry.file.get()) != 0) {
-            fail("cannot write", entry.path);
-        }
         ::futimens(entry.file.get(), times);
         break;
     case EntryType::directory:
@@ -284,15 +281,17 @@ void StagingWriter::finishEntry() {
 
 void StagingWriter::close() {
     finishEntry();
-    // Deepest first, so that a folder's own mode cannot keep its contents from being synced.
+    // Deepest first, so that a folder's own mode cannot keep its contents from being reached.
     for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
         const FileDescriptor fd = openBeneath(staging_, folder->first, O_RDONLY | O_DIRECTORY);
-        if (!fd || ::fsync(fd.get()) != 0) {
-            fail("cannot write", folder->first);
+        if (!fd) {
+            fail("cannot open", folder->first);
         }
         ::fchmod(fd.get(), folder->second);
     }
-    if (::fsync(staging_) != 0) {
+    // One sync of the whole file system puts every file and folder written here on disk at
+    // once, far cheaper than a sync per file; it reports a write that failed on the way.
+    if (::syncfs(staging_) != 0) {
         fail("cannot write", ".");
     }
 }

@@ -20,8 +20,8 @@ namespace orvane::ZrkArchive {
 // entries. Modes keep only their permission bits; file flags are never applied; of the
 // extended attributes only the "user." ones are restored. Whole blocks of zeros become holes,
 // and the later names of a link group ("HLC") become links to its first file when their data
-// is that file's. Files are synced as they are completed and folders when the writer closes,
-// so the extracted data is on disk before anything relies on it.
+// is that file's. Closing syncs the working folder's file system once, not each file, so
+// everything extracted is on disk before anything relies on it.
 class StagingWriter : public ArchiveStreamProtocol {
 public:
     // `stagingFD` is the open working folder; it must outlive the writer.

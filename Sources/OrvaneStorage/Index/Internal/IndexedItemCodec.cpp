@@ -47,27 +47,48 @@ void appendViews(const IndexedItem& item, std::vector<SQLValueView>& values) {
     values.emplace_back(item.scannedAt.secondsSince1970);
 }
 
-IndexedItem decode(const Row& row) {
+namespace {
+
+// The fields from `column(position, name)`, the value of one of the fifteen columns.
+template <typename Column> IndexedItem decodeWith(const Column& column) {
     using namespace RowDecoding;
     IndexedItem item;
-    item.id = integerOr(row["id"], 0);
-    item.parentID = optionalInteger(row["parent"]);
-    item.path = textOr(row["path"], "");
-    item.name = textOr(row["name"], "");
-    const auto kindNumber = optionalInteger(row["kind"]);
+    item.id = integerOr(column(0, "id"), 0);
+    item.parentID = optionalInteger(column(1, "parent"));
+    item.path = textOr(column(2, "path"), "");
+    item.name = textOr(column(3, "name"), "");
+    const auto kindNumber = optionalInteger(column(4, "kind"));
     item.kind =
         kindNumber ? itemKindFromNumber(*kindNumber).value_or(ItemKind::other) : ItemKind::other;
-    item.logicalSize = integerOr(row["logical"], 0);
-    item.allocatedSize = integerOr(row["allocated"], 0);
-    item.privateSize = optionalInteger(row["private"]);
-    item.fileCount = integerOr(row["files"], 0);
-    item.dev = integerOr(row["dev"], 0);
-    item.inode = static_cast<std::uint64_t>(integerOr(row["inode"], 0));
-    item.linkCount = integerOr(row["nlink"], 1);
-    item.modified = Date(static_cast<double>(integerOr(row["mtime"], 0)));
-    item.flags = ItemFlags(integerOr(row["flags"], 0));
-    item.scannedAt = Date(numberOr(row["scanned"], 0));
+    item.logicalSize = integerOr(column(5, "logical"), 0);
+    item.allocatedSize = integerOr(column(6, "allocated"), 0);
+    item.privateSize = optionalInteger(column(7, "private"));
+    item.fileCount = integerOr(column(8, "files"), 0);
+    item.dev = integerOr(column(9, "dev"), 0);
+    item.inode = static_cast<std::uint64_t>(integerOr(column(10, "inode"), 0));
+    item.linkCount = integerOr(column(11, "nlink"), 1);
+    item.modified = Date(static_cast<double>(integerOr(column(12, "mtime"), 0)));
+    item.flags = ItemFlags(integerOr(column(13, "flags"), 0));
+    item.scannedAt = Date(numberOr(column(14, "scanned"), 0));
     return item;
+}
+
+constexpr std::size_t columnCount = 15;
+
+} // namespace
+
+IndexedItem decode(const Row& row) {
+    return decodeWith(
+        [&row](std::size_t, std::string_view name) -> const SQLValue& { return row[name]; });
+}
+
+IndexedItem decodeSelected(const Row& row) {
+    if (row.values().size() != columnCount) {
+        return decode(row);
+    }
+    return decodeWith([&row](std::size_t position, std::string_view) -> const SQLValue& {
+        return row.values()[position];
+    });
 }
 
 } // namespace orvane::IndexedItemCodec

@@ -28,5 +28,8 @@ void appendViews(const IndexedItem& item, std::vector<SQLValueView>& values);
 // default (0, "", absent, 1 for the link count), an unknown kind number becomes `other`,
 // and `scanned` accepts an integer or a real.
 IndexedItem decode(const Row& row);
+// The same for a row selected with `columns`, read by position rather than by name: for
+// reading many rows.
+IndexedItem decodeSelected(const Row& row);
 
 } // namespace orvane::IndexedItemCodec

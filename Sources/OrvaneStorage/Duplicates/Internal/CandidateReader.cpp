@@ -1,0 +1,198 @@
+#include "OrvaneStorage/Duplicates/Internal/CandidateReader.hpp"
+
+#include "OrvaneStorage/Duplicates/Internal/ContentDigest.hpp"
+#include "OrvaneStorage/Duplicates/Internal/QuickHash.hpp"
+#include "Platform/ThreadName.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <span>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace orvane::duplicates_detail {
+
+namespace {
+
+// What a quick look reads at each end of a file: files that differ mostly differ there.
+constexpr std::int64_t blockBytes = 4096;
+// Whole files are read in pieces of this size.
+constexpr std::size_t pieceBytes = 256 * 1024;
+// Descriptors kept open between a look and a digest, at most; a quarter of what the process
+// may open when that is less, so the rest of the application never runs short.
+constexpr int keptLimitMost = 256;
+
+int keptLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return keptLimitMost;
+    }
+    return static_cast<int>(std::min<rlim_t>(keptLimitMost, limit.rlim_cur / 4));
+}
+
+// One read at `offset`, retried only when interrupted; the count read, or -1.
+ssize_t readAt(int fd, std::uint8_t* into, std::int64_t count, std::int64_t offset) {
+    ssize_t got = 0;
+    do {
+        got = ::pread(fd, into, static_cast<std::size_t>(count), static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+} // namespace
+
+// A worker's own reading tools.
+class CandidateReader::Worker {
+public:
+    Worker() : digest_(pieceBytes) {}
+
+    // Fills `look`; returns the open file when it was readable.
+    platform::FileDescriptor look(const std::string& path, Look& look) {
+        std::int64_t size = 0;
+        platform::FileDescriptor fd = openRegularFile(path, size);
+        if (!fd) {
+            return {};
+        }
+        // The first block, then what follows it up to a block from the end: a file of up to
+        // two blocks is read whole.
+        const ssize_t head = readAt(fd.get(), ends_, std::min(size, blockBytes), 0);
+        if (head < 0) {
+            return {};
+        }
+        const std::int64_t tailStart = std::max(blockBytes, size - blockBytes);
+        const ssize_t tail =
+            size > blockBytes
+                ? readAt(fd.get(), ends_ + head, std::min(size - tailStart, blockBytes), tailStart)
+                : 0;
+        if (tail < 0) {
+            return {};
+        }
+        look.fingerprint =
+            quickHash(std::span<const std::uint8_t>(ends_, static_cast<std::size_t>(head + tail)),
+                      static_cast<std::uint64_t>(size));
+        look.readable = true;
+        return fd;
+    }
+
+    std::optional<std::string> digest(const std::string& path, platform::FileDescriptor kept) {
+        if (!kept) {
+            std::int64_t size = 0;
+            kept = openRegularFile(path, size);
+            if (!kept) {
+                return std::nullopt;
+            }
+        }
+        return digest_.whole(kept.get());
+    }
+
+private:
+    std::uint8_t ends_[2 * blockBytes];
+    ContentDigest digest_;
+};
+
+CandidateReader::CandidateReader(std::vector<const std::string*> paths, unsigned workers)
+    : count_(paths.size()), candidates_(std::make_unique<Candidate[]>(paths.size())),
+      keptLimit_(keptLimit()) {
+    for (std::size_t index = 0; index < count_; ++index) {
+        candidates_[index].path = paths[index];
+    }
+    const unsigned threads =
+        std::clamp<unsigned>(workers, 1, static_cast<unsigned>(std::max<std::size_t>(count_, 1)));
+    workers_.reserve(threads);
+    for (unsigned index = 0; index < threads; ++index) {
+        workers_.emplace_back([this](std::stop_token stop) { run(stop); });
+    }
+}
+
+CandidateReader::~CandidateReader() {
+    looking_ = false;
+    for (auto& worker : workers_) {
+        worker.request_stop();
+    }
+    wake_.notify_all();
+    workers_.clear();
+}
+
+void CandidateReader::run(std::stop_token stop) {
+    platform::setCurrentThreadName("Duplicates");
+    Worker worker;
+    while (!stop.stop_requested()) {
+        // Digests first: the search waits for them, while looks can run ahead.
+        std::optional<std::size_t> wanted;
+        if (queued_.load(std::memory_order_acquire) > 0) {
+            std::lock_guard guard(lock_);
+            if (!digestQueue_.empty()) {
+                wanted = digestQueue_.front();
+                digestQueue_.pop_front();
+                --queued_;
+            }
+        }
+        if (wanted) {
+            Candidate& candidate = candidates_[*wanted];
+            platform::FileDescriptor kept = std::move(candidate.kept);
+            if (kept) {
+                --keptCount_;
+            }
+            candidate.digest = worker.digest(*candidate.path, std::move(kept));
+            std::lock_guard guard(lock_);
+            if (--digestsPending_ == 0) {
+                digestsDone_.notify_all();
+            }
+            continue;
+        }
+        const std::size_t index = looking_ ? nextLook_++ : count_;
+        if (index >= count_) {
+            std::unique_lock guard(lock_);
+            wake_.wait(guard, stop, [this] { return !digestQueue_.empty(); });
+            continue;
+        }
+        Candidate& candidate = candidates_[index];
+        platform::FileDescriptor fd = worker.look(*candidate.path, candidate.look);
+        if (fd && keptCount_++ < keptLimit_) {
+            candidate.kept = std::move(fd);
+        } else if (fd) {
+            --keptCount_;
+        }
+        candidate.looked.store(true, std::memory_order_release);
+        candidate.looked.notify_all();
+    }
+}
+
+const CandidateReader::Look& CandidateReader::awaitLook(std::size_t index) {
+    Candidate& candidate = candidates_[index];
+    candidate.looked.wait(false, std::memory_order_acquire);
+    return candidate.look;
+}
+
+void CandidateReader::release(std::size_t index) {
+    Candidate& candidate = candidates_[index];
+    if (candidate.kept) {
+        candidate.kept.reset();
+        --keptCount_;
+    }
+}
+
+void CandidateReader::requestDigest(std::size_t index) {
+    {
+        std::lock_guard guard(lock_);
+        digestQueue_.push_back(index);
+        ++queued_;
+        ++digestsPending_;
+    }
+    wake_.notify_one();
+}
+
+void CandidateReader::stopLooking() {
+    looking_ = false;
+}
+
+void CandidateReader::awaitDigests() {
+    std::unique_lock guard(lock_);
+    digestsDone_.wait(guard, [this] { return digestsPending_ == 0; });
+}
+
+const std::optional<std::string>& CandidateReader::digest(std::size_t index) const {
+    return candidates_[index].digest;
+}
+
+} // namespace orvane::duplicates_detail

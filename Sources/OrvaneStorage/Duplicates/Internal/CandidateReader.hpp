@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Platform/FileDescriptor.hpp"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orvane::duplicates_detail {
+
+// Reads the candidates of a duplicate search on a fixed set of worker threads, one per
+// processor the process may run on. Every candidate gets a quick look, in order: its first
+// and last blocks, hashed fast, which tells most files that differ apart for a few KiB read.
+// Those the caller then asks for get their SHA-256 over the whole content. A file is opened
+// once: its descriptor is kept from the look to the digest, as long as the kept descriptors
+// stay few; beyond that a file asked for is opened again.
+//
+// The caller awaits the looks in order and asks for digests from one thread; results are
+// read only after they are awaited. Destruction stops the workers and closes what is kept.
+class CandidateReader {
+public:
+    struct Look {
+        // Opened as a regular file without following a link, and read.
+        bool readable = false;
+        // The quick hash of the size, the first block and the last block.
+        std::uint64_t fingerprint = 0;
+    };
+
+    // The paths must outlive the reader; they are looked at in their order.
+    CandidateReader(std::vector<const std::string*> paths, unsigned workers);
+    ~CandidateReader();
+    CandidateReader(const CandidateReader&) = delete;
+    CandidateReader& operator=(const CandidateReader&) = delete;
+
+    // Blocks until the candidate has been looked at; candidates are looked at in order, so
+    // awaiting them in order wastes no time.
+    const Look& awaitLook(std::size_t index);
+    // The candidate is not needed any more: its kept descriptor is closed.
+    void release(std::size_t index);
+    // Queues the whole-content digest of a candidate that was looked at.
+    void requestDigest(std::size_t index);
+    // Looks not yet begun are dropped; digests asked for still come.
+    void stopLooking();
+    // Blocks until every digest asked for is there; then `digest` may be read.
+    void awaitDigests();
+    // SHA-256 as 64 lower-case hex digits; nothing when the file could not be read.
+    const std::optional<std::string>& digest(std::size_t index) const;
+
+private:
+    struct Candidate {
+        const std::string* path = nullptr;
+        std::atomic<bool> looked{false};
+        Look look;
+        platform::FileDescriptor kept;
+        std::optional<std::string> digest;
+    };
+    class Worker;
+
+    void run(std::stop_token stop);
+    void dropKept(Candidate& candidate);
+
+    std::size_t count_;
+    std::unique_ptr<Candidate[]> candidates_;
+    std::atomic<std::size_t> nextLook_{0};
+    std::atomic<bool> looking_{true};
+    // Descriptors kept open from a look for a later digest, and how many may be.
+    std::atomic<int> keptCount_{0};
+    int keptLimit_;
+
+    std::mutex lock_;
+    std::condition_variable_any wake_;
+    std::condition_variable digestsDone_;
+    std::deque<std::size_t> digestQueue_;
+    // The queue's length, read without the lock between looks.
+    std::atomic<std::size_t> queued_{0};
+    std::size_t digestsPending_ = 0;
+
+    std::vector<std::jthread> workers_;
+};
+
+} // namespace orvane::duplicates_detail
