@@ -411,7 +411,7 @@ TEST(InstallChargeControl, SetsTheFirstSelectableLimitAndWaitsForTheService) {
     nextRound(fixture);
     EXPECT_FALSE(model.chargeStarting());
     EXPECT_FALSE(model.chargeBusy());
-    EXPECT_EQ(model.chargeConfig().limit, 80) << "the closing refresh reads the configuration";
+    EXPECT_EQ(model.chargeManager()->currentConfig().limit, 80);
 }
 
 TEST(InstallChargeControl, ARefusedInstallIsShownAndEndsTheBusyState) {

@@ -5,6 +5,7 @@
 // virtual clock. Tests of later model parts build on it.
 
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneMetrics/Policies/PerformanceProfile.hpp"
 #include "Support/FakePrivilegedRunner.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -56,6 +57,19 @@ public:
         made.chargeManager = std::make_shared<ChargeControlManager>(
             chargePaths(), runner, made.audit, true, true, clock.dateClock());
         made.home = (folder.path() / "home").string();
+        return made;
+    }
+
+    // The production construction's inputs, every place inside the fixture's folder and the
+    // machine an empty one (no battery).
+    AppModelServicesSetup setup() const {
+        AppModelServicesSetup made;
+        made.paths = paths;
+        made.home = (folder.path() / "home").string();
+        made.chargePaths = chargePaths();
+        made.administratorRunner = runner;
+        made.machineRoot = folder.path() / "machine";
+        made.clock = clock.dateClock();
         return made;
     }
 

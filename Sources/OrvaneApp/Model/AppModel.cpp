@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 
+#include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneMetrics/Engine/MetricsEngineConfiguration.hpp"
 #include "OrvaneMetrics/Policies/PerformanceProfile.hpp"
 
@@ -8,18 +9,6 @@
 #include <utility>
 
 namespace orvane {
-
-namespace {
-
-// The policy engine's fixed knobs; only the throttling switch follows the settings.
-ProcessPolicyEngine::Configuration policyConfiguration(const AppSettings& settings) {
-    return {.experimentalThrottlingEnabled = settings.experimentalThrottlingEnabled,
-            .maxThrottleDuration = 1800,
-            .throttlePeriod = 0.2,
-            .allowSystemBinaries = false};
-}
-
-} // namespace
 
 AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
     : QObject(parent), services_(std::move(services)), clock_(clock), launchedAt_(clock.now()),
@@ -32,8 +21,13 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
     settings_ = services_.settingsStore->load();
 }
 
-// The hand-off queue goes first, delivering what it still holds while the engine exists.
-AppModel::~AppModel() = default;
+// The live tasks end once cancelled and their threads are joined with the members; the
+// hand-off queue then delivers what it still holds while the engine exists.
+AppModel::~AppModel() {
+    for (const TaskHandle& task : tasks_) {
+        task.cancel();
+    }
+}
 
 const std::shared_ptr<CloudUsageMeter>& AppModel::cloudUsage() {
     if (!cloudUsage_) {
@@ -78,7 +72,7 @@ void AppModel::settingsChanged() {
     applyEngineConfiguration();
 
     auto& policies = *services_.policyEngine;
-    policies.update(policyConfiguration(settings_));
+    policies.update(appPolicyConfiguration(settings_));
     if (!settings_.experimentalThrottlingEnabled) {
         for (const auto& policy : policies.activePolicies()) {
             if (policy.kind == PolicyKind::throttle) {

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Model/EngineHandOff.hpp"
 #include "OrvaneApp/Model/LiveSeries.hpp"
 #include "OrvaneApp/Model/Observed.hpp"
+#include "OrvaneApp/Model/OwnedThreads.hpp"
 #include "OrvaneApp/Model/StorageState.hpp"
 #include "OrvaneApp/Model/TabRequest.hpp"
 #include "OrvaneApp/Model/TaskHandle.hpp"
@@ -33,6 +34,7 @@
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
 
 #include <QObject>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -201,6 +203,31 @@ public:
     // its own end; the first to come clears the flag.
     void endUninstallWindowLater();
 
+    // --- Start-up, live tasks and shutdown ------------------------------------------------
+    // The open-file limit the model raises at start.
+    static constexpr std::uint64_t openFileLimit = 8192;
+    // Pause between the end of one slow-facts refresh and the start of the next.
+    static constexpr std::chrono::seconds slowFactsPeriod{30};
+    // How long shutdown waits for the metrics engine and the live tasks to stop.
+    static constexpr std::chrono::milliseconds shutdownWait{2000};
+
+    // Once, after applyLaunchArguments: raises the open-file limit, reverts what a previous
+    // run left applied, reads the Full Disk Access grant and prompt, creates the three live
+    // tasks (snapshots into `ingest`, alerts, slow facts every 30 s), applies the engine
+    // configuration, refreshes the alert list and opens the storage and assistant sides.
+    // Returns at once: the tasks run after it.
+    void start();
+    // The main window or the menu-bar panel shows (true) or no window is left (false); the
+    // engine is told on every call.
+    void windowVisible(bool visible);
+    // Contract: once, at termination. Cancels the live tasks (no snapshot reaches `ingest`
+    // afterwards), reverts every policy and stops the watchdog, empties `activePolicies`,
+    // stops the metrics engine and waits at most `wait` for it and the tasks, so that the
+    // history of the last interval is written, then checkpoints the main database. Never
+    // throws; an engine that has not stopped by then goes on stopping on its own thread.
+    void shutdown() { shutdown(shutdownWait); }
+    void shutdown(std::chrono::milliseconds wait);
+
     // --- CPU limits and process policies ---
     static constexpr const char* watchdogWarning =
         "The watchdog helper could not be started; policies are still reverted when Kestrin "
@@ -256,6 +283,31 @@ public:
     void deleteAllLocalData();
 
 private:
+    void startSnapshotTask();
+    void startAlertTask();
+    void startSlowFactsTask();
+    void slowFactsRound(const TaskHandle& task);
+    TaskHandle addTask();
+    // One snapshot from the engine: the field, the seven live series, CPU limits,
+    // housekeeping and the active policies.
+    void ingest(const SystemSnapshot& snapshot);
+    // The slow periodic pass: a scheduled scan and the junk notification, at most once a
+    // minute.
+    void housekeeping(const SystemSnapshot& snapshot);
+
+    // --- Steps of start-up and ingest that belong to other areas (in their own files) ----
+    // Recomputes `activeAlerts`.
+    void refreshAlerts();
+    // One alert from the engine's stream: the list, then a notification where due.
+    void alertArrived(const SystemAlert& alert);
+    // Gathers the slow facts off the GUI thread and publishes them; `done` runs on the GUI
+    // thread afterwards unless the model is gone.
+    void refreshSlowFacts(std::function<void()> done = {});
+    // Opens the storage side once at launch.
+    void startStorage();
+    // Starts the assistant side once at launch.
+    void startAssistant();
+
     void rebuildAssistant();
     void cleanupDeciderMayHaveChanged();
 
@@ -265,6 +317,11 @@ private:
     std::shared_ptr<CloudUsageMeter> cloudUsage_;
     std::optional<SafetyPolicy> removalPolicy_;
     std::unique_ptr<EngineHandOff> engineHandOff_;
+    // The threads of the snapshot and alert tasks, then the one that stops the engine at
+    // shutdown (after them, so that no task starts the engine again). Declared after the
+    // services, so they are joined while the engine still exists.
+    OwnedThreads liveTaskThreads_;
+    OwnedThreads engineStopper_;
 
     // --- CPU limits and process policies ---
     // Creates the rule store when it is missing; it stays missing when the table cannot be
@@ -275,9 +332,6 @@ private:
     // One round of the wait for a freshly installed service: after 2 s, a state query.
     void waitForChargeService(int round);
     void followChargeRound(std::int64_t target, int round);
-    // Refreshes what the battery screens show of charge control (state and configuration),
-    // then calls `done`.
-    void refreshChargeFacts(std::function<void()> done);
     UserAuthorization chargeAuthorization(std::string scope) const;
 
     // --- Diagnostics and deletion of local data ---

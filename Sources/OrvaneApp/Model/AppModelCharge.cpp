@@ -36,23 +36,9 @@ UserAuthorization AppModel::chargeAuthorization(std::string scope) const {
     return UserAuthorization(std::move(scope), false, clock_.now());
 }
 
-void AppModel::refreshChargeFacts(std::function<void()> done) {
-    runThenApply(
-        this,
-        [manager = services_.chargeManager] {
-            return std::pair(manager->state(), manager->currentConfig());
-        },
-        [this, done](std::pair<ChargeControlState, ChargeConfig> facts) {
-            setChargeState(facts.first);
-            setChargeConfig(facts.second);
-            done();
-        },
-        [this, done](const std::string&) { done(); });
-}
-
 void AppModel::installChargeControl(bool allowUnverified) {
     setChargeBusy(true);
-    const auto finish = [this] { refreshChargeFacts([this] { setChargeBusy(false); }); };
+    const auto finish = [this] { refreshSlowFacts([this] { setChargeBusy(false); }); };
     runThenApply(
         this,
         [manager = services_.chargeManager,
@@ -88,7 +74,7 @@ void AppModel::waitForChargeService(int round) {
             setChargeState(state);
             if (state.isControllable() || round + 1 >= serviceStartRounds) {
                 setChargeStarting(false);
-                refreshChargeFacts([this] { setChargeBusy(false); });
+                refreshSlowFacts([this] { setChargeBusy(false); });
                 return;
             }
             waitForChargeService(round + 1);
@@ -100,7 +86,7 @@ void AppModel::uninstallChargeControl() {
     setChargeBusy(true);
     setUninstalling(true);
     endUninstallWindowLater();
-    const auto finish = [this] { refreshChargeFacts([this] { setChargeBusy(false); }); };
+    const auto finish = [this] { refreshSlowFacts([this] { setChargeBusy(false); }); };
     runThenApply(
         this,
         [manager = services_.chargeManager,

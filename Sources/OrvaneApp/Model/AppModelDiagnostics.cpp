@@ -93,6 +93,7 @@ void AppModel::deleteAllLocalData() {
     attempt("the settings", [this] { services_.settingsStore->save(settings_); });
     settingsChanged();
     services_.db->checkpoint();
+    refreshAlerts();
 
     std::string message = "Local data deleted. Items still in quarantine were kept.";
     if (!failures.empty()) {

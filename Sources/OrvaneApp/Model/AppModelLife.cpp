@@ -1,0 +1,171 @@
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneCore/Application/OpenFileLimit.hpp"
+#include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
+#include "OrvaneMetrics/Policies/AudioActivity.hpp"
+
+#include <QMetaObject>
+#include <QThreadPool>
+#include <exception>
+#include <stop_token>
+#include <utility>
+
+namespace orvane {
+
+namespace {
+
+// The memory share of a snapshot in percent; 0 without a total.
+double memoryPercent(const MemorySnapshot& memory) {
+    if (memory.totalBytes == 0) {
+        return 0;
+    }
+    return static_cast<double>(memory.usedBytes) / static_cast<double>(memory.totalBytes) * 100;
+}
+
+} // namespace
+
+void AppModel::start() {
+    OpenFileLimit::raise(openFileLimit);
+    try {
+        setRecoveredPolicies(services_.policyEngine->recoverFromPreviousRun());
+    } catch (const std::exception&) {
+        // What could not be reverted stays in the state file for the watchdog and the next run.
+        setRecoveredPolicies(0);
+    }
+    // The sampling hold has nothing to hold here: Linux does not slow a background process's
+    // timers down, and a logind idle inhibitor would keep the machine from the idle sleep that
+    // this hold must allow.
+    samplingActivity.reset();
+    setFullDiskAccessGranted(FullDiskAccess::isGranted(services_.home));
+    // Warms the reading of the processes that play sound, which the policy engine's
+    // protection consults.
+    QThreadPool::globalInstance()->start([] { AudioActivity::shared().refreshNow(); });
+    setFullDiskAccessPrompt(!fullDiskAccessGranted_ && !settings_.askPerFolder &&
+                            settings_.onboardingCompleted);
+
+    startSnapshotTask();
+    startAlertTask();
+    startSlowFactsTask();
+
+    applyEngineConfiguration();
+    refreshAlerts();
+    startStorage();
+    startAssistant();
+}
+
+TaskHandle AppModel::addTask() {
+    TaskHandle task;
+    mutateTasks([&task](std::vector<TaskHandle>& tasks) { tasks.push_back(task); });
+    return task;
+}
+
+// The engine makes its callers wait while a pass runs, so the stream is read on a thread of
+// its own; each snapshot comes to the GUI thread, where it is dropped once the task is
+// cancelled (or with the model).
+void AppModel::startSnapshotTask() {
+    const TaskHandle task = addTask();
+    liveTaskThreads_.start("orvane.snapshot", [this, task, engine = services_.engine] {
+        if (task.isCancelled()) {
+            return;
+        }
+        engine->start();
+        Stream<SystemSnapshot> stream = engine->snapshots();
+        const std::stop_callback cancelStream(task.token(), [&stream] { stream.cancel(); });
+        while (auto snapshot = stream.next()) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, task, snapshot = std::move(*snapshot)] {
+                    if (!task.isCancelled()) {
+                        ingest(snapshot);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+void AppModel::startAlertTask() {
+    const TaskHandle task = addTask();
+    liveTaskThreads_.start("orvane.alerts", [this, task, engine = services_.engine] {
+        if (task.isCancelled()) {
+            return;
+        }
+        Stream<SystemAlert> stream = engine->alerts();
+        const std::stop_callback cancelStream(task.token(), [&stream] { stream.cancel(); });
+        while (auto alert = stream.next()) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, task, alert = std::move(*alert)] {
+                    if (!task.isCancelled()) {
+                        alertArrived(alert);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+// The first refresh comes right after start returns; each next one a period after the
+// previous one finished.
+void AppModel::startSlowFactsTask() {
+    const TaskHandle task = addTask();
+    clock_.schedule(std::chrono::milliseconds(0), this, [this, task] { slowFactsRound(task); });
+}
+
+void AppModel::slowFactsRound(const TaskHandle& task) {
+    if (task.isCancelled()) {
+        return;
+    }
+    refreshSlowFacts([this, task] {
+        if (!task.isCancelled()) {
+            clock_.schedule(slowFactsPeriod, this, [this, task] { slowFactsRound(task); });
+        }
+    });
+}
+
+void AppModel::ingest(const SystemSnapshot& snapshot) {
+    setSnapshot(snapshot);
+    // The engine's first pass has nothing to compare with: no rates, nothing to append.
+    if (!(snapshot.cpu.intervalSeconds > 0)) {
+        return;
+    }
+    mutateCpuLive([&](LiveSeries& series) { series.append(snapshot.cpu.totalPercent); });
+    mutateMemLive([&](LiveSeries& series) { series.append(memoryPercent(snapshot.memory)); });
+    mutateRxLive([&](LiveSeries& series) { series.append(snapshot.network.rxBytesPerSec); });
+    mutateTxLive([&](LiveSeries& series) { series.append(snapshot.network.txBytesPerSec); });
+    if (const auto watts = snapshot.thermal.systemPowerWatts.value) {
+        mutatePowerLive([&](LiveSeries& series) { series.append(*watts); });
+    }
+    if (const auto percent = snapshot.gpu.utilizationPercent.value) {
+        mutateGpuLive([&](LiveSeries& series) { series.append(*percent); });
+    }
+    if (const auto celsius = snapshot.thermal.cpuTemperature.value) {
+        mutateTempLive([&](LiveSeries& series) { series.append(*celsius); });
+    }
+    enforceCPULimits(snapshot);
+    housekeeping(snapshot);
+    setActivePolicies(services_.policyEngine->activePolicies());
+}
+
+void AppModel::windowVisible(bool visible) {
+    setWindowIsVisible(visible);
+    engineHandOff_->setForeground(visible);
+}
+
+void AppModel::shutdown(std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (const TaskHandle& task : tasks_) {
+        task.cancel();
+    }
+    services_.policyEngine->shutdown();
+    setActivePolicies({});
+    // The stop waits for the task threads first, so that none of them starts the engine again
+    // after it; the engine's stop then writes the history of the running interval.
+    engineStopper_.start("orvane.stop", [this, engine = services_.engine] {
+        liveTaskThreads_.waitUntilFinished();
+        engine->stop();
+    });
+    engineStopper_.waitUntilFinished(deadline);
+    services_.db->checkpoint();
+}
+
+} // namespace orvane

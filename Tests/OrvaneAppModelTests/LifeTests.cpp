@@ -1,0 +1,169 @@
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/AppModelServicesFactory.hpp"
+#include "OrvaneMetrics/Engine/MetricSeries.hpp"
+#include "Support/LiveModel.hpp"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+
+namespace orvane {
+namespace {
+
+using testing::LiveModel;
+using testing::SimulatedMachine;
+
+std::size_t distinctValues(const LiveSeries& series) {
+    return std::set<double>(series.values().begin(), series.values().end()).size();
+}
+
+// A minute of sampling every 2 s: the engine's first pass (no interval yet) only sets the
+// snapshot; each later one grows every live series and writes the history.
+TEST(AppModelLife, AMinuteOfSnapshotsMovesEveryLiveFigure) {
+    LiveModel live;
+    auto& model = *live.model;
+    QSignalSpy cpuNotified(&model, &AppModel::cpuLiveDidChange);
+    live.start();
+
+    EXPECT_EQ(model.snapshot().cpu.intervalSeconds, 0);
+    EXPECT_TRUE(model.cpuLive().values().empty());
+    EXPECT_EQ(cpuNotified.count(), 0);
+
+    live.run(60);
+
+    const std::pair<const char*, const LiveSeries*> series[] = {
+        {"cpu", &model.cpuLive()},          {"memory", &model.memLive()},
+        {"receive", &model.rxLive()},       {"send", &model.txLive()},
+        {"power", &model.powerLive()},      {"GPU", &model.gpuLive()},
+        {"temperature", &model.tempLive()},
+    };
+    for (const auto& [name, values] : series) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(values->values().size(), 30u);
+        EXPECT_GE(distinctValues(*values), 3u);
+    }
+    EXPECT_EQ(cpuNotified.count(), 30);
+    EXPECT_EQ(model.snapshot().time.secondsSince1970, live.machine.now().secondsSince1970);
+    EXPECT_GT(model.snapshot().cpu.totalPercent, 0);
+    EXPECT_GT(model.snapshot().network.rxBytesPerSec, 0);
+    // The engine writes its averages every 10 s.
+    EXPECT_GE(live.history(MetricSeries::cpuTotal).size(), 6u);
+}
+
+// Each series grows only from what the snapshot has; a memory total of 0 counts as 0 %.
+TEST(AppModelLife, ASeriesGrowsOnlyFromReadingsThatHaveAValue) {
+    struct Case {
+        const char* name;
+        SimulatedMachine::Parts parts;
+        std::size_t power, gpu, temperature;
+        std::optional<double> memory;
+    };
+    const Case cases[] = {
+        {"every reading", {}, 2, 2, 2, std::nullopt},
+        {"no power reading", {.powerReading = false}, 0, 2, 2, std::nullopt},
+        {"no GPU", {.gpu = false}, 2, 0, 2, std::nullopt},
+        {"no temperature sensor", {.temperatureSensor = false}, 2, 2, 0, std::nullopt},
+        {"no memory total", {.memoryTotal = false}, 2, 2, 2, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveModel live(c.parts);
+        live.start();
+        live.run(4);
+        const auto& model = *live.model;
+        EXPECT_EQ(model.cpuLive().values().size(), 2u);
+        EXPECT_EQ(model.rxLive().values().size(), 2u);
+        EXPECT_EQ(model.txLive().values().size(), 2u);
+        EXPECT_EQ(model.memLive().values().size(), 2u);
+        EXPECT_EQ(model.powerLive().values().size(), c.power);
+        EXPECT_EQ(model.gpuLive().values().size(), c.gpu);
+        EXPECT_EQ(model.tempLive().values().size(), c.temperature);
+        if (c.memory) {
+            EXPECT_EQ(model.memLive().values().back(), *c.memory);
+        }
+    }
+}
+
+// Shown twice, the field notifies once; the engine hears every call and sleeps at the
+// background interval once no window is left.
+TEST(AppModelLife, WindowVisibilityReachesTheEngineOnEveryCall) {
+    LiveModel live;
+    auto& model = *live.model;
+    live.start();
+    QSignalSpy notified(&model, &AppModel::windowIsVisibleDidChange);
+
+    model.windowVisible(true);
+    model.windowVisible(true);
+    EXPECT_EQ(notified.count(), 1);
+    model.windowVisible(false);
+    model.waitForEngineHandOff();
+    live.run(2);
+    model.windowVisible(true);
+    model.waitForEngineHandOff();
+    live.run(2);
+
+    const auto sleeps = live.machine.sleeps();
+    ASSERT_EQ(sleeps.size(), 3u);
+    EXPECT_EQ(sleeps[1], 10);
+    EXPECT_EQ(sleeps[2], 2);
+}
+
+// Shutdown waits for the engine's stop, so the last interval's averages are in the store
+// when it returns, and nothing reaches the model afterwards.
+TEST(AppModelLife, ShutdownWritesThePendingHistoryBeforeItReturns) {
+    LiveModel live;
+    auto& model = *live.model;
+    live.start();
+    live.run(62);
+    const Date last = live.machine.now();
+    const auto written = [&] {
+        const auto points = live.history(MetricSeries::cpuTotal);
+        return std::any_of(points.begin(), points.end(), [&](const SamplePoint& point) {
+            return point.time.secondsSince1970 == last.secondsSince1970;
+        });
+    };
+    ASSERT_FALSE(written()); // the 62 s pass is between two 10-second writes
+
+    model.shutdown();
+
+    EXPECT_TRUE(written());
+    EXPECT_TRUE(model.activePolicies().empty());
+    EXPECT_FALSE(model.engine()->isRunning());
+    const auto cpuValues = model.cpuLive().values().size();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.cpuLive().values().size(), cpuValues);
+    EXPECT_EQ(model.snapshot().time.secondsSince1970, last.secondsSince1970);
+}
+
+// A pass that hangs keeps the engine from stopping: shutdown still returns at its bound, and
+// the engine writes its history once the pass ends.
+TEST(AppModelLife, ShutdownReturnsAtItsBoundWhileTheEngineHangs) {
+    static_assert(AppModel::shutdownWait == std::chrono::seconds(2));
+    LiveModel live;
+    live.start();
+    live.run(12);
+    live.machine.holdNextPass();
+    live.fixture.clock.advance(2);
+    live.machine.advance(2);
+    live.machine.waitUntilHeld();
+    const Date held = live.machine.now();
+
+    live.model->shutdown(std::chrono::milliseconds(0));
+
+    EXPECT_TRUE(live.model->activePolicies().empty());
+    EXPECT_NE(live.model->snapshot().time.secondsSince1970, held.secondsSince1970);
+    live.machine.letGo();
+    const auto timeSeries = live.model->timeSeries();
+    live.model.reset(); // joins the engine's stop
+    const auto points = timeSeries->query(MetricSeries::cpuTotal, "", Date(0),
+                                          held.addingSeconds(1), SeriesResolution::raw);
+    ASSERT_FALSE(points.empty());
+    EXPECT_EQ(points.back().time.secondsSince1970, held.secondsSince1970);
+}
+
+} // namespace
+} // namespace orvane
