@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
-#include <sched.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -204,7 +204,7 @@ TEST(ScanReadAhead, AFewDescriptorsLeftMarkNoFolderDeniedOrIncomplete) {
 }
 
 // Helpers beyond the processors a scan may run on only take turns: under a narrowed
-// affinity there are as many as three quarters of them, rounded up, and never more than six.
+// affinity there are as many as the processors allowed, and never more than eight.
 TEST(ScanReadAhead, HelpersFollowTheProcessorsTheScanMayRunOn) {
     cpu_set_t initial;
     CPU_ZERO(&initial);
@@ -215,8 +215,7 @@ TEST(ScanReadAhead, HelpersFollowTheProcessorsTheScanMayRunOn) {
             allowed.push_back(cpu);
         }
     }
-    EXPECT_EQ(ScanWalk::defaultReadAheadThreads(),
-              std::min<std::size_t>(6, (allowed.size() * 3 + 3) / 4));
+    EXPECT_EQ(ScanWalk::defaultReadAheadThreads(), std::min<std::size_t>(8, allowed.size()));
     for (const std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
         if (count > allowed.size()) {
             continue;
@@ -231,7 +230,7 @@ TEST(ScanReadAhead, HelpersFollowTheProcessorsTheScanMayRunOn) {
                 CPU_SET(allowed[k], &narrowed);
             }
             const bool set = ::sched_setaffinity(0, sizeof narrowed, &narrowed) == 0;
-            ::_exit(set && ScanWalk::defaultReadAheadThreads() == (count * 3 + 3) / 4 ? 0 : 1);
+            ::_exit(set && ScanWalk::defaultReadAheadThreads() == count ? 0 : 1);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -5,10 +5,12 @@
 #include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/AppSection.hpp"
 #include "OrvaneApp/Model/AssistantState.hpp"
+#include "OrvaneApp/Model/CancelOnExit.hpp"
 #include "OrvaneApp/Model/EngineHandOff.hpp"
 #include "OrvaneApp/Model/LiveSeries.hpp"
 #include "OrvaneApp/Model/Observed.hpp"
 #include "OrvaneApp/Model/OwnedThreads.hpp"
+#include "OrvaneApp/Model/RefreshGeneration.hpp"
 #include "OrvaneApp/Model/StorageState.hpp"
 #include "OrvaneApp/Model/TabRequest.hpp"
 #include "OrvaneApp/Model/TaskHandle.hpp"
@@ -31,9 +33,15 @@
 #include "OrvaneMetrics/Policies/ActivePolicy.hpp"
 #include "OrvaneMetrics/Policies/PolicyKind.hpp"
 #include "OrvaneMetrics/Snapshots/SystemSnapshot.hpp"
+#include "OrvaneStorage/Inventory/AppDescription.hpp"
+#include "OrvaneStorage/Inventory/InstalledApp.hpp"
+#include "OrvaneStorage/Model/IndexedItem.hpp"
+#include "OrvaneStorage/Model/ScanKind.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
+#include "OrvaneStorage/Service/AppDependencies.hpp"
 
 #include <QObject>
+#include <QThreadPool>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -203,6 +211,51 @@ public:
     // its own end; the first to come clears the flag.
     void endUninstallWindowLater();
 
+    // --- storage ---
+    // Operations of the storage side (AppModelStorage*.cpp). Each returns at once; slow work
+    // runs on the storage work pool and its results land in `storage` on the GUI thread.
+    // Those that need a storage service do nothing while the side is closed.
+
+    // Opens the storage index, rules, service, quarantine executor, verdict store, tool
+    // runner, scanner and watcher once, settles an interrupted clean-up and starts the first
+    // refresh; on failure `storage.initError` holds the one sentence and nothing else opens.
+    void startStorage();
+    // Walks again the folders a scan could not read, when Full Disk Access is granted and no
+    // retry runs; refreshes the views when it read any.
+    void retryUnreadableFolders();
+    // Reloads the overview, System Data explanation, roots and quarantine lists, the open
+    // folder of the browser, then restarts the watcher over the indexed roots. A newer
+    // refresh supersedes an older one: the older one's results are dropped.
+    void refreshStorage(bool includeProposals);
+    // Builds the ownership graph in the background unless one exists (`force` rebuilds);
+    // one build at a time, a forced request meanwhile runs once it ends.
+    void loadGraph(bool force);
+    // Rescans the parent folders of `paths` in the background, then calls `then` on the GUI
+    // thread (unless the model is gone). Errors of single folders are ignored.
+    void rescanParents(const std::vector<std::string>& paths, std::function<void()> then);
+    // Stops the watcher and deletes the index and the scan history, then refreshes.
+    void deleteStorageData();
+    // Starts a scan of `kind` unless one runs; `storage.scanTask` cancels it.
+    void startScan(ScanKind kind);
+    // The storage browser and index search (AppModelStorageBrowser.cpp).
+    void browseRoot();
+    // Opens a folder (a child of the open one, or a crumb); leaves do nothing.
+    void browse(const IndexedItem& into);
+    void browseUp();
+    void searchIndex(const std::string& query, bool largeFilesOnly);
+    // Sizes, ages and last-used dates of the graph's applications and leftovers
+    // (AppModelStorageAppData.cpp); a newer run supersedes an older one.
+    void refreshPathSizes();
+    // What data the application `bundleID` owns, handed to `done` on the GUI thread; none
+    // without a service or a graph.
+    void appDependencies(const std::string& bundleID,
+                         std::function<void(std::optional<AppDependencies>)> done);
+    // The plain-language description of `app`; none without a graph.
+    std::optional<AppDescription> describe(const InstalledApp& app) const;
+    // Where the storage side's background work runs; tests hold work back with a pool of
+    // their own. The pool must outlive the work it is given.
+    void setStorageWorkPool(QThreadPool* pool) { storagePool_ = pool; }
+
     // --- Start-up, live tasks and shutdown ------------------------------------------------
     // The open-file limit the model raises at start.
     static constexpr std::uint64_t openFileLimit = 8192;
@@ -303,8 +356,6 @@ private:
     // Gathers the slow facts off the GUI thread and publishes them; `done` runs on the GUI
     // thread afterwards unless the model is gone.
     void refreshSlowFacts(std::function<void()> done = {});
-    // Opens the storage side once at launch.
-    void startStorage();
     // Starts the assistant side once at launch.
     void startAssistant();
 
@@ -317,6 +368,28 @@ private:
     std::shared_ptr<CloudUsageMeter> cloudUsage_;
     std::optional<SafetyPolicy> removalPolicy_;
     std::unique_ptr<EngineHandOff> engineHandOff_;
+
+    // --- storage ---
+    void failStorage(const std::string& description);
+    void startWatching();
+    void reloadChildren(const IndexedItem& folder);
+    void refreshProposals(bool force);
+    // The steps of one run of refreshPathSizes after the index's sizes; each stops once a
+    // newer run has started.
+    void measurePathSizes(RefreshGeneration::Ticket run,
+                          std::shared_ptr<const OwnershipGraph> graph,
+                          std::vector<std::string> unsized, std::size_t from);
+    void refreshAppDataDates(RefreshGeneration::Ticket run,
+                             std::shared_ptr<const OwnershipGraph> graph);
+    QThreadPool* storagePool_ = QThreadPool::globalInstance();
+    RefreshGeneration storageRefreshes_;
+    // Whether a superseded refresh asked for the Clean up list; the one applied honours it.
+    bool refreshWantsProposals_ = false;
+    RefreshGeneration browseLoads_;
+    RefreshGeneration searches_;
+    RefreshGeneration pathSizeRuns_;
+    // Cancels a running scan when the model goes.
+    CancelOnExit scanCancel_;
     // The threads of the snapshot and alert tasks, then the one that stops the engine at
     // shutdown (after them, so that no task starts the engine again). Declared after the
     // services, so they are joined while the engine still exists.

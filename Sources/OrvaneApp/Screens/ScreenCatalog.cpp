@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Screens/ChartGallery.hpp"
 #include "OrvaneApp/Screens/ComponentGallery.hpp"
+#include "OrvaneApp/Screens/ShellScreens.hpp"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -22,6 +23,30 @@ const std::vector<ScreenRender>& screenRenders() {
          chartGallerySize,
          buildChartGallery,
          {1},
+         true},
+        {QStringLiteral("window"),
+         QStringLiteral("quiet"),
+         windowSize,
+         buildWindowQuiet,
+         {1},
+         true},
+        {QStringLiteral("window"),
+         QStringLiteral("badges"),
+         windowSize,
+         buildWindowBadges,
+         {1},
+         true},
+        {QStringLiteral("window"),
+         QStringLiteral("no-battery"),
+         windowSize,
+         buildWindowNoBattery,
+         {1},
+         true},
+        {QStringLiteral("menubar"),
+         QStringLiteral("panel"),
+         panelSize,
+         buildMenuBarPanel,
+         {1, 2},
          true},
     };
     return renders;

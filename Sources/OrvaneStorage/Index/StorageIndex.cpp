@@ -147,33 +147,6 @@ std::shared_ptr<Database> openIndexFile(const std::filesystem::path& path) {
     }
 }
 
-// While it lives, the pages a statement frees on `db` are put on the free list as they are,
-// instead of being overwritten with zeros first (SQLite as Debian builds it does), which
-// would write every freed page twice more, through the log and into the file; afterwards the
-// setting is what it was.
-class FreedPagesKept {
-public:
-    explicit FreedPagesKept(Database& db)
-        : db_(db), previous_(RowDecoding::integerOr(db.scalar("PRAGMA secure_delete"), 1)) {
-        db_.execute("PRAGMA secure_delete=0");
-    }
-    FreedPagesKept(const FreedPagesKept&) = delete;
-    FreedPagesKept& operator=(const FreedPagesKept&) = delete;
-    ~FreedPagesKept() {
-        try {
-            // The pragma reads "fast" back as 2 but takes it only by name.
-            db_.execute(previous_ == 2 ? std::string("PRAGMA secure_delete=FAST")
-                                       : "PRAGMA secure_delete=" + std::to_string(previous_));
-        } catch (...) {
-            // Only the clearing of later free pages is at stake, never a row.
-        }
-    }
-
-private:
-    Database& db_;
-    std::int64_t previous_;
-};
-
 } // namespace
 
 StorageIndex::StorageIndex(std::shared_ptr<Database> db)
@@ -190,6 +163,12 @@ StorageIndex::StorageIndex(std::shared_ptr<Database> db)
     // file's pages in the system's cache anyway: 1 MiB of pages instead of SQLite's 2 MB
     // lowers the peak of a scan and of its rescans without slowing either.
     db_->execute("PRAGMA cache_size=-1024");
+    // The index is a cache of the disk, rebuilt by the next scan: the pages it frees (a
+    // replaced items table, emptied staging rows, removed subtrees) hold names that are on
+    // the disk anyway, so they go on the free list as they are instead of being overwritten
+    // with zeros first (SQLite as Debian builds it does), which writes every freed page
+    // twice more, through the log and into the file. The main database keeps zeroing them.
+    db_->execute("PRAGMA secure_delete=OFF");
     // A scan of another process that holds the gate owns what is staged now.
     if (scanGate_.try_lock()) {
         const std::lock_guard<ScanGate> held(scanGate_, std::adopt_lock);
@@ -445,9 +424,6 @@ void StorageIndex::commitStaging(const IndexedItem& root,
         } else {
             db_->execute("DELETE FROM items WHERE " + subtree.condition, subtree.params);
             db_->execute(moveStagingSQL);
-            // Every staged row is in `items` now, so zeros over its old pages would hide
-            // nothing.
-            const FreedPagesKept kept(*db_);
             db_->execute("DELETE FROM staging");
         }
 

@@ -1,0 +1,219 @@
+#include "OrvaneApp/Screens/ScreenModel.hpp"
+
+#include "OrvaneApp/Model/AppModelServicesFactory.hpp"
+#include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
+
+#include <QVBoxLayout>
+#include <cmath>
+#include <stdexcept>
+
+namespace orvane::screens {
+
+namespace {
+
+constexpr std::uint64_t gigabyte = 1'000'000'000;
+
+Reading measured(double value, const char* unit) {
+    return Reading(value, unit, Provenance::publicAPI, MetricStatus::ok(), ScreenModel::fixedNow);
+}
+
+AppUsage app(const char* name, double cpuPercent, std::uint64_t memoryBytes) {
+    AppUsage usage;
+    usage.name = name;
+    usage.processCount = 1;
+    usage.cpuPercent = cpuPercent;
+    usage.memoryBytes = memoryBytes;
+    return usage;
+}
+
+// The real services over the folder: its own data folder and home, the charge service's
+// places inside it, and a machine root with no hardware below it, so nothing of this machine
+// leaks into a render. A render never installs anything, so no administrator prompt is asked.
+AppModelServices servicesIn(const std::filesystem::path& folder, AppClock& clock) {
+    std::filesystem::create_directories(folder / "home");
+    std::filesystem::create_directories(folder / "machine");
+    AppModelServicesSetup setup;
+    setup.paths = AppPaths(folder / "data" / "Kestrin");
+    setup.home = (folder / "home").string();
+    setup.chargePaths = ChargeControlPaths{
+        .bundledDaemon = folder / "app" / "kestrin-charged",
+        .installedDaemon = folder / "libexec" / "kestrin-charged",
+        .launchDaemonPlist = folder / "units" / "kestrin-charged.service",
+        .statusFile = folder / "lib" / "charge-status.json",
+        .configDirectory = folder / "lib" / "shared",
+        .logFile = folder / "log" / "kestrin-charged.log",
+    };
+    setup.administratorRunner = std::make_shared<AppleScriptPrivilegedRunner>();
+    setup.machineRoot = folder / "machine";
+    setup.clock = clock.dateClock();
+    return makeAppModelServices(setup);
+}
+
+} // namespace
+
+ScreenModel::ScreenModel() {
+    if (!folder_.isValid()) {
+        throw std::runtime_error("kestrin-screens: cannot make a temporary folder");
+    }
+    AppModelServices services =
+        servicesIn(std::filesystem::path(folder_.path().toStdString()), clock_);
+    if (services.startupError) {
+        throw std::runtime_error("kestrin-screens: " + *services.startupError);
+    }
+    model_ = std::make_unique<AppModel>(std::move(services), clock_);
+    model_->setSnapshot(sampleSnapshot());
+    model_->setCapabilities(sampleCapabilities());
+    model_->setCpuLive(sampleSeries(12, 38, 0));
+    model_->setMemLive(sampleSeries(64, 72, 17));
+    model_->setRxLive(sampleSeries(200'000, 1'600'000, 41));
+    model_->setTxLive(sampleSeries(20'000, 160'000, 7));
+    model_->setTempLive(sampleSeries(52, 63, 29));
+    model_->setPowerLive(sampleSeries(8, 19, 53));
+    model_->setGpuLive(sampleSeries(3, 21, 11));
+}
+
+ScreenModel::~ScreenModel() = default;
+
+SystemSnapshot ScreenModel::sampleSnapshot() {
+    SystemSnapshot snapshot;
+    snapshot.time = fixedNow;
+    snapshot.uptimeSeconds = 3 * 86'400 + 4 * 3'600;
+
+    snapshot.cpu.totalPercent = 23.4;
+    snapshot.cpu.userPercent = 16.1;
+    snapshot.cpu.systemPercent = 7.3;
+    snapshot.cpu.perCore = {31, 18, 27, 12, 35, 22, 19, 23};
+    snapshot.cpu.loadAverage = {1.84, 1.62, 1.41};
+    snapshot.cpu.logicalCores = 8;
+    snapshot.cpu.intervalSeconds = 2;
+
+    snapshot.memory.totalBytes = 16 * gigabyte;
+    snapshot.memory.usedBytes = 11'200'000'000;
+    snapshot.memory.appBytes = 8'100'000'000;
+    snapshot.memory.wiredBytes = 1'900'000'000;
+    snapshot.memory.cachedBytes = 3'300'000'000;
+    snapshot.memory.freeBytes = 1'500'000'000;
+    snapshot.memory.pressure = MemoryPressureLevel::normal;
+    snapshot.memory.swapTotalBytes = 2 * gigabyte;
+    snapshot.memory.swapUsedBytes = 310'000'000;
+    snapshot.memory.intervalSeconds = 2;
+
+    VolumeInfo root;
+    root.mountPoint = "/";
+    root.name = "Debian";
+    root.fileSystem = "ext4";
+    root.totalBytes = 512 * gigabyte;
+    root.availableBytes = 148 * gigabyte;
+    root.availableForImportantBytes = 148 * gigabyte;
+    root.isInternal = true;
+    root.isRoot = true;
+    snapshot.disk.volumes = {root};
+    snapshot.disk.readBytesPerSec = measured(2'400'000, "B/s");
+    snapshot.disk.writeBytesPerSec = measured(860'000, "B/s");
+
+    snapshot.network.rxBytesPerSec = 1'240'000;
+    snapshot.network.txBytesPerSec = 84'000;
+    snapshot.network.intervalSeconds = 2;
+
+    snapshot.thermal.state = ThermalStateLevel::nominal;
+    snapshot.thermal.cpuTemperature = measured(58.4, "°C");
+    snapshot.thermal.systemPowerWatts = measured(14.23, "W");
+
+    snapshot.battery.isPresent = true;
+    snapshot.battery.chargePercent = measured(87.6, "%");
+    snapshot.battery.state = ChargingState::discharging;
+
+    snapshot.apps = {
+        app("Firefox", 9.8, 2'100'000'000),   app("Code", 6.1, 1'400'000'000),
+        app("Thunderbird", 2.4, 640'000'000), app("Terminal", 2.4, 120'000'000),
+        app("Files", 1.2, 210'000'000),       app("Kestrin", 0.6, 96'000'000),
+    };
+    snapshot.processesSampledAt = fixedNow;
+    return snapshot;
+}
+
+LiveSeries ScreenModel::sampleSeries(double low, double high, std::size_t phase) {
+    LiveSeries series;
+    for (std::size_t index = 0; index < LiveSeries::standardCapacity; ++index) {
+        const double step = static_cast<double>(index + phase);
+        // Two slow waves and a faster ripple: it moves like a real figure, yet is fixed.
+        const double wave =
+            0.5 + 0.3 * std::sin(step / 9.0) + 0.15 * std::sin(step / 3.1) + 0.05 * std::cos(step);
+        series.append(low + (high - low) * std::clamp(wave, 0.0, 1.0));
+    }
+    return series;
+}
+
+CapabilityReport ScreenModel::sampleCapabilities(bool hasBattery) {
+    CapabilityReport report;
+    report.hardware.model = "ThinkPad X1 Carbon Gen 11";
+    report.hardware.chip = "Intel Core i7-1365U";
+    report.hardware.logicalCores = 8;
+    report.hardware.memoryBytes = 16 * gigabyte;
+    report.hardware.osVersion = "Debian GNU/Linux 12 (bookworm)";
+    report.hardware.osBuild = "6.1.0-18-amd64";
+    report.hardware.hasBattery = hasBattery;
+    report.generatedAt = fixedNow;
+    return report;
+}
+
+SystemAlert ScreenModel::alert(const std::string& kind, AlertSeverity severity,
+                               const std::string& title) {
+    SystemAlert made;
+    made.id = "screen-" + kind;
+    made.kind = kind;
+    made.severity = severity;
+    made.title = title;
+    made.message = title + ".";
+    made.createdAt = fixedNow.addingSeconds(-60);
+    return made;
+}
+
+std::vector<SystemAlert> ScreenModel::sampleAlerts() {
+    return {
+        alert("disk-low", AlertSeverity::warning, "Start-up disk is getting full"),
+        alert("runaway-cpu:4182:1773480000", AlertSeverity::warning,
+              "Code has used a full core for 10 minutes"),
+        alert("swap-heavy", AlertSeverity::info, "Swap use is high"),
+    };
+}
+
+void ScreenModel::changeSnapshot(const std::function<void(SystemSnapshot&)>& change) {
+    SystemSnapshot snapshot = model_->snapshot();
+    change(snapshot);
+    model_->setSnapshot(snapshot);
+}
+
+void ScreenModel::withoutBattery() {
+    changeSnapshot(
+        [](SystemSnapshot& snapshot) { snapshot.battery = BatterySnapshot::noBattery(); });
+    model_->setCapabilities(sampleCapabilities(false));
+}
+
+ActivePolicy ScreenModel::samplePolicy() {
+    ActivePolicy policy;
+    policy.pid = 4182;
+    policy.startTime = 1'773'400'000;
+    policy.name = "Code";
+    policy.kind = PolicyKind::background;
+    policy.appliedAt = fixedNow.addingSeconds(-600);
+    policy.niceValue = 10;
+    return policy;
+}
+
+ScreenModelHost::ScreenModelHost(std::unique_ptr<ScreenModel> model) : model_(std::move(model)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+ScreenModelHost::~ScreenModelHost() {
+    // The screens hold references to the model: they go first.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+void ScreenModelHost::setScreen(QWidget* screen) {
+    screen->setParent(this);
+    layout()->addWidget(screen);
+}
+
+} // namespace orvane::screens

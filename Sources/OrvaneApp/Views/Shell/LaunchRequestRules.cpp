@@ -1,0 +1,107 @@
+#include "OrvaneApp/Views/Shell/LaunchRequestRules.hpp"
+
+#include "OrvaneApp/Views/Shell/ArchiveHandOffRules.hpp"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace orvane {
+
+namespace {
+
+constexpr const char* archiveOption = "--archive";
+
+std::string absolutePath(const QString& argument, const QString& workingFolder) {
+    const std::filesystem::path path(argument.toLocal8Bit().toStdString());
+    const std::filesystem::path folder(workingFolder.toLocal8Bit().toStdString());
+    std::string normal = (path.is_absolute() ? path : folder / path).lexically_normal().string();
+    // "/a/b/" keeps no trailing separator, as the file manager would hand it.
+    while (normal.size() > 1 && normal.back() == '/') {
+        normal.pop_back();
+    }
+    return normal;
+}
+
+QByteArray verb(LaunchRequest::Kind kind) {
+    return kind == LaunchRequest::Kind::archive ? QByteArrayLiteral("archive")
+                                                : QByteArrayLiteral("open");
+}
+
+} // namespace
+
+LaunchRequest parseLaunchRequest(const QStringList& arguments, const QString& workingFolder) {
+    LaunchRequest request;
+    QStringList rest = arguments;
+    if (!rest.isEmpty() && rest.front() == QLatin1String(archiveOption)) {
+        request.kind = LaunchRequest::Kind::archive;
+        rest.removeFirst();
+        if (rest.isEmpty()) {
+            throw ArchiveHandOffError(ArchiveHandOffText::noFiles);
+        }
+    } else if (!rest.isEmpty()) {
+        request.kind = LaunchRequest::Kind::open;
+    }
+    for (const QString& argument : rest) {
+        if (argument.startsWith(QLatin1String("--"))) {
+            throw std::invalid_argument("unknown option " + argument.toStdString() +
+                                        "; usage: kestrin-app [--archive] [PATH…]");
+        }
+        request.paths.push_back(absolutePath(argument, workingFolder));
+    }
+    return request;
+}
+
+QList<QByteArray> encodeLaunchRequest(const LaunchRequest& request) {
+    if (request.kind == LaunchRequest::Kind::show) {
+        return {};
+    }
+    QList<QByteArray> encoded{verb(request.kind)};
+    for (const auto& path : request.paths) {
+        encoded.append(QByteArray::fromStdString(path));
+    }
+    return encoded;
+}
+
+LaunchRequest decodeLaunchRequest(const QList<QByteArray>& encoded) {
+    if (encoded.size() < 2) {
+        return {};
+    }
+    LaunchRequest request;
+    if (encoded.front() == verb(LaunchRequest::Kind::archive)) {
+        request.kind = LaunchRequest::Kind::archive;
+    } else if (encoded.front() == verb(LaunchRequest::Kind::open)) {
+        request.kind = LaunchRequest::Kind::open;
+    } else {
+        return {};
+    }
+    for (qsizetype index = 1; index < encoded.size(); ++index) {
+        if (encoded[index].isEmpty() || encoded[index].front() != '/') {
+            return {};
+        }
+        request.paths.push_back(encoded[index].toStdString());
+    }
+    return request;
+}
+
+LaunchHandOff launchHandOff(const LaunchRequest& request) {
+    switch (request.kind) {
+    case LaunchRequest::Kind::show:
+        return {};
+    case LaunchRequest::Kind::open: {
+        LaunchHandOff handOff;
+        for (const auto& path : request.paths) {
+            if (opensAsArchive(path)) {
+                handOff.archivesToOpen.push_back(path);
+            }
+        }
+        return handOff;
+    }
+    case LaunchRequest::Kind::archive: {
+        const ArchiveHandOff split = archiveHandOff(request.paths);
+        return {split.archivesToOpen, split.pathsToArchive};
+    }
+    }
+    return {};
+}
+
+} // namespace orvane

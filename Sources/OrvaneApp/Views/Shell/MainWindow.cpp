@@ -1,0 +1,72 @@
+#include "OrvaneApp/Views/Shell/MainWindow.hpp"
+
+#include "OrvaneApp/Design/PointerCursor.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Shell/RootView.hpp"
+#include "OrvaneApp/Views/Shell/ShellText.hpp"
+
+#include <QMenuBar>
+
+namespace orvane {
+
+MainWindow::MainWindow(AppModel& model, QWidget* parent)
+    : QMainWindow(parent), model_(model), root_(new RootView(model, this)) {
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(QString::fromUtf8(ShellText::windowTitle));
+    resize(ShellText::defaultWidth, ShellText::defaultHeight);
+    setCentralWidget(root_);
+
+    QMenu* application = menuBar()->addMenu(QString::fromUtf8(ShellText::windowTitle));
+    // There is no update feed on this platform, so the check has nothing to ask and stays off.
+    checkForUpdates_ = application->addAction(QString::fromUtf8(ShellText::checkForUpdates));
+    checkForUpdates_->setEnabled(false);
+    application->addSeparator();
+    revertAll_ = application->addAction(QString::fromUtf8(ShellText::revertAllPolicies));
+    revertAll_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Period));
+    connect(revertAll_, &QAction::triggered, this, [this] {
+        model_.policyEngine()->emergencyReset();
+        model_.setActivePolicies(model_.policyEngine()->activePolicies());
+        model_.setLastActionMessage(std::string(ShellText::policiesReverted));
+    });
+    application->addSeparator();
+    quit_ = application->addAction(QStringLiteral("Quit"));
+    quit_->setShortcut(QKeySequence::Quit);
+    connect(quit_, &QAction::triggered, this, &MainWindow::quitRequested);
+
+    QMenu* go = menuBar()->addMenu(QString::fromUtf8(ShellText::goMenu));
+    for (const AppSection section : allAppSections) {
+        const auto name = title(section);
+        QAction* action =
+            go->addAction(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+        action->setObjectName(
+            QStringLiteral("go-") +
+            QString::fromLatin1(rawValue(section).data(),
+                                static_cast<qsizetype>(rawValue(section).size())));
+        if (const auto key = shortcut(section)) {
+            action->setShortcut(
+                QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + (*key - '0'))));
+        }
+        connect(action, &QAction::triggered, this, [this, section] { model_.setSection(section); });
+        goActions_.append(action);
+    }
+}
+
+void MainWindow::present() {
+    show();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    emit visibilityChanged(true);
+    design::PointerCursor::shared().start();
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    emit visibilityChanged(false);
+}
+
+} // namespace orvane

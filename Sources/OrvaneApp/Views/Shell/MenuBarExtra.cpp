@@ -1,0 +1,100 @@
+#include "OrvaneApp/Views/Shell/MenuBarExtra.hpp"
+
+#include "OrvaneApp/Design/SymbolCatalog.hpp"
+#include "OrvaneApp/Design/Theme.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneApp/Views/Shell/MenuBarImage.hpp"
+#include "OrvaneApp/Views/Shell/MenuBarPanel.hpp"
+#include "OrvaneApp/Views/Shell/ShellColours.hpp"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+namespace orvane {
+
+using namespace design;
+
+MenuBarExtra::MenuBarExtra(AppModel& model, std::function<bool()> trayAvailable, QObject* parent)
+    : QObject(parent), model_(model), trayAvailable_(std::move(trayAvailable)),
+      refresh_(new RefreshScheduler([this] { refresh(); }, this)) {
+    refresh_->follow(&model_, &AppModel::settingsDidChange);
+    refresh_->follow(&model_, &AppModel::snapshotDidChange);
+    refresh_->follow(&model_, &AppModel::activeAlertsDidChange);
+    refresh();
+}
+
+MenuBarExtra::~MenuBarExtra() = default;
+
+QString MenuBarExtra::spokenText() const {
+    const SystemSnapshot& snapshot = model_.snapshot();
+    const bool hot = thermalIsHot(snapshot.thermal.state);
+    const auto cells = menuBarCells(model_.settings().menuBarMetrics, snapshot);
+    return QString::fromStdString(
+        menuBarSpoken(MenuBarImage::fitting(cells, MenuBarImage::room(), hot)));
+}
+
+void MenuBarExtra::refresh() {
+    const bool wanted = model_.settings().menuBarEnabled && trayAvailable_();
+    if (!wanted) {
+        tray_.reset();
+        return;
+    }
+    if (!tray_) {
+        tray_ = std::make_unique<QSystemTrayIcon>();
+        tray_->setObjectName(QStringLiteral("trayItem"));
+        connect(tray_.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context ||
+                        reason == QSystemTrayIcon::DoubleClick) {
+                        openPanelAt(QCursor::pos());
+                    }
+                });
+        refreshIcon();
+        tray_->show();
+        return;
+    }
+    refreshIcon();
+}
+
+void MenuBarExtra::refreshIcon() {
+    const bool hot = thermalIsHot(model_.snapshot().thermal.state);
+    const QColor colour = stateColour(stateTone(model_.activeAlerts()))
+                              .resolve(appearanceOf(QGuiApplication::palette()));
+    const QImage glyph = SymbolCatalog::image(
+        QString::fromLatin1(hot ? MenuBarText::hotSymbol : MenuBarText::brandSymbol), QSize(22, 22),
+        2, colour);
+    tray_->setIcon(QIcon(QPixmap::fromImage(glyph)));
+    tray_->setToolTip(spokenText());
+}
+
+void MenuBarExtra::openPanelAt(const QPoint& position) {
+    if (!panel_) {
+        panel_ = std::make_unique<MenuBarPanel>(model_);
+        panel_->setWindowFlags(Qt::Popup);
+        connect(panel_.get(), &MenuBarPanel::openMainWindowRequested, this, [this] {
+            panel_->hide();
+            emit openMainWindowRequested();
+        });
+        connect(panel_.get(), &MenuBarPanel::quitRequested, this, &MenuBarExtra::quitRequested);
+        connect(panel_.get(), &MenuBarPanel::visibilityChanged, this,
+                &MenuBarExtra::panelVisibilityChanged);
+    }
+    panel_->adjustSize();
+    QPoint topLeft = position;
+    if (const QScreen* screen = QGuiApplication::screenAt(position)) {
+        const QRect area = screen->availableGeometry();
+        topLeft.setX(std::clamp(topLeft.x(), area.left(),
+                                std::max(area.left(), area.right() - panel_->width())));
+        topLeft.setY(std::clamp(topLeft.y(), area.top(),
+                                std::max(area.top(), area.bottom() - panel_->height())));
+    }
+    panel_->move(topLeft);
+    panel_->show();
+}
+
+} // namespace orvane

@@ -1,0 +1,33 @@
+#pragma once
+// The tray item's status image: up to six live figures side by side in a 22-point high
+// picture, each a small symbol and a right-aligned number, in columns of two. Drawn in black
+// on transparent (the desktop tints a template), anew on every call; nothing is cached.
+//
+// A Linux tray icon is square, so the tray shows the brand glyph and this image is what the
+// panel and the tests use; the functions keep the image's own rules.
+
+#include "OrvaneApp/Views/Shell/MenuBarText.hpp"
+
+#include <QImage>
+#include <optional>
+#include <span>
+
+namespace orvane::MenuBarImage {
+
+// The width in points of the brand glyph.
+double brandWidth();
+
+// The width in points of the image of `cells`.
+double width(std::span<const MenuBarCell> cells, bool hot);
+
+// The room the image has beside a camera notch: screens here have none, so there is no limit.
+std::optional<double> room();
+
+// The longest prefix of `cells` whose image fits `room`.
+std::vector<MenuBarCell> fitting(const std::vector<MenuBarCell>& cells, std::optional<double> room,
+                                 bool hot);
+
+// The image at `scale` pixels per point (at least 2); its device pixel ratio is the scale.
+QImage image(std::span<const MenuBarCell> cells, bool hot, double scale = 2);
+
+} // namespace orvane::MenuBarImage

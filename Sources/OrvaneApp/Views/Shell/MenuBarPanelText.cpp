@@ -1,0 +1,85 @@
+#include "OrvaneApp/Views/Shell/MenuBarPanelText.hpp"
+
+#include "OrvaneCore/Text/Format.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+namespace orvane {
+
+namespace {
+
+std::string lowerCased(std::string_view text) {
+    std::string lowered(text);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](unsigned char letter) { return static_cast<char>(std::tolower(letter)); });
+    return lowered;
+}
+
+std::string formatted(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// The whole part, cut towards zero; a value that is not finite reads 0.
+long long wholePart(double value) {
+    if (!std::isfinite(value)) {
+        return 0;
+    }
+    return static_cast<long long>(std::trunc(std::clamp(value, -1e15, 1e15)));
+}
+
+} // namespace
+
+std::vector<PanelMetricRow> panelMetricRows(const SystemSnapshot& snapshot) {
+    const auto& memory = snapshot.memory;
+    const double memoryPercent =
+        memory.totalBytes == 0
+            ? 0
+            : static_cast<double>(memory.usedBytes) / static_cast<double>(memory.totalBytes) * 100;
+    const std::pair<double, double> percentDomain{0, 100};
+    std::vector<PanelMetricRow> rows{
+        {"CPU", Format::percent(snapshot.cpu.totalPercent, 0), PanelSeries::cpu, percentDomain},
+        {"Memory", Format::percent(memoryPercent, 0) + " · " + lowerCased(label(memory.pressure)),
+         PanelSeries::memory, percentDomain},
+        {"Network",
+         "↓ " + Format::bytes(snapshot.network.rxBytesPerSec) + "/s ↑ " +
+             Format::bytes(snapshot.network.txBytesPerSec) + "/s",
+         PanelSeries::download, std::nullopt},
+    };
+    if (const auto& value = snapshot.thermal.cpuTemperature.value) {
+        rows.push_back(
+            {"CPU temp", formatted("%.0f °C", *value), PanelSeries::temperature, std::nullopt});
+    }
+    if (const auto& value = snapshot.thermal.systemPowerWatts.value) {
+        rows.push_back({"Power", formatted("%.1f W", *value), PanelSeries::power, std::nullopt});
+    }
+    if (const auto& value = snapshot.battery.chargePercent.value) {
+        rows.push_back(
+            {"Battery", std::to_string(wholePart(*value)) + "%", PanelSeries::none, std::nullopt});
+    }
+    return rows;
+}
+
+std::string panelThermalText(ThermalStateLevel state) {
+    return "Thermal: " + std::string(label(state));
+}
+
+std::vector<AppUsage> panelTopApps(const std::vector<AppUsage>& apps) {
+    std::vector<AppUsage> sorted = apps;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const AppUsage& lhs, const AppUsage& rhs) {
+        return lhs.cpuPercent > rhs.cpuPercent;
+    });
+    sorted.resize(std::min<std::size_t>(sorted.size(), 4));
+    return sorted;
+}
+
+std::vector<SystemAlert> panelAlerts(const std::vector<SystemAlert>& alerts) {
+    return {alerts.begin(),
+            alerts.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(alerts.size(), 2))};
+}
+
+} // namespace orvane

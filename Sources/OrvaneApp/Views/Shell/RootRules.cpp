@@ -1,0 +1,28 @@
+#include "OrvaneApp/Views/Shell/RootRules.hpp"
+
+#include <algorithm>
+
+namespace orvane {
+
+StateTone stateTone(const std::vector<SystemAlert>& alerts) {
+    const auto any = [&](AlertSeverity severity) {
+        return std::any_of(alerts.begin(), alerts.end(),
+                           [&](const SystemAlert& alert) { return alert.severity == severity; });
+    };
+    if (any(AlertSeverity::critical)) {
+        return StateTone::bad;
+    }
+    if (any(AlertSeverity::warning)) {
+        return StateTone::warn;
+    }
+    return StateTone::good;
+}
+
+RootSheet rootSheet(bool showOnboarding, bool fullDiskAccessPrompt) {
+    if (showOnboarding) {
+        return RootSheet::onboarding;
+    }
+    return fullDiskAccessPrompt ? RootSheet::fullDiskAccess : RootSheet::none;
+}
+
+} // namespace orvane

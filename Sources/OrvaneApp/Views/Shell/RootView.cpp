@@ -1,0 +1,43 @@
+#include "OrvaneApp/Views/Shell/RootView.hpp"
+
+#include "OrvaneApp/Design/WindowBackdrop.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Shell/SectionView.hpp"
+#include "OrvaneApp/Views/Shell/ShellColours.hpp"
+#include "OrvaneApp/Views/Shell/Sidebar.hpp"
+
+#include <QHBoxLayout>
+
+namespace orvane {
+
+using namespace design;
+
+RootView::RootView(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), tone_(orvane::stateTone(model.activeAlerts())),
+      backdrop_(new WindowBackdrop(stateColour(tone_), this)), sidebar_(new Sidebar(model)),
+      sectionView_(new SectionView(model)) {
+    setObjectName(QStringLiteral("rootView"));
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(backdrop_);
+
+    auto* row = new QHBoxLayout(backdrop_);
+    row->setSpacing(0);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* sidebarColumn = new QHBoxLayout;
+    sidebarColumn->setContentsMargins(sidebarInset, sidebarInset, 0, sidebarInset);
+    sidebar_->setParent(backdrop_);
+    sidebarColumn->addWidget(sidebar_);
+    row->addLayout(sidebarColumn);
+    sectionView_->setParent(backdrop_);
+    row->addWidget(sectionView_, 1);
+
+    connect(&model_, &AppModel::activeAlertsDidChange, this, &RootView::followAlerts);
+}
+
+void RootView::followAlerts() {
+    tone_ = orvane::stateTone(model_.activeAlerts());
+    backdrop_->setState(stateColour(tone_));
+}
+
+} // namespace orvane

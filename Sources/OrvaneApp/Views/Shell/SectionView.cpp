@@ -1,0 +1,70 @@
+#include "OrvaneApp/Views/Shell/SectionView.hpp"
+
+#include "OrvaneApp/Design/Page.hpp"
+#include "OrvaneApp/Design/PageHeader.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Shell/ShellText.hpp"
+
+#include <QVBoxLayout>
+
+namespace orvane {
+
+using namespace design;
+
+namespace {
+
+QWidget* placeholder(AppSection section) {
+    auto* page = new Page;
+    const auto name = title(section);
+    page->sections().addWidget(
+        new PageHeader(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
+                       QString::fromLatin1(ShellText::placeholder)));
+    page->sections().addStretch(1);
+    return page;
+}
+
+} // namespace
+
+SectionView::SectionView(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), section_(model.section()) {
+    setObjectName(QStringLiteral("sectionView"));
+    setMinimumSize(760, 560);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    show(section_);
+    connect(&model_, &AppModel::sectionDidChange, this, [this] { show(model_.section()); });
+}
+
+QWidget* SectionView::makeScreen(AppSection section, AppModel&) {
+    // One branch per section; each screen replaces its placeholder as it is built.
+    switch (section) {
+    case AppSection::home:
+    case AppSection::cleanup:
+    case AppSection::disk:
+    case AppSection::apps:
+    case AppSection::quarantine:
+    case AppSection::activity:
+    case AppSection::battery:
+    case AppSection::health:
+    case AppSection::settings:
+        return placeholder(section);
+    }
+    return placeholder(section);
+}
+
+void SectionView::show(AppSection section) {
+    section_ = section;
+    if (screen_) {
+        // Gone at once, so that nothing of the old screen reacts to the model any more.
+        delete screen_.data();
+    }
+    QWidget* screen = makeScreen(section, model_);
+    screen->setObjectName(QStringLiteral("screen-") +
+                          QString::fromLatin1(rawValue(section).data(),
+                                              static_cast<qsizetype>(rawValue(section).size())));
+    layout()->addWidget(screen);
+    screen_ = screen;
+}
+
+} // namespace orvane

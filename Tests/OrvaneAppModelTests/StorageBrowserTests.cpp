@@ -1,0 +1,168 @@
+#include "StorageModelSupport.hpp"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace orvane::testing {
+namespace {
+
+// A scanned tree three folders deep, with names that the search must take literally.
+class StorageBrowser : public StorageModelTest {
+protected:
+    void SetUp() override {
+        writeFile("Projects/alpha/one/two/deep.bin", 2 * mebibyte);
+        writeFile("Projects/alpha/one/near.bin", 2 * mebibyte);
+        writeFile("Projects/beta/b.bin", 3 * mebibyte);
+        for (const char* name : {"50%_off", "50X_off", "50%Xoff", "500_off", "50\\%_off"}) {
+            writeFile(std::string("Projects/sale/") + name, mebibyte + 1);
+        }
+        openedModel();
+        scanDeveloperFolders();
+    }
+
+    IndexedItem row(const std::string& relative) {
+        const auto item = storage().index->item(inHome(relative));
+        EXPECT_TRUE(item.has_value()) << relative;
+        return item.value_or(IndexedItem{});
+    }
+    std::vector<std::string> names(const std::vector<BrowseRow>& rows) {
+        std::vector<std::string> result;
+        for (const auto& browseRow : rows) {
+            result.push_back(browseRow.item.name);
+        }
+        std::sort(result.begin(), result.end());
+        return result;
+    }
+    std::vector<std::int64_t> crumbIDs() {
+        std::vector<std::int64_t> ids;
+        for (const auto& crumb : storage().crumbs) {
+            ids.push_back(crumb.id);
+        }
+        return ids;
+    }
+    void openSearch(const std::string& query, bool largeFilesOnly = false) {
+        model().searchIndex(query, largeFilesOnly);
+        finish();
+    }
+    void open(const std::string& relative) {
+        model().browse(row(relative));
+        finish();
+    }
+};
+
+TEST_F(StorageBrowser, WalksDownFoldersAndBackByCrumbs) {
+    open("Projects");
+    EXPECT_EQ(names(storage().rows), (std::vector<std::string>{"alpha", "beta", "sale"}));
+    open("Projects/alpha");
+    open("Projects/alpha/one");
+    EXPECT_EQ(names(storage().rows), (std::vector<std::string>{"near.bin", "two"}));
+    ASSERT_EQ(storage().crumbs.size(), 3u);
+    EXPECT_FALSE(storage().rows.front().classification.title.empty()) << "rows are classified";
+
+    // The open folder itself: the crumbs stay and its rows are loaded again.
+    open("Projects/alpha/one");
+    EXPECT_EQ(crumbIDs().size(), 3u);
+
+    // The first crumb: exactly that crumb remains.
+    model().browse(storage().crumbs.front());
+    finish();
+    EXPECT_EQ(crumbIDs(), std::vector<std::int64_t>{row("Projects").id});
+    EXPECT_EQ(names(storage().rows), (std::vector<std::string>{"alpha", "beta", "sale"}));
+
+    model().browseUp();
+    finish();
+    EXPECT_TRUE(storage().crumbs.empty());
+    EXPECT_EQ(storage().rows.size(), storage().roots.size());
+    model().browseUp();
+    EXPECT_TRUE(storage().crumbs.empty()) << "up from the roots changes nothing";
+}
+
+TEST_F(StorageBrowser, ALeafChangesNothingAndKeepsTheSearchOpen) {
+    openSearch("deep");
+    int& changes = countStorageChanges();
+    model().browse(row("Projects/beta/b.bin"));
+    finish();
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(storage().searchResults.has_value());
+}
+
+TEST_F(StorageBrowser, RowsOfAFolderLeftBeforeTheyArriveNeverShow) {
+    open("Projects");
+    model().setStorageWorkPool(&held.pool);
+    model().browse(row("Projects/alpha")); // its rows are held back
+    model().setStorageWorkPool(QThreadPool::globalInstance());
+    model().browseUp();
+    model().browse(row("Projects/beta"));
+    finishBackgroundWork();
+    held.release();
+    finish();
+    EXPECT_EQ(names(storage().rows), std::vector<std::string>{"b.bin"});
+}
+
+TEST_F(StorageBrowser, ARefreshReloadsTheOpenFolderAndKeepsItsCrumbs) {
+    open("Projects/beta");
+    const auto crumbs = crumbIDs();
+    writeFile("Projects/beta/later.bin", 2 * mebibyte);
+    storage().scanner->rescanDirectory(inHome("Projects/beta"), mebibyte);
+    model().refreshStorage(false);
+    finish();
+    EXPECT_EQ(crumbIDs(), crumbs);
+    EXPECT_EQ(names(storage().rows), (std::vector<std::string>{"b.bin", "later.bin"}));
+}
+
+TEST_F(StorageBrowser, SearchTakesPercentUnderscoreAndBackslashLiterally) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"50%_off", {"50%_off"}},
+        {" 50%_off\t", {"50%_off"}},
+        {"_OFF", {"500_off", "50X_off", "50\\%_off", "50%_off"}},
+        {"\\%", {"50\\%_off"}},
+        {"nothing-like-it", {}},
+    };
+    for (const auto& [query, expected] : cases) {
+        openSearch(query);
+        ASSERT_TRUE(storage().searchResults.has_value()) << query;
+        auto sortedExpected = expected;
+        std::sort(sortedExpected.begin(), sortedExpected.end());
+        EXPECT_EQ(names(*storage().searchResults), sortedExpected) << query;
+    }
+}
+
+TEST_F(StorageBrowser, LargeFilesAreListedUnderTheOpenFolderOrFoundByName) {
+    allocateFile("Projects/beta/huge.iso", 105 * static_cast<off_t>(mebibyte));
+    allocateFile("Projects/alpha/huge-too.iso", 110 * static_cast<off_t>(mebibyte));
+    scanDeveloperFolders();
+    open("Projects");
+    open("Projects/beta");
+
+    openSearch("   ", false);
+    EXPECT_FALSE(storage().searchResults.has_value()) << "only spaces end the search";
+
+    openSearch("   ", true);
+    ASSERT_TRUE(storage().searchResults.has_value());
+    EXPECT_EQ(names(*storage().searchResults), std::vector<std::string>{"huge.iso"})
+        << "the largest files below the open folder only";
+
+    openSearch("huge", true);
+    EXPECT_EQ(names(*storage().searchResults),
+              (std::vector<std::string>{"huge-too.iso", "huge.iso"}))
+        << "a name search covers the whole index";
+    openSearch("b.bin", true);
+    EXPECT_TRUE(storage().searchResults->empty()) << "small files are not large files";
+
+    model().browseUp();
+    EXPECT_TRUE(storage().searchResults.has_value()) << "going up keeps the search";
+    model().browseUp();
+    EXPECT_FALSE(storage().searchResults.has_value()) << "the roots end it";
+}
+
+TEST_F(StorageBrowser, ASearchEndedBeforeItsResultsArriveStaysEnded) {
+    model().setStorageWorkPool(&held.pool);
+    model().searchIndex("deep", false);
+    model().searchIndex("", false);
+    held.release();
+    finish();
+    EXPECT_FALSE(storage().searchResults.has_value());
+}
+
+} // namespace
+} // namespace orvane::testing

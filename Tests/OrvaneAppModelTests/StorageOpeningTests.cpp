@@ -1,0 +1,140 @@
+#include "StorageModelSupport.hpp"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace orvane::testing {
+namespace {
+
+constexpr const char* failureStart = "The storage index could not be opened: ";
+constexpr const char* failureEnd =
+    ". Storage scanning and cleanup are unavailable in this session.";
+
+using StorageOpening = StorageModelTest;
+
+// The quarantine executor cannot make its folder where a file lies.
+void replaceQuarantineByAFile(const AppPaths& paths) {
+    std::filesystem::remove_all(paths.quarantine());
+    std::ofstream(paths.quarantine()) << "not a folder";
+}
+
+TEST_F(StorageOpening, OpensEveryServiceAndRefreshesOnce) {
+    auto& opened = openedModel();
+    const auto& state = opened.storage();
+    EXPECT_FALSE(state.initError.has_value());
+    for (const bool set :
+         {state.index != nullptr, state.scanner != nullptr, state.service != nullptr,
+          state.rules != nullptr, state.executor != nullptr, state.native != nullptr,
+          state.watcher != nullptr, state.verdicts != nullptr}) {
+        EXPECT_TRUE(set);
+    }
+    EXPECT_TRUE(std::filesystem::exists(fixture.paths.storageIndex()));
+    EXPECT_FALSE(state.recovery.has_value()) << "a journal with nothing to settle shows nothing";
+    EXPECT_TRUE(state.rulePackReport.empty());
+    ASSERT_TRUE(state.overview.has_value());
+    EXPECT_FALSE(state.overview->hasScanData);
+    EXPECT_FALSE(state.loading);
+    EXPECT_FALSE(state.retryingUnreadable);
+}
+
+// Each way the opening can fail gives the one sentence and publishes no service.
+struct BrokenPlace {
+    const char* name;
+    // Breaks a place of the data folder before the model opens.
+    void (*breakIt)(const AppPaths&);
+};
+
+class StorageOpeningFailure : public StorageModelTest,
+                              public ::testing::WithParamInterface<BrokenPlace> {};
+
+TEST_P(StorageOpeningFailure, SaysSoOnceAndOpensNothing) {
+    GetParam().breakIt(fixture.paths);
+    std::filesystem::create_directories(fixture.paths.rulePacks());
+    std::ofstream(fixture.paths.rulePacks() / "broken.json") << "{";
+
+    auto& opened = openedModel();
+    const auto& state = opened.storage();
+    ASSERT_TRUE(state.initError.has_value());
+    EXPECT_TRUE(state.initError->starts_with(failureStart)) << *state.initError;
+    EXPECT_TRUE(state.initError->ends_with(failureEnd)) << *state.initError;
+    EXPECT_GT(state.initError->size(),
+              std::string(failureStart).size() + std::string(failureEnd).size());
+    for (const bool set :
+         {state.index != nullptr, state.scanner != nullptr, state.service != nullptr,
+          state.rules != nullptr, state.executor != nullptr, state.native != nullptr,
+          state.watcher != nullptr, state.verdicts != nullptr}) {
+        EXPECT_FALSE(set);
+    }
+    EXPECT_FALSE(state.overview.has_value()) << "no refresh starts";
+    EXPECT_FALSE(state.loading);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, StorageOpeningFailure,
+    ::testing::Values(BrokenPlace{"indexFileIsAFolder",
+                                  [](const AppPaths& paths) {
+                                      std::filesystem::create_directories(paths.storageIndex());
+                                  }},
+                      BrokenPlace{"quarantineIsAFile",
+                                  [](const AppPaths& paths) { replaceQuarantineByAFile(paths); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StorageOpening, KeepsTheRulePackReportWhenALaterStepFails) {
+    replaceQuarantineByAFile(fixture.paths);
+    std::filesystem::create_directories(fixture.paths.rulePacks());
+    std::ofstream(fixture.paths.rulePacks() / "a-broken.json") << "{";
+    std::ofstream(fixture.paths.rulePacks() / "b-unsigned.json") << R"({"id":"x"})";
+    std::ofstream(fixture.paths.rulePacks() / "notes.txt") << "not a pack";
+
+    const auto& state = openedModel().storage();
+    ASSERT_TRUE(state.initError.has_value());
+    ASSERT_EQ(state.rulePackReport.size(), 2u);
+    EXPECT_TRUE(state.rulePackReport[0].starts_with("Rejected rule pack a-broken.json: "))
+        << state.rulePackReport[0];
+    EXPECT_TRUE(state.rulePackReport[1].starts_with("Rejected rule pack b-unsigned.json: "))
+        << state.rulePackReport[1];
+}
+
+TEST_F(StorageOpening, WithTheSideClosedTheOperationsChangeNothing) {
+    std::filesystem::create_directories(fixture.paths.storageIndex());
+    openedModel();
+    int& changes = countStorageChanges();
+    bool rescanned = false;
+
+    model().refreshStorage(true);
+    model().startScan(ScanKind::quick);
+    model().retryUnreadableFolders();
+    model().rescanParents({inHome("Projects/a/file")}, [&rescanned] { rescanned = true; });
+    model().searchIndex("file", false);
+    IndexedItem folder;
+    folder.id = 1;
+    folder.path = inHome("Projects");
+    folder.kind = ItemKind::directory;
+    model().browse(folder);
+    finish();
+
+    EXPECT_TRUE(rescanned) << "a caller waiting for the rescan goes on";
+    EXPECT_EQ(changes, 1) << "only the browser's own crumbs change";
+    EXPECT_EQ(storage().crumbs.size(), 1u);
+    EXPECT_FALSE(storage().scanning);
+    EXPECT_FALSE(storage().loading);
+    EXPECT_FALSE(storage().searchResults.has_value());
+}
+
+TEST_F(StorageOpening, OneRetryOfUnreadableFoldersRunsAtATime) {
+    openedModel();
+    int& changes = countStorageChanges();
+    model().setStorageWorkPool(&held.pool);
+    model().retryUnreadableFolders();
+    EXPECT_TRUE(storage().retryingUnreadable);
+    model().retryUnreadableFolders();
+    EXPECT_EQ(changes, 1);
+    held.release();
+    finish();
+    EXPECT_FALSE(storage().retryingUnreadable);
+    EXPECT_FALSE(storage().loading);
+    EXPECT_EQ(changes, 2) << "a retry that read no new folder does not refresh";
+}
+
+} // namespace
+} // namespace orvane::testing

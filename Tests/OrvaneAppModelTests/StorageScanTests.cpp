@@ -1,0 +1,213 @@
+#include "OrvaneApp/Model/ScanSummaryText.hpp"
+#include "StorageModelSupport.hpp"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace orvane::testing {
+namespace {
+
+class StorageScan : public StorageModelTest {
+protected:
+    // Two projects with indexed files (at least 1 MiB) and a small one below that size.
+    void makeProjects() {
+        writeFile("Projects/alpha/build/output.bin", 3 * mebibyte);
+        writeFile("Projects/alpha/notes.txt", 100);
+        writeFile("Projects/beta/data.bin", 2 * mebibyte);
+    }
+    bool isRoot(const std::string& path) {
+        const auto& roots = storage().roots;
+        return std::any_of(roots.begin(), roots.end(),
+                           [&path](const IndexedItem& root) { return root.path == path; });
+    }
+};
+
+TEST_F(StorageScan, ScansARealTreeIntoTheIndexAndReportsIt) {
+    makeProjects();
+    openedModel();
+    std::vector<ScanProgress> reports;
+    QObject::connect(&model(), &AppModel::storageDidChange, [&] {
+        if (reports.empty() || reports.back() != storage().progress) {
+            reports.push_back(storage().progress);
+        }
+    });
+    model().startScan(ScanKind::developer);
+    EXPECT_TRUE(storage().scanning);
+    EXPECT_EQ(storage().scanKind, ScanKind::developer);
+    EXPECT_TRUE(storage().scanTask.has_value());
+    finish();
+
+    const auto& state = storage();
+    EXPECT_FALSE(state.scanning);
+    EXPECT_TRUE(state.forceNextProposalRefresh);
+    ASSERT_TRUE(state.lastSummary.has_value());
+    const auto& summary = *state.lastSummary;
+    EXPECT_FALSE(summary.cancelled);
+    EXPECT_GE(summary.itemsScanned, 6) << "the folders and the three files";
+    EXPECT_GE(summary.allocatedBytes, static_cast<std::int64_t>(5 * mebibyte));
+    EXPECT_EQ(state.scanMessage, ScanSummaryText::finished(summary));
+    EXPECT_TRUE(state.scanMessage->starts_with("Scanned ")) << *state.scanMessage;
+    ASSERT_FALSE(reports.empty()) << "progress reached the state";
+    EXPECT_EQ(state.progress.rootCount, state.progress.rootIndex) << "the final report stays";
+
+    // The refresh after the scan shows what the index now holds.
+    ASSERT_TRUE(state.overview.has_value());
+    EXPECT_TRUE(state.overview->hasScanData);
+    EXPECT_TRUE(isRoot(inHome("Projects")));
+    EXPECT_EQ(state.rows.size(), state.roots.size()) << "the browser shows the roots";
+    EXPECT_TRUE(state.index->item(inHome("Projects/alpha/build/output.bin")).has_value());
+    EXPECT_FALSE(state.index->item(inHome("Projects/alpha/notes.txt")).has_value());
+    EXPECT_EQ(state.service->history().snapshots(5).size(), 1u) << "the scan was recorded";
+    EXPECT_FALSE(state.duplicateBox->groups().has_value());
+}
+
+TEST_F(StorageScan, ASecondStartWhileOneRunsIsDropped) {
+    makeProjects();
+    openedModel();
+    model().setStorageWorkPool(&held.pool);
+    model().startScan(ScanKind::developer);
+    const auto firstTask = storage().scanTask;
+    model().startScan(ScanKind::quick);
+    EXPECT_EQ(storage().scanKind, ScanKind::developer);
+    EXPECT_EQ(storage().scanTask, firstTask);
+    held.release();
+    finish();
+    EXPECT_FALSE(storage().scanning);
+    EXPECT_EQ(storage().lastSummary->kind, ScanKind::developer);
+}
+
+TEST_F(StorageScan, ACancelledScanKeepsItsSummaryRecordsNoHistoryAndRefreshes) {
+    makeProjects();
+    openedModel();
+    storage().duplicateBox->store(std::vector<DuplicateGroup>{});
+    model().setStorageWorkPool(&held.pool);
+    model().startScan(ScanKind::developer);
+    storage().scanTask->cancel();
+    held.release();
+    finish();
+
+    const auto& state = storage();
+    EXPECT_FALSE(state.scanning);
+    EXPECT_TRUE(state.forceNextProposalRefresh);
+    ASSERT_TRUE(state.lastSummary.has_value());
+    EXPECT_TRUE(state.lastSummary->cancelled);
+    EXPECT_EQ(state.scanMessage, ScanSummaryText::cancelled());
+    EXPECT_FALSE(state.duplicateBox->groups().has_value()) << "the duplicate groups are dropped";
+    EXPECT_TRUE(state.service->history().snapshots(5).empty());
+    EXPECT_FALSE(state.loading) << "the views were refreshed";
+}
+
+TEST_F(StorageScan, TheWatcherMarksAFileCreatedUnderAScannedFolderForTheNextRefresh) {
+    makeProjects();
+    openedModel();
+    scanDeveloperFolders();
+    ASSERT_EQ(storage().overview->pendingChanges, 0);
+    ASSERT_TRUE(storage().watcher->isRunning()) << "the refresh started the watcher";
+
+    writeFile("Projects/beta/new.bin", 10);
+    storage().watcher->flush();
+    model().refreshStorage(false);
+    finish();
+    EXPECT_GT(storage().overview->pendingChanges, 0);
+}
+
+TEST_F(StorageScan, AnOlderRefreshThatFinishesLastChangesNothing) {
+    makeProjects();
+    openedModel();
+    scanDeveloperFolders();
+
+    model().setStorageWorkPool(&held.pool);
+    model().refreshStorage(false); // held back
+    model().setStorageWorkPool(QThreadPool::globalInstance());
+    model().refreshStorage(false);
+    finishBackgroundWork();
+    EXPECT_FALSE(storage().loading);
+    const auto roots = storage().roots;
+    const auto overview = storage().overview;
+
+    // The older refresh now reads a changed index, yet its results are not shown.
+    writeFile(".cache/big.bin", 2 * mebibyte);
+    storage().scanner->scan(
+        ScanRequest{.kind = ScanKind::custom, .roots = {inHome(".cache")}, .minIndexedFileSize = 0},
+        {});
+    ASSERT_NE(storage().index->topLevelItems().size(), roots.size());
+    int& changes = countStorageChanges();
+    held.release();
+    finish();
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(storage().roots, roots);
+    EXPECT_EQ(storage().overview, overview);
+}
+
+TEST_F(StorageScan, RescansTheFoldersOfMovedItemsOnce) {
+    makeProjects();
+    openedModel();
+    scanDeveloperFolders();
+    writeFile("Projects/beta/later.bin", 2 * mebibyte);
+    bool done = false;
+    model().rescanParents({inHome("Projects/beta/data.bin"), inHome("Projects/beta/gone.bin")},
+                          [&done] { done = true; });
+    finish();
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(storage().index->item(inHome("Projects/beta/later.bin")).has_value());
+}
+
+TEST_F(StorageScan, DeletingStorageDataEmptiesTheIndexAndTheHistoryAndStopsTheWatcher) {
+    makeProjects();
+    openedModel();
+    scanDeveloperFolders();
+    model().browse(storage().roots.front());
+    finish();
+    ASSERT_FALSE(storage().crumbs.empty());
+
+    model().deleteStorageData();
+    EXPECT_TRUE(storage().crumbs.empty());
+    EXPECT_FALSE(storage().watcher->isRunning());
+    finish();
+    EXPECT_FALSE(storage().overview->hasScanData);
+    EXPECT_TRUE(storage().roots.empty());
+    EXPECT_TRUE(storage().rows.empty());
+    EXPECT_EQ(storage().index->itemCount(), 0);
+    EXPECT_TRUE(storage().service->history().snapshots(5).empty());
+    EXPECT_FALSE(storage().watcher->isRunning()) << "no roots, so no watching";
+}
+
+TEST_F(StorageScan, ForcedGraphRequestsDuringABuildLeadToOneMoreBuild) {
+    openedModel();
+    int builds = 0;
+    bool wasLoading = false;
+    QObject::connect(&model(), &AppModel::storageDidChange, [&] {
+        if (storage().graphLoading && !wasLoading) {
+            ++builds;
+        }
+        wasLoading = storage().graphLoading;
+    });
+    model().setStorageWorkPool(&held.pool);
+    model().loadGraph(false);
+    model().loadGraph(true);
+    model().loadGraph(true);
+    model().loadGraph(false);
+    EXPECT_TRUE(storage().graphReloadQueued);
+    held.release();
+    finish();
+    EXPECT_EQ(builds, 2);
+    EXPECT_FALSE(storage().graphLoading);
+    EXPECT_FALSE(storage().graphReloadQueued);
+    ASSERT_TRUE(storage().graph.has_value());
+    ASSERT_NE(storage().graphBox->graph(), nullptr);
+    EXPECT_EQ(*storage().graphBox->graph(), *storage().graph);
+
+    model().loadGraph(false);
+    EXPECT_FALSE(storage().graphLoading) << "a graph once built stays";
+}
+
+TEST_F(StorageScan, TheGraphIsBuiltWithTheSideClosed) {
+    std::filesystem::create_directories(fixture.paths.storageIndex());
+    openedModel();
+    model().loadGraph(false);
+    finish();
+    EXPECT_TRUE(storage().graph.has_value());
+}
+
+} // namespace
+} // namespace orvane::testing

@@ -1,0 +1,63 @@
+#include "OrvaneApp/Views/Shell/ArchiveHandOffRules.hpp"
+#include "OrvaneApp/Views/Shell/LaunchRequestRules.hpp"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace orvane {
+namespace {
+
+using Kind = LaunchRequest::Kind;
+
+TEST(LaunchRequest, ArgumentsBecomeAbsoluteRequests) {
+    const QString folder = QStringLiteral("/home/ada/work");
+    const struct {
+        QStringList arguments;
+        LaunchRequest request;
+    } cases[] = {
+        {{}, {Kind::show, {}}},
+        {{"notes.zrk"}, {Kind::open, {"/home/ada/work/notes.zrk"}}},
+        {{"../x/./a.zrk", "/tmp/b/"}, {Kind::open, {"/home/ada/x/a.zrk", "/tmp/b"}}},
+        {{"--archive", "old", "/srv/y.ZRK"}, {Kind::archive, {"/home/ada/work/old", "/srv/y.ZRK"}}},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(parseLaunchRequest(testCase.arguments, folder), testCase.request)
+            << testCase.arguments.join(' ').toStdString();
+    }
+}
+
+TEST(LaunchRequest, ArchivingNothingIsRefused) {
+    try {
+        parseLaunchRequest({"--archive"}, "/");
+        FAIL() << "accepted";
+    } catch (const ArchiveHandOffError& error) {
+        EXPECT_STREQ(error.what(), "No files were passed to Kestrin.");
+    }
+    EXPECT_THROW(parseLaunchRequest({"--open", "x"}, "/"), std::invalid_argument);
+    EXPECT_THROW(parseLaunchRequest({"x", "--archive"}, "/"), std::invalid_argument);
+}
+
+TEST(LaunchRequest, TheSocketFormRoundTripsAndRejectsOddInput) {
+    const LaunchRequest requests[] = {
+        {Kind::show, {}},
+        {Kind::open, {"/a.zrk"}},
+        {Kind::archive, {"/a", std::string("/b\xff\xfe name")}},
+    };
+    for (const auto& request : requests) {
+        EXPECT_EQ(decodeLaunchRequest(encodeLaunchRequest(request)), request);
+    }
+    EXPECT_EQ(decodeLaunchRequest({"delete", "/a"}), LaunchRequest{});
+    EXPECT_EQ(decodeLaunchRequest({"archive", "relative"}), LaunchRequest{});
+    EXPECT_EQ(decodeLaunchRequest({"archive"}), LaunchRequest{});
+}
+
+TEST(LaunchRequest, OpenedFilesKeepOnlyArchives) {
+    EXPECT_EQ(launchHandOff({Kind::open, {"/a.zrk", "/b.txt", "/.zrk"}}),
+              (LaunchHandOff{{"/a.zrk"}, {}}));
+    EXPECT_EQ(launchHandOff({Kind::archive, {"/a.zrk", "/b", "/c.zrk"}}),
+              (LaunchHandOff{{"/a.zrk", "/c.zrk"}, {"/b"}}));
+    EXPECT_EQ(launchHandOff({Kind::show, {}}), LaunchHandOff{});
+}
+
+} // namespace
+} // namespace orvane

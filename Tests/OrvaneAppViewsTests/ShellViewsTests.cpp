@@ -1,0 +1,289 @@
+#include "OrvaneApp/Views/Shell/MenuBarImage.hpp"
+#include "OrvaneApp/Views/Shell/MenuBarPanel.hpp"
+#include "OrvaneApp/Views/Shell/RootView.hpp"
+#include "OrvaneApp/Views/Shell/SectionView.hpp"
+#include "OrvaneApp/Views/Shell/Sidebar.hpp"
+#include "Support/AppModelFixture.hpp"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+using testing::AppModelFixture;
+
+Reading value(double number) {
+    return Reading(number, "", Provenance::publicAPI, MetricStatus::ok(), Date(0));
+}
+
+SystemSnapshot snapshotWithRoot() {
+    SystemSnapshot snapshot;
+    snapshot.cpu.totalPercent = 42;
+    snapshot.cpu.intervalSeconds = 2;
+    VolumeInfo root;
+    root.mountPoint = "/";
+    root.name = "Debian";
+    root.isRoot = true;
+    root.totalBytes = 512'000'000'000;
+    root.availableBytes = 148'000'000'000;
+    snapshot.disk.volumes = {root};
+    return snapshot;
+}
+
+ActivePolicy policy() {
+    ActivePolicy made;
+    made.pid = 999'999;
+    made.startTime = 1;
+    made.name = "gone";
+    return made;
+}
+
+SystemAlert alert(std::string kind, AlertSeverity severity) {
+    SystemAlert made;
+    made.id = kind;
+    made.kind = std::move(kind);
+    made.severity = severity;
+    made.title = "About " + made.kind;
+    return made;
+}
+
+// A shown window root over the real model of the fixture.
+class ShellViews : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = std::make_unique<RootView>(fixture.model());
+        root->resize(1200, 800);
+        root->show();
+        settle();
+    }
+    void TearDown() override { root.reset(); }
+
+    static void settle() { QCoreApplication::processEvents(); }
+    AppModel& model() { return fixture.model(); }
+
+    AppModelFixture fixture;
+    std::unique_ptr<RootView> root;
+};
+
+TEST_F(ShellViews, RowsRouteEverySectionAndDiscardThePreviousScreen) {
+    for (const AppSection section : allAppSections) {
+        QPointer<QWidget> before = root->sectionView().screen();
+        SidebarRow* row = root->sidebar().row(section);
+        ASSERT_NE(row, nullptr);
+        QTest::mouseClick(row, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(model().section(), section);
+        EXPECT_EQ(root->sectionView().section(), section);
+        EXPECT_EQ(root->sectionView().screen()->objectName(),
+                  QStringLiteral("screen-") + QString::fromLatin1(rawValue(section).data()));
+        if (section != AppSection::home) {
+            EXPECT_TRUE(before.isNull()) << rawValue(section);
+        }
+        for (const AppSection other : allAppSections) {
+            EXPECT_EQ(root->sidebar().row(other)->isChecked(), other == section);
+        }
+    }
+}
+
+TEST_F(ShellViews, ChoosingTheShownSectionKeepsItsScreen) {
+    QSignalSpy changes(&model(), &AppModel::sectionDidChange);
+    QPointer<QWidget> screen = root->sectionView().screen();
+    QTest::mouseClick(root->sidebar().row(AppSection::home), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_FALSE(screen.isNull());
+    EXPECT_TRUE(root->sidebar().row(AppSection::home)->isChecked());
+}
+
+TEST_F(ShellViews, BatteryRowFollowsTheCapabilityReportButRoutingDoesNot) {
+    EXPECT_NE(root->sidebar().row(AppSection::battery), nullptr);
+    CapabilityReport report;
+    report.hardware.hasBattery = false;
+    model().setCapabilities(report);
+    settle();
+    EXPECT_EQ(root->sidebar().row(AppSection::battery), nullptr);
+    model().setSection(AppSection::battery);
+    settle();
+    EXPECT_EQ(root->sectionView().section(), AppSection::battery);
+}
+
+TEST_F(ShellViews, BadgesFollowTheAlerts) {
+    model().setActiveAlerts({alert("disk-low", AlertSeverity::warning),
+                             alert("runaway-cpu:4:5", AlertSeverity::critical)});
+    settle();
+    EXPECT_EQ(root->sidebar().row(AppSection::home)->badge().accessibleName, "1 alert");
+    EXPECT_EQ(root->sidebar().row(AppSection::activity)->badge().tone, BadgeTone::bad);
+    auto* badge = root->sidebar().row(AppSection::home)->findChild<QWidget*>("sidebarBadge");
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->accessibleName(), QStringLiteral("1 alert"));
+    EXPECT_EQ(root->stateTone(), StateTone::bad);
+
+    model().setActiveAlerts({});
+    settle();
+    EXPECT_EQ(root->sidebar().row(AppSection::home)->badge().kind, SidebarBadge::Kind::none);
+    EXPECT_EQ(root->sidebar().row(AppSection::home)->findChild<QWidget*>("sidebarBadge"), nullptr);
+    EXPECT_EQ(root->stateTone(), StateTone::good);
+}
+
+TEST_F(ShellViews, LiftingAllLimitsRevertsAndHidesTheButton) {
+    auto* lift = root->sidebar().findChild<QAbstractButton*>("liftAllLimits");
+    ASSERT_NE(lift, nullptr);
+    EXPECT_FALSE(lift->isVisible());
+    model().setActivePolicies({policy()});
+    settle();
+    ASSERT_TRUE(lift->isVisible());
+    EXPECT_EQ(lift->toolTip(),
+              QStringLiteral("Immediately resumes and restores every process Kestrin is limiting"));
+    QTest::mouseClick(lift, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(model().activePolicies().empty());
+    EXPECT_EQ(model().lastActionMessage(), "All process policies were reverted.");
+    EXPECT_FALSE(lift->isVisible());
+}
+
+TEST_F(ShellViews, TheStartUpDiskLeadsToTheDiskSection) {
+    auto* disk = root->sidebar().findChild<QAbstractButton*>("startupDisk");
+    ASSERT_NE(disk, nullptr);
+    EXPECT_FALSE(disk->isVisible());
+    model().setSnapshot(snapshotWithRoot());
+    settle();
+    ASSERT_TRUE(disk->isVisible());
+    EXPECT_EQ(disk->toolTip(), QStringLiteral("148 GB free of 512 GB"));
+    EXPECT_EQ(disk->findChild<QLabel*>("startupDiskName")->text(), QStringLiteral("Debian"));
+    QTest::mouseClick(disk, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(model().section(), AppSection::disk);
+}
+
+TEST_F(ShellViews, TheSectionAreaKeepsItsMinimumSize) {
+    root->resize(400, 300);
+    settle();
+    EXPECT_GE(root->sectionView().width(), 760);
+    EXPECT_GE(root->sectionView().height(), 560);
+    EXPECT_EQ(root->sidebar().width(), Sidebar::sidebarWidth);
+}
+
+class PanelViews : public ::testing::Test {
+protected:
+    AppModelFixture fixture;
+};
+
+TEST_F(PanelViews, RowsButtonsAndSignals) {
+    AppModel& model = fixture.model();
+    SystemSnapshot snapshot = snapshotWithRoot();
+    snapshot.battery.chargePercent = value(87.6);
+    model.setSnapshot(snapshot);
+    LiveSeries two;
+    two.append(1);
+    two.append(2);
+    model.setMemLive(two);
+    LiveSeries three = two;
+    three.append(3);
+    model.setCpuLive(three);
+    MenuBarPanel panel(model);
+    QSignalSpy visibility(&panel, &MenuBarPanel::visibilityChanged);
+    panel.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(visibility.count(), 1);
+
+    EXPECT_NE(panel.findChild<QWidget*>("panelRow-CPU")->findChild<QWidget*>("panelSparkline"),
+              nullptr);
+    EXPECT_EQ(panel.findChild<QWidget*>("panelRow-Memory")->findChild<QWidget*>("panelSparkline"),
+              nullptr);
+    EXPECT_EQ(panel.findChild<QWidget*>("panelRow-Battery")->accessibleName(),
+              QStringLiteral("Battery 87%"));
+    EXPECT_EQ(panel.findChild<QWidget*>("panelRow-Power"), nullptr);
+    EXPECT_EQ(panel.findChild<QWidget*>("panelRevert"), nullptr);
+    EXPECT_TRUE(panel.findChildren<QWidget*>("panelAlert").isEmpty());
+
+    model.setActivePolicies({policy()});
+    model.setActiveAlerts({alert("a", AlertSeverity::info), alert("b", AlertSeverity::warning),
+                           alert("c", AlertSeverity::critical)});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.findChildren<QWidget*>("panelAlert").size(), 2);
+    auto* revert = panel.findChild<QAbstractButton*>("panelRevert");
+    ASSERT_NE(revert, nullptr);
+    QTest::mouseClick(revert, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model.activePolicies().empty());
+    EXPECT_EQ(model.lastActionMessage(), "All process policies were reverted.");
+    EXPECT_EQ(panel.findChild<QWidget*>("panelRevert"), nullptr);
+
+    QSignalSpy open(&panel, &MenuBarPanel::openMainWindowRequested);
+    QSignalSpy quit(&panel, &MenuBarPanel::quitRequested);
+    QTest::mouseClick(panel.findChild<QAbstractButton*>("panelOpen"), Qt::LeftButton);
+    QTest::mouseClick(panel.findChild<QAbstractButton*>("panelQuit"), Qt::LeftButton);
+    EXPECT_EQ(open.count(), 1);
+    EXPECT_EQ(quit.count(), 1);
+    panel.hide();
+    ASSERT_EQ(visibility.count(), 2);
+    EXPECT_FALSE(visibility.at(1).at(0).toBool());
+}
+
+// --- The status image -------------------------------------------------------------------------
+
+std::vector<MenuBarCell> cellsOf(const std::vector<std::string>& ids) {
+    SystemSnapshot snapshot = snapshotWithRoot();
+    snapshot.memory.totalBytes = 100;
+    snapshot.memory.usedBytes = 61;
+    snapshot.thermal.cpuTemperature = value(58);
+    snapshot.thermal.systemPowerWatts = value(9);
+    snapshot.battery.chargePercent = value(100);
+    return menuBarCells(ids, snapshot);
+}
+
+TEST(MenuBarImage, WidthsFollowTheLeadingGlyphAndColumns) {
+    const double brand = MenuBarImage::brandWidth();
+    EXPECT_EQ(brand, 14);
+    EXPECT_EQ(MenuBarImage::width({}, false), brand);
+    EXPECT_EQ(MenuBarImage::width({}, true), brand);
+    const auto one = cellsOf({"cpu"});
+    const auto two = cellsOf({"cpu", "memory"});
+    const auto three = cellsOf({"cpu", "memory", "network"});
+    // Hot puts the glyph and a column gap before the columns.
+    EXPECT_EQ(MenuBarImage::width(one, true), MenuBarImage::width(one, false) + brand + 7);
+    EXPECT_EQ(MenuBarImage::width(two, true), MenuBarImage::width(two, false) + brand + 5);
+    EXPECT_GT(MenuBarImage::width(three, false), MenuBarImage::width(two, false) + 5);
+    // The columns are measured from the samples, so the figures never change the width.
+    auto wide = two;
+    wide[0].text = "100000%";
+    EXPECT_EQ(MenuBarImage::width(wide, false), MenuBarImage::width(two, false));
+}
+
+TEST(MenuBarImage, ImagesAreTwentyTwoPointsHighAtScaleTwoOrMore) {
+    const auto two = cellsOf({"cpu", "memory"});
+    const QImage image = MenuBarImage::image(two, false, 1);
+    EXPECT_EQ(image.devicePixelRatio(), 2);
+    EXPECT_EQ(image.height(), 44);
+    EXPECT_EQ(image.width(), static_cast<int>(std::ceil(MenuBarImage::width(two, false) * 2)));
+    // Something is drawn, and only in black.
+    bool drawn = false;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 0) {
+                drawn = true;
+                EXPECT_EQ(pixel.red(), 0);
+            }
+        }
+    }
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(MenuBarImage::image({}, false, 3).height(), 66);
+}
+
+TEST(MenuBarImage, WithoutANotchEveryCellFits) {
+    EXPECT_EQ(MenuBarImage::room(), std::nullopt);
+    const auto all = cellsOf({"cpu", "memory", "temperature", "power", "network", "battery"});
+    EXPECT_EQ(MenuBarImage::fitting(all, std::nullopt, false), all);
+    const double twoWide = MenuBarImage::width(std::span(all).first(2), false);
+    EXPECT_EQ(MenuBarImage::fitting(all, twoWide, false).size(), 2u);
+    EXPECT_TRUE(MenuBarImage::fitting(all, 3, false).empty());
+}
+
+} // namespace
+} // namespace orvane
