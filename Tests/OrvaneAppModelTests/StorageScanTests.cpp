@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/ScanSummaryText.hpp"
+#include "OrvaneStorage/Scanner/ScanLocations.hpp"
 #include "StorageModelSupport.hpp"
 
 #include <algorithm>
@@ -208,6 +209,52 @@ TEST_F(StorageScan, TheGraphIsBuiltWithTheSideClosed) {
     finish();
     EXPECT_TRUE(storage().graph.has_value());
 }
+
+} // namespace
+} // namespace orvane::testing
+
+namespace orvane::testing {
+namespace {
+
+// Where the system would ask before a folder is read, a scan reads only with Full Disk
+// Access or when the user lets the system ask folder by folder.
+struct AccessCase {
+    const char* name;
+    bool fullDiskAccess;
+    bool askPerFolder;
+    bool protectedFolderScanned;
+};
+
+class StorageScanAccess : public StorageModelTest,
+                          public ::testing::WithParamInterface<AccessCase> {};
+
+TEST_P(StorageScanAccess, LeavesOutTheProtectedFoldersWithoutAccess) {
+    // A developer root inside the per-application data of sandboxed applications.
+    const auto protectedRoot = ScanLocations::roots(ScanKind::developer, home().string());
+    const auto inside =
+        std::find_if(protectedRoot.begin(), protectedRoot.end(),
+                     [](const std::string& root) { return root.ends_with("com.docker.docker"); });
+    ASSERT_NE(inside, protectedRoot.end());
+    std::filesystem::create_directories(*inside);
+    fixture.folder.writeFile(
+        std::filesystem::relative(*inside + "/disk.img", fixture.folder.path()), 2 * mebibyte);
+    writeFile("Projects/open.bin", 2 * mebibyte);
+
+    openedModel();
+    model().setFullDiskAccessGranted(GetParam().fullDiskAccess);
+    model().mutateSettings(
+        [](AppSettings& settings) { settings.askPerFolder = GetParam().askPerFolder; });
+    scanDeveloperFolders();
+    EXPECT_TRUE(storage().index->item(inHome("Projects/open.bin")).has_value());
+    EXPECT_EQ(storage().index->item(*inside + "/disk.img").has_value(),
+              GetParam().protectedFolderScanned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Access, StorageScanAccess,
+                         ::testing::Values(AccessCase{"neither", false, false, false},
+                                           AccessCase{"fullDiskAccess", true, false, true},
+                                           AccessCase{"askPerFolder", false, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace orvane::testing
