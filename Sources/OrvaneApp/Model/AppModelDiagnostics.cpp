@@ -49,7 +49,7 @@ JSONValue AppModel::diagnosticsDocument() const {
         {"app_version", applicationVersion()},
         {"capabilities", capabilities_ ? toJSON(*capabilities_) : JSONValue()},
         {"snapshot", toJSON(snapshot)},
-        {"charge_control", describe(chargeState_)},
+        {"charge_control", orvane::describe(chargeState_)},
         {"active_policies", static_cast<std::int64_t>(activePolicies_.size())},
         {"metrics_recorded", JSONValue(std::move(metrics))},
         {"self_overhead", toJSON(snapshot_.overhead)},

@@ -78,7 +78,7 @@ void AppModel::setCPULimit(const std::string& app, double percent) {
     try {
         rule.emplace(app, percent, true, clock_.now());
     } catch (const PolicyFailure& failure) {
-        setLastActionMessage(describe(failure, trimmedOfBlanks(app)));
+        setLastActionMessage(orvane::describe(failure, trimmedOfBlanks(app)));
         return;
     }
     // Without a rule table nothing can be kept; saying so beats showing a limit that is gone
@@ -149,7 +149,7 @@ void AppModel::applyPolicy(PolicyKind kind, const ProcessSample& process, double
         }
         message = label + " applied to " + process.name + ".";
     } catch (const PolicyFailure& failure) {
-        message = describe(failure, process.name);
+        message = orvane::describe(failure, process.name);
     } catch (const std::exception& error) {
         message = "Could not change " + process.name + ": " + error.what();
     }
