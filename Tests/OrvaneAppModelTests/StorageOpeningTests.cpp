@@ -1,3 +1,4 @@
+#include "OrvaneStorage/Quarantine/QuarantineJournal.hpp"
 #include "StorageModelSupport.hpp"
 
 #include <fstream>
@@ -35,6 +36,24 @@ TEST_F(StorageOpening, OpensEveryServiceAndRefreshesOnce) {
     EXPECT_FALSE(state.overview->hasScanData);
     EXPECT_FALSE(state.loading);
     EXPECT_FALSE(state.retryingUnreadable);
+}
+
+TEST_F(StorageOpening, ShowsWhatTheRecoveryOfAnInterruptedCleanupDid) {
+    // A move that was planned but never made, as a crash would leave it.
+    writeFile("Downloads/setup.bin", 100);
+    {
+        QuarantineJournal journal(Database::open(fixture.paths.database()),
+                                  fixture.clock.dateClock());
+        QuarantineJournal::Planned planned;
+        planned.batchID = "batch";
+        planned.originalPath = inHome("Downloads/setup.bin");
+        planned.title = "Installer";
+        journal.plan(planned, "setup.bin");
+    }
+    const auto& state = openedModel().storage();
+    ASSERT_TRUE(state.recovery.has_value());
+    EXPECT_EQ(state.recovery->rolledBack, 1);
+    EXPECT_TRUE(std::filesystem::exists(inHome("Downloads/setup.bin")));
 }
 
 // Each way the opening can fail gives the one sentence and publishes no service.

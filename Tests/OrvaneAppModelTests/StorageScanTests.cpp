@@ -98,6 +98,24 @@ TEST_F(StorageScan, ACancelledScanKeepsItsSummaryRecordsNoHistoryAndRefreshes) {
     EXPECT_FALSE(state.loading) << "the views were refreshed";
 }
 
+TEST_F(StorageScan, AFailedScanSaysWhyAndKeepsTheLastSummary) {
+    makeProjects();
+    openedModel();
+    // The walk cannot stage its rows without the table that holds them.
+    storage().index->db()->execute("DROP TABLE staging");
+    model().startScan(ScanKind::developer);
+    finish();
+
+    const auto& state = storage();
+    EXPECT_FALSE(state.scanning);
+    EXPECT_TRUE(state.forceNextProposalRefresh);
+    EXPECT_FALSE(state.lastSummary.has_value());
+    ASSERT_TRUE(state.scanMessage.has_value());
+    EXPECT_TRUE(state.scanMessage->starts_with("Scan failed: ")) << *state.scanMessage;
+    EXPECT_GT(state.scanMessage->size(), std::string("Scan failed: ").size());
+    EXPECT_FALSE(state.loading) << "the views were refreshed";
+}
+
 TEST_F(StorageScan, TheWatcherMarksAFileCreatedUnderAScannedFolderForTheNextRefresh) {
     makeProjects();
     openedModel();

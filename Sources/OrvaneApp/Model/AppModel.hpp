@@ -6,10 +6,12 @@
 #include "OrvaneApp/Model/AppSection.hpp"
 #include "OrvaneApp/Model/AssistantState.hpp"
 #include "OrvaneApp/Model/CancelOnExit.hpp"
+#include "OrvaneApp/Model/CleanupTotals.hpp"
 #include "OrvaneApp/Model/EngineHandOff.hpp"
 #include "OrvaneApp/Model/LiveSeries.hpp"
 #include "OrvaneApp/Model/Observed.hpp"
 #include "OrvaneApp/Model/OwnedThreads.hpp"
+#include "OrvaneApp/Model/QuarantineTotals.hpp"
 #include "OrvaneApp/Model/RefreshGeneration.hpp"
 #include "OrvaneApp/Model/StorageState.hpp"
 #include "OrvaneApp/Model/TabRequest.hpp"
@@ -281,6 +283,22 @@ public:
     void shutdown() { shutdown(shutdownWait); }
     void shutdown(std::chrono::milliseconds wait);
 
+    // --- Overview figures and navigation --------------------------------------------------
+    // Computed from the current state on every call. Follow storageDidChange (the totals) and
+    // activeAlertsDidChange (the Activity alerts).
+    app::CleanupTotals cleanupTotals() const;
+    QuarantineTotals quarantineTotals() const;
+    // The active alerts of the Activity section (processor, memory, power and heat), in order.
+    std::vector<SystemAlert> activityAlerts() const;
+    // Sends the user to `section`, asking its screen for `tab` when one is given; the request
+    // is made before the section changes, so the screen finds it when it shows.
+    void go(AppSection section, std::optional<int> tab = std::nullopt);
+    // The current clean-up proposals without what was moved away: a set of separate files by
+    // its id, anything else when it or one of its folders was removed.
+    std::vector<CleanupProposal> visibleProposals() const;
+    // The computer's model name, read once per process; none where the firmware gives none.
+    static const std::optional<std::string>& productName();
+
     // --- CPU limits and process policies ---
     static constexpr const char* watchdogWarning =
         "The watchdog helper could not be started; policies are still reverted when Kestrin "
@@ -344,9 +362,9 @@ private:
     // One snapshot from the engine: the field, the seven live series, CPU limits,
     // housekeeping and the active policies.
     void ingest(const SystemSnapshot& snapshot);
-    // The slow periodic pass: a scheduled scan and the junk notification, at most once a
-    // minute.
+    // The slow periodic pass, at most once a minute: a scheduled full scan when one is due.
     void housekeeping(const SystemSnapshot& snapshot);
+    void startScheduledScanIfDue(const SystemSnapshot& snapshot, Date now);
 
     // --- Steps of start-up and ingest that belong to other areas (in their own files) ----
     // Recomputes `activeAlerts`.

@@ -1,8 +1,43 @@
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/HousekeepingRules.hpp"
 
 namespace orvane {
 
-// The scheduled scan and the junk notification read the storage side's state; they come with it.
-void AppModel::housekeeping(const SystemSnapshot& /*snapshot*/) {}
+namespace Rules = HousekeepingRules;
+
+// Does real work at most once a minute, and none before onboarding is completed.
+void AppModel::housekeeping(const SystemSnapshot& snapshot) {
+    const Date now = clock_.now();
+    if (!Rules::passDue(now, lastHousekeeping_)) {
+        return;
+    }
+    setLastHousekeeping(now);
+    if (!settings_.onboardingCompleted) {
+        return;
+    }
+    startScheduledScanIfDue(snapshot, now);
+}
+
+// A full scan of the home folder once the user's interval has run out, while the machine is
+// fit for a long scan: on power or well charged, and cool.
+void AppModel::startScheduledScanIfDue(const SystemSnapshot& snapshot, Date now) {
+    if (settings_.scanEveryDays < 1 || storage_.scanning ||
+        !(now.secondsSince(launchedAt_) > Rules::launchGuard) || !storage_.overview) {
+        return;
+    }
+    const auto lastFull = Rules::lastFullScan(storage_.overview->scannedRoots);
+    if (!Rules::scanDue(lastFull, now, settings_.scanEveryDays) ||
+        !Rules::powerAllowsScan(snapshot.battery) ||
+        !Rules::thermalAllowsScan(snapshot.thermal.state)) {
+        return;
+    }
+    services_.audit->record({.actor = AuditActor::system,
+                             .action = "scheduled-scan",
+                             .target = "home and system data",
+                             .outcome = AuditOutcome::started,
+                             .detail = Rules::scheduledScanDetail(lastFull, now),
+                             .at = now});
+    startScan(ScanKind::fullHome);
+}
 
 } // namespace orvane

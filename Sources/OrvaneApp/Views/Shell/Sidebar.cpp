@@ -302,6 +302,14 @@ SidebarFigures Sidebar::figuresOf(const AppModel& model) {
             figures.activityAlerts.push_back(alert);
         }
     }
+    const StorageState& storage = model.storage();
+    figures.cleanupWorking = storage.scanning || storage.modelTask.has_value();
+    figures.quarantineCount =
+        static_cast<std::int64_t>(storage.quarantine.size() + storage.systemQuarantine.size());
+    figures.quarantineBytes = storage.quarantineBytes;
+    for (const auto& entry : storage.systemQuarantine) {
+        figures.quarantineBytes += entry.bytes;
+    }
     return figures;
 }
 

@@ -1,0 +1,103 @@
+#include "OrvaneApp/Views/Shell/MainWindow.hpp"
+#include "OrvaneApp/Views/Shell/MenuBarExtra.hpp"
+#include "OrvaneApp/Views/Shell/MenuBarPanel.hpp"
+#include "Support/AppModelFixture.hpp"
+
+#include <QAction>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+using testing::AppModelFixture;
+
+TEST(MainWindowCommands, GoListsEverySectionWithItsShortcut) {
+    AppModelFixture fixture;
+    AppModel& model = fixture.model();
+    CapabilityReport noBattery;
+    noBattery.hardware.hasBattery = false;
+    model.setCapabilities(noBattery);
+    MainWindow window(model);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Kestrin"));
+    ASSERT_EQ(window.goActions().size(), 9);
+    const QStringList titles{"Home",     "Clean up", "Disk",   "Apps",    "Quarantine",
+                             "Activity", "Battery",  "Health", "Settings"};
+    for (qsizetype index = 0; index < 9; ++index) {
+        QAction* action = window.goActions()[index];
+        EXPECT_EQ(action->text(), titles[index]);
+        EXPECT_EQ(action->shortcut(), QKeySequence(QStringLiteral("Ctrl+%1").arg(index + 1)));
+    }
+    QSignalSpy changes(&model, &AppModel::sectionDidChange);
+    window.goActions()[6]->trigger();
+    EXPECT_EQ(model.section(), AppSection::battery);
+    window.goActions()[6]->trigger();
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_FALSE(window.checkForUpdates().isEnabled());
+}
+
+TEST(MainWindowCommands, RevertingWithoutPoliciesStillReports) {
+    AppModelFixture fixture;
+    MainWindow window(fixture.model());
+    EXPECT_EQ(window.revertAllPolicies().shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+.")));
+    window.revertAllPolicies().trigger();
+    EXPECT_TRUE(fixture.model().activePolicies().empty());
+    EXPECT_EQ(fixture.model().lastActionMessage(), "All process policies were reverted.");
+}
+
+TEST(MainWindowCommands, VisibilityIsReported) {
+    AppModelFixture fixture;
+    MainWindow window(fixture.model());
+    QSignalSpy visibility(&window, &MainWindow::visibilityChanged);
+    window.show();
+    window.close();
+    window.present();
+    ASSERT_EQ(visibility.count(), 3);
+    EXPECT_TRUE(visibility.at(0).at(0).toBool());
+    EXPECT_FALSE(visibility.at(1).at(0).toBool());
+    EXPECT_TRUE(visibility.at(2).at(0).toBool());
+}
+
+TEST(MenuBarExtraItem, NoTrayMeansNoItemAndTheSettingStays) {
+    AppModelFixture fixture;
+    AppModel& model = fixture.model();
+    MenuBarExtra extra(model, [] { return false; });
+    EXPECT_EQ(extra.trayIcon(), nullptr);
+    EXPECT_TRUE(model.settings().menuBarEnabled);
+    EXPECT_TRUE(fixture.model().settingsStore()->load().menuBarEnabled);
+}
+
+TEST(MenuBarExtraItem, TheItemFollowsTheSettingAndOpensThePanel) {
+    AppModelFixture fixture;
+    AppModel& model = fixture.model();
+    SystemSnapshot snapshot;
+    snapshot.cpu.totalPercent = 42;
+    snapshot.cpu.intervalSeconds = 2;
+    snapshot.memory.totalBytes = 100;
+    snapshot.memory.usedBytes = 61;
+    model.setSnapshot(snapshot);
+    MenuBarExtra extra(model, [] { return true; });
+    ASSERT_NE(extra.trayIcon(), nullptr);
+    EXPECT_EQ(extra.trayIcon()->toolTip(), QStringLiteral("Kestrin, CPU 42%, Memory 61%"));
+    EXPECT_FALSE(extra.trayIcon()->icon().isNull());
+
+    QSignalSpy shown(&extra, &MenuBarExtra::panelVisibilityChanged);
+    extra.openPanelAt(QPoint(40, 30));
+    ASSERT_NE(extra.panel(), nullptr);
+    EXPECT_TRUE(extra.panel()->isVisible());
+    EXPECT_EQ(shown.count(), 1);
+    QSignalSpy open(&extra, &MenuBarExtra::openMainWindowRequested);
+    emit extra.panel()->openMainWindowRequested();
+    EXPECT_EQ(open.count(), 1);
+    EXPECT_FALSE(extra.panel()->isVisible());
+
+    AppSettings settings = model.settings();
+    settings.menuBarEnabled = false;
+    model.setSettings(settings);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(extra.trayIcon(), nullptr);
+}
+
+} // namespace
+} // namespace orvane
