@@ -73,8 +73,9 @@ public:
     // "charge-limit:<sanitised limit>" and is fresh; "started" is recorded before anything
     // changes and its failure is thrown with nothing written; a write failure is audited as
     // "failed" and thrown, leaving the previous file whole.
-    void setLimit(std::int64_t limit, bool dischargeToLimit,
-                  const UserAuthorization& authorization) const;
+    // `actor` is the system when nobody asked for the change (a put-back of a removed limit).
+    void setLimit(std::int64_t limit, bool dischargeToLimit, const UserAuthorization& authorization,
+                  AuditActor actor = AuditActor::user) const;
 
     // Contract: as setLimit, for "charge-travel:<whole hours>"; hours are kept within 0 to 72.
     void setTravelMode(double hours, const UserAuthorization& authorization) const;
@@ -95,9 +96,9 @@ private:
     std::string expectedDaemonDigest() const;
     std::string installScript(const std::string& digest) const;
     void audit(std::string_view action, std::string_view target, AuditOutcome outcome,
-               std::string_view detail) const;
+               std::string_view detail, AuditActor actor = AuditActor::user) const;
     void auditStarted(std::string_view action, std::string_view target, std::string_view detail,
-                      bool suggestedByAssistant) const;
+                      bool suggestedByAssistant, AuditActor actor = AuditActor::user) const;
 
     ChargeControlPaths paths_;
     std::shared_ptr<PrivilegedRunner> runner_;

@@ -64,9 +64,10 @@ bool ChargeControlManager::isConfirmed(const UserAuthorization& authorization,
 }
 
 void ChargeControlManager::audit(std::string_view action, std::string_view target,
-                                 AuditOutcome outcome, std::string_view detail) const {
+                                 AuditOutcome outcome, std::string_view detail,
+                                 AuditActor actor) const {
     if (audit_) {
-        audit_->record({.actor = AuditActor::user,
+        audit_->record({.actor = actor,
                         .action = std::string(action),
                         .target = std::string(target),
                         .outcome = outcome,
@@ -75,9 +76,10 @@ void ChargeControlManager::audit(std::string_view action, std::string_view targe
 }
 
 void ChargeControlManager::auditStarted(std::string_view action, std::string_view target,
-                                        std::string_view detail, bool suggestedByAssistant) const {
+                                        std::string_view detail, bool suggestedByAssistant,
+                                        AuditActor actor) const {
     if (audit_) {
-        audit_->recordOrThrow({.actor = AuditActor::user,
+        audit_->recordOrThrow({.actor = actor,
                                .action = std::string(action),
                                .target = std::string(target),
                                .outcome = AuditOutcome::started,
@@ -87,16 +89,17 @@ void ChargeControlManager::auditStarted(std::string_view action, std::string_vie
 }
 
 void ChargeControlManager::setLimit(std::int64_t limit, bool dischargeToLimit,
-                                    const UserAuthorization& authorization) const {
+                                    const UserAuthorization& authorization,
+                                    AuditActor actor) const {
     const std::int64_t sanitized = ChargeConfig::sanitize(limit);
     if (!isConfirmed(authorization, scope(limit))) {
-        audit("charge-limit", std::to_string(sanitized), AuditOutcome::refused,
-              notAuthorizedDetail);
+        audit("charge-limit", std::to_string(sanitized), AuditOutcome::refused, notAuthorizedDetail,
+              actor);
         throw ChargeControlError("This change was not confirmed.");
     }
     auditStarted("charge-limit", limitTarget(sanitized),
                  dischargeToLimit ? "discharge to limit enabled" : "",
-                 authorization.suggestedByAssistant());
+                 authorization.suggestedByAssistant(), actor);
     ChargeConfig config = currentConfig();
     config.limit = sanitized;
     if (sanitized > 0) {
@@ -108,10 +111,10 @@ void ChargeControlManager::setLimit(std::int64_t limit, bool dischargeToLimit,
     try {
         writeConfig(config);
     } catch (const std::exception& error) {
-        audit("charge-limit", std::to_string(sanitized), AuditOutcome::failed, error.what());
+        audit("charge-limit", std::to_string(sanitized), AuditOutcome::failed, error.what(), actor);
         throw;
     }
-    audit("charge-limit", limitTarget(sanitized), AuditOutcome::succeeded, "");
+    audit("charge-limit", limitTarget(sanitized), AuditOutcome::succeeded, "", actor);
 }
 
 void ChargeControlManager::setTravelMode(double hours,

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -16,10 +17,7 @@ namespace {
 // Runs the event loop until `done` holds; the socket work is local, so a few turns suffice,
 // and the bound only keeps a fault from hanging the suite.
 template <typename Done> bool spinUntil(Done done) {
-    for (int turn = 0; turn < 2000 && !done(); ++turn) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return done();
+    return QTest::qWaitFor(done, 10'000);
 }
 
 class SingleInstanceTest : public ::testing::Test {

@@ -9,10 +9,12 @@
 #include "OrvaneApp/Model/CleanupTotals.hpp"
 #include "OrvaneApp/Model/EngineHandOff.hpp"
 #include "OrvaneApp/Model/LiveSeries.hpp"
+#include "OrvaneApp/Model/Notifier.hpp"
 #include "OrvaneApp/Model/Observed.hpp"
 #include "OrvaneApp/Model/OwnedThreads.hpp"
 #include "OrvaneApp/Model/QuarantineTotals.hpp"
 #include "OrvaneApp/Model/RefreshGeneration.hpp"
+#include "OrvaneApp/Model/SlowFacts.hpp"
 #include "OrvaneApp/Model/StorageState.hpp"
 #include "OrvaneApp/Model/TabRequest.hpp"
 #include "OrvaneApp/Model/TaskHandle.hpp"
@@ -283,6 +285,52 @@ public:
     void shutdown() { shutdown(shutdownWait); }
     void shutdown(std::chrono::milliseconds wait);
 
+    // --- Alerts and notifications ----------------------------------------------------------
+    // How far back the alert list looks, in seconds, and how many stored alerts it reads.
+    static constexpr double alertListSpan = 86400;
+    static constexpr std::int64_t alertListLimit = 100;
+
+    // Recomputes `activeAlerts`: the undismissed alerts of the last day among the newest
+    // `alertListLimit` in the store, newest first, the newest of each group only, and of
+    // those the ones still relevant now. A store that cannot be read gives an empty list.
+    void refreshAlerts();
+    // Whether `alert` still applies at `now` to the computer as the latest snapshot shows it.
+    bool stillRelevant(const SystemAlert& alert, Date now) const;
+    // Dismisses `alert` and every other undismissed alert of its group among the newest
+    // `alertListLimit`, then refreshes the list; store failures are skipped one by one.
+    void dismiss(const SystemAlert& alert);
+    // One alert from the engine's stream: refreshes the list, then posts the alert when it is
+    // still relevant and notifications are on.
+    void alertArrived(const SystemAlert& alert);
+    // Where notifications go; none when the model posts nothing.
+    const std::shared_ptr<Notifier>& notifier() const { return services_.notifier; }
+
+    // --- Slow facts, Full Disk Access and onboarding ------------------------------------
+    // Gathers the slow facts off the GUI thread and publishes them in order (capabilities,
+    // charge-limit status, charge state and configuration; a charge limit removed from
+    // outside is put back; start-up items, power summary; a changed Full Disk Access grant is
+    // followed up; drive health and diagnosis from the engine), then refreshes the alert
+    // list. `done` runs on the GUI thread after that, unless the model is gone first.
+    // Overlapping refreshes each publish whole values; the later wins field by field.
+    void refreshSlowFacts(std::function<void()> done = {});
+    // Probes the grant again; a new grant clears the prompt and lets the storage side read
+    // what it could not. A withdrawn grant is only stored.
+    void refreshFullDiskAccess();
+    // Records that onboarding is done, saves and applies the settings.
+    void completeOnboarding();
+
+    // --- Launch items and power events -------------------------------------------------------
+    // How many power events the Health screen loads.
+    static constexpr int powerEventLimit = 200;
+
+    // Switches one of the user's start-up items on or off off the GUI thread (confirmed and
+    // audited by the controller), says how it went in `lastActionMessage`, then refreshes the
+    // slow facts so that the list shows the real state.
+    void setLaunchItem(const LaunchItem& item, bool enabled);
+    // Loads the sleep, wake, boot and shutdown log off the GUI thread into `powerEvents` (an
+    // empty list when it cannot be read); a call while a load runs returns at once.
+    void loadPowerEvents();
+
     // --- Overview figures and navigation --------------------------------------------------
     // Computed from the current state on every call. Follow storageDidChange (the totals) and
     // activeAlertsDidChange (the Activity alerts).
@@ -379,6 +427,19 @@ private:
 
     void rebuildAssistant();
     void cleanupDeciderMayHaveChanged();
+
+    // --- Alerts and notifications ----------------------------------------------------------
+    // Posts `alert` through the notifier when its kind's setting allows.
+    void notify(const SystemAlert& alert);
+
+    // --- Slow facts, Full Disk Access and onboarding ------------------------------------
+    void publishSlowFacts(SlowFacts facts, std::function<void()> done);
+    bool chargeLimitPutBackWanted(const ChargeControlState& state) const;
+    void putBackChargeLimit();
+    // True while a put-back is under way, so that overlapping refreshes write it once.
+    bool chargePutBackRunning_ = false;
+    // Hand-over to the system helper's side after onboarding.
+    void systemHelperStateMayHaveChanged();
 
     AppModelServices services_;
     AppClock& clock_;

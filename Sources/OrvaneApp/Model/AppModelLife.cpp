@@ -152,11 +152,14 @@ void AppModel::windowVisible(bool visible) {
 }
 
 void AppModel::shutdown(std::chrono::milliseconds wait) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
     for (const TaskHandle& task : tasks_) {
         task.cancel();
     }
-    services_.policyEngine->shutdown();
+    try {
+        services_.policyEngine->shutdown();
+    } catch (const std::exception&) {
+        // What could not be reverted stays in the state file for the watchdog and the next run.
+    }
     setActivePolicies({});
     // The stop waits for the task threads first, so that none of them starts the engine again
     // after it; the engine's stop then writes the history of the running interval.
@@ -164,7 +167,7 @@ void AppModel::shutdown(std::chrono::milliseconds wait) {
         liveTaskThreads_.waitUntilFinished();
         engine->stop();
     });
-    engineStopper_.waitUntilFinished(deadline);
+    engineStopper_.waitUntilFinished(std::chrono::steady_clock::now() + wait);
     services_.db->checkpoint();
 }
 

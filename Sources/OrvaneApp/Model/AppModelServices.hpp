@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrvaneApp/Model/HostSystem.hpp"
+#include "OrvaneApp/Model/Notifier.hpp"
 #include "OrvaneCharge/ChargeControlManager.hpp"
 #include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneCore/Database/Database.hpp"
@@ -33,6 +35,11 @@ struct AppModelServices {
     std::shared_ptr<ChargeControlManager> chargeManager;
     // The user's home folder, which the removal policy protects and allows.
     std::string home;
+    // Where alerts are posted as desktop notifications; none posts nothing (a model that does
+    // not run as the installed application).
+    std::shared_ptr<Notifier> notifier;
+    // The machine the slow facts, start-up items and power log are read from.
+    HostSystem host;
 };
 
 } // namespace orvane

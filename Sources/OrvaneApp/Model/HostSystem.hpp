@@ -1,0 +1,25 @@
+#pragma once
+
+#include "OrvaneMetrics/SystemHealth/LaunchItemController.hpp"
+#include "OrvaneMetrics/SystemHealth/PowerHistory.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <unistd.h>
+
+namespace orvane {
+
+// How the model reaches the machine for its slow facts, start-up items and power log: the
+// real system by default. Tests point the probes at a tree of their own and answer the
+// service manager, which a test machine does not run for its user.
+struct HostSystem {
+    // Put in front of every system path the probes read.
+    std::filesystem::path root = "/";
+    // Runs systemctl and journalctl for the inventory and the power log.
+    PowerHistory::ToolRunner tools = PowerHistory::defaultToolRunner();
+    // Switches a start-up item; empty runs "systemctl --user".
+    LaunchItemController::Runner serviceManager;
+    std::uint32_t uid = ::getuid();
+};
+
+} // namespace orvane

@@ -1,0 +1,267 @@
+#include "OrvaneApp/Model/ChargeCapability.hpp"
+#include "Support/AppModelFixture.hpp"
+#include "Support/BackgroundWork.hpp"
+#include "Support/SimulatedChargeMachine.hpp"
+
+#include <QObject>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+using testing::SimulatedChargeMachine;
+
+// The model over the simulated computer: its probes read the computer's tree, and the tools
+// the slow facts run (the user's service manager, the journal) are absent, as on a machine
+// without either; a test may answer them.
+class SimulatedComputer {
+public:
+    SimulatedComputer() : machine(fixture) {}
+
+    AppModel& model() {
+        if (!model_) {
+            auto services = fixture.services();
+            services.host.root = machine.root();
+            services.host.tools = [this](const std::filesystem::path& tool,
+                                         const std::vector<std::string>& arguments,
+                                         double) -> std::optional<Tool::Result> {
+                toolCalls.push_back(tool.filename().string() + " " +
+                                    (arguments.empty() ? "" : arguments.front()));
+                if (tool.filename() == "journalctl" && journal) {
+                    return Tool::Result{.status = 0, .output = *journal, .timedOut = false};
+                }
+                return std::nullopt;
+            };
+            services.host.serviceManager = [this](const std::vector<std::string>& arguments) {
+                switched.push_back(arguments);
+                return std::optional<std::int32_t>(serviceManagerStatus);
+            };
+            model_ = std::make_unique<AppModel>(std::move(services), fixture.clock);
+        }
+        return *model_;
+    }
+
+    // A start-up item of the user's, as the simulated computer holds it.
+    void addAutostartEntry(const std::string& name) const {
+        const auto folder = machine.root() /
+                            std::filesystem::path(fixture.folder.path() / "home").relative_path() /
+                            ".config/autostart";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / (name + ".desktop"))
+            << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=/usr/bin/" << name
+            << "\n";
+    }
+
+    // One slow-facts refresh, waited for to its end.
+    bool refresh() {
+        bool done = false;
+        model().refreshSlowFacts([&] { done = true; });
+        testing::finishBackgroundWork();
+        return done;
+    }
+
+    std::vector<AuditEntry> chargeAudit() { return model().audit()->entries(-1, "charge-limit"); }
+
+    testing::AppModelFixture fixture;
+    SimulatedChargeMachine machine;
+    std::vector<std::string> toolCalls;
+    std::optional<std::string> journal;
+    std::vector<std::vector<std::string>> switched;
+    std::int32_t serviceManagerStatus = 0;
+
+private:
+    std::unique_ptr<AppModel> model_;
+};
+
+class SlowFactsModel : public ::testing::Test, public SimulatedComputer {
+protected:
+    void refresh() { ASSERT_TRUE(SimulatedComputer::refresh()); }
+};
+
+TEST_F(SlowFactsModel, PublishedInOrder) {
+    addAutostartEntry("syncthing");
+    // A configuration that differs from the default, so that its publication shows.
+    const auto config = fixture.chargePaths().configDirectory;
+    std::filesystem::create_directories(config);
+    std::ofstream(config / "charge.conf") << "limit=70\n";
+
+    auto& m = model();
+    std::vector<std::string> order;
+    auto record = [&](auto signal, const char* name) {
+        QObject::connect(&m, signal, &m, [&order, name] { order.push_back(name); });
+    };
+    record(&AppModel::capabilitiesDidChange, "capabilities");
+    record(&AppModel::chargeLimitStatusDidChange, "chargeLimitStatus");
+    record(&AppModel::chargeStateDidChange, "chargeState");
+    record(&AppModel::chargeConfigDidChange, "chargeConfig");
+    record(&AppModel::launchItemsDidChange, "launchItems");
+    record(&AppModel::powerSummaryDidChange, "powerSummary");
+    record(&AppModel::fullDiskAccessGrantedDidChange, "fullDiskAccessGranted");
+    record(&AppModel::diagnosisDidChange, "diagnosis");
+    record(&AppModel::lastActionMessageDidChange, "lastActionMessage");
+
+    refresh();
+    EXPECT_EQ(order, (std::vector<std::string>{"capabilities", "chargeLimitStatus", "chargeState",
+                                               "chargeConfig", "launchItems", "powerSummary",
+                                               "fullDiskAccessGranted", "diagnosis"}));
+    ASSERT_TRUE(m.capabilities());
+    EXPECT_EQ((*m.capabilities())[CapabilityID::chargeLimitControl],
+              chargeCapability(m.chargeState()));
+    EXPECT_EQ(m.chargeConfig().limit, 70);
+    ASSERT_EQ(m.launchItems().size(), 1u);
+    EXPECT_EQ(m.launchItems().front().label, "syncthing");
+    // Full Disk Access counts as granted here.
+    EXPECT_TRUE(m.fullDiskAccessGranted());
+    EXPECT_FALSE(m.fullDiskAccessPrompt());
+
+    // Nothing changed since: a second refresh tells only of the new report (which carries the
+    // time it was made).
+    order.clear();
+    refresh();
+    EXPECT_EQ(order, std::vector<std::string>{"capabilities"});
+}
+
+TEST_F(SlowFactsModel, ChargeLimitRemovedFromOutsideIsPutBack) {
+    struct Case {
+        const char* name;
+        bool serviceRunning;
+        std::function<void(AppModel&)> setUp;
+        bool putBack;
+    };
+    const auto nothing = [](AppModel&) {};
+    const Case cases[] = {
+        {"running, nothing under way", true, nothing, true},
+        {"service not running", false, nothing, false},
+        {"a charge operation under way", true, [](AppModel& m) { m.setChargeBusy(true); }, false},
+        {"the product being removed", true, [](AppModel& m) { m.setUninstalling(true); }, false},
+        {"an earlier put-back failed", true, [](AppModel& m) { m.setChargeRestoreFailed(true); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SimulatedComputer computer;
+        if (c.serviceRunning) {
+            computer.machine.install();
+            computer.machine.runDaemonPass(80);
+        }
+        auto& m = computer.model();
+        m.mutateSettings([](AppSettings& settings) { settings.chargeCeilingPercent = 85; });
+        c.setUp(m);
+        ASSERT_TRUE(computer.refresh()) << c.name;
+
+        const auto entries = m.audit()->entries(-1, "charge-limit");
+        if (c.putBack) {
+            EXPECT_EQ(m.chargeConfig().limit, 85) << c.name;
+            EXPECT_EQ(m.lastActionMessage(), "The charge limit had been removed by something "
+                                             "outside Kestrin; it is set back to 85%.")
+                << c.name;
+            ASSERT_EQ(entries.size(), 2u) << c.name;
+            for (const auto& entry : entries) {
+                EXPECT_EQ(entry.actor, AuditActor::system) << c.name;
+            }
+            EXPECT_EQ(entries.front().outcome, AuditOutcome::succeeded) << c.name;
+            EXPECT_TRUE(std::filesystem::exists(computer.fixture.chargePaths().configDirectory /
+                                                "charge.conf"))
+                << c.name;
+        } else {
+            EXPECT_TRUE(entries.empty()) << c.name;
+            EXPECT_FALSE(m.lastActionMessage()) << c.name;
+        }
+    }
+}
+
+TEST_F(SlowFactsModel, FailedPutBackIsNotTriedAgain) {
+    machine.install();
+    machine.runDaemonPass(80);
+    // The configuration folder cannot hold a file: the write fails.
+    const auto config = fixture.chargePaths().configDirectory;
+    std::filesystem::create_directories(config.parent_path());
+    std::ofstream(config) << "not a folder\n";
+
+    refresh();
+    EXPECT_TRUE(model().chargeRestoreFailed());
+    EXPECT_FALSE(model().lastActionMessage());
+    const auto attempts = chargeAudit().size();
+    EXPECT_GE(attempts, 1u);
+
+    refresh();
+    EXPECT_EQ(chargeAudit().size(), attempts);
+}
+
+TEST_F(SlowFactsModel, LaunchItemSwitchSaysHowItWentAndRereadsTheList) {
+    addAutostartEntry("syncthing");
+    refresh();
+    ASSERT_EQ(model().launchItems().size(), 1u);
+    const LaunchItem userItem = model().launchItems().front();
+    LaunchItem systemItem = userItem;
+    systemItem.domain = LaunchDomain::globalDaemon;
+
+    struct Case {
+        const char* name;
+        LaunchItem item;
+        bool enable;
+        std::int32_t status;
+        std::string message;
+        bool ran;
+    };
+    const Case cases[] = {
+        {"switched off", userItem, false, 0,
+         "syncthing disabled. It takes effect at the next login; you can switch it back here.",
+         true},
+        {"switched on", userItem, true, 0,
+         "syncthing enabled. It takes effect at the next login; you can switch it back here.",
+         true},
+        {"the service manager refuses", userItem, false, 1, "Could not change syncthing: ", true},
+        {"not the user's own item", systemItem, false, 0, "Could not change syncthing: ", false},
+    };
+    for (const Case& c : cases) {
+        switched.clear();
+        toolCalls.clear();
+        serviceManagerStatus = c.status;
+        model().setLaunchItem(c.item, c.enable);
+        testing::finishBackgroundWork();
+        ASSERT_TRUE(model().lastActionMessage()) << c.name;
+        EXPECT_TRUE(model().lastActionMessage()->starts_with(c.message))
+            << c.name << ": " << *model().lastActionMessage();
+        if (!c.message.ends_with(": ")) {
+            EXPECT_EQ(*model().lastActionMessage(), c.message) << c.name;
+        } else {
+            EXPECT_GT(model().lastActionMessage()->size(), c.message.size()) << c.name;
+        }
+        EXPECT_EQ(!switched.empty(), c.ran) << c.name;
+        // The slow facts ran again either way (they ask the service manager for its states).
+        EXPECT_NE(std::find(toolCalls.begin(), toolCalls.end(), "systemctl --user"),
+                  toolCalls.end())
+            << c.name;
+    }
+}
+
+TEST_F(SlowFactsModel, PowerEventsLoadOnceAtATime) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> journal;
+        std::size_t events;
+    };
+    const Case cases[] = {
+        {"journal unreadable", std::nullopt, 0},
+        {"two events",
+         "1765000000.000000 host systemd-sleep[10]: Entering sleep state 'suspend'...\n"
+         "1765000600.000000 host systemd-sleep[10]: System returned from sleep state.\n",
+         2},
+    };
+    for (const Case& c : cases) {
+        journal = c.journal;
+        toolCalls.clear();
+        model().loadPowerEvents();
+        EXPECT_TRUE(model().powerEventsLoading()) << c.name;
+        model().loadPowerEvents();
+        testing::finishBackgroundWork();
+        EXPECT_EQ(toolCalls, std::vector<std::string>{"journalctl -q"}) << c.name;
+        EXPECT_FALSE(model().powerEventsLoading()) << c.name;
+        ASSERT_TRUE(model().powerEvents()) << c.name;
+        EXPECT_EQ(model().powerEvents()->size(), c.events) << c.name;
+    }
+}
+
+} // namespace
+} // namespace orvane

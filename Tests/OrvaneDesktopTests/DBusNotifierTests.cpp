@@ -1,0 +1,102 @@
+#include "OrvaneApp/Desktop/DBusNotifier.hpp"
+#include "OrvaneDesktopTests/FakeNotificationServer.hpp"
+#include "Support/PrivateBus.hpp"
+
+#include <QDBusConnection>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <optional>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using testing::FakeNotificationServer;
+using Shown = FakeNotificationServer::Shown;
+
+// The outcomes reported so far, in order.
+class Outcomes {
+public:
+    Notifier::Done collect() {
+        return [this](NotificationDelivery delivery) { reported.push_back(delivery); };
+    }
+    // Runs the event loop until `count` outcomes are in (the bus answers asynchronously).
+    bool waitFor(std::size_t count) {
+        return QTest::qWaitFor([&] { return reported.size() >= count; }, 20'000);
+    }
+    std::vector<NotificationDelivery> reported;
+};
+
+class DBusNotifierTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start"; }
+    void TearDown() override { QDBusConnection::disconnectFromBus("notifier-client"); }
+
+    QDBusConnection client() {
+        return QDBusConnection::connectToBus(bus.address(), "notifier-client");
+    }
+
+    testing::PrivateBus bus;
+};
+
+TEST_F(DBusNotifierTest, LaterCallsWithAnIdentifierReplaceTheEarlierOne) {
+    FakeNotificationServer server(bus.address());
+    ASSERT_TRUE(server.registered());
+    DBusNotifier notifier(client(), "Kestrin");
+    Outcomes outcomes;
+
+    // Posted back to back: the second of "a" waits for the number the first one brings.
+    notifier.post({"a", "Memory pressure", "First"}, outcomes.collect());
+    notifier.post({"b", "Disk almost full", "Other"}, outcomes.collect());
+    notifier.post({"a", "Memory pressure", "Second"}, outcomes.collect());
+    ASSERT_TRUE(outcomes.waitFor(3));
+    EXPECT_EQ(outcomes.reported,
+              std::vector<NotificationDelivery>(3, NotificationDelivery::delivered));
+    EXPECT_EQ(server.shown(), (std::map<uint, Shown>{
+                                  {1, {"Kestrin", "Memory pressure", "Second"}},
+                                  {2, {"Kestrin", "Disk almost full", "Other"}},
+                              }));
+
+    // Closed by the user, the next one of "a" comes up under the server's new number, and the
+    // one after that replaces it again.
+    server.close(1);
+    notifier.post({"a", "Memory pressure", "Third"}, outcomes.collect());
+    ASSERT_TRUE(outcomes.waitFor(4));
+    notifier.post({"a", "Memory pressure", "Fourth"}, outcomes.collect());
+    ASSERT_TRUE(outcomes.waitFor(5));
+    EXPECT_EQ(server.replaceRequests(), (std::vector<uint>{0, 0, 1, 1, 3}));
+    EXPECT_EQ(server.shown(), (std::map<uint, Shown>{
+                                  {2, {"Kestrin", "Disk almost full", "Other"}},
+                                  {3, {"Kestrin", "Memory pressure", "Fourth"}},
+                              }));
+}
+
+TEST_F(DBusNotifierTest, NoServerMeansNotDelivered) {
+    struct Case {
+        const char* name;
+        bool connected;
+    };
+    for (const Case c :
+         {Case{"bus without a notification server", true}, Case{"no bus at all", false}}) {
+        std::optional<DBusNotifier> notifier;
+        if (c.connected) {
+            notifier.emplace(client(), "Kestrin");
+        } else {
+            notifier.emplace(QDBusConnection::connectToBus(QString("unix:path=/nonexistent"),
+                                                           "notifier-nowhere"),
+                             "Kestrin");
+        }
+        Outcomes outcomes;
+        notifier->post({"a", "Title", "Body"}, outcomes.collect());
+        notifier->post({"a", "Title", "Again"}, outcomes.collect());
+        ASSERT_TRUE(outcomes.waitFor(2)) << c.name;
+        EXPECT_EQ(outcomes.reported,
+                  std::vector<NotificationDelivery>(2, NotificationDelivery::notDelivered))
+            << c.name;
+        notifier.reset();
+        QDBusConnection::disconnectFromBus("notifier-nowhere");
+    }
+}
+
+} // namespace
+} // namespace orvane
