@@ -415,13 +415,6 @@ private:
     void startScheduledScanIfDue(const SystemSnapshot& snapshot, Date now);
 
     // --- Steps of start-up and ingest that belong to other areas (in their own files) ----
-    // Recomputes `activeAlerts`.
-    void refreshAlerts();
-    // One alert from the engine's stream: the list, then a notification where due.
-    void alertArrived(const SystemAlert& alert);
-    // Gathers the slow facts off the GUI thread and publishes them; `done` runs on the GUI
-    // thread afterwards unless the model is gone.
-    void refreshSlowFacts(std::function<void()> done = {});
     // Starts the assistant side once at launch.
     void startAssistant();
 
