@@ -1,7 +1,7 @@
-#include "OrvaneCLI/ChargeStateText.hpp"
 #include "OrvaneCLI/EnginePair.hpp"
 #include "OrvaneCLI/MachineCommands.hpp"
 #include "OrvaneCLI/Output.hpp"
+#include "OrvaneCharge/ChargeStateText.hpp"
 
 #include <sys/stat.h>
 

@@ -4,8 +4,12 @@
 #include "Support/SimulatedChargeMachine.hpp"
 
 #include <QSignalSpy>
+#include <cmath>
+#include <fmt/format.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,6 +199,186 @@ TEST(UninstallWindow, AnEndForAModelThatIsGoneChangesNothing) {
     fixture.releaseModel();
     EXPECT_EQ(fixture.clock.pendingCount(), 0u);
     fixture.clock.advance(120);
+}
+
+// Runs one daemon pass with the limit the model wrote, as the root daemon would read it.
+void passWithModelLimit(SimulatedChargeMachine& machine, AppModel& model) {
+    machine.runDaemonPass(static_cast<int>(model.chargeConfig().limit));
+}
+
+// The state queries of one round of a following loop, answered.
+void nextRound(testing::AppModelFixture& fixture) {
+    fixture.clock.advance(2);
+    testing::finishBackgroundWork();
+}
+
+TEST(SetChargeLimit, FollowsTheSimulatedServiceUntilItHoldsTheLimit) {
+    testing::AppModelFixture fixture;
+    SimulatedChargeMachine machine(fixture);
+    machine.install();
+    auto& model = fixture.model();
+
+    model.setChargeLimit(82, false);
+    EXPECT_EQ(model.lastActionMessage(),
+              "Charge limit set to 80%. The service applies it within 20 seconds.");
+    EXPECT_EQ(model.settings().chargeCeilingPercent, 82);
+    EXPECT_EQ(fixture.services().settingsStore->load(), model.settings().sanitized());
+    EXPECT_EQ(model.chargeConfig().limit, 80);
+    EXPECT_EQ(model.chargeApplying(), 80);
+    testing::finishBackgroundWork();
+    EXPECT_EQ(model.chargeApplying(), 80) << "the service has not run since";
+
+    passWithModelLimit(machine, model);
+    nextRound(fixture);
+    EXPECT_EQ(model.chargeApplying(), std::nullopt);
+    ASSERT_TRUE(std::holds_alternative<State::Running>(model.chargeState().value));
+    EXPECT_EQ(std::get<State::Running>(model.chargeState().value).status.limit, 80);
+
+    model.setChargeLimit(0, false);
+    EXPECT_EQ(model.lastActionMessage(), "Charge limit turned off.");
+    EXPECT_EQ(model.settings().chargeCeilingPercent, 82) << "the remembered ceiling stays";
+    EXPECT_EQ(model.chargeApplying(), 0);
+    passWithModelLimit(machine, model);
+    testing::finishBackgroundWork();
+    EXPECT_EQ(model.chargeApplying(), std::nullopt);
+}
+
+TEST(SetChargeLimit, ANewerLimitTakesOverTheFollowing) {
+    testing::AppModelFixture fixture;
+    SimulatedChargeMachine machine(fixture);
+    machine.install();
+    auto& model = fixture.model();
+    model.setChargeLimit(90, false);
+    model.setChargeLimit(60, true);
+    EXPECT_EQ(model.chargeApplying(), 60);
+    EXPECT_TRUE(model.chargeConfig().dischargeToLimit);
+    machine.runDaemonPass(90);
+    testing::finishBackgroundWork();
+    EXPECT_EQ(model.chargeApplying(), 60) << "the older loop stops without clearing the field";
+
+    passWithModelLimit(machine, model);
+    nextRound(fixture);
+    EXPECT_EQ(model.chargeApplying(), std::nullopt);
+}
+
+TEST(SetChargeLimit, FollowingEndsAfterTwentyRounds) {
+    testing::AppModelFixture fixture;
+    SimulatedChargeMachine machine(fixture);
+    auto& model = fixture.model();
+    model.setChargeLimit(75, false);
+    testing::finishBackgroundWork();
+    for (int round = 1; round < 20; ++round) {
+        nextRound(fixture);
+        ASSERT_EQ(model.chargeApplying(), 75) << round;
+    }
+    nextRound(fixture);
+    EXPECT_EQ(model.chargeApplying(), std::nullopt);
+    EXPECT_EQ(fixture.clock.pendingCount(), 0u);
+}
+
+TEST(SetTravelMode, MessagesFollowTheHours) {
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
+    const double infinite = std::numeric_limits<double>::infinity();
+    const std::pair<double, std::string> cases[] = {
+        {0, "Travel mode ended; the limit applies again."},
+        {24, "Charging to 100% for the next 24 hours, then the limit applies again."},
+        {24.9, "Charging to 100% for the next 24 hours, then the limit applies again."},
+        {-3, "Travel mode ended; the limit applies again."},
+        {notANumber, "Travel mode needs a number of hours; nothing was changed."},
+        {infinite, "Travel mode needs a number of hours; nothing was changed."},
+    };
+    for (const auto& [hours, message] : cases) {
+        testing::AppModelFixture fixture;
+        auto& model = fixture.model();
+        model.setTravelMode(hours);
+        EXPECT_EQ(model.lastActionMessage(), message) << hours;
+        EXPECT_EQ(model.chargeConfig().travelUntil.has_value(), hours > 0 && std::isfinite(hours))
+            << hours;
+        EXPECT_EQ(model.audit()->entries(-1, "charge-travel").empty(), !std::isfinite(hours))
+            << hours;
+    }
+}
+
+std::string fileDigest(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    std::string hex;
+    for (unsigned int index = 0; index < length; ++index) {
+        hex += fmt::format("{:02x}", digest[index]);
+    }
+    return hex;
+}
+
+TEST(InstallChargeControl, SetsTheFirstSelectableLimitAndWaitsForTheService) {
+    testing::AppModelFixture fixture;
+    SimulatedChargeMachine machine(fixture);
+    auto services = fixture.services();
+    ChargeControlSettings chargeSettings;
+    chargeSettings.daemonDigest = fileDigest(fixture.chargePaths().bundledDaemon);
+    services.chargeManager = std::make_shared<ChargeControlManager>(
+        fixture.chargePaths(), fixture.runner, services.audit, true, true,
+        fixture.clock.dateClock(), chargeSettings);
+    AppModel model(std::move(services), fixture.clock);
+    auto settings = model.settings();
+    settings.chargeCeilingPercent = 75;
+    model.setSettings(settings);
+    model.setChargeState(
+        State{State::NotInstalled{Verification{Verification::MacOSLimit{{80, 85}}}}});
+
+    model.installChargeControl(true);
+    EXPECT_TRUE(model.chargeBusy());
+    testing::finishBackgroundWork();
+    ASSERT_EQ(fixture.runner->calls.size(), 1u);
+    EXPECT_EQ(model.lastActionMessage(), "Charge service installed. Limit set to 80%.");
+    EXPECT_TRUE(model.chargeStarting());
+    // The service never starts: 30 rounds of 2 s, then the wait ends.
+    for (int round = 1; round < 30; ++round) {
+        nextRound(fixture);
+        ASSERT_TRUE(model.chargeStarting()) << round;
+    }
+    nextRound(fixture);
+    EXPECT_FALSE(model.chargeStarting());
+    EXPECT_FALSE(model.chargeBusy());
+    EXPECT_EQ(model.chargeManager()->currentConfig().limit, 80);
+}
+
+TEST(InstallChargeControl, ARefusedInstallIsShownAndEndsTheBusyState) {
+    testing::AppModelFixture fixture;
+    SimulatedChargeMachine machine(fixture);
+    auto& model = fixture.model();
+    model.installChargeControl(true);
+    testing::finishBackgroundWork();
+    EXPECT_EQ(model.lastActionMessage(),
+              "The charge daemon beside Kestrin is not the one this build made, so it was not "
+              "installed. Reinstall Kestrin and try again.");
+    EXPECT_TRUE(model.chargeBusy());
+    nextRound(fixture);
+    EXPECT_FALSE(model.chargeBusy());
+    EXPECT_FALSE(model.chargeStarting());
+    EXPECT_TRUE(fixture.runner->calls.empty());
+}
+
+TEST(UninstallChargeControl, ACancelledPromptIsShownAndTheWindowStaysOpen) {
+    testing::AppModelFixture fixture;
+    SimulatedChargeMachine machine(fixture);
+    machine.install();
+    fixture.runner->answer = [](const std::string&) {
+        throw std::runtime_error("The administrator prompt was cancelled.");
+    };
+    auto& model = fixture.model();
+    model.uninstallChargeControl();
+    EXPECT_TRUE(model.uninstalling());
+    testing::finishBackgroundWork();
+    EXPECT_FALSE(model.chargeBusy());
+    ASSERT_TRUE(model.lastActionMessage());
+    EXPECT_NE(model.lastActionMessage()->find("cancelled"), std::string::npos)
+        << *model.lastActionMessage();
+    EXPECT_TRUE(model.uninstalling());
+    fixture.clock.advance(120);
+    EXPECT_FALSE(model.uninstalling());
 }
 
 } // namespace

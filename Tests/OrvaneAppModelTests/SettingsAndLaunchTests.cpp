@@ -1,7 +1,6 @@
 #include "OrvaneMetrics/Policies/PerformanceProfile.hpp"
-#include "Platform/ChildProcess.hpp"
-#include "Platform/SharedBootTime.hpp"
 #include "Support/AppModelFixture.hpp"
+#include "Support/SleeperProcess.hpp"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@ namespace orvane {
 namespace {
 
 using testing::AppModelFixture;
+using testing::Sleeper;
 
 TEST(SettingsChanged, StoresTheSanitisedSettingsBeforeSavingThem) {
     AppModelFixture fixture;
@@ -77,33 +77,6 @@ TEST(PerProcessNetwork, OnlyTheText1TurnsItOn) {
             << stored.value_or("(no row)");
     }
 }
-
-// A process of the test's own, started from a copy of sleep outside the system folders (the
-// model does not touch system binaries).
-class Sleeper {
-public:
-    explicit Sleeper(const std::filesystem::path& program)
-        : child_(program, {"600"},
-                 platform::LaunchOptions{std::nullopt, platform::Redirection::nullDevice(),
-                                         platform::Redirection::nullDevice(),
-                                         platform::Redirection::nullDevice(), false}),
-          program_(program) {}
-
-    ProcessSample sample() {
-        ProcessSample sample;
-        sample.identity = {child_.pid(), *platform::stableProcessStartTime(child_.pid())};
-        sample.parentPID = ::getpid();
-        sample.uid = ::getuid();
-        sample.name = "sleeper";
-        sample.executablePath = program_.string();
-        sample.appName = "sleeper";
-        return sample;
-    }
-
-private:
-    platform::ChildProcess child_;
-    std::filesystem::path program_;
-};
 
 TEST(SettingsChanged, TurningThrottlingOffEndsThrottlesOnly) {
     AppModelFixture fixture;

@@ -1,6 +1,6 @@
-#include "OrvaneCLI/ChargeStateText.hpp"
 #include "OrvaneCLI/ReadingText.hpp"
 #include "OrvaneCLI/SnapshotText.hpp"
+#include "OrvaneCharge/ChargeStateText.hpp"
 
 #include <cmath>
 #include <functional>

@@ -37,6 +37,7 @@
 #include "OrvaneMetrics/Health/PowerSummary.hpp"
 #include "OrvaneMetrics/Health/StorageHealthReport.hpp"
 #include "OrvaneMetrics/Policies/ActivePolicy.hpp"
+#include "OrvaneMetrics/Policies/PolicyKind.hpp"
 #include "OrvaneMetrics/Snapshots/SystemSnapshot.hpp"
 #include "OrvaneStorage/Inventory/AppDescription.hpp"
 #include "OrvaneStorage/Inventory/InstalledApp.hpp"
@@ -370,6 +371,60 @@ public:
     // The rule-based list's size.
     static constexpr std::int64_t ruleProposalLimit = 400;
 
+    // --- CPU limits and process policies ---
+    static constexpr const char* watchdogWarning =
+        "The watchdog helper could not be started; policies are still reverted when Kestrin "
+        "quits normally.";
+
+    // One enforcement pass for `snapshot`, made by `ingest` for every snapshot: creates the
+    // rule store when it is missing, re-reads the rules at most every 5 s, applies the run
+    // shares the governor plans and releases every rule-made throttle no longer planned.
+    void enforceCPULimits(const SystemSnapshot& snapshot);
+    // Stores a rule for `app` (trimmed; nothing happens for a blank name) with `percent`
+    // clamped to the rule's range, audits it and re-reads the list. Without a rule table the
+    // change is refused with a sentence and audited as failed.
+    void setCPULimit(const std::string& app, double percent);
+    // Deletes the rule of `app`; audited as refused when there was none.
+    void removeCPULimit(const std::string& app);
+    // Applies one manual policy to `process` after making sure the watchdog runs; the
+    // sentence of the outcome goes to `lastActionMessage`, the watchdog warning after it.
+    void applyPolicy(PolicyKind kind, const ProcessSample& process, double runFraction,
+                     bool suggestedByAssistant);
+    // Asks the desktop applications among the snapshot's processes of `name` (by application
+    // or process name) to quit.
+    void quitApp(const std::string& name);
+
+    // --- Charge-limit control ---
+    // A limit between 50 and 99 rounded down to a multiple of 5; anything else is 0 (off).
+    static std::int64_t effectiveChargeLimit(std::int64_t limit);
+    // Installs and starts the charge service behind the administrator prompt, then sets the
+    // remembered limit and follows the service until it runs; returns at once.
+    void installChargeControl(bool allowUnverified);
+    // Removes the charge service behind the administrator prompt; returns at once.
+    void uninstallChargeControl();
+    // Writes the limit (outside 50 to 99: off) and the discharge wish, remembers a limit in
+    // range in the settings, and follows the service until it reports the effective limit.
+    void setChargeLimit(std::int64_t limit, bool discharge);
+    // Sets `chargeApplying` to `target` and queries the service every 2 s (20 rounds) until
+    // it runs at that limit; a newer request with another target ends this one.
+    void followChargeService(std::int64_t target);
+    // Starts travel mode for `hours` (0 ends it). Hours that are not a finite number are
+    // refused with a sentence.
+    void setTravelMode(double hours);
+
+    // --- Diagnostics and deletion of local data ---
+    // The name the save panel proposes for the diagnostics file.
+    static constexpr const char* diagnosticsFileName = "Kestrin-diagnostics.json";
+    // Writes the redacted diagnostics document to `chosen`, the file the user picked in the
+    // save panel (nothing when the panel was cancelled), and answers the sentence to show.
+    // Each export redacts with a fresh salt, so two exports share no token.
+    std::string exportDiagnostics(const std::optional<std::filesystem::path>& chosen);
+    // Reverts every process policy, then deletes the history, alerts, action log, storage
+    // index and history, the assistant's data and the settings; the quarantine, the CPU-limit
+    // rules and the charge configuration stay. Every step runs even when an earlier one
+    // failed, and `lastActionMessage` names each failure.
+    void deleteAllLocalData();
+
 private:
     void startSnapshotTask();
     void startAlertTask();
@@ -386,8 +441,6 @@ private:
     void notifyOfJunkIfDue(Date now);
 
     // --- Steps of start-up and ingest that belong to other areas (in their own files) ----
-    // Applies the per-application CPU limits to the processes of `snapshot`.
-    void enforceCPULimits(const SystemSnapshot& snapshot);
     // Starts the assistant side once at launch.
     void startAssistant();
 
@@ -448,6 +501,21 @@ private:
     // services, so they are joined while the engine still exists.
     OwnedThreads liveTaskThreads_;
     OwnedThreads engineStopper_;
+
+    // --- CPU limits and process policies ---
+    // Creates the rule store when it is missing; it stays missing when the table cannot be
+    // made, and the next call tries again.
+    void ensureCPULimitStore();
+
+    // --- Charge-limit control ---
+    // One round of the wait for a freshly installed service: after 2 s, a state query.
+    void waitForChargeService(int round);
+    void followChargeRound(std::int64_t target, int round);
+    UserAuthorization chargeAuthorization(std::string scope) const;
+
+    // --- Diagnostics and deletion of local data ---
+    // The document before redaction, its members as the support desk reads them.
+    JSONValue diagnosticsDocument() const;
 };
 
 } // namespace orvane

@@ -1,10 +1,10 @@
-#include "OrvaneCLI/ChargeStateText.hpp"
+#include "OrvaneCharge/ChargeStateText.hpp"
 
 #include "OrvaneCore/JSON/JSONValue.hpp"
 
 #include <type_traits>
 
-namespace orvane::cli {
+namespace orvane {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::string describe(const ChargeControlState& state) {
         state.value);
 }
 
-} // namespace orvane::cli
+} // namespace orvane

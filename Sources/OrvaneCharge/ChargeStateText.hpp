@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace orvane::cli {
+namespace orvane {
 
 // The state as its case name with its values in parentheses, the way a debugger shows it:
 // unsupported(reason: "…"), notInstalled(verification: keysPresentUnverified),
@@ -12,4 +12,4 @@ namespace orvane::cli {
 // daemon's status is its compact JSON document.
 std::string describe(const ChargeControlState& state);
 
-} // namespace orvane::cli
+} // namespace orvane
