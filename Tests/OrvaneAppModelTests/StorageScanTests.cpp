@@ -40,7 +40,9 @@ TEST_F(StorageScan, ScansARealTreeIntoTheIndexAndReportsIt) {
 
     const auto& state = storage();
     EXPECT_FALSE(state.scanning);
-    EXPECT_TRUE(state.forceNextProposalRefresh);
+    // The refresh that follows the scan rebuilds the Clean up list, which uses up the request.
+    EXPECT_FALSE(state.forceNextProposalRefresh);
+    EXPECT_FALSE(state.proposalsBuiltAt == AppModel::distantPast);
     ASSERT_TRUE(state.lastSummary.has_value());
     const auto& summary = *state.lastSummary;
     EXPECT_FALSE(summary.cancelled);
