@@ -3,9 +3,9 @@
 
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneStorage/Guard/CleanupGuard.hpp"
 #include "OrvaneStorage/Scanner/PrivacyProtectedLocations.hpp"
 
-#include <array>
 #include <chrono>
 #include <exception>
 #include <string_view>
@@ -18,20 +18,8 @@ namespace {
 // Proposals no decider may list: outside the handled folders, holding protected data, or
 // managed by the system.
 bool neverListed(const CleanupProposal& proposal) {
-    static constexpr std::array<std::string_view, 3> guardPrefixes{"Outside the folders", "Holds ",
-                                                                   "Managed by macOS"};
-    if (proposal.classification.risk == RiskLevel::protected_) {
-        return true;
-    }
-    if (!proposal.guardReason) {
-        return false;
-    }
-    for (const std::string_view prefix : guardPrefixes) {
-        if (proposal.guardReason->starts_with(prefix)) {
-            return true;
-        }
-    }
-    return false;
+    return proposal.classification.risk == RiskLevel::protected_ ||
+           CleanupGuard::neverRemovable(proposal.guardReason);
 }
 
 std::string rulesNotice(const AppSettings& settings, bool pinnedModelKnown,
