@@ -4,7 +4,6 @@
 #include "OrvaneApp/Model/EngineChoice.hpp"
 #include "StorageModelSupport.hpp"
 
-#include <QLocale>
 #include <optional>
 #include <string>
 
@@ -27,11 +26,9 @@ DeciderFacts facts(AIEngine chosen, bool ready, bool mayDecide, bool key,
 class EngineChoiceTable : public ::testing::TestWithParam<EngineCase> {};
 
 TEST_P(EngineChoiceTable, FallsBackAndSaysWhy) {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const EngineCase& row = GetParam();
     EXPECT_EQ(EngineChoice::effective(row.facts), row.effective);
     EXPECT_EQ(EngineChoice::fallbackReason(row.facts), row.reason);
-    QLocale::setDefault(QLocale::c());
 }
 
 INSTANTIATE_TEST_SUITE_P(
