@@ -44,6 +44,7 @@
 #include "OrvaneStorage/Model/IndexedItem.hpp"
 #include "OrvaneStorage/Model/ScanKind.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
+#include "OrvaneStorage/Service/ItemSummary.hpp"
 #include "OrvaneStorage/Service/AppDependencies.hpp"
 
 #include <QObject>
@@ -425,6 +426,48 @@ public:
     // failed, and `lastActionMessage` names each failure.
     void deleteAllLocalData();
 
+    // --- archive and compression jobs ---
+    // One archive job and one compression or undo job at a time; each writes its "started"
+    // audit entry before touching anything and refuses with a sentence when it cannot. The
+    // jobs run their items one at a time on the storage work pool and publish their state in
+    // `storage.archive` and `storage.compress` (AppModelArchiveJob.cpp,
+    // AppModelQuitBlockers.cpp, AppModelCompressionJob.cpp).
+
+    // Packs each admitted item into a ".zrk" archive beside it, checks it and removes the item.
+    // A path named twice is archived once.
+    void archive(const std::vector<std::string>& paths);
+    // Asks the running archive job to stop: the current item ends as the library decides, the
+    // rest are skipped. Nothing without a running job.
+    void stopArchiving();
+    // Asks (or, with `force`, makes) the processes that kept `path` from being archived quit,
+    // waits for them and then archives the item again. Processes are reached only by the
+    // identity recorded with the blockers; protected ones never.
+    void quitBlockers(const std::string& path, bool force);
+    // The pause between two checks of a quit wait and the number of pauses before it gives up.
+    static constexpr std::chrono::milliseconds quitPause{200};
+    static constexpr int quitPauses = 50;
+
+    // Compresses each admitted item in place (btrfs transparent compression).
+    void compress(const std::vector<std::string>& paths);
+    // Stops the running compression job before its next file.
+    void stopCompressing();
+    // Rewrites the files uncompressed; files another process holds open are left as they are.
+    // Dropped without a word while a compression or undo job runs.
+    void undoCompression(const std::vector<std::string>& paths);
+    // Whether the screens offer in-place compression for `path` of `category`: the advice,
+    // and not a file declined before that is still of the size and age it had then.
+    bool offersCompression(const std::string& path, DataCategory category) const;
+    // The cleanup proposals of `category`, and the first `folderChildLimit` children of
+    // `folder`, handed to `done` on the GUI thread; empty without a storage service.
+    void categoryItems(DataCategory category,
+                       std::function<void(std::vector<CleanupProposal>)> done);
+    void folderChildren(const std::string& folder,
+                        std::function<void(std::vector<ItemSummary>)> done);
+    static constexpr std::int64_t folderChildLimit = 300;
+    // The compression log and the declined list in the data folder.
+    std::string compressionLogPath() const;
+    std::string compressionDeclinesPath() const;
+
     // --- removals and the quarantine ---
     // Only one cleanup action runs at a time (`storage.working`). Path removals and single
     // proposals asked for meanwhile wait in their queues; the other actions are refused with
@@ -575,6 +618,22 @@ private:
     // --- Diagnostics and deletion of local data ---
     // The document before redaction, its members as the support desk reads them.
     JSONValue diagnosticsDocument() const;
+
+    // --- archive and compression jobs ---
+    struct ArchiveRun;
+    struct CompressionRun;
+    struct UndoRun;
+    struct QuitWait;
+    void archiveNext(std::shared_ptr<ArchiveRun> run, std::size_t position);
+    void endArchiveJob(std::shared_ptr<ArchiveRun> run);
+    void checkQuitWait(std::shared_ptr<QuitWait> wait);
+    void compressNext(std::shared_ptr<CompressionRun> run, std::size_t position);
+    void endCompressionJob(std::shared_ptr<CompressionRun> run);
+    void undoNext(std::shared_ptr<UndoRun> run, std::size_t position);
+    void endUndoJob(std::shared_ptr<UndoRun> run);
+    // Tags the progress of each job, so that a late report of an earlier job is dropped.
+    std::uint64_t archiveJobSerial_ = 0;
+    std::uint64_t compressionJobSerial_ = 0;
 
     // --- removals and the quarantine ---
     void requestPathRemoval(const std::vector<std::string>& paths, const std::string& what,

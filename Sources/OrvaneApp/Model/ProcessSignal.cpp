@@ -34,4 +34,14 @@ SignalOutcome signalOwnProcess(const ProcessIdentity& identity, int signal) {
     return SignalOutcome::failed;
 }
 
+bool ownProcessRuns(const ProcessIdentity& identity) {
+    const auto handle = openVerifiedProcess(identity);
+    if (!handle || handle->hasExited()) {
+        return false;
+    }
+    struct stat status {};
+    const std::string folder = "/proc/" + std::to_string(identity.pid);
+    return ::stat(folder.c_str(), &status) == 0 && status.st_uid == ::geteuid();
+}
+
 } // namespace orvane

@@ -19,4 +19,9 @@ enum class SignalOutcome {
 // this program runs as are signalled.
 SignalOutcome signalOwnProcess(const ProcessIdentity& identity, int signal);
 
+// Whether the process of `identity` still runs as this program's user: one that has ended
+// (also while unreaped), whose pid now belongs to another process, or that belongs to
+// another user counts as gone.
+bool ownProcessRuns(const ProcessIdentity& identity);
+
 } // namespace orvane

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "OrvaneApp/Model/ArchiveState.hpp"
 #include "OrvaneApp/Model/BrowseRow.hpp"
+#include "OrvaneApp/Model/CompressState.hpp"
 #include "OrvaneApp/Model/DuplicateBox.hpp"
 #include "OrvaneApp/Model/GraphBox.hpp"
 #include "OrvaneApp/Model/PurgeProgress.hpp"
@@ -160,6 +162,10 @@ struct StorageState {
     std::vector<IndexedItem> roots;
     std::optional<std::vector<BrowseRow>> searchResults;
     std::vector<std::string> rulePackReport;
+    // The archive job (with the quit requests for its blockers), and the compression job
+    // with its undo.
+    ArchiveState archive;
+    CompressState compress;
 
     // How an unset date of the state reads ("distant past").
     static constexpr Date distantPast{-62'135'596'800.0};
