@@ -344,6 +344,13 @@ TEST(UninstallerPerform, ABundleOutsideAnAppFolderIsNeverTrashed) {
     }
 }
 
+// Effects whose user quarantine step answers `outcome` and that do nothing else but remove.
+Uninstaller::Effects effectsHandling(Uninstaller::UserQuarantineOutcome outcome) {
+    return Uninstaller::Effects([](const Uninstaller::RootCommand&) {},
+                                [outcome](QuarantineChoice) { return outcome; },
+                                [] { return std::int64_t{0}; });
+}
+
 // Items that could not be put back must not go with the data folder: they are kept in a
 // visible folder of the home folder, under a new name when that is taken.
 TEST(UninstallerPerform, ItemsNotHandledAreKeptInAVisibleFolder) {
@@ -356,13 +363,8 @@ TEST(UninstallerPerform, ItemsNotHandledAreKeptInAVisibleFolder) {
     const Uninstaller::Targets targets(data, folder / "home", "ltd.vorn.kestrin", std::nullopt,
                                        std::nullopt, folder / "system");
     const auto plan = Uninstaller::plan(targets, QuarantineChoice::restore, 2, 0);
-    const Uninstaller::Effects effects(
-        [](const Uninstaller::RootCommand&) {},
-        [](QuarantineChoice) {
-            return Uninstaller::UserQuarantineOutcome{.done = 0, .failed = {"/a", "/b"}};
-        },
-        [] { return std::int64_t{0}; });
-    const auto report = Uninstaller::perform(plan, effects);
+    const auto report =
+        Uninstaller::perform(plan, effectsHandling({.done = 0, .failed = {"/a", "/b"}}));
     const std::string kept = folder / "home/Kestrin Quarantine 2";
     EXPECT_EQ(report.notRestored, (std::vector<std::string>{"/a", "/b"}));
     EXPECT_EQ(report.keptQuarantine, kept);
@@ -374,11 +376,8 @@ TEST(UninstallerPerform, ItemsNotHandledAreKeptInAVisibleFolder) {
 
     // Everything put back: nothing is kept.
     fs::create_directories(fs::path(data) / "Quarantine");
-    const Uninstaller::Effects allBack(
-        [](const Uninstaller::RootCommand&) {},
-        [](QuarantineChoice) { return Uninstaller::UserQuarantineOutcome{.done = 2, .failed = {}}; },
-        [] { return std::int64_t{0}; });
-    EXPECT_EQ(Uninstaller::perform(plan, allBack).keptQuarantine, std::nullopt);
+    EXPECT_EQ(Uninstaller::perform(plan, effectsHandling({.done = 2, .failed = {}})).keptQuarantine,
+              std::nullopt);
     EXPECT_FALSE(fs::exists(data));
 }
 
@@ -392,13 +391,8 @@ TEST(UninstallerPerform, AQuarantineThatCannotBeMovedStaysInTheDataFolder) {
     const Uninstaller::Targets targets(data, folder / "no-home", "ltd.vorn.kestrin", std::nullopt,
                                        std::nullopt, folder / "system");
     const auto plan = Uninstaller::plan(targets, QuarantineChoice::restore, 2, 0);
-    const Uninstaller::Effects effects(
-        [](const Uninstaller::RootCommand&) {},
-        [](QuarantineChoice) {
-            return Uninstaller::UserQuarantineOutcome{.done = 0, .failed = {"/a", "/b"}};
-        },
-        [] { return std::int64_t{0}; });
-    const auto report = Uninstaller::perform(plan, effects);
+    const auto report =
+        Uninstaller::perform(plan, effectsHandling({.done = 0, .failed = {"/a", "/b"}}));
     EXPECT_EQ(report.keptQuarantine, data + "/Quarantine");
     EXPECT_EQ(report.failed.size(), 1u);
     EXPECT_TRUE(report.failed.contains(data + "/Quarantine"));
