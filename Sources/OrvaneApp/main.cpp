@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     QObject::connect(&termination, &TerminationSignal::terminationRequested, &application,
                      [&](int) { quit(); });
     QObject::connect(&window, &MainWindow::quitRequested, &application, quit);
+    QObject::connect(&model, &AppModel::quitRequested, &application, quit);
     QObject::connect(&extra, &MenuBarExtra::quitRequested, &application, quit);
     QObject::connect(&extra, &MenuBarExtra::openMainWindowRequested, &window, &MainWindow::present);
 

@@ -6,6 +6,7 @@
 #include "OrvaneCore/Stores/UserAuthorization.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 #include "OrvaneStorage/Uninstall/Uninstaller.hpp"
+#include "OrvaneStorage/Uninstall/UserQuarantineHandler.hpp"
 #include "Platform/ChildProcess.hpp"
 #include "Platform/ProcessTable.hpp"
 
@@ -39,73 +40,19 @@ bool NSWorkspace_isAppRunning(std::string_view) {
 }
 
 // sudo asks for the password on the terminal; any status but 0 means the root step failed.
-void runAsRootThroughSudo(const std::string& script) {
+void runAsRootThroughSudo(const Uninstaller::RootCommand& command) {
     platform::LaunchOptions options;
     options.standardInput = platform::Redirection::inherit();
     options.standardOutput = platform::Redirection::inherit();
     options.standardError = platform::Redirection::inherit();
-    platform::ChildProcess sudo("/usr/bin/sudo", {"/bin/sh", "-c", script}, options);
+    std::vector<std::string> arguments{"/bin/sh"};
+    const auto shell = command.shellArguments();
+    arguments.insert(arguments.end(), shell.begin(), shell.end());
+    platform::ChildProcess sudo("/usr/bin/sudo", arguments, options);
     sudo.waitWithoutRunLoop();
     if (sudo.termination() != platform::Termination::exited(0)) {
         throw std::runtime_error("the administrator step was cancelled");
     }
-}
-
-// The items the uninstaller acts on: the committed ones, and those whose deletion for good
-// was interrupted, which are finished whatever the choice, since the user had confirmed it.
-const std::vector<QuarantineState> handledStates = {QuarantineState::committed,
-                                                    QuarantineState::purging};
-
-Uninstaller::UserQuarantineOutcome handleUserQuarantine(CleanupExecutor& executor,
-                                                        QuarantineChoice choice) {
-    std::vector<QuarantinedItem> items;
-    try {
-        items = executor.items(handledStates);
-    } catch (const std::exception&) {
-        return {};
-    }
-    std::vector<std::int64_t> committed;
-    std::vector<std::int64_t> purging;
-    for (const auto& item : items) {
-        (item.state == QuarantineState::committed ? committed : purging).push_back(item.id);
-    }
-    const auto originalPath = [&items](std::int64_t id) {
-        for (const auto& item : items) {
-            if (item.id == id) {
-                return item.originalPath;
-            }
-        }
-        return std::string();
-    };
-    Uninstaller::UserQuarantineOutcome outcome;
-    const auto purge = [&](const std::vector<std::int64_t>& ids) {
-        const UserAuthorization confirmation(CleanupExecutor::scopeForPurge(ids), false,
-                                             Date::now());
-        const PurgeResult result = executor.purge(ids, confirmation);
-        for (const auto& failure : result.failed) {
-            outcome.failed.push_back(originalPath(failure.id));
-        }
-        return std::ssize(result.purged);
-    };
-    if (choice == QuarantineChoice::delete_) {
-        std::vector<std::int64_t> ids = committed;
-        ids.insert(ids.end(), purging.begin(), purging.end());
-        outcome.done = purge(ids);
-        return outcome;
-    }
-    const UserAuthorization confirmation(CleanupExecutor::scopeForRestore(committed), false,
-                                         Date::now());
-    const auto results = executor.restore(committed, confirmation);
-    for (const auto& result : results) {
-        if (result.error) {
-            outcome.failed.push_back(originalPath(result.itemID));
-        }
-    }
-    outcome.done = std::ssize(results) - std::ssize(outcome.failed);
-    if (!purging.empty()) {
-        purge(purging);
-    }
-    return outcome;
 }
 
 JSONValue strings(const std::vector<std::string>& texts) {
@@ -129,6 +76,8 @@ JSONValue reportDocument(const Uninstaller::Report& report) {
         {"removed", strings(report.removed)},
         {"failed", JSONValue(std::move(failed))},
         {"trashed_app", report.trashedApp ? JSONValue(*report.trashedApp) : JSONValue()},
+        {"kept_quarantine",
+         report.keptQuarantine ? JSONValue(*report.keptQuarantine) : JSONValue()},
     });
 }
 
@@ -158,9 +107,10 @@ int agentUninstall(const Arguments& rest) {
     if (bundleCandidate.extension() == ".app") {
         bundle = bundleCandidate.string();
     }
-    const Uninstaller::Targets targets(context.paths.root.string(), context.home,
-                                       std::string(Brand::bundleID), bundle,
-                                       (executable.parent_path() / "kestrin-syshelper").string());
+    const Uninstaller::Targets targets(
+        context.paths.root.string(), context.home, std::string(Brand::bundleID), bundle,
+        Uninstaller::acceptedHelper((executable.parent_path() / "kestrin-syshelper").string(),
+                                    ::getuid()));
     std::int64_t userItems = 0;
     try {
         userItems = std::ssize(context.executor->items({QuarantineState::committed}));
@@ -178,10 +128,12 @@ int agentUninstall(const Arguments& rest) {
         return 0;
     }
     const auto executor = context.executor;
-    plan.unaccountedUserItems = executor->entriesOutside(handledStates);
+    plan.unaccountedUserItems = executor->entriesOutside(Uninstaller::handledQuarantineStates());
     const Uninstaller::Effects effects(
         runAsRootThroughSudo,
-        [executor](QuarantineChoice chosen) { return handleUserQuarantine(*executor, chosen); },
+        [executor](QuarantineChoice chosen) {
+            return Uninstaller::handleUserQuarantine(*executor, chosen);
+        },
         [] { return KeychainStore(KeychainStore::cloudService).deleteAll(); });
     const auto report = Uninstaller::perform(plan, effects);
     printJSON(reportDocument(report));

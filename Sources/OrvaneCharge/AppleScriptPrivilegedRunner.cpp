@@ -26,12 +26,15 @@ std::string trimmed(std::string_view text) {
 } // namespace
 
 void AppleScriptPrivilegedRunner::runAsAdministrator(const std::string& script,
+                                                     const std::vector<std::string>& arguments,
                                                      const std::string& /*prompt*/) {
     platform::LaunchOptions options;
     options.standardInput = platform::Redirection::inherit();
     options.standardOutput = platform::Redirection::nullDevice();
     options.standardError = platform::Redirection::capture();
-    platform::ChildProcess child(pkexec_, {"/bin/sh", "-c", script}, options);
+    std::vector<std::string> shell{"/bin/sh", "-c", script, "kestrin"};
+    shell.insert(shell.end(), arguments.begin(), arguments.end());
+    platform::ChildProcess child(pkexec_, shell, options);
     const platform::CapturedOutput output = child.readOutput();
     child.waitWithoutRunLoop();
     child.closePipes();

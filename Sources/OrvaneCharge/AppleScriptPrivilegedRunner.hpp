@@ -7,8 +7,9 @@
 namespace orvane {
 
 // The administrator runner of the front ends. Backed here by polkit: the script runs as
-// "pkexec /bin/sh -c <script>", whose agent shows the system's own password prompt. polkit
-// shows its action's message rather than a caller's text, so `prompt` is not displayed.
+// "pkexec /bin/sh -c <script> kestrin <arguments…>", whose agent shows the system's own password
+// prompt. polkit shows its action's message rather than a caller's text, so `prompt` is not
+// displayed.
 //
 // There is no time-out: the prompt stays open as long as the user leaves it.
 class AppleScriptPrivilegedRunner : public PrivilegedRunner {
@@ -22,7 +23,9 @@ public:
     // Throws platform::LaunchError when pkexec cannot be started, ChargeControlError
     // "Cancelled at the administrator prompt." when the prompt was dismissed, and
     // "Administrator command failed: " with the trimmed error output otherwise.
-    void runAsAdministrator(const std::string& script, const std::string& prompt) override;
+    using PrivilegedRunner::runAsAdministrator;
+    void runAsAdministrator(const std::string& script, const std::vector<std::string>& arguments,
+                            const std::string& prompt) override;
 
 private:
     std::filesystem::path pkexec_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace orvane {
 
@@ -9,7 +10,16 @@ namespace orvane {
 class PrivilegedRunner {
 public:
     virtual ~PrivilegedRunner() = default;
-    virtual void runAsAdministrator(const std::string& script, const std::string& prompt) = 0;
+
+    // Runs `script` with /bin/sh, which reads `arguments` as $1, $2, …: a path handed over as
+    // an argument never becomes part of the script's text.
+    virtual void runAsAdministrator(const std::string& script,
+                                    const std::vector<std::string>& arguments,
+                                    const std::string& prompt) = 0;
+
+    void runAsAdministrator(const std::string& script, const std::string& prompt) {
+        runAsAdministrator(script, {}, prompt);
+    }
 };
 
 } // namespace orvane

@@ -23,7 +23,9 @@ public:
     std::vector<std::pair<std::string, std::string>> calls;
     std::function<void(const std::string&)> action;
 
-    void runAsAdministrator(const std::string& script, const std::string& prompt) override {
+    using PrivilegedRunner::runAsAdministrator;
+    void runAsAdministrator(const std::string& script, const std::vector<std::string>&,
+                            const std::string& prompt) override {
         calls.emplace_back(script, prompt);
         if (action) {
             action(script);

@@ -8,6 +8,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace orvane {
@@ -36,7 +37,7 @@ struct RecordedEffects {
 
     Uninstaller::Effects make(Uninstaller::FileExists fileExists) {
         return Uninstaller::Effects(
-            [this](const std::string&) {
+            [this](const Uninstaller::RootCommand&) {
                 calls.push_back("runAsRoot");
                 if (rootFails) {
                     throw std::runtime_error("declined");
@@ -178,54 +179,120 @@ TEST(UninstallerPlan, UserPathsAreTheDataFolderThenWhatExists) {
                                         targets.userSystemFiles[1], targets.userSystemFiles[4]}));
 }
 
-TEST(UninstallerRootCommand, StandardScriptWithoutSystemItems) {
-    EXPECT_EQ(
-        Uninstaller::rootCommand(standardTargets(), QuarantineChoice::restore, 0),
-        "/bin/systemctl disable --now ltd.vorn.kestrin.charged.service 2>/dev/null || true; "
-        "/bin/rm -f '/etc/systemd/system/ltd.vorn.kestrin.charged.service' "
-        "'/usr/local/libexec/kestrin/ltd.vorn.kestrin.charged' '/var/log/kestrin-charged.log'; "
-        "/bin/rm -rf '/var/lib/kestrin'; "
-        "/bin/systemctl disable --now ltd.vorn.kestrin.syshelper.service 2>/dev/null || true; "
-        "/bin/rm -f '/etc/systemd/system/ltd.vorn.kestrin.syshelper.service' "
-        "'/usr/local/libexec/kestrin/kestrin-syshelper' "
-        "'/run/kestrin/ltd.vorn.kestrin.syshelper.sock'; "
-        "/bin/rm -rf '/var/lib/kestrin/shared'");
-}
-
-TEST(UninstallerRootCommand, SystemItemsGoThroughTheInstalledHelperBeforeItIsRemoved) {
-    const struct {
-        QuarantineChoice choice;
-        std::string verb;
-    } cases[] = {{QuarantineChoice::restore, "restore-all"},
-                 {QuarantineChoice::delete_, "empty-quarantine"}};
-    for (const auto& c : cases) {
-        const auto script = Uninstaller::rootCommand(standardTargets(), c.choice, 1);
-        const std::string support =
-            "if '/usr/local/libexec/kestrin/kestrin-syshelper' " + c.verb +
-            " >/dev/null; then /bin/rm -rf '/var/lib/kestrin'; else /bin/rm -f "
-            "'/var/lib/kestrin/charge-status.json'; fi; ";
-        const auto at = script.find(support);
-        ASSERT_NE(at, std::string::npos) << script;
-        EXPECT_LT(at, script.find("/bin/rm -f '/etc/systemd/system/ltd.vorn.kestrin.syshelper"));
-        EXPECT_EQ(script.find("/opt/Kestrin.app"), std::string::npos);
+// Runs the root command for real, with the service manager left out: tests never touch the
+// machine's services.
+void runRootCommand(const Uninstaller::RootCommand& command) {
+    auto local = command;
+    for (std::size_t at; (at = local.script.find("/bin/systemctl")) != std::string::npos;) {
+        local.script.replace(at, std::string("/bin/systemctl").size(), "/bin/true");
+    }
+    const auto result = platform::run("/bin/sh", local.shellArguments(), std::chrono::seconds(60));
+    if (result.termination != platform::Termination::exited(0)) {
+        throw std::runtime_error("the root script failed");
     }
 }
 
-TEST(UninstallerRootCommand, QuotesInsidePathsAreEscaped) {
+TEST(UninstallerRootCommand, PathsAreArgumentsOfAFixedScript) {
+    const auto command =
+        Uninstaller::rootCommand(standardTargets(), QuarantineChoice::restore, 0, existing({}));
+    EXPECT_EQ(
+        command.arguments,
+        (std::vector<std::string>{
+            "ltd.vorn.kestrin.charged", "/etc/systemd/system/ltd.vorn.kestrin.charged.service",
+            "/usr/local/libexec/kestrin/ltd.vorn.kestrin.charged", "/var/log/kestrin-charged.log",
+            "/var/lib/kestrin", "", "", "ltd.vorn.kestrin.syshelper",
+            "/etc/systemd/system/ltd.vorn.kestrin.syshelper.service",
+            "/usr/local/libexec/kestrin/kestrin-syshelper",
+            "/run/kestrin/ltd.vorn.kestrin.syshelper.sock", "/var/lib/kestrin/shared"}));
+    // The script is the same whatever the places and the choice.
+    const Uninstaller::Targets elsewhere("/d", "/h", "b", std::nullopt, "/opt/k/kestrin-syshelper",
+                                         "/elsewhere");
+    EXPECT_EQ(Uninstaller::rootCommand(elsewhere, QuarantineChoice::delete_, 3).script,
+              command.script);
+    EXPECT_EQ(command.script.find("/var/lib"), std::string::npos);
+    EXPECT_EQ(command.shellArguments()[0], "-c");
+    EXPECT_EQ(command.shellArguments()[2], "kestrin-uninstall");
+}
+
+TEST(UninstallerRootCommand, SystemItemsGoThroughTheInstalledHelperElseTheAcceptedBundledOne) {
+    const std::string installed = "/usr/local/libexec/kestrin/kestrin-syshelper";
+    const std::string bundled = "/opt/Kestrin.app/Contents/MacOS/kestrin-syshelper";
+    const struct {
+        QuarantineChoice choice;
+        std::int64_t systemItems;
+        std::set<std::string> existing;
+        std::optional<std::string> bundled;
+        std::string helper;
+        std::string verb;
+    } cases[] = {
+        {QuarantineChoice::restore, 1, {installed}, bundled, installed, "restore-all"},
+        {QuarantineChoice::delete_, 2, {installed}, bundled, installed, "empty-quarantine"},
+        {QuarantineChoice::restore, 1, {}, bundled, bundled, "restore-all"},
+        {QuarantineChoice::restore, 1, {}, std::nullopt, "", "restore-all"},
+        {QuarantineChoice::restore, 0, {installed}, bundled, "", ""},
+    };
+    for (const auto& c : cases) {
+        auto targets = standardTargets();
+        targets.bundledSysHelper = c.bundled;
+        const auto command =
+            Uninstaller::rootCommand(targets, c.choice, c.systemItems, existing(c.existing));
+        EXPECT_EQ(command.arguments[5], c.helper) << c.systemItems;
+        EXPECT_EQ(command.arguments[6], c.verb) << c.systemItems;
+    }
+}
+
+TEST(UninstallerRootCommand, NoPathCanChangeWhatTheScriptDoes) {
     TemporaryFolder folder;
-    const std::string root = folder / "it's here";
+    const std::string root = folder / "it's $(touch injected) `touch injected` \"n;";
     const Uninstaller::Targets targets("/d", "/h", "b", std::nullopt, std::nullopt, root);
-    const auto script = Uninstaller::rootCommand(targets, QuarantineChoice::restore, 0);
-    EXPECT_NE(script.find("/bin/rm -rf '" + folder.string() + "/it'\\''s here/var/lib/kestrin'"),
-              std::string::npos)
-        << script;
-    // The shell reads the quoted path back as it was: the last command removes it.
     fs::create_directories(targets.sharedConfigDir);
-    const auto result = platform::run(
-        "/bin/sh", std::vector<std::string>{"-c", script.substr(script.rfind("; ") + 2)},
-        std::chrono::seconds(30));
-    ASSERT_TRUE(result.termination);
+    fs::create_directories(targets.systemSupportDir + "/keep");
+    runRootCommand(Uninstaller::rootCommand(targets, QuarantineChoice::restore, 0));
     EXPECT_FALSE(fs::exists(targets.sharedConfigDir));
+    EXPECT_FALSE(fs::exists(targets.systemSupportDir));
+    EXPECT_TRUE(fs::exists(root));
+    EXPECT_FALSE(fs::exists(folder / "injected"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "injected"));
+}
+
+TEST(UninstallerHelper, OnlyAnOwnedRegularFileNobodyElseMayWriteIsAccepted) {
+    TemporaryFolder folder;
+    const auto make = [&](const std::string& name, fs::perms perms) {
+        const std::string path = folder / name;
+        std::ofstream(path) << "#!/bin/sh\n";
+        fs::permissions(path, perms);
+        return path;
+    };
+    const auto rwxr_xr_x = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+    const std::string good = make("good", rwxr_xr_x);
+    const std::string groupWritable = make("group", rwxr_xr_x | fs::perms::group_write);
+    const std::string othersWritable = make("others", rwxr_xr_x | fs::perms::others_write);
+    const std::string link = folder / "link";
+    fs::create_symlink(good, link);
+    const struct {
+        std::string path;
+        unsigned installingUser;
+        bool accepted;
+    } cases[] = {
+        {good, ::getuid(), true},
+        {good, 4242, ::getuid() == 0}, // root's own file is always accepted
+        {groupWritable, ::getuid(), false},
+        {othersWritable, ::getuid(), false},
+        {link, ::getuid(), false},
+        {folder.string(), ::getuid(), false},
+        {folder / "missing", ::getuid(), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Uninstaller::acceptedHelper(c.path, c.installingUser).has_value(), c.accepted)
+            << c.path << " for " << c.installingUser;
+    }
+    // Another user's file is accepted only for that user.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(good.c_str(), 4242, 4242), 0);
+        EXPECT_EQ(Uninstaller::acceptedHelper(good, 4242), good);
+        EXPECT_EQ(Uninstaller::acceptedHelper(good, 4343), std::nullopt);
+    }
 }
 
 TEST(UninstallerPerform, DeclinedRootStepCancelsEverything) {
@@ -277,23 +344,58 @@ TEST(UninstallerPerform, ABundleOutsideAnAppFolderIsNeverTrashed) {
     }
 }
 
-TEST(UninstallerPerform, ItemsNotHandledKeepTheQuarantineFolder) {
+// Effects whose user quarantine step answers `outcome` and that do nothing else but remove.
+Uninstaller::Effects effectsHandling(Uninstaller::UserQuarantineOutcome outcome) {
+    return Uninstaller::Effects([](const Uninstaller::RootCommand&) {},
+                                [outcome](QuarantineChoice) { return outcome; },
+                                [] { return std::int64_t{0}; });
+}
+
+// Items that could not be put back must not go with the data folder: they are kept in a
+// visible folder of the home folder, under a new name when that is taken.
+TEST(UninstallerPerform, ItemsNotHandledAreKeptInAVisibleFolder) {
+    TemporaryFolder folder;
+    const std::string data = folder / "home/.local/share/Kestrin";
+    for (const auto* entry : {"Quarantine/B/7-item", "index.sqlite", "Models/m"}) {
+        fs::create_directories(fs::path(data) / entry);
+    }
+    fs::create_directories(folder / "home/Kestrin Quarantine/older");
+    const Uninstaller::Targets targets(data, folder / "home", "ltd.vorn.kestrin", std::nullopt,
+                                       std::nullopt, folder / "system");
+    const auto plan = Uninstaller::plan(targets, QuarantineChoice::restore, 2, 0);
+    const auto report =
+        Uninstaller::perform(plan, effectsHandling({.done = 0, .failed = {"/a", "/b"}}));
+    const std::string kept = folder / "home/Kestrin Quarantine 2";
+    EXPECT_EQ(report.notRestored, (std::vector<std::string>{"/a", "/b"}));
+    EXPECT_EQ(report.keptQuarantine, kept);
+    EXPECT_TRUE(fs::exists(kept + "/B/7-item"));
+    EXPECT_TRUE(fs::exists(folder / "home/Kestrin Quarantine/older"));
+    EXPECT_EQ(report.removed, std::vector<std::string>{data});
+    EXPECT_FALSE(fs::exists(data));
+    EXPECT_TRUE(report.failed.empty());
+
+    // Everything put back: nothing is kept.
+    fs::create_directories(fs::path(data) / "Quarantine");
+    EXPECT_EQ(Uninstaller::perform(plan, effectsHandling({.done = 2, .failed = {}})).keptQuarantine,
+              std::nullopt);
+    EXPECT_FALSE(fs::exists(data));
+}
+
+TEST(UninstallerPerform, AQuarantineThatCannotBeMovedStaysInTheDataFolder) {
     TemporaryFolder folder;
     const std::string data = folder / "Kestrin";
     for (const auto* entry : {"Quarantine/item", "index.sqlite", "Models/m"}) {
         fs::create_directories(fs::path(data) / entry);
     }
-    const Uninstaller::Targets targets(data, folder / "home", "ltd.vorn.kestrin", std::nullopt,
+    // No home folder to move the items into.
+    const Uninstaller::Targets targets(data, folder / "no-home", "ltd.vorn.kestrin", std::nullopt,
                                        std::nullopt, folder / "system");
     const auto plan = Uninstaller::plan(targets, QuarantineChoice::restore, 2, 0);
-    const Uninstaller::Effects effects(
-        [](const std::string&) {},
-        [](QuarantineChoice) {
-            return Uninstaller::UserQuarantineOutcome{.done = 0, .failed = {"/a", "/b"}};
-        },
-        [] { return std::int64_t{0}; });
-    const auto report = Uninstaller::perform(plan, effects);
-    EXPECT_EQ(report.notRestored, (std::vector<std::string>{"/a", "/b"}));
+    const auto report =
+        Uninstaller::perform(plan, effectsHandling({.done = 0, .failed = {"/a", "/b"}}));
+    EXPECT_EQ(report.keptQuarantine, data + "/Quarantine");
+    EXPECT_EQ(report.failed.size(), 1u);
+    EXPECT_TRUE(report.failed.contains(data + "/Quarantine"));
     EXPECT_EQ(std::set<std::string>(report.removed.begin(), report.removed.end()),
               (std::set<std::string>{data + "/index.sqlite", data + "/Models"}));
     EXPECT_TRUE(fs::exists(fs::path(data) / "Quarantine/item"));
@@ -330,22 +432,9 @@ struct InstalledSystem {
         fs::permissions(targets.helperBinary, fs::perms::owner_all);
     }
 
-    // Runs the script for real, with the service manager left out: tests never touch the
-    // machine's services.
     Uninstaller::Effects effects() const {
         return Uninstaller::Effects(
-            [](const std::string& script) {
-                std::string local = script;
-                for (std::size_t at; (at = local.find("/bin/systemctl")) != std::string::npos;) {
-                    local.replace(at, std::string("/bin/systemctl").size(), "/bin/true");
-                }
-                const auto result = platform::run("/bin/sh", std::vector<std::string>{"-c", local},
-                                                  std::chrono::seconds(60));
-                if (result.termination != platform::Termination::exited(0)) {
-                    throw std::runtime_error("the root script failed");
-                }
-            },
-            [](QuarantineChoice) { return Uninstaller::UserQuarantineOutcome{}; },
+            runRootCommand, [](QuarantineChoice) { return Uninstaller::UserQuarantineOutcome{}; },
             [] { return std::int64_t{0}; });
     }
 };

@@ -16,14 +16,17 @@ public:
     struct Call {
         std::string script;
         std::string prompt;
+        std::vector<std::string> arguments = {};
     };
 
     std::vector<Call> calls;
     // Runs in place of the script; throw from it to play a cancelled or failed prompt.
     std::function<void(const std::string& script)> answer;
 
-    void runAsAdministrator(const std::string& script, const std::string& prompt) override {
-        calls.push_back({script, prompt});
+    using PrivilegedRunner::runAsAdministrator;
+    void runAsAdministrator(const std::string& script, const std::vector<std::string>& arguments,
+                            const std::string& prompt) override {
+        calls.push_back({script, prompt, arguments});
         if (answer) {
             answer(script);
         }

@@ -26,6 +26,7 @@
 #include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneCore/Records/AppSettings.hpp"
 #include "OrvaneCore/Records/CapabilityReport.hpp"
+#include "OrvaneCore/Records/ProcessIdentity.hpp"
 #include "OrvaneCore/Records/SystemAlert.hpp"
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneMetrics/CPULimits/CPULimitRule.hpp"
@@ -41,11 +42,13 @@
 #include "OrvaneMetrics/Snapshots/SystemSnapshot.hpp"
 #include "OrvaneStorage/Inventory/AppDescription.hpp"
 #include "OrvaneStorage/Inventory/InstalledApp.hpp"
+#include "OrvaneStorage/Inventory/RunningProcess.hpp"
 #include "OrvaneStorage/Model/IndexedItem.hpp"
 #include "OrvaneStorage/Model/ScanKind.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
 #include "OrvaneStorage/Service/ItemSummary.hpp"
 #include "OrvaneStorage/Service/AppDependencies.hpp"
+#include "OrvaneStorage/Uninstall/Uninstaller.hpp"
 
 #include <QObject>
 #include <QThreadPool>
@@ -240,8 +243,9 @@ public:
     // Rescans the parent folders of `paths` in the background, then calls `then` on the GUI
     // thread (unless the model is gone). Errors of single folders are ignored.
     void rescanParents(const std::vector<std::string>& paths, std::function<void()> then);
-    // Stops the watcher and deletes the index and the scan history, then refreshes.
-    void deleteStorageData();
+    // Stops the watcher and deletes the index and the scan history, then refreshes; answers
+    // what could not be deleted, each as "the storage index (reason)".
+    std::vector<std::string> deleteStorageData();
     // Starts a scan of `kind` unless one runs; `storage.scanTask` cancels it.
     void startScan(ScanKind kind);
     // The storage browser and index search (AppModelStorageBrowser.cpp).
@@ -527,6 +531,38 @@ public:
     // How long a forced measurement asked for during another waits before it tries again.
     static constexpr std::chrono::seconds measurementRetry{3};
 
+    // --- blockers ---
+    // The running programs that hold up `proposal`, handed to `done` on the GUI thread unless
+    // the model is gone first: the processes that work in its folder (its parent folder when
+    // its rule needs a sibling) or hold a file open there, the processes named in its
+    // `inUseBy`, and then the running applications of those names, each pid once.
+    void blockers(const CleanupProposal& proposal,
+                  std::function<void(std::vector<RunningProcess>)> done);
+    // Asks `process` to stop (SIGTERM); a second request for the same process, while it still
+    // runs, ends it at once (SIGKILL). Only the process that was found is signalled, never one
+    // that took its pid over, and only processes of this user. Pid 0, pid 1 and this program
+    // are ignored. Audited, told in `lastActionMessage`; two seconds later the requests of
+    // processes that have ended are forgotten and `storage.blockerCheck` grows by one.
+    void stopProcess(const RunningProcess& process);
+
+    // --- product uninstall ---
+    static constexpr const char* uninstallPrompt =
+        "Kestrin wants to remove its background services and the files it keeps outside your "
+        "home folder.";
+    // What uninstalling would do with the quarantined items put back (true) or deleted for
+    // good (false). Follow storageDidChange: the count of quarantined items comes from it.
+    Uninstaller::Plan uninstallPlan(bool restoreQuarantine) const;
+    // Reverts every process policy, then removes the product off the GUI thread: its services
+    // and system files behind one administrator prompt (paths passed as arguments of a fixed
+    // script), the quarantined items as chosen, the cloud keys and the data folder. Items that
+    // could not be put back are kept in a visible folder of the home. `done` gets the report
+    // on the GUI thread. A cancelled prompt or a refusal clears `uninstalling` and changes
+    // nothing more; a run with nothing left to report asks the application to quit
+    // (`quitRequested`), any other stays open with its report and a sentence.
+    void uninstallEverything(bool restoreQuarantine, std::function<void(Uninstaller::Report)> done);
+    // The application should quit through its regular termination path.
+    Q_SIGNAL void quitRequested();
+
 private:
     void startSnapshotTask();
     void startAlertTask();
@@ -669,6 +705,16 @@ private:
     void finishAppQuit(const std::shared_ptr<AppQuit>& quit);
     // When each queued proposal was confirmed, by id.
     std::map<std::string, Date> proposalConfirmedAt_;
+
+    // --- blockers ---
+    // Drops from `storage.stopRequested` every process asked to stop that has ended.
+    void forgetEndedStopRequests();
+    // The identity each blocker had when it was found, and that of each process asked to stop.
+    std::map<std::int32_t, ProcessIdentity> blockerIdentities_;
+    std::map<std::int32_t, ProcessIdentity> stopIdentities_;
+
+    // --- product uninstall ---
+    Uninstaller::Targets uninstallTargets() const;
 };
 
 } // namespace orvane

@@ -88,6 +88,10 @@ void AppModel::deleteAllLocalData() {
     attempt("the history", [this] { services_.timeSeries->deleteAll(); });
     attempt("the alerts", [this] { services_.alertStore->deleteAll(); });
     attempt("the action log", [this] { services_.audit->deleteAll(); });
+    // The index and scan history only: the quarantine's journal and folder stay.
+    for (auto& failure : deleteStorageData()) {
+        failures.push_back(std::move(failure));
+    }
 
     setSettings(AppSettings());
     attempt("the settings", [this] { services_.settingsStore->save(settings_); });

@@ -3,6 +3,7 @@
 #include "OrvaneApp/Model/HostSystem.hpp"
 #include "OrvaneApp/Model/Notifier.hpp"
 #include "OrvaneCharge/ChargeControlManager.hpp"
+#include "OrvaneCharge/PrivilegedRunner.hpp"
 #include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneCore/Database/Database.hpp"
 #include "OrvaneCore/Stores/AlertStore.hpp"
@@ -12,6 +13,9 @@
 #include "OrvaneMetrics/Engine/MetricsEngine.hpp"
 #include "OrvaneMetrics/Policies/ProcessPolicyEngine.hpp"
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +44,16 @@ struct AppModelServices {
     std::shared_ptr<Notifier> notifier;
     // The machine the slow facts, start-up items and power log are read from.
     HostSystem host;
+
+    // --- product uninstall ---
+    // Put before each system place the uninstall removes (empty on a real system).
+    std::string systemRoot;
+    // Runs the uninstall's root step; without one the step counts as cancelled.
+    std::shared_ptr<PrivilegedRunner> administratorRunner;
+    // The system helper the root step may run; none: "kestrin-syshelper" beside the program.
+    std::optional<std::filesystem::path> bundledSysHelper;
+    // Deletes the cloud keys from the keyring and answers how many went; none deletes none.
+    std::function<std::int64_t()> deleteCloudKeys;
 };
 
 } // namespace orvane

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 
+#include "OrvaneAI/Cloud/KeychainStore.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
 #include "OrvaneCharge/ChargeDaemonDigest.hpp"
@@ -102,6 +103,11 @@ AppModelServices makeAppModelServices(const AppModelServicesSetup& setup) {
         setup.chargePaths, setup.administratorRunner, services.audit,
         BatteryRegistry::offersChargeControl(setup.machineRoot), hardware.hasBattery, setup.clock,
         std::move(chargeSettings));
+
+    services.administratorRunner = setup.administratorRunner;
+    services.deleteCloudKeys = [] {
+        return KeychainStore(KeychainStore::cloudService).deleteAll();
+    };
     return services;
 }
 

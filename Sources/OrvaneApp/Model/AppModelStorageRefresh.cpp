@@ -173,20 +173,23 @@ void AppModel::rescanParents(const std::vector<std::string>& paths, std::functio
         warnOfFailedWork, storagePool_);
 }
 
-void AppModel::deleteStorageData() {
+std::vector<std::string> AppModel::deleteStorageData() {
     if (storage_.watcher) {
         storage_.watcher->stop();
     }
+    std::vector<std::string> failures;
     if (storage_.index) {
         try {
             storage_.index->deleteAll();
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            failures.push_back(std::string("the storage index (") + error.what() + ")");
         }
     }
     if (storage_.service) {
         try {
             storage_.service->history().deleteAll();
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            failures.push_back(std::string("the scan history (") + error.what() + ")");
         }
     }
     mutateStorage([](StorageState& state) {
@@ -197,6 +200,7 @@ void AppModel::deleteStorageData() {
         state.rows.clear();
     });
     refreshStorage(false);
+    return failures;
 }
 
 } // namespace orvane

@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace orvane::Uninstaller {
@@ -36,18 +39,27 @@ std::string counted(std::int64_t count, std::string_view noun) {
     return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
 }
 
-// The path in single quotes for /bin/sh, each quote inside written as '\''.
-std::string shellQuoted(std::string_view path) {
-    std::string text = "'";
-    for (const char character : path) {
-        text += character == '\'' ? std::string("'\\''") : std::string(1, character);
-    }
-    return text + "'";
-}
-
-std::string bootout(const std::string& label) {
-    return "/bin/systemctl disable --now " + label + ".service 2>/dev/null || true";
-}
+// The root step's script. Paths come in as arguments only; the system quarantine goes
+// through the helper while it is still installed, and the support folder goes only when that
+// succeeded, so nothing unhandled is lost.
+constexpr std::string_view rootScript =
+    R"(charge_label=$1 charge_unit=$2 charge_daemon=$3 charge_log=$4 support=$5
+quarantine_helper=$6 quarantine_verb=$7 helper_label=$8 helper_unit=$9
+shift 9
+helper_binary=$1 helper_socket=$2 shared=$3
+/bin/systemctl disable --now "$charge_label.service" 2>/dev/null || true
+/bin/rm -f -- "$charge_unit" "$charge_daemon" "$charge_log"
+if [ -z "$quarantine_verb" ]; then
+    /bin/rm -rf -- "$support"
+elif [ -n "$quarantine_helper" ] && "$quarantine_helper" "$quarantine_verb" >/dev/null; then
+    /bin/rm -rf -- "$support"
+else
+    /bin/rm -f -- "$support/charge-status.json"
+fi
+/bin/systemctl disable --now "$helper_label.service" 2>/dev/null || true
+/bin/rm -f -- "$helper_unit" "$helper_binary" "$helper_socket"
+/bin/rm -rf -- "$shared"
+)";
 
 std::string describe(const std::exception_ptr& failure) {
     try {
@@ -66,6 +78,50 @@ void removeRecorded(const std::string& path, const Effects& effects, Report& rep
         report.removed.push_back(path);
     } catch (...) {
         report.failed[path] = describe(std::current_exception());
+    }
+}
+
+// Moves the quarantine folder of `dataDir` to `keptDir`, or to `keptDir` with " 2", " 3", …
+// when that is taken; false, with the reason in `report.failed`, when it could not be moved.
+bool keepQuarantine(const std::string& dataDir, const std::string& keptDir, Report& report) {
+    const std::string quarantine = dataDir + "/Quarantine";
+    std::error_code missing;
+    if (fs::symlink_status(quarantine, missing).type() == fs::file_type::not_found) {
+        return true;
+    }
+    int error = ENOENT;
+    for (int number = 1; number <= 100; ++number) {
+        const std::string candidate =
+            number == 1 ? keptDir : keptDir + " " + std::to_string(number);
+        if (::renameat2(AT_FDCWD, quarantine.c_str(), AT_FDCWD, candidate.c_str(),
+                        RENAME_NOREPLACE) == 0) {
+            report.keptQuarantine = candidate;
+            return true;
+        }
+        error = errno;
+        if (error != EEXIST && error != ENOTEMPTY) {
+            break;
+        }
+    }
+    report.keptQuarantine = quarantine;
+    report.failed[quarantine] =
+        "could not move it to " + keptDir + ": " + std::generic_category().message(error);
+    return false;
+}
+
+// Removes every entry of `folder` but `kept`.
+void removeAllBut(const std::string& folder, const std::string& kept, const Effects& effects,
+                  Report& report) {
+    std::error_code error;
+    std::vector<std::string> entries;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (entry->path().filename() != kept) {
+            entries.push_back(entry->path().string());
+        }
+    }
+    for (const auto& entry : entries) {
+        removeRecorded(entry, effects, report);
     }
 }
 
@@ -99,7 +155,8 @@ Targets::Targets(std::string userDataDir_, std::string home, std::string bundleI
       systemSupportDir(systemPlace(systemRoot, "/Library/Application Support/Kestrin")),
       systemQuarantineRoot(systemRoot + SystemData::quarantineRoot()),
       userDataDir(std::move(userDataDir_)), appBundle(std::move(appBundle_)),
-      bundledSysHelper(std::move(bundledSysHelper_)) {
+      bundledSysHelper(std::move(bundledSysHelper_)),
+      keptQuarantineDir(home + "/Kestrin Quarantine") {
     const auto places = platform::PlaceMap::forHome(home);
     const std::string library = home + "/Library";
     userSystemFiles = {
@@ -112,7 +169,7 @@ Targets::Targets(std::string userDataDir_, std::string home, std::string bundleI
     };
 }
 
-Effects::Effects(std::function<void(const std::string&)> runAsRoot_,
+Effects::Effects(std::function<void(const RootCommand&)> runAsRoot_,
                  std::function<UserQuarantineOutcome(QuarantineChoice)> handleUserQuarantine_,
                  std::function<std::int64_t()> deleteKeychainItems_,
                  std::function<void(const std::string&)> removeItem_,
@@ -219,7 +276,7 @@ Plan plan(const Targets& targets, QuarantineChoice quarantine, std::int64_t user
     }
 
     if (rootNeeded) {
-        result.rootCommand = rootCommand(targets, quarantine, systemQuarantineItems);
+        result.rootCommand = rootCommand(targets, quarantine, systemQuarantineItems, fileExists);
     }
     result.systemQuarantineItems = systemQuarantineItems;
     result.userPaths.push_back(targets.userDataDir);
@@ -233,38 +290,42 @@ Plan plan(const Targets& targets, QuarantineChoice quarantine, std::int64_t user
     }
     result.appBundle = targets.appBundle;
     result.systemQuarantineRoot = targets.systemQuarantineRoot;
+    result.keptQuarantineDir = targets.keptQuarantineDir;
     return result;
 }
 
-std::string rootCommand(const Targets& targets, QuarantineChoice quarantine,
-                        std::int64_t systemQuarantineItems) {
-    const std::string support = shellQuoted(targets.systemSupportDir);
-    const std::string keepQuarantine =
-        "/bin/rm -f " + shellQuoted(targets.systemSupportDir + "/charge-status.json");
-    // The system quarantine is handled by the installed, root-owned helper while it is still
-    // there; the support folder goes only when that succeeded, so nothing unhandled is lost.
-    const std::string verb =
-        quarantine == QuarantineChoice::restore ? "restore-all" : "empty-quarantine";
-    const std::string supportCommand = systemQuarantineItems == 0
-                                           ? "/bin/rm -rf " + support
-                                           : "if " + shellQuoted(targets.helperBinary) + " " +
-                                                 verb + " >/dev/null; then /bin/rm -rf " + support +
-                                                 "; else " + keepQuarantine + "; fi";
-    const std::array<std::string, 6> commands{
-        bootout(targets.chargeLabel),
-        "/bin/rm -f " + shellQuoted(targets.chargePlist) + " " + shellQuoted(targets.chargeDaemon) +
-            " " + shellQuoted(targets.chargeLog),
-        supportCommand,
-        bootout(targets.helperLabel),
-        "/bin/rm -f " + shellQuoted(targets.helperPlist) + " " + shellQuoted(targets.helperBinary) +
-            " " + shellQuoted(targets.helperSocket),
-        "/bin/rm -rf " + shellQuoted(targets.sharedConfigDir),
-    };
-    std::string script;
-    for (const auto& command : commands) {
-        script += (script.empty() ? "" : "; ") + command;
+std::vector<std::string> RootCommand::shellArguments() const {
+    std::vector<std::string> all{"-c", script, "kestrin-uninstall"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return all;
+}
+
+RootCommand rootCommand(const Targets& targets, QuarantineChoice quarantine,
+                        std::int64_t systemQuarantineItems, const FileExists& fileExists) {
+    std::string helper;
+    std::string verb;
+    if (systemQuarantineItems > 0) {
+        verb = quarantine == QuarantineChoice::restore ? "restore-all" : "empty-quarantine";
+        if (fileExists(targets.helperBinary)) {
+            helper = targets.helperBinary;
+        } else if (targets.bundledSysHelper) {
+            helper = *targets.bundledSysHelper;
+        }
     }
-    return script;
+    return {std::string(rootScript),
+            {targets.chargeLabel, targets.chargePlist, targets.chargeDaemon, targets.chargeLog,
+             targets.systemSupportDir, helper, verb, targets.helperLabel, targets.helperPlist,
+             targets.helperBinary, targets.helperSocket, targets.sharedConfigDir}};
+}
+
+std::optional<std::string> acceptedHelper(const std::string& path, unsigned installingUser) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        (status.st_uid != 0 && status.st_uid != installingUser) ||
+        (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return std::nullopt;
+    }
+    return path;
 }
 
 bool systemQuarantineHoldsItems(const std::string& quarantineRoot) {
@@ -311,25 +372,12 @@ Report perform(const Plan& plan, const Effects& effects) {
         if (!effects.fileExists(path)) {
             continue;
         }
-        if (index != 0 || report.notRestored.empty()) {
-            removeRecorded(path, effects, report);
+        if (index == 0 && !report.notRestored.empty() &&
+            !keepQuarantine(path, plan.keptQuarantineDir, report)) {
+            removeAllBut(path, "Quarantine", effects, report);
             continue;
         }
-        // Items that stayed in the user quarantine keep its folder alive.
-        std::error_code error;
-        std::vector<std::string> entries;
-        for (fs::directory_iterator entry(path, error), end; !error && entry != end;
-             entry.increment(error)) {
-            if (entry->path().filename() != "Quarantine") {
-                entries.push_back(entry->path().string());
-            }
-        }
-        if (error) {
-            continue;
-        }
-        for (const auto& entry : entries) {
-            removeRecorded(entry, effects, report);
-        }
+        removeRecorded(path, effects, report);
     }
 
     if (plan.appBundle && plan.appBundle->ends_with(".app") &&

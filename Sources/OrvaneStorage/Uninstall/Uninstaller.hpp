@@ -66,16 +66,32 @@ struct Targets {
     std::string userDataDir;
     std::vector<std::string> userSystemFiles;
     std::optional<std::string> appBundle;
-    // Kept for callers; never run as root, since a user-writable copy could be swapped.
+    // The system helper beside the front end, already accepted by `acceptedHelper`. The root
+    // step runs it only when the installed helper is missing.
     std::optional<std::string> bundledSysHelper;
+    // Where items that could not be put back are moved, visible in the home folder, before
+    // the data folder goes.
+    std::string keptQuarantineDir;
 
     friend bool operator==(const Targets&, const Targets&) = default;
+};
+
+// The root step: a fixed script for /bin/sh and the arguments it reads as $1, $2, …; no path
+// is ever part of the script's text, so no path can change what the script does.
+struct RootCommand {
+    std::string script;
+    std::vector<std::string> arguments;
+
+    // The arguments of /bin/sh that run it: "-c", the script, its name, then `arguments`.
+    std::vector<std::string> shellArguments() const;
+
+    friend bool operator==(const RootCommand&, const RootCommand&) = default;
 };
 
 struct Plan {
     QuarantineChoice quarantine = QuarantineChoice::restore;
     std::vector<std::string> steps;
-    std::optional<std::string> rootCommand;
+    std::optional<RootCommand> rootCommand;
     std::int64_t systemQuarantineItems = 0;
     std::vector<std::string> userPaths;
     std::optional<std::string> appBundle;
@@ -85,6 +101,7 @@ struct Plan {
     // accounts for; the caller fills this in, and `perform` refuses while any is there, since
     // removing the data folder would delete them unseen.
     std::vector<std::string> unaccountedUserItems;
+    std::string keptQuarantineDir;
 
     friend bool operator==(const Plan&, const Plan&) = default;
 };
@@ -99,14 +116,14 @@ using FileExists = std::function<bool(const std::string&)>;
 // The side effects, safe to call from any thread. `runAsRoot`, `removeItem` and `trash`
 // fail by throwing; the exception's what() is the reason shown.
 struct Effects {
-    Effects(std::function<void(const std::string&)> runAsRoot,
+    Effects(std::function<void(const RootCommand&)> runAsRoot,
             std::function<UserQuarantineOutcome(QuarantineChoice)> handleUserQuarantine,
             std::function<std::int64_t()> deleteKeychainItems,
             std::function<void(const std::string&)> removeItem = defaultRemoveItem,
             std::function<void(const std::string&)> trash = defaultTrash,
             FileExists fileExists = defaultFileExists);
 
-    std::function<void(const std::string&)> runAsRoot;
+    std::function<void(const RootCommand&)> runAsRoot;
     std::function<UserQuarantineOutcome(QuarantineChoice)> handleUserQuarantine;
     std::function<std::int64_t()> deleteKeychainItems;
     std::function<void(const std::string&)> removeItem;
@@ -129,6 +146,8 @@ struct Report {
     std::map<std::string, std::string> failed;
     std::int64_t keychainItemsRemoved = 0;
     std::optional<std::string> trashedApp;
+    // The folder that keeps the items that could not be put back, when there were any.
+    std::optional<std::string> keptQuarantine;
 
     friend bool operator==(const Report&, const Report&) = default;
 };
@@ -151,14 +170,24 @@ Plan plan(const Targets& targets, QuarantineChoice quarantine, std::int64_t user
           std::int64_t systemQuarantineItems,
           const FileExists& fileExists = Effects::defaultFileExists);
 
-std::string rootCommand(const Targets& targets, QuarantineChoice quarantine,
-                        std::int64_t systemQuarantineItems);
+// The system quarantine is handled by the installed helper, or by the bundled one when the
+// installed one is missing; with neither it is kept.
+RootCommand rootCommand(const Targets& targets, QuarantineChoice quarantine,
+                        std::int64_t systemQuarantineItems,
+                        const FileExists& fileExists = Effects::defaultFileExists);
+
+// `path` when it is a regular file (not a link) owned by root or by `installingUser` that
+// neither its group nor others may write; none otherwise. Only such a helper is run as root.
+std::optional<std::string> acceptedHelper(const std::string& path, unsigned installingUser);
 
 // Whether the system quarantine folder holds any quarantined item (a non-empty stamp
 // folder), whatever its manifest says.
 bool systemQuarantineHoldsItems(const std::string& quarantineRoot);
 
-// Contract: when the plan says the system quarantine is empty but its folder holds items,
+// Contract: items that could not be put back are moved, with the quarantine folder, to a new
+// visible folder (`keptQuarantineDir`, numbered when taken) before the data folder is removed;
+// should that move fail, the data folder keeps its quarantine folder and loses the rest. When
+// the plan says the system quarantine is empty but its folder holds items,
 // throws DamagedQuarantineManifest, and when it lists unaccounted user quarantine entries,
 // UnaccountedQuarantineItems, before any effect is called. When `runAsRoot` fails,
 // returns a cancelled report and calls nothing else. Otherwise every step runs; removal

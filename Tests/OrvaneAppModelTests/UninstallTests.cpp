@@ -1,0 +1,233 @@
+#include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
+#include "OrvaneCore/Stores/AuditOutcome.hpp"
+#include "Support/AppModelFixture.hpp"
+#include "Support/BackgroundWork.hpp"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sstream>
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AppModelFixture;
+
+// An installed product in a fixture: both services, the system support folder and the shared
+// configuration below a system root of the fixture, a user data folder, and a stand-in for
+// pkexec that records its argument vector (NUL-separated) and then runs the command, with the
+// service manager left out, or answers as a dismissed prompt.
+class UninstallTest : public ::testing::Test {
+protected:
+    UninstallTest() {
+        fs::create_directories(pkexecLog.parent_path());
+        fs::create_directories(pkexec.parent_path());
+        std::ofstream(pkexec)
+            << "#!/bin/sh\n"
+               "for argument in \"$@\"; do printf '%s\\0' \"$argument\"; done > '"
+            << pkexecLog.string()
+            << "'\n"
+               "[ -e '"
+            << dismissed.string()
+            << "' ] && exit 126\n"
+               "script=$(printf '%s' \"$3\" | sed 's#/bin/systemctl#/bin/true#g')\n"
+               "shift 3\n"
+               "exec /bin/sh -c \"$script\" \"$@\"\n";
+        fs::permissions(pkexec, fs::perms::owner_all);
+    }
+
+    // The targets of the fixture's install, as the model builds them.
+    Uninstaller::Targets targets() const {
+        return Uninstaller::Targets(fixture.paths.root.string(), home.string(), "ltd.vorn.kestrin",
+                                    std::nullopt, std::nullopt, systemRoot.string());
+    }
+
+    void install() const {
+        const auto made = targets();
+        for (const auto& file :
+             {made.chargePlist, made.chargeDaemon, made.chargeLog, made.helperPlist,
+              made.helperBinary, made.systemSupportDir + "/charge-status.json",
+              made.sharedConfigDir + "/charge-config.json"}) {
+            fs::create_directories(fs::path(file).parent_path());
+            std::ofstream(file) << "x";
+        }
+    }
+
+    AppModel& model() {
+        if (!model_) {
+            auto services = fixture.services();
+            services.systemRoot = systemRoot.string();
+            services.administratorRunner = std::make_shared<AppleScriptPrivilegedRunner>(pkexec);
+            services.bundledSysHelper = fixture.folder.path() / "app" / "kestrin-syshelper";
+            services.deleteCloudKeys = [this] {
+                ++keyDeletions;
+                return std::int64_t{1};
+            };
+            model_ = std::make_unique<AppModel>(std::move(services), fixture.clock);
+            QObject::connect(model_.get(), &AppModel::quitRequested, [this] { ++quitRequests; });
+            QObject::connect(model_.get(), &AppModel::lastActionMessageDidChange, [this] {
+                messages.push_back(model_->lastActionMessage().value_or(""));
+            });
+        }
+        return *model_;
+    }
+
+    Uninstaller::Report uninstall(bool restore) {
+        std::optional<Uninstaller::Report> report;
+        model().uninstallEverything(restore, [&](Uninstaller::Report made) { report = made; });
+        EXPECT_TRUE(model().uninstalling());
+        testing::finishBackgroundWork();
+        EXPECT_TRUE(report.has_value());
+        return report.value_or(Uninstaller::Report{});
+    }
+
+    // The argument vector pkexec was started with; empty when it was not started.
+    std::vector<std::string> pkexecArguments() const {
+        std::ifstream file(pkexecLog, std::ios::binary);
+        const std::string all((std::istreambuf_iterator<char>(file)), {});
+        std::vector<std::string> arguments;
+        std::istringstream stream(all);
+        for (std::string argument; std::getline(stream, argument, '\0');) {
+            arguments.push_back(argument);
+        }
+        return arguments;
+    }
+
+    std::vector<std::string> auditRows() {
+        std::vector<std::string> rows;
+        for (const auto& entry : model().audit()->entries(-1, "uninstall")) {
+            rows.insert(rows.begin(), std::string(rawValue(entry.outcome)) + "|" + entry.target +
+                                          "|" + entry.detail);
+        }
+        return rows;
+    }
+
+    AppModelFixture fixture;
+    const fs::path home = fixture.folder.path() / "home";
+    const fs::path systemRoot = fixture.folder.path() / "system";
+    const fs::path pkexec = fixture.folder.path() / "bin" / "pkexec";
+    const fs::path pkexecLog = fixture.folder.path() / "log" / "pkexec-argv";
+    const fs::path dismissed = fixture.folder.path() / "dismiss";
+    int quitRequests = 0;
+    int keyDeletions = 0;
+    std::vector<std::string> messages;
+
+private:
+    std::unique_ptr<AppModel> model_;
+};
+
+TEST_F(UninstallTest, ThePlanFollowsTheInstallAndSaysNothingOfAnUnopenedQuarantine) {
+    EXPECT_EQ(model().uninstallPlan(true).steps,
+              (std::vector<std::string>{"Delete Kestrin's data: history, scan index, settings, AI "
+                                        "models and the cloud API key."}));
+    EXPECT_EQ(model().uninstallPlan(true).rootCommand, std::nullopt);
+
+    install();
+    const auto plan = model().uninstallPlan(false);
+    EXPECT_EQ(plan.quarantine, Uninstaller::QuarantineChoice::delete_);
+    EXPECT_EQ(plan.steps,
+              (std::vector<std::string>{
+                  "Ask once for an administrator password (for the parts outside your home "
+                  "folder).",
+                  "Stop the charge-limit service and remove it. Charging goes back to normal.",
+                  "Remove the system helper.",
+                  "Delete Kestrin's data: history, scan index, settings, AI models and the cloud "
+                  "API key."}));
+    EXPECT_EQ(plan.userPaths,
+              (std::vector<std::string>{fixture.paths.root.string(), targets().sharedConfigDir}));
+}
+
+TEST_F(UninstallTest, TheRootStepGetsItsPathsAsArgumentsAndTheRunQuitsWhenAllWent) {
+    install();
+    const auto report = uninstall(true);
+
+    const auto arguments = pkexecArguments();
+    ASSERT_GE(arguments.size(), 4u);
+    const auto expected =
+        Uninstaller::rootCommand(targets(), Uninstaller::QuarantineChoice::restore, 0,
+                                 [](const std::string&) { return true; });
+    std::vector<std::string> wanted{"/bin/sh", "-c", expected.script, "kestrin"};
+    wanted.insert(wanted.end(), expected.arguments.begin(), expected.arguments.end());
+    EXPECT_EQ(arguments, wanted);
+    EXPECT_EQ(arguments[2].find(systemRoot.string()), std::string::npos)
+        << "no path is part of the script";
+
+    EXPECT_TRUE(report.rootDone);
+    EXPECT_FALSE(report.cancelled);
+    EXPECT_TRUE(report.failed.empty());
+    EXPECT_EQ(report.keychainItemsRemoved, 1);
+    EXPECT_EQ(report.removed, std::vector<std::string>{fixture.paths.root.string()});
+    EXPECT_EQ(report.keptQuarantine, std::nullopt);
+    for (const auto& gone :
+         {targets().chargePlist, targets().chargeDaemon, targets().helperBinary,
+          targets().systemSupportDir, targets().sharedConfigDir, fixture.paths.root.string()}) {
+        EXPECT_FALSE(fs::exists(gone)) << gone;
+    }
+    EXPECT_EQ(quitRequests, 1);
+    EXPECT_TRUE(model().uninstalling()) << "the application quits";
+    EXPECT_EQ(auditRows(), std::vector<std::string>{"started|Kestrin|restore quarantine"});
+    EXPECT_EQ(messages, std::vector<std::string>{"All process policies were reverted."});
+}
+
+TEST_F(UninstallTest, ADismissedPromptChangesNothingAndTheAppStays) {
+    install();
+    std::ofstream(dismissed) << "";
+    const auto report = uninstall(false);
+    EXPECT_TRUE(report.cancelled);
+    EXPECT_FALSE(pkexecArguments().empty());
+    for (const auto& kept : {targets().chargePlist, targets().helperBinary,
+                             targets().systemSupportDir, fixture.paths.root.string()}) {
+        EXPECT_TRUE(fs::exists(kept)) << kept;
+    }
+    EXPECT_FALSE(model().uninstalling());
+    EXPECT_EQ(quitRequests, 0);
+    EXPECT_EQ(keyDeletions, 0);
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{
+                  "All process policies were reverted.",
+                  "Uninstall cancelled at the administrator prompt. Nothing was removed."}));
+    EXPECT_EQ(auditRows(),
+              (std::vector<std::string>{"started|Kestrin|delete quarantine",
+                                        "refused|Kestrin|administrator prompt cancelled"}));
+    EXPECT_TRUE(model().activePolicies().empty());
+}
+
+TEST_F(UninstallTest, WithNothingInstalledNoPromptIsShown) {
+    const auto report = uninstall(true);
+    EXPECT_TRUE(pkexecArguments().empty());
+    EXPECT_FALSE(report.rootDone);
+    EXPECT_FALSE(report.cancelled);
+    EXPECT_FALSE(fs::exists(fixture.paths.root));
+    EXPECT_EQ(quitRequests, 1);
+}
+
+// Removing the data folder would delete what the quarantine folder holds unseen: the run is
+// refused before anything is done, and the application stays.
+TEST_F(UninstallTest, UnaccountedQuarantineEntriesRefuseTheRun) {
+    install();
+    model().startStorage();
+    testing::finishBackgroundWork();
+    ASSERT_TRUE(model().storage().executor) << model().storage().initError.value_or("");
+    const auto stray = fixture.paths.quarantine() / "B" / "7-notes";
+    fs::create_directories(stray.parent_path());
+    std::ofstream(stray) << "notes";
+
+    const auto report = uninstall(true);
+    EXPECT_TRUE(report.cancelled);
+    EXPECT_TRUE(pkexecArguments().empty());
+    EXPECT_TRUE(fs::exists(stray));
+    EXPECT_TRUE(fs::exists(targets().helperBinary));
+    EXPECT_FALSE(model().uninstalling());
+    EXPECT_EQ(quitRequests, 0);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().rfind("Uninstall stopped: the quarantine holds items its journal "
+                                    "does not show, such as ",
+                                    0),
+              0u)
+        << messages.back();
+    EXPECT_EQ(auditRows().back().rfind("refused|Kestrin|the quarantine holds items", 0), 0u);
+}
+
+} // namespace
+} // namespace orvane
