@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneApp/Model/AssistantServices.hpp"
 #include "OrvaneApp/Model/HostSystem.hpp"
 #include "OrvaneApp/Model/Notifier.hpp"
 #include "OrvaneCharge/ChargeControlManager.hpp"
@@ -40,6 +41,8 @@ struct AppModelServices {
     std::shared_ptr<Notifier> notifier;
     // The machine the slow facts, start-up items and power log are read from.
     HostSystem host;
+    // The pinned model, the key store and the local runtime of the assistant side.
+    AssistantServices assistant;
 };
 
 } // namespace orvane
