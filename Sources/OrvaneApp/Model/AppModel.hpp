@@ -2,6 +2,7 @@
 
 #include "OrvaneAI/Cloud/CloudClient.hpp"
 #include "OrvaneAI/Cloud/CloudUsageMeter.hpp"
+#include "OrvaneAI/Output/ModelClassification.hpp"
 #include "OrvaneApp/Model/AITask.hpp"
 #include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/AppModelServices.hpp"
@@ -11,7 +12,6 @@
 #include "OrvaneApp/Model/CleanupTotals.hpp"
 #include "OrvaneApp/Model/EngineChoice.hpp"
 #include "OrvaneApp/Model/EngineHandOff.hpp"
-#include "OrvaneApp/Model/JudgingRun.hpp"
 #include "OrvaneApp/Model/LiveSeries.hpp"
 #include "OrvaneApp/Model/Notifier.hpp"
 #include "OrvaneApp/Model/Observed.hpp"
@@ -63,6 +63,10 @@
 #include <vector>
 
 namespace orvane {
+
+// The state of one judging pass and one cloud batch's outcome (JudgingRun.hpp).
+struct JudgingRun;
+struct CloudBatchOutcome;
 
 // Field types whose spelling has a comma, which a macro argument cannot hold.
 using CPULimitShares = std::map<std::string, double>;

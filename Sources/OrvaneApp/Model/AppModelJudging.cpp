@@ -4,6 +4,7 @@
 #include "OrvaneAI/Cloud/CloudError.hpp"
 #include "OrvaneAI/Prompts/PromptLibrary.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/JudgingRun.hpp"
 #include "OrvaneApp/Model/ModelAnswers.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneStorage/Projects/ProjectActivity.hpp"
