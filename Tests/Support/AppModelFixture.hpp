@@ -57,6 +57,15 @@ public:
         made.chargeManager = std::make_shared<ChargeControlManager>(
             chargePaths(), runner, made.audit, true, true, clock.dateClock());
         made.home = (folder.path() / "home").string();
+        made.assistant = assistant;
+        return made;
+    }
+
+    // No pinned model, and cloud keys kept in memory: no test reaches the user's keyring.
+    static AssistantServices assistantServices() {
+        AssistantServices made;
+        made.keychain = KeychainStore::inMemory();
+        made.userName = "tester";
         return made;
     }
 
@@ -70,6 +79,7 @@ public:
         made.administratorRunner = runner;
         made.machineRoot = folder.path() / "machine";
         made.clock = clock.dateClock();
+        made.assistant = assistantServices();
         return made;
     }
 
@@ -86,6 +96,8 @@ public:
     AppPaths paths{folder.path() / "data" / "Kestrin"};
     VirtualClock clock;
     std::shared_ptr<FakePrivilegedRunner> runner = std::make_shared<FakePrivilegedRunner>();
+    // The assistant side of the next model made; tests may set it first.
+    AssistantServices assistant = assistantServices();
 
 private:
     std::unique_ptr<AppModel> model_;

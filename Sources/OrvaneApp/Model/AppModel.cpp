@@ -121,8 +121,4 @@ void AppModel::waitForEngineHandOff() {
     engineHandOff_->waitUntilDelivered();
 }
 
-// The assistant side has nothing to rebuild until it is opened.
-void AppModel::rebuildAssistant() {}
-
-
 } // namespace orvane

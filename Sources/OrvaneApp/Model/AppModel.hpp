@@ -1,6 +1,8 @@
 #pragma once
 
+#include "OrvaneAI/Cloud/CloudClient.hpp"
 #include "OrvaneAI/Cloud/CloudUsageMeter.hpp"
+#include "OrvaneAI/Output/ModelClassification.hpp"
 #include "OrvaneApp/Model/AITask.hpp"
 #include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/AppModelServices.hpp"
@@ -61,9 +63,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace orvane {
+
+// The state of one judging pass and one cloud batch's outcome (JudgingRun.hpp).
+struct JudgingRun;
+struct CloudBatchOutcome;
 
 // Field types whose spelling has a comma, which a macro argument cannot hold.
 using CPULimitShares = std::map<std::string, double>;
@@ -375,6 +382,44 @@ public:
     static constexpr std::chrono::milliseconds deciderSettleDelay{1500};
     // The rule-based list's size.
     static constexpr std::int64_t ruleProposalLimit = 400;
+    // How many candidates one request to the cloud model carries.
+    static constexpr std::size_t cloudBatchSize = 12;
+
+    // --- assistant ---
+    // The local model session: its context, and the quiet time after which it unloads.
+    static constexpr std::int64_t localContextSize = 4096;
+    static constexpr double localIdleUnloadSeconds = 120;
+    // What the open panel of installModelFromFile says.
+    static constexpr const char* modelFilePrompt =
+        "Choose the model file for this Kestrin version. It is checked against the built-in "
+        "checksum.";
+
+    // Builds the assistant side once, at launch: the model manager over the pinned model, the
+    // evidence revision for its version, then in the background the local session, the
+    // manager's state, the removal of older versions and the following of its states.
+    void startAssistant();
+    // The cloud client of the current settings, made afresh on every call; none when no
+    // endpoint is configured.
+    std::optional<CloudClient> cloudClient() const;
+    // Sets `cloudTokensUsed` to the tokens of the current limit period.
+    void refreshCloudUsage();
+    // Stores `key`, trimmed, for the configured endpoint, or removes the endpoint's key for
+    // none or a blank text; then `cloudKeyStored` says whether one is stored and the clean-up
+    // decider is checked again. A key that cannot be stored (no endpoint, an endpoint that is
+    // not https nor http to this computer, no keyring) is refused with a sentence in
+    // `lastActionMessage` that never holds the key.
+    void saveCloudKey(const std::optional<std::string>& key);
+    // The actions of the model row; each returns at once, the manager's work runs elsewhere
+    // and its outcome lands in `assistant.modelMessage`. Nothing before the assistant started.
+    void downloadModel();
+    void cancelModelDownload();
+    // Installs `chosen`, the file the user picked in the open panel (nothing when the panel
+    // was cancelled), after checking it against the pinned size and digest.
+    void installModelFromFile(const std::optional<std::filesystem::path>& chosen);
+    void removeModel();
+    // Unloads and deletes every installed model version and removes the cloud key; the token
+    // meter stays. Nothing before the assistant side started.
+    void deleteAssistantData();
 
     // --- CPU limits and process policies ---
     static constexpr const char* watchdogWarning =
@@ -579,9 +624,6 @@ private:
     void notifyOfJunkIfDue(Date now);
 
     // --- Steps of start-up and ingest that belong to other areas (in their own files) ----
-    // Starts the assistant side once at launch.
-    void startAssistant();
-
     void rebuildAssistant();
     void cleanupDeciderMayHaveChanged();
 
@@ -613,6 +655,36 @@ private:
     void buildWithRules();
     // Publishes `proposals` without the never-listed ones and keeps the ticks consistent.
     void applyProposals(std::vector<CleanupProposal> proposals);
+    // The model pass: gathers the model candidates in the background, keeps the protected
+    // folders' ones of the previous list, publishes, then judges what has no verdict yet.
+    void buildWithModel(const std::string& modelVersion, std::shared_ptr<ModelVerdictStore> store);
+    void modelCandidatesGathered(std::vector<ModelCandidate> gathered,
+                                 const std::string& modelVersion,
+                                 const std::shared_ptr<ModelVerdictStore>& store);
+    // Turns the stored verdicts of `storage.decidingModel` into the published list.
+    void publishModelDecisions();
+    // Sets up a judging pass of the candidates without a verdict under `modelVersion` (by the
+    // cloud when it starts with "cloud:"), unless one runs or nothing can answer.
+    void judgePending(const std::string& modelVersion, std::shared_ptr<ModelVerdictStore> store);
+    void judgeWithCloud(const std::string& modelVersion, std::shared_ptr<ModelVerdictStore> store);
+    // Counts the candidates and returns the pass over the pending ones, now in `modelTask`;
+    // null when none is pending.
+    std::shared_ptr<JudgingRun> setUpJudging(const std::string& modelVersion,
+                                             std::shared_ptr<ModelVerdictStore> store);
+    void judgeNextItem(std::shared_ptr<JudgingRun> run);
+    void localAnswer(const std::shared_ptr<JudgingRun>& run,
+                     std::optional<ModelClassification> answer);
+    void endLocalPass(const std::shared_ptr<JudgingRun>& run, bool allTaken);
+    void judgeNextBatch(std::shared_ptr<JudgingRun> run);
+    void cloudAnswers(const std::shared_ptr<JudgingRun>& run, std::size_t size,
+                      CloudBatchOutcome outcome);
+    void endCloudPass(const std::shared_ptr<JudgingRun>& run, bool limitReached);
+    // Gathers the attachment groups and the duplicate copies of the privacy-protected folders
+    // in the background and merges them into the candidates, when they may be read.
+    void loadProtectedFolderCandidates(const std::string& modelVersion,
+                                       std::shared_ptr<ModelVerdictStore> store);
+    // Cancels the latest judging pass when the model goes.
+    CancelOnExit judgingCancel_;
 
     // --- storage ---
     void failStorage(const std::string& description);
@@ -639,6 +711,17 @@ private:
     // services, so they are joined while the engine still exists.
     OwnedThreads liveTaskThreads_;
     OwnedThreads engineStopper_;
+
+    // --- assistant ---
+    // The start task's steps after the session exists: the manager's first state, the
+    // removal of older versions, then following the manager's states.
+    void assistantStarted(ModelState first);
+    void followModelStates();
+    void modelStateArrived(const ModelState& state);
+    // After a model was installed: the rules give way to the local model.
+    void useLocalModelWhereRulesWork();
+    // Relays the manager's states to the GUI thread until the model goes.
+    std::jthread modelStateFollower_;
 
     // --- CPU limits and process policies ---
     // Creates the rule store when it is missing; it stays missing when the table cannot be

@@ -11,13 +11,6 @@ bool AppModel::localModelReady() const {
            assistant_.modelState.stateCase == ModelState::Case::installed;
 }
 
-bool AppModel::cloudWithinLimit() const {
-    if (settings_.cloudTokenLimit <= 0) {
-        return true;
-    }
-    return cloudUsage()->used(settings_.cloudLimitPeriod, clock_.now()) < settings_.cloudTokenLimit;
-}
-
 DeciderFacts AppModel::deciderFacts() const {
     DeciderFacts facts;
     facts.chosen = settings_.decisionsEngine;
@@ -26,8 +19,9 @@ DeciderFacts AppModel::deciderFacts() const {
                                                      EngineChoice::lowestDecidingProtocol) ||
                            std::getenv(EngineChoice::forceDecisionsVariable) != nullptr;
     facts.cloudKeyStored = cloudKeyStored_;
-    // No cloud client is made by the model yet, so the cloud is never usable.
-    facts.cloudModel = std::nullopt;
+    if (const auto client = cloudClient()) {
+        facts.cloudModel = client->configuration().model;
+    }
     facts.cloudWithinLimit = cloudWithinLimit();
     facts.cloudTokenLimit = settings_.cloudTokenLimit;
     facts.cloudLimitPeriod = settings_.cloudLimitPeriod;
@@ -49,10 +43,17 @@ std::optional<std::string> AppModel::fallbackReason(AITask /*task*/) const {
 std::optional<std::string> AppModel::cleanupModelVersion() const {
     switch (effectiveEngine(AITask::decisions)) {
     case AIEngine::rules:
-    case AIEngine::cloud: // no cloud client exists yet, so the cloud never decides
         return std::nullopt;
     case AIEngine::local:
-        // The model pass needs the assistant's engine, which is not built yet.
+        if (assistant_.engine && assistant_.pinned) {
+            return assistant_.pinned->version;
+        }
+        return std::nullopt;
+    case AIEngine::cloud:
+        if (const auto client = cloudClient()) {
+            return "cloud:" + std::string(rawValue(client->configuration().provider)) + ":" +
+                   client->configuration().model;
+        }
         return std::nullopt;
     }
     return std::nullopt;

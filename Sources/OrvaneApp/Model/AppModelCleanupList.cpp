@@ -86,9 +86,11 @@ void AppModel::refreshProposals(bool force) {
         state.proposalsBuiltAt = now;
     });
     lastCleanupDecider = decider.value_or("rules");
-    // Judging by a model joins here once the assistant side builds its engine; until then
-    // every identity is absent and the rules decide.
-    buildWithRules();
+    if (decider && storage_.verdicts) {
+        buildWithModel(*decider, storage_.verdicts);
+    } else {
+        buildWithRules();
+    }
 }
 
 void AppModel::buildWithRules() {

@@ -1,30 +1,16 @@
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/LoginName.hpp"
 #include "OrvaneCharge/ChargeStateText.hpp"
 #include "OrvaneCore/Paths/AtomicFile.hpp"
 #include "OrvaneCore/Text/Redactor.hpp"
 
 #include <QCoreApplication>
 #include <QUuid>
-#include <pwd.h>
-#include <unistd.h>
 #include <vector>
 
 namespace orvane {
 
 namespace {
-
-// The short login name of the user this program runs as; empty when the account database
-// has none.
-std::string loginName() {
-    std::vector<char> buffer(16 * 1024);
-    passwd account{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::geteuid(), &account, buffer.data(), buffer.size(), &found) != 0 ||
-        found == nullptr) {
-        return {};
-    }
-    return found->pw_name;
-}
 
 std::string applicationVersion() {
     const auto version = QCoreApplication::applicationVersion().toStdString();
@@ -92,6 +78,7 @@ void AppModel::deleteAllLocalData() {
     for (auto& failure : deleteStorageData()) {
         failures.push_back(std::move(failure));
     }
+    deleteAssistantData();
 
     setSettings(AppSettings());
     attempt("the settings", [this] { services_.settingsStore->save(settings_); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneApp/Model/AssistantServices.hpp"
 #include "OrvaneApp/Model/HostSystem.hpp"
 #include "OrvaneApp/Model/Notifier.hpp"
 #include "OrvaneCharge/ChargeControlManager.hpp"
@@ -54,6 +55,8 @@ struct AppModelServices {
     std::optional<std::filesystem::path> bundledSysHelper;
     // Deletes the cloud keys from the keyring and answers how many went; none deletes none.
     std::function<std::int64_t()> deleteCloudKeys;
+    // The pinned model, the key store and the local runtime of the assistant side.
+    AssistantServices assistant;
 };
 
 } // namespace orvane

@@ -49,6 +49,7 @@ AppModelServicesSetup AppModelServicesSetup::standard() {
     setup.administratorRunner = std::make_shared<AppleScriptPrivilegedRunner>();
     setup.chargeDaemonDigest = std::string(builtChargeDaemonDigest());
     setup.watchdog = AppModel::helperURL("kestrin-watchdog");
+    setup.assistant = AssistantServices::standard();
     return setup;
 }
 
@@ -68,6 +69,7 @@ AppModelServices makeAppModelServices(const AppModelServicesSetup& setup) {
     AppModelServices services;
     services.paths = setup.paths;
     services.home = setup.home;
+    services.assistant = setup.assistant;
 
     std::optional<Stores> stores;
     try {

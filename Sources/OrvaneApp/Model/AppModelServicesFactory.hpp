@@ -31,6 +31,8 @@ struct AppModelServicesSetup {
     // The metrics engine's machine and time; members left empty read this machine.
     MetricsEngineEnvironment engineEnvironment;
     Clock clock = systemClock();
+    // The assistant side's model, key store and runtime.
+    AssistantServices assistant;
 
     // The user's data folder and home, the installed charge-daemon places with the daemon and
     // the watchdog beside the running program, and the polkit administrator prompt.

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "OrvaneAI/Assistant/Assistant.hpp"
+#include "OrvaneAI/Models/ModelManager.hpp"
 #include "OrvaneAI/Models/ModelState.hpp"
 #include "OrvaneAI/Models/PinnedModel.hpp"
+#include "OrvaneAI/Session/LocalModelSession.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,6 +23,13 @@ struct AssistantState {
     bool runtimeLinked = true;
     // The result of the last model action, shown under the model row.
     std::optional<std::string> modelMessage;
+    // The model manager, set once when the assistant side starts.
+    std::shared_ptr<ModelManager> manager;
+    // The on-demand local model session, set once by the start task; stays null in a build
+    // without a local runtime.
+    std::shared_ptr<LocalModelSession> session;
+    // The assistant over the prompt library and the session, replaced by every rebuild.
+    std::shared_ptr<const Assistant> engine;
 };
 
 } // namespace orvane
