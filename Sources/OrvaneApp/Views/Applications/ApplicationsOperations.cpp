@@ -1,0 +1,15 @@
+#include "OrvaneApp/Views/Applications/ApplicationsOperations.hpp"
+
+#include "OrvaneApp/Model/AppModel.hpp"
+
+namespace orvane {
+
+ApplicationsOperations ApplicationsOperations::of(AppModel& model) {
+    ApplicationsOperations operations;
+    operations.appDependencies = [&model](const std::string& bundleID, Answer answer) {
+        model.appDependencies(bundleID, std::move(answer));
+    };
+    return operations;
+}
+
+} // namespace orvane
