@@ -114,7 +114,9 @@ TEST_F(ApplicationsViews, TheSectionShowsTheScreenAndItReadsTheInventory) {
 
 TEST_F(ApplicationsViews, LeftoversListTheGoneApplicationsDataUntilItIsRemoved) {
     model().setTabRequest(TabRequest{AppSection::apps, 1});
-    ApplicationsView view(model());
+    auto operations = ApplicationsOperations::of(model());
+    operations.home = home().string();
+    ApplicationsView view(model(), operations);
     std::vector<std::string> revealed;
     view.leftovers().setReveal([&](const std::string& path) { revealed.push_back(path); });
     showAndSettle(view);
@@ -166,6 +168,7 @@ TEST_F(ApplicationsViews, DeletingOffersOnlyTheAppsOwnSureDataAndDropsLateAnswer
     std::map<std::string, ApplicationsOperations::Answer> pending;
     std::vector<std::pair<std::string, std::vector<std::string>>> removed;
     ApplicationsOperations operations;
+    operations.home = home().string();
     operations.appDependencies = [&](const std::string& bundleID, auto answer) {
         pending[bundleID] = std::move(answer);
     };

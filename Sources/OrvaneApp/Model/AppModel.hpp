@@ -516,11 +516,6 @@ private:
     // --- Diagnostics and deletion of local data ---
     // The document before redaction, its members as the support desk reads them.
     JSONValue diagnosticsDocument() const;
-
-public:
-    // --- applications screen ---
-    // The user's home folder, which the screens show as "~" and expand again for removals.
-    const std::string& home() const { return services_.home; }
 };
 
 } // namespace orvane

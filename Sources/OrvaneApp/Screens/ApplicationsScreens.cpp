@@ -3,6 +3,7 @@
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsView.hpp"
 
+#include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
 
@@ -10,11 +11,21 @@ namespace orvane::screens {
 
 namespace {
 
+// The home folder of a render, removed with the render's root.
+class FixtureHome : public QObject {
+public:
+    explicit FixtureHome(QObject* parent) : QObject(parent) {}
+    std::string path() const { return folder_.path().toStdString(); }
+
+private:
+    QTemporaryDir folder_;
+};
+
 // An installed application whose desktop entry exists in the model's home, so that the list,
 // which shows only what is still on disk, shows it.
-InstalledApp installed(const AppModel& model, const std::string& id, const std::string& name,
+InstalledApp installed(const std::string& home, const std::string& id, const std::string& name,
                        std::optional<std::string> version) {
-    const auto folder = std::filesystem::path(model.home()) / ".local/share/applications";
+    const auto folder = std::filesystem::path(home) / ".local/share/applications";
     std::filesystem::create_directories(folder);
     const auto path = folder / (id + ".desktop");
     std::ofstream(path) << "[Desktop Entry]\nType=Application\nName=" << name << "\n";
@@ -27,30 +38,36 @@ InstalledApp installed(const AppModel& model, const std::string& id, const std::
     return app;
 }
 
-OrphanCandidate leftover(const AppModel& model, const std::string& relative,
+OrphanCandidate leftover(const std::string& home, const std::string& relative,
                          OwnershipRelation relation, const std::string& bundleID) {
-    return {model.home() + "/" + relative, relation, bundleID, {}};
+    return {home + "/" + relative, relation, bundleID, {}};
 }
 
+struct ApplicationsFixture {
+    std::unique_ptr<ScreenModelHost> host;
+    std::string home;
+};
+
 // A machine with five applications of its user, three left-behind items and sizes for all.
-std::unique_ptr<ScreenModelHost> hostWithApplications() {
+ApplicationsFixture hostWithApplications() {
     auto host = std::make_unique<ScreenModelHost>(std::make_unique<ScreenModel>());
     AppModel& model = host->model();
+    const std::string home = (new FixtureHome(host.get()))->path();
     OwnershipGraph graph;
     graph.apps = {
-        installed(model, "org.gnome.Builder", "Builder", "46.2"),
-        installed(model, "org.mozilla.firefox", "Firefox", "128.3.1"),
-        installed(model, "org.inkscape.Inkscape", "Inkscape", "1.2.2"),
-        installed(model, "com.obsproject.Studio", "OBS Studio", std::nullopt),
-        installed(model, "org.acme.Notes", "Notes", "3.1"),
+        installed(home, "org.gnome.Builder", "Builder", "46.2"),
+        installed(home, "org.mozilla.firefox", "Firefox", "128.3.1"),
+        installed(home, "org.inkscape.Inkscape", "Inkscape", "1.2.2"),
+        installed(home, "com.obsproject.Studio", "OBS Studio", std::nullopt),
+        installed(home, "org.acme.Notes", "Notes", "3.1"),
     };
     graph.apps[3].signature.status = SignatureStatus::unknown;
     graph.apps[1].components = {{"helper", std::nullopt, "firefox", "/usr/lib/firefox/firefox"}};
     graph.orphans = {
-        leftover(model, ".cache/com.spotify.Client", OwnershipRelation::caches,
+        leftover(home, ".cache/com.spotify.Client", OwnershipRelation::caches,
                  "com.spotify.Client"),
-        leftover(model, ".var/app/org.gimp.GIMP", OwnershipRelation::container, "org.gimp.GIMP"),
-        leftover(model, ".config/org.acme.Sync", OwnershipRelation::applicationSupport,
+        leftover(home, ".var/app/org.gimp.GIMP", OwnershipRelation::container, "org.gimp.GIMP"),
+        leftover(home, ".config/org.acme.Sync", OwnershipRelation::applicationSupport,
                  "org.acme.Sync"),
     };
     graph.builtAt = ScreenModel::fixedNow;
@@ -69,14 +86,14 @@ std::unique_ptr<ScreenModelHost> hostWithApplications() {
         state.leftoverAges[graph.orphans[1].path] = 3;
         state.graph = std::move(graph);
     });
-    return host;
+    return {std::move(host), home};
 }
 
 // The data of the selected application, answered at once.
-ApplicationsOperations fixedOperations(const AppModel& model) {
+ApplicationsOperations fixedOperations(const AppModel& model, const std::string& home) {
     ApplicationsOperations operations;
-    const std::string home = model.home();
-    operations.appDependencies = [home, graph = *model.storage().graph](
+    operations.home = home;
+    operations.appDependencies = [graph = *model.storage().graph](
                                      const std::string& bundleID,
                                      const ApplicationsOperations::Answer& answer) {
         AppDependencies deps;
@@ -117,31 +134,30 @@ ApplicationsOperations fixedOperations(const AppModel& model) {
 } // namespace
 
 std::unique_ptr<QWidget> buildApplicationsInstalled() {
-    auto host = hostWithApplications();
+    auto [host, home] = hostWithApplications();
     AppModel& model = host->model();
-    auto* view = new ApplicationsView(model, fixedOperations(model));
+    auto* view = new ApplicationsView(model, fixedOperations(model, home));
     view->select(model.storage().graph->apps[1]);
     host->setScreen(view);
-    return host;
+    return std::move(host);
 }
 
 std::unique_ptr<QWidget> buildApplicationsLeftovers() {
-    auto host = hostWithApplications();
+    auto [host, home] = hostWithApplications();
     AppModel& model = host->model();
     model.mutateStorage([](StorageState& state) {
         state.lastResult = "Leftover of Sync (acme): 1 item moved to quarantine (12.0 MB from "
                            "your account). You can put it back from Quarantine.";
     });
-    auto* view = new ApplicationsView(model, fixedOperations(model));
+    auto* view = new ApplicationsView(model, fixedOperations(model, home));
     view->chooseTab(1);
     host->setScreen(view);
-    return host;
+    return std::move(host);
 }
 
 std::unique_ptr<QWidget> buildApplicationsStartup() {
-    auto host = hostWithApplications();
+    auto [host, home] = hostWithApplications();
     AppModel& model = host->model();
-    const std::string home = model.home();
     LaunchItem sync;
     sync.label = "syncthing.service";
     sync.plistPath = home + "/.config/systemd/user/syncthing.service";
@@ -170,10 +186,10 @@ std::unique_ptr<QWidget> buildApplicationsStartup() {
     tray.runAtLoad = true;
     tray.ownerGuess = "GNOME";
     model.setLaunchItems({sync, notes, backup, tray});
-    auto* view = new ApplicationsView(model, fixedOperations(model));
+    auto* view = new ApplicationsView(model, fixedOperations(model, home));
     view->chooseTab(2);
     host->setScreen(view);
-    return host;
+    return std::move(host);
 }
 
 } // namespace orvane::screens

@@ -23,10 +23,12 @@ struct ApplicationsOperations {
     std::function<void(const InstalledApp& app, const std::vector<std::string>& data, bool force)>
         removeApp;
     std::function<void(const std::vector<std::string>& paths, const std::string& what)> removePaths;
+    // The home folder the screen writes as "~" and expands again for removals and look-ups.
+    std::string home;
     // Whether removing a start-up item set up for every user stops it first.
     bool systemWideStartupItemsStopped = false;
 
-    // The model's own operations.
+    // The model's own operations, with the user's home folder.
     static ApplicationsOperations of(AppModel& model);
 };
 

@@ -265,7 +265,7 @@ void ApplicationsView::updateDetail() {
     inputs.deps = deps_;
     inputs.loadingDeps = loadingDeps_;
     inputs.working = storage.working;
-    inputs.home = model_.home();
+    inputs.home = operations_.home;
     if (!operations_.removeApp) {
         inputs.deleteUnavailable = ApplicationsOperationsText::unavailable;
     }
@@ -276,7 +276,7 @@ void ApplicationsView::updateDetail() {
         inputs.quitting = storage.quittingApps.contains(app.path);
         inputs.measuredBytes = sizeOf(storage.pathSizes, app.path);
         inputs.problems =
-            appProblemLines(app, dependencyPaths(deps_, model_.home()), storage.rowProblems);
+            appProblemLines(app, dependencyPaths(deps_, operations_.home), storage.rowProblems);
         if (deps_) {
             for (const auto& item : deps_->items) {
                 if (item.shared) {
@@ -290,7 +290,7 @@ void ApplicationsView::updateDetail() {
 
 void ApplicationsView::confirmDelete(const InstalledApp& app) {
     confirmApp_ = app;
-    const auto data = dataToDeleteWith(app, deps_, model_.home());
+    const auto data = dataToDeleteWith(app, deps_, operations_.home);
     auto* dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("deleteAppDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

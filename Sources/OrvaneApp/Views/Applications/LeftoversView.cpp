@@ -119,7 +119,7 @@ void LeftoversView::rebuild() {
     const auto& graph = storage.graph ? *storage.graph : OwnershipGraph::empty();
     const bool canRemove = static_cast<bool>(operations_.removePaths);
     for (const auto& orphan : orvane::page(std::span<const OrphanCandidate>(matching), page_,
-                                   ApplicationsText::leftoverPageSize)) {
+                                           ApplicationsText::leftoverPageSize)) {
         std::optional<std::int64_t> age;
         if (const auto found = storage.leftoverAges.find(orphan.path);
             found != storage.leftoverAges.end()) {
@@ -138,7 +138,7 @@ void LeftoversView::rebuild() {
         if (const auto reason = reasons.find(orphan.path); reason != reasons.end()) {
             content.modelReason = reason->second;
         }
-        content.location = PathUtil::abbreviate(orphan.path, model_.home());
+        content.location = PathUtil::abbreviate(orphan.path, operations_.home);
         content.size = sizeOf(storage.pathSizes, orphan.path);
         content.removing = storage.removingPaths.contains(orphan.path);
         content.deleteDisabled = storage.working || !canRemove;
