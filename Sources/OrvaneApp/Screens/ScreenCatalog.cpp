@@ -1,5 +1,6 @@
 #include "OrvaneApp/Screens/ScreenCatalog.hpp"
 
+#include "OrvaneApp/Screens/ApplicationsScreens.hpp"
 #include "OrvaneApp/Screens/ChartGallery.hpp"
 #include "OrvaneApp/Screens/ComponentGallery.hpp"
 #include "OrvaneApp/Screens/ShellScreens.hpp"
@@ -47,6 +48,24 @@ const std::vector<ScreenRender>& screenRenders() {
          panelSize,
          buildMenuBarPanel,
          {1, 2},
+         true},
+        {QStringLiteral("apps"),
+         QStringLiteral("installed"),
+         applicationsSize,
+         buildApplicationsInstalled,
+         {1},
+         true},
+        {QStringLiteral("apps"),
+         QStringLiteral("left-behind"),
+         applicationsSize,
+         buildApplicationsLeftovers,
+         {1},
+         true},
+        {QStringLiteral("apps"),
+         QStringLiteral("at-login"),
+         applicationsSize,
+         buildApplicationsStartup,
+         {1},
          true},
     };
     return renders;

@@ -1,0 +1,195 @@
+#include "OrvaneApp/Screens/ApplicationsScreens.hpp"
+
+#include "OrvaneApp/Screens/ScreenModel.hpp"
+#include "OrvaneApp/Views/Applications/ApplicationsView.hpp"
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+
+namespace orvane::screens {
+
+namespace {
+
+// The home folder of a render, removed with the render's root.
+class FixtureHome : public QObject {
+public:
+    explicit FixtureHome(QObject* parent) : QObject(parent) {}
+    std::string path() const { return folder_.path().toStdString(); }
+
+private:
+    QTemporaryDir folder_;
+};
+
+// An installed application whose desktop entry exists in the model's home, so that the list,
+// which shows only what is still on disk, shows it.
+InstalledApp installed(const std::string& home, const std::string& id, const std::string& name,
+                       std::optional<std::string> version) {
+    const auto folder = std::filesystem::path(home) / ".local/share/applications";
+    std::filesystem::create_directories(folder);
+    const auto path = folder / (id + ".desktop");
+    std::ofstream(path) << "[Desktop Entry]\nType=Application\nName=" << name << "\n";
+    InstalledApp app;
+    app.bundleID = id;
+    app.name = name;
+    app.version = std::move(version);
+    app.path = path.string();
+    app.signature.status = SignatureStatus::valid;
+    return app;
+}
+
+OrphanCandidate leftover(const std::string& home, const std::string& relative,
+                         OwnershipRelation relation, const std::string& bundleID) {
+    return {home + "/" + relative, relation, bundleID, {}};
+}
+
+struct ApplicationsFixture {
+    std::unique_ptr<ScreenModelHost> host;
+    std::string home;
+};
+
+// A machine with five applications of its user, three left-behind items and sizes for all.
+ApplicationsFixture hostWithApplications() {
+    auto host = std::make_unique<ScreenModelHost>(std::make_unique<ScreenModel>());
+    AppModel& model = host->model();
+    const std::string home = (new FixtureHome(host.get()))->path();
+    OwnershipGraph graph;
+    graph.apps = {
+        installed(home, "org.gnome.Builder", "Builder", "46.2"),
+        installed(home, "org.mozilla.firefox", "Firefox", "128.3.1"),
+        installed(home, "org.inkscape.Inkscape", "Inkscape", "1.2.2"),
+        installed(home, "com.obsproject.Studio", "OBS Studio", std::nullopt),
+        installed(home, "org.acme.Notes", "Notes", "3.1"),
+    };
+    graph.apps[3].signature.status = SignatureStatus::unknown;
+    graph.apps[1].components = {{"helper", std::nullopt, "firefox", "/usr/lib/firefox/firefox"}};
+    graph.orphans = {
+        leftover(home, ".cache/com.spotify.Client", OwnershipRelation::caches,
+                 "com.spotify.Client"),
+        leftover(home, ".var/app/org.gimp.GIMP", OwnershipRelation::container, "org.gimp.GIMP"),
+        leftover(home, ".config/org.acme.Sync", OwnershipRelation::applicationSupport,
+                 "org.acme.Sync"),
+    };
+    graph.builtAt = ScreenModel::fixedNow;
+    model.mutateStorage([&](StorageState& state) {
+        for (const auto& app : graph.apps) {
+            state.pathSizes[app.path] = 0;
+        }
+        state.pathSizes[graph.apps[0].path] = 412'000'000;
+        state.pathSizes[graph.apps[1].path] = 268'400'000;
+        state.pathSizes[graph.apps[2].path] = 131'900'000;
+        state.pathSizes[graph.apps[3].path] = 96'300'000;
+        state.pathSizes[graph.apps[4].path] = 12'700'000;
+        state.pathSizes[graph.orphans[0].path] = 1'240'000'000;
+        state.pathSizes[graph.orphans[1].path] = 88'100'000;
+        state.leftoverAges[graph.orphans[0].path] = 40;
+        state.leftoverAges[graph.orphans[1].path] = 3;
+        state.graph = std::move(graph);
+    });
+    return {std::move(host), home};
+}
+
+// The data of the selected application, answered at once.
+ApplicationsOperations fixedOperations(const AppModel& model, const std::string& home) {
+    ApplicationsOperations operations;
+    operations.home = home;
+    operations.appDependencies = [graph = *model.storage().graph](
+                                     const std::string& bundleID,
+                                     const ApplicationsOperations::Answer& answer) {
+        AppDependencies deps;
+        deps.found = true;
+        if (const auto* app = graph.app(bundleID)) {
+            deps.app = *app;
+        }
+        deps.bundleBytes = 268'400'000;
+        AppDependencyItem profile;
+        profile.path = "~/.mozilla/firefox";
+        profile.relation = OwnershipRelation::applicationSupport;
+        profile.confidence = Confidence::high;
+        profile.allocatedBytes = 734'000'000;
+        profile.evidence = {
+            {"name", "The folder is named after the program firefox.", "~/.mozilla"}};
+        AppDependencyItem cache = profile;
+        cache.path = "~/.cache/mozilla/firefox";
+        cache.relation = OwnershipRelation::caches;
+        cache.allocatedBytes = 310'500'000;
+        AppDependencyItem shared = profile;
+        shared.path = "~/.local/share/applications/mimeapps.list";
+        shared.relation = OwnershipRelation::preferences;
+        shared.confidence = Confidence::low;
+        shared.shared = true;
+        shared.sharedWith = {"org.gnome.Builder", "org.inkscape.Inkscape"};
+        shared.allocatedBytes.reset();
+        deps.items = {profile, cache, shared};
+        deps.attributedBytes = 1'044'500'000;
+        deps.note = "Sizes are from the last scan; items without a size were not covered by it. "
+                    "Shared items are listed but not counted in the total.";
+        answer(deps);
+    };
+    operations.removeApp = [](const InstalledApp&, const std::vector<std::string>&, bool) {};
+    operations.removePaths = [](const std::vector<std::string>&, const std::string&) {};
+    return operations;
+}
+
+} // namespace
+
+std::unique_ptr<QWidget> buildApplicationsInstalled() {
+    auto [host, home] = hostWithApplications();
+    AppModel& model = host->model();
+    auto* view = new ApplicationsView(model, fixedOperations(model, home));
+    view->select(model.storage().graph->apps[1]);
+    host->setScreen(view);
+    return std::move(host);
+}
+
+std::unique_ptr<QWidget> buildApplicationsLeftovers() {
+    auto [host, home] = hostWithApplications();
+    AppModel& model = host->model();
+    model.mutateStorage([](StorageState& state) {
+        state.lastResult = "Leftover of Sync (acme): 1 item moved to quarantine (12.0 MB from "
+                           "your account). You can put it back from Quarantine.";
+    });
+    auto* view = new ApplicationsView(model, fixedOperations(model, home));
+    view->chooseTab(1);
+    host->setScreen(view);
+    return std::move(host);
+}
+
+std::unique_ptr<QWidget> buildApplicationsStartup() {
+    auto [host, home] = hostWithApplications();
+    AppModel& model = host->model();
+    LaunchItem sync;
+    sync.label = "syncthing.service";
+    sync.plistPath = home + "/.config/systemd/user/syncthing.service";
+    sync.program = "/usr/bin/syncthing";
+    sync.runAtLoad = true;
+    sync.keepAlive = true;
+    sync.ownerGuess = "syncthing";
+    LaunchItem notes;
+    notes.label = "org.acme.Notes";
+    notes.plistPath = home + "/.config/autostart/org.acme.Notes.desktop";
+    notes.runAtLoad = true;
+    notes.disabledOverride = true;
+    notes.ownerGuess = "acme";
+    LaunchItem backup;
+    backup.label = "backupd.service";
+    backup.plistPath = "/etc/systemd/system/backupd.service";
+    backup.domain = LaunchDomain::globalDaemon;
+    backup.program = "/usr/local/bin/backupd";
+    backup.programExists = false;
+    backup.keepAlive = true;
+    LaunchItem tray;
+    tray.label = "org.gnome.Software";
+    tray.plistPath = "/etc/xdg/autostart/org.gnome.Software.desktop";
+    tray.domain = LaunchDomain::globalAgent;
+    tray.arguments = {"/usr/bin/gnome-software", "--gapplication-service"};
+    tray.runAtLoad = true;
+    tray.ownerGuess = "GNOME";
+    model.setLaunchItems({sync, notes, backup, tray});
+    auto* view = new ApplicationsView(model, fixedOperations(model, home));
+    view->chooseTab(2);
+    host->setScreen(view);
+    return std::move(host);
+}
+
+} // namespace orvane::screens

@@ -1,0 +1,355 @@
+#include "OrvaneApp/Views/Applications/ApplicationsView.hpp"
+
+#include "OrvaneApp/Design/BusyLabel.hpp"
+#include "OrvaneApp/Design/Card.hpp"
+#include "OrvaneApp/Design/Page.hpp"
+#include "OrvaneApp/Design/PageHeader.hpp"
+#include "OrvaneApp/Design/Theme.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Applications/AppDetailPane.hpp"
+#include "OrvaneApp/Views/Applications/ApplicationsRules.hpp"
+#include "OrvaneApp/Views/Applications/ApplicationsText.hpp"
+#include "OrvaneApp/Views/Applications/InstalledList.hpp"
+#include "OrvaneApp/Views/Applications/LeftoversView.hpp"
+#include "OrvaneApp/Views/Applications/SegmentedPicker.hpp"
+#include "OrvaneApp/Views/Applications/StartupItemsList.hpp"
+#include "OrvaneApp/Views/Applications/StartupItemsRules.hpp"
+#include "OrvaneApp/Views/Cleanup/LastActionBanner.hpp"
+#include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
+#include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneCore/Text/Format.hpp"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <filesystem>
+
+namespace orvane {
+
+using namespace design;
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString qs(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+bool existsOnDisk(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+std::optional<std::int64_t> sizeOf(const PathSizes& sizes, const std::string& path) {
+    if (const auto found = sizes.find(path); found != sizes.end()) {
+        return found->second;
+    }
+    return std::nullopt;
+}
+
+std::vector<QString> tabLabels(const AppModel& model) {
+    const auto& storage = model.storage();
+    const std::set<std::string> compressed;
+    std::optional<std::int64_t> left;
+    if (storage.graph && !storage.graph->orphans.empty()) {
+        left = static_cast<std::int64_t>(
+            visibleLeftovers(storage.graph, {}, storage.removedPaths, compressed).visible.size());
+    }
+    return {qs(ApplicationsText::installedTab), qs(leftBehindTabLabel(left)),
+            qs(atLoginTabLabel(
+                startupItemCount(model.launchItems(), storage.removedPaths, compressed)))};
+}
+
+} // namespace
+
+ApplicationsView::ApplicationsView(AppModel& model, QWidget* parent)
+    : ApplicationsView(model, ApplicationsOperations::of(model), parent) {}
+
+ApplicationsView::ApplicationsView(AppModel& model, ApplicationsOperations operations,
+                                   QWidget* parent)
+    : QWidget(parent), model_(model), operations_(std::move(operations)),
+      refresh_(new RefreshScheduler([this] { rebuild(); }, this)), page_(new Page),
+      header_(new PageHeader(qs(ApplicationsText::title), qs(ApplicationsText::reading))),
+      picker_(new SegmentedPicker(QStringLiteral("View"), tabLabels(model))),
+      banner_(new LastActionBanner(model)), reading_(new Card(std::nullopt, 22)),
+      installed_(new QWidget), list_(new InstalledList), detail_(new AppDetailPane),
+      leftovers_(new LeftoversView(model, operations_)) {
+    setObjectName(QStringLiteral("applicationsView"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(page_);
+
+    picker_->setObjectName(QStringLiteral("tabPicker"));
+    header_->trailing().addWidget(picker_);
+    auto& sections = page_->sections();
+    sections.addWidget(header_);
+    sections.addWidget(banner_);
+
+    reading_->setObjectName(QStringLiteral("readingCard"));
+    auto* readingRow = new QHBoxLayout;
+    readingRow->addWidget(new BusyLabel(QString()), 0, Qt::AlignVCenter);
+    readingRow->addWidget(
+        new TokenLabel(qs(ApplicationsText::readingCard), uiFont(12), Theme::inkSecondary), 1);
+    reading_->content().addLayout(readingRow);
+    sections.addWidget(reading_);
+
+    auto* installedRow = new QHBoxLayout(installed_);
+    installedRow->setContentsMargins(0, 0, 0, 0);
+    installedRow->setSpacing(20);
+    installedRow->addWidget(list_, 0, Qt::AlignTop);
+    installedRow->addWidget(detail_, 1, Qt::AlignTop);
+    sections.addWidget(installed_);
+    sections.addWidget(leftovers_);
+    sections.addStretch(1);
+
+    connect(picker_, &SegmentedPicker::chosen, this, &ApplicationsView::chooseTab);
+    connect(list_, &InstalledList::queryEdited, this, [this](const QString& query) {
+        query_ = query;
+        appPage_ = 0;
+        refresh_->schedule();
+    });
+    connect(list_, &InstalledList::systemToggled, this, [this](bool on) {
+        showSystem_ = on;
+        appPage_ = 0;
+        refresh_->schedule();
+    });
+    connect(list_, &InstalledList::pageChosen, this, [this](int page) {
+        appPage_ = page;
+        refresh_->schedule();
+    });
+    connect(list_, &InstalledList::rowClicked, this, [this](int index) {
+        const auto shown = apps();
+        const auto bounds = pageBounds(shown.size(), appPage_, ApplicationsText::installedPageSize);
+        const auto at = bounds.start + static_cast<std::size_t>(index);
+        if (at < bounds.end) {
+            select(shown[at]);
+        }
+    });
+    connect(detail_, &AppDetailPane::deleteRequested, this, [this] {
+        if (selected_) {
+            confirmDelete(*selected_);
+        }
+    });
+    refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_, &AppModel::launchItemsDidChange);
+    refresh_->follow(&model_, &AppModel::snapshotDidChange);
+    rebuild();
+}
+
+std::vector<InstalledApp> ApplicationsView::apps() const {
+    const auto& storage = model_.storage();
+    if (!storage.graph) {
+        return {};
+    }
+    return installedApps(storage.graph->apps, query_.toStdString(), showSystem_, storage.pathSizes,
+                         existsOnDisk);
+}
+
+QString ApplicationsView::status() const {
+    const auto& storage = model_.storage();
+    return qs(applicationsStatus(applicationsFigures(storage.graph, storage.pathSizes, existsOnDisk,
+                                                     storage.removedPaths, {})));
+}
+
+void ApplicationsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    model_.loadGraph(false);
+    model_.refreshPathSizes();
+    if (const auto tab = requestedTab(model_.tabRequest())) {
+        model_.setTabRequest(std::nullopt);
+        chooseTab(*tab);
+    }
+    selectionRunFor_.reset();
+    rebuild();
+}
+
+void ApplicationsView::chooseTab(int tab) {
+    tab_ = tab;
+    if (tab_ == 2 && startup_ == nullptr) {
+        startup_ = new StartupItemsList(model_, operations_);
+        // Below the banner, where the tab bodies go.
+        page_->sections().insertWidget(page_->sections().indexOf(leftovers_) + 1, startup_);
+    } else if (tab_ != 2 && startup_ != nullptr) {
+        delete startup_;
+        startup_ = nullptr;
+    }
+    rebuild();
+}
+
+void ApplicationsView::select(const InstalledApp& app) {
+    selected_ = app;
+    deps_.reset();
+    loadingDeps_ = true;
+    updateDetail();
+    QPointer<ApplicationsView> self(this);
+    operations_.appDependencies(
+        app.bundleID, [self, bundleID = app.bundleID](std::optional<AppDependencies> answer) {
+            if (!self || !self->selected_ || self->selected_->bundleID != bundleID) {
+                return;
+            }
+            self->deps_ = std::move(answer);
+            self->loadingDeps_ = false;
+            self->refresh_->schedule();
+        });
+    // Not at once: a click on a row selects, and the rebuild replaces the rows.
+    refresh_->schedule();
+}
+
+void ApplicationsView::selectFirstIfNone() {
+    const auto& graph = model_.storage().graph;
+    const std::size_t count = graph ? graph->apps.size() : 0;
+    if (selectionRunFor_ == count) {
+        return;
+    }
+    selectionRunFor_ = count;
+    if (!selected_ && tab_ == 0) {
+        if (const auto shown = apps(); !shown.empty()) {
+            select(shown.front());
+        }
+    }
+}
+
+void ApplicationsView::rebuild() {
+    const auto& storage = model_.storage();
+    header_->subtitleLabel()->setText(status());
+    picker_->setLabels(tabLabels(model_));
+    picker_->setCurrent(tab_);
+
+    const bool hasGraph = storage.graph.has_value();
+    reading_->setVisible(tab_ != 2 && !hasGraph);
+    installed_->setVisible(tab_ == 0 && hasGraph);
+    leftovers_->setVisible(tab_ != 0 && tab_ != 2 && hasGraph);
+    if (startup_ != nullptr) {
+        startup_->setVisible(tab_ == 2);
+    }
+
+    if (hasGraph && tab_ == 0) {
+        const auto shown = apps();
+        std::vector<AppRowContent> rows;
+        for (const auto& app : page(std::span<const InstalledApp>(shown), appPage_,
+                                    ApplicationsText::installedPageSize)) {
+            AppRowContent row;
+            row.name = app.name;
+            row.subtitle = appSubtitle(app, model_.describe(app));
+            row.selected = selected_ && selected_->bundleID == app.bundleID;
+            row.removing = storage.removingPaths.contains(app.path);
+            row.quitting = storage.quittingApps.contains(app.path);
+            row.notRemoved = storage.rowProblems.contains(app.path);
+            if (app.signature.status != SignatureStatus::valid) {
+                row.signatureBadge = signatureText(app.signature.status);
+            }
+            if (const auto size = sizeOf(storage.pathSizes, app.path)) {
+                row.size = Format::bytes(std::max<std::int64_t>(*size, 0));
+            }
+            rows.push_back(std::move(row));
+        }
+        list_->show(rows, static_cast<int>(shown.size()), appPage_);
+        updateDetail();
+    }
+    selectFirstIfNone();
+    if (storage.appWouldNotQuit && !wouldNotQuit_) {
+        showWouldNotQuit();
+    }
+}
+
+void ApplicationsView::updateDetail() {
+    const auto& storage = model_.storage();
+    AppDetailInputs inputs;
+    inputs.selected = selected_;
+    inputs.deps = deps_;
+    inputs.loadingDeps = loadingDeps_;
+    inputs.working = storage.working;
+    inputs.home = operations_.home;
+    if (!operations_.removeApp) {
+        inputs.deleteUnavailable = ApplicationsOperationsText::unavailable;
+    }
+    if (selected_) {
+        const InstalledApp& app = *selected_;
+        inputs.description = model_.describe(app);
+        inputs.removing = storage.removingPaths.contains(app.path);
+        inputs.quitting = storage.quittingApps.contains(app.path);
+        inputs.measuredBytes = sizeOf(storage.pathSizes, app.path);
+        inputs.problems =
+            appProblemLines(app, dependencyPaths(deps_, operations_.home), storage.rowProblems);
+        if (deps_) {
+            for (const auto& item : deps_->items) {
+                if (item.shared) {
+                    inputs.sharedNames[item.path] = sharedNames(item.sharedWith, storage.graph);
+                }
+            }
+        }
+    }
+    detail_->show(inputs);
+}
+
+void ApplicationsView::confirmDelete(const InstalledApp& app) {
+    confirmApp_ = app;
+    const auto data = dataToDeleteWith(app, deps_, operations_.home);
+    auto* dialog = new QMessageBox(this);
+    dialog->setObjectName(QStringLiteral("deleteAppDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setText(qs(deleteAppTitle(app.name)));
+    dialog->setInformativeText(qs(deleteAppMessage(sizeOf(model_.storage().pathSizes, app.path))));
+    auto* appOnly = dialog->addButton(qs(ApplicationsText::deleteAppOnly), QMessageBox::AcceptRole);
+    appOnly->setObjectName(QStringLiteral("deleteAppOnly"));
+    connect(appOnly, &QAbstractButton::clicked, this, [this, app] {
+        if (operations_.removeApp) {
+            operations_.removeApp(app, {}, false);
+        }
+        selected_.reset();
+        refresh_->schedule();
+    });
+    if (!data.empty()) {
+        auto* withData =
+            dialog->addButton(qs(deleteWithDataLabel(data.size())), QMessageBox::AcceptRole);
+        withData->setObjectName(QStringLiteral("deleteWithData"));
+        connect(withData, &QAbstractButton::clicked, this, [this, app, data] {
+            if (operations_.removeApp) {
+                operations_.removeApp(app, data, false);
+            }
+            selected_.reset();
+            refresh_->schedule();
+        });
+    }
+    dialog->addButton(qs(ApplicationsText::cancel), QMessageBox::RejectRole)
+        ->setObjectName(QStringLiteral("cancel"));
+    connect(dialog, &QDialog::finished, this, [this] { confirmApp_.reset(); });
+    deleteDialog_ = dialog;
+    dialog->open();
+}
+
+void ApplicationsView::showWouldNotQuit() {
+    const auto pending = *model_.storage().appWouldNotQuit;
+    auto* alert = new QMessageBox(this);
+    alert->setObjectName(QStringLiteral("wouldNotQuitAlert"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setText(qs(wouldNotQuitTitle(pending.app.name)));
+    alert->setInformativeText(qs(wouldNotQuitMessage(pending.app.name)));
+    auto* force =
+        alert->addButton(qs(ApplicationsText::forceQuitAndDelete), QMessageBox::DestructiveRole);
+    force->setObjectName(QStringLiteral("forceQuit"));
+    auto* cancel = alert->addButton(qs(ApplicationsText::cancel), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    connect(force, &QAbstractButton::clicked, this, [this, pending] {
+        if (operations_.removeApp) {
+            operations_.removeApp(pending.app, pending.dataPaths, true);
+        }
+    });
+    connect(cancel, &QAbstractButton::clicked, this, [this] {
+        model_.mutateStorage([](StorageState& state) { state.lastResult.reset(); });
+    });
+    connect(alert, &QDialog::finished, this, [this] {
+        model_.mutateStorage([](StorageState& state) { state.appWouldNotQuit.reset(); });
+    });
+    wouldNotQuit_ = alert;
+    alert->open();
+}
+
+} // namespace orvane

@@ -1,0 +1,135 @@
+#include "OrvaneApp/Views/Applications/LeftoverRow.hpp"
+
+#include "OrvaneApp/Design/Badge.hpp"
+#include "OrvaneApp/Design/BusyLabel.hpp"
+#include "OrvaneApp/Design/StyledButton.hpp"
+#include "OrvaneApp/Design/Theme.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Views/Applications/ApplicationsText.hpp"
+#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
+#include "OrvaneCore/Text/Format.hpp"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+using namespace design;
+
+namespace {
+
+constexpr double removingOpacity = 0.45;
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+DynamicColour toneColour(RiskTone tone) {
+    switch (tone) {
+    case RiskTone::good:
+        return Theme::good;
+    case RiskTone::info:
+        return Theme::info;
+    case RiskTone::warn:
+        return Theme::warn;
+    }
+    return Theme::warn;
+}
+
+TokenLabel* wrapped(const QString& text, const QFont& font, DynamicColour colour) {
+    auto* label = new TokenLabel(text, font, colour);
+    label->setWordWrap(true);
+    return label;
+}
+
+void fade(QWidget* widget) {
+    auto* effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(removingOpacity);
+    widget->setGraphicsEffect(effect);
+}
+
+} // namespace
+
+LeftoverRow::LeftoverRow(const LeftoverRowContent& content, QWidget* parent)
+    : QWidget(parent), content_(content) {
+    setObjectName(QStringLiteral("leftoverRow"));
+    setAccessibleName(qs(content.name + ", " + content.relation));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(8);
+
+    auto* description = new QWidget(this);
+    auto* lines = new QVBoxLayout(description);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(2);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(6);
+    head->addWidget(new TokenLabel(qs(content.name), uiFont(12, QFont::Medium), Theme::ink));
+    head->addWidget(new Badge(qs(content.relation), Theme::inkSecondary));
+    auto* risk = new Badge(qs(content.riskLabel), toneColour(riskBadgeTone(content.level)));
+    risk->setObjectName(QStringLiteral("riskBadge"));
+    head->addWidget(risk);
+    head->addStretch(1);
+    lines->addLayout(head);
+    lines->addWidget(wrapped(qs(content.explanation), uiFont(11), Theme::inkSecondary));
+    auto* verdict =
+        wrapped(qs(verdictLine(content.riskLabel, content.riskWhy)), uiFont(11, QFont::Medium),
+                verdictLineWarns(content.level) ? Theme::warn : Theme::inkSecondary);
+    verdict->setObjectName(QStringLiteral("verdictLine"));
+    lines->addWidget(verdict);
+    if (const auto reason = modelReasonLine(content.modelReason)) {
+        auto* ai = wrapped(qs(*reason), uiFont(11), Theme::inkSecondary);
+        ai->setObjectName(QStringLiteral("modelReason"));
+        lines->addWidget(ai);
+    }
+    auto* location = new MiddleElidedLabel(qs(content.location), uiFont(11), Theme::inkTertiary);
+    location->setObjectName(QStringLiteral("leftoverLocation"));
+    lines->addWidget(location);
+    row->addWidget(description, 1);
+    row->addSpacing(8);
+
+    auto* actions = new QVBoxLayout;
+    actions->setSpacing(4);
+    auto* size =
+        new TokenLabel(content.size ? qs(Format::bytes(std::max<std::int64_t>(*content.size, 0)))
+                                    : qs(ApplicationsText::notScanned),
+                       uiFont(13, QFont::Medium), content.size ? Theme::ink : Theme::inkTertiary);
+    size->setObjectName(QStringLiteral("leftoverSize"));
+    actions->addWidget(size, 0, Qt::AlignRight);
+    if (content.removing) {
+        fade(description);
+        fade(size);
+        auto* busy = new BusyLabel(QString::fromUtf8(ApplicationsText::movingToQuarantine));
+        busy->setObjectName(QStringLiteral("leftoverBusy"));
+        actions->addWidget(busy, 0, Qt::AlignRight);
+        // While it moves the row takes no clicks.
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    } else {
+        auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(6);
+        auto* reveal = new QuietButton(QString());
+        reveal->setSymbol(QStringLiteral("magnifyingglass"));
+        reveal->setButtonSize(ButtonSize::compact);
+        reveal->setToolTip(QString::fromUtf8(ApplicationsText::showInFileManager));
+        reveal->setAccessibleName(reveal->toolTip());
+        reveal->setObjectName(QStringLiteral("revealButton"));
+        connect(reveal, &QAbstractButton::clicked, this, &LeftoverRow::revealRequested);
+        auto* remove = new QuietButton(QString::fromUtf8(ApplicationsText::deleteEllipsis));
+        remove->setObjectName(QStringLiteral("leftoverDelete"));
+        remove->setEnabled(!content.deleteDisabled);
+        if (!content.deleteHelp.empty()) {
+            remove->setToolTip(qs(content.deleteHelp));
+        }
+        connect(remove, &QAbstractButton::clicked, this, &LeftoverRow::deleteRequested);
+        buttons->addWidget(reveal);
+        buttons->addWidget(remove);
+        actions->addLayout(buttons);
+        reveal_ = reveal;
+        delete_ = remove;
+    }
+    actions->addStretch(1);
+    row->addLayout(actions);
+}
+
+} // namespace orvane

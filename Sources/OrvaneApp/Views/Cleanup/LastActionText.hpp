@@ -1,0 +1,39 @@
+#pragma once
+// What the last-action banner and a row's problem line say about the outcome of clean-up
+// actions.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// What the banner shows: nothing, the working card, or the outcome notice.
+struct LastActionBannerContent {
+    enum class Kind { nothing, working, outcome };
+    Kind kind = Kind::nothing;
+    // Outcome only: a warning when there are detail lines, otherwise information.
+    bool warning = false;
+    // Outcome only: the sentence and at most `shownDetails` detail lines, one per line.
+    std::string message;
+
+    friend bool operator==(const LastActionBannerContent&,
+                           const LastActionBannerContent&) = default;
+};
+
+namespace LastActionText {
+inline constexpr const char* working = "Working…";
+inline constexpr const char* title = "Last action";
+inline constexpr std::size_t shownDetails = 6;
+} // namespace LastActionText
+
+// While an action runs only the working card; otherwise the outcome when its sentence is not
+// empty; otherwise nothing.
+LastActionBannerContent lastActionBanner(bool working, const std::optional<std::string>& result,
+                                         const std::vector<std::string>& details);
+
+// A problem worded as a refusal: the text as it is when it begins with "Not ", otherwise
+// "Not removed: " before it.
+std::string rowProblemText(const std::string& problem);
+
+} // namespace orvane

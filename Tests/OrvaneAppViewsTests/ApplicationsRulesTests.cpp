@@ -1,0 +1,356 @@
+#include "OrvaneApp/Views/Applications/ApplicationsRules.hpp"
+#include "OrvaneApp/Views/Applications/ApplicationsText.hpp"
+#include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
+#include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
+
+#include <gtest/gtest.h>
+#include <numeric>
+
+namespace orvane {
+namespace {
+
+InstalledApp app(std::string bundleID, std::string name, std::string path, bool isSystem = false) {
+    InstalledApp made;
+    made.bundleID = std::move(bundleID);
+    made.name = std::move(name);
+    made.path = std::move(path);
+    made.isSystem = isSystem;
+    return made;
+}
+
+OrphanCandidate orphan(std::string path, std::string bundleID = "com.acme.tool") {
+    OrphanCandidate made;
+    made.path = std::move(path);
+    made.presumedBundleID = std::move(bundleID);
+    return made;
+}
+
+AppDependencyItem dataItem(std::string path, std::optional<std::int64_t> bytes,
+                           Confidence confidence = Confidence::high,
+                           std::vector<std::string> sharedWith = {}) {
+    AppDependencyItem item;
+    item.path = std::move(path);
+    item.allocatedBytes = bytes;
+    item.confidence = confidence;
+    item.shared = !sharedWith.empty();
+    item.sharedWith = std::move(sharedWith);
+    return item;
+}
+
+const PathExists everythingExists = [](const std::string&) { return true; };
+
+std::vector<std::string> names(const std::vector<InstalledApp>& apps) {
+    std::vector<std::string> found;
+    for (const auto& each : apps) {
+        found.push_back(each.name);
+    }
+    return found;
+}
+
+// --- Paging and the last action ----------------------------------------------------------------
+
+TEST(PagingRules, PagesAreClampedToTheLastAndNeverEmpty) {
+    const struct {
+        std::size_t count;
+        int index;
+        int size;
+        PageBounds bounds;
+    } cases[] = {
+        {120, 0, 50, {0, 50}},    {120, 1, 50, {50, 100}}, {120, 2, 50, {100, 120}},
+        {120, 9, 50, {100, 120}}, {100, 1, 50, {50, 100}}, {100, 2, 50, {50, 100}},
+        {0, 3, 50, {0, 0}},       {7, 1, 0, {0, 7}},       {7, 1, -5, {0, 7}},
+        {1, 0, 50, {0, 1}},       {1, 3, 50, {0, 1}},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(pageBounds(testCase.count, testCase.index, testCase.size), testCase.bounds)
+            << testCase.count << " items, page " << testCase.index << " of " << testCase.size;
+    }
+    std::vector<int> numbers(120);
+    std::iota(numbers.begin(), numbers.end(), 0);
+    const auto last = page(std::span<const int>(numbers), 9, 50);
+    EXPECT_EQ(last.size(), 20u);
+    EXPECT_EQ(last.front(), 100);
+}
+
+TEST(LastActionText, WorkingWinsThenTheOutcomeWithSixDetailsAtMost) {
+    using Kind = LastActionBannerContent::Kind;
+    const std::vector<std::string> nine{"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    EXPECT_EQ(lastActionBanner(true, "Done", {}).kind, Kind::working);
+    EXPECT_EQ(lastActionBanner(false, std::string(), nine).kind, Kind::nothing);
+    EXPECT_EQ(lastActionBanner(false, std::nullopt, {}).kind, Kind::nothing);
+    EXPECT_EQ(lastActionBanner(false, "Done", nine),
+              (LastActionBannerContent{Kind::outcome, true, "Done\n1\n2\n3\n4\n5\n6"}));
+    EXPECT_EQ(lastActionBanner(false, "Done", {}),
+              (LastActionBannerContent{Kind::outcome, false, "Done"}));
+
+    EXPECT_EQ(rowProblemText("Not moved: busy"), "Not moved: busy");
+    EXPECT_EQ(rowProblemText("not moved"), "Not removed: not moved");
+    EXPECT_EQ(rowProblemText(""), "Not removed: ");
+}
+
+// --- Display texts -----------------------------------------------------------------------------
+
+TEST(ApplicationsText, ShortMakerKeepsOnlyTheMakersName) {
+    const struct {
+        const char* notice;
+        std::optional<std::string> maker;
+    } cases[] = {
+        {"Copyright © 2019–2024 Acme Software Inc.. All rights reserved.", "Acme Software Inc"},
+        {"© 2021 Example Labs. Some other words", "Example Labs"},
+        {"(C) 2001 - 2003, Tiny Tools; ", "Tiny Tools"},
+        {"Copyright 2020", std::nullopt},
+        {"", std::nullopt},
+        {"Copyright 2020 A Company Whose Name Is Far Too Long For It", std::nullopt},
+        {"Copyright 2020 Exactly thirty-six characters long!!",
+         "Exactly thirty-six characters long!!"},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(shortMaker(testCase.notice), testCase.maker) << testCase.notice;
+    }
+}
+
+TEST(ApplicationsText, FriendlyNamesDropTeamAndGroupPrefixes) {
+    const struct {
+        const char* identifier;
+        const char* name;
+    } cases[] = {
+        {"ABCDE12345.com.acme.editor", "editor (acme)"},
+        {"group.com.acme.notes.sync", "notes sync (acme)"},
+        {"com.acme", "com.acme"},
+        {"ABCDE12345.acme.editor", "editor (acme)"},
+        {"com.acme.big.editor", "big editor (acme)"},
+        {"org..gnome..Maps", "Maps (gnome)"},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(friendlyName(testCase.identifier), testCase.name) << testCase.identifier;
+    }
+}
+
+TEST(ApplicationsText, SubtitlesSignaturesAndFacts) {
+    AppDescription described{"Application", "An editor.", {"Maker: © 2020 Acme Inc."}, "Yes."};
+    auto system =
+        app("org.gnome.Maps", "Maps", "/usr/share/applications/org.gnome.Maps.desktop", true);
+    EXPECT_EQ(appSubtitle(system, described), "Part of the system");
+    const auto user = app("org.acme.Edit", "Edit", "/opt/edit");
+    EXPECT_EQ(appSubtitle(user, std::nullopt), std::nullopt);
+    EXPECT_EQ(appSubtitle(user, described), "Acme Inc");
+    described.facts = {"Maker: © 2020"};
+    EXPECT_EQ(appSubtitle(user, described), std::nullopt) << "a maker that shortens to nothing";
+    described.facts = {"Version 2"};
+    EXPECT_EQ(appSubtitle(user, described), std::nullopt);
+    described.kind = "Background helper";
+    EXPECT_EQ(appSubtitle(user, described), "Background helper");
+
+    EXPECT_EQ(signatureText(SignatureStatus::valid), "signed");
+    EXPECT_EQ(signatureText(SignatureStatus::unsigned_), "unsigned");
+    EXPECT_EQ(signatureText(SignatureStatus::unknown), "unknown");
+
+    EXPECT_EQ(factText("Maker: © 2020 Acme Inc."), "Made by Acme Inc");
+    EXPECT_EQ(factText("Maker: © 2020"), "Made by © 2020");
+    EXPECT_EQ(factText("Opened 3 days ago"), "Opened 3 days ago");
+    EXPECT_EQ(componentsTitle(1), "1 bundled helper or service");
+    EXPECT_EQ(componentsTitle(3), "3 bundled helpers and services");
+    EXPECT_EQ(componentKindLabel("xpc"), "Service");
+    EXPECT_EQ(componentKindLabel("login-item"), "Starts at login");
+    EXPECT_EQ(componentKindLabel("plugin"), "Plug-in");
+    EXPECT_EQ(componentKindLabel("framework-helper"), "Helper");
+}
+
+TEST(ApplicationsText, StatusSentenceKeepsThePartsVerbForOneApp) {
+    const struct {
+        std::optional<ApplicationsFigures> figures;
+        const char* status;
+    } cases[] = {
+        {std::nullopt, "Reading the installed apps…"},
+        {ApplicationsFigures{12, 0, 3, 0},
+         "12 apps are installed. Removed apps left 3 items behind."},
+        {ApplicationsFigures{1, 0, 0, 0}, "1 app are installed."},
+        {ApplicationsFigures{1, 2'500'000, 1, 0},
+         "1 app take 2.50 MB. Removed apps left 1 item behind."},
+        {ApplicationsFigures{2, 0, 2, 1'000},
+         "2 apps are installed. Removed apps left 2 items, 1.00 KB, behind."},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(applicationsStatus(testCase.figures), testCase.status);
+    }
+    EXPECT_EQ(leftBehindTabLabel(std::nullopt), "Left behind");
+    EXPECT_EQ(leftBehindTabLabel(0), "Left behind 0");
+    EXPECT_EQ(atLoginTabLabel(4), "At login 4");
+}
+
+TEST(ApplicationsText, DeleteDialogsAndSharedNames) {
+    EXPECT_EQ(deleteAppTitle("Edit"), "Delete Edit?");
+    EXPECT_TRUE(deleteAppMessage(std::nullopt).starts_with("The app is moved"));
+    EXPECT_TRUE(deleteAppMessage(-5).starts_with("The app (0 B) is moved"));
+    EXPECT_EQ(deleteWithDataLabel(1), "Delete the app and its data (1 item)");
+    EXPECT_EQ(deleteWithDataLabel(2), "Delete the app and its data (2 items)");
+
+    OwnershipGraph graph;
+    graph.apps = {app("a", "Alpha", "/opt/a"), app("b", "Beta", "/opt/b")};
+    EXPECT_EQ(sharedNames({"a", "b", "c"}, graph), "Alpha, Beta, c");
+    EXPECT_EQ(sharedNames({"a", "b", "c", "d", "e"}, graph), "Alpha, Beta, c and 2 more");
+    EXPECT_EQ(sharedNames({"a"}, std::nullopt), "a");
+
+    const auto edit = app("org.acme.Edit", "Edit", "/opt/edit");
+    const std::map<std::string, std::string> problems{{"/opt/edit", "It is busy."},
+                                                      {"/home/u/.cache/edit", "Refused."}};
+    EXPECT_EQ(appProblemLines(edit, {"/home/u/.config/edit", "/home/u/.cache/edit"}, problems),
+              (std::vector<std::string>{"Edit: It is busy.", "edit: Refused."}));
+}
+
+TEST(ApplicationsText, LeftoverTextsAndVerdictColours) {
+    EXPECT_TRUE(leftoverSummary(1, 0).starts_with("1 item, 0 B in total."));
+    EXPECT_TRUE(leftoverSummary(0, -4).starts_with("0 items, 0 B in total."));
+    EXPECT_EQ(leftoverNothingText(""), "None found.");
+    EXPECT_EQ(leftoverNothingText("Acme "), "Nothing matches “Acme ”.");
+    EXPECT_EQ(leftoverDialogTitle("tool (acme)"), "Delete what tool (acme) left behind?");
+    EXPECT_EQ(
+        leftoverDialogMessage(OwnershipRelation::preferences, "/h/.config/tool", std::nullopt),
+        "Preferences: the app's settings file.\n\n/h/.config/tool\nsize not scanned");
+    EXPECT_EQ(leftoverRemovalName("tool (acme)"), "Leftover of tool (acme)");
+    EXPECT_EQ(modelReasonLine(std::string()), std::nullopt);
+    EXPECT_EQ(modelReasonLine(std::string("Old cache.")), "The AI: Old cache.");
+    EXPECT_EQ(riskBadgeTone(RiskLevel::safe), RiskTone::good);
+    EXPECT_EQ(riskBadgeTone(RiskLevel::low), RiskTone::info);
+    EXPECT_EQ(riskBadgeTone(RiskLevel::medium), RiskTone::warn);
+    EXPECT_FALSE(verdictLineWarns(RiskLevel::low));
+    EXPECT_TRUE(verdictLineWarns(RiskLevel::medium));
+    for (const auto relation : allOwnershipRelations) {
+        EXPECT_FALSE(relationName(relation).empty());
+        EXPECT_TRUE(explainRelation(relation).ends_with(".")) << rawValue(relation);
+    }
+    EXPECT_EQ(relationName(OwnershipRelation::launchAgent), "Start-up item");
+}
+
+// --- Rules -----------------------------------------------------------------------------------
+
+TEST(ApplicationsRules, GonePathsFollowRemovedFoldersButNotSiblingsOrTheRoot) {
+    const std::set<std::string> removed{"/a/b", "/x"};
+    const std::set<std::string> compressed{"/c/file"};
+    EXPECT_TRUE(pathIsGone("/a/b", removed, compressed));
+    EXPECT_TRUE(pathIsGone("/a/b/c/d", removed, compressed));
+    EXPECT_FALSE(pathIsGone("/a/bc", removed, compressed));
+    EXPECT_TRUE(pathIsGone("/x/y", removed, compressed));
+    EXPECT_TRUE(pathIsGone("/c/file", removed, compressed));
+    EXPECT_FALSE(pathIsGone("/c/file/inner", {}, compressed));
+    EXPECT_FALSE(pathIsGone("/anything", {"/"}, {})) << "the root is never tried";
+}
+
+TEST(ApplicationsRules, HomeIsExpandedForRemovalsAndLookUps) {
+    EXPECT_EQ(expandHome("~", "/home/u"), "/home/u");
+    EXPECT_EQ(expandHome("~/.config/x", "/home/u"), "/home/u/.config/x");
+    EXPECT_EQ(expandHome("/var/lib/x", "/home/u"), "/var/lib/x");
+    EXPECT_EQ(expandHome("~other/x", "/home/u"), "~other/x");
+}
+
+TEST(ApplicationsRules, InstalledListFiltersAndSortsBySizeThenName) {
+    const std::vector<InstalledApp> apps{
+        app("org.acme.Zed", "Zed", "/opt/zed"),
+        app("org.acme.alpha", "alpha", "/opt/alpha"),
+        app("org.acme.Alpha2", "Alpha", "/opt/alpha2"),
+        app("org.gnome.Maps", "Maps", "/usr/maps", true),
+        app("org.acme.Empty", "Empty", "/opt/empty"),
+        app("org.acme.Gone", "Gone", "/opt/gone"),
+        app("org.acme.Big", "Big", "/opt/big"),
+    };
+    const PathSizes sizes{{"/opt/empty", 0}, {"/opt/big", 500}, {"/usr/maps", 900}};
+    const PathExists exists = [](const std::string& path) { return path != "/opt/gone"; };
+    EXPECT_EQ(names(installedApps(apps, "", false, sizes, exists)),
+              (std::vector<std::string>{"Big", "Empty", "alpha", "Alpha", "Zed"}))
+        << "size 0 before unknown; equal names keep the graph's order";
+    EXPECT_EQ(names(installedApps(apps, "", true, sizes, exists)).front(), "Maps");
+    EXPECT_EQ(names(installedApps(apps, "ALPHA", false, sizes, exists)),
+              (std::vector<std::string>{"alpha", "Alpha"}));
+    EXPECT_EQ(names(installedApps(apps, "acme.big", false, sizes, exists)),
+              (std::vector<std::string>{"Big"}));
+    EXPECT_TRUE(installedApps(apps, " alpha", false, sizes, exists).empty())
+        << "the query is not trimmed";
+}
+
+TEST(ApplicationsRules, StatusFiguresCountExistingUserAppsAndVisibleLeftovers) {
+    OwnershipGraph graph;
+    graph.apps = {app("a", "A", "/opt/a"), app("s", "S", "/usr/s", true),
+                  app("g", "G", "/opt/gone")};
+    graph.orphans = {orphan("/h/.cache/x"), orphan("/h/.config/y"), orphan("/h/.local/z")};
+    const PathSizes sizes{{"/opt/a", 10}, {"/usr/s", 99}, {"/h/.cache/x", 5}, {"/h/.config/y", 7}};
+    const PathExists exists = [](const std::string& path) { return path != "/opt/gone"; };
+    EXPECT_EQ(applicationsFigures(graph, sizes, exists, {"/h/.config"}, {}),
+              (ApplicationsFigures{1, 10, 2, 5}));
+    EXPECT_EQ(applicationsFigures(std::nullopt, sizes, exists, {}, {}), std::nullopt);
+}
+
+TEST(ApplicationsRules, TabRequestsOfOtherSectionsAreLeftAlone) {
+    EXPECT_EQ(requestedTab(TabRequest{AppSection::apps, 1}), 1);
+    EXPECT_EQ(requestedTab(TabRequest{AppSection::apps, 7}), 7);
+    EXPECT_EQ(requestedTab(TabRequest{AppSection::activity, 1}), std::nullopt);
+    EXPECT_EQ(requestedTab(std::nullopt), std::nullopt);
+}
+
+TEST(ApplicationsRules, DataDeletedWithAnAppIsItsOwnSureDataAsAbsolutePaths) {
+    const auto edit = app("org.acme.Edit", "Edit", "/opt/edit");
+    AppDependencies deps;
+    deps.found = true;
+    deps.app = edit;
+    deps.items = {dataItem("~/.config/edit", 10), dataItem("~/.cache/edit", 5, Confidence::low),
+                  dataItem("~/.local/share/shared", 7, Confidence::high, {"org.other"}),
+                  dataItem("/var/lib/edit", std::nullopt)};
+    EXPECT_EQ(dataToDeleteWith(edit, deps, "/home/u"),
+              (std::vector<std::string>{"/home/u/.config/edit", "/var/lib/edit"}));
+    EXPECT_TRUE(dataToDeleteWith(app("org.other", "Other", "/opt/o"), deps, "/home/u").empty())
+        << "an answer for another application";
+    deps.app.reset();
+    EXPECT_TRUE(dataToDeleteWith(edit, deps, "/home/u").empty());
+    EXPECT_TRUE(dataToDeleteWith(edit, std::nullopt, "/home/u").empty());
+    EXPECT_EQ(dependencyPaths(deps, "/home/u").front(), "/home/u/.config/edit");
+}
+
+TEST(ApplicationsRules, SizeFactsAndDataOrder) {
+    const auto edit = app("org.acme.Edit", "Edit", "/opt/edit");
+    EXPECT_EQ(appSizeFacts(edit, std::nullopt, {}), std::nullopt);
+    EXPECT_EQ(appSizeFacts(edit, std::nullopt, {{"/opt/edit", 300}}),
+              (AppSizeFacts{300, std::nullopt, 300}));
+    AppDependencies deps;
+    deps.bundleBytes = 1'000;
+    deps.attributedBytes = 50;
+    EXPECT_EQ(appSizeFacts(edit, deps, {{"/opt/edit", 300}}), (AppSizeFacts{1'000, 50, 1'050}));
+    deps.bundleBytes.reset();
+    deps.attributedBytes = 0;
+    EXPECT_EQ(appSizeFacts(edit, deps, {{"/opt/edit", -3}}), (AppSizeFacts{0, std::nullopt, 0}));
+
+    const auto ordered = dataItemsBySize(
+        {dataItem("unsized", std::nullopt), dataItem("a", 5), dataItem("b", 9), dataItem("c", 5)});
+    std::vector<std::string> paths;
+    for (const auto& item : ordered) {
+        paths.push_back(item.path);
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"b", "a", "c", "unsized"}));
+    EXPECT_EQ(sharedBytes({dataItem("s", 4, Confidence::high, {"x"}),
+                           dataItem("t", std::nullopt, Confidence::high, {"x"}), dataItem("u", 9)}),
+              4);
+}
+
+TEST(ApplicationsRules, LeftoversHideGoneItemsAndSortStably) {
+    OwnershipGraph graph;
+    graph.orphans = {orphan("/h/unmeasured"), orphan("/h/zero"), orphan("/h/big"),
+                     orphan("/a/b/inside"),   orphan("/a/bc"),   orphan("/h/also-big"),
+                     orphan("/h/compressed")};
+    const PathSizes sizes{{"/h/zero", 0}, {"/h/big", 40}, {"/h/also-big", 40}, {"/a/bc", 1}};
+    const auto leftovers = visibleLeftovers(graph, sizes, {"/a/b"}, {"/h/compressed"});
+    std::vector<std::string> paths;
+    for (const auto& each : leftovers.visible) {
+        paths.push_back(each.path);
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"/h/big", "/h/also-big", "/a/bc", "/h/unmeasured",
+                                               "/h/zero"}));
+    EXPECT_EQ(leftovers.totalBytes, 81);
+
+    CleanupProposal first;
+    first.path = "/h/big";
+    first.modelReason = "First.";
+    CleanupProposal second = first;
+    second.modelReason = "Second.";
+    EXPECT_EQ(modelReasons({first, second}).at("/h/big"), "First.");
+}
+
+} // namespace
+} // namespace orvane
