@@ -1,5 +1,6 @@
 #include "OrvaneApp/Screens/ScreenCatalog.hpp"
 
+#include "OrvaneApp/Screens/ActivityScreens.hpp"
 #include "OrvaneApp/Screens/ChartGallery.hpp"
 #include "OrvaneApp/Screens/ComponentGallery.hpp"
 #include "OrvaneApp/Screens/ShellScreens.hpp"
@@ -48,6 +49,18 @@ const std::vector<ScreenRender>& screenRenders() {
          buildMenuBarPanel,
          {1, 2},
          true},
+        {QStringLiteral("activity"), QStringLiteral("cpu-hour"), activitySize,
+         [] { return buildActivity(ActivityMetric::cpu, design::HistoryRange::hour); }},
+        {QStringLiteral("activity"), QStringLiteral("cpu-day"), activitySize,
+         [] { return buildActivity(ActivityMetric::cpu, design::HistoryRange::day); }},
+        {QStringLiteral("activity"), QStringLiteral("cpu-week"), activitySize,
+         [] { return buildActivity(ActivityMetric::cpu, design::HistoryRange::week); }},
+        {QStringLiteral("activity"), QStringLiteral("memory-hour"), activitySize,
+         [] { return buildActivity(ActivityMetric::memory, design::HistoryRange::hour); }},
+        {QStringLiteral("activity"), QStringLiteral("network-hour"), activitySize,
+         [] { return buildActivity(ActivityMetric::network, design::HistoryRange::hour); }},
+        {QStringLiteral("activity"), QStringLiteral("power-day"), activitySize,
+         [] { return buildActivity(ActivityMetric::power, design::HistoryRange::day); }},
     };
     return renders;
 }
