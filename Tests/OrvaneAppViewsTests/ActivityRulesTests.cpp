@@ -280,8 +280,6 @@ TEST(ActivityRules, NetworkRankingKeepsTheEightBusiestStably) {
 
     EXPECT_EQ(processNetworkText(process(1, 2000, std::nullopt)),
               "↓ " + Format::bytes(2000.0) + "/s  ↑ " + Format::bytes(0.0) + "/s");
-    EXPECT_EQ(perProcessNetworkValue(true), "1");
-    EXPECT_EQ(perProcessNetworkValue(false), std::nullopt);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "OrvaneApp/Views/Activity/SegmentedPicker.hpp"
 #include "OrvaneCore/Stores/SettingsStore.hpp"
 #include "Support/AppModelFixture.hpp"
+#include "Support/BackgroundWork.hpp"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -56,7 +57,12 @@ protected:
         return *view;
     }
 
-    static void settle() { QCoreApplication::processEvents(); }
+    // Runs the queued refreshes and the history loads they start, to their end.
+    static void settle() {
+        QCoreApplication::processEvents();
+        testing::finishBackgroundWork();
+        QCoreApplication::processEvents();
+    }
     AppModel& model() { return fixture.model(); }
 
     AppModelFixture fixture;
@@ -83,9 +89,14 @@ TEST_F(ActivityViews, CardsFollowTheLiveSnapshotAndReloadPerWindow) {
     EXPECT_EQ(strip.loads(), before + 1);
     EXPECT_EQ(strip.card(ActivityMetric::cpu).sparkline().colour(), design::Theme::signal);
 
-    // A range change loads at once.
+    // A range change loads at once; the cards keep their lines until the load ends.
+    const auto hourLine = strip.card(ActivityMetric::cpu).sparkline().values();
     view->setRange(HistoryRange::week);
     EXPECT_EQ(strip.loads(), before + 2);
+    EXPECT_EQ(strip.card(ActivityMetric::cpu).sparkline().values(), hourLine);
+    settle();
+    EXPECT_LT(strip.card(ActivityMetric::cpu).sparkline().values().size(), hourLine.size())
+        << "a week of minute samples reads day buckets";
     view->setRange(HistoryRange::month);
     EXPECT_EQ(view->range(), HistoryRange::week);
 }
@@ -99,7 +110,7 @@ TEST_F(ActivityViews, TappingCardsExpandsAndCollapsesTheHistory) {
     auto* chart = activity.detail()->findChild<design::TimeSeriesChart*>("historyChart");
     ASSERT_NE(chart, nullptr);
     EXPECT_FALSE(chart->isEmpty());
-    EXPECT_NE(activity.detail()->resolution(), SeriesResolution::raw);
+    EXPECT_NE(activity.detail()->resolution(), HistoryResolution::raw);
     EXPECT_NE(activity.detail()->findChild<QWidget*>("coreBars"), nullptr);
 
     // The chart reloads on the next 30-second window, not on every snapshot.
@@ -123,6 +134,34 @@ TEST_F(ActivityViews, TappingCardsExpandsAndCollapsesTheHistory) {
     QTest::mouseClick(&activity.strip().card(ActivityMetric::network), Qt::LeftButton);
     settle();
     EXPECT_EQ(activity.detail(), nullptr);
+}
+
+TEST_F(ActivityViews, AHoveredChartKeepsItsReadOutAcrossSnapshotsAndReloads) {
+    storeHistory({{"cpu.total", 30}});
+    auto& activity = show();
+    activity.strip().setExpanded(ActivityMetric::cpu);
+    settle();
+    auto* chart = activity.detail()->findChild<design::TimeSeriesChart*>("historyChart");
+    ASSERT_NE(chart, nullptr);
+    const QRectF plot = chart->plotRect();
+    QTest::mouseMove(chart, plot.center().toPoint());
+    ASSERT_TRUE(chart->hoverTime());
+    const double hovered = *chart->hoverTime();
+
+    // Snapshots move the figures under the chart, not the chart.
+    model().setSnapshot(snapshotAt(50));
+    settle();
+    EXPECT_EQ(activity.detail()->findChild<design::TimeSeriesChart*>("historyChart"), chart);
+    EXPECT_EQ(chart->hoverTime(), hovered);
+
+    // A reload brings a new chart, still read out at the hovered time.
+    fixture.clock.advance(30);
+    model().setSnapshot(snapshotAt(51));
+    settle();
+    auto* reloaded = activity.detail()->findChild<design::TimeSeriesChart*>("historyChart");
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_EQ(reloaded->hoverTime(), hovered);
+    EXPECT_FALSE(reloaded->tooltipLines().isEmpty());
 }
 
 TEST_F(ActivityViews, PowerWithoutHeatLevelsShowsNoHeatChart) {

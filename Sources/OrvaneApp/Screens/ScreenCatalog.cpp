@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QThreadPool>
 #include <cmath>
 
 namespace orvane::screens {
@@ -75,16 +76,35 @@ QString renderFileName(const ScreenRender& render, design::Appearance appearance
              scaleSuffix);
 }
 
+namespace {
+
+// Lets the loads a screen started on the thread pool finish and their results land, round by
+// round, since applying a result may start another load.
+void settleBackgroundWork() {
+    auto* pool = QThreadPool::globalInstance();
+    for (int round = 0; round < 16; ++round) {
+        QCoreApplication::processEvents();
+        pool->waitForDone(10'000);
+        QCoreApplication::sendPostedEvents();
+        if (pool->activeThreadCount() == 0) {
+            break;
+        }
+    }
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
 QImage renderScreen(const ScreenRender& render, design::Appearance appearance, double scale) {
     std::unique_ptr<QWidget> screen = render.build();
     screen->setPalette(design::paletteFor(appearance));
     screen->setAttribute(Qt::WA_DontShowOnScreen);
     screen->resize(render.size);
     screen->show();
-    // Layouts and queued rebuilds settle before painting.
+    // Layouts, queued rebuilds and the model's background loads settle before painting.
     QCoreApplication::processEvents();
     screen->resize(render.size);
-    QCoreApplication::processEvents();
+    settleBackgroundWork();
 
     QImage image(static_cast<int>(std::round(render.size.width() * scale)),
                  static_cast<int>(std::round(render.size.height() * scale)),

@@ -135,8 +135,4 @@ std::vector<ProcessSample> networkRanking(const std::vector<ProcessSample>& proc
     return ranked;
 }
 
-std::optional<std::string> perProcessNetworkValue(bool on) {
-    return on ? std::optional<std::string>("1") : std::nullopt;
-}
-
 } // namespace orvane

@@ -60,7 +60,4 @@ double networkRate(const ProcessSample& process);
 // snapshot order.
 std::vector<ProcessSample> networkRanking(const std::vector<ProcessSample>& processes);
 
-// The settings-store value that switches per-process network measuring on; absent is off.
-std::optional<std::string> perProcessNetworkValue(bool on);
-
 } // namespace orvane

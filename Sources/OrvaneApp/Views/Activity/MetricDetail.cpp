@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 namespace orvane {
 
@@ -43,6 +42,15 @@ MetricDetail::MetricDetail(AppModel& model, ActivityMetric metric, HistoryRange 
     : Card(qText(chartTitle(metric)), 22, parent), model_(model), metric_(metric), range_(range),
       refresh_(new RefreshScheduler([this] { refresh(); }, this)) {
     setObjectName(QStringLiteral("metricDetail-") + qText(rawValue(metric)));
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("detailBody"));
+    row_ = new QHBoxLayout(body);
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(28);
+    main_ = new QVBoxLayout;
+    main_->setSpacing(12);
+    row_->addLayout(main_, 1);
+    content().addWidget(body);
     refresh_->follow(&model_, &AppModel::snapshotDidChange);
     refresh_->follow(&model_, &AppModel::capabilitiesDidChange);
     refresh();
@@ -60,77 +68,89 @@ void MetricDetail::refresh() {
         loadedKey_ = key;
         load();
     }
-    rebuild();
+    if (!charts_ || (metric_ == ActivityMetric::memory &&
+                     model_.snapshot().memory.totalBytes != chartTotalBytes_)) {
+        showCharts();
+    }
+    showFigures();
 }
 
 void MetricDetail::load() {
     ++loads_;
-    const auto& store = model_.timeSeries();
-    const Date to = model_.clock().now();
-    const Date from = to.addingSeconds(-seconds(range_));
-    const auto resolution =
-        TimeSeriesStore::bestResolution(from, to, 1200, model_.settings().retention, to);
-    // A failed query or ranking counts as no data; nothing is reported.
-    const auto query = [&](const char* metric) -> std::vector<SamplePoint> {
-        try {
-            return store ? store->query(metric, "", from, to, resolution)
-                         : std::vector<SamplePoint>{};
-        } catch (const std::exception&) {
-            return {};
-        }
-    };
-    const auto ranking = [&]() -> std::vector<TimeSeriesStore::EntityRanking> {
-        const auto series = rankedSeries(metric_);
-        try {
-            return store && series
-                       ? store->topEntities(std::string(*series), from, to, 6, resolution)
-                       : std::vector<TimeSeriesStore::EntityRanking>{};
-        } catch (const std::exception&) {
-            return {};
-        }
-    };
+    HistoryRequest request;
+    request.span = seconds(range_);
+    request.maxPoints = chartPoints;
+    request.rankingLimit = 6;
+    switch (metric_) {
+    case ActivityMetric::cpu:
+        request.series = {{"cpu.total", {}}};
+        break;
+    case ActivityMetric::memory:
+        request.series = {{"mem.used", {}}};
+        break;
+    case ActivityMetric::network:
+        request.series = {{"net.rx", {}}, {"net.tx", {}}};
+        break;
+    case ActivityMetric::power:
+        request.series = {{"power.system", {}}, {"thermal.state", {}}};
+        break;
+    }
+    if (const auto ranked = rankedSeries(metric_)) {
+        request.rankings = {std::string(*ranked)};
+    }
+    // A newer window, metric or range supersedes the load under way; the card keeps its last
+    // values meanwhile.
+    loading_.cancel();
+    loading_ = model_.loadHistory(std::move(request), this,
+                                  [this](HistoryResult result) { loaded(std::move(result)); });
+}
+
+void MetricDetail::loaded(HistoryResult result) {
+    // A failed read is an empty line, and a failed ranking hides the right-hand column.
+    auto& lines = result.series;
     std::vector<ChartSeries> series;
     std::vector<SamplePoint> extra;
     switch (metric_) {
     case ActivityMetric::cpu:
-        series = {{QStringLiteral("CPU"), query("cpu.total"), Theme::series[0]}};
+        series = {{QStringLiteral("CPU"), std::move(lines[0]), Theme::series[0]}};
         break;
     case ActivityMetric::memory:
-        series = {{QStringLiteral("Memory used"), query("mem.used"), Theme::series[0]}};
+        series = {{QStringLiteral("Memory used"), std::move(lines[0]), Theme::series[0]}};
         break;
     case ActivityMetric::network:
-        series = {{QStringLiteral("Download"), query("net.rx"), Theme::series[0]},
-                  {QStringLiteral("Upload"), query("net.tx"), Theme::series[1]}};
+        series = {{QStringLiteral("Download"), std::move(lines[0]), Theme::series[0]},
+                  {QStringLiteral("Upload"), std::move(lines[1]), Theme::series[1]}};
         break;
     case ActivityMetric::power:
-        series = {{QStringLiteral("Whole computer"), query("power.system"), Theme::series[0]}};
-        extra = query("thermal.state");
+        series = {{QStringLiteral("Whole computer"), std::move(lines[0]), Theme::series[0]}};
+        extra = std::move(lines[1]);
         break;
     }
-    resolution_ = resolution;
+    resolution_ = result.resolution;
     series_ = std::move(series);
     extra_ = std::move(extra);
-    top_ = ranking();
+    top_ = result.rankings.empty() ? std::vector<HistoryRanking>{} : std::move(result.rankings[0]);
+    showCharts();
+    showRanking();
 }
 
-void MetricDetail::rebuild() {
-    if (body_) {
-        delete body_.data();
-    }
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("detailBody"));
-    auto* row = new QHBoxLayout(body);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(28);
-    auto* main = new QVBoxLayout;
-    main->setSpacing(12);
+void MetricDetail::showCharts() {
+    // The read-out of a hovered chart stays where the pointer is.
+    const auto hovered = chart_ ? chart_->hoverTime() : std::nullopt;
+    delete charts_.data();
+    auto* charts = new QWidget;
+    charts->setObjectName(QStringLiteral("charts"));
+    auto* column = new QVBoxLayout(charts);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
 
     const double now = model_.clock().now().secondsSince1970;
-    const ClosedRange period{now - seconds(range_), now};
+    period_ = ClosedRange{now - seconds(range_), now};
+    chartTotalBytes_ = model_.snapshot().memory.totalBytes;
     TimeSeriesChart::Options options;
     options.height = 180;
-    options.showBand = resolution_ != SeriesResolution::raw;
-    options.xDomain = period;
+    options.showBand = resolution_ != HistoryResolution::raw;
+    options.xDomain = period_;
     const auto metric = metric_;
     options.format = [metric](double value) {
         return QString::fromStdString(chartValueText(metric, value));
@@ -141,8 +161,7 @@ void MetricDetail::rebuild() {
         options.yDomain = ClosedRange{0, 100};
         break;
     case ActivityMetric::memory:
-        options.yDomain =
-            ClosedRange{0, std::max(1.0, static_cast<double>(model_.snapshot().memory.totalBytes))};
+        options.yDomain = ClosedRange{0, std::max(1.0, static_cast<double>(chartTotalBytes_))};
         break;
     case ActivityMetric::network:
         break;
@@ -150,27 +169,42 @@ void MetricDetail::rebuild() {
         options.unit = QStringLiteral(" W");
         break;
     }
-    auto* chart = new TimeSeriesChart(series_, options, body);
+    auto* chart = new TimeSeriesChart(series_, options, charts);
     chart->setObjectName(QStringLiteral("historyChart"));
-    main->addWidget(chart);
+    column->addWidget(chart);
     if (metric_ == ActivityMetric::power && !extra_.empty()) {
         TimeSeriesChart::Options heat;
         heat.yDomain = ClosedRange{0, 3};
         heat.height = 70;
-        heat.xDomain = period;
+        heat.xDomain = period_;
         heat.format = [](double value) { return QString::fromStdString(heatLabel(value)); };
         auto* heatChart =
-            new TimeSeriesChart({{QStringLiteral("Heat"), extra_, Theme::series[1]}}, heat, body);
+            new TimeSeriesChart({{QStringLiteral("Heat"), extra_, Theme::series[1]}}, heat, charts);
         heatChart->setObjectName(QStringLiteral("heatChart"));
-        main->addWidget(heatChart);
+        column->addWidget(heatChart);
     }
-    main->addWidget(figures());
-    row->addLayout(main, 1);
+    main_->insertWidget(0, charts);
+    charts_ = charts;
+    chart_ = chart;
+    if (hovered && !chart->isEmpty()) {
+        chart->setHoverTime(hovered);
+    }
+}
+
+void MetricDetail::showFigures() {
+    delete figures_.data();
+    auto* block = figures();
+    main_->addWidget(block);
+    figures_ = block;
+}
+
+void MetricDetail::showRanking() {
+    delete ranking_.data();
     if (!top_.empty()) {
-        row->addWidget(ranking(), 0, Qt::AlignTop);
+        auto* column = ranking();
+        row_->addWidget(column, 0, Qt::AlignTop);
+        ranking_ = column;
     }
-    content().addWidget(body);
-    body_ = body;
 }
 
 QWidget* MetricDetail::figures() {

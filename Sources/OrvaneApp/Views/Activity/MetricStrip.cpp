@@ -7,13 +7,11 @@
 #include "OrvaneApp/Views/Activity/ActivityText.hpp"
 #include "OrvaneApp/Views/Activity/MiniArea.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
-#include "OrvaneCore/Stores/TimeSeriesStore.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <cmath>
-#include <exception>
 
 namespace orvane {
 
@@ -150,31 +148,28 @@ void MetricStrip::refresh() {
 
 void MetricStrip::load() {
     ++loads_;
-    std::map<ActivityMetric, std::vector<double>> lines;
-    const auto& store = model_.timeSeries();
-    const Date to = model_.clock().now();
-    const Date from = to.addingSeconds(-seconds(range_));
+    HistoryRequest request;
     for (const auto metric : allActivityMetrics) {
-        std::vector<double> values;
-        try {
-            if (store) {
-                const auto resolution =
-                    TimeSeriesStore::bestResolution(from, to, 160, model_.settings().retention, to);
-                for (const auto& point :
-                     store->query(std::string(cardSeries(metric)), "", from, to, resolution)) {
-                    values.push_back(point.value);
-                }
+        request.series.push_back({std::string(cardSeries(metric)), {}});
+    }
+    request.span = seconds(range_);
+    request.maxPoints = sparklinePoints;
+    // A newer window or range supersedes the load under way; the cards keep their lines
+    // until the new one ends. A failed read is an empty line (the flat one).
+    loading_.cancel();
+    loading_ = model_.loadHistory(std::move(request), this, [this](HistoryResult result) {
+        std::map<ActivityMetric, std::vector<double>> lines;
+        for (std::size_t index = 0; index < allActivityMetrics.size(); ++index) {
+            auto& values = lines[allActivityMetrics[index]];
+            for (const auto& point : result.series[index]) {
+                values.push_back(point.value);
             }
-        } catch (const std::exception&) {
-            // A failed read draws the flat line; no message.
-            values.clear();
         }
-        lines[metric] = std::move(values);
-    }
-    lines_ = std::move(lines);
-    for (auto* card : cards_) {
-        card->sparkline().setValues(lines_[card->metric()]);
-    }
+        lines_ = std::move(lines);
+        for (auto* card : cards_) {
+            card->sparkline().setValues(lines_[card->metric()]);
+        }
+    });
 }
 
 } // namespace orvane

@@ -4,6 +4,7 @@
 
 #include "OrvaneApp/Design/GlassSurface.hpp"
 #include "OrvaneApp/Design/Math/HistoryRange.hpp"
+#include "OrvaneApp/Model/TaskHandle.hpp"
 #include "OrvaneApp/Views/Activity/ActivityRules.hpp"
 
 #include <QAbstractButton>
@@ -50,13 +51,16 @@ class MetricStrip : public design::GlassSurface {
     Q_OBJECT
 
 public:
+    // The most points of one sparkline.
+    static constexpr std::int64_t sparklinePoints = 160;
+
     MetricStrip(AppModel& model, design::HistoryRange range, QWidget* parent = nullptr);
 
     void setRange(design::HistoryRange range);
     void setExpanded(std::optional<ActivityMetric> metric);
     std::optional<ActivityMetric> expanded() const { return expanded_; }
     MetricCard& card(ActivityMetric metric) const;
-    // How many history loads have run, for tests of the reload windows.
+    // How many history loads have started, for tests of the reload windows.
     int loads() const { return loads_; }
 
 Q_SIGNALS:
@@ -72,6 +76,7 @@ private:
     std::map<ActivityMetric, std::vector<double>> lines_;
     std::vector<MetricCard*> cards_;
     std::string loadedKey_;
+    TaskHandle loading_;
     int loads_ = 0;
     RefreshScheduler* refresh_;
 };

@@ -9,11 +9,9 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Activity/ActivityRules.hpp"
 #include "OrvaneApp/Views/Activity/ActivityText.hpp"
-#include "OrvaneCore/Stores/SettingsStore.hpp"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-#include <exception>
 
 namespace orvane {
 
@@ -68,12 +66,7 @@ NetworkByProcess::NetworkByProcess(AppModel& model, QWidget* parent)
 }
 
 void NetworkByProcess::setMeasuring(bool on) {
-    try {
-        model_.settingsStore()->set(AppModel::perProcessNetworkKey, perProcessNetworkValue(on));
-    } catch (const std::exception&) {
-        // A failed write leaves the switch as it was; the view reads the store again.
-    }
-    model_.applyEngineConfiguration();
+    model_.setPerProcessNetworkEnabled(on);
     Q_EMIT measuringDidChange();
 }
 

@@ -15,7 +15,7 @@ public:
     explicit NetworkByProcess(AppModel& model, QWidget* parent = nullptr);
 
 Q_SIGNALS:
-    // The switch lives in the settings store, not in the model's observed state.
+    // The switch is not an observed field of the model, so the view tells its owner.
     void measuringDidChange();
 
 private:
