@@ -11,7 +11,8 @@ namespace orvane::screens {
 
 namespace {
 
-// A week of hourly samples and the last hour by the minute, moving the same on every run.
+// A week of hourly samples and the last hour by the minute, moving the same on every run, then
+// rolled up.
 void storeHistory(AppModel& model) {
     auto& store = *model.timeSeries();
     const auto samplesAt = [](double t) {
@@ -39,6 +40,8 @@ void storeHistory(AppModel& model) {
     for (double t = now - 3600; t <= now; t += 60) {
         store.record(samplesAt(t), Date(t));
     }
+    // As the engine does: the day and week charts and the rankings read rolled-up buckets.
+    store.rollup(ScreenModel::fixedNow);
 }
 
 } // namespace
