@@ -72,6 +72,9 @@ TEST(CPULimitRule, MatchesByNameIdentifierAndBundleInThatOrder) {
         {"com.example.app", "x", "y", "COM.Example.App.agent", {}, true},
         {"com.example.app", "x", "y", "com.example.apple", {}, false},
         {"com.example", "x", "y", "com.examples.tool", {}, false},
+        {"com.example", "x", "y", "com.example.tool", {}, true},
+        {"com", "x", "y", "com.example.tool", {}, false},
+        {"com", "x", "y", "com", {}, true},
         {"visual studio code", "x", "y", {}, "/Applications/Visual Studio Code.app", true},
         {"visual studio code.app", "x", "y", {}, "/Applications/Visual Studio Code.app", false},
     };

@@ -16,7 +16,7 @@ namespace {
 constexpr const char* themeFolder = "/usr/share/icons/Adwaita/scalable/";
 
 // Ordered by symbol for reading; looked up linearly (a few dozen entries).
-constexpr std::array<SymbolCatalog::Entry, 59> catalogue{{
+constexpr std::array<SymbolCatalog::Entry, 60> catalogue{{
     {"airplane", "status/airplane-mode"},
     {"archivebox", "mimetypes/package-x-generic"},
     {"arrow.down", "actions/go-down"},
@@ -68,6 +68,7 @@ constexpr std::array<SymbolCatalog::Entry, 59> catalogue{{
     {"sparkles", "actions/star-new"},
     {"square.grid.2x2", "actions/view-app-grid"},
     {"stop.fill", "actions/media-playback-stop"},
+    {"terminal", "legacy/utilities-terminal"},
     {"thermometer.high", "status/power-profile-performance"},
     {"thermometer.medium", "status/power-profile-balanced"},
     {"trash", "places/user-trash"},

@@ -5,6 +5,7 @@
 #include "OrvaneAI/Output/ModelClassification.hpp"
 #include "OrvaneApp/Model/AITask.hpp"
 #include "OrvaneApp/Model/AppClock.hpp"
+#include "OrvaneApp/Model/AppModelHistory.hpp"
 #include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/AppSection.hpp"
 #include "OrvaneApp/Model/AssistantState.hpp"
@@ -798,6 +799,19 @@ private:
 
     // --- product uninstall ---
     Uninstaller::Targets uninstallTargets() const;
+    // --- history ---
+public:
+    // Reads the stored metric history off the GUI thread over the window that ends now (the
+    // model's clock) and reaches `request.span` seconds back, at the finest resolution that the
+    // retention settings still cover within `request.maxPoints`, and hands the result to `done`
+    // on the GUI thread while `receiver` exists and the returned task has not been cancelled.
+    // A series or ranking that cannot be read comes back empty; nothing is reported.
+    TaskHandle loadHistory(HistoryRequest request, QObject* receiver,
+                           std::function<void(HistoryResult)> done);
+    // Switches per-process network measuring on or off (the settings store's
+    // "perProcessNetwork") and hands the engine its new configuration. A write that fails
+    // leaves the switch as it was; `perProcessNetworkEnabled` tells which it is.
+    void setPerProcessNetworkEnabled(bool on);
 };
 
 } // namespace orvane

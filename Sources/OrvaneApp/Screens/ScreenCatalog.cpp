@@ -1,12 +1,14 @@
 #include "OrvaneApp/Screens/ScreenCatalog.hpp"
 
 #include "OrvaneApp/Screens/ApplicationsScreens.hpp"
+#include "OrvaneApp/Screens/ActivityScreens.hpp"
 #include "OrvaneApp/Screens/ChartGallery.hpp"
 #include "OrvaneApp/Screens/ComponentGallery.hpp"
 #include "OrvaneApp/Screens/ShellScreens.hpp"
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QThreadPool>
 #include <cmath>
 
 namespace orvane::screens {
@@ -67,6 +69,18 @@ const std::vector<ScreenRender>& screenRenders() {
          buildApplicationsStartup,
          {1},
          true},
+        {QStringLiteral("activity"), QStringLiteral("cpu-hour"), activitySize,
+         [] { return buildActivity(ActivityMetric::cpu, design::HistoryRange::hour); }},
+        {QStringLiteral("activity"), QStringLiteral("cpu-day"), activitySize,
+         [] { return buildActivity(ActivityMetric::cpu, design::HistoryRange::day); }},
+        {QStringLiteral("activity"), QStringLiteral("cpu-week"), activitySize,
+         [] { return buildActivity(ActivityMetric::cpu, design::HistoryRange::week); }},
+        {QStringLiteral("activity"), QStringLiteral("memory-hour"), activitySize,
+         [] { return buildActivity(ActivityMetric::memory, design::HistoryRange::hour); }},
+        {QStringLiteral("activity"), QStringLiteral("network-hour"), activitySize,
+         [] { return buildActivity(ActivityMetric::network, design::HistoryRange::hour); }},
+        {QStringLiteral("activity"), QStringLiteral("power-day"), activitySize,
+         [] { return buildActivity(ActivityMetric::power, design::HistoryRange::day); }},
     };
     return renders;
 }
@@ -81,16 +95,35 @@ QString renderFileName(const ScreenRender& render, design::Appearance appearance
              scaleSuffix);
 }
 
+namespace {
+
+// Lets the loads a screen started on the thread pool finish and their results land, round by
+// round, since applying a result may start another load.
+void settleBackgroundWork() {
+    auto* pool = QThreadPool::globalInstance();
+    for (int round = 0; round < 16; ++round) {
+        QCoreApplication::processEvents();
+        pool->waitForDone(10'000);
+        QCoreApplication::sendPostedEvents();
+        if (pool->activeThreadCount() == 0) {
+            break;
+        }
+    }
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
 QImage renderScreen(const ScreenRender& render, design::Appearance appearance, double scale) {
     std::unique_ptr<QWidget> screen = render.build();
     screen->setPalette(design::paletteFor(appearance));
     screen->setAttribute(Qt::WA_DontShowOnScreen);
     screen->resize(render.size);
     screen->show();
-    // Layouts and queued rebuilds settle before painting.
+    // Layouts, queued rebuilds and the model's background loads settle before painting.
     QCoreApplication::processEvents();
     screen->resize(render.size);
-    QCoreApplication::processEvents();
+    settleBackgroundWork();
 
     QImage image(static_cast<int>(std::round(render.size.width() * scale)),
                  static_cast<int>(std::round(render.size.height() * scale)),

@@ -50,7 +50,9 @@ bool CPULimitRule::matches(const ProcessSample& process) const {
     }
     if (process.bundleID) {
         const auto bundleID = lowercased(*process.bundleID);
-        if (key == bundleID || bundleID.starts_with(key + ".")) {
+        // A prefix match needs a dotted key: "com" must not catch every reverse-DNS name.
+        const bool dotted = key.find('.') != std::string::npos;
+        if (key == bundleID || (dotted && bundleID.starts_with(key + "."))) {
             return true;
         }
     }

@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/PageHeader.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsView.hpp"
+#include "OrvaneApp/Views/Activity/ActivityView.hpp"
 #include "OrvaneApp/Views/Shell/ShellText.hpp"
 
 #include <QVBoxLayout>
@@ -42,11 +43,12 @@ QWidget* SectionView::makeScreen(AppSection section, AppModel& model) {
     switch (section) {
     case AppSection::apps:
         return new ApplicationsView(model);
+    case AppSection::activity:
+        return new ActivityView(model);
     case AppSection::home:
     case AppSection::cleanup:
     case AppSection::disk:
     case AppSection::quarantine:
-    case AppSection::activity:
     case AppSection::battery:
     case AppSection::health:
     case AppSection::settings:

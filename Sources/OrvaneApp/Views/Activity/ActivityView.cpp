@@ -1,0 +1,167 @@
+#include "OrvaneApp/Views/Activity/ActivityView.hpp"
+
+#include "OrvaneApp/Design/NoticeView.hpp"
+#include "OrvaneApp/Design/PageHeader.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Activity/ActivityText.hpp"
+#include "OrvaneApp/Views/Activity/MetricDetail.hpp"
+#include "OrvaneApp/Views/Activity/MetricStrip.hpp"
+#include "OrvaneApp/Views/Activity/SegmentedPicker.hpp"
+#include "OrvaneApp/Views/RefreshScheduler.hpp"
+
+#include <QVBoxLayout>
+
+namespace orvane {
+
+using namespace design;
+
+namespace {
+
+// The screen offers the first three ranges: hour, day and week.
+constexpr std::array<HistoryRange, 3> offeredRanges{HistoryRange::hour, HistoryRange::day,
+                                                    HistoryRange::week};
+
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QWidget* slot(const QString& name, QWidget* parent) {
+    auto* widget = new QWidget(parent);
+    widget->setObjectName(name);
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return widget;
+}
+
+} // namespace
+
+ActivityView::ActivityView(AppModel& model, QWidget* parent)
+    : Page(parent), model_(model), refresh_(new RefreshScheduler([this] { refresh(); }, this)) {
+    setObjectName(QStringLiteral("activityView"));
+    // The screen has just appeared: a pending request for this section opens its tab.
+    if (const auto request = model_.tabRequest();
+        request && request->section == AppSection::activity) {
+        model_.setTabRequest(std::nullopt);
+        tab_ = request->tab;
+    }
+
+    header_ = new PageHeader(QString::fromUtf8(ActivityText::title), QString());
+    header_->setObjectName(QStringLiteral("activityHeader"));
+    tabPicker_ = new SegmentedPicker(
+        QStringLiteral("View"),
+        {QString::fromUtf8(ActivityText::processes), QStringLiteral("Limits")}, tab_, header_);
+    tabPicker_->setObjectName(QStringLiteral("tabPicker"));
+    QStringList rangeLabels;
+    for (const auto range : offeredRanges) {
+        rangeLabels << qText(label(range));
+    }
+    rangePicker_ = new SegmentedPicker(QStringLiteral("Range"), rangeLabels, 0, header_);
+    rangePicker_->setObjectName(QStringLiteral("rangePicker"));
+    rangePicker_->setToolTip(QString::fromUtf8(ActivityText::rangeToolTip));
+    header_->trailing().setSpacing(10);
+    header_->trailing().addWidget(tabPicker_, 0, Qt::AlignVCenter);
+    header_->trailing().addWidget(rangePicker_, 0, Qt::AlignVCenter);
+    sections().addWidget(header_);
+
+    noticeSlot_ = slot(QStringLiteral("noticeSlot"), &column());
+    sections().addWidget(noticeSlot_);
+    strip_ = new MetricStrip(model_, range_, &column());
+    sections().addWidget(strip_);
+    detailSlot_ = slot(QStringLiteral("detailSlot"), &column());
+    sections().addWidget(detailSlot_);
+    tabSlot_ = slot(QStringLiteral("tabSlot"), &column());
+    sections().addWidget(tabSlot_);
+    sections().addStretch(1);
+
+    connect(tabPicker_, &SegmentedPicker::selectedDidChange, this, &ActivityView::setTab);
+    connect(rangePicker_, &SegmentedPicker::selectedDidChange, this,
+            [this](int index) { setRange(offeredRanges[static_cast<std::size_t>(index)]); });
+    connect(strip_, &MetricStrip::expandedDidChange, this, &ActivityView::showDetail);
+    refresh_->follow(&model_, &AppModel::snapshotDidChange);
+    refresh_->follow(&model_, &AppModel::cpuLimitsDidChange);
+    refresh_->follow(&model_, &AppModel::activePoliciesDidChange);
+    refresh_->follow(&model_, &AppModel::lastActionMessageDidChange);
+    refresh();
+    showTab();
+}
+
+MetricDetail* ActivityView::detail() const {
+    return detail_.data();
+}
+
+void ActivityView::setTab(int tab) {
+    if (tab_ == tab) {
+        return;
+    }
+    tab_ = tab;
+    tabPicker_->setSelected(tab);
+    showTab();
+}
+
+void ActivityView::setRange(HistoryRange range) {
+    const auto offered = std::find(offeredRanges.begin(), offeredRanges.end(), range);
+    if (offered == offeredRanges.end() || range_ == range) {
+        return;
+    }
+    range_ = range;
+    rangePicker_->setSelected(static_cast<int>(offered - offeredRanges.begin()));
+    strip_->setRange(range);
+    if (detail_) {
+        detail_->setRange(range);
+    }
+}
+
+void ActivityView::refresh() {
+    header_->subtitleLabel()->setText(
+        QString::fromStdString(activityHeadline(model_.snapshot(), model_.cpuLimits().size())));
+    tabPicker_->setSegmentText(
+        limitsTab, QString::fromStdString(
+                       limitsTabLabel(model_.cpuLimits().size(), model_.activePolicies().size())));
+    const auto& message = model_.lastActionMessage();
+    if (notice_ &&
+        (!message || notice_->messageLabel()->text() != QString::fromStdString(*message))) {
+        delete notice_.data();
+    }
+    if (message && !notice_) {
+        NoticeView::Content content;
+        content.kind = NoticeKind::info;
+        content.title = QString::fromUtf8(ActivityText::done);
+        content.message = QString::fromStdString(*message);
+        content.onDismiss = [this] {
+            if (model_.lastActionMessage()) {
+                model_.setLastActionMessage(std::nullopt);
+            }
+        };
+        notice_ = new NoticeView(std::move(content), noticeSlot_);
+        notice_->setObjectName(QStringLiteral("lastActionNotice"));
+        noticeSlot_->layout()->addWidget(notice_);
+    }
+    noticeSlot_->setVisible(notice_ != nullptr);
+}
+
+void ActivityView::showDetail() {
+    const auto expanded = strip_->expanded();
+    if (detail_ && (!expanded || detail_->metric() != *expanded)) {
+        delete detail_.data();
+    }
+    if (expanded && !detail_) {
+        detail_ = new MetricDetail(model_, *expanded, range_, detailSlot_);
+        detailSlot_->layout()->addWidget(detail_);
+    }
+    detailSlot_->setVisible(detail_ != nullptr);
+}
+
+void ActivityView::showTab() {
+    if (tabContent_) {
+        delete tabContent_.data();
+    }
+    // The process table and the limits panel are screens of their own that fill these places.
+    auto* content = new QWidget(tabSlot_);
+    content->setObjectName(tab_ == processesTab ? QStringLiteral("processList")
+                                                : QStringLiteral("policyPanel"));
+    tabSlot_->layout()->addWidget(content);
+    tabContent_ = content;
+}
+
+} // namespace orvane

@@ -1,0 +1,94 @@
+#pragma once
+// The process table's rules: which processes are listed, in which order and at which depth,
+// what each column sorts by, and what the header and the freshness line say.
+
+#include "OrvaneMetrics/Snapshots/ProcessSample.hpp"
+#include "OrvaneMetrics/Snapshots/SystemSnapshot.hpp"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+// The column the flat list is sorted by; the raw value is also the column's title.
+enum class ProcessSort { cpu, memory, power, disk, network, name };
+
+inline constexpr std::array<ProcessSort, 6> allProcessSorts{
+    ProcessSort::cpu,  ProcessSort::memory,  ProcessSort::power,
+    ProcessSort::disk, ProcessSort::network, ProcessSort::name};
+
+// "CPU", "Memory", "Energy", "Disk", "Network", "Name".
+std::string_view rawValue(ProcessSort sort);
+
+// The table's view state that decides the rows.
+struct ProcessListOptions {
+    ProcessSort sort = ProcessSort::cpu;
+    // The search field's text as typed.
+    std::string query;
+    bool tree = false;
+    bool onlyMine = false;
+};
+
+// One listed process: its sample and its level in the tree (0 in the flat list).
+struct ProcessRow {
+    ProcessSample sample;
+    int depth = 0;
+
+    friend bool operator==(const ProcessRow&, const ProcessRow&) = default;
+};
+
+namespace ProcessListLimits {
+inline constexpr std::size_t flatRows = 250;
+inline constexpr std::size_t treeRows = 600;
+inline constexpr int treeDepth = 32;
+inline constexpr std::size_t pageSize = 100;
+} // namespace ProcessListLimits
+
+// The number a metric column orders by, largest first. A missing processor or power reading
+// (or one that is not a finite number) is −1, so it sorts after every reading, 0 included; a
+// missing or non-finite part of a disk or network sum counts as 0.
+double processSortKey(ProcessSort sort, const ProcessSample& process);
+
+// The search term: the query without blanks and tabs at either end, in lower case.
+std::string processSearchTerm(std::string_view query);
+// Whether the process matches a non-empty term: its name, application name or executable path
+// contains it regardless of case, or its process id is exactly the term.
+bool matchesProcessSearch(const ProcessSample& process, std::string_view term);
+
+// The rows of the table from the snapshot's processes: filtered to the user's own ones on
+// request, searched, then sorted flat (at most 250) or, with "Show as tree" and no search,
+// arranged parents above children (at most 600, expanded to depth 32).
+std::vector<ProcessRow> visibleProcessRows(const std::vector<ProcessSample>& processes,
+                                           const ProcessListOptions& options);
+
+// A header cell is active (bold, with a chevron) when it is the sort column outside the tree.
+bool processColumnActive(ProcessSort column, const ProcessListOptions& options);
+// "chevron.up" for the name column, "chevron.down" for the others.
+std::string_view processColumnChevron(ProcessSort column);
+// "Sort by cpu", or the tree's reason why sorting is off.
+std::string processColumnHelp(ProcessSort column, bool tree);
+
+// The time of day with seconds in the locale's standard style ("2:02:09 PM"), without a date.
+std::string timeOfDayText(double secondsSince1970);
+
+// "Measuring…" before the first process sample, else "312 processes, 14:02:09".
+std::string processFreshness(const SystemSnapshot& snapshot);
+// "Nothing matches “query”."
+std::string noMatchingProcessMessage(std::string_view query);
+
+namespace ProcessListText {
+inline constexpr const char* searchPrompt = "Search name, path or PID";
+inline constexpr const char* onlyMine = "Only mine";
+inline constexpr const char* showAsTree = "Show as tree";
+inline constexpr const char* noMatches = "No matching processes";
+inline constexpr const char* caption =
+    "100% is one core. Click a process for its details; the … menu limits or slows it down.";
+inline constexpr const char* treeHelp = "The tree keeps parents above their children";
+inline constexpr const char* measuring = "Measuring…";
+} // namespace ProcessListText
+
+} // namespace orvane

@@ -1,0 +1,134 @@
+#include "OrvaneApp/Views/Activity/ProcessRowText.hpp"
+
+#include "OrvaneCore/Text/Format.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace orvane {
+
+namespace {
+
+// Where the system keeps its own programs; "/usr/" also covers "/usr/lib", "/usr/libexec".
+constexpr std::array<std::string_view, 5> systemPathPrefixes{"/System/", "/usr/", "/sbin/", "/bin/",
+                                                             "/Library/Apple/"};
+
+// Accounts below this user id are the system's own (Debian gives people 1000 and up).
+constexpr std::uint32_t firstPersonUID = 1000;
+
+bool hasSystemPath(const ProcessSample& process) {
+    return process.executablePath && isSystemPath(*process.executablePath);
+}
+
+std::string perSecond(double bytes) {
+    return Format::bytes(bytes) + "/s";
+}
+
+} // namespace
+
+bool isSystemPath(std::string_view path) {
+    return std::any_of(systemPathPrefixes.begin(), systemPathPrefixes.end(),
+                       [path](std::string_view prefix) { return path.starts_with(prefix); });
+}
+
+std::optional<std::string> processSubtitle(const ProcessSample& process) {
+    const bool systemAccount = process.uid < firstPersonUID;
+    if (!process.isOwnedByCurrentUser) {
+        if (hasSystemPath(process)) {
+            return ProcessRowText::partOfSystem;
+        }
+        if (process.executablePath) {
+            return systemAccount ? ProcessRowText::backgroundService : ProcessRowText::anotherUsers;
+        }
+        return systemAccount ? ProcessRowText::partOfSystem : ProcessRowText::anotherUsers;
+    }
+    if (process.appName != process.name) {
+        return process.appName;
+    }
+    if (hasSystemPath(process)) {
+        return ProcessRowText::partOfSystem;
+    }
+    return std::nullopt;
+}
+
+std::string processCPUText(const std::optional<double>& cpuPercent) {
+    if (!cpuPercent || !std::isfinite(*cpuPercent)) {
+        return ProcessRowText::missing;
+    }
+    return Format::percent(*cpuPercent, *cpuPercent < 10 ? 1 : 0);
+}
+
+std::optional<ProcessLoadBar> processLoadBar(const std::optional<double>& cpuPercent,
+                                             std::int64_t cores) {
+    if (!cpuPercent || !std::isfinite(*cpuPercent) || *cpuPercent < 1) {
+        return std::nullopt;
+    }
+    const double fraction =
+        *cpuPercent / (static_cast<double>(std::max<std::int64_t>(cores, 1)) * 100);
+    const double width =
+        fraction < 1 ? std::max(fraction * processLoadBarLength, 2.0) : processLoadBarLength;
+    return ProcessLoadBar{width, *cpuPercent >= 100};
+}
+
+std::string processMemoryText(const ProcessSample& process) {
+    return process.memoryBytes ? Format::bytes(*process.memoryBytes) : ProcessRowText::missing;
+}
+
+std::string processEnergyText(const ProcessSample& process) {
+    if (!process.powerMilliwatts) {
+        return ProcessRowText::missing;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f W", *process.powerMilliwatts / 1000);
+    return text;
+}
+
+std::string processDiskText(const ProcessSample& process) {
+    if (!process.diskReadBytesPerSec || !process.diskWriteBytesPerSec) {
+        return ProcessRowText::missing;
+    }
+    const double sum = *process.diskReadBytesPerSec + *process.diskWriteBytesPerSec;
+    return sum < 1 ? "0" : perSecond(sum);
+}
+
+std::string processNetworkRateText(const ProcessSample& process) {
+    if (!process.networkRxBytesPerSec) {
+        return ProcessRowText::missing;
+    }
+    return perSecond(*process.networkRxBytesPerSec + process.networkTxBytesPerSec.value_or(0));
+}
+
+double processIndent(int depth) {
+    return 14.0 * std::clamp(depth, 0, 8);
+}
+
+std::string_view policyBadgeText(PolicyKind kind) {
+    return kind == PolicyKind::throttle ? "slowed down" : "low priority";
+}
+
+std::string cpuLimitChoiceTitle(int percent) {
+    std::string share;
+    if (percent < 100) {
+        share = "part of one core";
+    } else if (percent == 100) {
+        share = "one core";
+    } else if (percent % 100 == 0) {
+        share = std::to_string(percent / 100) + " cores";
+    } else {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g cores", percent / 100.0);
+        share = text;
+    }
+    return "At most " + std::to_string(percent) + " % (" + share + ")";
+}
+
+std::string cpuLimitMenuTitle(const ProcessSample& process) {
+    return "Limit CPU of " + process.appName;
+}
+
+std::string processActionsLabel(const ProcessSample& process) {
+    return "Actions for " + process.name;
+}
+
+} // namespace orvane
