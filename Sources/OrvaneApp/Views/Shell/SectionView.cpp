@@ -3,6 +3,8 @@
 #include "OrvaneApp/Design/Page.hpp"
 #include "OrvaneApp/Design/PageHeader.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Battery/BatteryView.hpp"
+#include "OrvaneApp/Views/Health/HealthView.hpp"
 #include "OrvaneApp/Views/Shell/ShellText.hpp"
 
 #include <QVBoxLayout>
@@ -36,17 +38,19 @@ SectionView::SectionView(AppModel& model, QWidget* parent)
     connect(&model_, &AppModel::sectionDidChange, this, [this] { show(model_.section()); });
 }
 
-QWidget* SectionView::makeScreen(AppSection section, AppModel&) {
+QWidget* SectionView::makeScreen(AppSection section, AppModel& model) {
     // One branch per section; each screen replaces its placeholder as it is built.
     switch (section) {
+    case AppSection::battery:
+        return new BatteryView(model);
+    case AppSection::health:
+        return new HealthView(model);
     case AppSection::home:
     case AppSection::cleanup:
     case AppSection::disk:
     case AppSection::apps:
     case AppSection::quarantine:
     case AppSection::activity:
-    case AppSection::battery:
-    case AppSection::health:
     case AppSection::settings:
         return placeholder(section);
     }
