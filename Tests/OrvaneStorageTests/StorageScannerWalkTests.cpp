@@ -639,6 +639,27 @@ TEST(StorageScannerWalk, ADatabaseFailureEndsTheWalkWithTheRootsBeforeItCommitte
     }
 }
 
+// The walk's own checkpoints stand in for the connection's automatic ones only while it
+// writes: afterwards the connection checkpoints as it was set to, whether the walk ended
+// normally or not, and another connection sees every row.
+TEST(StorageScannerWalk, AWalkGivesTheIndexItsAutomaticCheckpointsBack) {
+    ScanFixture f;
+    f.tree.makeFolder("many");
+    for (int i = 0; i < 4500; ++i) {
+        f.tree.writeFile("many/f" + std::to_string(i), 1);
+    }
+    f.db().execute("PRAGMA wal_autocheckpoint=321");
+    f.scanner().scanSync(requestFor({f.root}, 0));
+    EXPECT_EQ(f.db().scalar("PRAGMA wal_autocheckpoint").intValue(), 321);
+    EXPECT_EQ(Database::open(f.db().path())->scalar("SELECT COUNT(*) FROM items").intValue(),
+              4502);
+
+    f.db().execute("CREATE TEMP TRIGGER refuse BEFORE INSERT ON items BEGIN SELECT "
+                   "RAISE(ABORT, 'refused'); END");
+    EXPECT_THROW(f.scanner().scanSync(requestFor({f.root}, 0)), DatabaseError);
+    EXPECT_EQ(f.db().scalar("PRAGMA wal_autocheckpoint").intValue(), 321);
+}
+
 // A walk killed in the middle leaves rows in `staging` and nothing in `items`; the next
 // opening of the index throws those rows away.
 TEST(StorageScannerWalk, AnInterruptedWalkLeavesNothingAfterReopening) {

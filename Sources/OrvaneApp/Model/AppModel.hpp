@@ -425,6 +425,65 @@ public:
     // failed, and `lastActionMessage` names each failure.
     void deleteAllLocalData();
 
+    // --- removals and the quarantine ---
+    // Only one cleanup action runs at a time (`storage.working`). Path removals and single
+    // proposals asked for meanwhile wait in their queues; the other actions are refused with
+    // the sentence of `notBusy`. A confirmation is stamped when the user asks, and one that
+    // waited longer than `UserAuthorization::maximumAge` is not used: the request is dropped
+    // with a sentence that asks for it again. The executor checks, journals and audits every
+    // move itself (AppModelRemovals.cpp, AppModelProposalRemovals.cpp, AppModelQuarantine.cpp,
+    // AppModelAppRemoval.cpp, AppModelDevTools.cpp).
+
+    // Moves the chosen `paths` into the quarantine under one confirmation, or queues them
+    // while another action runs; `what` names them in the result sentence. Paths that only an
+    // administrator may move take the administrator route. Nothing without the executor.
+    void removePaths(const std::vector<std::string>& paths, const std::string& what);
+    // Ends the running action and starts the oldest waiting path removal, else the waiting
+    // proposals; true when it started one.
+    bool finishAction();
+    // True when no cleanup action runs; otherwise says that `what` has to wait.
+    bool notBusy(const std::string& what);
+
+    // Ticks the recommended visible proposals, dropping every other tick.
+    void selectRecommended();
+    // The proposals whose id is ticked, in list order.
+    std::vector<CleanupProposal> selectedProposals() const;
+    // What moving `proposals` (the ticked ones when absent) would do; changes nothing. `done`
+    // gets the entries on the GUI thread while the model exists.
+    void dryRun(std::optional<std::vector<CleanupProposal>> proposals,
+                std::function<void(std::vector<DryRunEntry>)> done);
+    // Moves the proposals reviewed on the review sheet, unless another action runs.
+    void quarantineReviewed(const std::vector<CleanupProposal>& proposals);
+    // Queues one proposal (once) and starts the queue; `confirmed`: the user confirmed it.
+    void removeNow(const CleanupProposal& proposal, bool confirmed);
+    // Already moved away: a set of files by its id, anything else by its path.
+    bool isGone(const CleanupProposal& proposal) const;
+    // `path` or one of its folders was moved away.
+    bool isRemoved(const std::string& path) const;
+    // Waits in the proposal queue (by id) or in the path queue (by exact path).
+    bool isQueuedForRemoval(const std::optional<std::string>& id,
+                            const std::optional<std::string>& path) const;
+
+    // Puts quarantined items back, deletes them for good, or deletes every listed one.
+    void restore(const std::vector<std::int64_t>& itemIDs);
+    void purge(const std::vector<std::int64_t>& itemIDs);
+    void emptyQuarantine();
+
+    // Removes an installed application with the chosen data: its instances (processes of
+    // this user running from inside its folder, never another copy) are asked to quit, or
+    // forced with `force`, only once the path is known to be removable; then everything goes
+    // to `removePaths`. An application that does not quit is not removed.
+    void removeApp(const InstalledApp& app, const std::vector<std::string>& data, bool force);
+    // The pause between two checks of quitting processes.
+    static constexpr std::chrono::milliseconds quitCheckPause{250};
+
+    // Estimates what each installed developer tool would free (again with `force`).
+    void measureToolCleanups(bool force);
+    // Runs one confirmed developer-tool command; the confirmation is stamped now.
+    void runNativeCommand(NativeCommandID id);
+    // How long a forced measurement asked for during another waits before it tries again.
+    static constexpr std::chrono::seconds measurementRetry{3};
+
 private:
     void startSnapshotTask();
     void startAlertTask();
@@ -516,6 +575,41 @@ private:
     // --- Diagnostics and deletion of local data ---
     // The document before redaction, its members as the support desk reads them.
     JSONValue diagnosticsDocument() const;
+
+    // --- removals and the quarantine ---
+    void requestPathRemoval(const std::vector<std::string>& paths, const std::string& what,
+                            Date confirmedAt);
+    void startPathRemoval(std::vector<std::string> paths, std::string what, Date confirmedAt);
+    void failPathRemoval(const std::vector<std::string>& paths, const std::string& what,
+                         const std::string& error);
+    void reportPathRemoval(const std::vector<std::string>& requested, const std::string& what,
+                           const std::vector<std::string>& adminLines,
+                           const std::vector<std::string>& adminPaths,
+                           const CleanupBatchResult& batch);
+    void afterPathRemoval(const std::vector<std::string>& targetPaths);
+    // Moves `paths` to the system quarantine; gives the lines to report and marks the rows
+    // of the paths it did not move.
+    std::vector<std::string> adminQuarantine(const std::vector<std::string>& paths);
+    bool confirmationExpired(Date confirmedAt) const;
+    std::vector<ActionTarget> targets(const std::vector<CleanupProposal>& proposals) const;
+    void quarantineProposals(const std::vector<CleanupProposal>& proposals,
+                             bool suggestedByAssistant, Date confirmedAt);
+    void reportProposalRemoval(const std::vector<CleanupProposal>& userItems,
+                               const std::vector<CleanupProposal>& adminItems,
+                               const std::vector<std::string>& adminLines,
+                               const CleanupBatchResult& batch);
+    // Starts the waiting proposals as one batch; true when it started one.
+    bool drainRemovalQueue();
+    void finishRestore(const std::vector<std::int64_t>& itemIDs,
+                       const std::vector<std::string>& originalPaths,
+                       const std::vector<RestoreResult>& results);
+    void finishPurge(const std::vector<std::int64_t>& itemIDs, const PurgeResult& result);
+    void applyPurgeEvent(const PurgeEvent& event);
+    struct AppQuit;
+    void continueAppQuit(std::shared_ptr<AppQuit> quit);
+    void finishAppQuit(const std::shared_ptr<AppQuit>& quit);
+    // When each queued proposal was confirmed, by id.
+    std::map<std::string, Date> proposalConfirmedAt_;
 };
 
 } // namespace orvane

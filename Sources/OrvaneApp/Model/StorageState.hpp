@@ -67,6 +67,8 @@ struct StorageState {
         std::vector<std::string> paths;
         // The words that name the removal.
         std::string what;
+        // When the user asked for it: its confirmation dates from then.
+        Date confirmedAt;
     };
 
     // The initial state; reads the system quarantine's manifest at its fixed place.

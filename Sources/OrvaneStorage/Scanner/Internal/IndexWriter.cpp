@@ -63,6 +63,7 @@ void IndexWriter::throwIfFailed() {
 void IndexWriter::drain() noexcept {
     std::unique_lock<std::mutex> guard(lock_);
     changed_.wait(guard, [&] { return jobs_.empty() && !busy_; });
+    checkpointer_.reset();
 }
 
 void IndexWriter::work(const std::stop_token& stop) {
@@ -79,6 +80,9 @@ void IndexWriter::work(const std::stop_token& stop) {
         guard.unlock();
         std::exception_ptr failure;
         try {
+            if (!checkpointer_) {
+                checkpointer_.emplace(*index_.db());
+            }
             if (job.root) {
                 index_.commitStaging(*job.root, job.record, job.hardLinks);
             } else {
@@ -88,6 +92,9 @@ void IndexWriter::work(const std::stop_token& stop) {
             failure = std::current_exception();
         }
         job.rows.clear();
+        if (!failure) {
+            checkpointer_->request();
+        }
         guard.lock();
         busy_ = false;
         if (failure) {

@@ -3,6 +3,7 @@
 #include "OrvaneStorage/Index/ScanRootRecord.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Model/IndexedItem.hpp"
+#include "OrvaneStorage/Scanner/Internal/WalCheckpointer.hpp"
 
 #include <condition_variable>
 #include <cstddef>
@@ -19,7 +20,8 @@ namespace orvane {
 // order they were handed over, so that the database work overlaps the reading of
 // directories. At most `capacity` jobs wait at once, which bounds the rows in memory.
 // The first database error stops the writer: later jobs are dropped, and the walk meets
-// the error, unchanged, at its next hand-over or wait.
+// the error, unchanged, at its next hand-over or wait. From its first job until the next
+// drain, a checkpointer copies each committed job out of the write-ahead log beside it.
 class IndexWriter {
 public:
     static constexpr std::size_t capacity = 2;
@@ -39,7 +41,8 @@ public:
     // Waits until every queued job has run, then throws the error that stopped the
     // writer, if one did.
     void finish();
-    // Waits until every queued job has run; keeps any error for finish().
+    // Waits until every queued job has run and their pages are out of the write-ahead log;
+    // keeps any error for finish(). Called by the holder of the scan gate.
     void drain() noexcept;
 
 private:
@@ -61,6 +64,8 @@ private:
     bool busy_ = false;
     std::exception_ptr error_;
     std::vector<std::vector<IndexedItem>> spare_;
+    // Made by the thread for its first job, ended by drain().
+    std::optional<WalCheckpointer> checkpointer_;
     std::jthread thread_; // last: stopped and joined before anything above goes away
 };
 

@@ -1,0 +1,157 @@
+#include "OrvaneApp/Model/RemovalText.hpp"
+#include "Platform/ChildProcess.hpp"
+#include "RemovalModelSupport.hpp"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+namespace orvane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Applications as folders below the home folder, each with a program inside that the test
+// starts as a real process.
+class AppRemoval : public RemovalModelTest {
+protected:
+    void SetUp() override {
+        openedModel();
+        writeFile(".config/Editor/settings.json", 100);
+    }
+
+    InstalledApp appAt(const std::string& relative, const std::string& name) const {
+        InstalledApp app;
+        app.bundleID = "org.example.Editor";
+        app.name = name;
+        app.path = inHome(relative);
+        return app;
+    }
+    // A copy of sleep inside the application's folder.
+    std::filesystem::path programIn(const InstalledApp& app) const {
+        const auto program = std::filesystem::path(app.path) / "Contents" / "MacOS" / "editor";
+        std::filesystem::create_directories(program.parent_path());
+        if (!std::filesystem::exists(program)) {
+            std::filesystem::copy_file("/bin/sleep", program);
+        }
+        return program;
+    }
+    // Starts `program` and returns once it runs (the new process execs a moment after it was
+    // made); with `ignoreTerm` it ignores the polite request to quit.
+    std::unique_ptr<platform::ChildProcess> start(const std::filesystem::path& program,
+                                                  bool ignoreTerm = false) {
+        const platform::LaunchOptions options{std::nullopt, platform::Redirection::nullDevice(),
+                                              platform::Redirection::nullDevice(),
+                                              platform::Redirection::nullDevice(), false};
+        // An ignored signal stays ignored across exec: the program itself refuses to quit.
+        auto child = ignoreTerm ? std::make_unique<platform::ChildProcess>(
+                                      "/bin/sh",
+                                      std::vector<std::string>{
+                                          "-c", "trap '' TERM; exec \"$0\" 600", program.string()},
+                                      options)
+                                : std::make_unique<platform::ChildProcess>(
+                                      program, std::vector<std::string>{"600"}, options);
+        const auto exe = "/proc/" + std::to_string(child->pid()) + "/exe";
+        std::error_code error;
+        for (int round = 0; round < 5000 && std::filesystem::read_symlink(exe, error) != program;
+             ++round) {
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(std::filesystem::read_symlink(exe, error), program);
+        return child;
+    }
+    static bool ends(platform::ChildProcess& child) {
+        return child.waitUntil(std::chrono::steady_clock::now() + 10s);
+    }
+    // Lets the pauses of the quit-and-wait pass, then the removal's background work.
+    void wait(double seconds) {
+        fixture.clock.advance(seconds);
+        finish();
+    }
+    std::string data() const { return inHome(".config/Editor"); }
+};
+
+TEST_F(AppRemoval, QuitsOnlyTheInstanceRunningFromTheRemovedCopyThenMovesIt) {
+    const InstalledApp app = appAt("Applications/Editor.app", "Editor");
+    const InstalledApp otherCopy = appAt("Other/Editor.app", "Editor");
+    auto instance = start(programIn(app));
+    auto other = start(programIn(otherCopy));
+
+    model().removeApp(app, {data()}, false);
+    EXPECT_EQ(model().lastActionMessage(), "Asking Editor to quit before it is removed\u2026");
+    EXPECT_EQ(storage().activity, "Asking Editor to quit before it is removed");
+    EXPECT_TRUE(storage().quittingApps.contains(app.path));
+    EXPECT_TRUE(storage().removingPaths.contains(app.path));
+
+    ASSERT_TRUE(ends(*instance)) << "asked to quit, it quits";
+    wait(AppModel::quitCheckPause.count() / 1000.0);
+    EXPECT_FALSE(model().lastActionMessage());
+    EXPECT_TRUE(storage().quittingApps.empty());
+    wait(1);
+
+    EXPECT_FALSE(std::filesystem::exists(app.path));
+    EXPECT_FALSE(std::filesystem::exists(data()));
+    EXPECT_TRUE(storage().lastResult->starts_with("Editor and its data: 2 items moved"))
+        << *storage().lastResult;
+    EXPECT_TRUE(other->isRunning()) << "another copy is never touched";
+    EXPECT_TRUE(std::filesystem::exists(otherCopy.path));
+    EXPECT_TRUE(storage().removingPaths.empty());
+}
+
+TEST_F(AppRemoval, AnAppThatDoesNotQuitStaysUntilItIsForced) {
+    const InstalledApp app = appAt("Applications/Stubborn.app", "Stubborn");
+    auto instance = start(programIn(app), true);
+    model().removeApp(app, {data()}, false);
+    wait(11);
+    const std::string polite = RemovalText::didNotQuit("Stubborn", false);
+    EXPECT_EQ(storage().lastResult, polite);
+    EXPECT_EQ(model().lastActionMessage(), polite);
+    ASSERT_TRUE(storage().appWouldNotQuit);
+    EXPECT_EQ(storage().appWouldNotQuit->app, app);
+    EXPECT_EQ(storage().appWouldNotQuit->dataPaths, std::vector<std::string>{data()});
+    EXPECT_FALSE(storage().removingPaths.contains(app.path));
+    EXPECT_TRUE(instance->isRunning());
+    EXPECT_TRUE(std::filesystem::exists(app.path));
+
+    model().removeApp(app, {data()}, true);
+    EXPECT_FALSE(storage().appWouldNotQuit);
+    EXPECT_EQ(model().lastActionMessage(), "Forcing Stubborn to quit before it is removed\u2026");
+    ASSERT_TRUE(ends(*instance));
+    wait(3);
+    EXPECT_FALSE(std::filesystem::exists(app.path));
+    EXPECT_TRUE(storage().lastResult->starts_with("Stubborn and its data: 2 items moved"));
+}
+
+// Nothing is signalled for a folder that the safety checks refuse anyway.
+TEST_F(AppRemoval, ARefusedFolderIsNotQuitNorMoved) {
+    const InstalledApp app = appAt("Documents", "Documents tool");
+    const auto program = std::filesystem::path(app.path) / "tool";
+    std::filesystem::create_directories(app.path);
+    std::filesystem::copy_file("/bin/sleep", program);
+    auto instance = start(program);
+
+    model().removeApp(app, {}, true);
+    EXPECT_FALSE(instance->waitUntil(std::chrono::steady_clock::now() + 300ms));
+    EXPECT_TRUE(storage().lastResult->starts_with("Refused " + app.path + ": "));
+    EXPECT_TRUE(storage().rowProblems.contains(app.path));
+    EXPECT_TRUE(storage().quittingApps.empty());
+    wait(20);
+    EXPECT_TRUE(instance->isRunning());
+    EXPECT_TRUE(std::filesystem::exists(program));
+}
+
+TEST_F(AppRemoval, AnAppThatDoesNotRunIsHandedOverAtOnce) {
+    const InstalledApp app = appAt("Applications/Idle.app", "Idle");
+    programIn(app);
+    model().removeApp(app, {}, false);
+    EXPECT_FALSE(model().lastActionMessage());
+    EXPECT_TRUE(storage().quittingApps.empty());
+    EXPECT_TRUE(storage().working) << "the removal itself has started";
+    finish();
+    EXPECT_FALSE(std::filesystem::exists(app.path));
+    EXPECT_TRUE(storage().lastResult->starts_with("Idle: 1 item moved"));
+}
+
+} // namespace
+} // namespace orvane::testing

@@ -1,0 +1,154 @@
+#include "OrvaneApp/Model/RemovalText.hpp"
+#include "RemovalModelSupport.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orvane::testing {
+namespace {
+
+class ProposalRemoval : public RemovalModelTest {
+protected:
+    void SetUp() override {
+        for (const char* name : {"a", "b", "c", "d"}) {
+            writeFile(std::string(".cache/tool/") + name + ".bin", mebibyte);
+        }
+        openedModel();
+    }
+
+    // A set of three separate files standing for one proposal.
+    CleanupProposal fileSet() const {
+        CleanupProposal set = proposalFor(".cache/tool", "set");
+        set.title = "Three files";
+        std::vector<FileMember> members;
+        for (const char* name : {"a", "b", "c"}) {
+            const auto file = proposalFor(std::string(".cache/tool/") + name + ".bin", name);
+            members.push_back(FileMember{file.path, file.size.allocated, Date(), file.identity.dev,
+                                         file.identity.inode});
+        }
+        set.members = members;
+        return set;
+    }
+    void publish(std::vector<CleanupProposal> proposals) {
+        model().mutateStorage([&](StorageState& state) { state.proposals = std::move(proposals); });
+    }
+};
+
+TEST_F(ProposalRemoval, RecommendedTicksReplaceTheSelection) {
+    auto recommended = proposalFor(".cache/tool/a.bin", "a");
+    recommended.autoSelectable = true;
+    auto container = proposalFor(".cache/tool", "tool");
+    container.autoSelectable = true;
+    container.containsOtherProposals = true;
+    auto gone = proposalFor(".cache/tool/b.bin", "b");
+    gone.autoSelectable = true;
+    publish({recommended, container, gone, proposalFor(".cache/tool/c.bin", "c")});
+    model().mutateStorage([&](StorageState& state) {
+        state.selected = {"c", "stale-id"};
+        state.removedPaths = {gone.path};
+    });
+    model().selectRecommended();
+    EXPECT_EQ(storage().selected, std::set<std::string>{"a"});
+    ASSERT_EQ(model().selectedProposals().size(), 1u);
+    EXPECT_EQ(model().selectedProposals()[0].id, "a");
+
+    model().mutateStorage([](StorageState& state) { state.selected = {"nowhere"}; });
+    EXPECT_TRUE(model().selectedProposals().empty()) << "ids no longer listed are ignored";
+}
+
+TEST_F(ProposalRemoval, AFileSetIsOneTargetPerMemberAndGoneOnlyAsAWhole) {
+    const CleanupProposal set = fileSet();
+    std::vector<DryRunEntry> entries;
+    model().dryRun(std::vector<CleanupProposal>{set},
+                   [&entries](std::vector<DryRunEntry> made) { entries = std::move(made); });
+    finish();
+    ASSERT_EQ(entries.size(), 3u);
+    for (std::size_t number = 0; number < 3; ++number) {
+        EXPECT_EQ(entries[number].targetID, "set#" + std::to_string(number));
+        EXPECT_EQ(entries[number].path, (*set.members)[number].path);
+    }
+    EXPECT_TRUE(existsInHome(".cache/tool/a.bin")) << "a dry run changes nothing";
+
+    publish({set});
+    model().mutateStorage([](StorageState& state) { state.individuallyConfirmed = {"set"}; });
+    model().quarantineReviewed({set});
+    EXPECT_EQ(storage().activity, "Moving \u201cThree files\u201d to the quarantine");
+    finish();
+    EXPECT_EQ(quarantined().size(), 3u);
+    EXPECT_EQ(storage().removedIDs, std::set<std::string>{"set"});
+    EXPECT_TRUE(storage().removedPaths.empty()) << "members do not enter the removed paths";
+    EXPECT_TRUE(model().isGone(set));
+    EXPECT_TRUE(model().visibleProposals().empty());
+    EXPECT_TRUE(existsInHome(".cache/tool/d.bin"));
+}
+
+TEST_F(ProposalRemoval, OnlyWhatTheExecutorMovedCountsAndProblemsLandOnRows) {
+    auto moves = proposalFor(".cache/tool/a.bin", "a");
+    auto vanishes = proposalFor(".cache/tool/b.bin", "b");
+    std::filesystem::remove(vanishes.path);
+    model().mutateStorage([](StorageState& state) { state.individuallyConfirmed = {"a", "b"}; });
+    model().quarantineReviewed({moves, vanishes});
+    EXPECT_EQ(storage().activity, "Moving 2 items to the quarantine");
+    finish();
+    EXPECT_EQ(storage().removedPaths, std::set<std::string>{moves.path});
+    EXPECT_TRUE(storage().rowProblems.contains(vanishes.path));
+    ASSERT_EQ(storage().lastResultDetails.size(), 1u);
+    EXPECT_NE(storage().lastResultDetails[0].find(vanishes.path), std::string::npos);
+    EXPECT_FALSE(model().isGone(vanishes));
+    EXPECT_TRUE(storage().removing.empty());
+}
+
+TEST_F(ProposalRemoval, TheReviewSheetIsRefusedWhileBusyAndGoneProposalsAreDropped) {
+    auto first = proposalFor(".cache/tool/a.bin", "a");
+    model().mutateStorage([&](StorageState& state) {
+        state.working = true;
+        state.lastResult = "earlier";
+    });
+    model().quarantineReviewed({first});
+    EXPECT_EQ(storage().lastResult, RemovalText::hasToWait("Cleaning up"));
+    EXPECT_TRUE(storage().removing.empty());
+
+    model().mutateStorage([&](StorageState& state) {
+        state.working = false;
+        state.lastResult = "earlier";
+        state.removedPaths = {inHome(".cache")};
+    });
+    model().quarantineReviewed({first});
+    EXPECT_FALSE(storage().working) << "everything was gone: no action starts";
+    EXPECT_EQ(storage().lastResult, "earlier");
+}
+
+TEST_F(ProposalRemoval, QueuedProposalsMoveAsOneBatchAfterTheRunningAction) {
+    auto a = proposalFor(".cache/tool/a.bin", "a");
+    auto b = proposalFor(".cache/tool/b.bin", "b");
+    model().mutateStorage([](StorageState& state) { state.working = true; });
+    model().removeNow(a, true);
+    model().removeNow(a, true);
+    model().removeNow(b, true);
+    ASSERT_EQ(storage().removalQueue.size(), 2u) << "a second press of the same row is ignored";
+    EXPECT_EQ(storage().queuedConfirmed, (std::set<std::string>{"a", "b"}));
+
+    EXPECT_TRUE(model().finishAction());
+    EXPECT_EQ(storage().activity, "Moving 2 items to the quarantine");
+    EXPECT_TRUE(storage().removalQueue.empty());
+    finish();
+    const auto moved = quarantined();
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_EQ(moved[0].batchID, moved[1].batchID) << "one batch under one confirmation";
+    EXPECT_TRUE(storage().queuedConfirmed.empty());
+    EXPECT_TRUE(storage().removing.empty());
+}
+
+TEST(ProposalRemovalClosed, WithoutTheQuarantineNothingMovesAndTheRowsAreFreed) {
+    AppModelFixture fixture;
+    CleanupProposal proposal;
+    proposal.id = "a";
+    proposal.path = "/nowhere/a";
+    fixture.model().removeNow(proposal, true);
+    EXPECT_EQ(fixture.model().storage().lastResult,
+              "Cleanup is unavailable: the quarantine could not be opened.");
+    EXPECT_TRUE(fixture.model().storage().removing.empty());
+    EXPECT_FALSE(fixture.model().storage().working);
+}
+
+} // namespace
+} // namespace orvane::testing

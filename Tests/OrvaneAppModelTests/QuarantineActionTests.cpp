@@ -1,0 +1,135 @@
+#include "OrvaneApp/Model/RemovalText.hpp"
+#include "RemovalModelSupport.hpp"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace orvane::testing {
+namespace {
+
+std::string contents(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    std::stringstream read;
+    read << stream.rdbuf();
+    return read.str();
+}
+
+class QuarantineActions : public RemovalModelTest {
+protected:
+    void SetUp() override {
+        writeFile("Downloads/a.bin", mebibyte);
+        writeFile("Downloads/b.bin", 2 * mebibyte);
+        writeFile("Downloads/keep/c.bin", mebibyte);
+        original = contents(home() / "Downloads/a.bin");
+        openedModel();
+        model().removePaths({inHome("Downloads/a.bin"), inHome("Downloads/b.bin")}, "Files");
+        finish();
+        ASSERT_EQ(storage().quarantine.size(), 2u);
+    }
+    std::int64_t idOf(const std::string& relative) {
+        for (const auto& item : storage().quarantine) {
+            if (item.originalPath == inHome(relative)) {
+                return item.id;
+            }
+        }
+        ADD_FAILURE() << relative << " is not quarantined";
+        return -1;
+    }
+
+    std::string original;
+};
+
+TEST_F(QuarantineActions, RestorePutsTheSameBytesBackAndShowsTheProposalsAgain) {
+    const std::int64_t id = idOf("Downloads/a.bin");
+    model().mutateStorage([](StorageState& state) { state.removedIDs = {"some-set"}; });
+    model().restore({id});
+    EXPECT_EQ(storage().activity, "Putting \u201ca.bin\u201d back");
+    EXPECT_TRUE(storage().restoring.contains(id));
+    EXPECT_FALSE(storage().removedPaths.contains(inHome("Downloads/a.bin")));
+    EXPECT_TRUE(storage().removedIDs.empty());
+    finish();
+    EXPECT_EQ(contents(home() / "Downloads/a.bin"), original);
+    EXPECT_EQ(storage().lastResult, "Restored 1 of 1 item.");
+    EXPECT_TRUE(storage().lastResultDetails.empty());
+    EXPECT_TRUE(storage().restoring.empty());
+    EXPECT_EQ(storage().quarantine.size(), 1u) << "the refresh reloads the list";
+}
+
+TEST_F(QuarantineActions, ARestoreOntoATakenPlaceComesBackBesideIt) {
+    writeFile("Downloads/a.bin", 10);
+    model().restore({idOf("Downloads/a.bin"), 999});
+    EXPECT_EQ(storage().activity, "Putting 2 items back");
+    finish();
+    EXPECT_EQ(storage().lastResult, RemovalText::restored(1, 2, 1));
+    ASSERT_EQ(storage().lastResultDetails.size(), 2u);
+    EXPECT_TRUE(storage().lastResultDetails[0].starts_with("Restored beside the original: "));
+    const std::string besidePath =
+        storage().lastResultDetails[0].substr(std::string("Restored beside the original: ").size());
+    EXPECT_EQ(contents(besidePath), original);
+    EXPECT_TRUE(storage().lastResultDetails[1].starts_with("Could not restore item 999: "));
+}
+
+TEST_F(QuarantineActions, PurgeDeletesForGoodAndKeepsItsProgressUntilItEnds) {
+    const std::int64_t a = idOf("Downloads/a.bin");
+    const std::int64_t b = idOf("Downloads/b.bin");
+    const auto before = storage().quarantineBytes;
+    std::int64_t aBytes = 0;
+    for (const auto& item : storage().quarantine) {
+        if (item.id == a) {
+            aBytes = item.allocatedSize;
+        }
+    }
+    model().setStorageWorkPool(&held.pool);
+    model().purge({a, 777});
+    EXPECT_EQ(storage().activity, "Deleting 2 items permanently");
+    ASSERT_TRUE(storage().purgeProgress);
+    EXPECT_EQ(storage().purgeProgress->total, 2) << "asked-for ids, listed or not";
+    EXPECT_EQ(storage().purgeProgress->totalBytes, aBytes) << "listed ones only";
+    held.release();
+    finish();
+
+    EXPECT_TRUE(storage().lastResult->starts_with("Permanently removed 1 quarantined item."))
+        << *storage().lastResult;
+    EXPECT_EQ(storage().lastResultDetails.size(), 1u);
+    EXPECT_TRUE(storage().lastResultDetails[0].starts_with("Could not remove item 777: "));
+    EXPECT_FALSE(storage().purgeProgress) << "late progress events are dropped";
+    EXPECT_TRUE(storage().purging.empty());
+    ASSERT_EQ(storage().quarantine.size(), 1u);
+    EXPECT_EQ(storage().quarantine[0].id, b);
+    EXPECT_EQ(storage().quarantineBytes, before - aBytes);
+    EXPECT_FALSE(storage().working);
+}
+
+TEST_F(QuarantineActions, EmptyingPurgesEveryListedItem) {
+    model().emptyQuarantine();
+    finish();
+    EXPECT_TRUE(storage().lastResult->starts_with("Permanently removed 2 quarantined items."));
+    EXPECT_TRUE(storage().quarantine.empty());
+    EXPECT_TRUE(quarantined().empty());
+
+    model().emptyQuarantine();
+    EXPECT_EQ(storage().lastResult, "Nothing is selected in the quarantine.");
+}
+
+TEST_F(QuarantineActions, NothingChosenOrBusyIsSaidAndChangesNothing) {
+    for (auto act :
+         {+[](AppModel& model) { model.restore({}); }, +[](AppModel& model) { model.purge({}); }}) {
+        model().mutateStorage([](StorageState& state) { state.lastResultDetails = {"old"}; });
+        act(model());
+        EXPECT_EQ(storage().lastResult, "Nothing is selected in the quarantine.");
+        EXPECT_TRUE(storage().lastResultDetails.empty());
+    }
+    model().mutateStorage([](StorageState& state) { state.working = true; });
+    model().restore({idOf("Downloads/a.bin")});
+    EXPECT_EQ(storage().lastResult, RemovalText::hasToWait("Restoring"));
+    model().purge({idOf("Downloads/a.bin")});
+    EXPECT_EQ(storage().lastResult, RemovalText::hasToWait("Deleting from the quarantine"));
+    EXPECT_TRUE(storage().restoring.empty());
+    EXPECT_TRUE(storage().purging.empty());
+    EXPECT_FALSE(storage().purgeProgress);
+    EXPECT_EQ(quarantined().size(), 2u);
+}
+
+} // namespace
+} // namespace orvane::testing

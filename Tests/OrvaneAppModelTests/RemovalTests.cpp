@@ -1,0 +1,169 @@
+#include "OrvaneApp/Model/RemovalText.hpp"
+#include "RemovalModelSupport.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace orvane::testing {
+namespace {
+
+class PathRemoval : public RemovalModelTest {
+protected:
+    void SetUp() override {
+        writeFile("Downloads/old/a.bin", mebibyte);
+        writeFile("Downloads/b.bin", mebibyte);
+        writeFile(".cache/tool/c.bin", mebibyte);
+        openedModel();
+    }
+};
+
+TEST_F(PathRemoval, MovesWhatExistsCountsOnlyMovedItemsAndFreesTheRows) {
+    model().mutateStorage(
+        [this](StorageState& state) { state.rowProblems[inHome("Downloads/b.bin")] = "old"; });
+    const std::vector<std::string> chosen{inHome("Downloads/old"), inHome("Downloads/b.bin"),
+                                          inHome("Downloads/vanished.bin")};
+    model().removePaths(chosen, "Old downloads");
+    EXPECT_TRUE(storage().working);
+    EXPECT_EQ(storage().activity, "Moving \u201cOld downloads\u201d to the quarantine");
+    EXPECT_FALSE(storage().rowProblems.contains(inHome("Downloads/b.bin")));
+    EXPECT_EQ(storage().removingPaths, std::set<std::string>(chosen.begin(), chosen.end()));
+    finish();
+
+    const auto moved = quarantined();
+    ASSERT_EQ(moved.size(), 2u);
+    std::int64_t bytes = 0;
+    for (const auto& item : moved) {
+        bytes += item.allocatedSize;
+    }
+    // The vanished path is neither counted nor reported.
+    EXPECT_EQ(storage().lastResult, RemovalText::pathsMoved("Old downloads", 2, bytes));
+    EXPECT_TRUE(storage().lastResultDetails.empty());
+    EXPECT_EQ(storage().removedPaths,
+              (std::set<std::string>{inHome("Downloads/old"), inHome("Downloads/b.bin")}));
+    EXPECT_TRUE(storage().removingPaths.empty());
+    EXPECT_FALSE(storage().working);
+    EXPECT_FALSE(storage().activity);
+    EXPECT_FALSE(existsInHome("Downloads/old/a.bin"));
+    EXPECT_TRUE(model().isRemoved(inHome("Downloads/old/x/y/z")));
+    EXPECT_FALSE(model().lastActionMessage()) << "a path removal leaves the model's message";
+}
+
+TEST_F(PathRemoval, ARefusedPathIsReportedOnItsRowAndNotCounted) {
+    std::filesystem::create_directories(home() / "Documents");
+    model().removePaths({inHome("Documents")}, "Documents");
+    finish();
+    EXPECT_EQ(storage().lastResult, RemovalText::pathsMoved("Documents", 0, std::nullopt));
+    ASSERT_EQ(storage().lastResultDetails.size(), 1u);
+    const std::string prefix = "Refused " + inHome("Documents") + ": ";
+    EXPECT_TRUE(storage().lastResultDetails[0].starts_with(prefix));
+    EXPECT_EQ(storage().rowProblems.at(inHome("Documents")),
+              storage().lastResultDetails[0].substr(prefix.size()));
+    EXPECT_TRUE(storage().removedPaths.empty());
+    EXPECT_TRUE(existsInHome("Documents"));
+}
+
+TEST_F(PathRemoval, NothingHappensWithoutPathsOrWithoutTheQuarantine) {
+    const int& changes = countStorageChanges();
+    model().removePaths({}, "Nothing");
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(model().finishAction()) << "both queues are empty";
+    EXPECT_FALSE(storage().working);
+
+    AppModelFixture closed;
+    closed.model().removePaths({inHome("Downloads/b.bin")}, "Closed");
+    EXPECT_FALSE(closed.model().storage().working);
+    EXPECT_TRUE(closed.model().storage().removingPaths.empty());
+    EXPECT_TRUE(existsInHome("Downloads/b.bin"));
+}
+
+// While one action runs, path requests wait in order and start before waiting proposals;
+// each ends in its own sentence.
+TEST_F(PathRemoval, WaitingRequestsRunOneAfterAnotherPathsFirst) {
+    model().setStorageWorkPool(&held.pool);
+    auto& seen = recordResults();
+    model().removePaths({inHome("Downloads/b.bin")}, "First");
+    model().removeNow(proposalFor(".cache/tool/c.bin", "p1"), true);
+    EXPECT_TRUE(model().isQueuedForRemoval(std::string("p1"), std::nullopt));
+    model().removePaths({inHome("Downloads/old")}, "Second");
+
+    EXPECT_EQ(storage().pathRemovalQueue.size(), 1u);
+    EXPECT_TRUE(model().isQueuedForRemoval(std::nullopt, inHome("Downloads/old")));
+    EXPECT_FALSE(model().isQueuedForRemoval(std::nullopt, std::nullopt));
+    EXPECT_TRUE(storage().removingPaths.contains(inHome("Downloads/old")));
+    EXPECT_FALSE(storage().lastResult) << "a waiting request shows no message";
+
+    EXPECT_FALSE(model().notBusy("Restoring"));
+    EXPECT_EQ(storage().lastResult, RemovalText::hasToWait("Restoring"));
+    EXPECT_EQ(model().lastActionMessage(), RemovalText::hasToWait("Restoring"));
+
+    held.release();
+    finish();
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_TRUE(seen[1].starts_with("First: 1 item moved")) << seen[1];
+    EXPECT_TRUE(seen[2].starts_with("Second: 1 item moved")) << seen[2];
+    EXPECT_EQ(storage().removedPaths,
+              (std::set<std::string>{inHome("Downloads/b.bin"), inHome("Downloads/old"),
+                                     inHome(".cache/tool/c.bin")}));
+    EXPECT_EQ(quarantined().size(), 3u);
+    EXPECT_TRUE(storage().removing.empty());
+    EXPECT_FALSE(storage().working);
+}
+
+// The confirmation dates from the press, not from the moment the queue reaches it: past the
+// limit the running request is refused by the executor, a waiting one is not started and asks
+// to be confirmed again, and one pressed within the limit moves.
+TEST_F(PathRemoval, EveryRequestKeepsThePressTimeAsItsConfirmation) {
+    model().setStorageWorkPool(&held.pool);
+    auto& seen = recordResults();
+    model().removePaths({inHome("Downloads/b.bin")}, "First");
+    model().removePaths({inHome("Downloads/old")}, "Stale");
+    fixture.clock.advance(UserAuthorization::maximumAge - 1);
+    model().removeNow(proposalFor(".cache/tool/c.bin", "p1"), true);
+    fixture.clock.advance(2);
+
+    held.release();
+    finish();
+    EXPECT_TRUE(existsInHome("Downloads/b.bin"));
+    EXPECT_TRUE(storage().rowProblems.contains(inHome("Downloads/b.bin")));
+    EXPECT_TRUE(std::find(seen.begin(), seen.end(), RemovalText::confirmationExpired("Stale")) !=
+                seen.end());
+    EXPECT_TRUE(existsInHome("Downloads/old/a.bin"));
+    EXPECT_FALSE(storage().removingPaths.contains(inHome("Downloads/old")));
+    EXPECT_FALSE(existsInHome(".cache/tool/c.bin")) << "pressed within the limit";
+    EXPECT_EQ(quarantined().size(), 1u);
+    EXPECT_FALSE(storage().working);
+}
+
+TEST(PathRemovalUnits, OnlyUnitFilesThatWillMoveAreStoppedAndEachStopIsAudited) {
+    AppModelFixture fixture;
+    const auto home = fixture.folder.path() / "home";
+    const auto units = home / ".config" / "systemd" / "user";
+    std::filesystem::create_directories(units);
+    fixture.folder.writeFile("home/.config/systemd/user/sync.service", 10);
+    fixture.folder.writeFile("home/.config/systemd/user/target.service", 10);
+    std::filesystem::create_symlink(units / "target.service", units / "linked.service");
+
+    std::vector<std::vector<std::string>> calls;
+    AppModelServices services = fixture.services();
+    services.host.serviceManager = [&calls](const std::vector<std::string>& arguments) {
+        calls.push_back(arguments);
+        return std::optional<std::int32_t>(0);
+    };
+    AppModel model(std::move(services), fixture.clock);
+    model.startStorage();
+    finishBackgroundWork();
+
+    model.removePaths({(units / "sync.service").string(), (units / "linked.service").string()},
+                      "Sync");
+    finishBackgroundWork();
+    EXPECT_EQ(calls, (std::vector<std::vector<std::string>>{{"--user", "stop", "sync.service"}}));
+    EXPECT_FALSE(std::filesystem::exists(units / "sync.service"));
+    EXPECT_TRUE(std::filesystem::is_symlink(units / "linked.service"));
+    const auto stops = model.audit()->entries(10, std::string("launch-item-stop"));
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0].target, (units / "sync.service").string());
+    EXPECT_EQ(stops[0].outcome, AuditOutcome::succeeded);
+}
+
+} // namespace
+} // namespace orvane::testing
