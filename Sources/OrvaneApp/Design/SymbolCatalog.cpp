@@ -16,7 +16,7 @@ namespace {
 constexpr const char* themeFolder = "/usr/share/icons/Adwaita/scalable/";
 
 // Ordered by symbol for reading; looked up linearly (a few dozen entries).
-constexpr std::array<SymbolCatalog::Entry, 60> catalogue{{
+constexpr std::array<SymbolCatalog::Entry, 61> catalogue{{
     {"airplane", "status/airplane-mode"},
     {"archivebox", "mimetypes/package-x-generic"},
     {"arrow.down", "actions/go-down"},
@@ -65,6 +65,7 @@ constexpr std::array<SymbolCatalog::Entry, 60> catalogue{{
     {"memorychip", "devices/media-flash"},
     {"nosign", "actions/action-unavailable"},
     {"questionmark.circle", "status/dialog-question"},
+    {"ruler", "legacy/preferences-system-details"},
     {"sparkles", "actions/star-new"},
     {"square.grid.2x2", "actions/view-app-grid"},
     {"stop.fill", "actions/media-playback-stop"},

@@ -2,8 +2,10 @@
 
 #include "OrvaneApp/Screens/ApplicationsScreens.hpp"
 #include "OrvaneApp/Screens/ActivityScreens.hpp"
+#include "OrvaneApp/Screens/BatteryScreens.hpp"
 #include "OrvaneApp/Screens/ChartGallery.hpp"
 #include "OrvaneApp/Screens/ComponentGallery.hpp"
+#include "OrvaneApp/Screens/HealthScreens.hpp"
 #include "OrvaneApp/Screens/ShellScreens.hpp"
 
 #include <QCoreApplication>
@@ -81,6 +83,39 @@ const std::vector<ScreenRender>& screenRenders() {
          [] { return buildActivity(ActivityMetric::network, design::HistoryRange::hour); }},
         {QStringLiteral("activity"), QStringLiteral("power-day"), activitySize,
          [] { return buildActivity(ActivityMetric::power, design::HistoryRange::day); }},
+        {QStringLiteral("battery"), QStringLiteral("none"), batterySize, buildBatteryNone},
+        {QStringLiteral("battery"), QStringLiteral("limit"), batterySize, buildBatteryWithLimit},
+        {QStringLiteral("battery"), QStringLiteral("discharging"), batterySize,
+         buildBatteryDischarging},
+        {QStringLiteral("charge-card"), QStringLiteral("starting"), chargeCardSize,
+         [] { return buildChargeCard(ChargeCardState::starting); }},
+        {QStringLiteral("charge-card"), QStringLiteral("checking"), chargeCardSize,
+         [] { return buildChargeCard(ChargeCardState::checking); }},
+        {QStringLiteral("charge-card"), QStringLiteral("conflict"), chargeCardSize,
+         [] { return buildChargeCard(ChargeCardState::conflict); }},
+        {QStringLiteral("charge-card"), QStringLiteral("not-installed"), chargeCardSize,
+         [] { return buildChargeCard(ChargeCardState::notInstalled); }},
+        {QStringLiteral("charge-card"), QStringLiteral("system-limit"), chargeCardSize,
+         [] { return buildChargeCard(ChargeCardState::systemLimit); }},
+        {QStringLiteral("charge-card"), QStringLiteral("unverified"), chargeCardSize,
+         [] { return buildChargeCard(ChargeCardState::unverified); }},
+        {QStringLiteral("charge-card"), QStringLiteral("needs-update"), chargeCardSize,
+         [] { return buildChargeCard(ChargeCardState::needsUpdate); }},
+        {QStringLiteral("charge-card"), QStringLiteral("not-responding"), chargeCardSize,
+         [] { return buildChargeCard(ChargeCardState::notResponding); }},
+        {QStringLiteral("charge-card"), QStringLiteral("running"), chargeCardSize,
+         [] { return buildChargeCard(ChargeCardState::running); }},
+        {QStringLiteral("charge-card"), QStringLiteral("applying"), chargeCardSize,
+         [] { return buildChargeCard(ChargeCardState::applying); }},
+        {QStringLiteral("charge-card"), QStringLiteral("above-limit"), chargeCardSize,
+         [] { return buildChargeCard(ChargeCardState::aboveLimit); }},
+        {QStringLiteral("charge-card"), QStringLiteral("error"), chargeCardSize,
+         [] { return buildChargeCard(ChargeCardState::error); }},
+        {QStringLiteral("charge-card"), QStringLiteral("travel"), chargeCardSize,
+         [] { return buildChargeCard(ChargeCardState::travel); }},
+        {QStringLiteral("health"), QStringLiteral("sensors"), healthSize, buildHealthWithSensors},
+        {QStringLiteral("health"), QStringLiteral("no-sensors"), healthSize,
+         buildHealthWithoutSensors},
     };
     return renders;
 }

@@ -5,6 +5,8 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsView.hpp"
 #include "OrvaneApp/Views/Activity/ActivityView.hpp"
+#include "OrvaneApp/Views/Battery/BatteryView.hpp"
+#include "OrvaneApp/Views/Health/HealthView.hpp"
 #include "OrvaneApp/Views/Shell/ShellText.hpp"
 
 #include <QVBoxLayout>
@@ -45,12 +47,14 @@ QWidget* SectionView::makeScreen(AppSection section, AppModel& model) {
         return new ApplicationsView(model);
     case AppSection::activity:
         return new ActivityView(model);
+    case AppSection::battery:
+        return new BatteryView(model);
+    case AppSection::health:
+        return new HealthView(model);
     case AppSection::home:
     case AppSection::cleanup:
     case AppSection::disk:
     case AppSection::quarantine:
-    case AppSection::battery:
-    case AppSection::health:
     case AppSection::settings:
         return placeholder(section);
     }

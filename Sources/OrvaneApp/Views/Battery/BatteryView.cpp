@@ -1,0 +1,340 @@
+#include "OrvaneApp/Views/Battery/BatteryView.hpp"
+
+#include "OrvaneApp/Design/Card.hpp"
+#include "OrvaneApp/Design/Divider.hpp"
+#include "OrvaneApp/Design/GlassSurface.hpp"
+#include "OrvaneApp/Design/KeyValueRow.hpp"
+#include "OrvaneApp/Design/LinkButton.hpp"
+#include "OrvaneApp/Design/NoticeView.hpp"
+#include "OrvaneApp/Design/PageHeader.hpp"
+#include "OrvaneApp/Design/PointerOnHover.hpp"
+#include "OrvaneApp/Design/RankedBars.hpp"
+#include "OrvaneApp/Design/TimeSeriesChart.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Battery/BatteryText.hpp"
+#include "OrvaneApp/Views/Battery/ChargeControlCard.hpp"
+#include "OrvaneApp/Views/RefreshScheduler.hpp"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace orvane {
+
+using namespace design;
+
+namespace {
+
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QVBoxLayout* stacked(QWidget* widget, int spacing) {
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+// A place whose one child is replaced on every rebuild.
+QWidget* slot(const QString& name, QWidget* parent) {
+    auto* widget = new QWidget(parent);
+    widget->setObjectName(name);
+    stacked(widget, 0);
+    return widget;
+}
+
+void replaceContent(QWidget* slot, QWidget* content) {
+    qDeleteAll(slot->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    content->setParent(slot);
+    slot->layout()->addWidget(content);
+}
+
+TokenLabel* note(const QString& text, double size, DynamicColour colour, QWidget* parent) {
+    auto* label = new TokenLabel(text, uiFont(size), colour, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+// One cell of the facts strip, read as one element by assistive technologies.
+QWidget* factCell(const BatteryFact& fact, QWidget* parent) {
+    auto* cell = new QWidget(parent);
+    cell->setObjectName(QStringLiteral("fact"));
+    cell->setAccessibleName(
+        qText(fact.title + ", " + fact.value + " " + fact.unit + ", " + fact.caption));
+    auto* layout = stacked(cell, 3);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->addWidget(new TokenLabel(qText(fact.title), uiFont(12), Theme::inkSecondary, cell));
+    auto* figure = new QHBoxLayout;
+    figure->setSpacing(3);
+    auto* value = new TokenLabel(qText(fact.value), uiFont(22, QFont::DemiBold), Theme::ink, cell);
+    value->setObjectName(QStringLiteral("factValue"));
+    figure->addWidget(value, 0, Qt::AlignBaseline);
+    auto* unit =
+        new TokenLabel(qText(fact.unit), uiFont(12, QFont::Medium), Theme::inkSecondary, cell);
+    unit->setObjectName(QStringLiteral("factUnit"));
+    figure->addWidget(unit, 0, Qt::AlignBaseline);
+    figure->addStretch(1);
+    layout->addLayout(figure);
+    auto* caption = new TokenLabel(qText(fact.caption), uiFont(11.5), Theme::inkTertiary, cell);
+    caption->setObjectName(QStringLiteral("factCaption"));
+    layout->addWidget(caption);
+    return cell;
+}
+
+ClosedRange periodEndingAt(Date now, HistoryRange range) {
+    return {now.secondsSince1970 - seconds(range), now.secondsSince1970};
+}
+
+} // namespace
+
+BatteryView::BatteryView(AppModel& model, QWidget* parent)
+    : Page(parent), model_(model), refresh_(new RefreshScheduler([this] { refresh(); }, this)) {
+    setObjectName(QStringLiteral("batteryView"));
+
+    header_ = new PageHeader(QString::fromUtf8(BatteryText::title), QString());
+    header_->setObjectName(QStringLiteral("batteryHeader"));
+    rangePicker_ = new QWidget(header_);
+    rangePicker_->setObjectName(QStringLiteral("rangePicker"));
+    rangePicker_->setAccessibleName(QString::fromUtf8(BatteryText::rangeLabel));
+    rangePicker_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* segments = new QHBoxLayout(rangePicker_);
+    segments->setContentsMargins(0, 0, 0, 0);
+    segments->setSpacing(0);
+    rangeGroup_ = new QButtonGroup(this);
+    for (std::size_t index = 0; index < offeredRanges.size(); ++index) {
+        auto* button = new QPushButton(qText(label(offeredRanges[index])), rangePicker_);
+        button->setCheckable(true);
+        button->setChecked(offeredRanges[index] == range_);
+        rangeGroup_->addButton(button, static_cast<int>(index));
+        segments->addWidget(button);
+    }
+    connect(rangeGroup_, &QButtonGroup::idClicked, this,
+            [this](int index) { setRange(offeredRanges[static_cast<std::size_t>(index)]); });
+    header_->trailing().addWidget(rangePicker_, 0, Qt::AlignVCenter);
+    sections().addWidget(header_);
+
+    NoticeView::Content noBattery;
+    noBattery.kind = NoticeKind::unsupported;
+    noBattery.title = QString::fromUtf8(BatteryText::noBatteryTitle);
+    noBattery.message = QString::fromUtf8(BatteryText::noBatteryMessage);
+    noBattery_ = new NoticeView(std::move(noBattery), &column());
+    noBattery_->setObjectName(QStringLiteral("noBatteryNotice"));
+    sections().addWidget(noBattery_);
+
+    present_ = new QWidget(&column());
+    present_->setObjectName(QStringLiteral("batteryContent"));
+    auto* parts = stacked(present_, Page::sectionSpacing);
+    noticeSlot_ = slot(QStringLiteral("noticeSlot"), present_);
+    parts->addWidget(noticeSlot_);
+    chargeCard_ = new ChargeControlCard(model_, present_);
+    parts->addWidget(chargeCard_);
+
+    auto* histories = new QHBoxLayout;
+    histories->setSpacing(20);
+    chargeHistory_ = new Card(QString(), 20, present_);
+    chargeHistory_->setObjectName(QStringLiteral("chargeHistoryCard"));
+    trend_ = new TokenLabel(QString(), uiFont(10), Theme::inkTertiary, chargeHistory_);
+    trend_->setObjectName(QStringLiteral("trendLine"));
+    trend_->setWordWrap(true);
+    powerHistory_ = new Card(QString::fromUtf8(BatteryText::powerTitle), 20, present_);
+    powerHistory_->setObjectName(QStringLiteral("powerHistoryCard"));
+    histories->addWidget(chargeHistory_, 1, Qt::AlignTop);
+    histories->addWidget(powerHistory_, 1, Qt::AlignTop);
+    parts->addLayout(histories);
+
+    stripSlot_ = slot(QStringLiteral("factsStrip"), present_);
+    parts->addWidget(stripSlot_);
+
+    auto* usage = new QHBoxLayout;
+    usage->setSpacing(20);
+    energyCard_ = new Card(QString::fromUtf8(BatteryText::energyTitle), 20, present_);
+    energyCard_->setObjectName(QStringLiteral("energyCard"));
+    auto* all = new LinkButton(QString::fromUtf8(BatteryText::allInActivity), uiFont(12));
+    all->setObjectName(QStringLiteral("allInActivity"));
+    PointerOnHover::attach(*all);
+    connect(all, &QAbstractButton::clicked, this, [this] { model_.go(AppSection::activity, 0); });
+    energyCard_->setTrailing(all);
+    energySlot_ = slot(QStringLiteral("energyUsers"), energyCard_);
+    // The card's content keeps its natural width unless a part asks for more.
+    energySlot_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    energyCard_->content().addWidget(energySlot_);
+    auto* details = new Card(QString::fromUtf8(BatteryText::detailsTitle), 20, present_);
+    details->setObjectName(QStringLiteral("detailsCard"));
+    details->setFixedWidth(330);
+    detailsSlot_ = slot(QStringLiteral("details"), details);
+    details->content().addWidget(detailsSlot_);
+    usage->addWidget(energyCard_, 1, Qt::AlignTop);
+    usage->addWidget(details, 0, Qt::AlignTop);
+    parts->addLayout(usage);
+    sections().addWidget(present_);
+    sections().addStretch(1);
+
+    refresh_->follow(&model_, &AppModel::snapshotDidChange);
+    refresh_->follow(&model_, &AppModel::chargeConfigDidChange);
+    refresh_->follow(&model_, &AppModel::chargeStateDidChange);
+    refresh_->follow(&model_, &AppModel::capabilitiesDidChange);
+    refresh_->follow(&model_, &AppModel::lastActionMessageDidChange);
+    refresh();
+    load();
+}
+
+QAbstractButton* BatteryView::rangeButton(HistoryRange range) const {
+    const auto offered = std::find(offeredRanges.begin(), offeredRanges.end(), range);
+    if (offered == offeredRanges.end()) {
+        return nullptr;
+    }
+    return rangeGroup_->button(static_cast<int>(offered - offeredRanges.begin()));
+}
+
+void BatteryView::setRange(HistoryRange range) {
+    auto* button = rangeButton(range);
+    if (button == nullptr || range == range_) {
+        return;
+    }
+    range_ = range;
+    button->setChecked(true);
+    load();
+}
+
+void BatteryView::refresh() {
+    const auto& battery = model_.snapshot().battery;
+    const bool running =
+        std::holds_alternative<ChargeControlState::Running>(model_.chargeState().value);
+    header_->subtitleLabel()->setText(
+        qText(batteryStatus(battery, model_.chargeConfig().limit, running)));
+    rangePicker_->setVisible(battery.isPresent);
+    noBattery_->setVisible(!battery.isPresent);
+    present_->setVisible(battery.isPresent);
+    if (!battery.isPresent) {
+        return;
+    }
+    showNotice();
+    const auto trend = dischargeTrend(charge_, battery.state);
+    trend_->setText(qText(trend.text));
+    trend_->setFont(uiFont(trend.estimated ? 11 : 10));
+    trend_->setColourToken(trend.estimated ? Theme::inkSecondary : Theme::inkTertiary);
+    replaceContent(stripSlot_, makeStrip());
+    replaceContent(energySlot_, makeEnergyUsers());
+    replaceContent(detailsSlot_, makeDetails());
+}
+
+void BatteryView::load() {
+    ++loads_;
+    showHistory({}, {});
+}
+
+void BatteryView::showHistory(std::vector<SamplePoint> charge, std::vector<SamplePoint> power) {
+    charge_ = std::move(charge);
+    power_ = std::move(power);
+    const auto period = periodEndingAt(model_.clock().now(), range_);
+
+    delete chargeChart_;
+    chargeHistory_->titleLabel()->setText(qText(chargeCardTitle(label(range_))));
+    TimeSeriesChart::Options chargeOptions;
+    chargeOptions.unit = QStringLiteral("%");
+    chargeOptions.yDomain = ClosedRange{0, 100};
+    chargeOptions.height = 170;
+    chargeOptions.xDomain = period;
+    chargeChart_ = new TimeSeriesChart(
+        {ChartSeries{QString::fromUtf8(BatteryText::chargeSeries), charge_, Theme::series[0]}},
+        chargeOptions, chargeHistory_);
+    chargeChart_->setObjectName(QStringLiteral("chargeChart"));
+    chargeHistory_->content().removeWidget(trend_);
+    chargeHistory_->content().addWidget(chargeChart_);
+    chargeHistory_->content().addWidget(trend_);
+
+    delete powerChart_;
+    qDeleteAll(powerHistory_->findChildren<TokenLabel*>(QStringLiteral("powerNote")));
+    TimeSeriesChart::Options powerOptions;
+    powerOptions.unit = QStringLiteral(" W");
+    powerOptions.format = [](double value) { return QString::asprintf("%.1f", value); };
+    powerOptions.height = 170;
+    powerOptions.xDomain = period;
+    powerChart_ = new TimeSeriesChart(
+        {ChartSeries{QString::fromUtf8(BatteryText::powerSeries), power_, Theme::series[1]}},
+        powerOptions, powerHistory_);
+    powerChart_->setObjectName(QStringLiteral("powerChart"));
+    powerHistory_->content().addWidget(powerChart_);
+    auto* powerNote =
+        note(QString::fromUtf8(BatteryText::powerNote), 11, Theme::inkTertiary, powerHistory_);
+    powerNote->setObjectName(QStringLiteral("powerNote"));
+    powerHistory_->content().addWidget(powerNote);
+    refresh_->schedule();
+}
+
+void BatteryView::showNotice() {
+    const auto& message = model_.lastActionMessage();
+    if (notice_ && (!message || notice_->messageLabel()->text() != qText(*message))) {
+        delete notice_.data();
+    }
+    if (message && !notice_) {
+        NoticeView::Content content;
+        content.kind = NoticeKind::info;
+        content.title = QString::fromUtf8(BatteryText::done);
+        content.message = qText(*message);
+        content.onDismiss = [this] { model_.setLastActionMessage(std::nullopt); };
+        notice_ = new NoticeView(std::move(content), noticeSlot_);
+        notice_->setObjectName(QStringLiteral("lastActionNotice"));
+        noticeSlot_->layout()->addWidget(notice_);
+    }
+    noticeSlot_->setVisible(notice_ != nullptr);
+}
+
+QWidget* BatteryView::makeStrip() {
+    auto* strip = new GlassSurface(18, Theme::glass, false);
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    const auto facts = batteryFacts(model_.snapshot().battery);
+    for (std::size_t index = 0; index < facts.size(); ++index) {
+        if (index > 0) {
+            auto* divider = new QWidget(strip);
+            auto* padding = stacked(divider, 0);
+            padding->setContentsMargins(0, 14, 0, 14);
+            padding->addWidget(new Divider(Qt::Vertical, divider));
+            row->addWidget(divider);
+        }
+        row->addWidget(factCell(facts[index], strip), 1);
+    }
+    return strip;
+}
+
+QWidget* BatteryView::makeEnergyUsers() {
+    const auto users = energyUsers(model_.snapshot().apps);
+    if (users.empty()) {
+        auto* empty = new TokenLabel(qText(energyUsersEmptyText(model_.capabilities())), uiFont(12),
+                                     Theme::inkTertiary);
+        empty->setObjectName(QStringLiteral("energyEmpty"));
+        return empty;
+    }
+    auto* list = new QWidget;
+    auto* layout = stacked(list, 10);
+    std::vector<RankedBars::Row> rows;
+    for (const auto& user : users) {
+        rows.push_back({qText(user.name), qText(user.name), user.milliwatts, qText(user.display),
+                        std::nullopt});
+    }
+    auto* bars = new RankedBars(std::move(rows), Theme::series[0], std::nullopt, {}, list);
+    bars->setObjectName(QStringLiteral("energyBars"));
+    layout->addWidget(bars);
+    layout->addWidget(
+        note(QString::fromUtf8(BatteryText::energyNote), 11, Theme::inkTertiary, list));
+    return list;
+}
+
+QWidget* BatteryView::makeDetails() {
+    auto* list = new QWidget;
+    auto* layout = stacked(list, 8);
+    for (const auto& detail : batteryDetails(model_.snapshot().battery)) {
+        layout->addWidget(new KeyValueRow(qText(detail.key), qText(detail.value), false, list));
+    }
+    layout->addWidget(
+        note(QString::fromUtf8(BatteryText::detailsNote), 11, Theme::inkTertiary, list));
+    return list;
+}
+
+} // namespace orvane

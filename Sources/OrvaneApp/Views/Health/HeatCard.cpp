@@ -1,0 +1,154 @@
+#include "OrvaneApp/Views/Health/HeatCard.hpp"
+
+#include "OrvaneApp/Design/KeyValueRow.hpp"
+#include "OrvaneApp/Design/StyledButton.hpp"
+#include "OrvaneApp/Design/Theme.hpp"
+#include "OrvaneApp/Design/TimeSeriesChart.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Health/CardHeader.hpp"
+#include "OrvaneApp/Views/Health/HeatText.hpp"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+using namespace design;
+
+namespace {
+
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+HeatCard::HeatCard(AppModel& model, QWidget* parent)
+    : Card(std::nullopt, 20, parent), model_(model) {
+    setObjectName(QStringLiteral("heatCard"));
+    body_ = new QWidget(this);
+    auto* layout = new QVBoxLayout(body_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    content().addWidget(body_);
+
+    auto* pickerRow = new QHBoxLayout;
+    pickerRow->addStretch(1);
+    auto* picker = new QWidget(this);
+    picker->setObjectName(QStringLiteral("rangePicker"));
+    picker->setAccessibleName(QString::fromUtf8(HeatText::rangeLabel));
+    auto* segments = new QHBoxLayout(picker);
+    segments->setContentsMargins(0, 0, 0, 0);
+    segments->setSpacing(0);
+    rangeGroup_ = new QButtonGroup(this);
+    for (std::size_t index = 0; index < offeredRanges.size(); ++index) {
+        auto* button = new QPushButton(qText(label(offeredRanges[index])), picker);
+        button->setCheckable(true);
+        button->setChecked(offeredRanges[index] == range_);
+        button->setFont(uiFont(11));
+        rangeGroup_->addButton(button, static_cast<int>(index));
+        segments->addWidget(button);
+    }
+    connect(rangeGroup_, &QButtonGroup::idClicked, this, [this](int index) {
+        Q_EMIT rangeChosen(offeredRanges[static_cast<std::size_t>(index)]);
+    });
+    pickerRow->addWidget(picker);
+    content().addLayout(pickerRow);
+
+    connect(&model_, &AppModel::snapshotDidChange, this, &HeatCard::rebuild);
+    connect(&model_, &AppModel::settingsDidChange, this, &HeatCard::rebuild);
+    rebuild();
+}
+
+QAbstractButton* HeatCard::rangeButton(HistoryRange range) const {
+    const auto offered = std::find(offeredRanges.begin(), offeredRanges.end(), range);
+    if (offered == offeredRanges.end()) {
+        return nullptr;
+    }
+    return rangeGroup_->button(static_cast<int>(offered - offeredRanges.begin()));
+}
+
+void HeatCard::setRange(HistoryRange range) {
+    if (auto* button = rangeButton(range)) {
+        range_ = range;
+        button->setChecked(true);
+        rebuild();
+    }
+}
+
+void HeatCard::setTemperatures(std::vector<ChartSeries> temperatures) {
+    temperatures_ = std::move(temperatures);
+    rebuild();
+}
+
+void HeatCard::rebuild() {
+    chart_ = nullptr;
+    qDeleteAll(body_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    auto* layout = static_cast<QVBoxLayout*>(body_->layout());
+    const ThermalSnapshot thermal = model_.snapshot().thermal;
+    const auto state = heatHeader(thermal.state);
+    header_ = new CardHeader(QString::fromUtf8(HeatText::title), state.ok, state.badge, body_);
+    header_->setObjectName(QStringLiteral("heatHeader"));
+    layout->addWidget(header_);
+
+    if (const auto figure = processorTemperatureText(thermal)) {
+        auto* line = new QWidget(body_);
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        auto* value = new TokenLabel(qText(*figure), uiFont(34, QFont::DemiBold), Theme::ink, line);
+        value->setObjectName(QStringLiteral("processorTemperature"));
+        row->addWidget(value, 0, Qt::AlignBaseline);
+        auto* caption = new TokenLabel(qText(processorCaption(thermal)), uiFont(12.5),
+                                       Theme::inkSecondary, line);
+        caption->setObjectName(QStringLiteral("processorCaption"));
+        row->addWidget(caption, 0, Qt::AlignBaseline);
+        row->addStretch(1);
+        layout->addWidget(line);
+        if (!temperatures_.empty()) {
+            const double now = model_.clock().now().secondsSince1970;
+            TimeSeriesChart::Options options;
+            options.unit = QStringLiteral("°");
+            options.format = [](double value) { return QString::asprintf("%.0f", value); };
+            options.height = 110;
+            options.xDomain = ClosedRange{now - seconds(range_), now};
+            chart_ = new TimeSeriesChart(temperatures_, options, body_);
+            chart_->setObjectName(QStringLiteral("temperatureChart"));
+            layout->addWidget(chart_);
+        }
+    } else if (!model_.settings().readUndocumentedSensors) {
+        auto* line = new QWidget(body_);
+        line->setObjectName(QStringLiteral("temperaturesNotRead"));
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        auto* text = new TokenLabel(QString::fromUtf8(HeatText::notRead), uiFont(12),
+                                    Theme::inkSecondary, line);
+        text->setWordWrap(true);
+        row->addWidget(text, 1);
+        row->addSpacing(6);
+        auto* read = new QuietButton(QString::fromUtf8(HeatText::readThem), line);
+        read->setObjectName(QStringLiteral("readThemButton"));
+        read->setButtonSize(ButtonSize::compact);
+        connect(read, &QAbstractButton::clicked, this,
+                [this] { model_.setSection(AppSection::settings); });
+        row->addWidget(read);
+        layout->addWidget(line);
+    }
+
+    auto* rows = new QWidget(body_);
+    rows->setObjectName(QStringLiteral("heatRows"));
+    auto* column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(9);
+    for (const auto& row : heatRows(thermal)) {
+        column->addWidget(new KeyValueRow(QString::fromStdString(row.key),
+                                          QString::fromStdString(row.value), false, rows));
+    }
+    layout->addWidget(rows);
+}
+
+} // namespace orvane

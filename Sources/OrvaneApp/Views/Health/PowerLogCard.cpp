@@ -1,0 +1,210 @@
+#include "OrvaneApp/Views/Health/PowerLogCard.hpp"
+
+#include "OrvaneApp/Design/BusyLabel.hpp"
+#include "OrvaneApp/Design/Divider.hpp"
+#include "OrvaneApp/Design/KeyValueRow.hpp"
+#include "OrvaneApp/Design/Math/PagerWindow.hpp"
+#include "OrvaneApp/Design/Pager.hpp"
+#include "OrvaneApp/Design/SearchField.hpp"
+#include "OrvaneApp/Design/StyledButton.hpp"
+#include "OrvaneApp/Design/Theme.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Health/PowerLogSearch.hpp"
+#include "OrvaneApp/Views/Health/PowerLogText.hpp"
+#include "OrvaneApp/Views/RefreshScheduler.hpp"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+using namespace design;
+
+namespace {
+
+QString qText(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QVBoxLayout* stacked(QWidget* widget, int spacing) {
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QWidget* summaryColumn(const std::vector<HealthRow>& rows, QWidget* parent) {
+    auto* column = new QWidget(parent);
+    auto* layout = stacked(column, 9);
+    for (const auto& row : rows) {
+        auto* keyValue = new KeyValueRow(qText(row.key), qText(row.value), false, column);
+        if (row.key == "Woken in the background") {
+            keyValue->setToolTip(QString::fromUtf8(PowerLogText::backgroundWakeHelp));
+        }
+        layout->addWidget(keyValue);
+    }
+    layout->addStretch(1);
+    return column;
+}
+
+QWidget* eventRow(const PowerEvent& event, const ChangeText::Calendar& calendar, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setObjectName(qText(event.id()));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    auto* time = new TokenLabel(qText(ChangeText::moment(event.time, calendar)), uiFont(11.5),
+                                Theme::inkTertiary, row);
+    time->setFixedWidth(140);
+    layout->addWidget(time);
+    auto* kind = new TokenLabel(qText(powerEventLabel(event.kind)), uiFont(12, QFont::Medium),
+                                isWarning(event.kind) ? Theme::warn : Theme::ink, row);
+    kind->setObjectName(QStringLiteral("kind"));
+    kind->setFixedWidth(130);
+    layout->addWidget(kind);
+    auto* reason = new TokenLabel(qText(event.reason), uiFont(11.5), Theme::inkSecondary, row);
+    reason->setObjectName(QStringLiteral("reason"));
+    reason->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(reason, 1);
+    if (const auto charge = powerEventCharge(event)) {
+        auto* percent =
+            new TokenLabel(qText(*charge), tokenFont(FontToken::micro), Theme::inkTertiary, row);
+        percent->setObjectName(QStringLiteral("charge"));
+        layout->addWidget(percent);
+    }
+    return row;
+}
+
+} // namespace
+
+PowerLogCard::PowerLogCard(AppModel& model, QWidget* parent)
+    : Card(QString::fromUtf8(PowerLogText::title), 20, parent), model_(model),
+      refresh_(new RefreshScheduler([this] { rebuild(); }, this)) {
+    setObjectName(QStringLiteral("powerLogCard"));
+    summary_ = new QWidget(this);
+    summary_->setObjectName(QStringLiteral("powerSummary"));
+    auto* columns = new QHBoxLayout(summary_);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(28);
+    content().addWidget(summary_);
+    log_ = new QWidget(this);
+    log_->setObjectName(QStringLiteral("powerLog"));
+    stacked(log_, 12);
+    content().addWidget(log_);
+    // Queued: the button that starts a load goes with the rebuild that the load causes.
+    refresh_->follow(&model_, &AppModel::powerSummaryDidChange);
+    refresh_->follow(&model_, &AppModel::powerEventsDidChange);
+    refresh_->follow(&model_, &AppModel::powerEventsLoadingDidChange);
+    rebuild();
+}
+
+void PowerLogCard::rebuild() {
+    const ChangeText::Calendar calendar{model_.clock().now()};
+    qDeleteAll(summary_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    const auto& summary = model_.powerSummary();
+    summary_->setVisible(summary.has_value());
+    if (summary) {
+        const auto columns = powerSummaryColumns(*summary, calendar);
+        auto* layout = static_cast<QHBoxLayout*>(summary_->layout());
+        layout->addWidget(summaryColumn(columns.left, summary_), 1, Qt::AlignTop);
+        layout->addWidget(summaryColumn(columns.right, summary_), 1, Qt::AlignTop);
+    }
+
+    // The search field keeps its focus and text while the log is on show.
+    const auto& events = model_.powerEvents();
+    const bool listed = events && !events->empty();
+    if (listed && search_) {
+        showRows();
+        return;
+    }
+    qDeleteAll(log_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    auto* layout = static_cast<QVBoxLayout*>(log_->layout());
+    if (!events) {
+        auto* row = new QWidget(log_);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(10);
+        if (model_.powerEventsLoading()) {
+            auto* reading = new BusyLabel(QString::fromUtf8(PowerLogText::reading), row);
+            reading->setObjectName(QStringLiteral("readingLog"));
+            line->addWidget(reading);
+            line->addStretch(1);
+        } else {
+            auto* show = new QuietButton(QString::fromUtf8(PowerLogText::show), row);
+            show->setObjectName(QStringLiteral("showLogButton"));
+            show->setButtonSize(ButtonSize::compact);
+            connect(show, &QAbstractButton::clicked, this, [this] { model_.loadPowerEvents(); });
+            line->addWidget(show);
+            auto* hint = new TokenLabel(QString::fromUtf8(PowerLogText::showHint), uiFont(11.5),
+                                        Theme::inkTertiary, row);
+            hint->setWordWrap(true);
+            line->addWidget(hint, 1);
+        }
+        layout->addWidget(row);
+        return;
+    }
+    layout->addWidget(new Divider(Qt::Horizontal, log_));
+    if (!listed) {
+        auto* empty = new TokenLabel(QString::fromUtf8(PowerLogText::empty), uiFont(12),
+                                     Theme::inkTertiary, log_);
+        empty->setObjectName(QStringLiteral("emptyLog"));
+        layout->addWidget(empty);
+        return;
+    }
+    search_ = new SearchField(QString::fromUtf8(PowerLogText::searchPrompt), 260, log_);
+    search_->setText(query_);
+    connect(search_, &SearchField::textChanged, this, [this](const QString& text) {
+        query_ = text;
+        page_ = 0;
+        showRows();
+    });
+    layout->addWidget(search_, 0, Qt::AlignLeft);
+    auto* scroll = new QScrollArea(log_);
+    scroll->setObjectName(QStringLiteral("logScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMaximumHeight(220);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(scroll);
+    pager_ = new Pager(0, PowerLogText::pageSize, 0, log_);
+    connect(pager_, &Pager::pageChosen, this, [this](int page) {
+        page_ = page;
+        showRows();
+    });
+    layout->addWidget(pager_);
+    showRows();
+}
+
+void PowerLogCard::showRows() {
+    const auto& events = model_.powerEvents();
+    auto* scroll = log_->findChild<QScrollArea*>(QStringLiteral("logScroll"));
+    if (!events || !scroll || !pager_) {
+        return;
+    }
+    const auto shown = shownPowerEvents(*events, query_);
+    const int total = static_cast<int>(shown.size());
+    const int current =
+        PagerWindow::currentPage(page_, PagerWindow::pageCount(total, PowerLogText::pageSize));
+    pager_->setState(total, PowerLogText::pageSize, page_);
+
+    const ChangeText::Calendar calendar{model_.clock().now()};
+    auto* rows = new QWidget;
+    rows->setObjectName(QStringLiteral("logRows"));
+    auto* layout = stacked(rows, 5);
+    const auto first = static_cast<std::size_t>(current) * PowerLogText::pageSize;
+    for (std::size_t index = first; index < shown.size() && index < first + PowerLogText::pageSize;
+         ++index) {
+        layout->addWidget(eventRow(shown[index], calendar, rows));
+    }
+    layout->addStretch(1);
+    scroll->setWidget(rows);
+    // The card's glass shows through the list.
+    scroll->viewport()->setAutoFillBackground(false);
+    rows->setAutoFillBackground(false);
+    rows_ = rows;
+}
+
+} // namespace orvane

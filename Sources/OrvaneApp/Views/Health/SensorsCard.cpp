@@ -1,0 +1,113 @@
+#include "OrvaneApp/Views/Health/SensorsCard.hpp"
+
+#include "OrvaneApp/Design/LinkButton.hpp"
+#include "OrvaneApp/Design/PointerOnHover.hpp"
+#include "OrvaneApp/Design/Theme.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Health/HealthText.hpp"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+using namespace design;
+
+namespace {
+
+QString qText(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+constexpr int cellWidth = 150;
+
+QWidget* allSensors(const std::vector<SensorReading>& sensors, int width, QWidget* parent) {
+    auto* grid = new QWidget(parent);
+    grid->setObjectName(QStringLiteral("allSensors"));
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setHorizontalSpacing(12);
+    layout->setVerticalSpacing(5);
+    const int columns = std::max(1, (width + 12) / (cellWidth + 12));
+    int index = 0;
+    for (const auto& sensor : sensorsHottestFirst(sensors)) {
+        auto* cell = new QWidget(grid);
+        cell->setObjectName(qText(sensor.id()));
+        cell->setMinimumWidth(cellWidth);
+        auto* row = new QHBoxLayout(cell);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* key = new TokenLabel(qText(sensor.key), tokenFont(FontToken::micro),
+                                   Theme::inkSecondary, cell);
+        key->setObjectName(QStringLiteral("sensorKey"));
+        row->addWidget(key);
+        row->addStretch(1);
+        row->addWidget(
+            new TokenLabel(qText(degreesText(sensor.celsius)), uiFont(11.5), Theme::ink, cell));
+        layout->addWidget(cell, index / columns, index % columns);
+        ++index;
+    }
+    return grid;
+}
+
+QWidget* groupSummaries(const std::vector<SensorReading>& sensors, QWidget* parent) {
+    auto* summary = new QWidget(parent);
+    summary->setObjectName(QStringLiteral("sensorGroups"));
+    auto* row = new QHBoxLayout(summary);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(28);
+    for (const auto& group : sensorSummaries(sensors)) {
+        auto* column = new QWidget(summary);
+        column->setObjectName(qText(group.name));
+        auto* lines = new QVBoxLayout(column);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(3);
+        lines->addWidget(
+            new TokenLabel(qText(group.name), uiFont(12), Theme::inkSecondary, column));
+        lines->addWidget(
+            new TokenLabel(qText(group.hottest), uiFont(18, QFont::DemiBold), Theme::ink, column));
+        auto* detail = new TokenLabel(qText(group.detail), uiFont(11), Theme::inkTertiary, column);
+        detail->setObjectName(QStringLiteral("groupDetail"));
+        lines->addWidget(detail);
+        row->addWidget(column, 0, Qt::AlignTop);
+    }
+    row->addStretch(1);
+    return summary;
+}
+
+} // namespace
+
+SensorsCard::SensorsCard(AppModel& model, QWidget* parent)
+    : Card(QString::fromUtf8(HealthText::sensorsTitle), 20, parent), model_(model) {
+    setObjectName(QStringLiteral("sensorsCard"));
+    toggle_ = new LinkButton(QString(), uiFont(12));
+    toggle_->setObjectName(QStringLiteral("sensorsToggle"));
+    PointerOnHover::attach(*toggle_);
+    connect(toggle_, &QAbstractButton::clicked, this, [this] {
+        showAll_ = !showAll_;
+        rebuild();
+    });
+    setTrailing(toggle_);
+    body_ = new QWidget(this);
+    auto* layout = new QVBoxLayout(body_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    content().addWidget(body_);
+    auto* note = new TokenLabel(QString::fromUtf8(HealthText::sensorsNote), uiFont(11),
+                                Theme::inkTertiary, this);
+    note->setWordWrap(true);
+    content().addWidget(note);
+    connect(&model_, &AppModel::snapshotDidChange, this, &SensorsCard::rebuild);
+    rebuild();
+}
+
+void SensorsCard::rebuild() {
+    const auto& sensors = model_.snapshot().thermal.sensors;
+    toggle_->setText(qText(sensorsToggleText(showAll_, sensors.size())));
+    toggle_->updateGeometry();
+    qDeleteAll(body_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    body_->layout()->addWidget(showAll_ ? allSensors(sensors, body_->width(), body_)
+                                        : groupSummaries(sensors, body_));
+}
+
+} // namespace orvane
