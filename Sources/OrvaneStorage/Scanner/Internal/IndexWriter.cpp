@@ -81,7 +81,7 @@ void IndexWriter::work(const std::stop_token& stop) {
         std::exception_ptr failure;
         try {
             if (!checkpointer_) {
-                checkpointer_.emplace(*index_.db());
+                checkpointer_.emplace(index_);
             }
             if (job.root) {
                 index_.commitStaging(*job.root, job.record, job.hardLinks);

@@ -3,7 +3,7 @@
 #include "OrvaneStorage/Index/ScanRootRecord.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Model/IndexedItem.hpp"
-#include "OrvaneStorage/Scanner/Internal/WalCheckpointer.hpp"
+#include "OrvaneStorage/Index/WalCheckpointer.hpp"
 
 #include <condition_variable>
 #include <cstddef>

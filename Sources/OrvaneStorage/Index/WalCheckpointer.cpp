@@ -1,4 +1,4 @@
-#include "OrvaneStorage/Scanner/Internal/WalCheckpointer.hpp"
+#include "OrvaneStorage/Index/WalCheckpointer.hpp"
 
 #include "Platform/ThreadName.hpp"
 
@@ -32,7 +32,8 @@ void checkpoint(Database& db) noexcept {
 
 } // namespace
 
-WalCheckpointer::WalCheckpointer(Database& db) : db_(db), own_(secondConnection(db)) {
+WalCheckpointer::WalCheckpointer(StorageIndex& index)
+    : db_(*index.db()), own_(secondConnection(db_)) {
     if (own_ == nullptr) {
         return;
     }

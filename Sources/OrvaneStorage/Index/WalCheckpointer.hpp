@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvaneCore/Database/Database.hpp"
+#include "OrvaneStorage/Index/StorageIndex.hpp"
 
 #include <condition_variable>
 #include <cstdint>
@@ -24,7 +25,7 @@ namespace orvane {
 // connection cannot open, is left as it was: its connection checkpoints as before.
 class WalCheckpointer {
 public:
-    explicit WalCheckpointer(Database& db);
+    explicit WalCheckpointer(StorageIndex& index);
     WalCheckpointer(const WalCheckpointer&) = delete;
     WalCheckpointer& operator=(const WalCheckpointer&) = delete;
     // Copies everything committed so far, waits for that, stops the thread and gives the
