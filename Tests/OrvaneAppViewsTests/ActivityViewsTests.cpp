@@ -10,7 +10,7 @@
 #include "OrvaneApp/Views/Activity/MetricStrip.hpp"
 #include "OrvaneApp/Views/Activity/MiniArea.hpp"
 #include "OrvaneApp/Views/Activity/ProcessIcon.hpp"
-#include "OrvaneApp/Views/Activity/SegmentedPicker.hpp"
+#include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneCore/Stores/SettingsStore.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"

@@ -11,7 +11,7 @@
 #include "OrvaneApp/Views/Applications/LeftoverRow.hpp"
 #include "OrvaneApp/Views/Applications/LeftoversView.hpp"
 #include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
-#include "OrvaneApp/Views/Applications/SegmentedPicker.hpp"
+#include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneApp/Views/Applications/StartupItemsList.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionBanner.hpp"
 #include "OrvaneApp/Views/Shell/SectionView.hpp"

@@ -7,7 +7,7 @@
 #include "OrvaneApp/Views/Activity/ActivityText.hpp"
 #include "OrvaneApp/Views/Activity/MetricDetail.hpp"
 #include "OrvaneApp/Views/Activity/MetricStrip.hpp"
-#include "OrvaneApp/Views/Activity/SegmentedPicker.hpp"
+#include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 
 #include <QVBoxLayout>
@@ -50,13 +50,14 @@ ActivityView::ActivityView(AppModel& model, QWidget* parent)
     header_->setObjectName(QStringLiteral("activityHeader"));
     tabPicker_ = new SegmentedPicker(
         QStringLiteral("View"),
-        {QString::fromUtf8(ActivityText::processes), QStringLiteral("Limits")}, tab_, header_);
+        {QString::fromUtf8(ActivityText::processes), QStringLiteral("Limits")}, header_);
+    tabPicker_->setCurrent(tab_);
     tabPicker_->setObjectName(QStringLiteral("tabPicker"));
-    QStringList rangeLabels;
+    std::vector<QString> rangeLabels;
     for (const auto range : offeredRanges) {
-        rangeLabels << qText(label(range));
+        rangeLabels.push_back(qText(label(range)));
     }
-    rangePicker_ = new SegmentedPicker(QStringLiteral("Range"), rangeLabels, 0, header_);
+    rangePicker_ = new SegmentedPicker(QStringLiteral("Range"), rangeLabels, header_);
     rangePicker_->setObjectName(QStringLiteral("rangePicker"));
     rangePicker_->setToolTip(QString::fromUtf8(ActivityText::rangeToolTip));
     header_->trailing().setSpacing(10);
@@ -74,8 +75,8 @@ ActivityView::ActivityView(AppModel& model, QWidget* parent)
     sections().addWidget(tabSlot_);
     sections().addStretch(1);
 
-    connect(tabPicker_, &SegmentedPicker::selectedDidChange, this, &ActivityView::setTab);
-    connect(rangePicker_, &SegmentedPicker::selectedDidChange, this,
+    connect(tabPicker_, &SegmentedPicker::chosen, this, &ActivityView::setTab);
+    connect(rangePicker_, &SegmentedPicker::chosen, this,
             [this](int index) { setRange(offeredRanges[static_cast<std::size_t>(index)]); });
     connect(strip_, &MetricStrip::expandedDidChange, this, &ActivityView::showDetail);
     refresh_->follow(&model_, &AppModel::snapshotDidChange);
@@ -95,7 +96,7 @@ void ActivityView::setTab(int tab) {
         return;
     }
     tab_ = tab;
-    tabPicker_->setSelected(tab);
+    tabPicker_->setCurrent(tab);
     showTab();
 }
 
@@ -105,7 +106,7 @@ void ActivityView::setRange(HistoryRange range) {
         return;
     }
     range_ = range;
-    rangePicker_->setSelected(static_cast<int>(offered - offeredRanges.begin()));
+    rangePicker_->setCurrent(static_cast<int>(offered - offeredRanges.begin()));
     strip_->setRange(range);
     if (detail_) {
         detail_->setRange(range);
@@ -115,9 +116,9 @@ void ActivityView::setRange(HistoryRange range) {
 void ActivityView::refresh() {
     header_->subtitleLabel()->setText(
         QString::fromStdString(activityHeadline(model_.snapshot(), model_.cpuLimits().size())));
-    tabPicker_->setSegmentText(
-        limitsTab, QString::fromStdString(
-                       limitsTabLabel(model_.cpuLimits().size(), model_.activePolicies().size())));
+    tabPicker_->setLabels({QString::fromUtf8(ActivityText::processes),
+                           QString::fromStdString(limitsTabLabel(
+                               model_.cpuLimits().size(), model_.activePolicies().size()))});
     const auto& message = model_.lastActionMessage();
     if (notice_ &&
         (!message || notice_->messageLabel()->text() != QString::fromStdString(*message))) {

@@ -12,7 +12,7 @@
 #include "OrvaneApp/Views/Applications/ApplicationsText.hpp"
 #include "OrvaneApp/Views/Applications/InstalledList.hpp"
 #include "OrvaneApp/Views/Applications/LeftoversView.hpp"
-#include "OrvaneApp/Views/Applications/SegmentedPicker.hpp"
+#include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneApp/Views/Applications/StartupItemsList.hpp"
 #include "OrvaneApp/Views/Applications/StartupItemsRules.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionBanner.hpp"

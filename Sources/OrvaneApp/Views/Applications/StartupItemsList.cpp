@@ -13,7 +13,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
 #include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
-#include "OrvaneApp/Views/Applications/SegmentedPicker.hpp"
+#include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneApp/Views/Applications/StartupItemsRules.hpp"
 #include "OrvaneApp/Views/Applications/StartupItemsText.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"

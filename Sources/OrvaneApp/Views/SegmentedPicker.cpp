@@ -1,4 +1,4 @@
-#include "OrvaneApp/Views/Applications/SegmentedPicker.hpp"
+#include "OrvaneApp/Views/SegmentedPicker.hpp"
 
 #include "OrvaneApp/Design/PointerOnHover.hpp"
 #include "OrvaneApp/Design/Shapes.hpp"
