@@ -97,6 +97,17 @@ TEST_F(ProposalRemoval, OnlyWhatTheExecutorMovedCountsAndProblemsLandOnRows) {
     EXPECT_TRUE(storage().removing.empty());
 }
 
+TEST_F(ProposalRemoval, ACompressedItemIsGoneThoughItStaysOnDisk) {
+    const auto compressed = proposalFor(".cache/tool/a.bin", "a");
+    const auto other = proposalFor(".cache/tool/b.bin", "b");
+    model().mutateStorage([&](StorageState& state) {
+        state.compress.compressedPaths = {compressed.path};
+    });
+    EXPECT_TRUE(model().isGone(compressed));
+    EXPECT_FALSE(model().isGone(other));
+    EXPECT_TRUE(existsInHome(".cache/tool/a.bin"));
+}
+
 TEST_F(ProposalRemoval, TheReviewSheetIsRefusedWhileBusyAndGoneProposalsAreDropped) {
     auto first = proposalFor(".cache/tool/a.bin", "a");
     model().mutateStorage([&](StorageState& state) {

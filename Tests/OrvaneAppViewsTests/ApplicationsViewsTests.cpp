@@ -107,8 +107,8 @@ TEST_F(ApplicationsViews, TheSectionShowsTheScreenAndItReadsTheInventory) {
 
     auto* remove = view->detailPane().deleteButton();
     ASSERT_NE(remove, nullptr);
-    EXPECT_FALSE(remove->isEnabled()) << "removing is not wired to the model";
-    EXPECT_EQ(remove->toolTip(), QStringLiteral("Removing is not available in this version."));
+    EXPECT_TRUE(remove->isEnabled()) << "the screen removes through the model";
+    EXPECT_NE(remove->toolTip(), QStringLiteral("Removing is not available in this version."));
     EXPECT_NE(view->detailPane().findChild<QWidget*>(QStringLiteral("factsCard")), nullptr);
 }
 

@@ -299,7 +299,8 @@ bool AppModel::isGone(const CleanupProposal& proposal) const {
     if (proposal.members) {
         return storage_.removedIDs.contains(proposal.id);
     }
-    return isRemoved(proposal.path);
+    // A compressed item is still there but no longer a proposal: its space has been won.
+    return storage_.compress.compressedPaths.contains(proposal.path) || isRemoved(proposal.path);
 }
 
 bool AppModel::isRemoved(const std::string& path) const {

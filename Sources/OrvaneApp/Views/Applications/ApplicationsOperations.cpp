@@ -12,6 +12,12 @@ ApplicationsOperations ApplicationsOperations::of(AppModel& model) {
     operations.appDependencies = [&model](const std::string& bundleID, Answer answer) {
         model.appDependencies(bundleID, std::move(answer));
     };
+    operations.removeApp = [&model](const InstalledApp& app, const std::vector<std::string>& data,
+                                    bool force) { model.removeApp(app, data, force); };
+    operations.removePaths = [&model](const std::vector<std::string>& paths,
+                                      const std::string& what) { model.removePaths(paths, what); };
+    // The model stops only the user's own units before moving them.
+    operations.systemWideStartupItemsStopped = false;
     return operations;
 }
 
