@@ -224,7 +224,18 @@ void BatteryView::refresh() {
 
 void BatteryView::load() {
     ++loads_;
-    showHistory({}, {});
+    HistoryRequest request;
+    request.series = {{"battery.percent", {}}, {"battery.power", {}}};
+    request.span = seconds(range_);
+    if (chargeChart_ == nullptr) {
+        showHistory({}, {}); // the charts' frames show at once, empty until the history arrives
+    }
+    chargeHistory_->titleLabel()->setText(qText(chargeCardTitle(label(range_))));
+    // A newer range supersedes the load under way; the charts keep their last values meanwhile.
+    loading_.cancel();
+    loading_ = model_.loadHistory(std::move(request), this, [this](HistoryResult result) {
+        showHistory(std::move(result.series[0]), std::move(result.series[1]));
+    });
 }
 
 void BatteryView::showHistory(std::vector<SamplePoint> charge, std::vector<SamplePoint> power) {

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/Math/HistoryRange.hpp"
 #include "OrvaneApp/Design/Page.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/TaskHandle.hpp"
 
 #include <QPointer>
 #include <vector>
@@ -67,6 +68,7 @@ private:
     int loads_ = 0;
     std::vector<SamplePoint> charge_;
     std::vector<SamplePoint> power_;
+    TaskHandle loading_;
 
     design::PageHeader* header_;
     QWidget* rangePicker_;
