@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <thread>
 
 namespace orvane {
 namespace {
@@ -679,8 +681,14 @@ TEST(StorageScannerWalk, AnInterruptedWalkLeavesNothingAfterReopening) {
         const StorageScanner scanner(index, ScanBackend::bulk, platform::SystemCalls::real(),
                                      everyStepReports());
         scanner.scanSync(requestFor({f.root}, 0), {}, [&](const ScanProgress&) {
-            if (index->db()->scalar("SELECT COUNT(*) FROM staging").intValue().value_or(0) > 0) {
-                ::_exit(0); // dies with rows staged
+            // The writer stages on its own thread; on a loaded machine it can trail every report
+            // of the walk, so each report gives it a moment before the walk goes on.
+            for (int look = 0; look < 20; ++look) {
+                if (index->db()->scalar("SELECT COUNT(*) FROM staging").intValue().value_or(0) >
+                    0) {
+                    ::_exit(0); // dies with rows staged
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
         ::_exit(1);
