@@ -204,7 +204,7 @@ TEST(ActivityRules, ProcessSymbolTellsSystemFromUserTools) {
         const char* symbol;
     } cases[] = {
         {"/usr/libexec/tool", true, "gearshape"}, {"/sbin/init", true, "gearshape"},
-        {"/System/x", true, "gearshape"},         {"/bin/sh", false, "terminal"},
+        {"/usr/sbin/x", true, "gearshape"},       {"/bin/sh", false, "terminal"},
         {"/home/me/bin/tool", false, "terminal"}, {"/USR/tool", false, "terminal"},
         {std::nullopt, true, "terminal"},         {std::nullopt, false, "gearshape"},
     };

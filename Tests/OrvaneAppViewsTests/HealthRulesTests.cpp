@@ -357,7 +357,7 @@ TEST(MachineStrip, Cells) {
                                      "10 cores: 6 performance, 4 efficiency"}));
     EXPECT_EQ(cells[2], (MachineCell{"Memory", "8 GB", std::nullopt}));
     EXPECT_EQ(cells[3],
-              (MachineCell{"macOS", "Debian GNU/Linux 12 (bookworm)", "Build 6.1.0-18-amd64"}));
+              (MachineCell{"System", "Debian GNU/Linux 12 (bookworm)", "Kernel 6.1.0-18-amd64"}));
 
     hardware.logicalCores = 1;
     hardware.efficiencyCores.reset();

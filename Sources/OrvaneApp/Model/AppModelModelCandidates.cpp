@@ -89,8 +89,8 @@ std::vector<ModelCandidate> gatherModelCandidates(const GatheringInput& input) {
 DuplicateFinder::PathTest duplicateExclusion(const std::string& home, const RuleEngine& rules) {
     std::vector<std::string> library = platform::PlaceMap::forHome(home).folders(
         {home + "/Library/Application Support", home + "/Library/Caches",
-         home + "/Library/Preferences", home + "/Library/Logs", home + "/Library/Containers"});
-    library.push_back(home + "/Library");
+         home + "/Library/Preferences", home + "/Library/Logs", home + "/Library/Containers",
+         home + "/Library"});
     for (std::string& place : library) {
         place += "/";
     }

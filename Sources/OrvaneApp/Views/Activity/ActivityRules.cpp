@@ -100,7 +100,7 @@ std::string_view processSymbol(const ProcessSample& process) {
     if (process.executablePath) {
         const std::string_view path = *process.executablePath;
         const bool system =
-            path.starts_with("/System/") || path.starts_with("/usr/") || path.starts_with("/sbin/");
+            path.starts_with("/usr/") || path.starts_with("/sbin/");
         return system ? "gearshape" : "terminal";
     }
     return process.isOwnedByCurrentUser ? "terminal" : "gearshape";

@@ -11,8 +11,7 @@ namespace orvane {
 namespace {
 
 // Where the system keeps its own programs; "/usr/" also covers "/usr/lib", "/usr/libexec".
-constexpr std::array<std::string_view, 5> systemPathPrefixes{"/System/", "/usr/", "/sbin/", "/bin/",
-                                                             "/Library/Apple/"};
+constexpr std::array<std::string_view, 3> systemPathPrefixes{"/usr/", "/sbin/", "/bin/"};
 
 // Accounts below this user id are the system's own (Debian gives people 1000 and up).
 constexpr std::uint32_t firstPersonUID = 1000;

@@ -26,7 +26,7 @@ inline constexpr const char* sensorsTitle = "Temperature sensors";
 inline constexpr const char* sensorsSummary = "Summary";
 inline constexpr const char* sensorsNote =
     "Which sensor is where follows a naming pattern seen on these computers, not a maker's "
-    "specification, so the grouping can be wrong on models Kestrin has not seen.";
+    "published list, so the grouping can be wrong on models Kestrin has not seen.";
 
 } // namespace HealthText
 

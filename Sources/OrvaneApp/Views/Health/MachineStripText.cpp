@@ -49,7 +49,7 @@ std::array<MachineCell, 4> machineCells(const HardwareInfo& hardware,
         {"Memory", std::to_string(static_cast<long long>(std::round(gigabytes))) + " GB",
          hardware.isAppleSilicon ? std::optional<std::string>("Shared with the graphics")
                                  : std::nullopt},
-        {"macOS", hardware.osVersion, "Build " + hardware.osBuild},
+        {"System", hardware.osVersion, "Kernel " + hardware.osBuild},
     }};
 }
 
