@@ -16,7 +16,7 @@ namespace {
 constexpr const char* themeFolder = "/usr/share/icons/Adwaita/scalable/";
 
 // Ordered by symbol for reading; looked up linearly (a few dozen entries).
-constexpr std::array<SymbolCatalog::Entry, 73> catalogue{{
+constexpr std::array<SymbolCatalog::Entry, 71> catalogue{{
     {"airplane", "status/airplane-mode"},
     {"archivebox", "mimetypes/package-x-generic"},
     {"arrow.down", "actions/go-down"},
@@ -41,7 +41,6 @@ constexpr std::array<SymbolCatalog::Entry, 73> catalogue{{
     {"chevron.left", "ui/pan-start"},
     {"chevron.right", "ui/pan-end"},
     {"chevron.up", "ui/pan-up"},
-    {"circle", "ui/radio"},
     {"circle.fill", "ui/radio-checked"},
     {"circle.lefthalf.filled", "ui/radio-mixed"},
     {"cpu", "devices/computer"},
@@ -63,7 +62,6 @@ constexpr std::array<SymbolCatalog::Entry, 73> catalogue{{
     {"icloud.slash", "status/network-offline"},
     {"info.circle", "status/dialog-information"},
     {"internaldrive", "devices/drive-harddisk-system"},
-    {"largecircle.fill.circle", "ui/radio-checked"},
     {"link", "actions/insert-link"},
     {"lock", "status/changes-prevent"},
     {"lock.circle", "status/changes-prevent"},

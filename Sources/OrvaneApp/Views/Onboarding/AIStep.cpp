@@ -1,6 +1,5 @@
 #include "OrvaneApp/Views/Onboarding/AIStep.hpp"
 
-#include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/AIEngine/ModelInstallRow.hpp"
@@ -29,6 +28,30 @@ protected:
     QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
 };
 
+// The card's radio symbol: a ring, filled with a dot in the accent colour while selected.
+class RadioMark : public QWidget {
+public:
+    explicit RadioMark(bool selected) : selected_(selected) { setFixedSize(20, 20); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = (selected_ ? Theme::signal : Theme::inkTertiary).resolve(*this);
+        const QRectF ring = QRectF(rect()).adjusted(2.75, 2.75, -2.75, -2.75);
+        painter.setPen(QPen(colour, 1.5));
+        painter.drawEllipse(ring);
+        if (selected_) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour);
+            painter.drawEllipse(ring.adjusted(3.5, 3.5, -3.5, -3.5));
+        }
+    }
+
+private:
+    bool selected_;
+};
+
 } // namespace
 
 ChoiceCard::ChoiceCard(Text::AIChoice choice, const QString& title, const QString& detail,
@@ -42,10 +65,7 @@ ChoiceCard::ChoiceCard(Text::AIChoice choice, const QString& title, const QStrin
     auto* row = new QHBoxLayout(button_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(new SymbolView(selected ? QStringLiteral("largecircle.fill.circle")
-                                           : QStringLiteral("circle"),
-                                  16, selected ? Theme::signal : Theme::inkTertiary, QSize(20, 20)),
-                   0, Qt::AlignTop);
+    row->addWidget(new RadioMark(selected), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(new TokenLabel(title, uiFont(14, QFont::DemiBold), Theme::ink));
