@@ -6,6 +6,7 @@
 #include "OrvaneApp/Screens/ChartGallery.hpp"
 #include "OrvaneApp/Screens/ComponentGallery.hpp"
 #include "OrvaneApp/Screens/HealthScreens.hpp"
+#include "OrvaneApp/Screens/OnboardingScreens.hpp"
 #include "OrvaneApp/Screens/ProcessScreens.hpp"
 #include "OrvaneApp/Screens/ShellScreens.hpp"
 
@@ -129,6 +130,38 @@ const std::vector<ScreenRender>& screenRenders() {
         {QStringLiteral("health"), QStringLiteral("sensors"), healthSize, buildHealthWithSensors},
         {QStringLiteral("health"), QStringLiteral("no-sensors"), healthSize,
          buildHealthWithoutSensors},
+        {QStringLiteral("onboarding"), QStringLiteral("privacy"), onboardingSize,
+         [] { return buildOnboarding(OnboardingRender::privacy); }},
+        {QStringLiteral("onboarding"), QStringLiteral("access"), onboardingSize,
+         [] { return buildOnboarding(OnboardingRender::access); }},
+        {QStringLiteral("onboarding"), QStringLiteral("access-missing"), onboardingSize,
+         [] { return buildOnboarding(OnboardingRender::accessMissing); }},
+        {QStringLiteral("onboarding"), QStringLiteral("ai-local"), onboardingSize,
+         [] { return buildOnboarding(OnboardingRender::aiLocal); }},
+        {QStringLiteral("onboarding"), QStringLiteral("ai-cloud"), onboardingSize,
+         [] { return buildOnboarding(OnboardingRender::aiCloud); }},
+        {QStringLiteral("onboarding"), QStringLiteral("this-computer"), onboardingSize,
+         [] { return buildOnboarding(OnboardingRender::thisComputer); }},
+        {QStringLiteral("full-disk-access"), QStringLiteral("sheet"), fullDiskAccessSize,
+         buildFullDiskAccessSheet},
+        {QStringLiteral("model-row"), QStringLiteral("absent"), modelRowSize,
+         [] { return buildModelRow(ModelRowRender::absent); }},
+        {QStringLiteral("model-row"), QStringLiteral("downloading"), modelRowSize,
+         [] { return buildModelRow(ModelRowRender::downloading); }},
+        {QStringLiteral("model-row"), QStringLiteral("verifying"), modelRowSize,
+         [] { return buildModelRow(ModelRowRender::verifying); }},
+        {QStringLiteral("model-row"), QStringLiteral("installed"), modelRowSize,
+         [] { return buildModelRow(ModelRowRender::installed); }},
+        {QStringLiteral("model-row"), QStringLiteral("failed"), modelRowSize,
+         [] { return buildModelRow(ModelRowRender::failed); }},
+        {QStringLiteral("model-row"), QStringLiteral("removed"), modelRowSize,
+         [] { return buildModelRow(ModelRowRender::removed); }},
+        {QStringLiteral("model-row"), QStringLiteral("incompatible"), modelRowSize,
+         [] { return buildModelRow(ModelRowRender::incompatible); }},
+        {QStringLiteral("model-row"), QStringLiteral("no-model"), modelRowSize,
+         [] { return buildModelRow(ModelRowRender::noModel); }},
+        {QStringLiteral("model-row"), QStringLiteral("no-runtime"), modelRowSize,
+         [] { return buildModelRow(ModelRowRender::noRuntime); }},
     };
     return renders;
 }
