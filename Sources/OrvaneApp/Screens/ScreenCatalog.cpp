@@ -1,12 +1,13 @@
 #include "OrvaneApp/Screens/ScreenCatalog.hpp"
 
-#include "OrvaneApp/Screens/ApplicationsScreens.hpp"
 #include "OrvaneApp/Screens/ActivityScreens.hpp"
+#include "OrvaneApp/Screens/ApplicationsScreens.hpp"
 #include "OrvaneApp/Screens/BatteryScreens.hpp"
 #include "OrvaneApp/Screens/ChartGallery.hpp"
 #include "OrvaneApp/Screens/ComponentGallery.hpp"
 #include "OrvaneApp/Screens/HealthScreens.hpp"
 #include "OrvaneApp/Screens/OnboardingScreens.hpp"
+#include "OrvaneApp/Screens/ProcessScreens.hpp"
 #include "OrvaneApp/Screens/SettingsScreens.hpp"
 #include "OrvaneApp/Screens/ShellScreens.hpp"
 
@@ -85,6 +86,18 @@ const std::vector<ScreenRender>& screenRenders() {
          [] { return buildActivity(ActivityMetric::network, design::HistoryRange::hour); }},
         {QStringLiteral("activity"), QStringLiteral("power-day"), activitySize,
          [] { return buildActivity(ActivityMetric::power, design::HistoryRange::day); }},
+        {QStringLiteral("processes"), QStringLiteral("flat"), processTableSize,
+         [] { return buildProcessScreen(ProcessScreen::flat); }},
+        {QStringLiteral("processes"), QStringLiteral("tree"), processTableSize,
+         [] { return buildProcessScreen(ProcessScreen::tree); }},
+        {QStringLiteral("processes"), QStringLiteral("menu"), processTableSize,
+         [] { return buildProcessScreen(ProcessScreen::menu); }},
+        {QStringLiteral("process-sheet"), QStringLiteral("throttle"), processSheetSize,
+         [] { return buildProcessScreen(ProcessScreen::throttleSheet); }},
+        {QStringLiteral("process-sheet"), QStringLiteral("background"), processSheetSize,
+         [] { return buildProcessScreen(ProcessScreen::backgroundSheet); }},
+        {QStringLiteral("process-sheet"), QStringLiteral("detail"), processSheetSize,
+         [] { return buildProcessScreen(ProcessScreen::detailSheet); }},
         {QStringLiteral("battery"), QStringLiteral("none"), batterySize, buildBatteryNone},
         {QStringLiteral("battery"), QStringLiteral("limit"), batterySize, buildBatteryWithLimit},
         {QStringLiteral("battery"), QStringLiteral("discharging"), batterySize,
