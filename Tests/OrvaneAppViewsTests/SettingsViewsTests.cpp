@@ -311,7 +311,13 @@ TEST_F(SettingsViews, StatusCardsFollowTheModel) {
     settle();
     EXPECT_TRUE(child<QWidget>(screen, "openFullDiskAccess")->isHidden());
 
-    EXPECT_NE(child<QWidget>(screen, "installHelper"), nullptr);
+    // "Install…" reaches the model's helper client, which starts or says why it cannot.
+    ASSERT_NE(child<QAbstractButton>(screen, "installHelper"), nullptr);
+    child<QAbstractButton>(screen, "installHelper")->click();
+    settle();
+    EXPECT_TRUE(model().storage().helperBusy || model().storage().lastResult);
+    testing::finishBackgroundWork();
+    settle();
     model().mutateStorage([](StorageState& storage) {
         storage.sysHelperInstalled = true;
         storage.helperBusy = true;

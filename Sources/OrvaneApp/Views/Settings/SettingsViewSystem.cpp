@@ -138,11 +138,14 @@ void SettingsView::confirmDeleteAll() {
     dialog->open();
 }
 
-// The system helper's client is not part of the model yet: the card shows the state the
-// storage side reports, and its buttons reach the model once the client has landed.
-void SettingsView::installHelper() {}
+// "Install…" and "Reinstall…" make the same call, so the administrator prompt reads the same.
+void SettingsView::installHelper() {
+    model_.installSysHelper(false);
+}
 
-void SettingsView::removeHelper() {}
+void SettingsView::removeHelper() {
+    model_.removeSysHelper();
+}
 
 void SettingsView::refreshSystem() {
     const bool granted = model_.fullDiskAccessGranted();

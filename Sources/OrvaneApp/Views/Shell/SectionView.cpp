@@ -52,11 +52,11 @@ QWidget* SectionView::makeScreen(AppSection section, AppModel& model) {
         return new BatteryView(model);
     case AppSection::health:
         return new HealthView(model);
+    case AppSection::settings:
+        return new SettingsView(model);
     case AppSection::home:
     case AppSection::cleanup:
     case AppSection::disk:
-    case AppSection::settings:
-        return new SettingsView(model);
     case AppSection::quarantine:
         return placeholder(section);
     }
