@@ -36,6 +36,20 @@ TEST_F(DeleteLocalData, AlsoDeletesTheStorageIndexAndHistoryButNotTheQuarantine)
     EXPECT_EQ(storage().executor->items({QuarantineState::committed}), journalBefore);
 }
 
+TEST_F(DeleteLocalData, AlsoDeletesTheCloudKeyBeforeTheAssistantHasStarted) {
+    openedModel();
+    model().saveCloudKey("sk-test-key");
+    ASSERT_TRUE(model().cloudKeyStored());
+
+    model().deleteAllLocalData();
+    finish();
+    EXPECT_FALSE(model().cloudKeyStored());
+    ASSERT_TRUE(model().cloudClient());
+    EXPECT_FALSE(model().cloudClient()->hasAPIKey());
+    EXPECT_EQ(model().lastActionMessage(),
+              "Local data deleted. Items still in quarantine were kept.");
+}
+
 TEST_F(DeleteLocalData, NamesTheStorageStepsThatFailedAndRunsTheOthers) {
     prepare();
     storage().index->db()->executeScript("DROP TABLE hard_links;");

@@ -419,8 +419,8 @@ public:
     // was cancelled), after checking it against the pinned size and digest.
     void installModelFromFile(const std::optional<std::filesystem::path>& chosen);
     void removeModel();
-    // Unloads and deletes every installed model version and removes the cloud key; the token
-    // meter stays. Nothing before the assistant side started.
+    // Removes the configured endpoint's cloud key, then unloads and deletes every installed
+    // model version (nothing of that before the assistant side started); the token meter stays.
     void deleteAssistantData();
 
     // --- CPU limits and process policies ---

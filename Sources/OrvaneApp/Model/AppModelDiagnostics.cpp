@@ -79,6 +79,13 @@ void AppModel::deleteAllLocalData() {
         failures.push_back(std::move(failure));
     }
     deleteAssistantData();
+    // Every provider's key goes, not only the configured endpoint's; a key that stays is said.
+    if (services_.deleteCloudKeys) {
+        attempt("the cloud keys", [this] { services_.deleteCloudKeys(); });
+    }
+    if (cloudKeyStored_) {
+        failures.push_back("the cloud key (it stays in the keyring)");
+    }
 
     setSettings(AppSettings());
     attempt("the settings", [this] { services_.settingsStore->save(settings_); });

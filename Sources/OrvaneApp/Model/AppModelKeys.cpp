@@ -91,6 +91,13 @@ void AppModel::saveCloudKey(const std::optional<std::string>& key) {
 }
 
 void AppModel::deleteAssistantData() {
+    // The key lives in the keyring, not in the assistant side: it goes even before that side
+    // has started.
+    const auto client = cloudClient();
+    if (client) {
+        client->removeAPIKey();
+    }
+    setCloudKeyStored(client && client->hasAPIKey());
     if (!assistant_.manager) {
         return;
     }
@@ -104,10 +111,6 @@ void AppModel::deleteAssistantData() {
             manager->removeOtherVersions(0);
         },
         [] {}, warnOfFailedWork, storagePool_);
-    if (const auto client = cloudClient()) {
-        client->removeAPIKey();
-    }
-    setCloudKeyStored(false);
 }
 
 } // namespace orvane

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Screens/HealthScreens.hpp"
 #include "OrvaneApp/Screens/OnboardingScreens.hpp"
 #include "OrvaneApp/Screens/ProcessScreens.hpp"
+#include "OrvaneApp/Screens/SettingsScreens.hpp"
 #include "OrvaneApp/Screens/ShellScreens.hpp"
 
 #include <QCoreApplication>
@@ -166,6 +167,11 @@ const std::vector<ScreenRender>& screenRenders() {
          [] { return buildModelRow(ModelRowRender::noModel); }},
         {QStringLiteral("model-row"), QStringLiteral("no-runtime"), modelRowSize,
          [] { return buildModelRow(ModelRowRender::noRuntime); }},
+        {QStringLiteral("settings"), QStringLiteral("fresh"), settingsSize, buildSettingsFresh},
+        {QStringLiteral("settings"), QStringLiteral("configured"), settingsSize,
+         buildSettingsConfigured},
+        {QStringLiteral("uninstall"), QStringLiteral("sheet"), uninstallSize,
+         buildUninstallSheet},
     };
     return renders;
 }

@@ -1,0 +1,90 @@
+#include "OrvaneApp/Screens/SettingsScreens.hpp"
+
+#include "OrvaneApp/Design/WindowBackdrop.hpp"
+#include "OrvaneApp/Screens/ScreenModel.hpp"
+#include "OrvaneApp/Views/Settings/SettingsView.hpp"
+#include "OrvaneApp/Views/Settings/UninstallSheet.hpp"
+
+#include <QVBoxLayout>
+
+namespace orvane::screens {
+
+using namespace design;
+
+namespace {
+
+std::unique_ptr<QWidget> hostOn(std::unique_ptr<ScreenModel> model,
+                                const std::function<QWidget*(AppModel&)>& screen) {
+    auto host = std::make_unique<ScreenModelHost>(std::move(model));
+    auto* backdrop = new WindowBackdrop(Theme::good);
+    auto* layout = new QVBoxLayout(backdrop);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(screen(host->model()));
+    host->setScreen(backdrop);
+    return host;
+}
+
+void withOverhead(ScreenModel& model) {
+    model.changeSnapshot([](SystemSnapshot& snapshot) {
+        snapshot.overhead.cpuPercent = 0.84;
+        snapshot.overhead.residentBytes = 118'000'000;
+        snapshot.overhead.lastSampleMilliseconds = 3.6;
+    });
+}
+
+} // namespace
+
+std::unique_ptr<QWidget> buildSettingsFresh() {
+    auto model = std::make_unique<ScreenModel>();
+    withOverhead(*model);
+    model->model().mutateAssistant([](AssistantState& assistant) {
+        assistant.modelState = ModelState::notInstalled();
+        PinnedModel pinned;
+        pinned.version = "1.2.0";
+        pinned.url = "https://models.kestrin.example/kestrin-judge-1.2.0.gguf";
+        pinned.sizeBytes = 412'000'000;
+        pinned.minRAMBytes = 1'600'000'000;
+        pinned.baseModel = "Qwen2.5 0.5B";
+        pinned.license = "Apache-2.0";
+        assistant.pinned = pinned;
+    });
+    return hostOn(std::move(model), [](AppModel& app) { return new SettingsView(app); });
+}
+
+std::unique_ptr<QWidget> buildSettingsConfigured() {
+    auto model = std::make_unique<ScreenModel>();
+    withOverhead(*model);
+    AppModel& app = model->model();
+    AppSettings settings;
+    settings.foregroundSampleSeconds = 30;
+    settings.retention.rawSeconds = 43'200;
+    settings.menuBarMetrics = {"cpu", "temperature", "power"};
+    settings.cloudProvider = "custom";
+    settings.cloudEndpoint = "https://llm.example.com/v1";
+    settings.cloudModel = "qwen2.5-14b-instruct";
+    settings.cloudTokenLimit = 250'000;
+    settings.cloudLimitPeriod = CloudLimitPeriod::day;
+    settings.decisionsEngine = AIEngine::cloud;
+    settings.notificationsEnabled = false;
+    app.setSettings(settings);
+    app.setCloudKeyStored(true);
+    app.setCloudTokensUsed(31'420);
+    app.mutateAssistant([](AssistantState& assistant) {
+        assistant.modelState = ModelState::installed("1.2.0");
+        assistant.modelMessage = "Model installed and verified.";
+    });
+    app.mutateStorage([](StorageState& storage) { storage.sysHelperInstalled = true; });
+    return hostOn(std::move(model), [](AppModel& model) { return new SettingsView(model); });
+}
+
+std::unique_ptr<QWidget> buildUninstallSheet() {
+    auto host = std::make_unique<ScreenModelHost>(std::make_unique<ScreenModel>());
+    auto* backdrop = new WindowBackdrop(Theme::signal);
+    auto* layout = new QVBoxLayout(backdrop);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new UninstallSheet(host->model()));
+    host->setScreen(backdrop);
+    return host;
+}
+
+} // namespace orvane::screens

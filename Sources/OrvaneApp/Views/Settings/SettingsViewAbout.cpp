@@ -1,0 +1,181 @@
+// The Updates and About cards of the Settings screen, and the uninstall sheet About opens.
+
+#include "OrvaneApp/Design/Card.hpp"
+#include "OrvaneApp/Design/Disclosure.hpp"
+#include "OrvaneApp/Design/KeyValueRow.hpp"
+#include "OrvaneApp/Design/StyledButton.hpp"
+#include "OrvaneApp/Design/SymbolView.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/AppUpdater.hpp"
+#include "OrvaneApp/Model/CapabilityTitle.hpp"
+#include "OrvaneApp/Views/Settings/SettingsRows.hpp"
+#include "OrvaneApp/Views/Settings/SettingsView.hpp"
+#include "OrvaneApp/Views/Settings/UninstallSheet.hpp"
+#include "OrvaneCore/Application/Brand.hpp"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+using namespace design;
+namespace Text = SettingsText;
+
+namespace {
+
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// The application's version: the short version, with the build when there is one.
+std::string applicationVersion() {
+    const QString version = QCoreApplication::applicationVersion();
+    return Text::appVersion(version.isEmpty() ? std::nullopt
+                                              : std::optional<std::string>(version.toStdString()),
+                            std::nullopt);
+}
+
+QWidget* capabilityCell(const Capability& capability) {
+    auto* cell = new QWidget;
+    cell->setObjectName(QStringLiteral("capabilityCell"));
+    auto* row = new QHBoxLayout(cell);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    const auto look = Text::aboutLevelLook(capability.level);
+    row->addWidget(new SymbolView(QString::fromLatin1(look.symbol), 13,
+                                  look.warn   ? Theme::warn
+                                  : look.good ? Theme::good
+                                              : Theme::inkTertiary,
+                                  QSize(16, 16)),
+                   0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    const auto title = capabilityTitle(capability.id);
+    const QString titleText = QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+    texts->addWidget(new TokenLabel(titleText, uiFont(12, QFont::Medium), Theme::ink));
+    auto* detail =
+        new TokenLabel(QString::fromStdString(capability.detail), uiFont(11), Theme::inkSecondary);
+    detail->setWordWrap(true);
+    texts->addWidget(detail);
+    row->addLayout(texts, 1);
+    cell->setAccessibleName(titleText + QStringLiteral(", ") +
+                            QString::fromStdString(capability.detail));
+    return cell;
+}
+
+} // namespace
+
+void SettingsView::buildUpdates() {
+    Card* card = addCard(Text::updatesTitle);
+    card->setProperty("identity", QStringLiteral("settings-updates"));
+    // This system brings its updates through its packages: there is no update controller, so
+    // the card says so and touches nothing of the updater.
+    if (!updater_ || !updater_->controller()) {
+        auto* line = new TokenLabel(text(Text::noUpdateController), uiFont(11), Theme::inkTertiary);
+        line->setObjectName(QStringLiteral("noUpdateController"));
+        card->content().addWidget(line);
+        return;
+    }
+    auto* row = new QHBoxLayout;
+    row->addWidget(
+        new TokenLabel(QStringLiteral("Version ") + QString::fromStdString(applicationVersion()),
+                       uiFont(13, QFont::Medium), Theme::ink));
+    row->addStretch(1);
+    auto* check = new QuietButton(QStringLiteral("Check for updates…"));
+    check->setObjectName(QStringLiteral("checkForUpdates"));
+    check->setEnabled(updater_->canCheck());
+    connect(updater_, &AppUpdater::canCheckDidChange, check,
+            [check, this] { check->setEnabled(updater_->canCheck()); });
+    connect(check, &QAbstractButton::clicked, this,
+            [this] { updater_->controller()->checkForUpdates(); });
+    row->addWidget(check);
+    card->content().addLayout(row);
+}
+
+void SettingsView::buildAbout() {
+    Card* card = addCard(Text::aboutTitle);
+    auto& content = card->content();
+    auto* header = new QHBoxLayout;
+    header->setSpacing(14);
+    // The application has no icon image of its own here, so the header starts with the name.
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addWidget(new TokenLabel(
+        QString::fromUtf8(Brand::name.data(), static_cast<qsizetype>(Brand::name.size())),
+        uiFont(15, QFont::DemiBold), Theme::ink));
+    auto* version =
+        new TokenLabel(QStringLiteral("Version ") + QString::fromStdString(applicationVersion()),
+                       uiFont(12), Theme::inkSecondary);
+    version->setObjectName(QStringLiteral("aboutVersion"));
+    names->addWidget(version);
+    header->addLayout(names);
+    header->addStretch(1);
+    // No notices file ships with this build, so there is no "Third-party notices" button.
+    auto* uninstall = new QuietButton(text(Text::uninstall));
+    uninstall->setObjectName(QStringLiteral("uninstallKestrin"));
+    connect(uninstall, &QAbstractButton::clicked, this, &SettingsView::openUninstall);
+    header->addWidget(uninstall);
+    content.addLayout(header);
+    content.addWidget(hint(text(Text::uninstallNote)));
+    auto* rule = new QWidget;
+    rule->setFixedHeight(1);
+    rule->setAutoFillBackground(false);
+    content.addWidget(rule);
+
+    auto* overhead = new QHBoxLayout;
+    overhead->setSpacing(28);
+    auto* uses = new KeyValueRow(text(Text::usesNowKey), {});
+    auto* measuring = new KeyValueRow(text(Text::measuringKey), {});
+    usesNow_ = uses->valueLabel();
+    measuring_ = measuring->valueLabel();
+    usesNow_->setObjectName(QStringLiteral("usesNow"));
+    measuring_->setObjectName(QStringLiteral("measuringTakes"));
+    overhead->addWidget(uses);
+    overhead->addWidget(measuring);
+    content.addLayout(overhead);
+
+    auto* capabilities = new Disclosure(text(Text::capabilitiesTitle), [this](QWidget* parent) {
+        auto* grid = new QWidget(parent);
+        auto* layout = new QGridLayout(grid);
+        layout->setContentsMargins(0, 4, 0, 0);
+        layout->setHorizontalSpacing(20);
+        layout->setVerticalSpacing(8);
+        if (const auto& report = model_.capabilities()) {
+            int index = 0;
+            for (const auto& capability : report->capabilities) {
+                layout->addWidget(capabilityCell(capability), index / 2, index % 2);
+                ++index;
+            }
+        }
+        return grid;
+    });
+    capabilities->setObjectName(QStringLiteral("capabilities"));
+    content.addWidget(capabilities);
+}
+
+void SettingsView::refreshAbout() {
+    const auto& overhead = model_.snapshot().overhead;
+    usesNow_->setText(
+        QString::fromStdString(Text::usesNow(overhead.cpuPercent, overhead.residentBytes)));
+    measuring_->setText(
+        QString::fromStdString(Text::measuringTakes(overhead.lastSampleMilliseconds)));
+}
+
+UninstallSheet* SettingsView::uninstallSheet() const {
+    return qobject_cast<UninstallSheet*>(uninstall_.data());
+}
+
+void SettingsView::openUninstall() {
+    if (uninstall_) {
+        return;
+    }
+    auto* sheet = new UninstallSheet(model_, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    uninstall_ = sheet;
+    sheet->open();
+}
+
+} // namespace orvane

@@ -1,0 +1,204 @@
+// The Folder access, System helper and Data cards of the Settings screen, with the delete-all
+// confirmation the Data card opens.
+
+#include "OrvaneApp/Design/BusyLabel.hpp"
+#include "OrvaneApp/Design/Card.hpp"
+#include "OrvaneApp/Design/StyledButton.hpp"
+#include "OrvaneApp/Design/SymbolView.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Desktop/FileManagerReveal.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Settings/SettingsRows.hpp"
+#include "OrvaneApp/Views/Settings/SettingsView.hpp"
+#include "OrvaneApp/Views/Settings/SystemHelperRules.hpp"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace orvane {
+
+using namespace design;
+namespace Text = SettingsText;
+
+namespace {
+
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// A status row: the symbol, the status text, space, then what the caller adds.
+QHBoxLayout* statusRow(QWidget* row) {
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    return layout;
+}
+
+} // namespace
+
+void SettingsView::buildFolderAccess() {
+    Card* card = addCard(Text::folderAccessTitle);
+    accessRow_ = new QWidget;
+    auto* row = statusRow(accessRow_);
+    accessStatus_ = new TokenLabel({}, uiFont(13, QFont::Medium), Theme::ink);
+    accessStatus_->setObjectName(QStringLiteral("accessStatus"));
+    row->addWidget(accessStatus_);
+    row->addStretch(1);
+    auto* open = new QuietButton(text(Text::openFullDiskAccess));
+    open->setObjectName(QStringLiteral("openFullDiskAccess"));
+    connect(open, &QAbstractButton::clicked, this, [this] { model_.openFullDiskAccessSettings(); });
+    openAccess_ = open;
+    row->addWidget(open);
+    card->content().addWidget(accessRow_);
+    card->content().addWidget(toggle(Text::askPerFolder, &AppSettings::askPerFolder));
+    card->content().addWidget(hint(text(Text::folderAccessNote)));
+}
+
+void SettingsView::buildSystemHelper() {
+    Card* card = addCard(Text::helperTitle);
+    helperRow_ = new QWidget;
+    helperRow_->setObjectName(QStringLiteral("helperRow"));
+    statusRow(helperRow_);
+    card->content().addWidget(helperRow_);
+    card->content().addWidget(hint(text(Text::helperNote)));
+}
+
+void SettingsView::buildData() {
+    Card* card = addCard(Text::dataTitle);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* exportButton = new QuietButton(text(Text::exportDiagnostics));
+    exportButton->setObjectName(QStringLiteral("exportDiagnostics"));
+    connect(exportButton, &QAbstractButton::clicked, this, [this] {
+        std::optional<std::string> chosen;
+        if (chooseExportFile_) {
+            chosen = chooseExportFile_();
+        } else {
+            const QString file = QFileDialog::getSaveFileName(
+                this, text(Text::exportDiagnostics), QStringLiteral("Kestrin-diagnostics.json"));
+            if (!file.isEmpty()) {
+                chosen = file.toStdString();
+            }
+        }
+        exportMessage_ = QString::fromStdString(model_.exportDiagnostics(
+            chosen ? std::optional<std::filesystem::path>(*chosen) : std::nullopt));
+        exportNote_->setText(*exportMessage_);
+        exportNote_->show();
+    });
+    row->addWidget(exportButton);
+    auto* reveal = new QuietButton(text(Text::revealData));
+    reveal->setObjectName(QStringLiteral("revealData"));
+    connect(reveal, &QAbstractButton::clicked, this, [this] {
+        const std::string root = model_.paths().root.string();
+        if (reveal_) {
+            reveal_(root);
+        } else {
+            FileManagerReveal().reveal(root);
+        }
+    });
+    row->addWidget(reveal);
+    row->addStretch(1);
+    auto* deleteAll = new QuietButton(text(Text::deleteAll));
+    deleteAll->setObjectName(QStringLiteral("deleteAll"));
+    connect(deleteAll, &QAbstractButton::clicked, this, &SettingsView::confirmDeleteAll);
+    row->addWidget(deleteAll);
+    card->content().addLayout(row);
+    exportNote_ = hint({});
+    exportNote_->setObjectName(QStringLiteral("exportMessage"));
+    exportNote_->hide();
+    card->content().addWidget(exportNote_);
+    card->content().addWidget(hint(text(Text::dataNote)));
+}
+
+QMessageBox* SettingsView::deleteConfirmation() const {
+    return qobject_cast<QMessageBox*>(confirmDeleteAll_.data());
+}
+
+void SettingsView::confirmDeleteAll() {
+    if (confirmDeleteAll_) {
+        return;
+    }
+    auto* dialog = new QMessageBox(QMessageBox::Warning, text(Text::deleteTitle),
+                                   text(Text::deleteTitle), QMessageBox::NoButton, this);
+    dialog->setObjectName(QStringLiteral("deleteAllConfirmation"));
+    dialog->setInformativeText(text(Text::deleteMessage));
+    QPushButton* confirm =
+        dialog->addButton(text(Text::deleteConfirm), QMessageBox::DestructiveRole);
+    dialog->addButton(text(Text::cancel), QMessageBox::RejectRole);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton* clicked) {
+        if (clicked == confirm) {
+            model_.deleteAllLocalData();
+        }
+    });
+    confirmDeleteAll_ = dialog;
+    dialog->open();
+}
+
+// "Install…" and "Reinstall…" make the same call, so the administrator prompt reads the same.
+void SettingsView::installHelper() {
+    model_.installSysHelper(false);
+}
+
+void SettingsView::removeHelper() {
+    model_.removeSysHelper();
+}
+
+void SettingsView::refreshSystem() {
+    const bool granted = model_.fullDiskAccessGranted();
+    delete accessSymbol_;
+    accessSymbol_ = new SymbolView(granted ? QStringLiteral("checkmark.seal.fill")
+                                           : QStringLiteral("lock.circle"),
+                                   16, granted ? Theme::good : Theme::warn, QSize(20, 20));
+    accessSymbol_->setObjectName(QStringLiteral("accessSymbol"));
+    static_cast<QHBoxLayout*>(accessRow_->layout())->insertWidget(0, accessSymbol_);
+    accessStatus_->setText(QString::fromStdString(Text::accessStatus(granted)));
+    openAccess_->setVisible(!granted);
+
+    // The helper row is rebuilt: its symbol and its actions follow the model's state.
+    const auto& storage = model_.storage();
+    const auto look = SystemHelperRules::row(storage.sysHelperInstalled, storage.helperBusy);
+    auto* layout = static_cast<QHBoxLayout*>(helperRow_->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    layout->addWidget(new SymbolView(QString::fromLatin1(look.symbol), 16,
+                                     look.installed ? Theme::good : Theme::warn, QSize(20, 20)));
+    auto* status = new TokenLabel(QString::fromStdString(Text::helperStatus(look.installed)),
+                                  uiFont(13, QFont::Medium), Theme::ink);
+    status->setObjectName(QStringLiteral("helperStatus"));
+    layout->addWidget(status);
+    layout->addStretch(1);
+    switch (look.actions) {
+    case SystemHelperRules::Actions::busy:
+        layout->addWidget(new BusyLabel(text(Text::helperBusy)));
+        break;
+    case SystemHelperRules::Actions::reinstallOrRemove: {
+        auto* reinstall = new QuietButton(text(Text::reinstall));
+        reinstall->setObjectName(QStringLiteral("reinstallHelper"));
+        connect(reinstall, &QAbstractButton::clicked, this, [this] { installHelper(); });
+        layout->addWidget(reinstall);
+        auto* remove = new QuietButton(text(Text::removeHelper));
+        remove->setObjectName(QStringLiteral("removeHelper"));
+        connect(remove, &QAbstractButton::clicked, this, [this] { removeHelper(); });
+        layout->addWidget(remove);
+        break;
+    }
+    case SystemHelperRules::Actions::install: {
+        auto* install = new PrimaryButton(text(Text::install));
+        install->setObjectName(QStringLiteral("installHelper"));
+        connect(install, &QAbstractButton::clicked, this, [this] { installHelper(); });
+        layout->addWidget(install);
+        break;
+    }
+    }
+}
+
+} // namespace orvane
