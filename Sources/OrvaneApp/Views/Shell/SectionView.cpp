@@ -7,6 +7,7 @@
 #include "OrvaneApp/Views/Applications/ApplicationsView.hpp"
 #include "OrvaneApp/Views/Battery/BatteryView.hpp"
 #include "OrvaneApp/Views/Health/HealthView.hpp"
+#include "OrvaneApp/Views/Quarantine/QuarantineView.hpp"
 #include "OrvaneApp/Views/Settings/SettingsView.hpp"
 #include "OrvaneApp/Views/Shell/ShellText.hpp"
 
@@ -54,10 +55,11 @@ QWidget* SectionView::makeScreen(AppSection section, AppModel& model) {
         return new HealthView(model);
     case AppSection::settings:
         return new SettingsView(model);
+    case AppSection::quarantine:
+        return new QuarantineView(model);
     case AppSection::home:
     case AppSection::cleanup:
     case AppSection::disk:
-    case AppSection::quarantine:
         return placeholder(section);
     }
     return placeholder(section);
