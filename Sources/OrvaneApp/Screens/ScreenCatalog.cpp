@@ -1,11 +1,12 @@
 #include "OrvaneApp/Screens/ScreenCatalog.hpp"
 
-#include "OrvaneApp/Screens/ApplicationsScreens.hpp"
 #include "OrvaneApp/Screens/ActivityScreens.hpp"
+#include "OrvaneApp/Screens/ApplicationsScreens.hpp"
 #include "OrvaneApp/Screens/BatteryScreens.hpp"
 #include "OrvaneApp/Screens/ChartGallery.hpp"
 #include "OrvaneApp/Screens/ComponentGallery.hpp"
 #include "OrvaneApp/Screens/HealthScreens.hpp"
+#include "OrvaneApp/Screens/HomeScreens.hpp"
 #include "OrvaneApp/Screens/ShellScreens.hpp"
 
 #include <QCoreApplication>
@@ -116,6 +117,12 @@ const std::vector<ScreenRender>& screenRenders() {
         {QStringLiteral("health"), QStringLiteral("sensors"), healthSize, buildHealthWithSensors},
         {QStringLiteral("health"), QStringLiteral("no-sensors"), healthSize,
          buildHealthWithoutSensors},
+        {QStringLiteral("home"), QStringLiteral("never-scanned"), homeSize, buildHomeNeverScanned},
+        {QStringLiteral("home"), QStringLiteral("recommended"), homeSize, buildHomeRecommended},
+        {QStringLiteral("home"), QStringLiteral("your-call"), homeSize, buildHomeYourCall},
+        {QStringLiteral("home"), QStringLiteral("alerts"), homeSize, buildHomeAlerts},
+        {QStringLiteral("strip"), QStringLiteral("archive"), windowSize, buildStripArchive},
+        {QStringLiteral("strip"), QStringLiteral("several"), windowSize, buildStripSeveral},
     };
     return renders;
 }

@@ -3,10 +3,11 @@
 #include "OrvaneApp/Design/Page.hpp"
 #include "OrvaneApp/Design/PageHeader.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Views/Applications/ApplicationsView.hpp"
 #include "OrvaneApp/Views/Activity/ActivityView.hpp"
+#include "OrvaneApp/Views/Applications/ApplicationsView.hpp"
 #include "OrvaneApp/Views/Battery/BatteryView.hpp"
 #include "OrvaneApp/Views/Health/HealthView.hpp"
+#include "OrvaneApp/Views/Home/HomeView.hpp"
 #include "OrvaneApp/Views/Shell/ShellText.hpp"
 
 #include <QVBoxLayout>
@@ -52,6 +53,7 @@ QWidget* SectionView::makeScreen(AppSection section, AppModel& model) {
     case AppSection::health:
         return new HealthView(model);
     case AppSection::home:
+        return new HomeView(model);
     case AppSection::cleanup:
     case AppSection::disk:
     case AppSection::quarantine:
