@@ -1,0 +1,19 @@
+#pragma once
+// Renders of the Activity screen's process table and its sheets: the table flat (with the
+// Network column) and as a tree, a row's actions menu, the throttle confirmation and the detail
+// sheet, all over one fixture of a desktop session's processes.
+
+#include <QSize>
+#include <QWidget>
+#include <memory>
+
+namespace orvane::screens {
+
+inline constexpr QSize processTableSize{1120, 900};
+inline constexpr QSize processSheetSize{640, 620};
+
+enum class ProcessScreen { flat, tree, menu, throttleSheet, backgroundSheet, detailSheet };
+
+std::unique_ptr<QWidget> buildProcessScreen(ProcessScreen screen);
+
+} // namespace orvane::screens
