@@ -3,7 +3,9 @@
 #include "OrvaneApp/Design/Page.hpp"
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
+#include "OrvaneApp/Views/Activity/CPULimitsCard.hpp"
 #include "OrvaneApp/Views/Activity/PolicyConfirmSheet.hpp"
+#include "OrvaneApp/Views/Activity/PolicyPanel.hpp"
 #include "OrvaneApp/Views/Activity/ProcessDetailSheet.hpp"
 #include "OrvaneApp/Views/Activity/ProcessList.hpp"
 #include "OrvaneApp/Views/Activity/ProcessTableModel.hpp"
@@ -14,14 +16,13 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <unistd.h>
 
 namespace orvane::screens {
 
 using namespace design;
 
 namespace {
-
-constexpr std::uint32_t personUID = 1000;
 
 struct Fixture {
     std::int32_t pid;
@@ -82,7 +83,9 @@ std::vector<ProcessSample> sampleProcesses() {
         ProcessSample sample;
         sample.identity = {fixture.pid, startTimeOf(fixture.pid)};
         sample.parentPID = fixture.parent;
-        sample.uid = fixture.own ? personUID : 0;
+        // The user's own processes belong to whoever draws the render, as the protection
+        // rules compare with the running user.
+        sample.uid = fixture.own ? ::getuid() : 0;
         sample.name = fixture.name;
         sample.appName = fixture.appName;
         if (fixture.path) {
@@ -219,6 +222,38 @@ std::unique_ptr<QWidget> buildProcessScreen(ProcessScreen screen) {
                                           ProcessPolicyEngine::throttlingLimitations,
                                           [](double) {});
         });
+    case ProcessScreen::limitsCard:
+        return onBackdrop(processModel(), [](AppModel& app) {
+            auto* page = new Page;
+            page->sections().addWidget(new CPULimitsCard(app));
+            page->sections().addStretch(1);
+            return page;
+        });
+    case ProcessScreen::policyPanel: {
+        auto model = processModel();
+        AppModel& app = model->model();
+        // The battery saver on battery suggests the busy processes; Thunderbird is niced.
+        auto settings = app.settings();
+        settings.activeProfile = PerformanceProfileID::batterySaver;
+        app.setSettings(settings);
+        const auto mail = processOf(app, 4182);
+        auto policies = app.activePolicies();
+        ActivePolicy nice;
+        nice.pid = mail.identity.pid;
+        nice.startTime = mail.identity.startTime;
+        nice.name = mail.name;
+        nice.kind = PolicyKind::nice;
+        nice.niceValue = 10;
+        nice.appliedAt = ScreenModel::fixedNow.addingSeconds(-1200);
+        policies.push_back(nice);
+        app.setActivePolicies(policies);
+        return onBackdrop(std::move(model), [](AppModel& made) {
+            auto* page = new Page;
+            page->sections().addWidget(new PolicyPanel(made));
+            page->sections().addStretch(1);
+            return page;
+        });
+    }
     case ProcessScreen::detailSheet:
         return sheet(
             [](AppModel& app) { return new ProcessDetailSheet(app, processOf(app, 2210)); });

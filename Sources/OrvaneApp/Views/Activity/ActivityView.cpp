@@ -7,6 +7,7 @@
 #include "OrvaneApp/Views/Activity/ActivityText.hpp"
 #include "OrvaneApp/Views/Activity/MetricDetail.hpp"
 #include "OrvaneApp/Views/Activity/MetricStrip.hpp"
+#include "OrvaneApp/Views/Activity/PolicyPanel.hpp"
 #include "OrvaneApp/Views/Activity/ProcessList.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
@@ -162,9 +163,7 @@ void ActivityView::showTab() {
     if (tab_ == processesTab) {
         content = new ProcessList(model_, tabSlot_);
     } else {
-        // The limits panel fills this place.
-        content = new QWidget(tabSlot_);
-        content->setObjectName(QStringLiteral("policyPanel"));
+        content = new PolicyPanel(model_, tabSlot_);
     }
     tabSlot_->layout()->addWidget(content);
     tabContent_ = content;
