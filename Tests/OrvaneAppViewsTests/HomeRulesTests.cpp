@@ -3,6 +3,8 @@
 #include "OrvaneApp/Views/Home/HomeText.hpp"
 #include "OrvaneApp/Views/Home/RightNowText.hpp"
 
+#include <QLocale>
+#include <QTime>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -176,6 +178,13 @@ TEST(HomeText, NoticesAndTheScanPanel) {
     EXPECT_EQ(scanProgressDetail(progress), "12,345 items read so far. Scanning only reads; the "
                                             "AI looks at the result when it is done.");
     EXPECT_EQ(scanProgressFigure(progress), "0 B");
+}
+
+TEST(HomeText, AnAlertShowsItsTimeOfDay) {
+    EXPECT_EQ(alertTime(Date(1'773'480'400)),
+              QLocale().toString(QTime(9, 26, 40), QLocale::ShortFormat).toStdString());
+    EXPECT_EQ(alertTime(Date(nan)), "—");
+    EXPECT_EQ(alertTime(Date(infinity)), "—");
 }
 
 TEST(HomeText, ChangesReloadWithTheResultTheQuarantineAndTheMinute) {

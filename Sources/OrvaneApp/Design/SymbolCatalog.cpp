@@ -16,7 +16,7 @@ namespace {
 constexpr const char* themeFolder = "/usr/share/icons/Adwaita/scalable/";
 
 // Ordered by symbol for reading; looked up linearly (a few dozen entries).
-constexpr std::array<SymbolCatalog::Entry, 71> catalogue{{
+constexpr std::array<SymbolCatalog::Entry, 72> catalogue{{
     {"airplane", "status/airplane-mode"},
     {"archivebox", "mimetypes/package-x-generic"},
     {"arrow.down", "actions/go-down"},
@@ -50,6 +50,7 @@ constexpr std::array<SymbolCatalog::Entry, 71> catalogue{{
     {"ellipsis.circle", "actions/view-more-horizontal"},
     {"exclamationmark", "actions/mail-mark-important"},
     {"exclamationmark.circle", "status/dialog-error"},
+    {"exclamationmark.octagon", "actions/process-stop"},
     {"exclamationmark.triangle", "status/dialog-warning"},
     {"exclamationmark.triangle.fill", "status/dialog-warning"},
     {"eye", "actions/view-reveal"},

@@ -6,6 +6,7 @@
 #include "OrvaneApp/Screens/ChartGallery.hpp"
 #include "OrvaneApp/Screens/ComponentGallery.hpp"
 #include "OrvaneApp/Screens/HealthScreens.hpp"
+#include "OrvaneApp/Screens/HomeScreens.hpp"
 #include "OrvaneApp/Screens/OnboardingScreens.hpp"
 #include "OrvaneApp/Screens/ProcessScreens.hpp"
 #include "OrvaneApp/Screens/QuarantineScreens.hpp"
@@ -146,6 +147,12 @@ const std::vector<ScreenRender>& screenRenders() {
         {QStringLiteral("health"), QStringLiteral("sensors"), healthSize, buildHealthWithSensors},
         {QStringLiteral("health"), QStringLiteral("no-sensors"), healthSize,
          buildHealthWithoutSensors},
+        {QStringLiteral("home"), QStringLiteral("never-scanned"), homeSize, buildHomeNeverScanned},
+        {QStringLiteral("home"), QStringLiteral("recommended"), homeSize, buildHomeRecommended},
+        {QStringLiteral("home"), QStringLiteral("your-call"), homeSize, buildHomeYourCall},
+        {QStringLiteral("home"), QStringLiteral("alerts"), homeSize, buildHomeAlerts},
+        {QStringLiteral("strip"), QStringLiteral("archive"), windowSize, buildStripArchive},
+        {QStringLiteral("strip"), QStringLiteral("several"), windowSize, buildStripSeveral},
         {QStringLiteral("onboarding"), QStringLiteral("privacy"), onboardingSize,
          [] { return buildOnboarding(OnboardingRender::privacy); }},
         {QStringLiteral("onboarding"), QStringLiteral("access"), onboardingSize,

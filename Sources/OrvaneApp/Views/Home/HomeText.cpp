@@ -1,8 +1,11 @@
 #include "OrvaneApp/Views/Home/HomeText.hpp"
 
+#include "OrvaneApp/Views/NumberText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
+#include <QDateTime>
 #include <QLocale>
+#include <cmath>
 
 namespace orvane {
 
@@ -18,6 +21,14 @@ std::string scanProgressDetail(const ScanProgress& progress) {
 
 std::string scanProgressFigure(const ScanProgress& progress) {
     return Format::bytes(progress.bytesAllocated);
+}
+
+std::string alertTime(Date createdAt) {
+    if (!std::isfinite(createdAt.secondsSince1970)) {
+        return "—";
+    }
+    const auto when = QDateTime::fromMSecsSinceEpoch(wholePart(createdAt.secondsSince1970 * 1000));
+    return QLocale().toString(when.time(), QLocale::ShortFormat).toStdString();
 }
 
 RecentLineText recentLineText(const ChangeText::DayLine& line,

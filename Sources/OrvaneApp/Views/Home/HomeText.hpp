@@ -38,6 +38,10 @@ std::string recoveredPoliciesMessage(std::int64_t count);
 std::string scanProgressDetail(const ScanProgress& progress);
 std::string scanProgressFigure(const ScanProgress& progress);
 
+// An alert's time of day in the locale's short form ("9:25 AM"); "—" for a date that is no
+// number.
+std::string alertTime(Date createdAt);
+
 // One line of the "Recently" card: the sentence and, when a size is known, ", " before it in
 // bold.
 struct RecentLineText {

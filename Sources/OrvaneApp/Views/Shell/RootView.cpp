@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Shell/ActivityStrip.hpp"
 #include "OrvaneApp/Views/Shell/SectionView.hpp"
 #include "OrvaneApp/Views/Shell/ShellColours.hpp"
 #include "OrvaneApp/Views/Shell/Sidebar.hpp"
@@ -31,6 +32,8 @@ RootView::RootView(AppModel& model, QWidget* parent)
     row->addLayout(sidebarColumn);
     sectionView_->setParent(backdrop_);
     row->addWidget(sectionView_, 1);
+    // Floats over whichever screen shows, outside the layout.
+    activityStrip_ = new ActivityStrip(model_, *sectionView_, backdrop_);
 
     connect(&model_, &AppModel::activeAlertsDidChange, this, &RootView::followAlerts);
 }

@@ -9,6 +9,7 @@
 
 namespace orvane {
 
+class ActivityStrip;
 class AppModel;
 class SectionView;
 class Sidebar;
@@ -26,6 +27,7 @@ public:
 
     Sidebar& sidebar() const { return *sidebar_; }
     SectionView& sectionView() const { return *sectionView_; }
+    ActivityStrip& activityStrip() const { return *activityStrip_; }
     design::WindowBackdrop& backdrop() const { return *backdrop_; }
     StateTone stateTone() const { return tone_; }
 
@@ -37,6 +39,7 @@ private:
     design::WindowBackdrop* backdrop_;
     Sidebar* sidebar_;
     SectionView* sectionView_;
+    ActivityStrip* activityStrip_;
 };
 
 } // namespace orvane

@@ -7,6 +7,7 @@
 #include "OrvaneApp/Views/Applications/ApplicationsView.hpp"
 #include "OrvaneApp/Views/Battery/BatteryView.hpp"
 #include "OrvaneApp/Views/Health/HealthView.hpp"
+#include "OrvaneApp/Views/Home/HomeView.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineView.hpp"
 #include "OrvaneApp/Views/Settings/SettingsView.hpp"
 #include "OrvaneApp/Views/Shell/ShellText.hpp"
@@ -58,6 +59,7 @@ QWidget* SectionView::makeScreen(AppSection section, AppModel& model) {
     case AppSection::quarantine:
         return new QuarantineView(model);
     case AppSection::home:
+        return new HomeView(model);
     case AppSection::cleanup:
     case AppSection::disk:
         return placeholder(section);

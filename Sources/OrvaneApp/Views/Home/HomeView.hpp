@@ -1,0 +1,71 @@
+#pragma once
+// The Home screen, the first the window shows: notices about the application itself, the disk
+// summary, the scan's progress while one runs, and beside each other the "Needs attention" and
+// "Recently" cards and the card of live vitals. View state lives only as long as the screen:
+// whether every alert is listed, and the recent changes read from the action log, which are
+// read again when a storage action ends, the quarantine changes or a new minute begins.
+
+#include "OrvaneApp/Design/Page.hpp"
+#include "OrvaneApp/Model/ChangeText.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+
+namespace orvane {
+
+class AppModel;
+class RefreshScheduler;
+class RightNowCard;
+
+namespace design {
+class Card;
+class LinkButton;
+class TokenLabel;
+} // namespace design
+
+class HomeView : public design::Page {
+    Q_OBJECT
+
+public:
+    explicit HomeView(AppModel& model, QWidget* parent = nullptr);
+
+    bool showAllAlerts() const { return showAllAlerts_; }
+    // How many times the action log has been read.
+    int changeLoads() const { return changeLoads_; }
+    const std::vector<AuditEntry>& changes() const { return changes_; }
+
+    design::Card* attentionCard() const { return attention_; }
+    design::Card* recentlyCard() const { return recently_; }
+    RightNowCard* rightNowCard() const { return rightNow_; }
+
+private:
+    void refresh();
+    void loadChangesIfDue();
+    void showNotices();
+    void showHero();
+    void showProgress();
+    void showAlerts();
+    void showChanges();
+
+    AppModel& model_;
+    RefreshScheduler* refresh_;
+    bool showAllAlerts_ = false;
+    std::vector<AuditEntry> changes_;
+    std::optional<std::string> changesKey_;
+    int changeLoads_ = 0;
+
+    QWidget* notices_;
+    QWidget* hero_;
+    QWidget* progress_;
+    design::Card* attention_;
+    design::TokenLabel* alertCount_;
+    QWidget* alerts_;
+    design::Card* recently_;
+    QWidget* lines_;
+    RightNowCard* rightNow_;
+};
+
+} // namespace orvane

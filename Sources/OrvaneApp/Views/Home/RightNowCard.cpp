@@ -1,0 +1,155 @@
+#include "OrvaneApp/Views/Home/RightNowCard.hpp"
+
+#include "OrvaneApp/Design/Divider.hpp"
+#include "OrvaneApp/Design/PointerOnHover.hpp"
+#include "OrvaneApp/Design/Sparkline.hpp"
+#include "OrvaneApp/Design/SymbolView.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Home/RightNowText.hpp"
+#include "OrvaneApp/Views/RefreshScheduler.hpp"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+using namespace design;
+
+namespace {
+
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A plain button whose whole rectangle takes clicks; it draws nothing of its own.
+class VitalButton : public QAbstractButton {
+public:
+    explicit VitalButton(QWidget* parent) : QAbstractButton(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+const LiveSeries* seriesOf(const AppModel& model, VitalSeries series) {
+    switch (series) {
+    case VitalSeries::cpu:
+        return &model.cpuLive();
+    case VitalSeries::memory:
+        return &model.memLive();
+    case VitalSeries::temperature:
+        return &model.tempLive();
+    case VitalSeries::download:
+        return &model.rxLive();
+    case VitalSeries::none:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+QAbstractButton* vitalRow(AppModel& model, const VitalRow& vital, QWidget* parent) {
+    auto* button = new VitalButton(parent);
+    button->setObjectName(QStringLiteral("vital-") + qText(vital.label));
+    button->setAccessibleName(qText(vital.accessibleLabel()));
+    button->setAccessibleDescription(qText(vital.accessibleHint()));
+    PointerOnHover::attach(*button);
+    auto* row = new QHBoxLayout(button);
+    row->setContentsMargins(0, 8, 0, 8);
+    row->setSpacing(12);
+
+    auto* words = new QVBoxLayout;
+    words->setSpacing(2);
+    auto* label = new TokenLabel(qText(vital.label), uiFont(13, QFont::Medium), Theme::ink, button);
+    label->setObjectName(QStringLiteral("vitalLabel"));
+    words->addWidget(label);
+    auto* detail = new TokenLabel(qText(vital.detail), uiFont(11.5), Theme::inkSecondary, button);
+    detail->setObjectName(QStringLiteral("vitalDetail"));
+    detail->setMinimumWidth(0);
+    detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    words->addWidget(detail);
+    row->addLayout(words, 1);
+    row->addSpacing(6);
+
+    auto* figure = new QHBoxLayout;
+    figure->setSpacing(3);
+    auto* value =
+        new TokenLabel(qText(vital.value), uiFont(20, QFont::DemiBold), Theme::ink, button);
+    value->setObjectName(QStringLiteral("vitalValue"));
+    figure->addWidget(value, 0, Qt::AlignBaseline);
+    if (!vital.unit.empty()) {
+        auto* unit = new TokenLabel(qText(vital.unit), uiFont(11.5, QFont::Medium),
+                                    Theme::inkSecondary, button);
+        unit->setObjectName(QStringLiteral("vitalUnit"));
+        figure->addWidget(unit, 0, Qt::AlignBaseline);
+    }
+    row->addLayout(figure);
+
+    const LiveSeries* series = seriesOf(model, vital.series);
+    const auto tail = series ? sparklineTail(series->values()) : std::vector<double>();
+    QWidget* spark = nullptr;
+    if (tail.empty()) {
+        spark = new QWidget(button);
+    } else {
+        spark = new Sparkline(tail, vital.tint == VitalTint::warn ? Theme::warn : Theme::signal,
+                              vital.domain, button);
+        spark->setObjectName(QStringLiteral("vitalSparkline"));
+    }
+    spark->setFixedSize(56, 20);
+    row->addWidget(spark);
+    row->addWidget(new SymbolView(QStringLiteral("chevron.right"), 10, Theme::inkTertiary,
+                                  QSize(10, 12), button));
+
+    const AppSection opens = vital.opens;
+    QObject::connect(button, &QAbstractButton::clicked, button,
+                     [&model, opens] { model.setSection(opens); });
+    return button;
+}
+
+} // namespace
+
+RightNowCard::RightNowCard(AppModel& model, QWidget* parent)
+    : Card(QString::fromUtf8(RightNowText::title), 20, parent), model_(model),
+      refresh_(new RefreshScheduler([this] { refresh(); }, this)) {
+    setObjectName(QStringLiteral("rightNowCard"));
+    interval_ = new TokenLabel(QString(), uiFont(11.5), Theme::inkTertiary);
+    interval_->setObjectName(QStringLiteral("sampleInterval"));
+    setTrailing(interval_);
+    rows_ = new QWidget(this);
+    rows_->setObjectName(QStringLiteral("vitals"));
+    auto* stack = new QVBoxLayout(rows_);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    content().addWidget(rows_);
+
+    refresh_->follow(&model_, &AppModel::snapshotDidChange);
+    refresh_->follow(&model_, &AppModel::settingsDidChange);
+    refresh_->follow(&model_, &AppModel::cpuLiveDidChange);
+    refresh_->follow(&model_, &AppModel::memLiveDidChange);
+    refresh_->follow(&model_, &AppModel::tempLiveDidChange);
+    refresh_->follow(&model_, &AppModel::rxLiveDidChange);
+    refresh_->follow(&model_, &AppModel::storageHealthDidChange);
+    refresh_->follow(&model_, &AppModel::chargeStateDidChange);
+    refresh_->follow(&model_, &AppModel::chargeConfigDidChange);
+    refresh();
+}
+
+std::vector<QAbstractButton*> RightNowCard::rows() const {
+    const auto found = rows_->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+    return {found.begin(), found.end()};
+}
+
+void RightNowCard::refresh() {
+    interval_->setText(qText(sampleIntervalText(model_.settings().foregroundSampleSeconds)));
+    qDeleteAll(rows_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    const auto vitals = rightNowRows(model_.snapshot(), model_.storageHealth(),
+                                     model_.chargeState(), model_.chargeConfig());
+    for (std::size_t index = 0; index < vitals.size(); ++index) {
+        if (index > 0) {
+            rows_->layout()->addWidget(new Divider(Qt::Horizontal, rows_));
+        }
+        rows_->layout()->addWidget(vitalRow(model_, vitals[index], rows_));
+    }
+}
+
+} // namespace orvane

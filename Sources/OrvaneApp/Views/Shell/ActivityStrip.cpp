@@ -1,0 +1,163 @@
+#include "OrvaneApp/Views/Shell/ActivityStrip.hpp"
+
+#include "OrvaneApp/Design/BusyLabel.hpp"
+#include "OrvaneApp/Design/ProgressBar.hpp"
+#include "OrvaneApp/Design/Shapes.hpp"
+#include "OrvaneApp/Design/Theme.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/RefreshScheduler.hpp"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+using namespace design;
+
+namespace {
+
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Room around the card for its shadow (radius 10, 3 down).
+constexpr QMargins shadowRoom{10, 7, 10, 13};
+constexpr double cornerRadius = 16;
+
+} // namespace
+
+ActivityStrip::ActivityStrip(AppModel& model, QWidget& area, QWidget* parent)
+    : QWidget(parent), model_(model), area_(&area),
+      refresh_(new RefreshScheduler([this] { refresh(); }, this)) {
+    setObjectName(QStringLiteral("activityStrip"));
+    // Informative only: clicks go through to the screen beneath.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName(QString());
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(shadowRoom.left() + 14, shadowRoom.top() + 8,
+                               shadowRoom.right() + 14, shadowRoom.bottom() + 8);
+    column->setSpacing(6);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* spinner = new BusyLabel(QString(), this);
+    spinner->setObjectName(QStringLiteral("stripSpinner"));
+    row->addWidget(spinner, 0, Qt::AlignVCenter);
+    title_ = new TokenLabel(QString(), uiFont(12, QFont::Medium), Theme::ink, this);
+    title_->setObjectName(QStringLiteral("stripTitle"));
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title_->setMinimumWidth(60);
+    row->addWidget(title_, 1);
+    detail_ = new TokenLabel(QString(), uiFont(12), Theme::inkSecondary, this);
+    detail_->setObjectName(QStringLiteral("stripDetail"));
+    row->addWidget(detail_);
+    column->addLayout(row);
+    bar_ = new ProgressBar(0.0, 4, this);
+    bar_->setObjectName(QStringLiteral("stripBar"));
+    column->addWidget(bar_);
+
+    area.installEventFilter(this);
+    refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh();
+}
+
+QSize ActivityStrip::sizeHint() const {
+    if (!content_) {
+        return {0, 0};
+    }
+    const QFontMetrics titleMetrics(title_->font());
+    const QFontMetrics detailMetrics(detail_->font());
+    const int spinner = findChild<BusyLabel*>(QStringLiteral("stripSpinner"))->sizeHint().width();
+    // Padding, spinner, spacing and title, then the detail after its spacing.
+    int width = 14 + spinner + 8 + titleMetrics.horizontalAdvance(qText(content_->title)) + 14 + 4;
+    if (content_->detail) {
+        width += 8 + detailMetrics.horizontalAdvance(detail_->text());
+    }
+    int height = 8 + std::max(14, titleMetrics.height()) + 8;
+    if (content_->fraction) {
+        height += 6 + bar_->sizeHint().height();
+    }
+    return {width + shadowRoom.left() + shadowRoom.right() + 2,
+            height + shadowRoom.top() + shadowRoom.bottom()};
+}
+
+void ActivityStrip::refresh() {
+    const StorageState& storage = model_.storage();
+    content_ = activityStrip(storage.archive, storage.compress, storage.activity,
+                             storage.removalQueue.size() + storage.pathRemovalQueue.size());
+    if (!content_) {
+        hide();
+        return;
+    }
+    const QString title = qText(content_->title);
+    title_->setText(title);
+    title_->setToolTip(title);
+    title_->setAccessibleName(title);
+    detail_->setVisible(content_->detail.has_value());
+    detail_->setText(qText(content_->detail.value_or("")));
+    bar_->setVisible(content_->fraction.has_value());
+    bar_->setFraction(content_->fraction.value_or(0));
+    setAccessibleName(title + (content_->detail ? QStringLiteral(", ") + detail_->text() : ""));
+    updateGeometry();
+    place();
+    show();
+    raise();
+    elideTitle();
+}
+
+void ActivityStrip::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    elideTitle();
+}
+
+void ActivityStrip::elideTitle() {
+    if (!content_) {
+        return;
+    }
+    layout()->activate();
+    // Cut in the middle, so that the start and the end of a long name stay readable.
+    title_->setText(
+        QFontMetrics(title_->font())
+            .elidedText(qText(content_->title), Qt::ElideMiddle, std::max(title_->width(), 0)));
+}
+
+void ActivityStrip::place() {
+    if (!area_) {
+        return;
+    }
+    // The card with its shadow room, so the card itself keeps the margins below and beside it.
+    const QSize hint = sizeHint();
+    const QSize card(hint.width() - shadowRoom.left() - shadowRoom.right(),
+                     hint.height() - shadowRoom.top() - shadowRoom.bottom());
+    const QRect placed = stripPlacement(area_->size(), card);
+    setGeometry(placed.translated(area_->pos()).marginsAdded(shadowRoom));
+}
+
+bool ActivityStrip::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == area_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        place();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ActivityStrip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).marginsRemoved(QMarginsF(shadowRoom));
+    // A soft shadow: black at 10 % spread over the radius, 3 points down.
+    for (int step = 10; step >= 1; step -= 3) {
+        const QRectF spread = card.translated(0, 3).adjusted(-step, -step, step, step);
+        painter.fillPath(roundedShape(spread, cornerRadius + step),
+                         QColor(0, 0, 0, static_cast<int>(255 * 0.10 / 4)));
+    }
+    const QPainterPath shape = roundedShape(card, cornerRadius);
+    painter.fillPath(shape, palette().window().color());
+    painter.fillPath(shape, Theme::glassStrong.resolve(*this));
+    painter.setPen(QPen(Theme::glassOutline.resolve(*this), 0.5));
+    painter.drawPath(shape);
+}
+
+} // namespace orvane

@@ -1,0 +1,393 @@
+#include "OrvaneApp/Design/Card.hpp"
+#include "OrvaneApp/Design/NoticeView.hpp"
+#include "OrvaneApp/Design/PlainSymbolButton.hpp"
+#include "OrvaneApp/Design/ProgressBar.hpp"
+#include "OrvaneApp/Design/ProgressPanel.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Views/Home/AlertRow.hpp"
+#include "OrvaneApp/Views/Home/DiskHero.hpp"
+#include "OrvaneApp/Views/Home/HomeView.hpp"
+#include "OrvaneApp/Views/Home/RightNowCard.hpp"
+#include "OrvaneApp/Views/Shell/ActivityStrip.hpp"
+#include "OrvaneApp/Views/Shell/RootView.hpp"
+#include "OrvaneApp/Views/Shell/SectionView.hpp"
+#include "OrvaneCore/Stores/AuditLog.hpp"
+#include "Support/AppModelFixture.hpp"
+#include "Support/BackgroundWork.hpp"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+using testing::AppModelFixture;
+
+template <typename Widget> Widget* child(QWidget& parent, const char* name) {
+    return parent.findChild<Widget*>(QString::fromLatin1(name));
+}
+
+QAbstractButton* button(QWidget& parent, const QString& text) {
+    for (auto* found : parent.findChildren<QAbstractButton*>()) {
+        if (found->text() == text) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+QStringList buttonTexts(QWidget& parent) {
+    QStringList texts;
+    for (auto* found : parent.findChildren<QAbstractButton*>()) {
+        texts << found->text();
+    }
+    return texts;
+}
+
+SystemAlert alert(const std::string& kind, double minutesAgo, const std::string& title = "Title") {
+    SystemAlert made;
+    made.id = "id-" + kind;
+    made.kind = kind;
+    made.severity = AlertSeverity::warning;
+    made.title = title;
+    made.message = "Message.";
+    made.createdAt = Date(1'765'000'000 - 60 * minutesAgo);
+    return made;
+}
+
+class HomeViews : public ::testing::Test {
+protected:
+    void TearDown() override {
+        screen.reset();
+        testing::finishBackgroundWork();
+    }
+
+    AppModel& model() { return fixture.model(); }
+
+    void withRootVolume() {
+        auto snapshot = model().snapshot();
+        VolumeInfo root;
+        root.mountPoint = "/";
+        root.name = "Debian";
+        root.isRoot = true;
+        root.totalBytes = 512'000'000'000;
+        root.availableBytes = 148'000'000'000;
+        snapshot.disk.volumes = {root};
+        model().setSnapshot(snapshot);
+    }
+
+    void scannedWith(std::int64_t recommended, std::int64_t yourCall) {
+        model().mutateStorage([&](StorageState& storage) {
+            StorageOverview overview;
+            overview.hasScanData = true;
+            overview.lastScan = fixture.clock.now().addingSeconds(-3 * 3600);
+            storage.overview = overview;
+            storage.proposals.clear();
+            const auto add = [&](const char* id, std::int64_t bytes, bool autoSelectable) {
+                CleanupProposal proposal;
+                proposal.id = id;
+                proposal.path = std::string("/nowhere/") + id;
+                proposal.size.estimatedReclaimable = bytes;
+                proposal.autoSelectable = autoSelectable;
+                proposal.modelOffers = autoSelectable ? std::nullopt : std::optional<bool>(true);
+                storage.proposals.push_back(proposal);
+            };
+            if (recommended > 0) {
+                add("recommended", recommended, true);
+            }
+            if (yourCall > 0) {
+                add("your-call", yourCall, false);
+            }
+        });
+    }
+
+    HomeView& show() {
+        auto made = std::make_unique<HomeView>(model());
+        auto& shown = *made;
+        made->resize(1100, 1200);
+        made->show();
+        screen = std::move(made);
+        settle();
+        return shown;
+    }
+
+    static void settle() { QCoreApplication::processEvents(); }
+
+    AppModelFixture fixture;
+    std::unique_ptr<QWidget> screen;
+};
+
+TEST_F(HomeViews, FirstRunOffersAScanAndSaysNothingNeedsYou) {
+    withRootVolume();
+    auto& view = show();
+    auto* hero = child<DiskHero>(view, "diskHero");
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(child<QLabel>(*hero, "freeFigure")->text(), "148 GB");
+    EXPECT_EQ(child<QLabel>(*hero, "totalFigure")->text(), "free of 512 GB");
+    EXPECT_EQ(child<QLabel>(*hero, "heroSentence")->accessibleName(),
+              "Kestrin has not looked at this computer yet. A scan only reads; it takes a few "
+              "minutes.");
+    EXPECT_EQ(child<QAbstractButton>(*hero, "scanLink")->text(), "Scan this computer");
+    EXPECT_EQ(child<QAbstractButton>(*hero, "scanButton")->text(), "Scan this computer");
+    EXPECT_EQ(child<QWidget>(*hero, "afterBracket"), nullptr);
+    EXPECT_EQ(child<QWidget>(*hero, "lastScan"), nullptr);
+    EXPECT_EQ(hero->findChildren<QWidget*>(QStringLiteral("legendEntry")).size(), 2);
+
+    EXPECT_NE(child<QWidget>(view, "nothingNeedsYou"), nullptr);
+    EXPECT_FALSE(child<QLabel>(view, "alertCount")->isVisible());
+    EXPECT_EQ(child<QLabel>(view, "nothingChanged")->text(),
+              "Nothing changed yet. What you delete, archive or compress shows up here, and can "
+              "be put back from the Quarantine.");
+    EXPECT_TRUE(view.findChildren<design::NoticeView*>().isEmpty());
+    EXPECT_FALSE(child<QWidget>(view, "scanProgressSlot")->isVisible());
+}
+
+TEST_F(HomeViews, WithoutAStartUpVolumeThereIsNoDiskCard) {
+    auto& view = show();
+    EXPECT_EQ(child<DiskHero>(view, "diskHero"), nullptr);
+    EXPECT_FALSE(child<QWidget>(view, "heroSlot")->isVisible());
+    withRootVolume();
+    settle();
+    EXPECT_NE(child<DiskHero>(view, "diskHero"), nullptr);
+}
+
+TEST_F(HomeViews, TheReviewButtonOpensCleanUpOnItsFirstTab) {
+    withRootVolume();
+    scannedWith(4'000'000'000, 6'000'000'000);
+    model().mutateStorage([](StorageState& storage) { storage.cleanupTab = 2; });
+    auto& view = show();
+    auto* hero = child<DiskHero>(view, "diskHero");
+    EXPECT_EQ(child<QLabel>(*hero, "heroSentence")->accessibleName(),
+              "Deleting what is recommended takes it to 152 GB. Nothing you use is lost.");
+    EXPECT_EQ(child<QAbstractButton>(*hero, "scanLink")->text(), "Scan again");
+    EXPECT_EQ(child<QLabel>(*hero, "lastScan")->text(), "Scanned 3 hours ago");
+    EXPECT_EQ(child<QLabel>(*hero, "reviewNote")->text(),
+              "1 item. Each can be put back from the Quarantine.");
+    EXPECT_NE(child<QWidget>(*hero, "afterBracket"), nullptr);
+    EXPECT_EQ(child<QWidget>(*hero, "yourCallButton"), nullptr);
+    EXPECT_EQ(hero->findChildren<QWidget*>(QStringLiteral("legendEntry")).size(), 4);
+    QTest::mouseClick(child<QAbstractButton>(*hero, "reviewButton"), Qt::LeftButton);
+    EXPECT_EQ(model().section(), AppSection::cleanup);
+    EXPECT_EQ(model().storage().cleanupTab, 0);
+}
+
+TEST_F(HomeViews, YourCallOpensCleanUpWhereItWas) {
+    withRootVolume();
+    scannedWith(0, 6'000'000'000);
+    model().mutateStorage([](StorageState& storage) { storage.cleanupTab = 2; });
+    auto& view = show();
+    auto* hero = child<DiskHero>(view, "diskHero");
+    EXPECT_EQ(child<QWidget>(*hero, "reviewButton"), nullptr);
+    QTest::mouseClick(child<QAbstractButton>(*hero, "yourCallButton"), Qt::LeftButton);
+    EXPECT_EQ(model().section(), AppSection::cleanup);
+    EXPECT_EQ(model().storage().cleanupTab, 2);
+}
+
+TEST_F(HomeViews, AScanShowsItsProgressAndHidesTheScanButtons) {
+    withRootVolume();
+    model().mutateStorage([](StorageState& storage) {
+        storage.scanning = true;
+        storage.progress.itemsScanned = 1'234;
+        storage.progress.bytesAllocated = -1;
+        storage.progress.currentPath = "/home/ada/Videos";
+    });
+    auto& view = show();
+    auto* panel = child<design::ProgressPanel>(view, "scanProgress");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->titleLabel()->text(), "Scanning your computer");
+    EXPECT_TRUE(panel->detailLabel()->text().startsWith("1,234 items read so far."));
+    EXPECT_EQ(panel->figureLabel()->text(), "0 B");
+    EXPECT_EQ(child<QWidget>(view, "scanLink"), nullptr);
+    EXPECT_EQ(child<QWidget>(view, "scanButton"), nullptr);
+}
+
+TEST_F(HomeViews, FourAlertsShowThreeUntilExpanded) {
+    model().setActiveAlerts({alert("disk-low:/", 1), alert("memory-pressure", 2),
+                             alert("thermal-sustained", 3), alert("swap-activity", 4),
+                             alert("disk-low:/", 9)});
+    auto& view = show();
+    auto* card = view.attentionCard();
+    EXPECT_EQ(child<QLabel>(*card, "alertCount")->text(), "4");
+    EXPECT_EQ(card->findChildren<AlertRow*>().size(), 3);
+    auto* toggle = child<QAbstractButton>(*card, "alertToggle");
+    EXPECT_EQ(toggle->text(), "Show 1 more");
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(view.showAllAlerts());
+    EXPECT_EQ(card->findChildren<AlertRow*>().size(), 4);
+    EXPECT_EQ(child<QAbstractButton>(*card, "alertToggle")->text(), "Show fewer");
+    // Below four no toggle shows, and the list stays expanded for when it grows again.
+    model().setActiveAlerts({alert("disk-low:/", 1)});
+    settle();
+    EXPECT_EQ(child<QAbstractButton>(*card, "alertToggle"), nullptr);
+    EXPECT_TRUE(view.showAllAlerts());
+}
+
+TEST_F(HomeViews, ARunawayAlertLimitsItsApplicationAndDismissesItself) {
+    auto snapshot = model().snapshot();
+    ProcessSample code;
+    code.identity = {4182, 42};
+    code.name = "code";
+    code.appName = "Code";
+    code.bundlePath = "/usr/share/applications/code.desktop";
+    snapshot.processes = {code};
+    model().setSnapshot(snapshot);
+    model().setActiveAlerts({alert("runaway-cpu:4182:42", 1, "code has been using a lot of CPU")});
+    auto& view = show();
+    auto* row = view.attentionCard()->findChild<AlertRow*>();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(buttonTexts(*row), (QStringList{"Limit to one core", "Quit Code", "Dismiss"}));
+    auto* limit = button(*row, QStringLiteral("Limit to one core"));
+    EXPECT_EQ(limit->toolTip(), "A standing limit for Code: at most one core, also on every "
+                                "future launch. Change it under Activity › Limits.");
+    QTest::mouseClick(limit, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(model().cpuLimits().size(), 1u);
+    EXPECT_EQ(model().cpuLimits().front().app, "Code");
+    EXPECT_DOUBLE_EQ(model().cpuLimits().front().limitPercent, 100);
+}
+
+TEST_F(HomeViews, AnAlertWhoseProcessHasNoNameOffersNoLimit) {
+    model().setActiveAlerts({alert("runaway-cpu:77:1", 1, "Busy")});
+    auto& view = show();
+    auto* row = view.attentionCard()->findChild<AlertRow*>();
+    EXPECT_EQ(buttonTexts(*row), (QStringList{"Show in Activity", "Dismiss"}));
+    QTest::mouseClick(button(*row, QStringLiteral("Show in Activity")), Qt::LeftButton);
+    EXPECT_EQ(model().section(), AppSection::activity);
+    ASSERT_TRUE(model().tabRequest());
+    EXPECT_EQ(model().tabRequest()->tab, 0);
+    EXPECT_TRUE(model().cpuLimits().empty());
+}
+
+TEST_F(HomeViews, ADiskAlertOpensCleanUpOnItsFirstTab) {
+    model().mutateStorage([](StorageState& storage) { storage.cleanupTab = 1; });
+    model().setActiveAlerts({alert("disk-low:/", 1)});
+    auto& view = show();
+    auto* row = view.attentionCard()->findChild<AlertRow*>();
+    QTest::mouseClick(button(*row, QStringLiteral("Free up space")), Qt::LeftButton);
+    EXPECT_EQ(model().section(), AppSection::cleanup);
+    EXPECT_EQ(model().storage().cleanupTab, 0);
+}
+
+TEST_F(HomeViews, NoticesComeAndGoWithTheModel) {
+    model().setRecoveredPolicies(1);
+    model().setLastActionMessage("Moved 2 items to the Quarantine.");
+    auto& view = show();
+    auto* recovered = child<design::NoticeView>(view, "recoveredNotice");
+    ASSERT_NE(recovered, nullptr);
+    EXPECT_EQ(recovered->messageLabel()->text(),
+              "Kestrin did not shut down cleanly; 1 process limit was put back to normal at "
+              "launch.");
+    EXPECT_EQ(recovered->dismissButton(), nullptr);
+    auto* done = child<design::NoticeView>(view, "lastActionNotice");
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->titleLabel()->text(), "Done");
+    QTest::mouseClick(done->dismissButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(model().lastActionMessage());
+    EXPECT_EQ(child<design::NoticeView>(view, "lastActionNotice"), nullptr);
+}
+
+TEST_F(HomeViews, RecentChangesReloadWhenTheQuarantineOrTheResultChanges) {
+    model().audit()->record({.actor = AuditActor::user,
+                             .action = "quarantine",
+                             .target = "/home/ada/.cache/pip",
+                             .outcome = AuditOutcome::succeeded,
+                             .bytes = 1'200'000'000});
+    auto& view = show();
+    EXPECT_EQ(view.changeLoads(), 1);
+    auto rows = view.recentlyCard()->findChildren<QWidget*>(QStringLiteral("recentRow"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(child<QLabel>(*rows.front(), "recentDay")->text(), "Today");
+    EXPECT_TRUE(
+        child<QWidget>(*rows.front(), "recentLine")->accessibleName().endsWith(", 1.20 GB"));
+
+    // A redraw with the same key reads nothing; the same result text with a different
+    // quarantine does.
+    model().setSnapshot(model().snapshot());
+    model().mutateStorage([](StorageState& storage) { storage.lastResult = "Moved."; });
+    settle();
+    EXPECT_EQ(view.changeLoads(), 2);
+    model().mutateStorage([](StorageState& storage) { storage.lastResult = "Moved."; });
+    settle();
+    EXPECT_EQ(view.changeLoads(), 2);
+    model().mutateStorage([](StorageState& storage) { storage.quarantine.emplace_back(); });
+    settle();
+    EXPECT_EQ(view.changeLoads(), 3);
+    // The next sample after a minute redraws, and the new minute reads the log again.
+    fixture.clock.advance(60);
+    auto next = model().snapshot();
+    next.time = fixture.clock.now();
+    model().setSnapshot(next);
+    settle();
+    EXPECT_EQ(view.changeLoads(), 4);
+
+    QTest::mouseClick(child<QAbstractButton>(view, "allChanges"), Qt::LeftButton);
+    EXPECT_EQ(model().section(), AppSection::quarantine);
+    ASSERT_TRUE(model().tabRequest());
+    EXPECT_EQ(model().tabRequest()->tab, 1);
+}
+
+TEST_F(HomeViews, AVitalRowOpensItsScreenFromTheSection) {
+    // Through the section, so that the press that leaves Home also ends the screen it is on.
+    auto section = std::make_unique<SectionView>(model());
+    auto& shown = *section;
+    section->resize(1100, 1200);
+    static_cast<QWidget&>(shown).show();
+    screen = std::move(section);
+    settle();
+    auto* home = qobject_cast<HomeView*>(shown.screen());
+    ASSERT_NE(home, nullptr);
+    const auto rows = home->rightNowCard()->rows();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[2]->accessibleDescription(), "Opens Health");
+    QTest::mouseClick(rows[2], Qt::LeftButton);
+    settle();
+    EXPECT_EQ(model().section(), AppSection::health);
+    EXPECT_EQ(qobject_cast<HomeView*>(shown.screen()), nullptr);
+}
+
+TEST_F(HomeViews, TheStripTellsOfTheRunningJobAndLetsClicksThrough) {
+    auto root = std::make_unique<RootView>(model());
+    auto& shown = *root;
+    root->resize(1200, 800);
+    root->show();
+    screen = std::move(root);
+    settle();
+    ActivityStrip& strip = shown.activityStrip();
+    EXPECT_FALSE(strip.isVisible());
+    EXPECT_TRUE(strip.testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    model().mutateStorage([](StorageState& storage) {
+        storage.archive.working = true;
+        storage.archive.current = "thesis";
+        storage.archive.phase = ZrkArchive::Phase::scanning;
+        storage.archive.count = 1;
+    });
+    settle();
+    ASSERT_TRUE(strip.isVisible());
+    EXPECT_EQ(strip.titleLabel()->text(), "Archiving “thesis”");
+    EXPECT_EQ(strip.detailLabel()->text(), "listing");
+    EXPECT_FALSE(strip.bar()->isVisible());
+    const QRect area = shown.sectionView().geometry();
+    const auto centred = [&] {
+        const QRect placed = strip.geometry();
+        return std::abs(placed.center().x() - shown.sectionView().geometry().center().x()) <= 1;
+    };
+    EXPECT_TRUE(centred());
+    EXPECT_LE(strip.geometry().bottom(), area.bottom());
+
+    shown.resize(1500, 900);
+    settle();
+    EXPECT_TRUE(centred());
+    EXPECT_GT(strip.geometry().bottom(), area.bottom());
+
+    model().mutateStorage([](StorageState& storage) { storage.archive.working = false; });
+    settle();
+    EXPECT_FALSE(strip.isVisible());
+}
+
+} // namespace
+} // namespace orvane
