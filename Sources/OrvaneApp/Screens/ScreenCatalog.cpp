@@ -1,10 +1,11 @@
 #include "OrvaneApp/Screens/ScreenCatalog.hpp"
 
-#include "OrvaneApp/Screens/ApplicationsScreens.hpp"
 #include "OrvaneApp/Screens/ActivityScreens.hpp"
+#include "OrvaneApp/Screens/ApplicationsScreens.hpp"
 #include "OrvaneApp/Screens/BatteryScreens.hpp"
 #include "OrvaneApp/Screens/ChartGallery.hpp"
 #include "OrvaneApp/Screens/ComponentGallery.hpp"
+#include "OrvaneApp/Screens/DiskScreens.hpp"
 #include "OrvaneApp/Screens/HealthScreens.hpp"
 #include "OrvaneApp/Screens/ShellScreens.hpp"
 
@@ -113,6 +114,13 @@ const std::vector<ScreenRender>& screenRenders() {
          [] { return buildChargeCard(ChargeCardState::error); }},
         {QStringLiteral("charge-card"), QStringLiteral("travel"), chargeCardSize,
          [] { return buildChargeCard(ChargeCardState::travel); }},
+        {QStringLiteral("disk"), QStringLiteral("not-scanned"), diskSize, buildDiskNotScanned},
+        {QStringLiteral("disk"), QStringLiteral("scanning"), diskSize, buildDiskScanning},
+        {QStringLiteral("disk"), QStringLiteral("browser"), diskSize, buildDiskBrowser},
+        {QStringLiteral("category-sheet"), QStringLiteral("caches"), categorySheetSize,
+         buildCategorySheet},
+        {QStringLiteral("item-detail"), QStringLiteral("folder"), detailSheetSize,
+         buildItemDetailSheet},
         {QStringLiteral("health"), QStringLiteral("sensors"), healthSize, buildHealthWithSensors},
         {QStringLiteral("health"), QStringLiteral("no-sensors"), healthSize,
          buildHealthWithoutSensors},

@@ -3,9 +3,10 @@
 #include "OrvaneApp/Design/Page.hpp"
 #include "OrvaneApp/Design/PageHeader.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Views/Applications/ApplicationsView.hpp"
 #include "OrvaneApp/Views/Activity/ActivityView.hpp"
+#include "OrvaneApp/Views/Applications/ApplicationsView.hpp"
 #include "OrvaneApp/Views/Battery/BatteryView.hpp"
+#include "OrvaneApp/Views/Disk/StorageView.hpp"
 #include "OrvaneApp/Views/Health/HealthView.hpp"
 #include "OrvaneApp/Views/Shell/ShellText.hpp"
 
@@ -51,9 +52,10 @@ QWidget* SectionView::makeScreen(AppSection section, AppModel& model) {
         return new BatteryView(model);
     case AppSection::health:
         return new HealthView(model);
+    case AppSection::disk:
+        return new StorageView(model);
     case AppSection::home:
     case AppSection::cleanup:
-    case AppSection::disk:
     case AppSection::quarantine:
     case AppSection::settings:
         return placeholder(section);
