@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Screens/ActivityScreens.hpp"
 #include "OrvaneApp/Screens/ApplicationsScreens.hpp"
+#include "OrvaneApp/Screens/ArchiveScreens.hpp"
 #include "OrvaneApp/Screens/BatteryScreens.hpp"
 #include "OrvaneApp/Screens/ChartGallery.hpp"
 #include "OrvaneApp/Screens/ComponentGallery.hpp"
@@ -121,6 +122,22 @@ const std::vector<ScreenRender>& screenRenders() {
          buildCategorySheet},
         {QStringLiteral("item-detail"), QStringLiteral("folder"), detailSheetSize,
          buildItemDetailSheet},
+        {QStringLiteral("archive-job"), QStringLiteral("running"), archiveJobSize,
+         [] { return buildArchiveJob(ArchiveJobState::running); }},
+        {QStringLiteral("archive-job"), QStringLiteral("finished"), archiveJobSize,
+         [] { return buildArchiveJob(ArchiveJobState::finished); }},
+        {QStringLiteral("archive-window"), QStringLiteral("loading"), archiveWindowSize,
+         [] { return buildArchiveWindow(ArchiveWindowState::loading); }},
+        {QStringLiteral("archive-window"), QStringLiteral("ready"), archiveWindowSize,
+         [] { return buildArchiveWindow(ArchiveWindowState::ready); }},
+        {QStringLiteral("archive-window"), QStringLiteral("working"), archiveWindowSize,
+         [] { return buildArchiveWindow(ArchiveWindowState::working); }},
+        {QStringLiteral("archive-window"), QStringLiteral("finished"), archiveWindowSize,
+         [] { return buildArchiveWindow(ArchiveWindowState::finished); }},
+        {QStringLiteral("archive-window"), QStringLiteral("extracted"), archiveWindowSize,
+         [] { return buildArchiveWindow(ArchiveWindowState::extracted); }},
+        {QStringLiteral("archive-window"), QStringLiteral("failed"), archiveWindowSize,
+         [] { return buildArchiveWindow(ArchiveWindowState::failed); }},
         {QStringLiteral("health"), QStringLiteral("sensors"), healthSize, buildHealthWithSensors},
         {QStringLiteral("health"), QStringLiteral("no-sensors"), healthSize,
          buildHealthWithoutSensors},
