@@ -11,6 +11,7 @@
 #include <atomic>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -169,7 +170,14 @@ TEST_F(Judging, TheToyModelJudgesEveryCandidate) {
     EXPECT_EQ(storage().modelJudged, storage().modelToJudge);
     EXPECT_EQ(storedVerdicts(version), storage().modelToJudge);
     ASSERT_FALSE(published.empty());
-    EXPECT_EQ(published.back(), static_cast<std::size_t>(storage().modelToJudge));
+    // What the toy model answers is whatever its random weights say: an item it calls
+    // protected leaves the list, and a folder it approves hides the items inside. So the
+    // count shown may be below the count judged; what must hold is that everything listed
+    // carries the model's verdict once the pass is over.
+    for (const CleanupProposal& proposal : storage().proposals) {
+        EXPECT_EQ(proposal.modelVersion, std::optional<std::string>(version)) << proposal.path;
+    }
+    EXPECT_EQ(published.back(), storage().proposals.size());
 }
 
 // A cloud provider on this computer: each request's items are counted and kept, and each

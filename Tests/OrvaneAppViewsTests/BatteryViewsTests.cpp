@@ -9,6 +9,7 @@
 #include "OrvaneApp/Views/Battery/BatteryView.hpp"
 #include "OrvaneApp/Views/Battery/ChargeControlCard.hpp"
 #include "OrvaneApp/Views/Battery/ChargeInstallSheet.hpp"
+#include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneApp/Views/Shell/SectionView.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
@@ -145,6 +146,29 @@ TEST_F(BatteryViews, PickingAPeriodReloadsOnlyWhenItChanges) {
     EXPECT_EQ(view.range(), design::HistoryRange::day);
     QTest::mouseClick(view.rangeButton(design::HistoryRange::month), Qt::LeftButton);
     EXPECT_EQ(history->titleLabel()->text(), "Charge, last month");
+}
+
+TEST_F(BatteryViews, TheChartsShowTheStoredHistory) {
+    withBattery();
+    const Date now = model().clock().now();
+    for (int hour = 20; hour >= 1; --hour) {
+        model().timeSeries()->record(
+            {{"battery.percent", 100.0 - 3 * hour, "%"}, {"battery.power", -6.5, "W"}},
+            now.addingSeconds(-3600.0 * hour));
+    }
+    // A day is read by the hour, as the engine rolls it up.
+    model().timeSeries()->rollup(now);
+    auto& view = show(std::make_unique<BatteryView>(model()));
+    testing::finishBackgroundWork();
+    settle();
+
+    ASSERT_NE(view.chargeChart(), nullptr);
+    ASSERT_EQ(view.chargeChart()->series().size(), 1U);
+    EXPECT_FALSE(view.chargeChart()->series()[0].points.empty());
+    EXPECT_FALSE(view.chargeChart()->isEmpty());
+    ASSERT_NE(view.powerChart(), nullptr);
+    ASSERT_EQ(view.powerChart()->series().size(), 1U);
+    EXPECT_FALSE(view.powerChart()->series()[0].points.empty());
 }
 
 TEST_F(BatteryViews, EnergyUsersLinkToActivity) {

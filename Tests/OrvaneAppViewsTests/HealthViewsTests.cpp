@@ -3,6 +3,8 @@
 #include "OrvaneApp/Design/PageHeader.hpp"
 #include "OrvaneApp/Design/Pager.hpp"
 #include "OrvaneApp/Design/SearchField.hpp"
+#include "OrvaneApp/Design/Theme.hpp"
+#include "OrvaneApp/Design/TimeSeriesChart.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Views/Health/CardHeader.hpp"
 #include "OrvaneApp/Views/Health/DiagnosisCard.hpp"
@@ -213,6 +215,31 @@ TEST_F(HealthViews, PickingAPeriodReloadsTheHistoryOnceEachTime) {
     model().mutateSnapshot([](SystemSnapshot&) {});
     settle();
     EXPECT_EQ(view.loads(), 3);
+}
+
+TEST_F(HealthViews, TheHeatChartShowsTheStoredTemperatures) {
+    // No processor history: the graphics series keeps the second colour of the palette.
+    const Date now = model().clock().now();
+    for (int minute = 30; minute >= 5; minute -= 5) {
+        model().timeSeries()->record({{"temp.gpu", 50.0 + minute, "°C"}, {"temp.ssd", 38, "°C"}},
+                                     now.addingSeconds(-60.0 * minute));
+    }
+    model().mutateSnapshot([](SystemSnapshot& snapshot) {
+        snapshot.thermal.cpuTemperature = value(61);
+    });
+    auto& view = show(std::make_unique<HealthView>(model()));
+    testing::finishBackgroundWork();
+    settle();
+
+    auto* chart = view.heatCard()->chart();
+    ASSERT_NE(chart, nullptr);
+    ASSERT_EQ(chart->series().size(), 2U);
+    EXPECT_EQ(chart->series()[0].name, "Graphics");
+    EXPECT_EQ(chart->series()[0].colour, design::Theme::series[1]);
+    EXPECT_EQ(chart->series()[0].points.size(), 6U);
+    EXPECT_EQ(chart->series()[1].name, "Drive");
+    EXPECT_EQ(chart->series()[1].colour, design::Theme::series[2]);
+    EXPECT_EQ(chart->timeDomain().length(), 3600);
 }
 
 TEST_F(HealthViews, ThePowerLogIsReadFromTheJournalWhenAsked) {

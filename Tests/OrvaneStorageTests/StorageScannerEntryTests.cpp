@@ -240,7 +240,12 @@ TEST(StorageScannerEntry, StreamFailsWithTheWalksError) {
                    "'%boom%' BEGIN SELECT RAISE(ABORT, 'refused'); END");
     StorageScanner::Stream stream = f.scanner().scanStream(requestFor({f.root}, 0));
     EXPECT_THROW(stream.result.get(), DatabaseError);
-    EXPECT_FALSE(stream.progress->next());
+    // A report made before the failure may still wait to be taken; after it the stream ends.
+    int reports = 0;
+    while (stream.progress->next()) {
+        ++reports;
+    }
+    EXPECT_LE(reports, 1);
 }
 
 TEST(StorageScannerEntry, ConcurrentScansWalkOneAfterAnother) {

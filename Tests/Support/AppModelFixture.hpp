@@ -12,6 +12,7 @@
 #include "Support/VirtualClock.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace orvane::testing {
@@ -85,7 +86,11 @@ public:
 
     AppModel& model() {
         if (!model_) {
-            model_ = std::make_unique<AppModel>(services(), clock);
+            auto made = services();
+            if (adjustServices) {
+                adjustServices(made);
+            }
+            model_ = std::make_unique<AppModel>(std::move(made), clock);
         }
         return *model_;
     }
@@ -98,6 +103,8 @@ public:
     std::shared_ptr<FakePrivilegedRunner> runner = std::make_shared<FakePrivilegedRunner>();
     // The assistant side of the next model made; tests may set it first.
     AssistantServices assistant = assistantServices();
+    // Changes the services of the next model made before it is built.
+    std::function<void(AppModelServices&)> adjustServices;
 
 private:
     std::unique_ptr<AppModel> model_;

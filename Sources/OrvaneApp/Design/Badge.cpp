@@ -23,24 +23,32 @@ Badge::Badge(QString text, DynamicColour colour, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSize Badge::sizeHint() const {
+QSizeF Badge::sizeFor(const QString& text) {
     const QFontMetricsF metrics(badgeFont());
-    return QSizeF(std::ceil(metrics.horizontalAdvance(text_)) + 2 * insetX,
-                  std::ceil(metrics.height()) + 2 * insetY)
-        .toSize();
+    return {std::ceil(metrics.horizontalAdvance(text)) + 2 * insetX,
+            std::ceil(metrics.height()) + 2 * insetY};
+}
+
+void Badge::paint(QPainter& painter, const QRectF& bounds, const QString& text,
+                  const QColor& colour) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath capsule;
+    capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+    painter.fillPath(capsule, withOpacity(colour, 0.14));
+    painter.setFont(badgeFont());
+    painter.setPen(colour);
+    painter.drawText(bounds, Qt::AlignCenter, text);
+    painter.restore();
+}
+
+QSize Badge::sizeHint() const {
+    return sizeFor(text_).toSize();
 }
 
 void Badge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds(rect());
-    QPainterPath capsule;
-    capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
-    const QColor colour = colour_.resolve(*this);
-    painter.fillPath(capsule, withOpacity(colour, 0.14));
-    painter.setFont(badgeFont());
-    painter.setPen(colour);
-    painter.drawText(bounds, Qt::AlignCenter, text_);
+    paint(painter, QRectF(rect()), text_, colour_.resolve(*this));
 }
 
 } // namespace orvane::design

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 namespace orvane::design {
 
 class Badge : public QWidget {
@@ -13,6 +15,12 @@ class Badge : public QWidget {
 
 public:
     Badge(QString text, DynamicColour colour, QWidget* parent = nullptr);
+
+    // The size and the drawing of a badge of `text`, for views that paint badges themselves
+    // (the rows of an item view).
+    static QSizeF sizeFor(const QString& text);
+    static void paint(QPainter& painter, const QRectF& bounds, const QString& text,
+                      const QColor& colour);
 
     const QString& text() const { return text_; }
     QSize sizeHint() const override;

@@ -52,6 +52,7 @@ public:
     static QString tooltipDateText(double secondsSince1970);
 
     bool isEmpty() const { return empty_; }
+    const std::vector<ChartSeries>& series() const { return series_; }
     const std::vector<SeriesRun>& runs() const { return runs_; }
     ClosedRange valueDomain() const { return yDomain_; }
     ClosedRange timeDomain() const { return xDomain_; }

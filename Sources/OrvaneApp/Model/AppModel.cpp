@@ -3,6 +3,7 @@
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneMetrics/Engine/MetricsEngineConfiguration.hpp"
 #include "OrvaneMetrics/Policies/PerformanceProfile.hpp"
+#include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>
@@ -19,6 +20,10 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
     lastHousekeeping_ = distantPast;
     junkNotifiedAt_ = distantPast;
     settings_ = services_.settingsStore->load();
+    if (!services_.systemRoot.empty()) {
+        storage_.systemQuarantine =
+            SystemData::manifest(services_.systemRoot, SystemData::quarantineRoot());
+    }
 }
 
 // The live tasks end once cancelled and their threads are joined with the members; the

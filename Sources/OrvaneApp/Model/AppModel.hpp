@@ -21,6 +21,7 @@
 #include "OrvaneApp/Model/RefreshGeneration.hpp"
 #include "OrvaneApp/Model/SlowFacts.hpp"
 #include "OrvaneApp/Model/StorageState.hpp"
+#include "OrvaneApp/Model/SysHelperClient.hpp"
 #include "OrvaneApp/Model/TabRequest.hpp"
 #include "OrvaneApp/Model/TaskHandle.hpp"
 #include "OrvaneCharge/ChargeConfig.hpp"
@@ -49,8 +50,8 @@
 #include "OrvaneStorage/Model/IndexedItem.hpp"
 #include "OrvaneStorage/Model/ScanKind.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
-#include "OrvaneStorage/Service/ItemSummary.hpp"
 #include "OrvaneStorage/Service/AppDependencies.hpp"
+#include "OrvaneStorage/Service/ItemSummary.hpp"
 #include "OrvaneStorage/Uninstall/Uninstaller.hpp"
 
 #include <QObject>
@@ -577,6 +578,39 @@ public:
     // How long a forced measurement asked for during another waits before it tries again.
     static constexpr std::chrono::seconds measurementRetry{3};
 
+    // --- system helper ---
+    // The privileged system helper for the System Data areas and the system quarantine
+    // (AppModelSystemHelper.cpp, AppModelSystemData.cpp, AppModelSystemQuarantine.cpp). Each
+    // returns at once; the helper runs off the GUI thread, through its service's socket when
+    // that answers, else as its program (as root through pkexec where administrator rights are
+    // needed). Outcomes land in `storage` and, for installing and removing, in
+    // `lastActionMessage`.
+
+    // Measures the System Data areas into `storage.systemItems`, unless a scan runs.
+    void scanSystemData(bool asAdministrator);
+    // Reads the system quarantine's manifest into `storage.systemQuarantine` now.
+    void refreshSystemQuarantine();
+    // Installs the helper as a system service (`updating`: replaces an outdated one), then
+    // probes for it; nothing while an installation or removal runs.
+    void installSysHelper(bool updating);
+    void removeSysHelper();
+    // Whether the service answers, and what follows from it: an installation or update
+    // when one is due, else a System Data scan when none has produced items yet.
+    void refreshSysHelperState();
+    // The system quarantine's actions, one cleanup action each, audited before the helper
+    // is asked. Emptying deletes exactly the entries listed when it was asked for.
+    void restoreSystemItem(const SystemData::QuarantinedEntry& entry);
+    void purgeSystemItem(const SystemData::QuarantinedEntry& entry);
+    void emptySystemQuarantine();
+    // Empties the user quarantine, then, once no action runs, the system quarantine's
+    // entries listed now.
+    void emptyAllQuarantines();
+    // How many probes an installation makes for the service, and the pause after each.
+    static constexpr int installProbes = 20;
+    static constexpr std::chrono::milliseconds installProbePause{250};
+    // How often emptying both quarantines looks whether the user quarantine's purge ended.
+    static constexpr std::chrono::milliseconds emptyAllPoll{200};
+
     // --- blockers ---
     // The running programs that hold up `proposal`, handed to `done` on the GUI thread unless
     // the model is gone first: the processes that work in its folder (its parent folder when
@@ -759,6 +793,11 @@ private:
     void requestPathRemoval(const std::vector<std::string>& paths, const std::string& what,
                             Date confirmedAt);
     void startPathRemoval(std::vector<std::string> paths, std::string what, Date confirmedAt);
+    // After the administrator route: moves `targets` with the executor and reports both.
+    void moveChosenTargets(const std::vector<std::string>& paths, const std::string& what,
+                           Date confirmedAt, std::vector<ActionTarget> targets,
+                           std::vector<std::string> adminLines,
+                           std::vector<std::string> adminPaths);
     void failPathRemoval(const std::vector<std::string>& paths, const std::string& what,
                          const std::string& error);
     void reportPathRemoval(const std::vector<std::string>& requested, const std::string& what,
@@ -766,13 +805,20 @@ private:
                            const std::vector<std::string>& adminPaths,
                            const CleanupBatchResult& batch);
     void afterPathRemoval(const std::vector<std::string>& targetPaths);
-    // Moves `paths` to the system quarantine; gives the lines to report and marks the rows
-    // of the paths it did not move.
-    std::vector<std::string> adminQuarantine(const std::vector<std::string>& paths);
+    // Moves `paths` to the system quarantine through the helper; hands `then` the lines to
+    // report, having marked the rows of the paths it did not move.
+    void adminQuarantine(const std::vector<std::string>& paths,
+                         std::function<void(std::vector<std::string>)> then);
     bool confirmationExpired(Date confirmedAt) const;
     std::vector<ActionTarget> targets(const std::vector<CleanupProposal>& proposals) const;
     void quarantineProposals(const std::vector<CleanupProposal>& proposals,
                              bool suggestedByAssistant, Date confirmedAt);
+    // After the administrator route: moves the user items' targets with the executor.
+    void moveProposalTargets(const std::vector<CleanupProposal>& proposals,
+                             const std::vector<CleanupProposal>& userItems,
+                             const std::vector<CleanupProposal>& adminItems,
+                             const std::vector<ActionTarget>& made, bool suggestedByAssistant,
+                             Date confirmedAt, std::vector<std::string> adminLines);
     void reportProposalRemoval(const std::vector<CleanupProposal>& userItems,
                                const std::vector<CleanupProposal>& adminItems,
                                const std::vector<std::string>& adminLines,
@@ -789,6 +835,29 @@ private:
     void finishAppQuit(const std::shared_ptr<AppQuit>& quit);
     // When each queued proposal was confirmed, by id.
     std::map<std::string, Date> proposalConfirmedAt_;
+
+    // --- system helper ---
+    struct AdminMove;
+    struct SystemQuarantineAction;
+    SysHelperClient sysHelperClient() const;
+    // Runs one helper verb off the GUI thread and hands its outcome to `then` on it.
+    void runSysHelper(std::vector<std::string> arguments, bool asAdministrator,
+                      std::function<void(HelperOutcome)> then);
+    // Runs `work` with the client off the GUI thread; without a system helper it fails at once.
+    void askSysHelper(std::function<HelperOutcome(const SysHelperClient&)> work,
+                      std::function<void(HelperOutcome)> then);
+    void adminQuarantineDetailed(const std::vector<std::string>& paths,
+                                 std::function<void(AdminMove)> then);
+    struct AdminMoveRun;
+    void sendMoveChunk(std::shared_ptr<AdminMoveRun> run);
+    void endMove(const std::shared_ptr<AdminMoveRun>& run);
+    void deleteSnapshots(std::shared_ptr<AdminMoveRun> run, std::size_t next);
+    void probeForInstalledHelper(bool updating, std::optional<std::string> reason, int probe);
+    void finishHelperInstall(bool updating, bool installed, bool answering,
+                             const std::optional<std::string>& reason);
+    void runSystemQuarantineAction(SystemQuarantineAction action);
+    void emptySystemEntries(std::vector<SystemData::QuarantinedEntry> confirmed);
+    void emptyAllWhenIdle(std::vector<SystemData::QuarantinedEntry> confirmed);
 
     // --- blockers ---
     // Drops from `storage.stopRequested` every process asked to stop that has ended.

@@ -128,10 +128,26 @@ void AppModel::quarantineProposals(const std::vector<CleanupProposal>& proposals
     for (const auto& item : adminItems) {
         adminPaths.push_back(item.path);
     }
-    const std::vector<std::string> adminLines =
-        adminPaths.empty() ? std::vector<std::string>{} : adminQuarantine(adminPaths);
+    auto moveUserItems = [this, proposals, userItems, adminItems, made, suggestedByAssistant,
+                          confirmedAt](std::vector<std::string> adminLines) {
+        moveProposalTargets(proposals, userItems, adminItems, made, suggestedByAssistant,
+                            confirmedAt, std::move(adminLines));
+    };
+    if (adminPaths.empty()) {
+        moveUserItems({});
+    } else {
+        adminQuarantine(adminPaths, std::move(moveUserItems));
+    }
+}
+
+void AppModel::moveProposalTargets(const std::vector<CleanupProposal>& proposals,
+                                   const std::vector<CleanupProposal>& userItems,
+                                   const std::vector<CleanupProposal>& adminItems,
+                                   const std::vector<ActionTarget>& made, bool suggestedByAssistant,
+                                   Date confirmedAt, std::vector<std::string> adminLines) {
     const UserAuthorization authorization(CleanupExecutor::scopeForQuarantine(made),
                                           suggestedByAssistant, confirmedAt);
+    refreshSystemQuarantine();
     runThenApply(
         this,
         [executor = storage_.executor, made, authorization, home = services_.home,

@@ -116,35 +116,44 @@ void AppModel::startPathRemoval(std::vector<std::string> paths, std::string what
             return sortPaths(paths, home, policy, knownSizes);
         },
         [this, paths, what, confirmedAt](SortedPaths sorted) {
-            const std::vector<std::string> adminLines = sorted.adminPaths.empty()
-                                                            ? std::vector<std::string>{}
-                                                            : adminQuarantine(sorted.adminPaths);
-            // Dated when the user asked, so a request that waited does not pass as fresh.
-            const UserAuthorization authorization(
-                CleanupExecutor::scopeForQuarantine(sorted.targets), false, confirmedAt);
-            std::vector<std::string> targetPaths;
-            for (const auto& target : sorted.targets) {
-                targetPaths.push_back(target.path);
+            if (sorted.adminPaths.empty()) {
+                moveChosenTargets(paths, what, confirmedAt, std::move(sorted.targets), {}, {});
+                return;
             }
-            runThenApply(
-                this,
-                [executor = storage_.executor, targets = sorted.targets, authorization,
-                 home = services_.home, serviceManager = services_.host.serviceManager,
-                 audit = services_.audit] {
-                    // The safety checks run first: only what will move is stopped.
-                    stopUserUnitsToMove(executor->dryRun(targets), home, serviceManager, *audit);
-                    return executor->quarantine(targets, authorization);
-                },
-                [this, paths, what, adminLines, adminPaths = sorted.adminPaths,
-                 targetPaths](CleanupBatchResult batch) {
-                    reportPathRemoval(paths, what, adminLines, adminPaths, batch);
-                    finishAction();
-                    afterPathRemoval(targetPaths);
-                },
-                [this, paths, what](const std::string& error) {
-                    failPathRemoval(paths, what, error);
-                },
-                storagePool_);
+            adminQuarantine(sorted.adminPaths, [this, paths, what, confirmedAt,
+                                                sorted](std::vector<std::string> adminLines) {
+                moveChosenTargets(paths, what, confirmedAt, sorted.targets, std::move(adminLines),
+                                  sorted.adminPaths);
+            });
+        },
+        [this, paths, what](const std::string& error) { failPathRemoval(paths, what, error); },
+        storagePool_);
+}
+
+void AppModel::moveChosenTargets(const std::vector<std::string>& paths, const std::string& what,
+                                 Date confirmedAt, std::vector<ActionTarget> targets,
+                                 std::vector<std::string> adminLines,
+                                 std::vector<std::string> adminPaths) {
+    // Dated when the user asked, so a request that waited does not pass as fresh.
+    const UserAuthorization authorization(CleanupExecutor::scopeForQuarantine(targets), false,
+                                          confirmedAt);
+    refreshSystemQuarantine();
+    std::vector<std::string> targetPaths;
+    for (const auto& target : targets) {
+        targetPaths.push_back(target.path);
+    }
+    runThenApply(
+        this,
+        [executor = storage_.executor, targets, authorization, home = services_.home,
+         serviceManager = services_.host.serviceManager, audit = services_.audit] {
+            // The safety checks run first: only what will move is stopped.
+            stopUserUnitsToMove(executor->dryRun(targets), home, serviceManager, *audit);
+            return executor->quarantine(targets, authorization);
+        },
+        [this, paths, what, adminLines, adminPaths, targetPaths](CleanupBatchResult batch) {
+            reportPathRemoval(paths, what, adminLines, adminPaths, batch);
+            finishAction();
+            afterPathRemoval(targetPaths);
         },
         [this, paths, what](const std::string& error) { failPathRemoval(paths, what, error); },
         storagePool_);
@@ -226,22 +235,6 @@ void AppModel::afterPathRemoval(const std::vector<std::string>& targetPaths) {
         loadGraph(true);
         refreshStorage(true);
     });
-}
-
-std::vector<std::string> AppModel::adminQuarantine(const std::vector<std::string>& paths) {
-    // The system quarantine is reached only through the privileged system helper; until the
-    // model has a client for it, nothing that needs an administrator is moved, and each such
-    // path says so on its row.
-    static constexpr const char* reason =
-        "It needs administrator rights, and the system helper is not available.";
-    std::vector<std::string> lines;
-    mutateStorage([&](StorageState& state) {
-        for (const auto& path : paths) {
-            state.rowProblems[path] = reason;
-            lines.push_back("Not removed " + path + ": " + reason);
-        }
-    });
-    return lines;
 }
 
 bool AppModel::finishAction() {

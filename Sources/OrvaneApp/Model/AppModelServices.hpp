@@ -53,6 +53,16 @@ struct AppModelServices {
     std::shared_ptr<PrivilegedRunner> administratorRunner;
     // The system helper the root step may run; none: "kestrin-syshelper" beside the program.
     std::optional<std::filesystem::path> bundledSysHelper;
+    // --- system helper ---
+    // Where the application reaches the privileged system helper. Without it the model has
+    // none: nothing checks for the helper, and each request fails as in a build that lacks it.
+    struct SysHelperAccess {
+        // The installed service's socket.
+        std::string socketPath;
+        // What runs the helper program and its scripts as root.
+        std::filesystem::path pkexec = "/usr/bin/pkexec";
+    };
+    std::optional<SysHelperAccess> sysHelper;
     // Deletes the cloud keys from the keyring and answers how many went; none deletes none.
     std::function<std::int64_t()> deleteCloudKeys;
     // The pinned model, the key store and the local runtime of the assistant side.

@@ -8,6 +8,7 @@
 #include "OrvaneMetrics/Capability/CapabilityProbe.hpp"
 #include "OrvaneMetrics/Engine/MetricsEngineConfiguration.hpp"
 #include "OrvaneMetrics/Policies/PerformanceProfile.hpp"
+#include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
 
 #include <exception>
 #include <utility>
@@ -50,6 +51,7 @@ AppModelServicesSetup AppModelServicesSetup::standard() {
     setup.chargeDaemonDigest = std::string(builtChargeDaemonDigest());
     setup.watchdog = AppModel::helperURL("kestrin-watchdog");
     setup.assistant = AssistantServices::standard();
+    setup.sysHelper = AppModelServices::SysHelperAccess{SystemHelperService::socketPath()};
     return setup;
 }
 
@@ -107,6 +109,7 @@ AppModelServices makeAppModelServices(const AppModelServicesSetup& setup) {
         std::move(chargeSettings));
 
     services.administratorRunner = setup.administratorRunner;
+    services.sysHelper = setup.sysHelper;
     services.deleteCloudKeys = [] {
         return KeychainStore(KeychainStore::cloudService).deleteAll();
     };

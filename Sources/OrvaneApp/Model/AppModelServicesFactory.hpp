@@ -33,9 +33,12 @@ struct AppModelServicesSetup {
     Clock clock = systemClock();
     // The assistant side's model, key store and runtime.
     AssistantServices assistant;
+    // Where the system helper is reached; none: the model has no system helper.
+    std::optional<AppModelServices::SysHelperAccess> sysHelper;
 
     // The user's data folder and home, the installed charge-daemon places with the daemon and
-    // the watchdog beside the running program, and the polkit administrator prompt.
+    // the watchdog beside the running program, the polkit administrator prompt, and the
+    // installed system helper's socket.
     static AppModelServicesSetup standard();
 };
 

@@ -163,8 +163,4 @@ void AppModel::completeOnboarding() {
     systemHelperStateMayHaveChanged();
 }
 
-// Whether the system helper is installed is read again here once the model holds the
-// helper's client; until then there is nothing to refresh.
-void AppModel::systemHelperStateMayHaveChanged() {}
-
 } // namespace orvane

@@ -74,6 +74,8 @@ void storeHistory(AppModel& model, bool endOnBattery) {
         }
         store.record({{"battery.percent", charge, "%"}, {"battery.power", power, "W"}}, Date(t));
     }
+    // A day is read by the hour, as the engine rolls it up.
+    store.rollup(ScreenModel::fixedNow);
 }
 
 std::unique_ptr<QWidget> hostOn(std::unique_ptr<ScreenModel> model,

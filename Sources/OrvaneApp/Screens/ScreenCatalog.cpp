@@ -8,6 +8,8 @@
 #include "OrvaneApp/Screens/ComponentGallery.hpp"
 #include "OrvaneApp/Screens/DiskScreens.hpp"
 #include "OrvaneApp/Screens/HealthScreens.hpp"
+#include "OrvaneApp/Screens/OnboardingScreens.hpp"
+#include "OrvaneApp/Screens/ProcessScreens.hpp"
 #include "OrvaneApp/Screens/ShellScreens.hpp"
 
 #include <QCoreApplication>
@@ -85,6 +87,22 @@ const std::vector<ScreenRender>& screenRenders() {
          [] { return buildActivity(ActivityMetric::network, design::HistoryRange::hour); }},
         {QStringLiteral("activity"), QStringLiteral("power-day"), activitySize,
          [] { return buildActivity(ActivityMetric::power, design::HistoryRange::day); }},
+        {QStringLiteral("processes"), QStringLiteral("flat"), processTableSize,
+         [] { return buildProcessScreen(ProcessScreen::flat); }},
+        {QStringLiteral("processes"), QStringLiteral("tree"), processTableSize,
+         [] { return buildProcessScreen(ProcessScreen::tree); }},
+        {QStringLiteral("processes"), QStringLiteral("menu"), processTableSize,
+         [] { return buildProcessScreen(ProcessScreen::menu); }},
+        {QStringLiteral("process-sheet"), QStringLiteral("throttle"), processSheetSize,
+         [] { return buildProcessScreen(ProcessScreen::throttleSheet); }},
+        {QStringLiteral("process-sheet"), QStringLiteral("background"), processSheetSize,
+         [] { return buildProcessScreen(ProcessScreen::backgroundSheet); }},
+        {QStringLiteral("process-sheet"), QStringLiteral("detail"), processSheetSize,
+         [] { return buildProcessScreen(ProcessScreen::detailSheet); }},
+        {QStringLiteral("limits-card"), QStringLiteral("rules"), limitsCardSize,
+         [] { return buildProcessScreen(ProcessScreen::limitsCard); }},
+        {QStringLiteral("policy-panel"), QStringLiteral("battery-saver"), policyPanelSize,
+         [] { return buildProcessScreen(ProcessScreen::policyPanel); }},
         {QStringLiteral("battery"), QStringLiteral("none"), batterySize, buildBatteryNone},
         {QStringLiteral("battery"), QStringLiteral("limit"), batterySize, buildBatteryWithLimit},
         {QStringLiteral("battery"), QStringLiteral("discharging"), batterySize,
@@ -141,6 +159,38 @@ const std::vector<ScreenRender>& screenRenders() {
         {QStringLiteral("health"), QStringLiteral("sensors"), healthSize, buildHealthWithSensors},
         {QStringLiteral("health"), QStringLiteral("no-sensors"), healthSize,
          buildHealthWithoutSensors},
+        {QStringLiteral("onboarding"), QStringLiteral("privacy"), onboardingSize,
+         [] { return buildOnboarding(OnboardingRender::privacy); }},
+        {QStringLiteral("onboarding"), QStringLiteral("access"), onboardingSize,
+         [] { return buildOnboarding(OnboardingRender::access); }},
+        {QStringLiteral("onboarding"), QStringLiteral("access-missing"), onboardingSize,
+         [] { return buildOnboarding(OnboardingRender::accessMissing); }},
+        {QStringLiteral("onboarding"), QStringLiteral("ai-local"), onboardingSize,
+         [] { return buildOnboarding(OnboardingRender::aiLocal); }},
+        {QStringLiteral("onboarding"), QStringLiteral("ai-cloud"), onboardingSize,
+         [] { return buildOnboarding(OnboardingRender::aiCloud); }},
+        {QStringLiteral("onboarding"), QStringLiteral("this-computer"), onboardingSize,
+         [] { return buildOnboarding(OnboardingRender::thisComputer); }},
+        {QStringLiteral("full-disk-access"), QStringLiteral("sheet"), fullDiskAccessSize,
+         buildFullDiskAccessSheet},
+        {QStringLiteral("model-row"), QStringLiteral("absent"), modelRowSize,
+         [] { return buildModelRow(ModelRowRender::absent); }},
+        {QStringLiteral("model-row"), QStringLiteral("downloading"), modelRowSize,
+         [] { return buildModelRow(ModelRowRender::downloading); }},
+        {QStringLiteral("model-row"), QStringLiteral("verifying"), modelRowSize,
+         [] { return buildModelRow(ModelRowRender::verifying); }},
+        {QStringLiteral("model-row"), QStringLiteral("installed"), modelRowSize,
+         [] { return buildModelRow(ModelRowRender::installed); }},
+        {QStringLiteral("model-row"), QStringLiteral("failed"), modelRowSize,
+         [] { return buildModelRow(ModelRowRender::failed); }},
+        {QStringLiteral("model-row"), QStringLiteral("removed"), modelRowSize,
+         [] { return buildModelRow(ModelRowRender::removed); }},
+        {QStringLiteral("model-row"), QStringLiteral("incompatible"), modelRowSize,
+         [] { return buildModelRow(ModelRowRender::incompatible); }},
+        {QStringLiteral("model-row"), QStringLiteral("no-model"), modelRowSize,
+         [] { return buildModelRow(ModelRowRender::noModel); }},
+        {QStringLiteral("model-row"), QStringLiteral("no-runtime"), modelRowSize,
+         [] { return buildModelRow(ModelRowRender::noRuntime); }},
     };
     return renders;
 }

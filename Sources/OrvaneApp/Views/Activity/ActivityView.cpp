@@ -7,8 +7,10 @@
 #include "OrvaneApp/Views/Activity/ActivityText.hpp"
 #include "OrvaneApp/Views/Activity/MetricDetail.hpp"
 #include "OrvaneApp/Views/Activity/MetricStrip.hpp"
-#include "OrvaneApp/Views/SegmentedPicker.hpp"
+#include "OrvaneApp/Views/Activity/PolicyPanel.hpp"
+#include "OrvaneApp/Views/Activity/ProcessList.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneApp/Views/SegmentedPicker.hpp"
 
 #include <QVBoxLayout>
 
@@ -117,8 +119,8 @@ void ActivityView::refresh() {
     header_->subtitleLabel()->setText(
         QString::fromStdString(activityHeadline(model_.snapshot(), model_.cpuLimits().size())));
     tabPicker_->setLabels({QString::fromUtf8(ActivityText::processes),
-                           QString::fromStdString(limitsTabLabel(
-                               model_.cpuLimits().size(), model_.activePolicies().size()))});
+                           QString::fromStdString(limitsTabLabel(model_.cpuLimits().size(),
+                                                                 model_.activePolicies().size()))});
     const auto& message = model_.lastActionMessage();
     if (notice_ &&
         (!message || notice_->messageLabel()->text() != QString::fromStdString(*message))) {
@@ -157,10 +159,12 @@ void ActivityView::showTab() {
     if (tabContent_) {
         delete tabContent_.data();
     }
-    // The process table and the limits panel are screens of their own that fill these places.
-    auto* content = new QWidget(tabSlot_);
-    content->setObjectName(tab_ == processesTab ? QStringLiteral("processList")
-                                                : QStringLiteral("policyPanel"));
+    QWidget* content = nullptr;
+    if (tab_ == processesTab) {
+        content = new ProcessList(model_, tabSlot_);
+    } else {
+        content = new PolicyPanel(model_, tabSlot_);
+    }
     tabSlot_->layout()->addWidget(content);
     tabContent_ = content;
 }

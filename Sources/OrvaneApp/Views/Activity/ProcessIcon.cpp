@@ -23,20 +23,44 @@ ProcessIcon::ProcessIcon(const ProcessSample& process, IconCache& icons, QWidget
     }
 }
 
-void ProcessIcon::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+namespace {
+
+void paintPicture(QPainter& painter, const QRectF& target, const QIcon& icon, const QString& symbol,
+                  const QWidget& widget) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (symbol_.isEmpty()) {
-        icon_.paint(&painter, rect());
+    if (symbol.isEmpty()) {
+        icon.paint(&painter, target.toRect());
+        painter.restore();
         return;
     }
     QPainterPath well;
-    well.addRoundedRect(QRectF(rect()), 6, 6);
-    painter.fillPath(well, Theme::well.resolve(*this));
+    well.addRoundedRect(target, 6, 6);
+    painter.fillPath(well, Theme::well.resolve(widget));
     const QRectF glyph(QPointF(0, 0), QSizeF(11, 11));
-    SymbolCatalog::paint(painter, glyph.translated(QRectF(rect()).center() - glyph.center()),
-                         symbol_, Theme::inkSecondary.resolve(*this));
+    SymbolCatalog::paint(painter, glyph.translated(target.center() - glyph.center()), symbol,
+                         Theme::inkSecondary.resolve(widget));
+    painter.restore();
+}
+
+} // namespace
+
+void ProcessIcon::paint(QPainter& painter, const QRectF& target, const ProcessSample& process,
+                        IconCache& icons, const QWidget& widget) {
+    if (process.bundlePath) {
+        paintPicture(painter, target, icons.icon(QString::fromStdString(*process.bundlePath)),
+                     QString(), widget);
+        return;
+    }
+    const auto symbol = processSymbol(process);
+    paintPicture(painter, target, QIcon(),
+                 QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size())), widget);
+}
+
+void ProcessIcon::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintPicture(painter, QRectF(rect()), icon_, symbol_, *this);
 }
 
 } // namespace orvane

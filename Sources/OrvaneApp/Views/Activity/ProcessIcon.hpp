@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 namespace orvane {
 
 class IconCache;
@@ -17,6 +19,11 @@ public:
     static constexpr int side = 24;
 
     ProcessIcon(const ProcessSample& process, IconCache& icons, QWidget* parent = nullptr);
+
+    // Paints the picture of `process` into `target` (24 by 24), resolving colours for `widget`;
+    // for views that paint rows themselves.
+    static void paint(QPainter& painter, const QRectF& target, const ProcessSample& process,
+                      IconCache& icons, const QWidget& widget);
 
     // The symbol drawn when the process has no application; empty when it shows an icon.
     const QString& symbol() const { return symbol_; }

@@ -15,10 +15,9 @@
 #include "OrvaneApp/Views/Battery/BatteryText.hpp"
 #include "OrvaneApp/Views/Battery/ChargeControlCard.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneApp/Views/SegmentedPicker.hpp"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -97,22 +96,15 @@ BatteryView::BatteryView(AppModel& model, QWidget* parent)
 
     header_ = new PageHeader(QString::fromUtf8(BatteryText::title), QString());
     header_->setObjectName(QStringLiteral("batteryHeader"));
-    rangePicker_ = new QWidget(header_);
-    rangePicker_->setObjectName(QStringLiteral("rangePicker"));
-    rangePicker_->setAccessibleName(QString::fromUtf8(BatteryText::rangeLabel));
-    rangePicker_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* segments = new QHBoxLayout(rangePicker_);
-    segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(0);
-    rangeGroup_ = new QButtonGroup(this);
-    for (std::size_t index = 0; index < offeredRanges.size(); ++index) {
-        auto* button = new QPushButton(qText(label(offeredRanges[index])), rangePicker_);
-        button->setCheckable(true);
-        button->setChecked(offeredRanges[index] == range_);
-        rangeGroup_->addButton(button, static_cast<int>(index));
-        segments->addWidget(button);
+    std::vector<QString> rangeLabels;
+    for (const auto range : offeredRanges) {
+        rangeLabels.push_back(qText(label(range)));
     }
-    connect(rangeGroup_, &QButtonGroup::idClicked, this,
+    rangePicker_ =
+        new SegmentedPicker(QString::fromUtf8(BatteryText::rangeLabel), rangeLabels, header_);
+    rangePicker_->setObjectName(QStringLiteral("rangePicker"));
+    rangePicker_->setCurrent(rangeIndex(range_));
+    connect(rangePicker_, &SegmentedPicker::chosen, this,
             [this](int index) { setRange(offeredRanges[static_cast<std::size_t>(index)]); });
     header_->trailing().addWidget(rangePicker_, 0, Qt::AlignVCenter);
     sections().addWidget(header_);
@@ -182,21 +174,23 @@ BatteryView::BatteryView(AppModel& model, QWidget* parent)
     load();
 }
 
-QAbstractButton* BatteryView::rangeButton(HistoryRange range) const {
+int BatteryView::rangeIndex(HistoryRange range) {
     const auto offered = std::find(offeredRanges.begin(), offeredRanges.end(), range);
-    if (offered == offeredRanges.end()) {
-        return nullptr;
-    }
-    return rangeGroup_->button(static_cast<int>(offered - offeredRanges.begin()));
+    return offered == offeredRanges.end() ? -1 : static_cast<int>(offered - offeredRanges.begin());
+}
+
+QAbstractButton* BatteryView::rangeButton(HistoryRange range) const {
+    const int index = rangeIndex(range);
+    return index < 0 ? nullptr : rangePicker_->segment(index);
 }
 
 void BatteryView::setRange(HistoryRange range) {
-    auto* button = rangeButton(range);
-    if (button == nullptr || range == range_) {
+    const int index = rangeIndex(range);
+    if (index < 0 || range == range_) {
         return;
     }
     range_ = range;
-    button->setChecked(true);
+    rangePicker_->setCurrent(index);
     load();
 }
 

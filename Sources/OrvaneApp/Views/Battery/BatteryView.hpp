@@ -14,13 +14,13 @@
 #include <vector>
 
 class QAbstractButton;
-class QButtonGroup;
 
 namespace orvane {
 
 class AppModel;
 class ChargeControlCard;
 class RefreshScheduler;
+class SegmentedPicker;
 
 namespace design {
 class Card;
@@ -47,13 +47,15 @@ public:
     int loads() const { return loads_; }
 
     design::PageHeader* header() const { return header_; }
-    QWidget* rangePicker() const { return rangePicker_; }
+    SegmentedPicker* rangePicker() const { return rangePicker_; }
     QAbstractButton* rangeButton(design::HistoryRange range) const;
     ChargeControlCard* chargeCard() const { return chargeCard_; }
     design::TimeSeriesChart* chargeChart() const { return chargeChart_; }
     design::TimeSeriesChart* powerChart() const { return powerChart_; }
 
 private:
+    // The position of `range` among `offeredRanges`, or -1.
+    static int rangeIndex(design::HistoryRange range);
     void refresh();
     void load();
     void showHistory(std::vector<SamplePoint> charge, std::vector<SamplePoint> power);
@@ -71,8 +73,7 @@ private:
     TaskHandle loading_;
 
     design::PageHeader* header_;
-    QWidget* rangePicker_;
-    QButtonGroup* rangeGroup_;
+    SegmentedPicker* rangePicker_;
     design::NoticeView* noBattery_;
     QWidget* present_;
     QWidget* noticeSlot_;

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Views/Health/HealthView.hpp"
 
 #include "OrvaneApp/Design/PageHeader.hpp"
+#include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Health/DiagnosisCard.hpp"
@@ -119,6 +120,27 @@ void HealthView::refresh() {
 
 void HealthView::load() {
     ++loads_;
+    HistoryRequest request;
+    for (const TemperatureSeries& series : temperatureSeries) {
+        request.series.push_back({series.metric, {}});
+    }
+    request.span = seconds(range_);
+    // A newer range supersedes the load under way; the chart keeps its last series meanwhile.
+    loading_.cancel();
+    loading_ = model_.loadHistory(std::move(request), this, [this](HistoryResult result) {
+        std::vector<ChartSeries> temperatures;
+        for (std::size_t index = 0; index < temperatureSeries.size(); ++index) {
+            // A series without points is left out; the others keep their own colour.
+            if (result.series[index].empty()) {
+                continue;
+            }
+            const TemperatureSeries& series = temperatureSeries[index];
+            temperatures.push_back(ChartSeries{QString::fromUtf8(series.label),
+                                               std::move(result.series[index]),
+                                               Theme::series[series.palette]});
+        }
+        heat_->setTemperatures(std::move(temperatures));
+    });
 }
 
 } // namespace orvane

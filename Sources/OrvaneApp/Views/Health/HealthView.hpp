@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/ChartSeries.hpp"
 #include "OrvaneApp/Design/Math/HistoryRange.hpp"
 #include "OrvaneApp/Design/Page.hpp"
+#include "OrvaneApp/Model/TaskHandle.hpp"
 
 #include <QPointer>
 #include <string>
@@ -56,6 +57,7 @@ private:
     design::HistoryRange range_ = design::HistoryRange::hour;
     std::string identity_;
     int loads_ = 0;
+    TaskHandle loading_;
 
     design::PageHeader* header_;
     DriveCard* drive_;

@@ -8,11 +8,11 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Health/CardHeader.hpp"
 #include "OrvaneApp/Views/Health/HeatText.hpp"
+#include "OrvaneApp/Views/SegmentedPicker.hpp"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orvane {
 
@@ -37,25 +37,17 @@ HeatCard::HeatCard(AppModel& model, QWidget* parent)
 
     auto* pickerRow = new QHBoxLayout;
     pickerRow->addStretch(1);
-    auto* picker = new QWidget(this);
-    picker->setObjectName(QStringLiteral("rangePicker"));
-    picker->setAccessibleName(QString::fromUtf8(HeatText::rangeLabel));
-    auto* segments = new QHBoxLayout(picker);
-    segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(0);
-    rangeGroup_ = new QButtonGroup(this);
-    for (std::size_t index = 0; index < offeredRanges.size(); ++index) {
-        auto* button = new QPushButton(qText(label(offeredRanges[index])), picker);
-        button->setCheckable(true);
-        button->setChecked(offeredRanges[index] == range_);
-        button->setFont(uiFont(11));
-        rangeGroup_->addButton(button, static_cast<int>(index));
-        segments->addWidget(button);
+    std::vector<QString> rangeLabels;
+    for (const auto range : offeredRanges) {
+        rangeLabels.push_back(qText(label(range)));
     }
-    connect(rangeGroup_, &QButtonGroup::idClicked, this, [this](int index) {
+    picker_ = new SegmentedPicker(QString::fromUtf8(HeatText::rangeLabel), rangeLabels, this);
+    picker_->setObjectName(QStringLiteral("rangePicker"));
+    picker_->setCurrent(rangeIndex(range_));
+    connect(picker_, &SegmentedPicker::chosen, this, [this](int index) {
         Q_EMIT rangeChosen(offeredRanges[static_cast<std::size_t>(index)]);
     });
-    pickerRow->addWidget(picker);
+    pickerRow->addWidget(picker_);
     content().addLayout(pickerRow);
 
     connect(&model_, &AppModel::snapshotDidChange, this, &HeatCard::rebuild);
@@ -63,18 +55,20 @@ HeatCard::HeatCard(AppModel& model, QWidget* parent)
     rebuild();
 }
 
-QAbstractButton* HeatCard::rangeButton(HistoryRange range) const {
+int HeatCard::rangeIndex(HistoryRange range) {
     const auto offered = std::find(offeredRanges.begin(), offeredRanges.end(), range);
-    if (offered == offeredRanges.end()) {
-        return nullptr;
-    }
-    return rangeGroup_->button(static_cast<int>(offered - offeredRanges.begin()));
+    return offered == offeredRanges.end() ? -1 : static_cast<int>(offered - offeredRanges.begin());
+}
+
+QAbstractButton* HeatCard::rangeButton(HistoryRange range) const {
+    const int index = rangeIndex(range);
+    return index < 0 ? nullptr : picker_->segment(index);
 }
 
 void HeatCard::setRange(HistoryRange range) {
-    if (auto* button = rangeButton(range)) {
+    if (const int index = rangeIndex(range); index >= 0) {
         range_ = range;
-        button->setChecked(true);
+        picker_->setCurrent(index);
         rebuild();
     }
 }

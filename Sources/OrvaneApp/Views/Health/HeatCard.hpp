@@ -10,12 +10,12 @@
 #include <vector>
 
 class QAbstractButton;
-class QButtonGroup;
 
 namespace orvane {
 
 class AppModel;
 class CardHeader;
+class SegmentedPicker;
 
 namespace design {
 class TimeSeriesChart;
@@ -43,13 +43,15 @@ signals:
     void rangeChosen(design::HistoryRange range);
 
 private:
+    // The position of `range` among `offeredRanges`, or -1.
+    static int rangeIndex(design::HistoryRange range);
     void rebuild();
 
     AppModel& model_;
     design::HistoryRange range_ = design::HistoryRange::hour;
     std::vector<design::ChartSeries> temperatures_;
     QWidget* body_;
-    QButtonGroup* rangeGroup_;
+    SegmentedPicker* picker_;
     CardHeader* header_ = nullptr;
     design::TimeSeriesChart* chart_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/PointerCursor.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Onboarding/WindowSheets.hpp"
 #include "OrvaneApp/Views/Shell/RootView.hpp"
 #include "OrvaneApp/Views/Shell/ShellText.hpp"
 
@@ -15,6 +16,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     setWindowTitle(QString::fromUtf8(ShellText::windowTitle));
     resize(ShellText::defaultWidth, ShellText::defaultHeight);
     setCentralWidget(root_);
+    new WindowSheets(model_, *this);
 
     QMenu* application = menuBar()->addMenu(QString::fromUtf8(ShellText::windowTitle));
     // There is no update feed on this platform, so the check has nothing to ask and stays off.

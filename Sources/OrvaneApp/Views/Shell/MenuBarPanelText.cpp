@@ -1,11 +1,10 @@
 #include "OrvaneApp/Views/Shell/MenuBarPanelText.hpp"
 
+#include "OrvaneApp/Views/NumberText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
-#include <cstdio>
 
 namespace orvane {
 
@@ -16,20 +15,6 @@ std::string lowerCased(std::string_view text) {
     std::transform(lowered.begin(), lowered.end(), lowered.begin(),
                    [](unsigned char letter) { return static_cast<char>(std::tolower(letter)); });
     return lowered;
-}
-
-std::string formatted(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-// The whole part, cut towards zero; a value that is not finite reads 0.
-long long wholePart(double value) {
-    if (!std::isfinite(value)) {
-        return 0;
-    }
-    return static_cast<long long>(std::trunc(std::clamp(value, -1e15, 1e15)));
 }
 
 } // namespace
@@ -51,11 +36,12 @@ std::vector<PanelMetricRow> panelMetricRows(const SystemSnapshot& snapshot) {
          PanelSeries::download, std::nullopt},
     };
     if (const auto& value = snapshot.thermal.cpuTemperature.value) {
-        rows.push_back(
-            {"CPU temp", formatted("%.0f °C", *value), PanelSeries::temperature, std::nullopt});
+        rows.push_back({"CPU temp", formattedNumber("%.0f °C", *value), PanelSeries::temperature,
+                        std::nullopt});
     }
     if (const auto& value = snapshot.thermal.systemPowerWatts.value) {
-        rows.push_back({"Power", formatted("%.1f W", *value), PanelSeries::power, std::nullopt});
+        rows.push_back(
+            {"Power", formattedNumber("%.1f W", *value), PanelSeries::power, std::nullopt});
     }
     if (const auto& value = snapshot.battery.chargePercent.value) {
         rows.push_back(

@@ -1,0 +1,32 @@
+#pragma once
+// Renders of the onboarding flow (each step, the cloud form), the Full Disk Access sheet and
+// each state of the local model row, built on the screen model.
+
+#include <QSize>
+#include <QWidget>
+#include <memory>
+
+namespace orvane::screens {
+
+inline constexpr QSize onboardingSize{680, 620};
+inline constexpr QSize fullDiskAccessSize{540, 470};
+inline constexpr QSize modelRowSize{640, 190};
+
+enum class OnboardingRender { privacy, access, accessMissing, aiLocal, aiCloud, thisComputer };
+std::unique_ptr<QWidget> buildOnboarding(OnboardingRender render);
+std::unique_ptr<QWidget> buildFullDiskAccessSheet();
+
+enum class ModelRowRender {
+    absent,
+    downloading,
+    verifying,
+    installed,
+    failed,
+    removed,
+    incompatible,
+    noModel,
+    noRuntime,
+};
+std::unique_ptr<QWidget> buildModelRow(ModelRowRender render);
+
+} // namespace orvane::screens

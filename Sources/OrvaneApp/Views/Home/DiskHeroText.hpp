@@ -1,0 +1,102 @@
+#pragma once
+// The disk summary card of the Home screen: the start-up volume's figures, the sentence that
+// says where things stand, the buttons on offer, the legend of the disk bar and the bracket
+// over the space a recommended cleanup would leave free.
+
+#include "OrvaneApp/Model/CleanupTotals.hpp"
+#include "OrvaneApp/Model/StorageState.hpp"
+#include "OrvaneCore/Time/Date.hpp"
+#include "OrvaneMetrics/Snapshots/SystemSnapshot.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+namespace DiskHeroText {
+
+inline constexpr const char* scanThisComputer = "Scan this computer";
+inline constexpr const char* scanAgain = "Scan again";
+inline constexpr const char* seeYourCall = "See what is your call";
+inline constexpr const char* keycapGlyph = "⌫";
+
+} // namespace DiskHeroText
+
+// The start-up volume's byte figures and the cleanup totals they are read with; every figure
+// fits a signed 64-bit count and none is negative.
+struct DiskHeroFigures {
+    std::string volumeName;
+    std::int64_t total = 0;
+    std::int64_t free = 0;
+    std::int64_t recommended = 0;
+    std::int64_t yourCall = 0;
+    // Free space after the recommended cleanup.
+    std::int64_t after = 0;
+    // Used by everything but the cleanup candidates; never below 0.
+    std::int64_t inUse = 0;
+
+    friend bool operator==(const DiskHeroFigures&, const DiskHeroFigures&) = default;
+};
+// None when the snapshot has no start-up volume (the card is not drawn then).
+std::optional<DiskHeroFigures> diskHeroFigures(const SystemSnapshot& snapshot,
+                                               const app::CleanupTotals& totals);
+
+// What of the storage state the sentence reads.
+struct HeroStorage {
+    bool scanning = false;
+    bool loading = false;
+    bool proposalsLoading = false;
+    bool hasProposals = false;
+    bool modelTaskRunning = false;
+    std::int64_t modelJudged = 0;
+    std::int64_t modelToJudge = 0;
+};
+HeroStorage heroStorage(const StorageState& storage);
+
+// The sentence in three runs; `bold` (semibold in the ink colour) is empty for most cases.
+struct HeroSentence {
+    std::string before;
+    std::string bold;
+    std::string after;
+
+    std::string plain() const { return before + bold + after; }
+    friend bool operator==(const HeroSentence&, const HeroSentence&) = default;
+};
+HeroSentence heroSentence(const HeroStorage& storage, const app::CleanupTotals& totals,
+                          std::int64_t after);
+
+// The trailing column's button group.
+enum class HeroAction { review, seeYourCall, scan, none };
+HeroAction heroAction(const app::CleanupTotals& totals, bool scanning);
+// "Review 12.4 GB" and "3 items. Each can be put back from the Quarantine."
+std::string reviewLabel(std::int64_t recommended);
+std::string reviewNote(std::int64_t recommendedCount);
+
+// The scan line: "Scanned yesterday" when a scan is known and none runs; the link "Scan again"
+// or "Scan this computer" unless a scan runs.
+std::optional<std::string> lastScanText(const std::optional<Date>& lastScan, bool scanning,
+                                        Date now);
+std::optional<std::string> scanLinkLabel(bool scanned, bool scanning);
+
+// When `then` was, said as a person would ("yesterday", "3 hours ago", "last week").
+std::string relativeDate(Date then, Date now);
+
+// One entry of the legend under the bar, in the bar's order.
+enum class LegendSwatch { inUse, yourCall, recommended, free };
+struct LegendEntry {
+    LegendSwatch swatch;
+    std::string label;
+    std::string bytes;
+
+    friend bool operator==(const LegendEntry&, const LegendEntry&) = default;
+};
+std::vector<LegendEntry> heroLegend(const DiskHeroFigures& figures);
+
+// The bracket: its label ("62.1 GB after cleanup") and where it starts in a bar `width` wide;
+// a total below 1 counts as 1, and the start stays within the bar.
+std::string bracketLabel(std::int64_t after);
+double bracketStart(double width, std::int64_t total, std::int64_t free, std::int64_t recommended);
+
+} // namespace orvane

@@ -1,0 +1,350 @@
+// The model's side of the system helper against the real helper: System Data scans, moves to
+// the system quarantine and back through the service or through pkexec, the system
+// quarantine's actions, and installing and removing the service.
+
+#include "OrvaneApp/Model/SystemHelperText.hpp"
+#include "OrvaneCore/Text/Format.hpp"
+#include "SystemHelperModelSupport.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orvane::testing {
+namespace {
+
+using Mode = FakePkexec::Mode;
+const std::string& quarantineRoot = SystemData::quarantineRoot();
+
+// An entry of the system quarantine that its manifest does not hold.
+SystemData::QuarantinedEntry entryOf(const std::string& original) {
+    SystemData::QuarantinedEntry entry;
+    entry.stamp = "20260102-030405";
+    entry.original = original;
+    return entry;
+}
+
+std::string movedLine(std::size_t count) {
+    return SystemHelperText::moved(count, quarantineRoot);
+}
+
+TEST_F(SystemHelperModelTest, SystemDataMovesIntoTheServicesQuarantineAndBack) {
+    const ServingHelper helper(socket(), systemRoot());
+    writeSystemFile("/var/log/old.log", 4096);
+    openedModel();
+    settle();
+    EXPECT_TRUE(storage().sysHelperInstalled);
+
+    model().quarantineReviewed({adminProposal("/var/log/old.log")});
+    settle();
+    EXPECT_EQ(storage().lastResult, movedLine(1));
+    EXPECT_FALSE(existsInSystem("/var/log/old.log"));
+    ASSERT_EQ(storage().systemQuarantine.size(), 1U);
+    const auto entry = storage().systemQuarantine.front();
+    EXPECT_EQ(entry.original, "/var/log/old.log");
+    EXPECT_EQ(entry.stamp, SystemHelperText::stamp(fixture.clock.now()));
+    EXPECT_TRUE(pkexec.calls().empty()) << "the service needs no password";
+    const auto moves = audited("system-quarantine");
+    ASSERT_EQ(moves.size(), 2U);
+    EXPECT_EQ(moves[0].outcome, AuditOutcome::succeeded);
+    EXPECT_EQ(moves[0].detail, "1 of 1 moved by the administrator helper");
+    EXPECT_EQ(moves[1].outcome, AuditOutcome::started);
+
+    model().restoreSystemItem(entry);
+    EXPECT_TRUE(storage().working);
+    EXPECT_EQ(storage().systemQuarantineBusy, entry.id());
+    EXPECT_EQ(storage().activity, "Putting \u201cold.log\u201d back");
+    settle();
+    EXPECT_EQ(storage().lastResult, "Restored /var/log/old.log.");
+    EXPECT_TRUE(existsInSystem("/var/log/old.log"));
+    EXPECT_EQ(std::filesystem::file_size(systemRoot() + "/var/log/old.log"), 4096U);
+    EXPECT_TRUE(storage().systemQuarantine.empty());
+    EXPECT_FALSE(storage().working);
+    EXPECT_FALSE(storage().systemQuarantineBusy);
+    const auto restores = audited("system-restore");
+    ASSERT_EQ(restores.size(), 2U);
+    EXPECT_EQ(restores[0].outcome, AuditOutcome::succeeded);
+}
+
+TEST_F(SystemHelperModelTest, WithoutTheServiceTheProgramRunsAsRootThroughPkexec) {
+    writeSystemFile("/var/log/a.log", 100);
+    openedModel();
+    settle();
+    EXPECT_FALSE(storage().sysHelperInstalled);
+    const auto before = pkexec.calls().size();
+
+    model().quarantineReviewed(
+        {adminProposal("/var/log/a.log"), adminProposal("/var/log/gone.log")});
+    settle();
+    const auto calls = pkexec.calls();
+    ASSERT_EQ(calls.size(), before + 1);
+    EXPECT_EQ(calls.back(), (std::vector<std::string>{KESTRIN_SYSHELPER_EXECUTABLE, "quarantine",
+                                                      SystemHelperText::stamp(fixture.clock.now()),
+                                                      "/var/log/a.log", "/var/log/gone.log"}));
+    EXPECT_EQ(storage().lastResult, movedLine(1));
+    EXPECT_EQ(storage().lastResultDetails, std::vector<std::string>{SystemHelperText::refusedLine(
+                                               "/var/log/gone.log", "the item no longer exists")});
+    EXPECT_EQ(storage().rowProblems.at("/var/log/gone.log"), "the item no longer exists");
+    EXPECT_FALSE(storage().rowProblems.contains("/var/log/a.log"));
+    ASSERT_EQ(storage().systemQuarantine.size(), 1U);
+
+    // Put back through the prompt too.
+    model().restoreSystemItem(storage().systemQuarantine.front());
+    settle();
+    EXPECT_EQ(storage().lastResult, "Restored /var/log/a.log.");
+    EXPECT_TRUE(existsInSystem("/var/log/a.log"));
+}
+
+TEST_F(SystemHelperModelTest, AMoveOfMoreThan500PathsIsSentInRequestsOf500) {
+    openedModel();
+    settle();
+    std::vector<CleanupProposal> proposals;
+    for (int index = 0; index < 501; ++index) {
+        proposals.push_back(adminProposal("/var/log/missing-" + std::to_string(index)));
+    }
+    const auto before = pkexec.calls().size();
+    model().quarantineReviewed(proposals);
+    settle();
+    const auto calls = pkexec.calls();
+    ASSERT_EQ(calls.size(), before + 2);
+    EXPECT_EQ(calls[before].size(), 503U); // the program, the verb, the stamp, 500 paths
+    EXPECT_EQ(calls[before + 1].size(), 4U);
+    EXPECT_EQ(storage().lastResult, movedLine(0));
+    EXPECT_EQ(storage().lastResultDetails.size(), 501U);
+    const auto moves = audited("system-quarantine");
+    ASSERT_EQ(moves.size(), 2U);
+    EXPECT_EQ(moves[0].outcome, AuditOutcome::refused);
+    EXPECT_EQ(moves[0].detail, "0 of 501 moved by the administrator helper");
+    EXPECT_EQ(moves[1].target, "/var/log/missing-0, /var/log/missing-1, /var/log/missing-2, "
+                               "/var/log/missing-3, /var/log/missing-4");
+}
+
+TEST_F(SystemHelperModelTest, ADismissedPromptMovesNothingAndSnapshotsStillAsk) {
+    writeSystemFile("/var/log/a.log", 100);
+    openedModel();
+    settle();
+    pkexec.setMode(Mode::dismiss);
+    const auto before = pkexec.calls().size();
+    model().quarantineReviewed({adminProposal("/var/log/a.log"),
+                                adminProposal("/.snapshot/com.apple.TimeMachine.x.local")});
+    settle();
+    EXPECT_EQ(pkexec.calls().size(), before + 2);
+    EXPECT_EQ(storage().lastResult, "Cancelled at the administrator prompt.");
+    EXPECT_EQ(storage().lastResultDetails,
+              std::vector<std::string>{"Snapshot com.apple.TimeMachine.x.local: Cancelled at the "
+                                       "administrator prompt."});
+    EXPECT_EQ(storage().rowProblems.at("/var/log/a.log"), "Cancelled at the administrator prompt.");
+    EXPECT_EQ(storage().rowProblems.at("/.snapshot/com.apple.TimeMachine.x.local"),
+              "Cancelled at the administrator prompt.");
+    EXPECT_TRUE(existsInSystem("/var/log/a.log"));
+    // Only the "started" entry: a failed helper run writes no closing one.
+    EXPECT_EQ(audited("system-quarantine").size(), 1U);
+}
+
+TEST_F(SystemHelperModelTest, WithoutAnAuditLogNothingIsMovedOrAsked) {
+    writeSystemFile("/var/log/a.log", 100);
+    openedModel();
+    settle();
+    const auto before = pkexec.calls().size();
+    model().db()->executeScript("DROP TABLE audit;");
+    model().quarantineReviewed({adminProposal("/var/log/a.log"),
+                                adminProposal("/.snapshot/com.apple.TimeMachine.x.local")});
+    settle();
+    EXPECT_EQ(storage().lastResult, "The audit log is unavailable, so nothing was moved.");
+    EXPECT_EQ(pkexec.calls().size(), before);
+    EXPECT_TRUE(existsInSystem("/var/log/a.log"));
+
+    // The system quarantine's actions stop before the helper too, and free the row.
+    const auto entry = entryOf("/var/log/a.log");
+    model().purgeSystemItem(entry);
+    EXPECT_EQ(storage().lastResult, "The audit log is unavailable, so nothing was deleted.");
+    EXPECT_FALSE(storage().systemQuarantineBusy);
+    EXPECT_FALSE(storage().working);
+    model().restoreSystemItem(entry);
+    EXPECT_EQ(storage().lastResult, "The audit log is unavailable, so nothing was restored.");
+    settle();
+    EXPECT_EQ(pkexec.calls().size(), before);
+}
+
+TEST_F(SystemHelperModelTest, EmptyingDeletesExactlyTheEntriesTheUserSaw) {
+    const ServingHelper helper(socket(), systemRoot());
+    writeSystemFile("/var/log/a.log", 1000);
+    writeSystemFile("/var/log/b.log", 2000);
+    writeSystemFile("/var/log/late.log", 3000);
+    openedModel();
+    settle();
+    model().quarantineReviewed({adminProposal("/var/log/a.log"), adminProposal("/var/log/b.log")});
+    settle();
+    ASSERT_EQ(storage().systemQuarantine.size(), 2U);
+    std::int64_t total = 0;
+    for (const auto& entry : storage().systemQuarantine) {
+        total += entry.bytes;
+    }
+
+    model().setStorageWorkPool(&held.pool);
+    model().emptySystemQuarantine();
+    EXPECT_EQ(storage().systemQuarantineBusy, "*");
+    // Moved in after the user confirmed: not part of what was confirmed.
+    const auto late = SystemHelperService::handle(
+        {.cmd = "quarantine",
+         .stamp = "20260102-030405",
+         .paths = std::vector<std::string>{"/var/log/late.log"}},
+        systemRoot(), SystemHelperService::Actions::under(systemRoot()));
+    ASSERT_TRUE(late.ok);
+    held.release();
+    settle();
+
+    EXPECT_EQ(storage().lastResult, SystemHelperText::emptied(total));
+    ASSERT_EQ(manifest().size(), 1U);
+    EXPECT_EQ(manifest().front().original, "/var/log/late.log");
+    EXPECT_EQ(storage().systemQuarantine, manifest());
+    const auto empties = audited("system-quarantine-empty");
+    ASSERT_EQ(empties.size(), 2U);
+    EXPECT_EQ(empties[1].detail, "2 item(s): /var/log/a.log, /var/log/b.log");
+    EXPECT_EQ(empties[1].bytes, total);
+    EXPECT_EQ(empties[0].outcome, AuditOutcome::succeeded);
+    EXPECT_EQ(empties[0].bytes, total);
+}
+
+TEST_F(SystemHelperModelTest, EmptyingWithoutTheServiceAsksOnceForEveryEntry) {
+    writeSystemFile("/var/log/a.log", 1000);
+    writeSystemFile("/var/log/b.log", 2000);
+    openedModel();
+    settle();
+    model().quarantineReviewed({adminProposal("/var/log/a.log"), adminProposal("/var/log/b.log")});
+    settle();
+    ASSERT_EQ(storage().systemQuarantine.size(), 2U);
+    const auto before = pkexec.calls().size();
+    model().emptyAllQuarantines();
+    settle();
+    EXPECT_EQ(pkexec.calls().size(), before + 1);
+    EXPECT_TRUE(manifest().empty());
+    EXPECT_TRUE(storage().systemQuarantine.empty());
+    EXPECT_FALSE(existsInSystem("/var/log/a.log"));
+}
+
+TEST_F(SystemHelperModelTest, AFailedPutBackIsReportedAndAudited) {
+    openedModel();
+    settle();
+    pkexec.setMode(Mode::dismiss);
+    const auto entry = entryOf("/var/log/a.log");
+    model().restoreSystemItem(entry);
+    settle();
+    EXPECT_EQ(storage().lastResult,
+              "Could not restore /var/log/a.log: Cancelled at the administrator prompt.");
+    const auto restores = audited("system-restore");
+    ASSERT_EQ(restores.size(), 2U);
+    EXPECT_EQ(restores[0].outcome, AuditOutcome::failed);
+    EXPECT_EQ(restores[0].detail, "Cancelled at the administrator prompt.");
+    EXPECT_FALSE(storage().systemQuarantineBusy);
+}
+
+TEST_F(SystemHelperModelTest, TheStateCheckScansAsTheUserWhenNoServiceIsDue) {
+    writeSystemFile("/var/log/big.log", 2 * mebibyte);
+    openedModel();
+    settle();
+    EXPECT_FALSE(storage().sysHelperInstalled);
+    EXPECT_FALSE(storage().systemScanRunning);
+    EXPECT_FALSE(storage().systemScannedAsAdmin);
+    EXPECT_TRUE(pkexec.calls().empty()) << "onboarding is not completed: nothing is installed";
+    const auto scans = audited("system-data-scan");
+    ASSERT_EQ(scans.size(), 1U);
+    EXPECT_EQ(scans[0].detail,
+              std::to_string(storage().systemItems.size()) + " items, administrator: false");
+    EXPECT_FALSE(storage().systemItems.empty());
+}
+
+TEST_F(SystemHelperModelTest, InstallingRunsTheScriptThenFindsTheService) {
+    openedModel();
+    settle();
+    pkexec.setMode(Mode::succeed);
+    std::optional<ServingHelper> helper;
+    helper.emplace(socket(), systemRoot());
+    model().installSysHelper(false);
+    EXPECT_TRUE(storage().helperBusy);
+    model().installSysHelper(false); // ignored while one runs
+    settle();
+    const auto calls = pkexec.calls();
+    ASSERT_EQ(calls.size(), 1U);
+    EXPECT_EQ(calls[0],
+              (std::vector<std::string>{
+                  "/bin/sh", "-c",
+                  SystemHelperService::installCommand(KESTRIN_SYSHELPER_EXECUTABLE), "kestrin"}));
+    EXPECT_EQ(model().lastActionMessage(), SystemHelperText::installed);
+    EXPECT_TRUE(storage().sysHelperInstalled);
+    EXPECT_FALSE(storage().helperBusy);
+    EXPECT_FALSE(model().settings().systemHelperDeclined);
+    EXPECT_TRUE(storage().systemScannedAsAdmin);
+    const auto installs = audited("system-helper-install");
+    ASSERT_EQ(installs.size(), 2U);
+    EXPECT_EQ(installs[0].outcome, AuditOutcome::succeeded);
+
+    helper.reset(); // the removal script stops it
+    model().removeSysHelper();
+    settle();
+    EXPECT_EQ(pkexec.calls().back(),
+              (std::vector<std::string>{"/bin/sh", "-c", SystemHelperService::uninstallCommand(),
+                                        "kestrin"}));
+    EXPECT_EQ(model().lastActionMessage(), SystemHelperText::removal(std::nullopt));
+    EXPECT_FALSE(storage().sysHelperInstalled);
+    EXPECT_TRUE(model().settings().systemHelperDeclined);
+    EXPECT_EQ(audited("system-helper-remove").front().outcome, AuditOutcome::succeeded);
+}
+
+TEST_F(SystemHelperModelTest, AnInstallationThatNeverAnswersFailsAfterItsProbes) {
+    openedModel();
+    settle();
+    pkexec.setMode(Mode::fail);
+    model().installSysHelper(false);
+    for (int probe = 0; probe < AppModel::installProbes; ++probe) {
+        settle();
+        EXPECT_TRUE(storage().helperBusy) << probe;
+        fixture.clock.advance(0.25);
+    }
+    settle();
+    EXPECT_FALSE(storage().helperBusy);
+    EXPECT_EQ(model().lastActionMessage(), SystemHelperText::notInstalled("it broke"));
+    EXPECT_TRUE(model().settings().systemHelperDeclined);
+    EXPECT_EQ(audited("system-helper-install").front().outcome, AuditOutcome::failed);
+}
+
+TEST_F(SystemHelperModelTest, ADismissedInstallationFailsAtOnce) {
+    openedModel();
+    settle();
+    pkexec.setMode(Mode::dismiss);
+    model().installSysHelper(false);
+    settle();
+    EXPECT_FALSE(storage().helperBusy);
+    EXPECT_EQ(model().lastActionMessage(),
+              "The System Data helper was not installed: cancelled at the administrator prompt "
+              "You can install it under Settings \u203a System helper.");
+    EXPECT_TRUE(model().settings().systemHelperDeclined);
+}
+
+TEST(SystemHelperText, Sentences) {
+    const std::pair<std::string, std::string> cases[] = {
+        {SystemHelperText::moved(1, "/q"), "1 system item moved to the system quarantine (/q)."},
+        {SystemHelperText::moved(2, "/q"), "2 system items moved to the system quarantine (/q)."},
+        {SystemHelperText::moveTarget({"/a", "/b", "/c", "/d", "/e", "/f"}), "/a, /b, /c, /d, /e"},
+        {SystemHelperText::moveStarted(3), "3 item(s) via the administrator helper"},
+        {SystemHelperText::scanDetail(4, true), "4 items, administrator: true"},
+        {SystemHelperText::notInstalled(std::nullopt),
+         "The System Data helper was not installed. You can install it under Settings \u203a "
+         "System helper."},
+        {SystemHelperText::notInstalled(""),
+         "The System Data helper was not installed:  You can install it under Settings \u203a "
+         "System helper."},
+        {SystemHelperText::removal("no"), "The helper could not be removed: no"},
+        {SystemHelperText::purged("/var/log/a", 15'000'000'000),
+         "Deleted /var/log/a for good (about " + Format::bytes(15'000'000'000) + ")."},
+        {SystemHelperText::emptied(-5), "The system quarantine was emptied (about 0 B)."},
+        {SystemHelperText::deletingPermanently("/var/log/a.log"),
+         "Deleting \u201ca.log\u201d permanently"},
+        {SystemHelperText::emptyStarted({}), "0 item(s)"},
+        {SystemHelperText::stamp(Date(0)).size() == 15 ? "ok" : "bad", "ok"},
+    };
+    for (const auto& [made, expected] : cases) {
+        EXPECT_EQ(made, expected);
+    }
+}
+
+} // namespace
+} // namespace orvane::testing
