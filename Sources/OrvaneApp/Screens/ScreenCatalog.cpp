@@ -10,6 +10,7 @@
 #include "OrvaneApp/Screens/HealthScreens.hpp"
 #include "OrvaneApp/Screens/OnboardingScreens.hpp"
 #include "OrvaneApp/Screens/ProcessScreens.hpp"
+#include "OrvaneApp/Screens/QuarantineScreens.hpp"
 #include "OrvaneApp/Screens/ShellScreens.hpp"
 
 #include <QCoreApplication>
@@ -75,6 +76,16 @@ const std::vector<ScreenRender>& screenRenders() {
          buildApplicationsStartup,
          {1},
          true},
+        {QStringLiteral("quarantine"), QStringLiteral("empty"), quarantineSize,
+         buildQuarantineEmpty},
+        {QStringLiteral("quarantine"), QStringLiteral("one-item"), quarantineSize,
+         buildQuarantineOneItem},
+        {QStringLiteral("quarantine"), QStringLiteral("system-entries"), quarantineSize,
+         buildQuarantineSystemEntries},
+        {QStringLiteral("quarantine"), QStringLiteral("expired"), quarantineSize,
+         buildQuarantineExpired},
+        {QStringLiteral("quarantine"), QStringLiteral("purging"), quarantineSize,
+         buildQuarantinePurging},
         {QStringLiteral("activity"), QStringLiteral("cpu-hour"), activitySize,
          [] { return buildActivity(ActivityMetric::cpu, design::HistoryRange::hour); }},
         {QStringLiteral("activity"), QStringLiteral("cpu-day"), activitySize,

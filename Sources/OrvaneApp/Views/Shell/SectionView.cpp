@@ -8,6 +8,7 @@
 #include "OrvaneApp/Views/Battery/BatteryView.hpp"
 #include "OrvaneApp/Views/Disk/StorageView.hpp"
 #include "OrvaneApp/Views/Health/HealthView.hpp"
+#include "OrvaneApp/Views/Quarantine/QuarantineView.hpp"
 #include "OrvaneApp/Views/Shell/ShellText.hpp"
 
 #include <QVBoxLayout>
@@ -54,9 +55,10 @@ QWidget* SectionView::makeScreen(AppSection section, AppModel& model) {
         return new HealthView(model);
     case AppSection::disk:
         return new StorageView(model);
+    case AppSection::quarantine:
+        return new QuarantineView(model);
     case AppSection::home:
     case AppSection::cleanup:
-    case AppSection::quarantine:
     case AppSection::settings:
         return placeholder(section);
     }

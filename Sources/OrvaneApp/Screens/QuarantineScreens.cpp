@@ -1,0 +1,130 @@
+#include "OrvaneApp/Screens/QuarantineScreens.hpp"
+
+#include "OrvaneApp/Screens/ScreenModel.hpp"
+#include "OrvaneApp/Views/Quarantine/QuarantineView.hpp"
+
+namespace orvane::screens {
+
+namespace {
+
+constexpr double hour = 3'600;
+constexpr double day = 86'400;
+
+QuarantinedItem item(std::int64_t id, const std::string& path, std::int64_t bytes,
+                     DataCategory category, double ago) {
+    QuarantinedItem made;
+    made.id = id;
+    made.originalPath = path;
+    made.title = path.substr(path.rfind('/') + 1);
+    made.allocatedSize = bytes;
+    made.category = category;
+    made.state = QuarantineState::committed;
+    made.quarantinedAt = ScreenModel::fixedNow.addingSeconds(-ago);
+    return made;
+}
+
+SystemData::QuarantinedEntry entry(const std::string& original, std::int64_t bytes, double ago) {
+    SystemData::QuarantinedEntry made;
+    made.stamp = "20260314-082000";
+    made.original = original;
+    made.bytes = bytes;
+    made.movedAt = ScreenModel::fixedNow.addingSeconds(-ago);
+    return made;
+}
+
+std::vector<QuarantinedItem> sampleItems() {
+    const std::string home = "/home/sam";
+    return {
+        item(1, home + "/.cache/pip", 1'840'000'000, DataCategory::packageCache, 1 * hour),
+        item(2, home + "/Downloads/ubuntu-24.04-desktop-amd64.iso", 6'114'000'000,
+             DataCategory::installer, 2 * hour),
+        item(3, home + "/Projects/site/node_modules", 412'300'000, DataCategory::buildArtifact,
+             day + 3 * hour),
+        item(4, home + "/.local/share/Trash/files/old-notes.txt", 24'000, DataCategory::unknown,
+             3 * day),
+    };
+}
+
+// The host with the quarantine lists set; the screen is built after.
+std::unique_ptr<ScreenModelHost> hostWith(std::vector<QuarantinedItem> items,
+                                          std::vector<SystemData::QuarantinedEntry> system,
+                                          const std::function<void(StorageState&)>& more = {}) {
+    auto host = std::make_unique<ScreenModelHost>(std::make_unique<ScreenModel>());
+    host->model().mutateStorage([&](StorageState& state) {
+        std::int64_t bytes = 0;
+        for (const auto& one : items) {
+            bytes += one.allocatedSize;
+        }
+        state.quarantine = std::move(items);
+        state.quarantineBytes = bytes;
+        state.systemQuarantine = std::move(system);
+        if (more) {
+            more(state);
+        }
+    });
+    return host;
+}
+
+// The screen reads the system quarantine when it is made, so the fixture's list is set after.
+std::unique_ptr<QWidget> shown(std::unique_ptr<ScreenModelHost> host,
+                               std::vector<SystemData::QuarantinedEntry> system = {}) {
+    auto* view = new QuarantineView(host->model());
+    host->model().mutateStorage(
+        [&system](StorageState& state) { state.systemQuarantine = std::move(system); });
+    view->rebuild();
+    host->setScreen(view);
+    return host;
+}
+
+} // namespace
+
+std::unique_ptr<QWidget> buildQuarantineEmpty() {
+    return shown(hostWith({}, {}));
+}
+
+std::unique_ptr<QWidget> buildQuarantineOneItem() {
+    return shown(hostWith({sampleItems()[1]}, {}, [](StorageState& state) {
+        state.lastResult = "Moved \u201cubuntu-24.04-desktop-amd64.iso\u201d to the quarantine "
+                           "(6.11 GB). You can put it back from here.";
+    }));
+}
+
+std::unique_ptr<QWidget> buildQuarantineSystemEntries() {
+    return shown(hostWith(sampleItems(), {},
+                          [](StorageState& state) {
+                              state.working = true;
+                              state.activity = "Putting \u201cold\u201d back";
+                              state.systemQuarantineBusy = "20260314-082000/var/log/journal/old";
+                          }),
+                 {entry("/var/cache/apt/archives/linux-firmware_20240318.deb", 356'000'000, hour),
+                  entry("/var/log/journal/old", 1'210'000'000, hour),
+                  entry("/var/tmp/build-cache", 88'400'000, day)});
+}
+
+std::unique_ptr<QWidget> buildQuarantineExpired() {
+    auto items = sampleItems();
+    items[3].quarantinedAt = ScreenModel::fixedNow.addingSeconds(-20 * day);
+    items[2].quarantinedAt = ScreenModel::fixedNow.addingSeconds(-16 * day);
+    return shown(hostWith(items, {}, [](StorageState& state) {
+        state.expired = {state.quarantine[2], state.quarantine[3]};
+    }));
+}
+
+std::unique_ptr<QWidget> buildQuarantinePurging() {
+    return shown(hostWith(sampleItems(), {}, [](StorageState& state) {
+        PurgeProgress progress =
+            PurgeProgress::starting(3, 8'366'300'000, ScreenModel::fixedNow.addingSeconds(-12));
+        progress.done = 1;
+        progress.doneBytes = 6'114'000'000;
+        progress.current = 1;
+        progress.currentBytes = 1'840'000'000;
+        progress.currentSince = ScreenModel::fixedNow.addingSeconds(-9);
+        progress.gone = {2};
+        state.purgeProgress = progress;
+        state.working = true;
+        state.purging = {1, 3};
+        state.activity = "Deleting 3 items permanently";
+    }));
+}
+
+} // namespace orvane::screens

@@ -1,0 +1,19 @@
+#pragma once
+// Renders of the Quarantine screen on the screen model: empty, one item, system entries beside
+// the user's items, items kept longer than the retention, and a delete-for-good under way.
+
+#include <QSize>
+#include <QWidget>
+#include <memory>
+
+namespace orvane::screens {
+
+inline constexpr QSize quarantineSize{1200, 1000};
+
+std::unique_ptr<QWidget> buildQuarantineEmpty();
+std::unique_ptr<QWidget> buildQuarantineOneItem();
+std::unique_ptr<QWidget> buildQuarantineSystemEntries();
+std::unique_ptr<QWidget> buildQuarantineExpired();
+std::unique_ptr<QWidget> buildQuarantinePurging();
+
+} // namespace orvane::screens

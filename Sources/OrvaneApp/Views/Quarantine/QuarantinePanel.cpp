@@ -1,0 +1,276 @@
+#include "OrvaneApp/Views/Quarantine/QuarantinePanel.hpp"
+
+#include "OrvaneApp/Design/Card.hpp"
+#include "OrvaneApp/Design/Math/ListSearch.hpp"
+#include "OrvaneApp/Design/NoticeView.hpp"
+#include "OrvaneApp/Design/Pager.hpp"
+#include "OrvaneApp/Design/SearchField.hpp"
+#include "OrvaneApp/Design/Theme.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/ChangeText.hpp"
+#include "OrvaneApp/Views/Applications/Hairline.hpp"
+#include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
+#include "OrvaneApp/Views/Quarantine/PurgeProgressCard.hpp"
+#include "OrvaneApp/Views/Quarantine/QuarantineRow.hpp"
+#include "OrvaneApp/Views/Quarantine/QuarantineRules.hpp"
+#include "OrvaneApp/Views/Quarantine/QuarantineText.hpp"
+#include "OrvaneApp/Views/Quarantine/SystemQuarantineCard.hpp"
+#include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneCore/Text/Format.hpp"
+
+#include <QDateTime>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QPushButton>
+#include <cmath>
+
+namespace orvane {
+
+using namespace design;
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+void clear(QLayout* layout) {
+    QLayoutItem* item = nullptr;
+    while ((item = layout->takeAt(0)) != nullptr) {
+        if (QLayout* inner = item->layout()) {
+            clear(inner);
+        }
+        delete item->widget();
+        delete item;
+    }
+}
+
+QString clockTime(Date date) {
+    const auto moment = QDateTime::fromMSecsSinceEpoch(
+        static_cast<qint64>(std::floor(date.secondsSince1970 * 1000)));
+    return QLocale().toString(moment.time(), QLocale::ShortFormat);
+}
+
+} // namespace
+
+QuarantinePanel::QuarantinePanel(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), refresh_(new RefreshScheduler([this] { rebuild(); }, this)),
+      progressSlot_(new QVBoxLayout), expiredSlot_(new QVBoxLayout),
+      listCard_(new Card(std::nullopt, 18)), emptySlot_(new QVBoxLayout), searchRow_(new QWidget),
+      search_(new SearchField(QString::fromUtf8(QuarantineText::searchPrompt), 260)),
+      searchCount_(new TokenLabel(QString(), uiFont(12), Theme::inkTertiary)),
+      daysLayout_(new QVBoxLayout), pager_(new Pager(0, QuarantineRules::pageSize, 0)),
+      systemCard_(new SystemQuarantineCard(model)) {
+    setObjectName(QStringLiteral("quarantinePanel"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(22);
+    for (QVBoxLayout* slot : {progressSlot_, expiredSlot_, emptySlot_, daysLayout_}) {
+        slot->setContentsMargins(0, 0, 0, 0);
+        slot->setSpacing(0);
+    }
+    column->addLayout(progressSlot_);
+    column->addLayout(expiredSlot_);
+    column->addWidget(listCard_);
+    column->addWidget(systemCard_);
+    listCard_->setObjectName(QStringLiteral("quarantineList"));
+    listCard_->content().addLayout(emptySlot_);
+    auto* searchLine = new QHBoxLayout(searchRow_);
+    searchLine->setContentsMargins(0, 0, 0, 0);
+    searchLine->addWidget(search_);
+    searchLine->addStretch(1);
+    searchCount_->setObjectName(QStringLiteral("searchCount"));
+    searchLine->addWidget(searchCount_);
+    listCard_->content().addWidget(searchRow_);
+    listCard_->content().addLayout(daysLayout_);
+    listCard_->content().addWidget(pager_);
+    auto* footnote = new TokenLabel(QString::fromUtf8(QuarantineText::footnote), uiFont(11.5),
+                                    Theme::inkTertiary);
+    footnote->setWordWrap(true);
+    listCard_->content().addWidget(footnote);
+
+    connect(search_, &SearchField::textChanged, this, [this](const QString& text) {
+        query_ = text;
+        page_ = 0;
+        refresh_->schedule();
+    });
+    connect(pager_, &Pager::pageChosen, this, [this](int page) {
+        page_ = page;
+        refresh_->schedule();
+    });
+    refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_, &AppModel::settingsDidChange);
+    rebuild();
+}
+
+std::vector<QString> QuarantinePanel::dayHeadings() const {
+    std::vector<QString> texts;
+    for (const auto* heading : headings_) {
+        texts.push_back(heading->text());
+    }
+    return texts;
+}
+
+bool QuarantinePanel::searchShown() const {
+    return !searchRow_->isHidden();
+}
+
+QString QuarantinePanel::searchCountText() const {
+    return searchCount_->isHidden() ? QString() : searchCount_->text();
+}
+
+bool QuarantinePanel::listCardShown() const {
+    return !listCard_->isHidden();
+}
+
+void QuarantinePanel::rebuild() {
+    const auto& storage = model_.storage();
+    const std::int64_t retention = model_.settings().quarantineRetentionDays;
+    clear(progressSlot_);
+    purgeCard_ = nullptr;
+    if (storage.purgeProgress) {
+        purgeCard_ = new PurgeProgressCard(model_, *storage.purgeProgress);
+        progressSlot_->addWidget(purgeCard_);
+    }
+
+    clear(expiredSlot_);
+    expired_ = nullptr;
+    if (!storage.expired.empty()) {
+        const auto count = storage.expired.size();
+        expired_ = new NoticeView({.kind = NoticeKind::info,
+                                   .title = qs(QuarantineText::expiredTitle(count, retention)),
+                                   .message = qs(QuarantineText::expiredMessage(
+                                       count, QuarantineRules::allocatedTotal(storage.expired))),
+                                   .actionTitle = qs(QuarantineText::expiredAction(count)),
+                                   .action = [this] { confirmPurge(model_.storage().expired); },
+                                   .onDismiss = {}});
+        expired_->setObjectName(QStringLiteral("expiredNotice"));
+        expiredSlot_->addWidget(expired_);
+    }
+
+    listCard_->setVisible(!(storage.quarantine.empty() && !storage.systemQuarantine.empty()));
+    clear(emptySlot_);
+    empty_ = nullptr;
+    if (storage.quarantine.empty()) {
+        empty_ = new NoticeView({.kind = NoticeKind::empty,
+                                 .title = QString::fromUtf8(QuarantineText::nothingTitle),
+                                 .message = QString::fromUtf8(QuarantineText::nothingMessage),
+                                 .actionTitle = std::nullopt,
+                                 .action = {},
+                                 .onDismiss = {}});
+        empty_->setObjectName(QStringLiteral("emptyNotice"));
+        emptySlot_->addWidget(empty_);
+    }
+
+    std::vector<QuarantinedItem> filtered;
+    for (const auto& item :
+         QuarantineRules::panelItems(storage.quarantine, storage.purgeProgress)) {
+        if (ListSearch::matches(query_, {qs(item.title), qs(item.originalPath),
+                                         qs(QuarantineText::categoryTitle(item.category))})) {
+            filtered.push_back(item);
+        }
+    }
+    searchRow_->setVisible(storage.quarantine.size() >= QuarantineRules::searchFrom);
+    searchCount_->setVisible(!query_.isEmpty());
+    searchCount_->setText(
+        qs(QuarantineText::searchCount(filtered.size(), storage.quarantine.size())));
+
+    clear(daysLayout_);
+    rows_.clear();
+    headings_.clear();
+    const auto shown =
+        orvane::page(std::span<const QuarantinedItem>(filtered), page_, QuarantineRules::pageSize);
+    std::vector<Date> times;
+    for (const auto& item : shown) {
+        times.push_back(item.quarantinedAt);
+    }
+    const ChangeText::Calendar calendar{model_.clock().now()};
+    bool first = true;
+    for (const auto& group : QuarantineRules::dayGroups(times, calendar.zone)) {
+        std::vector<QuarantinedItem> members;
+        for (const auto index : group.members) {
+            members.push_back(shown[index]);
+        }
+        auto* heading = new QHBoxLayout;
+        heading->setContentsMargins(0, first ? 0 : 14, 0, 6);
+        auto* name = new TokenLabel(qs(ChangeText::dayName(group.day, false, calendar)),
+                                    uiFont(12.5, QFont::DemiBold), Theme::inkSecondary);
+        name->setObjectName(QStringLiteral("dayHeading"));
+        heading->addWidget(name);
+        heading->addStretch(1);
+        heading->addWidget(new TokenLabel(
+            qs(Format::bytes(std::max<std::int64_t>(QuarantineRules::allocatedTotal(members), 0))),
+            uiFont(12), Theme::inkTertiary));
+        daysLayout_->addLayout(heading);
+        headings_.push_back(name);
+        first = false;
+        for (const auto& item : members) {
+            QuarantineRowContent content;
+            content.item = item;
+            content.path = PathUtil::abbreviate(item.originalPath, QDir::homePath().toStdString());
+            content.expired = QuarantineRules::isExpired(item, storage.expired);
+            content.time = content.expired ? QuarantineText::overRetention(retention)
+                                           : clockTime(item.quarantinedAt).toStdString();
+            content.restoring = storage.restoring.contains(item.id);
+            content.purging = !content.restoring && storage.purging.contains(item.id);
+            content.actionsDisabled = storage.working;
+            auto* row = new QuarantineRow(content);
+            connect(row, &QuarantineRow::putBackRequested, this,
+                    [this, item] { confirmRestore(item); });
+            connect(row, &QuarantineRow::deleteRequested, this,
+                    [this, item] { confirmPurge({item}); });
+            daysLayout_->addWidget(row);
+            daysLayout_->addWidget(new Hairline);
+            rows_.push_back(row);
+        }
+    }
+    pager_->setState(static_cast<int>(filtered.size()), QuarantineRules::pageSize, page_);
+    systemCard_->rebuild();
+}
+
+void QuarantinePanel::confirmRestore(const QuarantinedItem& item) {
+    auto* dialog = new QMessageBox(this);
+    dialog->setObjectName(QStringLiteral("putBackDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setText(qs(QuarantineText::restoreTitle(PathUtil::lastComponent(item.originalPath))));
+    dialog->setInformativeText(qs(QuarantineText::restoreMessage(item.originalPath)));
+    auto* confirm =
+        dialog->addButton(QString::fromUtf8(QuarantineText::putBack), QMessageBox::AcceptRole);
+    confirm->setObjectName(QStringLiteral("confirm"));
+    dialog->addButton(QString::fromUtf8(QuarantineText::cancel), QMessageBox::RejectRole)
+        ->setObjectName(QStringLiteral("cancel"));
+    connect(confirm, &QAbstractButton::clicked, this,
+            [this, id = item.id] { model_.restore({id}); });
+    dialog_ = dialog;
+    dialog->open();
+}
+
+void QuarantinePanel::confirmPurge(const std::vector<QuarantinedItem>& items) {
+    if (items.empty()) {
+        return;
+    }
+    std::vector<std::int64_t> ids;
+    for (const auto& item : items) {
+        ids.push_back(item.id);
+    }
+    auto* dialog = new QMessageBox(this);
+    dialog->setObjectName(QStringLiteral("deleteForGoodDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setText(qs(QuarantineText::purgeTitle(
+        items.size(), PathUtil::lastComponent(items.front().originalPath))));
+    dialog->setInformativeText(QString::fromUtf8(QuarantineText::purgeMessage));
+    auto* confirm =
+        dialog->addButton(qs(QuarantineText::purgeButton(QuarantineRules::allocatedTotal(items))),
+                          QMessageBox::DestructiveRole);
+    confirm->setObjectName(QStringLiteral("confirm"));
+    dialog->addButton(QString::fromUtf8(QuarantineText::cancel), QMessageBox::RejectRole)
+        ->setObjectName(QStringLiteral("cancel"));
+    connect(confirm, &QAbstractButton::clicked, this, [this, ids] { model_.purge(ids); });
+    dialog_ = dialog;
+    dialog->open();
+}
+
+} // namespace orvane

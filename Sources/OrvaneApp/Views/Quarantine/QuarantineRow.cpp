@@ -1,0 +1,141 @@
+#include "OrvaneApp/Views/Quarantine/QuarantineRow.hpp"
+
+#include "OrvaneApp/Design/BusyLabel.hpp"
+#include "OrvaneApp/Design/StyledButton.hpp"
+#include "OrvaneApp/Design/SymbolView.hpp"
+#include "OrvaneApp/Design/Theme.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
+#include "OrvaneApp/Views/Quarantine/QuarantineText.hpp"
+#include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneCore/Text/Format.hpp"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+using namespace design;
+
+namespace {
+
+constexpr double busyOpacity = 0.45;
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The symbol on its rounded well.
+class SymbolTile : public QWidget {
+public:
+    explicit SymbolTile(const QString& symbol, QWidget* parent = nullptr) : QWidget(parent) {
+        setFixedSize(30, 30);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new SymbolView(symbol, 13, Theme::inkSecondary, QSize(30, 30)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::well.resolve(*this));
+        painter.drawRoundedRect(rect(), 8, 8);
+    }
+};
+
+void dim(QWidget* widget) {
+    auto* effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(busyOpacity);
+    widget->setGraphicsEffect(effect);
+}
+
+} // namespace
+
+QString QuarantineRow::symbolFor(const QuarantinedItem& item) {
+    if (item.originalPath.ends_with(".app")) {
+        // The catalogue's application symbol stands for the dashed application outline.
+        return QStringLiteral("square.grid.2x2");
+    }
+    return item.category == DataCategory::unknown ? QStringLiteral("doc")
+                                                  : QStringLiteral("folder");
+}
+
+QuarantineRow::QuarantineRow(const QuarantineRowContent& content, QWidget* parent)
+    : QWidget(parent), content_(content) {
+    setObjectName(QStringLiteral("quarantineRow"));
+    const std::string name = PathUtil::lastComponent(content.item.originalPath);
+    setAccessibleName(qs(name));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 8, 0, 8);
+    row->setSpacing(12);
+    const bool busy = content.restoring || content.purging;
+
+    auto* tile = new SymbolTile(symbolFor(content.item));
+    tile->setObjectName(QStringLiteral("itemSymbol"));
+    row->addWidget(tile);
+    auto* texts = new QWidget;
+    auto* lines = new QVBoxLayout(texts);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(2);
+    auto* title = new TokenLabel(qs(name), uiFont(13, QFont::DemiBold), Theme::ink);
+    title->setObjectName(QStringLiteral("itemName"));
+    lines->addWidget(title);
+    auto* path = new MiddleElidedLabel(qs(content.path), uiFont(11.5), Theme::inkTertiary);
+    path->setObjectName(QStringLiteral("itemPath"));
+    lines->addWidget(path);
+    row->addWidget(texts, 1);
+    auto* time = new TokenLabel(qs(content.time), uiFont(11.5),
+                                content.expired ? Theme::warn : Theme::inkTertiary);
+    time->setObjectName(QStringLiteral("itemTime"));
+    row->addWidget(time);
+    auto* size =
+        new TokenLabel(qs(Format::bytes(std::max<std::int64_t>(content.item.allocatedSize, 0))),
+                       uiFont(12.5, QFont::DemiBold), Theme::ink);
+    size->setObjectName(QStringLiteral("itemSize"));
+    size->setFixedWidth(76);
+    size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(size);
+
+    if (busy) {
+        for (QWidget* part : std::initializer_list<QWidget*>{tile, texts, time, size}) {
+            dim(part);
+        }
+        auto* label = new BusyLabel(QString::fromUtf8(
+            content.restoring ? QuarantineText::puttingBack : QuarantineText::deleting));
+        label->setObjectName(QStringLiteral("itemBusy"));
+        auto* frame = new QHBoxLayout;
+        frame->addStretch(1);
+        frame->addWidget(label);
+        auto* holder = new QWidget;
+        holder->setFixedWidth(170);
+        holder->setLayout(frame);
+        frame->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(holder);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        return;
+    }
+    auto* putBack = new QuietButton(QString::fromUtf8(QuarantineText::putBack));
+    putBack->setSymbol(QStringLiteral("arrow.uturn.backward"));
+    putBack->setButtonSize(ButtonSize::compact);
+    putBack->setObjectName(QStringLiteral("putBack"));
+    putBack->setEnabled(!content.actionsDisabled);
+    connect(putBack, &QAbstractButton::clicked, this, &QuarantineRow::putBackRequested);
+    auto* remove = new QuietButton(QString());
+    remove->setSymbol(QStringLiteral("trash"));
+    remove->setButtonSize(ButtonSize::compact);
+    remove->setObjectName(QStringLiteral("deleteForGood"));
+    remove->setToolTip(QString::fromUtf8(QuarantineText::deleteForGood));
+    remove->setAccessibleName(qs(QuarantineText::deleteAccessibleName(name)));
+    remove->setEnabled(!content.actionsDisabled);
+    connect(remove, &QAbstractButton::clicked, this, &QuarantineRow::deleteRequested);
+    row->addWidget(putBack);
+    row->addWidget(remove);
+    putBack_ = putBack;
+    delete_ = remove;
+}
+
+} // namespace orvane

@@ -1,0 +1,166 @@
+#include "OrvaneApp/Views/Quarantine/QuarantineView.hpp"
+
+#include "OrvaneApp/Design/NoticeView.hpp"
+#include "OrvaneApp/Design/Page.hpp"
+#include "OrvaneApp/Design/PageHeader.hpp"
+#include "OrvaneApp/Design/StyledButton.hpp"
+#include "OrvaneApp/Design/Theme.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
+#include "OrvaneApp/Views/Quarantine/ChangesList.hpp"
+#include "OrvaneApp/Views/Quarantine/QuarantinePanel.hpp"
+#include "OrvaneApp/Views/Quarantine/QuarantineText.hpp"
+#include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneApp/Views/SegmentedPicker.hpp"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+using namespace design;
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+void clear(QVBoxLayout* layout) {
+    QLayoutItem* item = nullptr;
+    while ((item = layout->takeAt(0)) != nullptr) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+} // namespace
+
+QuarantineView::QuarantineView(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), refresh_(new RefreshScheduler([this] { rebuild(); }, this)),
+      header_(new PageHeader(QString::fromUtf8(QuarantineText::title), QString())),
+      picker_(new SegmentedPicker(
+          QString::fromUtf8(QuarantineText::viewLabel),
+          {QStringLiteral("Removed"), QString::fromUtf8(QuarantineText::allChanges)})),
+      resultSlot_(new QVBoxLayout), tabSlot_(new QVBoxLayout) {
+    setObjectName(QStringLiteral("quarantineView"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* page = new Page;
+    outer->addWidget(page);
+    page->sections().addWidget(header_);
+    header_->trailing().setSpacing(10);
+    picker_->setObjectName(QStringLiteral("quarantineTabs"));
+    header_->trailing().addWidget(picker_);
+    resultSlot_->setContentsMargins(0, 0, 0, 0);
+    tabSlot_->setContentsMargins(0, 0, 0, 0);
+    page->sections().addLayout(resultSlot_);
+    page->sections().addLayout(tabSlot_);
+    page->sections().addStretch(1);
+    connect(picker_, &SegmentedPicker::chosen, this, [this](int index) { setTab(index); });
+    refresh_->follow(&model_, &AppModel::storageDidChange);
+    // The screen is made afresh each time its section shows: the system quarantine is read
+    // again then.
+    model_.refreshSystemQuarantine();
+    // A tab request left for this section before it showed.
+    if (const auto request = model_.tabRequest();
+        request && request->section == AppSection::quarantine) {
+        model_.setTabRequest(std::nullopt);
+        tab_ = request->tab;
+    }
+    showTab();
+    rebuild();
+}
+
+void QuarantineView::setTab(int tab) {
+    if (tab == tab_) {
+        return;
+    }
+    tab_ = tab;
+    showTab();
+    rebuild();
+}
+
+// A fresh panel or list each time its tab is chosen, in its first state.
+void QuarantineView::showTab() {
+    clear(tabSlot_);
+    panel_ = nullptr;
+    changes_ = nullptr;
+    if (tab_ == 0) {
+        panel_ = new QuarantinePanel(model_);
+        tabSlot_->addWidget(panel_);
+    } else {
+        changes_ = new ChangesList(model_);
+        tabSlot_->addWidget(changes_);
+    }
+}
+
+void QuarantineView::rebuild() {
+    const auto& storage = model_.storage();
+    const auto totals = model_.quarantineTotals();
+    header_->subtitleLabel()->setText(qs(QuarantineText::subtitle(totals.count, totals.bytes)));
+    picker_->setLabels({qs(QuarantineText::removedSegment(totals.count)),
+                        QString::fromUtf8(QuarantineText::allChanges)});
+    picker_->setCurrent(tab_ == 0 ? 0 : 1);
+    if (totals.count >= 1 && empty_ == nullptr) {
+        auto* button = new QuietButton(QString());
+        button->setObjectName(QStringLiteral("emptyQuarantine"));
+        connect(button, &QAbstractButton::clicked, this, &QuarantineView::confirmEmptyAll);
+        header_->trailing().addWidget(button);
+        empty_ = button;
+    } else if (totals.count < 1 && empty_ != nullptr) {
+        delete empty_;
+        empty_ = nullptr;
+    }
+    if (empty_ != nullptr) {
+        empty_->setText(qs(QuarantineText::emptyButton(totals.bytes)));
+        empty_->setEnabled(!storage.working);
+    }
+
+    clear(resultSlot_);
+    result_ = nullptr;
+    if (storage.lastResult) {
+        std::string message = *storage.lastResult;
+        for (std::size_t index = 0;
+             index < std::min(storage.lastResultDetails.size(), LastActionText::shownDetails);
+             ++index) {
+            message += "\n" + storage.lastResultDetails[index];
+        }
+        result_ = new NoticeView(
+            {.kind = storage.lastResultDetails.empty() ? NoticeKind::info : NoticeKind::warning,
+             .title = QString::fromUtf8(QuarantineText::resultTitle),
+             .message = qs(message),
+             .actionTitle = std::nullopt,
+             .action = {},
+             .onDismiss = [this] {
+                 model_.mutateStorage([](StorageState& state) {
+                     state.lastResult.reset();
+                     state.lastResultDetails.clear();
+                 });
+             }});
+        result_->setObjectName(QStringLiteral("resultNotice"));
+        resultSlot_->addWidget(result_);
+    }
+}
+
+void QuarantineView::confirmEmptyAll() {
+    const auto totals = model_.quarantineTotals();
+    auto* dialog = new QMessageBox(this);
+    dialog->setObjectName(QStringLiteral("emptyAllDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setText(QString::fromUtf8(QuarantineText::emptyAllTitle));
+    dialog->setInformativeText(
+        qs(QuarantineText::emptyAllMessage(!model_.storage().systemQuarantine.empty())));
+    auto* confirm =
+        dialog->addButton(qs(QuarantineText::emptyAllButton(totals.count, totals.bytes)),
+                          QMessageBox::DestructiveRole);
+    confirm->setObjectName(QStringLiteral("confirm"));
+    dialog->addButton(QString::fromUtf8(QuarantineText::cancel), QMessageBox::RejectRole)
+        ->setObjectName(QStringLiteral("cancel"));
+    connect(confirm, &QAbstractButton::clicked, this, [this] { model_.emptyAllQuarantines(); });
+    dialog_ = dialog;
+    dialog->open();
+}
+
+} // namespace orvane

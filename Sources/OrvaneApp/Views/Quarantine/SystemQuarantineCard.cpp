@@ -1,0 +1,182 @@
+#include "OrvaneApp/Views/Quarantine/SystemQuarantineCard.hpp"
+
+#include "OrvaneApp/Design/BusyLabel.hpp"
+#include "OrvaneApp/Design/Card.hpp"
+#include "OrvaneApp/Design/StyledButton.hpp"
+#include "OrvaneApp/Design/Theme.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Applications/Hairline.hpp"
+#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
+#include "OrvaneApp/Views/Quarantine/QuarantineRules.hpp"
+#include "OrvaneApp/Views/Quarantine/QuarantineText.hpp"
+#include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneCore/Text/Format.hpp"
+
+#include <QDateTime>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace orvane {
+
+using namespace design;
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString movedAtText(Date date) {
+    const auto moment = QDateTime::fromMSecsSinceEpoch(
+        static_cast<qint64>(std::floor(date.secondsSince1970 * 1000)));
+    return QLocale().toString(moment, QLocale::ShortFormat);
+}
+
+} // namespace
+
+SystemQuarantineCard::SystemQuarantineCard(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), refresh_(new RefreshScheduler([this] { rebuild(); }, this)),
+      card_(new Card(QString::fromUtf8(QuarantineText::systemTitle), 22)),
+      summary_(new TokenLabel(QString(), uiFont(11), Theme::inkSecondary)),
+      deleteAll_(new QuietButton(QString::fromUtf8(QuarantineText::deleteAllPermanently))),
+      rowsLayout_(new QVBoxLayout) {
+    setObjectName(QStringLiteral("systemQuarantineCard"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(card_);
+    deleteAll_->setObjectName(QStringLiteral("deleteAllPermanently"));
+    card_->setTrailing(deleteAll_);
+    summary_->setObjectName(QStringLiteral("systemSummary"));
+    summary_->setWordWrap(true);
+    card_->content().addWidget(summary_);
+    rowsLayout_->setContentsMargins(0, 0, 0, 0);
+    rowsLayout_->setSpacing(0);
+    card_->content().addLayout(rowsLayout_);
+    connect(deleteAll_, &QAbstractButton::clicked, this, &SystemQuarantineCard::confirmAll);
+    refresh_->follow(&model_, &AppModel::storageDidChange);
+    rebuild();
+}
+
+QString SystemQuarantineCard::summaryText() const {
+    return summary_->text();
+}
+
+std::vector<QWidget*> SystemQuarantineCard::rows() const {
+    std::vector<QWidget*> found;
+    for (int index = 0; index < rowsLayout_->count(); ++index) {
+        QWidget* widget = rowsLayout_->itemAt(index)->widget();
+        if (widget != nullptr && widget->objectName() == QStringLiteral("systemRow")) {
+            found.push_back(widget);
+        }
+    }
+    return found;
+}
+
+void SystemQuarantineCard::rebuild() {
+    const auto& storage = model_.storage();
+    entries_ = QuarantineRules::largestFirst(storage.systemQuarantine);
+    setVisible(!entries_.empty());
+    summary_->setText(
+        qs(QuarantineText::systemSummary(entries_.size(), QuarantineRules::bytesTotal(entries_))));
+    deleteAll_->setEnabled(!storage.working);
+    QLayoutItem* item = nullptr;
+    while ((item = rowsLayout_->takeAt(0)) != nullptr) {
+        delete item->widget();
+        delete item;
+    }
+    for (const auto& entry : entries_) {
+        rowsLayout_->addWidget(makeRow(entry));
+        rowsLayout_->addWidget(new Hairline);
+    }
+}
+
+QWidget* SystemQuarantineCard::makeRow(const SystemData::QuarantinedEntry& entry) {
+    const auto& storage = model_.storage();
+    const auto busy =
+        QuarantineRules::systemRowBusy(entry, storage.systemQuarantineBusy, storage.activity);
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("systemRow"));
+    row->setAccessibleName(qs(entry.original));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->setSpacing(8);
+    auto* path =
+        new MiddleElidedLabel(qs(entry.original), tokenFont(FontToken::micro), Theme::inkSecondary);
+    path->setObjectName(QStringLiteral("systemPath"));
+    layout->addWidget(path, 1);
+    auto* moved =
+        new TokenLabel(movedAtText(entry.movedAt), tokenFont(FontToken::micro), Theme::inkTertiary);
+    layout->addWidget(moved);
+    auto* size = new TokenLabel(qs(Format::bytes(std::max<std::int64_t>(entry.bytes, 0))),
+                                uiFont(12), Theme::ink);
+    size->setObjectName(QStringLiteral("systemSize"));
+    size->setFixedWidth(80);
+    size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(size);
+    if (busy) {
+        for (QWidget* part : std::initializer_list<QWidget*>{path, moved, size}) {
+            auto* effect = new QGraphicsOpacityEffect(part);
+            effect->setOpacity(0.45);
+            part->setGraphicsEffect(effect);
+        }
+        auto* label = new BusyLabel(qs(*busy));
+        label->setObjectName(QStringLiteral("systemBusy"));
+        layout->addWidget(label);
+        row->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return row;
+    }
+    auto* restore = new QuietButton(QString::fromUtf8(QuarantineText::restoreEllipsis));
+    restore->setObjectName(QStringLiteral("systemRestore"));
+    restore->setEnabled(!storage.working);
+    connect(restore, &QAbstractButton::clicked, this,
+            [this, entry] { model_.restoreSystemItem(entry); });
+    auto* remove = new QuietButton(QString::fromUtf8(QuarantineText::deleteEllipsis));
+    remove->setObjectName(QStringLiteral("systemDelete"));
+    remove->setEnabled(!storage.working);
+    connect(remove, &QAbstractButton::clicked, this, [this, entry] { confirmEntry(entry); });
+    layout->addWidget(restore);
+    layout->addWidget(remove);
+    return row;
+}
+
+void SystemQuarantineCard::confirmEntry(const SystemData::QuarantinedEntry& entry) {
+    auto* dialog = new QMessageBox(this);
+    dialog->setObjectName(QStringLiteral("deleteSystemEntryDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setText(qs(QuarantineText::deleteEntryTitle(PathUtil::lastComponent(entry.original))));
+    dialog->setInformativeText(qs(QuarantineText::deleteEntryMessage(entry.original)));
+    auto* confirm = dialog->addButton(qs(QuarantineText::deleteEntryButton(entry.bytes)),
+                                      QMessageBox::DestructiveRole);
+    confirm->setObjectName(QStringLiteral("confirm"));
+    dialog->addButton(QString::fromUtf8(QuarantineText::cancel), QMessageBox::RejectRole)
+        ->setObjectName(QStringLiteral("cancel"));
+    connect(confirm, &QAbstractButton::clicked, this,
+            [this, entry] { model_.purgeSystemItem(entry); });
+    dialog_ = dialog;
+    dialog->open();
+}
+
+void SystemQuarantineCard::confirmAll() {
+    auto* dialog = new QMessageBox(this);
+    dialog->setObjectName(QStringLiteral("deleteSystemQuarantineDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setText(QString::fromUtf8(QuarantineText::deleteSystemTitle));
+    dialog->setInformativeText(
+        qs(QuarantineText::deleteSystemMessage(QuarantineRules::bytesTotal(entries_))));
+    auto* confirm = dialog->addButton(QString::fromUtf8(QuarantineText::deletePermanently),
+                                      QMessageBox::DestructiveRole);
+    confirm->setObjectName(QStringLiteral("confirm"));
+    dialog->addButton(QString::fromUtf8(QuarantineText::cancel), QMessageBox::RejectRole)
+        ->setObjectName(QStringLiteral("cancel"));
+    connect(confirm, &QAbstractButton::clicked, this, [this] { model_.emptySystemQuarantine(); });
+    dialog_ = dialog;
+    dialog->open();
+}
+
+} // namespace orvane

@@ -1,0 +1,222 @@
+#include "OrvaneApp/Design/NoticeView.hpp"
+#include "OrvaneApp/Design/PageHeader.hpp"
+#include "OrvaneApp/Design/SearchField.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Views/Quarantine/ChangesList.hpp"
+#include "OrvaneApp/Views/Quarantine/PurgeProgressCard.hpp"
+#include "OrvaneApp/Views/Quarantine/QuarantinePanel.hpp"
+#include "OrvaneApp/Views/Quarantine/QuarantineRow.hpp"
+#include "OrvaneApp/Views/Quarantine/QuarantineView.hpp"
+#include "OrvaneApp/Views/Quarantine/SystemQuarantineCard.hpp"
+#include "OrvaneApp/Views/SegmentedPicker.hpp"
+#include "OrvaneApp/Views/Shell/SectionView.hpp"
+#include "Support/AppModelFixture.hpp"
+#include "Support/BackgroundWork.hpp"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+using testing::AppModelFixture;
+namespace fs = std::filesystem;
+
+// The Quarantine screen over the real model and the real quarantine of a fixture home.
+class QuarantineViews : public ::testing::Test {
+protected:
+    fs::path home() const { return fixture.folder.path() / "home"; }
+    AppModel& model() { return fixture.model(); }
+
+    std::string write(const std::string& relative, const std::string& bytes) const {
+        const fs::path path = home() / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+    static std::string read(const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+    static void settle() {
+        for (int round = 0; round < 3; ++round) {
+            testing::finishBackgroundWork();
+            QCoreApplication::processEvents();
+        }
+    }
+    static void show(QWidget& view) {
+        view.resize(1200, 900);
+        view.show();
+        settle();
+    }
+    // Presses the confirming button of the dialog that is open.
+    static void confirm(QMessageBox* dialog) {
+        ASSERT_NE(dialog, nullptr);
+        auto* button = dialog->findChild<QAbstractButton*>(QStringLiteral("confirm"));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+    }
+    QuarantineRow* rowNamed(QuarantinePanel& panel, const std::string& name) {
+        for (auto* row : panel.rows()) {
+            if (row->accessibleName().toStdString() == name) {
+                return row;
+            }
+        }
+        return nullptr;
+    }
+
+    AppModelFixture fixture;
+};
+
+TEST_F(QuarantineViews, PutsBackAndDeletesThroughTheScreen) {
+    const std::string kept = write("Downloads/kept.bin", std::string(5000, 'k'));
+    const std::string gone = write("Downloads/gone.bin", std::string(7000, 'g'));
+    model().startStorage();
+    settle();
+    model().removePaths({kept, gone}, "two files");
+    settle();
+    ASSERT_FALSE(fs::exists(kept));
+    ASSERT_EQ(model().storage().quarantine.size(), 2U);
+
+    SectionView section(model());
+    model().setSection(AppSection::quarantine);
+    auto* view = qobject_cast<QuarantineView*>(section.screen());
+    ASSERT_NE(view, nullptr);
+    show(section);
+    EXPECT_TRUE(view->header().subtitleLabel()->text().startsWith(QStringLiteral("2 items, ")));
+    EXPECT_EQ(view->picker().segment(0)->text(), QStringLiteral("Removed 2"));
+    ASSERT_NE(view->emptyButton(), nullptr);
+    ASSERT_NE(view->resultNotice(), nullptr) << "the removal's outcome shows until dismissed";
+    auto* panel = view->panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->dayHeadings(), std::vector<QString>{QStringLiteral("Today")});
+    EXPECT_FALSE(panel->searchShown()) << "fewer than nine items";
+    EXPECT_TRUE(panel->systemCard().isHidden());
+
+    auto* keptRow = rowNamed(*panel, "kept.bin");
+    ASSERT_NE(keptRow, nullptr);
+    EXPECT_TRUE(keptRow->content().path.ends_with("/Downloads/kept.bin"));
+    QTest::mouseClick(keptRow->putBackButton(), Qt::LeftButton);
+    ASSERT_NE(panel->dialog(), nullptr);
+    EXPECT_EQ(panel->dialog()->text(), QStringLiteral("Put back \u201ckept.bin\u201d?"));
+    confirm(panel->dialog());
+    EXPECT_EQ(read(kept), std::string(5000, 'k')) << "the bytes came back";
+    ASSERT_EQ(model().storage().quarantine.size(), 1U);
+
+    panel = view->panel();
+    auto* goneRow = rowNamed(*panel, "gone.bin");
+    ASSERT_NE(goneRow, nullptr);
+    EXPECT_EQ(goneRow->deleteButton()->accessibleName(),
+              QStringLiteral("Delete gone.bin for good"));
+    QTest::mouseClick(goneRow->deleteButton(), Qt::LeftButton);
+    ASSERT_NE(panel->dialog(), nullptr);
+    EXPECT_EQ(panel->dialog()->text(), QStringLiteral("Delete \u201cgone.bin\u201d for good?"));
+    confirm(panel->dialog());
+    EXPECT_TRUE(model().storage().quarantine.empty());
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_EQ(view->header().subtitleLabel()->text(),
+              QStringLiteral("Empty. What you delete waits here first, so you can put it back."));
+    EXPECT_EQ(view->emptyButton(), nullptr);
+    ASSERT_NE(view->panel()->emptyNotice(), nullptr);
+
+    // Dismissing the outcome clears it for every screen.
+    ASSERT_NE(view->resultNotice(), nullptr);
+    model().mutateStorage([](StorageState& state) { state.lastResult.reset(); });
+    settle();
+    EXPECT_EQ(view->resultNotice(), nullptr);
+
+    // The list of all changes shows what happened.
+    QTest::mouseClick(view->picker().segment(1), Qt::LeftButton);
+    settle();
+    ASSERT_NE(view->changes(), nullptr);
+    const auto sentences = view->changes()->sentences();
+    EXPECT_FALSE(sentences.empty());
+    EXPECT_EQ(view->changes()->dayHeadings(), std::vector<QString>{QStringLiteral("Today")});
+    view->changes()->searchField().setText(QStringLiteral("zzz-nothing"));
+    settle();
+    ASSERT_NE(view->changes()->notice(), nullptr);
+    EXPECT_EQ(view->changes()->notice()->titleLabel()->text(),
+              QStringLiteral("Nothing matches \u201czzz-nothing\u201d"));
+}
+
+TEST_F(QuarantineViews, ATabRequestOpensAllChangesOnce) {
+    model().setTabRequest(TabRequest{AppSection::quarantine, 1});
+    QuarantineView view(model());
+    EXPECT_EQ(view.tab(), 1);
+    EXPECT_NE(view.changes(), nullptr);
+    EXPECT_FALSE(model().tabRequest().has_value());
+
+    model().setTabRequest(TabRequest{AppSection::apps, 1});
+    QuarantineView other(model());
+    EXPECT_EQ(other.tab(), 0);
+    EXPECT_TRUE(model().tabRequest().has_value()) << "another section's request stays";
+}
+
+TEST_F(QuarantineViews, TheSystemCardListsLargestFirstAndAsksBeforeDeleting) {
+    auto entry = [](std::string original, std::int64_t bytes) {
+        SystemData::QuarantinedEntry made;
+        made.stamp = "20260102-030405";
+        made.original = std::move(original);
+        made.bytes = bytes;
+        return made;
+    };
+    model().mutateStorage([&](StorageState& state) {
+        state.systemQuarantine = {entry("/var/log/b.log", 1'000'000'000),
+                                  entry("/var/log/a.log", 5'000'000'000),
+                                  entry("/var/cache/c", 3'000'000'000)};
+    });
+    QuarantinePanel panel(model());
+    show(panel);
+    auto& card = panel.systemCard();
+    EXPECT_FALSE(card.isHidden());
+    EXPECT_FALSE(panel.listCardShown()) << "the system card speaks alone";
+    ASSERT_EQ(card.entries().size(), 3U);
+    EXPECT_EQ(card.entries()[0].original, "/var/log/a.log");
+    EXPECT_EQ(card.entries()[2].original, "/var/log/b.log");
+    EXPECT_TRUE(card.summaryText().startsWith(QStringLiteral("3 system items, ")));
+
+    auto* remove = card.rows()[0]->findChild<QAbstractButton*>(QStringLiteral("systemDelete"));
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    ASSERT_NE(card.dialog(), nullptr);
+    EXPECT_EQ(card.dialog()->text(), QStringLiteral("Permanently delete a.log?"));
+    card.dialog()->reject();
+    settle();
+
+    // Restoring asks nothing of its own: this model has no helper, and says so.
+    auto* restore = card.rows()[0]->findChild<QAbstractButton*>(QStringLiteral("systemRestore"));
+    ASSERT_NE(restore, nullptr);
+    QTest::mouseClick(restore, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(model().storage().lastResult,
+              "Could not restore /var/log/a.log: The System Data helper is missing from this "
+              "build.");
+}
+
+TEST_F(QuarantineViews, ThePurgeCardFollowsTheProgress) {
+    QuarantinedItem item;
+    item.id = 4;
+    item.title = "Big folder";
+    item.originalPath = "/home/u/Big folder";
+    model().mutateStorage([&](StorageState& state) { state.quarantine = {item}; });
+    PurgeProgress progress = PurgeProgress::starting(2, 3'000, fixture.clock.now());
+    progress.done = 1;
+    progress.doneBytes = 1'000;
+    progress.current = 4;
+    progress.currentBytes = 2'000;
+    progress.currentSince = fixture.clock.now();
+    PurgeProgressCard card(model(), progress);
+    EXPECT_EQ(card.headline(), QStringLiteral("Deleting for good: 2 of 2"));
+    EXPECT_TRUE(card.nowLine().startsWith(QStringLiteral("Now: Big folder (")));
+    EXPECT_FALSE(card.nowLine().contains(QStringLiteral("so far")));
+    fixture.clock.advance(5);
+    card.tick();
+    EXPECT_TRUE(card.nowLine().contains(QStringLiteral(" \u00b7 5 s so far")));
+}
+
+} // namespace
+} // namespace orvane
