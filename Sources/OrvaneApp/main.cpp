@@ -1,15 +1,18 @@
 // kestrin-app: the desktop application. Wiring only: the model over the real services, the
-// main window, the tray item, one instance per user, and the way out through SIGTERM.
+// main window, the archive windows, the tray item, one instance per user, and the way out
+// through SIGTERM.
 //
 // Usage: kestrin-app [PATH…]             opens the archives among the paths
 //        kestrin-app --archive PATH…     archives the paths (archives among them are opened)
 // A start while another instance runs hands its request to that instance and ends.
 
 #include "OrvaneApp/Desktop/DBusNotifier.hpp"
+#include "OrvaneApp/Desktop/FileManagerReveal.hpp"
 #include "OrvaneApp/Desktop/SingleInstance.hpp"
 #include "OrvaneApp/Desktop/TerminationSignal.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
+#include "OrvaneApp/Views/Archive/ArchiveWindows.hpp"
 #include "OrvaneApp/Views/Shell/LaunchRequestRules.hpp"
 #include "OrvaneApp/Views/Shell/MainWindow.hpp"
 #include "OrvaneApp/Views/Shell/MenuBarExtra.hpp"
@@ -23,28 +26,6 @@
 #include <utility>
 
 using namespace orvane;
-
-namespace {
-
-// Opening and making archives belongs to the archive windows, which this build does not have
-// yet: the request is named, and nothing claims it was done.
-void reportUnhandled(const LaunchRequest& request) {
-    const LaunchHandOff handOff = launchHandOff(request);
-    for (const auto& path : handOff.archivesToOpen) {
-        std::fprintf(stderr,
-                     "kestrin-app: cannot open the archive %s yet: this build has no "
-                     "archive windows.\n",
-                     path.c_str());
-    }
-    if (!handOff.pathsToArchive.empty()) {
-        std::fprintf(stderr,
-                     "kestrin-app: cannot archive %zu item(s) yet: this build has no archive "
-                     "windows.\n",
-                     handOff.pathsToArchive.size());
-    }
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -124,12 +105,24 @@ int main(int argc, char** argv) {
         }
     });
 
+    ArchiveWindows archives(model,
+                            [](const std::string& path) { FileManagerReveal().reveal(path); });
     const auto handle = [&](const LaunchRequest& incoming) {
         if (incoming.kind == LaunchRequest::Kind::show) {
             window.present();
             return;
         }
-        reportUnhandled(incoming);
+        const LaunchHandOff handOff = launchHandOff(incoming);
+        // Each hand-off is said on standard error too, for whoever sent it.
+        for (const auto& path : handOff.archivesToOpen) {
+            archives.open(path);
+            std::fprintf(stderr, "kestrin-app: opened the archive %s\n", path.c_str());
+        }
+        if (!handOff.pathsToArchive.empty()) {
+            archives.archive(handOff.pathsToArchive);
+            std::fprintf(stderr, "kestrin-app: archiving %zu item(s)\n",
+                         handOff.pathsToArchive.size());
+        }
     };
     QObject::connect(
         &instance, &SingleInstance::requestReceived, &application,

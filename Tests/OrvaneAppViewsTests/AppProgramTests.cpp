@@ -81,10 +81,10 @@ TEST_F(AppProgram, StartsTakesRequestsOfLaterStartsAndEndsCleanlyOnSigterm) {
     ASSERT_TRUE(second.waitForFinished(patienceMilliseconds));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-    const QByteArray archive = QByteArray::fromStdString("cannot open the archive " +
-                                                         (folder.path() / "backup.ZRK").string());
+    const QByteArray archive =
+        QByteArray::fromStdString("opened the archive " + (folder.path() / "backup.ZRK").string());
     ASSERT_TRUE(waitForLine(first, firstErrors, archive)) << firstErrors.toStdString();
-    ASSERT_TRUE(waitForLine(first, firstErrors, "cannot archive 1 item(s)"))
+    ASSERT_TRUE(waitForLine(first, firstErrors, "archiving 1 item(s)"))
         << firstErrors.toStdString();
 
     QProcess empty;

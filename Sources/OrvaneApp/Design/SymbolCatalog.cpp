@@ -16,10 +16,11 @@ namespace {
 constexpr const char* themeFolder = "/usr/share/icons/Adwaita/scalable/";
 
 // Ordered by symbol for reading; looked up linearly (a few dozen entries).
-constexpr std::array<SymbolCatalog::Entry, 72> catalogue{{
+constexpr std::array<SymbolCatalog::Entry, 74> catalogue{{
     {"airplane", "status/airplane-mode"},
     {"archivebox", "mimetypes/package-x-generic"},
     {"arrow.down", "actions/go-down"},
+    {"arrow.triangle.turn.up.right.diamond", "actions/go-jump"},
     {"arrow.up", "actions/go-up"},
     {"arrow.uturn.backward", "actions/edit-undo"},
     {"arrow.uturn.backward.circle.fill", "actions/edit-undo"},
@@ -77,6 +78,7 @@ constexpr std::array<SymbolCatalog::Entry, 72> catalogue{{
     {"person.badge.key", "status/dialog-password"},
     {"questionmark.circle", "status/dialog-question"},
     {"ruler", "legacy/preferences-system-details"},
+    {"shippingbox", "mimetypes/package-x-generic"},
     {"sparkles", "actions/star-new"},
     {"square.grid.2x2", "actions/view-app-grid"},
     {"stop.fill", "actions/media-playback-stop"},

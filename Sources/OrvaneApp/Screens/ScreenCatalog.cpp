@@ -2,9 +2,11 @@
 
 #include "OrvaneApp/Screens/ActivityScreens.hpp"
 #include "OrvaneApp/Screens/ApplicationsScreens.hpp"
+#include "OrvaneApp/Screens/ArchiveScreens.hpp"
 #include "OrvaneApp/Screens/BatteryScreens.hpp"
 #include "OrvaneApp/Screens/ChartGallery.hpp"
 #include "OrvaneApp/Screens/ComponentGallery.hpp"
+#include "OrvaneApp/Screens/DiskScreens.hpp"
 #include "OrvaneApp/Screens/HealthScreens.hpp"
 #include "OrvaneApp/Screens/HomeScreens.hpp"
 #include "OrvaneApp/Screens/OnboardingScreens.hpp"
@@ -144,6 +146,29 @@ const std::vector<ScreenRender>& screenRenders() {
          [] { return buildChargeCard(ChargeCardState::error); }},
         {QStringLiteral("charge-card"), QStringLiteral("travel"), chargeCardSize,
          [] { return buildChargeCard(ChargeCardState::travel); }},
+        {QStringLiteral("disk"), QStringLiteral("not-scanned"), diskSize, buildDiskNotScanned},
+        {QStringLiteral("disk"), QStringLiteral("scanning"), diskSize, buildDiskScanning},
+        {QStringLiteral("disk"), QStringLiteral("browser"), diskSize, buildDiskBrowser},
+        {QStringLiteral("category-sheet"), QStringLiteral("caches"), categorySheetSize,
+         buildCategorySheet},
+        {QStringLiteral("item-detail"), QStringLiteral("folder"), detailSheetSize,
+         buildItemDetailSheet},
+        {QStringLiteral("archive-job"), QStringLiteral("running"), archiveJobSize,
+         [] { return buildArchiveJob(ArchiveJobState::running); }},
+        {QStringLiteral("archive-job"), QStringLiteral("finished"), archiveJobSize,
+         [] { return buildArchiveJob(ArchiveJobState::finished); }},
+        {QStringLiteral("archive-window"), QStringLiteral("loading"), archiveWindowSize,
+         [] { return buildArchiveWindow(ArchiveWindowState::loading); }},
+        {QStringLiteral("archive-window"), QStringLiteral("ready"), archiveWindowSize,
+         [] { return buildArchiveWindow(ArchiveWindowState::ready); }},
+        {QStringLiteral("archive-window"), QStringLiteral("working"), archiveWindowSize,
+         [] { return buildArchiveWindow(ArchiveWindowState::working); }},
+        {QStringLiteral("archive-window"), QStringLiteral("finished"), archiveWindowSize,
+         [] { return buildArchiveWindow(ArchiveWindowState::finished); }},
+        {QStringLiteral("archive-window"), QStringLiteral("extracted"), archiveWindowSize,
+         [] { return buildArchiveWindow(ArchiveWindowState::extracted); }},
+        {QStringLiteral("archive-window"), QStringLiteral("failed"), archiveWindowSize,
+         [] { return buildArchiveWindow(ArchiveWindowState::failed); }},
         {QStringLiteral("health"), QStringLiteral("sensors"), healthSize, buildHealthWithSensors},
         {QStringLiteral("health"), QStringLiteral("no-sensors"), healthSize,
          buildHealthWithoutSensors},

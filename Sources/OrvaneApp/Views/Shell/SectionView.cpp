@@ -6,6 +6,7 @@
 #include "OrvaneApp/Views/Activity/ActivityView.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsView.hpp"
 #include "OrvaneApp/Views/Battery/BatteryView.hpp"
+#include "OrvaneApp/Views/Disk/StorageView.hpp"
 #include "OrvaneApp/Views/Health/HealthView.hpp"
 #include "OrvaneApp/Views/Home/HomeView.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineView.hpp"
@@ -56,12 +57,13 @@ QWidget* SectionView::makeScreen(AppSection section, AppModel& model) {
         return new HealthView(model);
     case AppSection::settings:
         return new SettingsView(model);
+    case AppSection::disk:
+        return new StorageView(model);
     case AppSection::quarantine:
         return new QuarantineView(model);
     case AppSection::home:
         return new HomeView(model);
     case AppSection::cleanup:
-    case AppSection::disk:
         return placeholder(section);
     }
     return placeholder(section);

@@ -1,0 +1,212 @@
+#include "OrvaneApp/Screens/DiskScreens.hpp"
+
+#include "OrvaneApp/Screens/ScreenModel.hpp"
+#include "OrvaneApp/Views/Disk/CategorySheet.hpp"
+#include "OrvaneApp/Views/Disk/ItemDetailSheet.hpp"
+#include "OrvaneApp/Views/Disk/StorageView.hpp"
+
+#include <filesystem>
+#include <fstream>
+
+namespace orvane::screens {
+
+namespace {
+
+void noReveal(const std::string&) {}
+
+// An index row of the render's home; the item is made on disk too (empty), so that the action
+// rules judge a real place.
+IndexedItem item(const std::string& home, std::int64_t id, const std::string& relative,
+                 ItemKind kind, std::int64_t allocated, std::int64_t files = 1) {
+    const std::filesystem::path place = std::filesystem::path(home) / relative;
+    std::error_code error;
+    if (kind == ItemKind::file) {
+        std::filesystem::create_directories(place.parent_path(), error);
+        std::ofstream(place) << "fixture";
+    } else {
+        std::filesystem::create_directories(place, error);
+    }
+    IndexedItem made;
+    made.id = id;
+    made.path = home + "/" + relative;
+    made.name = relative.substr(relative.find_last_of('/') + 1);
+    made.kind = kind;
+    made.allocatedSize = allocated;
+    made.logicalSize = allocated + allocated / 20;
+    made.fileCount = files;
+    made.modified = Date(ScreenModel::fixedNow.secondsSince1970 - 86400 * 3);
+    made.scannedAt = Date(ScreenModel::fixedNow.secondsSince1970 - 3600);
+    return made;
+}
+
+BrowseRow browseRow(IndexedItem indexed, DataCategory category, RiskLevel risk,
+                    std::string title = {}) {
+    BrowseRow row;
+    row.item = std::move(indexed);
+    row.classification.category = category;
+    row.classification.risk = risk;
+    row.classification.title = std::move(title);
+    row.classification.regeneration = RegenerationCost::rebuild;
+    row.classification.confidence = Confidence::high;
+    return row;
+}
+
+std::vector<BrowseRow> projectRows(const std::string& home) {
+    return {
+        browseRow(
+            item(home, 11, "Projects/kestrin/build", ItemKind::directory, 8'400'000'000, 18'204),
+            DataCategory::buildArtifact, RiskLevel::safe, "Build output"),
+        browseRow(
+            item(home, 12, "Projects/kestrin/.git", ItemKind::directory, 2'100'000'000, 4'112),
+            DataCategory::repository, RiskLevel::high, "Git repository"),
+        browseRow(item(home, 13, "Projects/kestrin/node_modules", ItemKind::directory,
+                       1'650'000'000, 52'930),
+                  DataCategory::packageCache, RiskLevel::low, "Node packages"),
+        browseRow(item(home, 14, "Projects/kestrin/recordings.mkv", ItemKind::file, 960'000'000),
+                  DataCategory::media, RiskLevel::medium),
+        browseRow(item(home, 15, "Projects/kestrin/dataset.sqlite", ItemKind::file, 420'000'000),
+                  DataCategory::database, RiskLevel::medium),
+        browseRow(item(home, 16, "Projects/kestrin/vendor.tar", ItemKind::file, 180'000'000),
+                  DataCategory::unknown, RiskLevel::medium),
+        browseRow(item(home, 17, "Projects/kestrin/tools", ItemKind::package, 95'000'000, 312),
+                  DataCategory::appBinary, RiskLevel::protected_),
+    };
+}
+
+StorageOverview scannedOverview() {
+    StorageOverview overview;
+    overview.hasScanData = true;
+    overview.lastScan = Date(ScreenModel::fixedNow.secondsSince1970 - 3 * 3600);
+    overview.categories = {
+        {DataCategory::userDocument, 88'000'000'000, 0, 120, 0},
+        {DataCategory::media, 64'000'000'000, 0, 90, 0},
+        {DataCategory::buildArtifact, 31'000'000'000, 0, 40, 0},
+        {DataCategory::cache, 22'500'000'000, 0, 210, 0},
+        {DataCategory::packageCache, 12'800'000'000, 0, 35, 0},
+        {DataCategory::downloadedModel, 9'600'000'000, 0, 4, 0},
+        {DataCategory::log, 1'200'000'000, 0, 80, 0},
+        {DataCategory::unknown, 40'000'000'000, 0, 500, 0},
+    };
+    overview.unreadableDirectories = 3;
+    overview.snapshots.available = true;
+    overview.snapshots.snapshots = {"root-2026-03-13"};
+    return overview;
+}
+
+SystemDataExplanation systemData() {
+    SystemDataExplanation explanation;
+    explanation.volumeUsed = 364'000'000'000;
+    explanation.attributedByScan = 311'000'000'000;
+    explanation.unattributed = 53'000'000'000;
+    explanation.summary = "The system's own files, the swap and space the scan cannot see make up "
+                          "the rest of what the volume reports as used.";
+    explanation.parts = {
+        {"Swap", 8'589'934'592, true, "The swap file listed in /proc/swaps."},
+        {"Package downloads", 1'930'000'000, true, "Downloaded packages in /var/cache/apt."},
+        {"Local snapshots", std::nullopt, false,
+         "Snapshots hold space that deleting does not free until they expire."},
+    };
+    return explanation;
+}
+
+std::vector<CleanupProposal> proposals(const std::string& home) {
+    std::vector<CleanupProposal> made;
+    const struct {
+        const char* relative;
+        const char* title;
+        std::int64_t bytes;
+        RiskLevel risk;
+    } fixtures[] = {
+        {".cache/pip", "pip cache", 4'100'000'000, RiskLevel::safe},
+        {".cache/mozilla/firefox", "Firefox cache", 1'240'000'000, RiskLevel::safe},
+        {".cache/thumbnails", "Thumbnails", 610'000'000, RiskLevel::safe},
+        {".cache/JetBrains", "JetBrains caches", 522'000'000, RiskLevel::low},
+        {".cache/fontconfig", "Font cache", 12'000'000, RiskLevel::protected_},
+    };
+    int id = 0;
+    for (const auto& fixture : fixtures) {
+        CleanupProposal proposal;
+        proposal.id = "p" + std::to_string(++id);
+        proposal.path = home + "/" + fixture.relative;
+        proposal.displayPath = std::string("~/") + fixture.relative;
+        proposal.title = fixture.title;
+        proposal.size.allocated = fixture.bytes;
+        proposal.size.estimatedReclaimable = fixture.bytes;
+        proposal.fileCount = 1200;
+        proposal.classification.category = DataCategory::cache;
+        proposal.classification.risk = fixture.risk;
+        proposal.autoSelectable = fixture.risk != RiskLevel::protected_;
+        proposal.lastModified = Date(ScreenModel::fixedNow.secondsSince1970 - 86400 * 2);
+        made.push_back(std::move(proposal));
+    }
+    made[3].inUseBy = {"pycharm"};
+    return made;
+}
+
+std::unique_ptr<ScreenModelHost> host() {
+    return std::make_unique<ScreenModelHost>(std::make_unique<ScreenModel>());
+}
+
+} // namespace
+
+std::unique_ptr<QWidget> buildDiskNotScanned() {
+    auto made = host();
+    made->setScreen(new StorageView(made->model(), noReveal));
+    return made;
+}
+
+std::unique_ptr<QWidget> buildDiskScanning() {
+    auto made = host();
+    const std::string home = made->model().removalPolicy().home();
+    made->model().mutateStorage([&home](StorageState& state) {
+        state.scanning = true;
+        state.scanKind = ScanKind::fullHome;
+        state.progress.itemsScanned = 184'223;
+        state.progress.bytesAllocated = 212'400'000'000;
+        state.progress.deniedDirectories = 2;
+        state.progress.elapsed = 96;
+        state.progress.currentPath = home + "/Projects/kestrin/build/objects";
+    });
+    made->setScreen(new StorageView(made->model(), noReveal));
+    return made;
+}
+
+std::unique_ptr<QWidget> buildDiskBrowser() {
+    auto made = host();
+    const std::string home = made->model().removalPolicy().home();
+    made->model().mutateStorage([&home](StorageState& state) {
+        state.overview = scannedOverview();
+        state.systemData = systemData();
+        state.scanMessage = "Scanned 412,908 items (318 GB) in 6 min 12 s.";
+        state.quarantineBytes = 2'400'000'000;
+        state.crumbs = {
+            item(home, 2, "Projects", ItemKind::directory, 14'000'000'000, 90'000),
+            item(home, 3, "Projects/kestrin", ItemKind::directory, 13'800'000'000, 75'600)};
+        state.rows = projectRows(home);
+        state.rowProblems[state.rows[3].item.path] = "Not archived: mpv holds files in it open.";
+        state.archive.blockers[state.rows[3].item.path] = {
+            {"mpv (pid 4120)", std::nullopt, "mpv", std::nullopt, {4120}, false}};
+    });
+    made->setScreen(new StorageView(made->model(), noReveal));
+    return made;
+}
+
+std::unique_ptr<QWidget> buildCategorySheet() {
+    auto made = host();
+    auto* sheet = new CategorySheet(made->model(), DataCategory::cache, noReveal);
+    sheet->showItems(proposals(made->model().removalPolicy().home()));
+    made->setScreen(sheet);
+    return made;
+}
+
+std::unique_ptr<QWidget> buildItemDetailSheet() {
+    auto made = host();
+    auto row = projectRows(made->model().removalPolicy().home()).front();
+    row.classification.ownerName = "Kestrin build";
+    row.classification.evidence = {
+        {"rule", "The folder matches the build output rule of CMake projects.", "build/"}};
+    made->setScreen(new ItemDetailSheet(made->model(), row, noReveal));
+    return made;
+}
+
+} // namespace orvane::screens

@@ -1,0 +1,22 @@
+#pragma once
+// Renders of the Disk screen on the screen model: before the first scan, while a scan runs,
+// the scanned disk with its space card and the folder browser's treemap, and the category
+// sheet and item detail sheet over their fixtures.
+
+#include <QSize>
+#include <QWidget>
+#include <memory>
+
+namespace orvane::screens {
+
+inline constexpr QSize diskSize{1300, 1500};
+inline constexpr QSize categorySheetSize{860, 660};
+inline constexpr QSize detailSheetSize{580, 720};
+
+std::unique_ptr<QWidget> buildDiskNotScanned();
+std::unique_ptr<QWidget> buildDiskScanning();
+std::unique_ptr<QWidget> buildDiskBrowser();
+std::unique_ptr<QWidget> buildCategorySheet();
+std::unique_ptr<QWidget> buildItemDetailSheet();
+
+} // namespace orvane::screens

@@ -1,0 +1,142 @@
+#include "OrvaneApp/Views/Archive/ArchiveJobView.hpp"
+
+#include "OrvaneApp/Design/ProgressBar.hpp"
+#include "OrvaneApp/Design/StyledButton.hpp"
+#include "OrvaneApp/Design/SymbolView.hpp"
+#include "OrvaneApp/Design/Theme.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Design/WindowBackdrop.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Archive/ArchiveWindowText.hpp"
+#include "OrvaneApp/Views/RefreshScheduler.hpp"
+
+#include <QHBoxLayout>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <filesystem>
+
+namespace orvane {
+
+using namespace design;
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString qs(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+ArchiveJobView::ArchiveJobView(AppModel& model, std::function<void()> close,
+                               std::function<void(const std::string&)> reveal, QWidget* parent)
+    : QWidget(parent), model_(model), close_(std::move(close)), revealPath_(std::move(reveal)),
+      refresh_(new RefreshScheduler([this] { rebuild(); }, this)),
+      title_(new TokenLabel(QString(), uiFont(15, QFont::DemiBold), Theme::ink)),
+      body_(new QWidget) {
+    setObjectName(QStringLiteral("archiveJobView"));
+    setFixedWidth(520);
+    auto* stack = new QStackedLayout(this);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(22, 34, 22, 18);
+    layout->setSpacing(14);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(
+        new SymbolView(QStringLiteral("archivebox"), 20, Theme::signal, QSize(24, 24)));
+    title_->setObjectName(QStringLiteral("jobTitle"));
+    header->addWidget(title_, 1);
+    layout->addLayout(header);
+    new QVBoxLayout(body_);
+    body_->layout()->setContentsMargins(0, 0, 0, 0);
+    body_->layout()->setSpacing(14);
+    layout->addWidget(body_);
+    layout->addStretch(1);
+    stack->addWidget(column);
+    stack->addWidget(new WindowBackdrop(Theme::signal));
+    refresh_->follow(&model_, &AppModel::storageDidChange);
+    rebuild();
+}
+
+void ArchiveJobView::rebuild() {
+    const auto& state = model_.storage().archive;
+    title_->setText(qs(archiveJobTitle(state)));
+    auto* layout = static_cast<QVBoxLayout*>(body_->layout());
+    while (auto* item = layout->takeAt(0)) {
+        if (auto* widget = item->widget()) {
+            delete widget;
+        } else if (auto* inner = item->layout()) {
+            while (auto* innerItem = inner->takeAt(0)) {
+                delete innerItem->widget();
+                delete innerItem;
+            }
+        }
+        delete item;
+    }
+    bar_ = nullptr;
+    detail_ = nullptr;
+    stop_ = nullptr;
+    reveal_ = nullptr;
+    done_ = nullptr;
+
+    if (state.working) {
+        bar_ = new ProgressBar(archiveJobFraction(state), 8);
+        layout->addWidget(bar_);
+        auto* row = new QHBoxLayout;
+        detail_ = new TokenLabel(qs(archiveJobDetail(state)), uiFont(12), Theme::inkSecondary);
+        detail_->setObjectName(QStringLiteral("jobDetail"));
+        row->addWidget(detail_, 1);
+        auto* stop = new QuietButton(
+            qs(state.stopping ? ArchiveWindowText::stopping : ArchiveWindowText::stop));
+        stop->setButtonSize(ButtonSize::compact);
+        stop->setObjectName(QStringLiteral("stop"));
+        stop->setEnabled(!state.stopping);
+        connect(stop, &QAbstractButton::clicked, this, [this] { model_.stopArchiving(); });
+        row->addWidget(stop);
+        stop_ = stop;
+        layout->addLayout(row);
+        return;
+    }
+    auto* message =
+        new TokenLabel(qs(state.message.value_or(std::string())), uiFont(12.5), Theme::ink);
+    message->setObjectName(QStringLiteral("jobMessage"));
+    message->setWordWrap(true);
+    layout->addWidget(message);
+    for (const auto& detail : state.details) {
+        auto* line = new TokenLabel(qs(detail), uiFont(11.5), Theme::inkSecondary);
+        line->setWordWrap(true);
+        line->setMaximumHeight(line->fontMetrics().lineSpacing() * 2 + 2);
+        layout->addWidget(line);
+    }
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    std::error_code error;
+    if (state.lastArchive && std::filesystem::exists(*state.lastArchive, error)) {
+        auto* reveal = new QuietButton(qs(ArchiveWindowText::showInFinder));
+        reveal->setObjectName(QStringLiteral("reveal"));
+        connect(reveal, &QAbstractButton::clicked, this, [this, path = *state.lastArchive] {
+            if (revealPath_) {
+                revealPath_(path);
+            }
+        });
+        row->addWidget(reveal);
+        reveal_ = reveal;
+    }
+    auto* done = new PrimaryButton(qs(ArchiveWindowText::done));
+    done->setObjectName(QStringLiteral("done"));
+    connect(done, &QAbstractButton::clicked, this, [this] {
+        if (close_) {
+            close_();
+        }
+    });
+    row->addWidget(done);
+    done_ = done;
+    layout->addLayout(row);
+}
+
+} // namespace orvane

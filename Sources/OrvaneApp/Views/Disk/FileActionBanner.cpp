@@ -1,0 +1,92 @@
+#include "OrvaneApp/Views/Disk/FileActionBanner.hpp"
+
+#include "OrvaneApp/Design/NoticeView.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
+#include "OrvaneApp/Views/Disk/FileActionRules.hpp"
+#include "OrvaneApp/Views/RefreshScheduler.hpp"
+
+#include <QVBoxLayout>
+#include <filesystem>
+
+namespace orvane {
+
+using namespace design;
+
+namespace {
+
+// The notice of a job's summary, or none while none is to be shown: a warning when the job
+// had problems with items, which follow the summary (at most six).
+std::optional<NoticeView::Content> jobNotice(const char* title, bool working,
+                                             const std::optional<std::string>& message,
+                                             const std::vector<std::string>& details) {
+    const auto content = lastActionBanner(working, message, details);
+    if (content.kind != LastActionBannerContent::Kind::outcome) {
+        return std::nullopt;
+    }
+    NoticeView::Content notice;
+    notice.kind = content.warning ? NoticeKind::warning : NoticeKind::info;
+    notice.title = QString::fromUtf8(title);
+    notice.message = QString::fromStdString(content.message);
+    return notice;
+}
+
+} // namespace
+
+FileActionBanner::FileActionBanner(AppModel& model, std::function<void(const std::string&)> reveal,
+                                   QWidget* parent)
+    : QWidget(parent), model_(model), reveal_(std::move(reveal)),
+      refresh_(new RefreshScheduler([this] { rebuild(); }, this)) {
+    setObjectName(QStringLiteral("fileActionBanner"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    refresh_->follow(&model_, &AppModel::storageDidChange);
+    rebuild();
+}
+
+void FileActionBanner::rebuild() {
+    delete archive_;
+    delete compress_;
+    archive_ = nullptr;
+    compress_ = nullptr;
+    const auto& archive = model_.storage().archive;
+    const auto& compress = model_.storage().compress;
+
+    if (auto notice = jobNotice(FileActionText::archiveTitle, archive.working, archive.message,
+                                archive.details)) {
+        std::error_code error;
+        if (archive.lastArchive && std::filesystem::exists(*archive.lastArchive, error)) {
+            notice->actionTitle = QString::fromUtf8(FileActionText::showArchive);
+            notice->action = [reveal = reveal_, path = *archive.lastArchive] {
+                if (reveal) {
+                    reveal(path);
+                }
+            };
+        }
+        notice->onDismiss = [model = &model_] {
+            model->mutateStorage([](StorageState& state) {
+                state.archive.message.reset();
+                state.archive.details.clear();
+            });
+        };
+        archive_ = new NoticeView(std::move(*notice), this);
+        archive_->setObjectName(QStringLiteral("archiveNotice"));
+        layout()->addWidget(archive_);
+    }
+    if (auto notice = jobNotice(FileActionText::compressTitle, compress.working, compress.message,
+                                compress.details)) {
+        notice->onDismiss = [model = &model_] {
+            model->mutateStorage([](StorageState& state) {
+                state.compress.message.reset();
+                state.compress.details.clear();
+            });
+        };
+        compress_ = new NoticeView(std::move(*notice), this);
+        compress_->setObjectName(QStringLiteral("compressNotice"));
+        layout()->addWidget(compress_);
+    }
+    setVisible(archive_ != nullptr || compress_ != nullptr);
+}
+
+} // namespace orvane

@@ -1,0 +1,40 @@
+#pragma once
+// The outcome of the last archive job and of the last compression job, each as a notice the
+// user dismisses, the archive's with a button that shows the new archive in the file manager
+// while it exists. Nothing while no job has a summary or while the next job of a kind runs.
+
+#include <QWidget>
+#include <functional>
+#include <string>
+
+namespace orvane {
+
+class AppModel;
+class RefreshScheduler;
+namespace design {
+class NoticeView;
+}
+
+class FileActionBanner : public QWidget {
+    Q_OBJECT
+
+public:
+    // `reveal` shows one file selected in the file manager.
+    FileActionBanner(AppModel& model, std::function<void(const std::string&)> reveal,
+                     QWidget* parent = nullptr);
+
+    // Null while not shown.
+    design::NoticeView* archiveNotice() const { return archive_; }
+    design::NoticeView* compressNotice() const { return compress_; }
+
+    void rebuild();
+
+private:
+    AppModel& model_;
+    std::function<void(const std::string&)> reveal_;
+    RefreshScheduler* refresh_;
+    design::NoticeView* archive_ = nullptr;
+    design::NoticeView* compress_ = nullptr;
+};
+
+} // namespace orvane

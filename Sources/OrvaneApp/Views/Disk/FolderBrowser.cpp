@@ -1,0 +1,335 @@
+#include "OrvaneApp/Views/Disk/FolderBrowser.hpp"
+
+#include "OrvaneApp/Design/Divider.hpp"
+#include "OrvaneApp/Design/LinkButton.hpp"
+#include "OrvaneApp/Design/Pager.hpp"
+#include "OrvaneApp/Design/PointerOnHover.hpp"
+#include "OrvaneApp/Design/SearchField.hpp"
+#include "OrvaneApp/Design/StyledButton.hpp"
+#include "OrvaneApp/Design/SymbolView.hpp"
+#include "OrvaneApp/Design/Theme.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Design/TreemapView.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
+#include "OrvaneApp/Views/Disk/BrowserColumns.hpp"
+#include "OrvaneApp/Views/Disk/BrowserRow.hpp"
+#include "OrvaneApp/Views/Disk/FolderBrowserRules.hpp"
+#include "OrvaneApp/Views/Disk/Swatch.hpp"
+#include "OrvaneApp/Views/RefreshScheduler.hpp"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+using namespace design;
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString qs(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+DynamicColour tintColour(BrowserTint tint) {
+    switch (tint) {
+    case BrowserTint::rebuildable:
+        return Theme::series[2];
+    case BrowserTint::review:
+        return Theme::series[3];
+    case BrowserTint::keep:
+        return Theme::series[1];
+    case BrowserTint::unclassified:
+        return Theme::seriesOther;
+    }
+    return Theme::seriesOther;
+}
+
+TokenLabel* header(const char* text, int width, Qt::Alignment alignment) {
+    auto* label = new TokenLabel(qs(text), tokenFont(FontToken::eyebrow), Theme::inkTertiary);
+    if (width > 0) {
+        label->setFixedWidth(width);
+    }
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    return label;
+}
+
+QWidget* columnHeader() {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(BrowserColumns::inset, 0, BrowserColumns::inset, 0);
+    layout->setSpacing(0);
+    layout->addWidget(header("NAME", 0, Qt::AlignLeft), 1);
+    layout->addWidget(header("ON DISK", BrowserColumns::onDisk, Qt::AlignRight));
+    layout->addWidget(header("FILE SIZE", BrowserColumns::fileSize, Qt::AlignRight));
+    layout->addWidget(header("FILES", BrowserColumns::files, Qt::AlignRight));
+    layout->addSpacing(BrowserColumns::kindGap);
+    layout->addWidget(header("KIND", BrowserColumns::kind, Qt::AlignLeft));
+    layout->addWidget(header("", BrowserColumns::actions + BrowserColumns::details, Qt::AlignLeft));
+    return row;
+}
+
+QWidget* legendEntry(BrowserTint tint) {
+    auto* entry = new QWidget;
+    auto* layout = new QHBoxLayout(entry);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(new Swatch(tintColour(tint), 0.72, 2));
+    layout->addWidget(new TokenLabel(qs(browserTintLabel(tint)), uiFont(10), Theme::inkSecondary));
+    return entry;
+}
+
+} // namespace
+
+FolderBrowser::FolderBrowser(AppModel& model, std::function<void(const BrowseRow&)> details,
+                             std::function<void(const BrowseRow&)> remove, QWidget* parent)
+    : Card(qs(FolderBrowserText::title), 18, parent), model_(model), details_(std::move(details)),
+      remove_(std::move(remove)), refresh_(new RefreshScheduler([this] { rebuild(); }, this)),
+      up_(new QuietButton(QString())), trailBox_(new QWidget),
+      search_(new SearchField(qs(FolderBrowserText::searchPrompt), 220)),
+      large_(new QCheckBox(qs(FolderBrowserText::largeFiles))),
+      map_(new QCheckBox(qs(FolderBrowserText::map))), summaryRow_(new QWidget),
+      summary_(new TokenLabel(QString(), tokenFont(FontToken::micro), Theme::inkSecondary)),
+      treemapBlock_(new QWidget), treemapView_(new TreemapView),
+      empty_(new TokenLabel(QString(), uiFont(12), Theme::inkTertiary)), list_(new QWidget),
+      listLayout_(new QVBoxLayout(list_)), pager_(new Pager(0, FolderBrowserText::pageSize, 0)) {
+    setObjectName(QStringLiteral("folderBrowser"));
+    auto& content = this->content();
+    content.setSpacing(10);
+
+    // Toolbar.
+    auto* toolbar = new QHBoxLayout;
+    toolbar->setSpacing(8);
+    static_cast<QuietButton*>(up_)->setSymbol(QStringLiteral("chevron.left"));
+    up_->setObjectName(QStringLiteral("up"));
+    up_->setAccessibleName(qs(FolderBrowserText::upOneLevel));
+    toolbar->addWidget(up_);
+    auto* trailScroll = new QScrollArea;
+    trailScroll->setFrameShape(QFrame::NoFrame);
+    trailScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    trailScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    trailScroll->setWidgetResizable(true);
+    trailScroll->setFixedHeight(24);
+    trailScroll->viewport()->setAutoFillBackground(false);
+    trailBox_->setAutoFillBackground(false);
+    new QHBoxLayout(trailBox_);
+    trailBox_->layout()->setContentsMargins(0, 0, 0, 0);
+    trailBox_->layout()->setSpacing(4);
+    trailScroll->setWidget(trailBox_);
+    // The scroll area fills its widget's background; the trail shows the card through it.
+    trailBox_->setAutoFillBackground(false);
+    toolbar->addWidget(trailScroll, 1);
+    search_->setObjectName(QStringLiteral("browserSearch"));
+    toolbar->addWidget(search_);
+    large_->setObjectName(QStringLiteral("largeFiles"));
+    large_->setFont(uiFont(12));
+    map_->setObjectName(QStringLiteral("map"));
+    map_->setFont(uiFont(12));
+    map_->setChecked(true);
+    toolbar->addWidget(large_);
+    toolbar->addWidget(map_);
+    content.addLayout(toolbar);
+
+    // Search summary.
+    auto* summaryLayout = new QHBoxLayout(summaryRow_);
+    summaryLayout->setContentsMargins(0, 0, 0, 0);
+    summaryLayout->setSpacing(6);
+    summary_->setObjectName(QStringLiteral("matchSummary"));
+    summaryLayout->addWidget(summary_);
+    auto* clear = new LinkButton(qs(FolderBrowserText::clear), uiFont(11));
+    clear->setObjectName(QStringLiteral("clearSearch"));
+    PointerOnHover::attach(*clear);
+    summaryLayout->addWidget(clear);
+    summaryLayout->addStretch(1);
+    content.addWidget(summaryRow_);
+
+    // Treemap with its legend.
+    auto* treemapLayout = new QVBoxLayout(treemapBlock_);
+    treemapLayout->setContentsMargins(0, 0, 0, 0);
+    treemapLayout->setSpacing(8);
+    treemapView_->setObjectName(QStringLiteral("treemap"));
+    treemapView_->setFixedHeight(230);
+    treemapLayout->addWidget(treemapView_);
+    auto* legend = new QHBoxLayout;
+    legend->setSpacing(12);
+    legend->addStretch(1);
+    for (const auto tint : browserTintLegend) {
+        legend->addWidget(legendEntry(tint));
+    }
+    legend->addStretch(1);
+    treemapLayout->addLayout(legend);
+    content.addWidget(treemapBlock_);
+
+    content.addWidget(columnHeader());
+    empty_->setObjectName(QStringLiteral("emptyList"));
+    empty_->setWordWrap(true);
+    empty_->setContentsMargins(6, 6, 6, 6);
+    content.addWidget(empty_);
+    listLayout_->setContentsMargins(0, 0, 0, 0);
+    listLayout_->setSpacing(0);
+    content.addWidget(list_);
+    pager_->setObjectName(QStringLiteral("browserPager"));
+    content.addWidget(pager_);
+    auto* footnote =
+        new TokenLabel(qs(FolderBrowserText::footnote), uiFont(10), Theme::inkTertiary);
+    footnote->setWordWrap(true);
+    content.addWidget(footnote);
+
+    connect(up_, &QAbstractButton::clicked, this, [this] { model_.browseUp(); });
+    connect(search_->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { model_.searchIndex(query_.toStdString(), largeOnly_); });
+    connect(search_, &SearchField::textChanged, this, [this](const QString& text) {
+        query_ = text;
+        if (text.isEmpty()) {
+            model_.searchIndex(std::string(), largeOnly_);
+        }
+    });
+    connect(large_, &QCheckBox::toggled, this, [this](bool on) {
+        largeOnly_ = on;
+        model_.searchIndex(query_.toStdString(), on);
+    });
+    connect(map_, &QCheckBox::toggled, this, [this](bool on) {
+        showTreemap_ = on;
+        refresh_->schedule();
+    });
+    connect(clear, &QAbstractButton::clicked, this, [this] {
+        const QSignalBlocker quietSearch(search_);
+        const QSignalBlocker quietBox(large_);
+        query_.clear();
+        search_->setText(QString());
+        largeOnly_ = false;
+        large_->setChecked(false);
+        model_.searchIndex(std::string(), false);
+    });
+    connect(treemapView_, &TreemapView::selected, this,
+            [this](const TreemapItem& item) { tileSelected(item.id); });
+    connect(pager_, &Pager::pageChosen, this, &FolderBrowser::choosePage);
+    refresh_->follow(&model_, &AppModel::storageDidChange);
+    rebuild();
+}
+
+std::vector<BrowseRow> FolderBrowser::listed() const {
+    const auto& storage = model_.storage();
+    return listedRows(storage.rows, storage.searchResults,
+                      [this](const std::string& path) { return model_.isRemoved(path); });
+}
+
+TreemapView* FolderBrowser::treemap() const {
+    return treemapBlock_->isHidden() ? nullptr : treemapView_;
+}
+
+void FolderBrowser::choosePage(int page) {
+    page_ = page;
+    refresh_->schedule();
+}
+
+void FolderBrowser::tileSelected(const QString& id) {
+    const auto row = rowForTile(listed(), id.toStdString());
+    if (!row) {
+        return;
+    }
+    if (isFolderLike(row->item.kind)) {
+        model_.browse(row->item);
+    } else if (details_) {
+        details_(*row);
+    }
+}
+
+void FolderBrowser::rebuildTrail() {
+    const auto& crumbs = model_.storage().crumbs;
+    std::string key;
+    for (const auto& crumb : crumbs) {
+        key += std::to_string(crumb.id) + "/";
+    }
+    if (key == trailKey_ && !trail_.empty()) {
+        return;
+    }
+    trailKey_ = key;
+    auto* layout = static_cast<QHBoxLayout*>(trailBox_->layout());
+    while (auto* child = layout->takeAt(0)) {
+        delete child->widget();
+        delete child;
+    }
+    trail_.clear();
+    auto* roots = new LinkButton(qs(FolderBrowserText::scannedRoots), uiFont(12));
+    roots->setObjectName(QStringLiteral("scannedRoots"));
+    PointerOnHover::attach(*roots);
+    connect(roots, &QAbstractButton::clicked, this, [this] { model_.browseRoot(); });
+    layout->addWidget(roots);
+    trail_.push_back(roots);
+    for (const auto& crumb : crumbs) {
+        layout->addWidget(
+            new SymbolView(QStringLiteral("chevron.right"), 8, Theme::inkTertiary, QSize(10, 12)));
+        auto* button = new LinkButton(qs(crumb.name), uiFont(12));
+        PointerOnHover::attach(*button);
+        connect(button, &QAbstractButton::clicked, this, [this, crumb] { model_.browse(crumb); });
+        layout->addWidget(button);
+        trail_.push_back(button);
+    }
+    layout->addStretch(1);
+}
+
+void FolderBrowser::rebuild() {
+    const auto& storage = model_.storage();
+    const auto key = browserPageKey(storage.crumbs, storage.searchResults);
+    if (key != pageKey_) {
+        pageKey_ = key;
+        page_ = 0;
+    }
+    rebuildTrail();
+    up_->setEnabled(!storage.crumbs.empty());
+
+    const auto rows = listed();
+    const bool searching = storage.searchResults.has_value();
+    summaryRow_->setVisible(searching);
+    summary_->setText(qs(matchSummary(rows.size())));
+
+    const bool showMap = browserShowsTreemap(showTreemap_, searching, rows.size());
+    treemapBlock_->setVisible(showMap);
+    if (showMap) {
+        std::vector<TreemapItem> items;
+        for (const auto& tile : browserTiles(rows)) {
+            items.push_back(
+                {qs(tile.id), qs(tile.name), tile.bytes, tintColour(tile.tint), tile.isDirectory});
+        }
+        treemapView_->setItems(std::move(items));
+    }
+
+    const auto emptyText = browserEmptyText(rows.size(), storage.loading);
+    empty_->setVisible(emptyText.has_value());
+    empty_->setText(emptyText ? qs(*emptyText) : QString());
+
+    rows_.clear();
+    while (auto* item = listLayout_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    BrowserRowActions actions{[this](const IndexedItem& item) { model_.browse(item); },
+                              [this](const BrowseRow& row) {
+                                  if (details_) {
+                                      details_(row);
+                                  }
+                              },
+                              [this](const BrowseRow& row) {
+                                  if (remove_) {
+                                      remove_(row);
+                                  }
+                              }};
+    for (const auto& row :
+         orvane::page(std::span<const BrowseRow>(rows), page_, FolderBrowserText::pageSize)) {
+        auto* widget = new BrowserRow(model_, row, actions);
+        listLayout_->addWidget(widget);
+        listLayout_->addWidget(new Divider(Qt::Horizontal));
+        rows_.push_back(widget);
+    }
+    pager_->setState(static_cast<int>(rows.size()), FolderBrowserText::pageSize, page_);
+}
+
+} // namespace orvane

@@ -1,0 +1,52 @@
+#include "OrvaneApp/Views/Disk/RowProblemLine.hpp"
+
+#include "OrvaneApp/Design/BusyLabel.hpp"
+#include "OrvaneApp/Design/StyledButton.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Cleanup/RowProblem.hpp"
+#include "OrvaneApp/Views/Disk/RowProblemRules.hpp"
+
+#include <QHBoxLayout>
+
+namespace orvane {
+
+using namespace design;
+
+RowProblemLine::RowProblemLine(AppModel& model, const std::string& path, const std::string& name,
+                               QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("rowProblemLine"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    const auto& storage = model.storage();
+    const auto found = storage.rowProblems.find(path);
+    if (found == storage.rowProblems.end()) {
+        setVisible(false);
+        return;
+    }
+    problem_ = new RowProblem(found->second, this);
+    row->addWidget(problem_, 1);
+    const auto part = rowQuitPart(path, name, storage.archive);
+    switch (part.kind) {
+    case RowQuitPart::Kind::nothing:
+        break;
+    case RowQuitPart::Kind::quitting:
+        quitting_ = new BusyLabel(QString::fromUtf8(RowProblemText::quitting), this);
+        row->addWidget(quitting_);
+        break;
+    case RowQuitPart::Kind::quit: {
+        auto* button = new QuietButton(QString::fromStdString(part.title), this);
+        button->setButtonSize(ButtonSize::mini);
+        button->setObjectName(QStringLiteral("quitBlockers"));
+        button->setToolTip(QString::fromStdString(part.tooltip));
+        connect(button, &QAbstractButton::clicked, this,
+                [&model, path, force = part.force] { model.quitBlockers(path, force); });
+        row->addWidget(button);
+        quit_ = button;
+        break;
+    }
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,34 @@
+#pragma once
+// The line under a row whose last action went wrong: the model's problem text for the path
+// and, when applications held files of it open while it was being archived, the button that
+// asks (or forces) them to quit and archives it again. Nothing without a problem.
+
+#include <QWidget>
+#include <string>
+
+class QAbstractButton;
+
+namespace orvane {
+
+class AppModel;
+class RowProblem;
+
+class RowProblemLine : public QWidget {
+    Q_OBJECT
+
+public:
+    RowProblemLine(AppModel& model, const std::string& path, const std::string& name,
+                   QWidget* parent = nullptr);
+
+    // Null when not shown.
+    RowProblem* problem() const { return problem_; }
+    QAbstractButton* quitButton() const { return quit_; }
+    QWidget* quittingLabel() const { return quitting_; }
+
+private:
+    RowProblem* problem_ = nullptr;
+    QAbstractButton* quit_ = nullptr;
+    QWidget* quitting_ = nullptr;
+};
+
+} // namespace orvane

@@ -1,0 +1,111 @@
+#include "OrvaneApp/Views/Disk/ScanControls.hpp"
+
+#include "OrvaneApp/Design/ProgressPanel.hpp"
+#include "OrvaneApp/Design/StyledButton.hpp"
+#include "OrvaneApp/Design/Theme.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Disk/DiskText.hpp"
+#include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneCore/Text/Format.hpp"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+using namespace design;
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString lastScanText(Date date) {
+    return QString::fromUtf8(DiskText::lastScan) + qs(localDateTime(date));
+}
+
+} // namespace
+
+ScanControls::ScanControls(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), refresh_(new RefreshScheduler([this] { rebuild(); }, this)) {
+    setObjectName(QStringLiteral("scanControls"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    refresh_->follow(&model_, &AppModel::storageDidChange);
+    rebuild();
+}
+
+void ScanControls::rebuild() {
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    while (auto* item = layout->takeAt(0)) {
+        if (auto* widget = item->widget()) {
+            delete widget;
+        } else if (auto* inner = item->layout()) {
+            while (auto* innerItem = inner->takeAt(0)) {
+                delete innerItem->widget();
+                delete innerItem;
+            }
+        }
+        delete item;
+    }
+    panel_ = nullptr;
+    buttons_.clear();
+    message_ = nullptr;
+
+    const auto& storage = model_.storage();
+    if (storage.scanning) {
+        const auto& progress = storage.progress;
+        ProgressPanel::Content content;
+        content.title = qs(scanProgressTitle(storage.scanKind));
+        content.detail = qs(scanProgressDetail(progress, groupedNumber(progress.itemsScanned)));
+        content.subdetail = qs(progress.currentPath);
+        content.figure = qs(Format::bytes(progress.bytesAllocated));
+        auto* cancel = new QuietButton(QString::fromUtf8(DiskText::cancelScan));
+        cancel->setObjectName(QStringLiteral("cancelScan"));
+        connect(cancel, &QAbstractButton::clicked, this, [this] {
+            if (const auto& task = model_.storage().scanTask) {
+                task->cancel();
+            }
+        });
+        panel_ = new ProgressPanel(content, cancel);
+        panel_->setObjectName(QStringLiteral("scanProgress"));
+        layout->addWidget(panel_);
+    } else {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        for (const auto kind : scanRowKinds) {
+            const auto style = kind == ScanKind::quick ? ButtonStyle::primary : ButtonStyle::quiet;
+            auto* button = new StyledButton(style, qs(*scanButtonLabel(kind)));
+            button->setObjectName(
+                QStringLiteral("scan-") +
+                QString::fromLatin1(rawValue(kind).data(),
+                                    static_cast<qsizetype>(rawValue(kind).size())));
+            if (const auto tip = scanButtonTip(kind)) {
+                button->setToolTip(qs(*tip));
+            }
+            connect(button, &QAbstractButton::clicked, this,
+                    [this, kind] { model_.startScan(kind); });
+            row->addWidget(button);
+            buttons_.push_back(button);
+        }
+        row->addStretch(1);
+        if (storage.overview && storage.overview->lastScan) {
+            auto* last = new TokenLabel(lastScanText(*storage.overview->lastScan),
+                                        tokenFont(FontToken::micro), Theme::inkTertiary);
+            last->setObjectName(QStringLiteral("lastScan"));
+            row->addWidget(last);
+        }
+        layout->addLayout(row);
+    }
+    if (storage.scanMessage) {
+        message_ = new TokenLabel(qs(*storage.scanMessage), uiFont(11), Theme::inkSecondary);
+        message_->setObjectName(QStringLiteral("scanMessage"));
+        message_->setWordWrap(true);
+        layout->addWidget(message_);
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,230 @@
+#include "OrvaneApp/Views/Disk/SpaceCard.hpp"
+
+#include "OrvaneApp/Design/PointerOnHover.hpp"
+#include "OrvaneApp/Design/Theme.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Disk/CategoryText.hpp"
+#include "OrvaneApp/Views/Disk/DiskText.hpp"
+#include "OrvaneApp/Views/Disk/Swatch.hpp"
+#include "OrvaneCore/Text/Format.hpp"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+using namespace design;
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+constexpr double restOpacity = 0.55;
+constexpr int legendColumns = 6;
+
+// The segments of the bar, left to right: one per shown category, then the rest.
+struct Segment {
+    QRectF rect;
+    DynamicColour colour;
+    double opacity = 1;
+    QString tooltip;
+};
+
+std::vector<Segment> segments(const SpaceCardFigures& figures, const QRectF& bar) {
+    std::vector<Segment> result;
+    double x = bar.left();
+    for (std::size_t i = 0; i < figures.shown.size(); ++i) {
+        const auto& shown = figures.shown[i];
+        const double width = spaceSegmentWidth(bar.width(), shown.bytes, figures.scale);
+        result.push_back(
+            {QRectF(x, bar.top(), width, bar.height()), Theme::series[i % Theme::series.size()], 1,
+             qs(title(shown.category)) + QStringLiteral(": ") + qs(Format::bytes(shown.bytes))});
+        x += width + 2;
+    }
+    if (figures.rest >= 1) {
+        const double width = spaceSegmentWidth(bar.width(), figures.rest, figures.scale);
+        result.push_back(
+            {QRectF(x, bar.top(), width, bar.height()), Theme::seriesOther, restOpacity, {}});
+    }
+    return result;
+}
+
+} // namespace
+
+SpaceBar::SpaceBar(SpaceCardFigures figures, QWidget* parent)
+    : QWidget(parent), figures_(std::move(figures)) {
+    setObjectName(QStringLiteral("spaceBar"));
+    setFixedHeight(16);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setMouseTracking(true);
+}
+
+void SpaceBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bar(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(bar.adjusted(0.25, 0.25, -0.25, -0.25), 5, 5);
+    painter.save();
+    painter.setClipPath(shape);
+    // The free space takes what is left: the whole bar behind the segments.
+    painter.fillRect(bar, Theme::selection.resolve(*this));
+    for (const auto& segment : segments(figures_, bar)) {
+        painter.fillRect(segment.rect, withOpacity(segment.colour.resolve(*this), segment.opacity));
+    }
+    painter.restore();
+    painter.setPen(QPen(Theme::glassOutline.resolve(*this), 0.5));
+    painter.drawPath(shape);
+}
+
+bool SpaceBar::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        for (const auto& segment : segments(figures_, QRectF(rect()))) {
+            if (segment.rect.contains(help->pos()) && !segment.tooltip.isEmpty()) {
+                QToolTip::showText(help->globalPos(), segment.tooltip, this);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+SpaceLegendItem::SpaceLegendItem(DynamicColour colour, const QString& title, std::int64_t bytes,
+                                 std::int64_t canGo, bool outlined, QWidget* parent)
+    : QAbstractButton(parent) {
+    setText(title);
+    setMinimumWidth(118);
+    // Labels inside a button take its text role; these keep their own token colours.
+    setForegroundRole(QPalette::WindowText);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(3);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(6);
+    head->addWidget(new Swatch(colour, 1, 2.5, outlined));
+    head->addWidget(new TokenLabel(title, uiFont(12), Theme::inkSecondary));
+    head->addStretch(1);
+    stack->addLayout(head);
+    auto* figure =
+        new TokenLabel(qs(Format::bytes(bytes)), uiFont(14.5, QFont::DemiBold), Theme::ink);
+    figure->setContentsMargins(15, 0, 0, 0);
+    stack->addWidget(figure);
+    if (const auto text = orvane::canGoText(canGo)) {
+        auto* can = new TokenLabel(qs(*text), uiFont(11.5, QFont::Medium), Theme::signal);
+        can->setObjectName(QStringLiteral("canGo"));
+        can->setContentsMargins(15, 0, 0, 0);
+        stack->addWidget(can);
+    }
+    for (auto* child : findChildren<QWidget*>()) {
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    setAccessibleName(title + QStringLiteral(", ") + qs(Format::bytes(bytes)));
+}
+
+QString SpaceLegendItem::canGoText() const {
+    const auto* label = findChild<TokenLabel*>(QStringLiteral("canGo"));
+    return label != nullptr ? label->text() : QString();
+}
+
+QSize SpaceLegendItem::sizeHint() const {
+    return layout()->sizeHint().expandedTo(QSize(118, 0));
+}
+
+SpaceCard::SpaceCard(AppModel& model, const StorageOverview& overview,
+                     std::function<void(DataCategory)> open, QWidget* parent)
+    : Card(QString::fromUtf8(DiskText::spaceTitle), 20, parent),
+      bar_(new SpaceBar(spaceCardFigures(overview.categories, model.visibleProposals(),
+                                         model.snapshot().disk.root()))) {
+    setObjectName(QStringLiteral("spaceCard"));
+    const auto& figures = bar_->figures();
+    QString scanned;
+    if (overview.lastScan) {
+        scanned = QString::fromUtf8(DiskText::scannedPrefix) +
+                  qs(relativeTime(model.clock().now().secondsSince(*overview.lastScan)));
+    }
+    auto* trailing = new TokenLabel(scanned, uiFont(12), Theme::inkTertiary);
+    trailing->setObjectName(QStringLiteral("scanned"));
+    setTrailing(trailing);
+
+    auto& content = this->content();
+    content.setSpacing(16);
+    content.addWidget(bar_);
+
+    // A grid of equal columns, so the legend wraps onto a second row without a layout that
+    // asks its height from its width.
+    auto* legendBox = new QWidget;
+    auto* grid = new QGridLayout(legendBox);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(12);
+    for (int column = 0; column < legendColumns; ++column) {
+        grid->setColumnStretch(column, 1);
+    }
+    const auto place = [grid](QWidget* item) {
+        const int at = grid->count();
+        grid->addWidget(item, at / legendColumns, at % legendColumns, Qt::AlignLeft | Qt::AlignTop);
+    };
+    for (std::size_t i = 0; i < figures.shown.size(); ++i) {
+        const auto& shown = figures.shown[i];
+        const QString name = qs(title(shown.category));
+        auto* item = new SpaceLegendItem(Theme::series[i % Theme::series.size()], name, shown.bytes,
+                                         shown.canGo, false);
+        item->setObjectName(QStringLiteral("legend-") + qs(rawValue(shown.category)));
+        item->setToolTip(QString::fromUtf8(DiskText::showWhatIsIn) + name);
+        PointerOnHover::attach(*item);
+        connect(item, &QAbstractButton::clicked, this,
+                [open, category = shown.category] { open(category); });
+        place(item);
+        legend_.push_back(item);
+    }
+    if (figures.rest >= 1) {
+        auto* item =
+            new SpaceLegendItem(Theme::seriesOther, QString::fromUtf8(DiskText::everythingElse),
+                                figures.rest, figures.restCanGo, false);
+        item->setObjectName(QStringLiteral("legend-rest"));
+        item->setFocusPolicy(Qt::NoFocus);
+        place(item);
+        legend_.push_back(item);
+    }
+    auto* freeItem = new SpaceLegendItem(Theme::selection, QString::fromUtf8(DiskText::freeSpace),
+                                         figures.free, 0, true);
+    freeItem->setObjectName(QStringLiteral("legend-free"));
+    freeItem->setFocusPolicy(Qt::NoFocus);
+    place(freeItem);
+    legend_.push_back(freeItem);
+    content.addWidget(legendBox);
+
+    if (const auto note =
+            unreadableNote(overview.unreadableDirectories, model.fullDiskAccessGranted())) {
+        auto* label =
+            new TokenLabel(qs(*note), uiFont(11),
+                           model.fullDiskAccessGranted() ? Theme::inkTertiary : Theme::warn);
+        label->setObjectName(QStringLiteral("unreadableNote"));
+        label->setWordWrap(true);
+        content.addWidget(label);
+    }
+    if (const auto note = snapshotsNote(overview.snapshots.snapshots.size())) {
+        auto* label = new TokenLabel(qs(*note), uiFont(11), Theme::inkTertiary);
+        label->setObjectName(QStringLiteral("snapshotsNote"));
+        label->setWordWrap(true);
+        content.addWidget(label);
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,253 @@
+#include "OrvaneApp/Views/Disk/StorageView.hpp"
+
+#include "OrvaneApp/Design/NoticeView.hpp"
+#include "OrvaneApp/Design/Page.hpp"
+#include "OrvaneApp/Design/PageHeader.hpp"
+#include "OrvaneApp/Design/PlainSymbolButton.hpp"
+#include "OrvaneApp/Design/StyledButton.hpp"
+#include "OrvaneApp/Design/Theme.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Desktop/FileManagerReveal.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Cleanup/LastActionBanner.hpp"
+#include "OrvaneApp/Views/Disk/CategorySheet.hpp"
+#include "OrvaneApp/Views/Disk/DiskText.hpp"
+#include "OrvaneApp/Views/Disk/FileActionBanner.hpp"
+#include "OrvaneApp/Views/Disk/FolderBrowser.hpp"
+#include "OrvaneApp/Views/Disk/ItemActionRules.hpp"
+#include "OrvaneApp/Views/Disk/ItemDetailSheet.hpp"
+#include "OrvaneApp/Views/Disk/ScanControls.hpp"
+#include "OrvaneApp/Views/Disk/SpaceCard.hpp"
+#include "OrvaneApp/Views/Disk/SystemDataCard.hpp"
+#include "OrvaneApp/Views/RefreshScheduler.hpp"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+using namespace design;
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString qs(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// Replaces the one child of `slot` with `widget` (or with nothing).
+void fill(QWidget& slot, QWidget* widget) {
+    auto* layout = slot.layout();
+    while (auto* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (widget != nullptr) {
+        layout->addWidget(widget);
+    }
+    slot.setVisible(widget != nullptr);
+}
+
+QWidget* slot() {
+    auto* widget = new QWidget;
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return widget;
+}
+
+} // namespace
+
+StorageView::StorageView(AppModel& model, QWidget* parent)
+    : StorageView(
+          model, [](const std::string& path) { FileManagerReveal().reveal(path); }, parent) {}
+
+StorageView::StorageView(AppModel& model, std::function<void(const std::string&)> reveal,
+                         QWidget* parent)
+    : QWidget(parent), model_(model), reveal_(std::move(reveal)),
+      refresh_(new RefreshScheduler([this] { rebuild(); }, this)), page_(new Page),
+      header_(new PageHeader(qs(DiskText::title), QString())), spaceSlot_(slot()),
+      systemSlot_(slot()) {
+    setObjectName(QStringLiteral("storageView"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(page_);
+
+    auto& sections = page_->sections();
+    sections.addWidget(header_);
+    NoticeView::Content failed;
+    failed.kind = NoticeKind::warning;
+    failed.title = qs(DiskText::initErrorTitle);
+    initError_ = new NoticeView(failed);
+    initError_->setObjectName(QStringLiteral("initError"));
+    sections.addWidget(initError_);
+    sections.addWidget(new LastActionBanner(model_));
+    sections.addWidget(new FileActionBanner(model_, reveal_));
+    scanControls_ = new ScanControls(model_);
+    sections.addWidget(scanControls_);
+    NoticeView::Content access;
+    access.kind = NoticeKind::permission;
+    access.title = qs(DiskText::accessTitle);
+    access.message = qs(DiskText::accessMessage);
+    access.actionTitle = qs(DiskText::accessAction);
+    access.action = [this] { model_.openFullDiskAccessSettings(); };
+    access_ = new NoticeView(access);
+    access_->setObjectName(QStringLiteral("fullDiskAccess"));
+    sections.addWidget(access_);
+    sections.addWidget(spaceSlot_);
+    browser_ = new FolderBrowser(
+        model_, [this](const BrowseRow& row) { showDetails(row); },
+        [this](const BrowseRow& row) { askToDelete(row); });
+    sections.addWidget(browser_);
+    sections.addWidget(systemSlot_);
+    NoticeView::Content empty;
+    empty.kind = NoticeKind::empty;
+    empty.title = qs(DiskText::notScannedTitle);
+    empty.message = qs(DiskText::notScannedMessage);
+    notScanned_ = new NoticeView(empty);
+    notScanned_->setObjectName(QStringLiteral("notScanned"));
+    sections.addWidget(notScanned_);
+    sections.addStretch(1);
+
+    refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_, &AppModel::snapshotDidChange);
+    refresh_->follow(&model_, &AppModel::fullDiskAccessGrantedDidChange);
+    rebuild();
+}
+
+void StorageView::rebuildHeaderControls() {
+    const auto& storage = model_.storage();
+    delete headerControls_;
+    headerControls_ = nullptr;
+    scanButton_ = nullptr;
+    scanMenuButton_ = nullptr;
+    scanMenu_ = nullptr;
+    if (storage.scanning) {
+        return;
+    }
+    headerControls_ = new QWidget;
+    auto* row = new QHBoxLayout(headerControls_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    const bool hasScanData = storage.overview && storage.overview->hasScanData;
+    auto* scan = new QuietButton(qs(scanButtonTitle(hasScanData)));
+    scan->setObjectName(QStringLiteral("scanButton"));
+    scan->setToolTip(qs(DiskText::scanTip));
+    connect(scan, &QAbstractButton::clicked, this,
+            [this] { model_.startScan(ScanKind::fullHome); });
+    row->addWidget(scan);
+    auto* menuButton =
+        new PlainSymbolButton(QStringLiteral("ellipsis"), 14, Theme::inkSecondary, 24);
+    menuButton->setObjectName(QStringLiteral("scanMenu"));
+    menuButton->setToolTip(qs(DiskText::otherScansTip));
+    menuButton->setAccessibleName(qs(DiskText::otherScansTip));
+    auto* menu = new QMenu(menuButton);
+    const std::pair<const char*, ScanKind> entries[] = {
+        {DiskText::menuQuick, ScanKind::quick},
+        {DiskText::menuDeveloper, ScanKind::developer},
+        {DiskText::menuAITools, ScanKind::aiTools},
+        {DiskText::menuVolume, ScanKind::fullVolume}};
+    for (const auto& [title, kind] : entries) {
+        menu->addAction(qs(title), this, [this, kind = kind] { model_.startScan(kind); });
+    }
+    connect(menuButton, &QAbstractButton::clicked, menu, [menu, menuButton] {
+        menu->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
+    });
+    row->addWidget(menuButton);
+    header_->trailing().addWidget(headerControls_);
+    scanButton_ = scan;
+    scanMenuButton_ = menuButton;
+    scanMenu_ = menu;
+}
+
+void StorageView::rebuild() {
+    const auto& storage = model_.storage();
+    header_->subtitleLabel()->setText(qs(diskStatusLine(
+        model_.snapshot().disk.root(), model_.cleanupTotals(), storage.quarantineBytes)));
+    rebuildHeaderControls();
+
+    initError_->setVisible(storage.initError.has_value());
+    if (storage.initError) {
+        initError_->messageLabel()->setText(qs(*storage.initError));
+    }
+    scanControls_->setVisible(storage.scanning || storage.scanMessage.has_value());
+    access_->setVisible(!model_.fullDiskAccessGranted());
+    rebuildContent();
+}
+
+void StorageView::rebuildContent() {
+    const auto& storage = model_.storage();
+    const bool hasScanData = storage.overview && storage.overview->hasScanData;
+    if (hasScanData) {
+        fill(*spaceSlot_, new SpaceCard(model_, *storage.overview, [this](DataCategory category) {
+            openCategorySheet(category);
+        }));
+        space_ = static_cast<SpaceCard*>(spaceSlot_->layout()->itemAt(0)->widget());
+        if (storage.systemData) {
+            fill(*systemSlot_, new SystemDataCard(*storage.systemData));
+            systemData_ = static_cast<SystemDataCard*>(systemSlot_->layout()->itemAt(0)->widget());
+        } else {
+            fill(*systemSlot_, nullptr);
+            systemData_ = nullptr;
+        }
+    } else {
+        fill(*spaceSlot_, nullptr);
+        fill(*systemSlot_, nullptr);
+        space_ = nullptr;
+        systemData_ = nullptr;
+    }
+    browser_->setVisible(hasScanData);
+    notScanned_->setVisible(!hasScanData && !storage.initError && !storage.scanning);
+}
+
+ItemDetailSheet* StorageView::detailSheet() const {
+    return detail_;
+}
+
+CategorySheet* StorageView::categorySheet() const {
+    return categorySheet_;
+}
+
+void StorageView::showDetails(const BrowseRow& row) {
+    selected_ = row;
+    auto* sheet = new ItemDetailSheet(model_, row, reveal_, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this] { selected_.reset(); });
+    detail_ = sheet;
+    sheet->open();
+}
+
+void StorageView::askToDelete(const BrowseRow& row) {
+    pendingDelete_ = row;
+    auto* dialog = new QMessageBox(this);
+    dialog->setObjectName(QStringLiteral("deleteConfirmation"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setText(qs(deleteTitle(row.item.name)));
+    dialog->setInformativeText(qs(deleteMessage(row, model_.removalPolicy().home())));
+    auto* move = dialog->addButton(qs(DiskText::moveToQuarantine), QMessageBox::AcceptRole);
+    move->setObjectName(QStringLiteral("moveToQuarantine"));
+    dialog->addButton(qs(DiskText::cancel), QMessageBox::RejectRole)
+        ->setObjectName(QStringLiteral("cancel"));
+    connect(move, &QAbstractButton::clicked, this,
+            [this, row] { model_.removePaths({row.item.path}, row.item.name); });
+    connect(dialog, &QDialog::finished, this, [this] { pendingDelete_.reset(); });
+    deleteDialog_ = dialog;
+    dialog->open();
+}
+
+void StorageView::openCategorySheet(DataCategory category) {
+    openCategory_ = category;
+    auto* sheet = new CategorySheet(model_, category, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this] { openCategory_.reset(); });
+    categorySheet_ = sheet;
+    sheet->open();
+    sheet->load();
+}
+
+} // namespace orvane

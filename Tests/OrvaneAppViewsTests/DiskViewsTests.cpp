@@ -1,0 +1,314 @@
+#include "OrvaneApp/Design/NoticeView.hpp"
+#include "OrvaneApp/Design/PageHeader.hpp"
+#include "OrvaneApp/Design/PlainSymbolButton.hpp"
+#include "OrvaneApp/Design/ProgressPanel.hpp"
+#include "OrvaneApp/Design/SearchField.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Design/TreemapView.hpp"
+#include "OrvaneApp/Views/Disk/BrowserRow.hpp"
+#include "OrvaneApp/Views/Disk/CategorySheet.hpp"
+#include "OrvaneApp/Views/Disk/FileActionBanner.hpp"
+#include "OrvaneApp/Views/Disk/FileActionButtons.hpp"
+#include "OrvaneApp/Views/Disk/FolderBrowser.hpp"
+#include "OrvaneApp/Views/Disk/ItemActionsView.hpp"
+#include "OrvaneApp/Views/Disk/ItemDetailSheet.hpp"
+#include "OrvaneApp/Views/Disk/ItemLine.hpp"
+#include "OrvaneApp/Views/Disk/RowProblemLine.hpp"
+#include "OrvaneApp/Views/Disk/ScanControls.hpp"
+#include "OrvaneApp/Views/Disk/SpaceCard.hpp"
+#include "OrvaneApp/Views/Disk/StorageView.hpp"
+#include "OrvaneApp/Views/Shell/SectionView.hpp"
+#include "OrvaneAppModelTests/StorageModelSupport.hpp"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+using testing::StorageModelTest;
+
+// The Disk screen over the real model and index of a fixture home.
+class DiskViews : public StorageModelTest {
+protected:
+    void makeTree() {
+        writeFile("Projects/alpha/build/output.bin", 3 * mebibyte);
+        writeFile("Projects/alpha/build/second.bin", 2 * mebibyte);
+        writeFile("Projects/alpha/notes.txt", 100);
+        writeFile("Projects/beta/data.bin", 2 * mebibyte);
+        writeFile("Documents/report.bin", 1 * mebibyte + 10);
+    }
+    void settle() {
+        finish();
+        QCoreApplication::processEvents();
+        finish();
+        QCoreApplication::processEvents();
+    }
+    static std::vector<std::string> rowPaths(const FolderBrowser& browser) {
+        std::vector<std::string> paths;
+        for (const auto* row : browser.rows()) {
+            paths.push_back(row->row().item.path);
+        }
+        return paths;
+    }
+    static std::vector<std::string> tileIDs(const design::TreemapView& treemap) {
+        std::vector<std::string> ids;
+        for (const auto& item : treemap.sortedItems()) {
+            ids.push_back(item.id.toStdString());
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    BrowserRow* rowNamed(const FolderBrowser& browser, const std::string& name) {
+        for (auto* row : browser.rows()) {
+            if (row->row().item.name == name) {
+                return row;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(DiskViews, ScansThroughTheScreenAndBrowsesWhatTheIndexHolds) {
+    makeTree();
+    openedModel();
+    SectionView section(model());
+    model().setSection(AppSection::disk);
+    auto* view = qobject_cast<StorageView*>(section.screen());
+    ASSERT_NE(view, nullptr);
+    section.resize(1300, 1000);
+    static_cast<QWidget&>(section).show();
+    settle();
+
+    EXPECT_EQ(view->header().subtitleLabel()->text(), QStringLiteral("Reading the disk…"));
+    ASSERT_NE(view->notScannedNotice(), nullptr);
+    EXPECT_FALSE(view->notScannedNotice()->isHidden());
+    EXPECT_TRUE(view->browser()->isHidden());
+    ASSERT_NE(view->scanButton(), nullptr);
+    EXPECT_EQ(view->scanButton()->text(), QStringLiteral("Scan this Mac"));
+
+    // The menu's developer scan reads the fixture's project folders only.
+    ASSERT_NE(view->scanMenu(), nullptr);
+    const auto entries = view->scanMenu()->actions();
+    ASSERT_EQ(entries.size(), 4);
+    EXPECT_EQ(entries.at(1)->text(), QStringLiteral("Developer folders only"));
+    entries.at(1)->trigger();
+    EXPECT_TRUE(storage().scanning);
+    EXPECT_EQ(storage().scanKind, ScanKind::developer);
+    view->rebuild();
+    view->scanControls()->rebuild();
+    EXPECT_EQ(view->scanButton(), nullptr) << "no header controls while the scan runs";
+    ASSERT_NE(view->scanControls()->progressPanel(), nullptr);
+    EXPECT_EQ(view->scanControls()->progressPanel()->titleLabel()->text(),
+              QStringLiteral("Developer scan in progress"));
+    settle();
+
+    ASSERT_FALSE(storage().scanning);
+    ASSERT_TRUE(storage().overview && storage().overview->hasScanData);
+    view->rebuild();
+    EXPECT_EQ(view->scanButton()->text(), QStringLiteral("Scan again"));
+    EXPECT_EQ(view->scanControls()->scanButtons().size(), 5u);
+    ASSERT_NE(view->spaceCard(), nullptr);
+    EXPECT_TRUE(view->notScannedNotice()->isHidden());
+    FolderBrowser& browser = *view->browser();
+    browser.rebuild();
+    EXPECT_FALSE(browser.isHidden());
+
+    // The roots of the scan, then a folder, each as the index has them.
+    std::vector<std::string> roots;
+    for (const auto& root : storage().roots) {
+        roots.push_back(root.path);
+    }
+    EXPECT_EQ(rowPaths(browser).size(), roots.size());
+    EXPECT_FALSE(browser.upButton().isEnabled());
+    auto* projects = rowNamed(browser, "Projects");
+    ASSERT_NE(projects, nullptr) << ::testing::PrintToString(rowPaths(browser));
+    QTest::mouseClick(projects, Qt::LeftButton, {}, QPoint(30, 10));
+    settle();
+    browser.rebuild();
+    ASSERT_FALSE(storage().crumbs.empty());
+    EXPECT_EQ(storage().crumbs.back().path, inHome("Projects"));
+    EXPECT_TRUE(browser.upButton().isEnabled());
+
+    const auto folder = storage().index->item(inHome("Projects"));
+    ASSERT_TRUE(folder.has_value());
+    const auto children = storage().index->children(folder->id, ItemSort::allocated, 400, 0);
+    std::vector<std::string> expected;
+    std::vector<std::string> expectedIDs;
+    for (const auto& child : children) {
+        expected.push_back(child.path);
+        if (child.allocatedSize >= 1) {
+            expectedIDs.push_back(std::to_string(child.id));
+        }
+    }
+    std::sort(expectedIDs.begin(), expectedIDs.end());
+    EXPECT_EQ(rowPaths(browser), expected);
+    ASSERT_NE(browser.treemap(), nullptr) << "two folders show the treemap";
+    EXPECT_EQ(tileIDs(*browser.treemap()), expectedIDs);
+
+    // Into alpha and its build folder; the file there opens its details on a double click.
+    QTest::mouseClick(rowNamed(browser, "alpha"), Qt::LeftButton, {}, QPoint(30, 10));
+    settle();
+    browser.rebuild();
+    QTest::mouseClick(rowNamed(browser, "build"), Qt::LeftButton, {}, QPoint(30, 10));
+    settle();
+    browser.rebuild();
+    EXPECT_EQ(rowPaths(browser),
+              (std::vector<std::string>{inHome("Projects/alpha/build/output.bin"),
+                                        inHome("Projects/alpha/build/second.bin")}));
+    auto* output = rowNamed(browser, "output.bin");
+    ASSERT_NE(output, nullptr);
+    QTest::mouseClick(output, Qt::LeftButton, {}, QPoint(30, 10));
+    EXPECT_FALSE(view->selected().has_value()) << "a file opens only on a double click";
+    QTest::mouseDClick(output, Qt::LeftButton, {}, QPoint(30, 10));
+    ASSERT_TRUE(view->selected().has_value());
+    ASSERT_NE(view->detailSheet(), nullptr);
+    EXPECT_EQ(view->detailSheet()->row().item.path, inHome("Projects/alpha/build/output.bin"));
+    view->detailSheet()->reject();
+    settle();
+    EXPECT_FALSE(view->selected().has_value());
+
+    // A search replaces the list and hides the treemap; Return starts it.
+    browser.searchField().lineEdit()->setText(QStringLiteral("data"));
+    settle();
+    EXPECT_FALSE(storage().searchResults.has_value()) << "typing alone does not search";
+    QTest::keyClick(browser.searchField().lineEdit(), Qt::Key_Return);
+    settle();
+    browser.rebuild();
+    ASSERT_TRUE(storage().searchResults.has_value());
+    EXPECT_EQ(rowPaths(browser), std::vector<std::string>{inHome("Projects/beta/data.bin")});
+    EXPECT_EQ(browser.summaryLabel().text(), QStringLiteral("1 match in the index"));
+    EXPECT_EQ(browser.treemap(), nullptr);
+
+    // Asking to delete a row confirms first and moves it through the model.
+    view->askToDelete(browser.rows().front()->row());
+    ASSERT_NE(view->deleteDialog(), nullptr);
+    EXPECT_EQ(view->deleteDialog()->text(), QStringLiteral("Delete “data.bin”?"));
+    auto* move =
+        view->deleteDialog()->findChild<QAbstractButton*>(QStringLiteral("moveToQuarantine"));
+    ASSERT_NE(move, nullptr);
+    move->click();
+    settle();
+    browser.rebuild();
+    EXPECT_FALSE(view->pendingDelete().has_value());
+    EXPECT_FALSE(std::filesystem::exists(inHome("Projects/beta/data.bin")));
+    EXPECT_TRUE(browser.rows().empty()) << "the moved row leaves the list at once";
+    EXPECT_EQ(browser.summaryLabel().text(), QStringLiteral("0 matches in the index"));
+}
+
+TEST_F(DiskViews, TheCategorySheetDropsLateListingsAndNamesTheFoldersOwnSize) {
+    openedModel();
+    writeFile("Projects/alpha/a.bin", 2 * mebibyte);
+    writeFile("Projects/beta/b.bin", 2 * mebibyte);
+    CategorySheet sheet(model(), DataCategory::buildArtifact, [](const std::string&) {});
+    sheet.rebuild();
+    ASSERT_NE(sheet.progress(), nullptr);
+    EXPECT_EQ(static_cast<design::ProgressPanel*>(sheet.progress())->titleLabel()->text(),
+              QStringLiteral("Collecting build artifacts"));
+    sheet.showItems({});
+    sheet.rebuild();
+    ASSERT_NE(sheet.notice(), nullptr);
+    EXPECT_EQ(static_cast<design::NoticeView*>(sheet.notice())->titleLabel()->text(),
+              QStringLiteral("Nothing left here"));
+    EXPECT_EQ(sheet.deleteButton(), nullptr) << "no bulk actions without candidates";
+
+    // A folder whose own size is not known keeps "Delete folder…" disabled.
+    sheet.openFolder({inHome("Projects/alpha"), std::nullopt});
+    sheet.rebuild();
+    ASSERT_NE(sheet.deleteButton(), nullptr);
+    EXPECT_FALSE(sheet.deleteButton()->isEnabled());
+
+    // The user moves on before alpha's children arrive: the late listing is dropped.
+    model().setStorageWorkPool(&held.pool);
+    sheet.back();
+    sheet.openFolder({inHome("Projects/beta"), 5'000'000});
+    sheet.showChildren(inHome("Projects/alpha"), {ItemSummary{}});
+    EXPECT_FALSE(sheet.children().has_value());
+    held.release();
+    finish();
+    settle();
+    sheet.rebuild();
+    ASSERT_TRUE(sheet.children().has_value());
+    EXPECT_EQ(sheet.titleLabel().text(), QStringLiteral("beta"));
+
+    ASSERT_TRUE(sheet.deleteButton()->isEnabled());
+    sheet.deleteButton()->click();
+    ASSERT_NE(sheet.confirmation(), nullptr);
+    EXPECT_EQ(sheet.confirmation()->text(), QStringLiteral("Move “beta” to the quarantine?"));
+    auto* move = sheet.confirmation()->findChild<QAbstractButton*>(QStringLiteral("confirmMove"));
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->text(), QStringLiteral("Move to the quarantine (5.00 MB)"))
+        << "the folder's own size, not the sum of its listed children";
+    move->click();
+    settle();
+    EXPECT_TRUE(sheet.trail().size() == 0) << "back at the category level";
+    EXPECT_FALSE(std::filesystem::exists(inHome("Projects/beta")));
+}
+
+TEST_F(DiskViews, RowsShowBusyLabelsAndTheirActionsFollowTheJobs) {
+    openedModel();
+    writeFile("Documents/report.bin", 2 * mebibyte);
+    BrowseRow row;
+    row.item.id = 7;
+    row.item.path = inHome("Documents/report.bin");
+    row.item.name = "report.bin";
+    row.item.kind = ItemKind::file;
+    row.item.logicalSize = 2 * mebibyte;
+    row.item.allocatedSize = 2 * mebibyte;
+    row.classification.category = DataCategory::userDocument;
+    row.classification.risk = RiskLevel::low;
+
+    std::optional<BrowseRow> deleted;
+    {
+        BrowserRow widget(model(), row, {{}, {}, [&](const BrowseRow& r) { deleted = r; }});
+        auto* buttons = widget.actions().buttons();
+        ASSERT_NE(buttons, nullptr);
+        EXPECT_TRUE(buttons->deleteButton()->isEnabled());
+        EXPECT_TRUE(buttons->archiveButton()->isEnabled())
+            << buttons->archiveButton()->toolTip().toStdString();
+        buttons->deleteButton()->click();
+        ASSERT_TRUE(deleted.has_value());
+        EXPECT_EQ(deleted->item.path, row.item.path);
+    }
+    model().mutateStorage([&](StorageState& state) {
+        state.archive.working = true;
+        state.archive.busy.insert(row.item.path);
+        state.archive.current = "other.bin";
+    });
+    BrowserRow busy(model(), row, {});
+    EXPECT_TRUE(busy.busy());
+    EXPECT_FALSE(busy.isEnabled());
+    EXPECT_EQ(busy.actions().busyText(), "Waiting…");
+
+    model().mutateStorage([&](StorageState& state) {
+        state.archive.busy.clear();
+        state.archive.message = "Archived 1 item.";
+        state.archive.details = {"a", "b", "c", "d", "e", "f", "g"};
+        state.archive.working = false;
+        state.compress.message = "Compressed 1 item.";
+        state.rowProblems[row.item.path] = "Not archived: Editor holds it open.";
+    });
+    FileActionBanner banner(model(), [](const std::string&) {});
+    ASSERT_NE(banner.archiveNotice(), nullptr);
+    EXPECT_EQ(banner.archiveNotice()->kind(), design::NoticeKind::warning);
+    EXPECT_EQ(banner.archiveNotice()->messageLabel()->text().count(QLatin1Char('\n')), 6);
+    EXPECT_EQ(banner.archiveNotice()->actionButton(), nullptr) << "no archive file to show";
+    ASSERT_NE(banner.compressNotice(), nullptr);
+    EXPECT_EQ(banner.compressNotice()->kind(), design::NoticeKind::info);
+    banner.archiveNotice()->dismissButton()->click();
+    EXPECT_FALSE(storage().archive.message.has_value());
+    EXPECT_TRUE(storage().compress.message.has_value()) << "the other notice stays";
+
+    BrowserRow withProblem(model(), row, {});
+    ASSERT_NE(withProblem.problemLine(), nullptr);
+    EXPECT_NE(withProblem.problemLine()->problem(), nullptr);
+}
+
+} // namespace
+} // namespace orvane
