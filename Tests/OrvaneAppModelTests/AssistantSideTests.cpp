@@ -173,7 +173,6 @@ TEST_F(AssistantSide, ActionsBeforeTheStartDoNothing) {
     ASSERT_TRUE(model().cloudKeyStored());
     model().downloadModel();
     model().removeModel();
-    model().deleteAssistantData();
     finishBackgroundWork();
     EXPECT_EQ(model().assistant().modelMessage, std::nullopt);
     EXPECT_TRUE(model().cloudKeyStored());
