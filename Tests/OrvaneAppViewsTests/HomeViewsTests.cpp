@@ -16,6 +16,7 @@
 #include "Support/BackgroundWork.hpp"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -387,6 +388,39 @@ TEST_F(HomeViews, TheStripTellsOfTheRunningJobAndLetsClicksThrough) {
     model().mutateStorage([](StorageState& storage) { storage.archive.working = false; });
     settle();
     EXPECT_FALSE(strip.isVisible());
+}
+
+// Where the desktop animates, the strip moves in from the bottom edge with a fade, and out again.
+TEST_F(HomeViews, TheStripMovesInAndOutWhereTheDesktopAnimates) {
+    const bool animated = QApplication::isEffectEnabled(Qt::UI_General);
+    QApplication::setEffectEnabled(Qt::UI_General, true);
+    auto root = std::make_unique<RootView>(model());
+    auto& shown = *root;
+    root->resize(1200, 800);
+    root->show();
+    screen = std::move(root);
+    settle();
+    ActivityStrip& strip = shown.activityStrip();
+    const QRect area = shown.sectionView().geometry();
+
+    model().mutateStorage([](StorageState& storage) {
+        storage.archive.working = true;
+        storage.archive.current = "thesis";
+        storage.archive.phase = ZrkArchive::Phase::scanning;
+        storage.archive.count = 1;
+    });
+    settle();
+    ASSERT_TRUE(strip.isVisible());
+    EXPECT_GT(strip.geometry().bottom(), area.bottom() - 14) << "it starts below its place";
+    QTRY_VERIFY(strip.geometry().bottom() <= area.bottom());
+    const QRect resting = strip.geometry();
+
+    model().mutateStorage([](StorageState& storage) { storage.archive.working = false; });
+    settle();
+    EXPECT_TRUE(strip.isVisible()) << "it fades out rather than vanishing";
+    QTRY_VERIFY(!strip.isVisible());
+    EXPECT_GT(strip.geometry().top(), resting.top());
+    QApplication::setEffectEnabled(Qt::UI_General, animated);
 }
 
 } // namespace

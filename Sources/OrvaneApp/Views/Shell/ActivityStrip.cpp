@@ -8,10 +8,15 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 
+#include <QApplication>
+#include <QEasingCurve>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <cmath>
+#include <utility>
 
 namespace orvane {
 
@@ -26,6 +31,21 @@ QString qText(std::string_view text) {
 // Room around the card for its shadow (radius 10, 3 down).
 constexpr QMargins shadowRoom{10, 7, 10, 13};
 constexpr double cornerRadius = 16;
+constexpr int motionMilliseconds = 200;
+
+QEasingCurve easeOut() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+QRect between(const QRect& from, const QRect& to, double progress) {
+    const auto mix = [progress](int a, int b) {
+        return static_cast<int>(std::lround(a + (b - a) * progress));
+    };
+    return {mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()),
+            mix(from.height(), to.height())};
+}
 
 } // namespace
 
@@ -59,9 +79,32 @@ ActivityStrip::ActivityStrip(AppModel& model, QWidget& area, QWidget* parent)
     bar_->setObjectName(QStringLiteral("stripBar"));
     column->addWidget(bar_);
 
+    fade_ = new QGraphicsOpacityEffect(this);
+    fade_->setEnabled(false);
+    setGraphicsEffect(fade_);
+    for (QVariantAnimation* animation : {&presence_, &resize_}) {
+        animation->setDuration(motionMilliseconds);
+        animation->setEasingCurve(easeOut());
+        connect(animation, &QVariantAnimation::valueChanged, this, [this] { applyPresence(); });
+    }
+    presence_.setStartValue(0.0);
+    presence_.setEndValue(1.0);
+    resize_.setStartValue(0.0);
+    resize_.setEndValue(1.0);
+    connect(&presence_, &QVariantAnimation::finished, this, [this] {
+        fade_->setEnabled(false);
+        if (!content_) {
+            hide();
+        }
+    });
+
     area.installEventFilter(this);
     refresh_->follow(&model_, &AppModel::storageDidChange);
     refresh();
+}
+
+bool ActivityStrip::animates() {
+    return QApplication::isEffectEnabled(Qt::UI_General);
 }
 
 QSize ActivityStrip::sizeHint() const {
@@ -86,10 +129,17 @@ QSize ActivityStrip::sizeHint() const {
 
 void ActivityStrip::refresh() {
     const StorageState& storage = model_.storage();
+    const bool wasShown = content_.has_value();
     content_ = activityStrip(storage.archive, storage.compress, storage.activity,
                              storage.removalQueue.size() + storage.pathRemovalQueue.size());
+    const Motion motion{storage.activity, storage.compress.working, storage.archive.working};
+    const bool moved = std::exchange(motion_, motion) != motion;
     if (!content_) {
-        hide();
+        if (wasShown) {
+            leave();
+        } else if (presence_.state() != QAbstractAnimation::Running) {
+            hide();
+        }
         return;
     }
     const QString title = qText(content_->title);
@@ -102,10 +152,67 @@ void ActivityStrip::refresh() {
     bar_->setFraction(content_->fraction.value_or(0));
     setAccessibleName(title + (content_->detail ? QStringLiteral(", ") + detail_->text() : ""));
     updateGeometry();
+    if (wasShown && moved && animates() && isVisible()) {
+        movedFrom_ = geometry();
+        resize_.stop();
+        resize_.start();
+    }
     place();
-    show();
+    if (!wasShown) {
+        enter();
+    }
     raise();
     elideTitle();
+}
+
+void ActivityStrip::enter() {
+    show();
+    if (!animates()) {
+        presence_.stop();
+        fade_->setEnabled(false);
+        applyPresence();
+        return;
+    }
+    // A strip still leaving comes back from where it is.
+    const double from = presence_.state() == QAbstractAnimation::Running
+                            ? presence_.currentValue().toDouble()
+                            : 0.0;
+    presence_.stop();
+    presence_.setDirection(QAbstractAnimation::Forward);
+    fade_->setEnabled(true);
+    // Starting rewinds the animation, so the point it comes back from is set after.
+    presence_.start();
+    presence_.setCurrentTime(static_cast<int>(from * motionMilliseconds));
+    applyPresence();
+}
+
+void ActivityStrip::leave() {
+    if (!animates() || !isVisible()) {
+        presence_.stop();
+        hide();
+        return;
+    }
+    const int at = presence_.state() == QAbstractAnimation::Running ? presence_.currentTime()
+                                                                    : motionMilliseconds;
+    presence_.stop();
+    presence_.setDirection(QAbstractAnimation::Backward);
+    fade_->setEnabled(true);
+    presence_.start();
+    presence_.setCurrentTime(at);
+}
+
+void ActivityStrip::applyPresence() {
+    const double presence = presence_.state() == QAbstractAnimation::Running
+                                ? presence_.currentValue().toDouble()
+                                : (content_ ? 1.0 : 0.0);
+    QRect shown = resting_;
+    if (resize_.state() == QAbstractAnimation::Running) {
+        shown = between(movedFrom_, resting_, resize_.currentValue().toDouble());
+    }
+    // Out of sight is just below the area's bottom edge, which clips it.
+    const int travel = stripBottomMargin + shown.height();
+    setGeometry(shown.translated(0, static_cast<int>(std::lround((1 - presence) * travel))));
+    fade_->setOpacity(presence);
 }
 
 void ActivityStrip::resizeEvent(QResizeEvent* event) {
@@ -133,7 +240,8 @@ void ActivityStrip::place() {
     const QSize card(hint.width() - shadowRoom.left() - shadowRoom.right(),
                      hint.height() - shadowRoom.top() - shadowRoom.bottom());
     const QRect placed = stripPlacement(area_->size(), card);
-    setGeometry(placed.translated(area_->pos()).marginsAdded(shadowRoom));
+    resting_ = placed.translated(area_->pos()).marginsAdded(shadowRoom);
+    applyPresence();
 }
 
 bool ActivityStrip::eventFilter(QObject* watched, QEvent* event) {

@@ -8,7 +8,12 @@
 #include "OrvaneApp/Views/Shell/ActivityStripText.hpp"
 
 #include <QPointer>
+#include <QRect>
+#include <QVariantAnimation>
 #include <QWidget>
+#include <tuple>
+
+class QGraphicsOpacityEffect;
 
 namespace orvane {
 
@@ -31,6 +36,9 @@ public:
     design::TokenLabel* titleLabel() const { return title_; }
     design::TokenLabel* detailLabel() const { return detail_; }
     design::ProgressBar* bar() const { return bar_; }
+    // Whether it moves in, out or to a new size with an animation: only where the desktop
+    // animates its own controls.
+    static bool animates();
 
     QSize sizeHint() const override;
 
@@ -40,14 +48,28 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What a change of which animates the whole strip.
+    using Motion = std::tuple<std::optional<std::string>, bool, bool>;
+
     void refresh();
     void place();
     void elideTitle();
+    // The geometry for how far in it has come (0 out of sight below, 1 in place).
+    void applyPresence();
+    void enter();
+    void leave();
 
     AppModel& model_;
     QPointer<QWidget> area_;
     RefreshScheduler* refresh_;
     std::optional<StripContent> content_;
+    Motion motion_;
+    // Where it rests, and where a change of size started from.
+    QRect resting_;
+    QRect movedFrom_;
+    QVariantAnimation presence_;
+    QVariantAnimation resize_;
+    QGraphicsOpacityEffect* fade_;
     design::TokenLabel* title_;
     design::TokenLabel* detail_;
     design::ProgressBar* bar_;
