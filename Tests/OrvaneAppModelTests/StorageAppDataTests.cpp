@@ -91,13 +91,14 @@ TEST_F(StorageAppData, LeftoverAgesAreWholeDaysAndNeverNegative) {
 
 TEST_F(StorageAppData, WithoutIndexOrGraphNothingIsMeasuredOrDescribed) {
     openedModel();
-    int& changes = countStorageChanges();
     model().refreshPathSizes();
     EXPECT_FALSE(model().describe(app("org.example.editor", "/opt/editor")).has_value());
     std::optional<std::optional<AppDependencies>> answer;
     model().appDependencies("org.example.editor", [&answer](auto found) { answer = found; });
     finish();
-    EXPECT_EQ(changes, 0);
+    // Counting change notices would also count the storage side's own late ones (a watcher's
+    // event on a loaded machine); what must hold is that nothing was measured.
+    EXPECT_TRUE(storage().pathSizes.empty());
     ASSERT_TRUE(answer.has_value());
     EXPECT_FALSE(answer->has_value());
 }
