@@ -79,7 +79,7 @@ TEST(DiskStatus, SaysUsedFreeWhatCanGoAndWhatWaits) {
               "Macintosh HD: 400 GB used, 100 GB free. 3.00 GB of it can go. 4.00 MB waits in the "
               "Quarantine.");
     EXPECT_EQ(scanButtonTitle(true), "Scan again");
-    EXPECT_EQ(scanButtonTitle(false), "Scan this Mac");
+    EXPECT_EQ(scanButtonTitle(false), "Scan this computer");
 }
 
 TEST(ScanControlsText, TitlesAndDetailsOfARunningScan) {
@@ -147,10 +147,10 @@ TEST(SpaceCard, ShowsTheSixLargestAndCountsTheRestAndWhatCanGo) {
 TEST(SpaceCard, NotesChooseTheirWordsByCount) {
     EXPECT_FALSE(unreadableNote(0, true).has_value());
     EXPECT_EQ(*unreadableNote(1, true),
-              "1 folder of macOS or other users cannot be read by any app; its size is not "
+              "1 folder of the system or other users cannot be read by any app; its size is not "
               "included.");
     EXPECT_EQ(*unreadableNote(3, true),
-              "3 folders of macOS or other users cannot be read by any app; their sizes are not "
+              "3 folders of the system or other users cannot be read by any app; their sizes are not "
               "included.");
     EXPECT_EQ(*unreadableNote(1, false),
               "1 folder was not readable and is not included. Full Disk Access lets Kestrin "

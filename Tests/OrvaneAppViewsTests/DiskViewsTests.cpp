@@ -91,7 +91,7 @@ TEST_F(DiskViews, ScansThroughTheScreenAndBrowsesWhatTheIndexHolds) {
     EXPECT_FALSE(view->notScannedNotice()->isHidden());
     EXPECT_TRUE(view->browser()->isHidden());
     ASSERT_NE(view->scanButton(), nullptr);
-    EXPECT_EQ(view->scanButton()->text(), QStringLiteral("Scan this Mac"));
+    EXPECT_EQ(view->scanButton()->text(), QStringLiteral("Scan this computer"));
 
     // The menu's developer scan reads the fixture's project folders only.
     ASSERT_NE(view->scanMenu(), nullptr);

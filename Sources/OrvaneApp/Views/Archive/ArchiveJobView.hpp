@@ -1,7 +1,7 @@
 #pragma once
 // The content of the archive-job window: the model's archive job while it runs (heading, bar,
 // progress line and Stop), then its result (summary, the lines of items worth mentioning,
-// "Show in Finder" for the last archive and Done). It keeps no state of its own.
+// "Show in the file manager" for the last archive and Done). It keeps no state of its own.
 
 #include <QWidget>
 #include <functional>

@@ -16,7 +16,7 @@ namespace ArchiveWindowText {
 inline constexpr const char* archive = "Archive";
 inline constexpr const char* stop = "Stop";
 inline constexpr const char* stopping = "Stopping…";
-inline constexpr const char* showInFinder = "Show in Finder";
+inline constexpr const char* showInFinder = "Show in the file manager";
 inline constexpr const char* done = "Done";
 inline constexpr const char* close = "Close";
 inline constexpr const char* reading = "Reading the table of contents…";

@@ -30,8 +30,8 @@ inline constexpr const char* nothingLeftMessage =
     "Everything in this category was removed or is not in the last scan.";
 inline constexpr const char* emptyFolder = "Empty, or not scanned in detail";
 inline constexpr const char* emptyFolderMessage =
-    "Small files are counted in the folder total but not listed one by one. Show it in Finder "
-    "to see everything.";
+    "Small files are counted in the folder total but not listed one by one. Show it in the file "
+    "manager to see everything.";
 inline constexpr const char* confirmMessage =
     "It may hold your own data. You can put it back from Quarantine until you empty it; only "
     "then is the space freed.";

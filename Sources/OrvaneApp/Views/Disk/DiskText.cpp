@@ -110,7 +110,7 @@ std::optional<std::string> unreadableNote(std::int64_t folders, bool fullDiskAcc
     const std::string count = std::to_string(folders);
     if (fullDiskAccess) {
         return count + " folder" + (one ? "" : "s") +
-               " of macOS or other users cannot be read by any app; " +
+               " of the system or other users cannot be read by any app; " +
                (one ? "its size is" : "their sizes are") + " not included.";
     }
     return count + " folder" + (one ? " was" : "s were") + " not readable and " +

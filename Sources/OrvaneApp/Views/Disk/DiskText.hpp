@@ -17,7 +17,7 @@ namespace DiskText {
 inline constexpr const char* title = "Disk";
 inline constexpr const char* readingDisk = "Reading the disk…";
 inline constexpr const char* scanAgain = "Scan again";
-inline constexpr const char* scanThisMac = "Scan this Mac";
+inline constexpr const char* scanThisMac = "Scan this computer";
 inline constexpr const char* scanTip =
     "Your whole home folder and the system data areas. Scanning only reads.";
 inline constexpr const char* otherScansTip = "Other kinds of scan";
@@ -28,7 +28,7 @@ inline constexpr const char* menuVolume = "The whole data volume";
 inline constexpr const char* initErrorTitle = "The disk cannot be looked at";
 inline constexpr const char* accessTitle = "Some folders cannot be read without Full Disk Access";
 inline constexpr const char* accessMessage =
-    "macOS protects Mail, Messages, Safari and other apps' data. Without access they are "
+    "The system protects other apps' and other users' data. Without access they are "
     "skipped and shown as unreadable, so totals are lower bounds.";
 inline constexpr const char* accessAction = "Open Privacy & Security";
 inline constexpr const char* notScannedTitle = "Not scanned yet";

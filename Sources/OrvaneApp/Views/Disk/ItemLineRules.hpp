@@ -13,7 +13,7 @@ namespace orvane {
 
 namespace ItemLineText {
 inline constexpr const char* open = "Open";
-inline constexpr const char* showInFinder = "Show in Finder";
+inline constexpr const char* showInFinder = "Show in the file manager";
 } // namespace ItemLineText
 
 // "1,234 files · changed Mar 14, 2026", or the change date alone without a subtitle.
