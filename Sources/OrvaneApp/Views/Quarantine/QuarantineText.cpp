@@ -1,5 +1,6 @@
 #include "OrvaneApp/Views/Quarantine/QuarantineText.hpp"
 
+#include "OrvaneApp/Views/Disk/CategoryText.hpp"
 #include "OrvaneCore/Application/Brand.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
@@ -49,61 +50,7 @@ std::string emptyAllButton(std::int64_t count, std::int64_t bytes) {
 }
 
 std::string categoryTitle(DataCategory category) {
-    switch (category) {
-    case DataCategory::cache:
-        return "Caches";
-    case DataCategory::log:
-        return "Logs";
-    case DataCategory::buildArtifact:
-        return "Build artifacts";
-    case DataCategory::packageCache:
-        return "Package caches";
-    case DataCategory::downloadedModel:
-        return "Downloaded AI models";
-    case DataCategory::simulator:
-        return "Simulators";
-    case DataCategory::containerImage:
-        return "Container images";
-    case DataCategory::temporary:
-        return "Temporary files";
-    case DataCategory::trash:
-        return "Trash";
-    case DataCategory::installer:
-        return "Installers";
-    case DataCategory::backup:
-        return "Backups";
-    case DataCategory::appBinary:
-        return "Applications";
-    case DataCategory::appState:
-        return "App data";
-    case DataCategory::preferences:
-        return "Preferences";
-    case DataCategory::sharedContainer:
-        return "Shared app data";
-    case DataCategory::userDocument:
-        return "Documents";
-    case DataCategory::media:
-        return "Media";
-    case DataCategory::repository:
-        return "Repositories";
-    case DataCategory::database:
-        return "Databases";
-    case DataCategory::containerVolume:
-        return "Container volumes";
-    case DataCategory::conversationHistory:
-        return "Conversation history";
-    case DataCategory::agentState:
-        return "AI agent state";
-    case DataCategory::credentials:
-        return "Credentials";
-    case DataCategory::projectState:
-        return "Project state";
-    case DataCategory::system:
-        return "System";
-    case DataCategory::unknown:
-        return "Unclassified";
-    }
-    return "Unclassified";
+    return std::string(orvane::title(category));
 }
 
 std::string searchCount(std::size_t shown, std::size_t total) {
