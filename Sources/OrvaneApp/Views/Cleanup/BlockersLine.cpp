@@ -1,0 +1,185 @@
+#include "OrvaneApp/Views/Cleanup/BlockersLine.hpp"
+
+#include "OrvaneApp/Design/StyledButton.hpp"
+#include "OrvaneApp/Design/SymbolView.hpp"
+#include "OrvaneApp/Design/Theme.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
+#include "OrvaneApp/Views/Cleanup/BlockersLineText.hpp"
+
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace orvane {
+
+using namespace design;
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+BlockersLine::BlockersLine(AppModel& model, const CleanupProposal& proposal, QWidget* parent)
+    : QWidget(parent), model_(model), proposal_(proposal), seenCheck_(model.storage().blockerCheck),
+      seenStops_(model.storage().stopRequested), rows_(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("blockersLine"));
+    rows_->setContentsMargins(0, 2, 0, 0);
+    rows_->setSpacing(4);
+    connect(&model_, &AppModel::storageDidChange, this, &BlockersLine::storageChanged);
+    rebuild();
+    check();
+}
+
+void BlockersLine::setProposal(const CleanupProposal& proposal) {
+    proposal_ = proposal;
+}
+
+void BlockersLine::check() {
+    const auto ticket = checks_.begin();
+    QPointer<BlockersLine> line(this);
+    model_.blockers(proposal_, [line, ticket](std::vector<RunningProcess> processes) {
+        if (line) {
+            line->answered(ticket, std::move(processes));
+        }
+    });
+}
+
+void BlockersLine::storageChanged() {
+    const auto& storage = model_.storage();
+    if (storage.blockerCheck != seenCheck_) {
+        seenCheck_ = storage.blockerCheck;
+        check();
+    }
+    if (storage.stopRequested != seenStops_) {
+        seenStops_ = storage.stopRequested;
+        rebuild();
+    }
+}
+
+void BlockersLine::answered(RefreshGeneration::Ticket check,
+                            std::vector<RunningProcess> processes) {
+    if (!checks_.isCurrent(check)) {
+        return; // a later check has started: this answer may be out of date
+    }
+    const bool nothing = processes.empty();
+    found_ = std::move(processes);
+    model_.mutateStorage([&id = proposal_.id, nothing](StorageState& state) {
+        if (nothing) {
+            state.unblocked.insert(id);
+        } else {
+            state.unblocked.erase(id);
+        }
+    });
+    rebuild();
+}
+
+bool BlockersLine::isApplication(std::int32_t pid) const {
+    const auto& processes = model_.snapshot().processes;
+    return std::any_of(processes.begin(), processes.end(), [pid](const auto& process) {
+        return process.identity.pid == pid && (process.bundleID || process.bundlePath);
+    });
+}
+
+void BlockersLine::rebuild() {
+    while (auto* item = rows_->takeAt(0)) {
+        if (auto* widget = item->widget()) {
+            widget->deleteLater();
+            widget->hide();
+        }
+        delete item;
+    }
+    stopButtons_.clear();
+    clear_ = nullptr;
+    more_ = nullptr;
+    if (!found_) {
+        return;
+    }
+    if (found_->empty()) {
+        auto* clear = new QWidget;
+        clear->setObjectName(QStringLiteral("blockersClear"));
+        auto* line = new QHBoxLayout(clear);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        line->addWidget(
+            new SymbolView(QStringLiteral("checkmark.circle"), 12, Theme::good, QSize(14, 14)));
+        auto* text =
+            new TokenLabel(QString::fromUtf8(BlockersLineText::clear), uiFont(12), Theme::good);
+        text->setWordWrap(true);
+        line->addWidget(text, 1);
+        rows_->addWidget(clear);
+        clear_ = clear;
+        return;
+    }
+    const std::string home = model_.removalPolicy().home();
+    const std::size_t shown = std::min(found_->size(), BlockersLineText::shownProcesses);
+    for (std::size_t index = 0; index < shown; ++index) {
+        const RunningProcess& process = (*found_)[index];
+        const auto texts = stopTexts(
+            stopKind(seenStops_.contains(process.pid), isApplication(process.pid)), process);
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("blockerRow"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        auto* name = new TokenLabel(qs(process.name), uiFont(12, QFont::DemiBold), Theme::ink);
+        name->setObjectName(QStringLiteral("name"));
+        line->addWidget(name);
+        auto* detail =
+            new MiddleElidedLabel(qs(processDetail(process, home)), uiFont(11), Theme::inkTertiary);
+        detail->setObjectName(QStringLiteral("detail"));
+        detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        line->addWidget(detail, 1);
+        auto* stop = new QuietButton(qs(texts.button));
+        stop->setButtonSize(ButtonSize::compact);
+        stop->setObjectName(QStringLiteral("stop"));
+        stop->setToolTip(qs(texts.tooltip));
+        connect(stop, &QAbstractButton::clicked, this, [this, process] { askToStop(process); });
+        line->addWidget(stop);
+        stopButtons_.push_back(stop);
+        rows_->addWidget(row);
+    }
+    if (const auto more = moreProcessesText(found_->size())) {
+        auto* label = new TokenLabel(qs(*more), uiFont(11), Theme::inkTertiary);
+        label->setObjectName(QStringLiteral("moreBlockers"));
+        rows_->addWidget(label);
+        more_ = label;
+    }
+}
+
+QMessageBox* BlockersLine::confirmation() const {
+    return dialog_;
+}
+
+void BlockersLine::askToStop(const RunningProcess& process) {
+    if (dialog_) {
+        return;
+    }
+    confirm_ = process;
+    const auto texts = stopTexts(
+        stopKind(model_.storage().stopRequested.contains(process.pid), isApplication(process.pid)),
+        process);
+    auto* dialog = new QMessageBox(this);
+    dialog->setObjectName(QStringLiteral("stopConfirmation"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setIcon(QMessageBox::Warning);
+    dialog->setText(qs(texts.title));
+    dialog->setInformativeText(qs(texts.message));
+    auto* stop = dialog->addButton(qs(texts.button), QMessageBox::DestructiveRole);
+    stop->setObjectName(QStringLiteral("confirmStop"));
+    dialog->addButton(QString::fromUtf8(BlockersLineText::cancel), QMessageBox::RejectRole)
+        ->setObjectName(QStringLiteral("cancel"));
+    connect(stop, &QAbstractButton::clicked, this,
+            [this, process] { model_.stopProcess(process); });
+    connect(dialog, &QDialog::finished, this, [this] { confirm_.reset(); });
+    dialog_ = dialog;
+    dialog->open();
+}
+
+} // namespace orvane

@@ -1,0 +1,566 @@
+#include "OrvaneApp/Views/Cleanup/ProposalRow.hpp"
+
+#include "OrvaneApp/Design/Badge.hpp"
+#include "OrvaneApp/Design/BusyLabel.hpp"
+#include "OrvaneApp/Design/EvidenceList.hpp"
+#include "OrvaneApp/Design/LinkButton.hpp"
+#include "OrvaneApp/Design/RiskBadge.hpp"
+#include "OrvaneApp/Design/StyledButton.hpp"
+#include "OrvaneApp/Design/SymbolView.hpp"
+#include "OrvaneApp/Design/Theme.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Desktop/FileManagerReveal.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/ChangeText.hpp"
+#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
+#include "OrvaneApp/Views/Cleanup/BlockersLine.hpp"
+#include "OrvaneApp/Views/Cleanup/ConsequenceText.hpp"
+#include "OrvaneApp/Views/Cleanup/ProposalRowText.hpp"
+#include "OrvaneApp/Views/Disk/FileActionButtons.hpp"
+#include "OrvaneApp/Views/Disk/RowProblemLine.hpp"
+#include "OrvaneApp/Views/Disk/RowProblemRules.hpp"
+#include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneStorage/Archive/ArchiveCreation.hpp"
+#include "OrvaneStorage/Compression/InPlaceCompression.hpp"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace orvane {
+
+using namespace design;
+
+namespace {
+
+constexpr double busyOpacity = 0.45;
+constexpr int fadeMilliseconds = 150;
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+DynamicColour toneColour(RowTone tone) {
+    switch (tone) {
+    case RowTone::tertiary:
+        return Theme::inkTertiary;
+    case RowTone::secondary:
+        return Theme::inkSecondary;
+    case RowTone::warn:
+        return Theme::warn;
+    case RowTone::signal:
+        return Theme::signal;
+    }
+    return Theme::inkTertiary;
+}
+
+// Empties a layout, its widgets going with it.
+void clear(QLayout& layout) {
+    while (auto* item = layout.takeAt(0)) {
+        if (auto* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        } else if (auto* inner = item->layout()) {
+            clear(*inner);
+        }
+        delete item;
+    }
+}
+
+// The model's consequence after its lead-in: the head in semibold ink, the rest in secondary
+// ink; the inks follow the appearance.
+class ConsequenceLabel : public TokenLabel {
+public:
+    explicit ConsequenceLabel(QWidget* parent = nullptr)
+        : TokenLabel(QString(), uiFont(12.5), Theme::inkSecondary, parent) {
+        setTextFormat(Qt::RichText);
+        setWordWrap(true);
+    }
+
+    void setConsequence(const std::optional<std::string>& consequence) {
+        consequence_ = consequence && !consequence->empty() ? consequence : std::nullopt;
+        compose();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        TokenLabel::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange) {
+            compose();
+        }
+    }
+
+private:
+    static QString escaped(const std::string& text) {
+        return qs(text).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    }
+
+    void compose() {
+        QString rich;
+        QString plain;
+        if (consequence_) {
+            for (const auto& run : Consequence::text(*consequence_)) {
+                plain += qs(run.text);
+                if (run.role == Consequence::Run::Role::head) {
+                    rich +=
+                        QStringLiteral("<span style=\"font-weight:600; color:%1\">%2</span>")
+                            .arg(Theme::ink.resolve(*this).name(QColor::HexRgb), escaped(run.text));
+                } else {
+                    rich += escaped(run.text);
+                }
+            }
+        }
+        setAccessibleName(plain);
+        if (rich != text()) {
+            setText(rich);
+        }
+    }
+
+    std::optional<std::string> consequence_;
+};
+
+TokenLabel* wrapping(const QString& text, const QFont& font, DynamicColour colour) {
+    auto* label = new TokenLabel(text, font, colour);
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+} // namespace
+
+ProposalRow::ProposalRow(AppModel& model, const CleanupProposal& proposal, QWidget* parent)
+    : QWidget(parent), model_(model), proposal_(proposal),
+      reveal_([](const std::string& path) { FileManagerReveal().reveal(path); }),
+      refresh_(new RefreshScheduler([this] { refresh(); }, this)) {
+    setObjectName(QStringLiteral("proposalRow"));
+    buildSkeleton();
+    refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_, &AppModel::settingsDidChange);
+    refresh();
+}
+
+void ProposalRow::setProposal(const CleanupProposal& proposal) {
+    if (proposal == proposal_) {
+        return;
+    }
+    proposal_ = proposal;
+    if (blockers_ != nullptr) {
+        blockers_->setProposal(proposal_);
+    }
+    refresh();
+    if (expanded_) {
+        updateEvidence();
+    }
+}
+
+void ProposalRow::setExpanded(bool expanded) {
+    if (expanded == expanded_) {
+        return;
+    }
+    expanded_ = expanded;
+    evidenceLink_->setText(
+        QString::fromUtf8(expanded_ ? ProposalRowText::hideEvidence : ProposalRowText::why));
+    evidenceLink_->updateGeometry();
+    updateEvidence();
+}
+
+void ProposalRow::buildSkeleton() {
+    stack_ = new QVBoxLayout(this);
+    stack_->setContentsMargins(0, 4, 0, 4);
+    stack_->setSpacing(8);
+
+    auto* main = new QHBoxLayout;
+    main->setSpacing(14);
+    textBox_ = new QWidget;
+    textBox_->setObjectName(QStringLiteral("texts"));
+    textColumn_ = new QVBoxLayout(textBox_);
+    textColumn_->setContentsMargins(0, 0, 0, 0);
+    textColumn_->setSpacing(5);
+
+    auto* titleLine = new QHBoxLayout;
+    titleLine->setSpacing(7);
+    title_ = new TokenLabel(QString(), uiFont(14, QFont::DemiBold), Theme::ink);
+    title_->setObjectName(QStringLiteral("title"));
+    titleLine->addWidget(title_);
+    badgeLine_ = new QHBoxLayout;
+    badgeLine_->setSpacing(7);
+    titleLine->addLayout(badgeLine_);
+    titleLine->addStretch(1);
+    textColumn_->addLayout(titleLine);
+
+    pathHolder_ = new QVBoxLayout;
+    pathHolder_->setContentsMargins(0, 0, 0, 0);
+    textColumn_->addLayout(pathHolder_);
+
+    reason_ = wrapping(QString(), uiFont(13), Theme::ink);
+    reason_->setObjectName(QStringLiteral("reason"));
+    reason_->setContentsMargins(0, 2, 0, 0);
+    textColumn_->addWidget(reason_);
+    consequence_ = new ConsequenceLabel;
+    consequence_->setObjectName(QStringLiteral("consequence"));
+    consequence_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    textColumn_->addWidget(consequence_);
+    guard_ = wrapping(QString(), uiFont(12), Theme::warn);
+    guard_->setObjectName(QStringLiteral("guard"));
+    textColumn_->addWidget(guard_);
+    problemHolder_ = new QVBoxLayout;
+    problemHolder_->setContentsMargins(0, 0, 0, 0);
+    textColumn_->addLayout(problemHolder_);
+    blockersHolder_ = new QVBoxLayout;
+    blockersHolder_->setContentsMargins(0, 0, 0, 0);
+    textColumn_->addLayout(blockersHolder_);
+
+    auto* links = new QHBoxLayout;
+    links->setSpacing(14);
+    owner_ = new TokenLabel(QString(), uiFont(11), Theme::inkTertiary);
+    owner_->setObjectName(QStringLiteral("owner"));
+    links->addWidget(owner_);
+    changed_ = new TokenLabel(QString(), uiFont(11), Theme::inkTertiary);
+    changed_->setObjectName(QStringLiteral("changed"));
+    links->addWidget(changed_);
+    evidenceLink_ =
+        new LinkButton(QString::fromUtf8(ProposalRowText::why), uiFont(11, QFont::Medium));
+    evidenceLink_->setObjectName(QStringLiteral("evidenceLink"));
+    connect(evidenceLink_, &QAbstractButton::clicked, this, [this] { setExpanded(!expanded_); });
+    links->addWidget(evidenceLink_);
+    toolLink_ = new LinkButton(QString(), uiFont(10));
+    toolLink_->setObjectName(QStringLiteral("toolLink"));
+    connect(toolLink_, &QAbstractButton::clicked, this, [this] {
+        if (proposal_.nativeCommand) {
+            emit nativeRequested(*proposal_.nativeCommand);
+        }
+    });
+    links->addWidget(toolLink_);
+    links->addStretch(1);
+    textColumn_->addLayout(links);
+    main->addWidget(textBox_, 1);
+    main->addSpacing(8);
+
+    auto* actionColumn = new QVBoxLayout;
+    actionColumn->setSpacing(10);
+    sizeBox_ = new QWidget;
+    sizeBox_->setObjectName(QStringLiteral("size"));
+    auto* size = new QVBoxLayout(sizeBox_);
+    size->setContentsMargins(0, 0, 0, 0);
+    size->setSpacing(3);
+    amount_ = new TokenLabel(QString(), uiFont(17, QFont::DemiBold), Theme::ink);
+    amount_->setObjectName(QStringLiteral("amount"));
+    size->addWidget(amount_, 0, Qt::AlignRight);
+    certainty_ = new TokenLabel(QString(), uiFont(10), Theme::inkTertiary);
+    certainty_->setObjectName(QStringLiteral("certainty"));
+    size->addWidget(certainty_, 0, Qt::AlignRight);
+    actionColumn->addWidget(sizeBox_, 0, Qt::AlignRight);
+    actionLine_ = new QHBoxLayout;
+    actionLine_->setSpacing(8);
+    auto* reveal = new QuietButton(QString());
+    reveal->setSymbol(QStringLiteral("magnifyingglass"));
+    reveal->setObjectName(QStringLiteral("reveal"));
+    reveal->setToolTip(QString::fromUtf8(ProposalRowText::showInFileManager));
+    reveal->setAccessibleName(QString::fromUtf8(ProposalRowText::showInFileManager));
+    connect(reveal, &QAbstractButton::clicked, this, [this] {
+        if (reveal_) {
+            reveal_(proposal_.path);
+        }
+    });
+    revealButton_ = reveal;
+    actionLine_->addWidget(revealButton_);
+    actionColumn->addLayout(actionLine_);
+    actionColumn->addStretch(1);
+    main->addLayout(actionColumn);
+    stack_->addLayout(main);
+
+    for (auto* dimmed : {textBox_, sizeBox_}) {
+        auto* effect = new QGraphicsOpacityEffect(dimmed);
+        effect->setOpacity(1);
+        dimmed->setGraphicsEffect(effect);
+    }
+    fade_ = new QVariantAnimation(this);
+    fade_->setDuration(fadeMilliseconds);
+    fade_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        for (auto* dimmed : {textBox_, sizeBox_}) {
+            static_cast<QGraphicsOpacityEffect*>(dimmed->graphicsEffect())
+                ->setOpacity(value.toDouble());
+        }
+    });
+}
+
+void ProposalRow::refresh() {
+    const auto& storage = model_.storage();
+    const bool wasBusy = state_.busy();
+    state_ = proposalRowState(proposal_, storage);
+    busyText_ =
+        proposalBusyText(proposal_, state_, storage.archive.current,
+                         state_.removing && model_.isQueuedForRemoval(proposal_.id, std::nullopt));
+    refusals_ = proposalRefusals(proposal_, state_, formatChecks());
+    updateTexts();
+    updateBadges();
+    updateProblemLine();
+    updateBlockersLine();
+    updateActions();
+    updateBusy(wasBusy);
+}
+
+FormatChecks ProposalRow::formatChecks() {
+    const bool compressing = model_.storage().compress.working;
+    if (!placeChecks_ || placeChecks_->path != proposal_.path ||
+        placeChecks_->category != proposal_.classification.category ||
+        placeChecks_->compressing != compressing) {
+        placeChecks_ = PlaceChecks{proposal_.path, proposal_.classification.category,
+                                   compressing,    std::nullopt,
+                                   std::nullopt,   std::nullopt};
+    }
+    auto& checks = *placeChecks_;
+    return {
+        [this, &checks] {
+            if (!checks.archive) {
+                const auto& policy = model_.removalPolicy();
+                checks.archive =
+                    ZrkArchive::refusal(checks.path, policy.home(), policy.refusalMessages());
+            }
+            return *checks.archive;
+        },
+        [this, &checks] {
+            if (!checks.inPlace) {
+                checks.inPlace =
+                    InPlaceCompression::refusal(checks.path, model_.removalPolicy().home());
+            }
+            return *checks.inPlace;
+        },
+        [this, &checks] {
+            if (!checks.offers) {
+                checks.offers = model_.offersCompression(checks.path, checks.category);
+            }
+            return *checks.offers;
+        },
+    };
+}
+
+void ProposalRow::updateTexts() {
+    title_->setText(qs(proposal_.title));
+    setAccessibleName(qs(proposal_.title));
+
+    auto* path = pathHolder_->count() > 0
+                     ? static_cast<MiddleElidedLabel*>(pathHolder_->itemAt(0)->widget())
+                     : nullptr;
+    if (path == nullptr || path->text() != qs(proposal_.displayPath)) {
+        clear(*pathHolder_);
+        auto* label =
+            new MiddleElidedLabel(qs(proposal_.displayPath), uiFont(11.5), Theme::inkTertiary);
+        label->setObjectName(QStringLiteral("path"));
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        pathHolder_->addWidget(label);
+    }
+
+    const bool hasReason = proposal_.modelReason && !proposal_.modelReason->empty();
+    reason_->setText(hasReason ? qs(*proposal_.modelReason) : QString());
+    reason_->setVisible(hasReason);
+    static_cast<ConsequenceLabel*>(consequence_)->setConsequence(proposal_.modelConsequence);
+    consequence_->setVisible(proposal_.modelConsequence && !proposal_.modelConsequence->empty());
+    const bool warns = showsGuardWarning(proposal_, state_);
+    guard_->setText(warns ? qs(*proposal_.guardReason) : QString());
+    guard_->setVisible(warns);
+
+    owner_->setText(qs(proposal_.ownerName.value_or("")));
+    owner_->setVisible(proposal_.ownerName.has_value());
+    changed_->setText(qs(changedText(ChangeText::dayName(
+        proposal_.lastModified, true, ChangeText::Calendar{model_.clock().now()}))));
+    // Whether the tool is installed is asked once per command and runner, not on every
+    // change of the state (it looks through the tool folders).
+    const auto* runner = model_.storage().native.get();
+    if (!toolChecked_ || toolChecked_->runner != runner ||
+        toolChecked_->command != proposal_.nativeCommand) {
+        toolChecked_ = ToolCheck{runner, proposal_.nativeCommand,
+                                 proposal_.nativeCommand && runner &&
+                                     runner->isAvailable(*proposal_.nativeCommand)};
+    }
+    const bool tool = toolChecked_->available;
+    toolLink_->setText(tool ? qs(toolLinkText(*proposal_.nativeCommand)) : QString());
+    toolLink_->updateGeometry();
+    toolLink_->setVisible(tool);
+
+    amount_->setText(qs(reclaimAmount(proposal_.size.estimatedReclaimable)));
+    certainty_->setText(qs(certaintyText(proposal_.size.certainty)));
+    certainty_->setColourToken(certaintyWarns(proposal_.size.certainty) ? Theme::warn
+                                                                        : Theme::inkTertiary);
+}
+
+void ProposalRow::updateBadges() {
+    const auto badges = titleBadges(proposal_, state_);
+    if (badges == badges_ && badgeLine_->count() == static_cast<int>(badges.size())) {
+        return;
+    }
+    badges_ = badges;
+    clear(*badgeLine_);
+    for (const auto& badge : badges_) {
+        auto* shown = new Badge(qs(badge.text), toneColour(badge.tone));
+        shown->setObjectName(QStringLiteral("badge"));
+        shown->setToolTip(qs(badge.tooltip));
+        badgeLine_->addWidget(shown);
+    }
+}
+
+void ProposalRow::updateProblemLine() {
+    // The line is drawn from the problem of the path and the quit offer of its blockers.
+    std::string key;
+    if (!state_.busy()) {
+        const auto& storage = model_.storage();
+        const auto found = storage.rowProblems.find(proposal_.path);
+        if (found != storage.rowProblems.end()) {
+            const auto part = rowQuitPart(proposal_.path, proposal_.title, storage.archive);
+            key = found->second + '\n' + std::to_string(static_cast<int>(part.kind)) + '\n' +
+                  part.title + '\n' + part.tooltip + (part.force ? "\nforce" : "");
+        }
+    }
+    if (key == problemKey_ && (problem_ != nullptr) == !key.empty()) {
+        return;
+    }
+    problemKey_ = key;
+    clear(*problemHolder_);
+    problem_ = nullptr;
+    if (!key.empty()) {
+        problem_ = new RowProblemLine(model_, proposal_.path, proposal_.title);
+        problemHolder_->addWidget(problem_);
+    }
+}
+
+void ProposalRow::updateBlockersLine() {
+    const bool shows = showsBlockersLine(proposal_, state_);
+    if (shows && blockers_ == nullptr) {
+        blockers_ = new BlockersLine(model_, proposal_);
+        blockersHolder_->addWidget(blockers_);
+    } else if (!shows && blockers_ != nullptr) {
+        clear(*blockersHolder_);
+        blockers_ = nullptr;
+    }
+}
+
+void ProposalRow::updateActions() {
+    const auto& storage = model_.storage();
+    std::string key;
+    if (busyText_) {
+        key = "busy\n" + *busyText_;
+    } else {
+        for (const auto& refusal : {refusals_.archive, refusals_.compress, refusals_.remove}) {
+            key += refusal ? "-" + *refusal + "\n" : "+\n";
+        }
+        key += storage.archive.working ? "a" : "";
+        key += storage.compress.working ? "c" : "";
+    }
+    if (key == actionsKey_) {
+        return;
+    }
+    actionsKey_ = key;
+    if (busyLabel_ != nullptr) {
+        busyLabel_->hide();
+        busyLabel_->deleteLater();
+        busyLabel_ = nullptr;
+    }
+    if (actions_ != nullptr) {
+        actions_->hide();
+        actions_->deleteLater();
+        actions_ = nullptr;
+    }
+    revealButton_->setVisible(!busyText_);
+    if (busyText_) {
+        busyLabel_ = new BusyLabel(qs(*busyText_));
+        busyLabel_->setObjectName(QStringLiteral("busy"));
+        actionLine_->addWidget(busyLabel_);
+        return;
+    }
+    actions_ = new FileActionButtons(model_,
+                                     {proposal_.path, proposal_.title, refusals_.archive,
+                                      refusals_.compress, refusals_.remove, false, true},
+                                     [this] { deleteAsked(); });
+    actionLine_->addWidget(actions_);
+}
+
+void ProposalRow::updateBusy(bool wasBusy) {
+    const bool busy = state_.busy();
+    // Deaf to clicks and hovering while a job holds the item.
+    setEnabled(!busy);
+    if (busy == wasBusy) {
+        return;
+    }
+    const double target = busy ? busyOpacity : 1.0;
+    const double from = static_cast<QGraphicsOpacityEffect*>(textBox_->graphicsEffect())->opacity();
+    fade_->stop();
+    fade_->setStartValue(from);
+    fade_->setEndValue(target);
+    if (!isVisible()) {
+        fade_->setCurrentTime(fadeMilliseconds);
+        for (auto* dimmed : {textBox_, sizeBox_}) {
+            static_cast<QGraphicsOpacityEffect*>(dimmed->graphicsEffect())->setOpacity(target);
+        }
+        return;
+    }
+    fade_->start();
+}
+
+void ProposalRow::updateEvidence() {
+    if (evidence_ != nullptr) {
+        evidence_->hide();
+        evidence_->deleteLater();
+        evidence_ = nullptr;
+    }
+    if (!expanded_) {
+        return;
+    }
+    evidence_ = new QWidget;
+    evidence_->setObjectName(QStringLiteral("evidence"));
+    auto* column = new QVBoxLayout(evidence_);
+    column->setContentsMargins(26, 4, 0, 4);
+    column->setSpacing(4);
+    auto* badges = new QHBoxLayout;
+    badges->setSpacing(6);
+    badges->addWidget(new RiskBadge(proposal_.classification.risk));
+    for (const auto& badge : evidenceBadges(proposal_)) {
+        auto* shown = new Badge(qs(badge.text), toneColour(badge.tone));
+        shown->setObjectName(QStringLiteral("evidenceBadge"));
+        badges->addWidget(shown);
+    }
+    badges->addStretch(1);
+    column->addLayout(badges);
+    if (proposal_.scoreNote) {
+        auto* note = wrapping(qs(*proposal_.scoreNote), uiFont(11), Theme::inkTertiary);
+        note->setObjectName(QStringLiteral("scoreNote"));
+        column->addWidget(note);
+    }
+    column->addWidget(new EvidenceList(proposal_.classification.evidence));
+    const auto addLines = [column](const std::vector<std::string>& lines, const char* symbol,
+                                   DynamicColour colour) {
+        for (const auto& text : lines) {
+            auto* line = new QHBoxLayout;
+            line->setSpacing(6);
+            line->addWidget(new SymbolView(QString::fromUtf8(symbol), 11, colour, QSize(13, 13)), 0,
+                            Qt::AlignTop);
+            auto* label = wrapping(qs(text), uiFont(11), colour);
+            label->setObjectName(QString::fromUtf8(symbol));
+            line->addWidget(label, 1);
+            column->addLayout(line);
+        }
+    };
+    addLines(proposal_.risks, "exclamationmark.circle", Theme::inkSecondary);
+    addLines(proposal_.dependencies, "link", Theme::inkSecondary);
+    addLines(proposal_.size.caveats, "ruler", Theme::inkTertiary);
+    auto* size = new TokenLabel(qs(sizeLine(proposal_.size, proposal_.fileCount)),
+                                tokenFont(FontToken::micro), Theme::inkTertiary);
+    size->setObjectName(QStringLiteral("sizeLine"));
+    column->addWidget(size);
+    stack_->addWidget(evidence_);
+}
+
+void ProposalRow::deleteAsked() {
+    switch (deleteRoute(proposal_)) {
+    case DeleteRoute::removeAtOnce:
+        model_.removeNow(proposal_, false);
+        break;
+    case DeleteRoute::confirmFirst:
+        emit needsConfirmation();
+        break;
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,213 @@
+#include "OrvaneApp/Views/Cleanup/ToolCleanupsCard.hpp"
+
+#include "OrvaneApp/Design/BusyLabel.hpp"
+#include "OrvaneApp/Design/Card.hpp"
+#include "OrvaneApp/Design/Divider.hpp"
+#include "OrvaneApp/Design/StyledButton.hpp"
+#include "OrvaneApp/Design/SymbolView.hpp"
+#include "OrvaneApp/Design/Theme.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Cleanup/ToolCleanupsText.hpp"
+#include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneStorage/NativeCleanup/NativeCommand.hpp"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+using namespace design;
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+TokenLabel* wrapping(const QString& text, const QFont& font, DynamicColour colour) {
+    auto* label = new TokenLabel(text, font, colour);
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+} // namespace
+
+ToolCleanupsCard::ToolCleanupsCard(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), refresh_(new RefreshScheduler([this] { rebuild(); }, this)),
+      layout_(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("toolCleanupsCard"));
+    layout_->setContentsMargins(0, 0, 0, 0);
+    refresh_->follow(&model_, &AppModel::storageDidChange);
+    rebuild();
+}
+
+void ToolCleanupsCard::setExpanded(bool expanded) {
+    if (expanded != expanded_) {
+        expanded_ = expanded;
+        rebuild();
+    }
+}
+
+void ToolCleanupsCard::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!available_.empty()) {
+        model_.measureToolCleanups(false);
+    }
+}
+
+void ToolCleanupsCard::findAvailable() {
+    // Looking for the tools reads their folders: done again only when the runner changes or a
+    // measurement starts or ends, not on every change of the state.
+    const auto& storage = model_.storage();
+    const auto* runner = storage.native.get();
+    if (availableFound_ && availableFrom_ == runner &&
+        availableWhileMeasuring_ == storage.toolReclaimLoading) {
+        return;
+    }
+    availableFound_ = true;
+    availableFrom_ = runner;
+    availableWhileMeasuring_ = storage.toolReclaimLoading;
+    available_ =
+        runner == nullptr
+            ? std::vector<NativeCommandID>{}
+            : availableTools([runner](NativeCommandID id) { return runner->isAvailable(id); });
+}
+
+std::string ToolCleanupsCard::contentKey() const {
+    const auto& storage = model_.storage();
+    std::string key = expanded_ ? "open" : "shut";
+    key += storage.toolReclaimLoading ? " measuring" : "";
+    key += storage.working ? " working" : "";
+    if (storage.runningNative) {
+        key += " running:" + std::string(rawValue(*storage.runningNative));
+    }
+    for (const auto id : available_) {
+        const auto estimate = toolEstimate(id, storage.toolReclaim);
+        key += "\n" + std::string(rawValue(id)) + ":" + estimate.figure + ":" +
+               estimate.caption.value_or("");
+    }
+    return key;
+}
+
+void ToolCleanupsCard::rebuild() {
+    findAvailable();
+    const std::string key = available_.empty() ? std::string() : contentKey();
+    if (card_ != nullptr && key == shownKey_) {
+        return;
+    }
+    shownKey_ = key;
+    if (card_ != nullptr) {
+        card_->hide();
+        card_->deleteLater();
+    }
+    card_ = nullptr;
+    subtitle_ = nullptr;
+    total_ = nullptr;
+    measuring_ = nullptr;
+    toggle_ = nullptr;
+    runButtons_.clear();
+    estimates_.clear();
+    setVisible(!available_.empty());
+    if (available_.empty()) {
+        return;
+    }
+    const auto& storage = model_.storage();
+
+    card_ = new Card(std::nullopt, 14, this);
+    auto& content = card_->content();
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    header->addWidget(new SymbolView(QStringLiteral("wrench.and.screwdriver"), 16,
+                                     Theme::inkSecondary, QSize(20, 20)));
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(new TokenLabel(QString::fromUtf8(ToolCleanupsText::title),
+                                     uiFont(12, QFont::DemiBold), Theme::ink));
+    subtitle_ = wrapping(qs(toolsSubtitle(available_.size())), uiFont(11), Theme::inkSecondary);
+    subtitle_->setObjectName(QStringLiteral("subtitle"));
+    titles->addWidget(subtitle_);
+    header->addLayout(titles, 1);
+    if (storage.toolReclaimLoading) {
+        measuring_ = new BusyLabel(QString());
+        measuring_->setObjectName(QStringLiteral("measuring"));
+        header->addWidget(measuring_);
+    }
+    if (const auto total = toolsTotalText(toolsTotal(available_, storage.toolReclaim))) {
+        total_ = new TokenLabel(qs(*total), uiFont(17, QFont::DemiBold), Theme::ink);
+        total_->setObjectName(QStringLiteral("total"));
+        total_->setToolTip(QString::fromUtf8(ToolCleanupsText::totalTip));
+        header->addWidget(total_);
+    }
+    auto* toggle = new QuietButton(
+        QString::fromUtf8(expanded_ ? ToolCleanupsText::hide : ToolCleanupsText::show));
+    toggle->setObjectName(QStringLiteral("toggle"));
+    connect(toggle, &QAbstractButton::clicked, this, [this] {
+        // Rebuilt on the next turn: the button may not delete itself inside its own click.
+        expanded_ = !expanded_;
+        refresh_->schedule();
+    });
+    toggle_ = toggle;
+    header->addWidget(toggle);
+    content.addLayout(header);
+
+    if (expanded_) {
+        for (const auto id : available_) {
+            const NativeCommand& command = NativeCommand::of(id);
+            auto* row = new QHBoxLayout;
+            row->setContentsMargins(0, 3, 0, 3);
+            row->setSpacing(8);
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(2);
+            texts->addWidget(
+                new TokenLabel(qs(command.title), uiFont(12, QFont::Medium), Theme::ink));
+            texts->addWidget(wrapping(qs(command.detail), uiFont(11), Theme::inkSecondary));
+            auto* line = new TokenLabel(qs(command.commandLine()), tokenFont(FontToken::micro),
+                                        Theme::inkTertiary);
+            line->setObjectName(QStringLiteral("commandLine"));
+            line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            texts->addWidget(line);
+            row->addLayout(texts, 1);
+
+            const auto estimate = toolEstimate(id, storage.toolReclaim);
+            auto* column = new QVBoxLayout;
+            column->setSpacing(2);
+            auto* figure = new TokenLabel(
+                qs(estimate.figure), estimate.amount ? uiFont(14, QFont::DemiBold) : uiFont(12),
+                estimate.tone == EstimateTone::ink ? Theme::ink : Theme::inkTertiary);
+            figure->setObjectName(QStringLiteral("estimate"));
+            figure->setMinimumWidth(120);
+            figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            column->addWidget(figure, 0, Qt::AlignRight);
+            estimates_.push_back(figure);
+            if (estimate.caption) {
+                auto* caption =
+                    new TokenLabel(qs(*estimate.caption), uiFont(10.5), Theme::inkTertiary);
+                caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                column->addWidget(caption, 0, Qt::AlignRight);
+            }
+            column->addStretch(1);
+            row->addLayout(column);
+
+            if (storage.runningNative == id) {
+                row->addWidget(new BusyLabel(QString::fromUtf8(ToolCleanupsText::running)), 0,
+                               Qt::AlignTop);
+                runButtons_.push_back(nullptr);
+            } else {
+                auto* run = new QuietButton(QString::fromUtf8(ToolCleanupsText::run));
+                run->setObjectName(QStringLiteral("run"));
+                run->setEnabled(!storage.working);
+                connect(run, &QAbstractButton::clicked, this,
+                        [this, id] { emit runRequested(id); });
+                row->addWidget(run, 0, Qt::AlignTop);
+                runButtons_.push_back(run);
+            }
+            content.addLayout(row);
+            content.addWidget(new Divider(Qt::Horizontal));
+        }
+    }
+    layout_->addWidget(card_);
+}
+
+} // namespace orvane

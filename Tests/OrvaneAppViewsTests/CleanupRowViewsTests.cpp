@@ -1,0 +1,274 @@
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Views/Cleanup/BlockersLine.hpp"
+#include "OrvaneApp/Views/Cleanup/ProposalRow.hpp"
+#include "OrvaneApp/Views/Cleanup/ToolCleanupsCard.hpp"
+#include "OrvaneApp/Views/Disk/FileActionButtons.hpp"
+#include "OrvaneAppModelTests/RemovalModelSupport.hpp"
+#include "Platform/ChildProcess.hpp"
+#include "Support/SleeperProcess.hpp"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvane {
+namespace {
+
+using testing::RemovalModelTest;
+
+// The Clean up rows, their blockers line, the review sheet and the tools card over the real
+// model, executor and quarantine of a fixture home.
+class CleanupRowViews : public RemovalModelTest {
+protected:
+    void SetUp() override {
+        writeFile(".cache/tool/a.bin", 2 * mebibyte);
+        writeFile(".cache/tool/b.bin", mebibyte);
+        writeFile(".cache/held/data.bin", mebibyte);
+        openedModel();
+    }
+
+    // The row's delete button while it can be pressed, else null.
+    static QAbstractButton* enabledDelete(const ProposalRow& row) {
+        auto* actions = row.actions();
+        if (actions == nullptr || actions->deleteButton() == nullptr ||
+            !actions->deleteButton()->isEnabled()) {
+            return nullptr;
+        }
+        return actions->deleteButton();
+    }
+
+    // A real process holding a file of `relative` open: a copy of sleep whose standard input
+    // is that file, open from the moment the child exists.
+    std::unique_ptr<platform::ChildProcess> holdOpen(const std::string& relative) {
+        const auto program = testing::Sleeper::programIn(fixture.folder.path());
+        const int file = ::open(inHome(relative).c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(file, 0);
+        auto child = std::make_unique<platform::ChildProcess>(
+            program, std::vector<std::string>{"600"},
+            platform::LaunchOptions{std::nullopt, platform::Redirection::fileDescriptor(file),
+                                    platform::Redirection::nullDevice(),
+                                    platform::Redirection::nullDevice(), false});
+        ::close(file);
+        return child;
+    }
+
+    void raiseBlockerCheck() {
+        model().mutateStorage([](StorageState& state) { ++state.blockerCheck; });
+    }
+};
+
+TEST_F(CleanupRowViews, AStaleBlockersAnswerArrivingLastNeverEnablesDelete) {
+    auto proposal = proposalFor(".cache/held", "held");
+    proposal.classification.risk = RiskLevel::safe;
+    proposal.classification.category = DataCategory::cache;
+    proposal.inUseBy = {"Holder App"}; // the rules found it in use
+    auto holder = holdOpen(".cache/held/data.bin");
+
+    // The first check waits behind a closed gate; the second runs at once.
+    model().setStorageWorkPool(&held.pool);
+    ProposalRow row(model(), proposal);
+    ASSERT_NE(row.blockersLine(), nullptr);
+    BlockersLine& line = *row.blockersLine();
+    EXPECT_FALSE(line.found().has_value()) << "checking: the line shows nothing yet";
+    EXPECT_EQ(enabledDelete(row), nullptr);
+    model().setStorageWorkPool(QThreadPool::globalInstance());
+    raiseBlockerCheck();
+    finish();
+    ASSERT_TRUE(line.found().has_value());
+    ASSERT_EQ(line.found()->size(), 1u);
+    EXPECT_EQ(line.found()->front().pid, holder->pid());
+    EXPECT_EQ(line.stopButtons().size(), 1u);
+    EXPECT_FALSE(storage().unblocked.contains("held"));
+
+    // The holder ends; the first check now runs, finds nothing and answers last.
+    holder.reset();
+    held.release();
+    finish();
+    row.refresh();
+    EXPECT_FALSE(storage().unblocked.contains("held")) << "a stale answer never clears the item";
+    EXPECT_EQ(line.found()->size(), 1u) << "the line still shows the latest answer";
+    EXPECT_TRUE(row.state().blocked);
+    EXPECT_EQ(enabledDelete(row), nullptr);
+
+    // A fresh check finds nothing: now the item may go, and the line says so.
+    raiseBlockerCheck();
+    finish();
+    row.refresh();
+    EXPECT_TRUE(storage().unblocked.contains("held"));
+    EXPECT_NE(line.clearLabel(), nullptr);
+    EXPECT_EQ(row.blockersLine(), &line) << "the line stays after clearing the item";
+    EXPECT_NE(enabledDelete(row), nullptr);
+}
+
+TEST_F(CleanupRowViews, StoppingAHolderAsksFirstAndAStopRequestedTurnsIntoForce) {
+    auto proposal = proposalFor(".cache/held", "held");
+    proposal.inUseBy = {"Holder App"};
+    auto holder = holdOpen(".cache/held/data.bin");
+    ProposalRow row(model(), proposal);
+    finish();
+    BlockersLine& line = *row.blockersLine();
+    ASSERT_EQ(line.stopButtons().size(), 1u);
+    EXPECT_EQ(line.stopButtons()[0]->text(), QStringLiteral("Stop"));
+
+    line.stopButtons()[0]->click();
+    ASSERT_NE(line.confirmation(), nullptr);
+    EXPECT_EQ(line.confirmation()->text(),
+              QStringLiteral("Stop sleeper (process %1)?").arg(holder->pid()));
+    line.confirmation()->findChild<QAbstractButton*>(QStringLiteral("cancel"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(line.confirming().has_value());
+    EXPECT_TRUE(holder->isRunning()) << "cancel stops nothing";
+    EXPECT_TRUE(storage().stopRequested.empty());
+
+    // A stop already asked for turns the button into a forced one.
+    model().mutateStorage(
+        [pid = holder->pid()](StorageState& state) { state.stopRequested.insert(pid); });
+    ASSERT_EQ(line.stopButtons().size(), 1u);
+    EXPECT_EQ(line.stopButtons()[0]->text(), QStringLiteral("Force stop"));
+    EXPECT_EQ(line.stopButtons()[0]->toolTip(),
+              QStringLiteral("Ends it at once, without letting it save."));
+}
+
+TEST_F(CleanupRowViews, DeleteGoesAtOnceOrAsksAndTheRowFollowsItsRemoval) {
+    auto immediate = proposalFor(".cache/tool/a.bin", "a");
+    immediate.classification.risk = RiskLevel::safe;
+    immediate.autoSelectable = true;
+    immediate.modelConsequence = "Nothing is lost: Caches are rebuilt";
+    auto asking = proposalFor(".cache/tool/b.bin", "b");
+    asking.classification.risk = RiskLevel::safe;
+
+    ProposalRow askingRow(model(), asking);
+    int asked = 0;
+    QObject::connect(&askingRow, &ProposalRow::needsConfirmation, [&asked] { ++asked; });
+    ASSERT_NE(enabledDelete(askingRow), nullptr);
+    enabledDelete(askingRow)->click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(storage().removing.empty()) << "nothing moves before the user confirms";
+
+    // Ticked on its own, as the executor wants a plain file of no rule to be.
+    model().mutateStorage([](StorageState& state) { state.individuallyConfirmed = {"a"}; });
+    ProposalRow row(model(), immediate);
+    EXPECT_EQ(row.consequenceLabel().accessibleName(),
+              QStringLiteral("If removed: nothing is lost, caches are rebuilt"));
+    ASSERT_NE(enabledDelete(row), nullptr);
+    enabledDelete(row)->click();
+    row.refresh();
+    EXPECT_TRUE(storage().removing.contains("a"));
+    EXPECT_TRUE(row.state().busy());
+    ASSERT_TRUE(row.busyText().has_value());
+    EXPECT_EQ(*row.busyText(), "Moving to quarantine…");
+    EXPECT_EQ(row.actions(), nullptr);
+    EXPECT_FALSE(row.isEnabled()) << "a busy row takes no input";
+    finish();
+    row.refresh();
+    EXPECT_FALSE(existsInHome(".cache/tool/a.bin"));
+    EXPECT_FALSE(row.state().busy());
+    EXPECT_TRUE(row.isEnabled());
+}
+
+TEST_F(CleanupRowViews, KeptRowsTakeFreshProposalsInPlaceWithoutCheckingAgain) {
+    auto proposal = proposalFor(".cache/held", "held");
+    proposal.inUseBy = {"Holder App"};
+    proposal.nativeCommand = NativeCommandID::brewCleanup;
+    proposal.size.certainty = ReclaimCertainty::likelyLower;
+    model().mutateStorage([](StorageState& state) { state.native.reset(); });
+    ProposalRow row(model(), proposal);
+    finish();
+    BlockersLine* line = row.blockersLine();
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(line->found().has_value());
+    EXPECT_FALSE(row.toolLink()->isVisibleTo(&row)) << "no runner, no tool link";
+
+    // Neither a change of the state nor a fresh proposal of the same id starts a check: a
+    // check would record its answer in the state when the pool lets it run.
+    model().setStorageWorkPool(&held.pool);
+    model().mutateStorage([](StorageState& state) { state.lastResult = "Something else"; });
+    proposal.title = "Held folder";
+    row.setProposal(proposal);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(row.blockersLine(), line);
+    int& changes = countStorageChanges();
+    held.release();
+    finish();
+    EXPECT_EQ(changes, 0);
+    model().setStorageWorkPool(QThreadPool::globalInstance());
+
+    EXPECT_EQ(row.evidence(), nullptr);
+    row.evidenceLink().click();
+    ASSERT_NE(row.evidence(), nullptr);
+    EXPECT_EQ(row.evidenceLink().text(), QStringLiteral("Hide evidence"));
+    auto* size = row.evidence()->findChild<design::TokenLabel*>(QStringLiteral("sizeLine"));
+    ASSERT_NE(size, nullptr);
+    EXPECT_TRUE(size->text().startsWith(QStringLiteral("On disk ")));
+    row.evidenceLink().click();
+    EXPECT_EQ(row.evidence(), nullptr);
+    EXPECT_EQ(row.evidenceLink().text(), QStringLiteral("Why?"));
+}
+
+TEST_F(CleanupRowViews, TheToolsCardListsInstalledToolsAndOnlyHandsTheCommandOn) {
+    model().mutateStorage([](StorageState& state) { state.native.reset(); });
+    ToolCleanupsCard empty(model());
+    EXPECT_EQ(empty.card(), nullptr) << "no runner: nothing is shown";
+
+    const auto tools = fixture.folder.path() / "tools";
+    std::filesystem::create_directories(tools);
+    const auto calls = fixture.folder.path() / "calls";
+    for (const char* tool : {"brew", "npm"}) {
+        const auto script = tools / tool;
+        std::ofstream(script) << "#!/bin/sh\necho \"$0 $*\" >> '" << calls.string() << "'\n";
+        ::chmod(script.c_str(), 0755);
+    }
+    NativeCommandRunner::Surroundings surroundings{ToolRunner({tools.string()}), DeveloperTools{},
+                                                   SafeFS(), systemClock()};
+    auto runner = std::make_shared<NativeCommandRunner>(model().audit(), home().string(),
+                                                        std::nullopt, std::move(surroundings));
+    model().mutateStorage([&runner](StorageState& state) {
+        state.native = runner;
+        state.toolReclaim = {
+            {NativeCommandID::brewCleanup, ToolReclaim{1'000'000, ToolReclaim::Kind::frees}},
+            {NativeCommandID::npmCacheClean, ToolReclaim{9'000'000, ToolReclaim::Kind::store}}};
+    });
+
+    ToolCleanupsCard card(model());
+    std::vector<NativeCommandID> requested;
+    QObject::connect(&card, &ToolCleanupsCard::runRequested,
+                     [&requested](NativeCommandID id) { requested.push_back(id); });
+    card.show();
+    finish();
+    EXPECT_EQ(card.available(), (std::vector<NativeCommandID>{NativeCommandID::brewCleanup,
+                                                              NativeCommandID::npmCacheClean}));
+    ASSERT_NE(card.card(), nullptr);
+    EXPECT_EQ(card.subtitle()->text(),
+              QStringLiteral("2 installed tools have their own clean-up command. They know best "
+                             "what they can drop, and delete it directly."));
+    ASSERT_NE(card.total(), nullptr);
+    EXPECT_EQ(card.total()->text(), QStringLiteral("about 1.00 MB")) << "a store adds nothing";
+    EXPECT_TRUE(card.runButtons().empty()) << "collapsed at first";
+
+    card.toggle()->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(card.runButtons().size(), 2u);
+    card.runButtons()[0]->click();
+    EXPECT_EQ(requested, std::vector<NativeCommandID>{NativeCommandID::brewCleanup});
+    finish();
+    EXPECT_FALSE(std::filesystem::exists(calls)) << "the card runs nothing itself";
+
+    model().mutateStorage([](StorageState& state) {
+        state.working = true;
+        state.runningNative = NativeCommandID::brewCleanup;
+    });
+    card.rebuild();
+    ASSERT_EQ(card.runButtons().size(), 2u);
+    EXPECT_EQ(card.runButtons()[0], nullptr) << "the running tool shows its busy label";
+    ASSERT_NE(card.runButtons()[1], nullptr);
+    EXPECT_FALSE(card.runButtons()[1]->isEnabled());
+}
+
+} // namespace
+} // namespace orvane
