@@ -16,7 +16,7 @@ namespace {
 constexpr const char* themeFolder = "/usr/share/icons/Adwaita/scalable/";
 
 // Ordered by symbol for reading; looked up linearly (a few dozen entries).
-constexpr std::array<SymbolCatalog::Entry, 74> catalogue{{
+constexpr std::array<SymbolCatalog::Entry, 76> catalogue{{
     {"airplane", "status/airplane-mode"},
     {"archivebox", "mimetypes/package-x-generic"},
     {"arrow.down", "actions/go-down"},
@@ -54,6 +54,7 @@ constexpr std::array<SymbolCatalog::Entry, 74> catalogue{{
     {"exclamationmark.octagon", "actions/process-stop"},
     {"exclamationmark.triangle", "status/dialog-warning"},
     {"exclamationmark.triangle.fill", "status/dialog-warning"},
+    {"externaldrive.badge.xmark", "devices/drive-removable-media"},
     {"eye", "actions/view-reveal"},
     {"folder", "places/folder"},
     {"folder.fill", "places/folder"},
@@ -91,6 +92,7 @@ constexpr std::array<SymbolCatalog::Entry, 74> catalogue{{
     {"wrench.and.screwdriver", "categories/applications-engineering"},
     {"xmark", "ui/window-close"},
     {"xmark.circle.fill", "actions/edit-clear"},
+    {"xmark.octagon.fill", "actions/process-stop"},
 }};
 
 } // namespace
