@@ -5,6 +5,7 @@
 #include "OrvaneApp/Screens/ArchiveScreens.hpp"
 #include "OrvaneApp/Screens/BatteryScreens.hpp"
 #include "OrvaneApp/Screens/ChartGallery.hpp"
+#include "OrvaneApp/Screens/CleanupRowScreens.hpp"
 #include "OrvaneApp/Screens/ComponentGallery.hpp"
 #include "OrvaneApp/Screens/DiskScreens.hpp"
 #include "OrvaneApp/Screens/HealthScreens.hpp"
@@ -146,6 +147,18 @@ const std::vector<ScreenRender>& screenRenders() {
          [] { return buildChargeCard(ChargeCardState::error); }},
         {QStringLiteral("charge-card"), QStringLiteral("travel"), chargeCardSize,
          [] { return buildChargeCard(ChargeCardState::travel); }},
+        {QStringLiteral("proposal-row"), QStringLiteral("collapsed"), proposalRowsSize,
+         buildProposalRows},
+        {QStringLiteral("proposal-row"), QStringLiteral("expanded"), proposalExpandedSize,
+         buildProposalExpanded},
+        {QStringLiteral("review-sheet"), QStringLiteral("reviewed"), reviewSheetSize,
+         buildReviewSheet},
+        {QStringLiteral("blockers-line"), QStringLiteral("blocked"), blockersLineSize,
+         buildBlockersLine},
+        {QStringLiteral("tools-card"), QStringLiteral("collapsed"), toolsCardSize,
+         [] { return buildToolsCard(false); }},
+        {QStringLiteral("tools-card"), QStringLiteral("expanded"), toolsCardOpenSize,
+         [] { return buildToolsCard(true); }},
         {QStringLiteral("disk"), QStringLiteral("not-scanned"), diskSize, buildDiskNotScanned},
         {QStringLiteral("disk"), QStringLiteral("scanning"), diskSize, buildDiskScanning},
         {QStringLiteral("disk"), QStringLiteral("browser"), diskSize, buildDiskBrowser},
@@ -213,8 +226,7 @@ const std::vector<ScreenRender>& screenRenders() {
         {QStringLiteral("settings"), QStringLiteral("fresh"), settingsSize, buildSettingsFresh},
         {QStringLiteral("settings"), QStringLiteral("configured"), settingsSize,
          buildSettingsConfigured},
-        {QStringLiteral("uninstall"), QStringLiteral("sheet"), uninstallSize,
-         buildUninstallSheet},
+        {QStringLiteral("uninstall"), QStringLiteral("sheet"), uninstallSize, buildUninstallSheet},
     };
     return renders;
 }
