@@ -164,7 +164,65 @@ TEST(ProcessListRules, TheTreeStopsExpandingAtDepth32AndOnlyMineMakesOrphansRoot
     theirs.isOwnedByCurrentUser = false;
     EXPECT_TRUE(visibleProcessRows({theirs}, ProcessListOptions{ProcessSort::cpu, "", false, true})
                     .empty());
-    EXPECT_EQ(noMatchingProcessMessage(""), "Nothing matches “”.");
+}
+
+// "Nothing matches" only while a search term is typed; otherwise the notice says why nothing
+// is listed.
+TEST(ProcessListRules, EmptyNoticeNamesTheSearchOnlyWhenThereIsOne) {
+    auto theirs = process(2);
+    theirs.isOwnedByCurrentUser = false;
+    const auto sampled = [](std::vector<ProcessSample> processes) {
+        SystemSnapshot snapshot;
+        snapshot.processes = std::move(processes);
+        snapshot.processesSampledAt = Date(1'765'000'000);
+        return snapshot;
+    };
+    struct Case {
+        const char* name;
+        SystemSnapshot snapshot;
+        std::string query;
+        bool onlyMine;
+        ProcessListNotice expected;
+    };
+    const ProcessListNotice noMatch{"No matching processes", "Nothing matches “  Safari ”."};
+    const Case cases[] = {
+        {"before the first sample",
+         SystemSnapshot{},
+         "",
+         false,
+         {"No processes",
+          "The running processes are listed as soon as their first sample is taken."}},
+        {"a sample without processes",
+         sampled({}),
+         "",
+         false,
+         {"No processes", "The last sample found no running process."}},
+        {"a query of blanks searches nothing",
+         sampled({}),
+         " \t ",
+         false,
+         {"No processes", "The last sample found no running process."}},
+        {"only mine, none of them mine",
+         sampled({theirs}),
+         "",
+         true,
+         {"No processes",
+          "None of the running processes is yours. Turn off “Only mine” to list them all."}},
+        {"only mine, nothing sampled",
+         sampled({}),
+         "",
+         true,
+         {"No processes", "The last sample found no running process."}},
+        {"a search, the query as typed", sampled({process(1)}), "  Safari ", false, noMatch},
+        {"a search wins over only mine", sampled({theirs}), "  Safari ", true, noMatch},
+        {"a search before the first sample", SystemSnapshot{}, "  Safari ", false, noMatch},
+    };
+    for (const Case& c : cases) {
+        const ProcessListOptions options{ProcessSort::cpu, c.query, false, c.onlyMine};
+        const ProcessListNotice notice = emptyProcessListNotice(c.snapshot, options);
+        EXPECT_EQ(notice.title, c.expected.title) << c.name;
+        EXPECT_EQ(notice.message, c.expected.message) << c.name;
+    }
 }
 
 TEST(ProcessListRules, FreshnessCountsEveryProcess) {

@@ -1,6 +1,8 @@
 #include "OrvaneApp/Design/NoticeView.hpp"
 #include "OrvaneApp/Design/PageHeader.hpp"
 #include "OrvaneApp/Design/SearchField.hpp"
+#include "OrvaneApp/Design/StyledButton.hpp"
+#include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Views/Quarantine/ChangesList.hpp"
 #include "OrvaneApp/Views/Quarantine/PurgeProgressCard.hpp"
@@ -12,12 +14,15 @@
 #include "OrvaneApp/Views/Shell/SectionView.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
+#include "Support/SteppedAnimations.hpp"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QTest>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace orvane {
 namespace {
@@ -90,6 +95,9 @@ TEST_F(QuarantineViews, PutsBackAndDeletesThroughTheScreen) {
     EXPECT_TRUE(view->header().subtitleLabel()->text().startsWith(QStringLiteral("2 items, ")));
     EXPECT_EQ(view->picker().segment(0)->text(), QStringLiteral("Removed 2"));
     ASSERT_NE(view->emptyButton(), nullptr);
+    auto* emptyButton = qobject_cast<design::StyledButton*>(view->emptyButton());
+    ASSERT_NE(emptyButton, nullptr);
+    EXPECT_EQ(emptyButton->look().label, design::Theme::bad) << "it destroys, so it reads red";
     ASSERT_NE(view->resultNotice(), nullptr) << "the removal's outcome shows until dismissed";
     auto* panel = view->panel();
     ASSERT_NE(panel, nullptr);
@@ -195,6 +203,67 @@ TEST_F(QuarantineViews, TheSystemCardListsLargestFirstAndAsksBeforeDeleting) {
     EXPECT_EQ(model().storage().lastResult,
               "Could not restore /var/log/a.log: The System Data helper is missing from this "
               "build.");
+}
+
+// Where the desktop animates, a row eases into its busy dimming and out again, and a rebuild
+// in between carries the fade on; elsewhere the row takes its new state at once.
+TEST_F(QuarantineViews, BusyRowsEaseTheirDimmingWhereTheDesktopAnimates) {
+    struct EffectsRestored {
+        bool was = QApplication::isEffectEnabled(Qt::UI_General);
+        ~EffectsRestored() { QApplication::setEffectEnabled(Qt::UI_General, was); }
+    } restored;
+    testing::SteppedAnimations animations;
+    QuarantinedItem item;
+    item.id = 7;
+    item.title = "report.pdf";
+    item.originalPath = "/home/u/report.pdf";
+    item.allocatedSize = 4096;
+    item.quarantinedAt = fixture.clock.now();
+    model().mutateStorage([&](StorageState& state) { state.quarantine = {item}; });
+    QuarantinePanel panel(model());
+    const auto busy = [&](bool on) {
+        model().mutateStorage([on](StorageState& state) {
+            state.restoring = on ? std::set<std::int64_t>{7} : std::set<std::int64_t>{};
+            state.working = on;
+        });
+        settle();
+        EXPECT_EQ(panel.rows().size(), 1U);
+        return panel.rows().front();
+    };
+    constexpr int duration = QuarantineRow::fadeMilliseconds;
+    constexpr double dimmed = 0.45;
+
+    QApplication::setEffectEnabled(Qt::UI_General, false);
+    QuarantineRow* row = busy(true);
+    EXPECT_DOUBLE_EQ(row->partsOpacity(), dimmed);
+    EXPECT_EQ(row->fadeAnimation().state(), QAbstractAnimation::Stopped);
+    row = busy(false);
+    EXPECT_DOUBLE_EQ(row->partsOpacity(), 1.0);
+    EXPECT_EQ(row->fadeAnimation().state(), QAbstractAnimation::Stopped);
+
+    QApplication::setEffectEnabled(Qt::UI_General, true);
+    row = busy(true);
+    ASSERT_EQ(row->fadeAnimation().state(), QAbstractAnimation::Running);
+    EXPECT_EQ(row->fadeAnimation().duration(), duration);
+    EXPECT_DOUBLE_EQ(row->partsOpacity(), 1.0) << "it starts undimmed";
+    animations.step(duration / 2);
+    const double halfway = row->partsOpacity();
+    EXPECT_LT(halfway, 1 - (1 - dimmed) / 2) << "an ease-out covers most of the way early";
+    EXPECT_GT(halfway, dimmed);
+    panel.rebuild();
+    row = panel.rows().front();
+    EXPECT_DOUBLE_EQ(row->partsOpacity(), halfway) << "the new row goes on where the old one was";
+    animations.step(duration / 2);
+    EXPECT_DOUBLE_EQ(row->partsOpacity(), dimmed);
+    EXPECT_EQ(row->fadeAnimation().state(), QAbstractAnimation::Stopped);
+    panel.rebuild();
+    EXPECT_DOUBLE_EQ(panel.rows().front()->partsOpacity(), dimmed) << "a rested row stays rested";
+
+    row = busy(false);
+    EXPECT_DOUBLE_EQ(row->partsOpacity(), dimmed) << "it brightens from where it was";
+    animations.step(duration);
+    EXPECT_DOUBLE_EQ(row->partsOpacity(), 1.0);
+    EXPECT_EQ(row->fadeAnimation().state(), QAbstractAnimation::Stopped);
 }
 
 TEST_F(QuarantineViews, ThePurgeCardFollowsTheProgress) {

@@ -62,6 +62,24 @@ TEST(ButtonStyle, LooksByState) {
     }
 }
 
+// A tint colours only an enabled quiet label: the capsule keeps its looks, a disabled button
+// reads like every other disabled one, and the primary label stays white.
+TEST(ButtonStyle, TintColoursOnlyAnEnabledQuietLabel) {
+    const LookCase cases[] = {
+        {ButtonStyle::quiet, {true, false}, 1, Theme::raised, Theme::bad},
+        {ButtonStyle::quiet, {true, true}, 1, Theme::well, Theme::bad},
+        {ButtonStyle::quiet, {false, false}, 1, Theme::raised, Theme::inkTertiary},
+        {ButtonStyle::primary, {true, false}, 1, Theme::signal, Theme::onSignal},
+        {ButtonStyle::primary, {false, false}, 0.4, Theme::signal, Theme::onSignal},
+    };
+    for (const LookCase& testCase : cases) {
+        const ButtonLook look = buttonLook(testCase.style, testCase.state, Theme::bad);
+        EXPECT_EQ(look.capsuleOpacity, testCase.opacity);
+        EXPECT_EQ(look.fill, testCase.fill);
+        EXPECT_EQ(look.label, testCase.label);
+    }
+}
+
 // A button alone in a shown window, so that real pointer events reach it.
 struct Shown {
     QWidget window;

@@ -18,14 +18,14 @@ ButtonMetrics buttonMetrics(ButtonStyle style, ButtonSize size) {
     return {12, QFont::Medium, 12, 5};
 }
 
-ButtonLook buttonLook(ButtonStyle style, ButtonState state) {
+ButtonLook buttonLook(ButtonStyle style, ButtonState state, std::optional<DynamicColour> tint) {
     const bool pressed = state.enabled && state.pressed;
     if (style == ButtonStyle::primary) {
         const double opacity = !state.enabled ? 0.4 : pressed ? 0.82 : 1;
         return {opacity, Theme::signal, Theme::onSignal};
     }
     return {1, pressed ? Theme::well : Theme::raised,
-            state.enabled ? Theme::ink : Theme::inkTertiary};
+            state.enabled ? tint.value_or(Theme::ink) : Theme::inkTertiary};
 }
 
 } // namespace orvane::design

@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 
 #include <QFont>
+#include <optional>
 
 namespace orvane::design {
 
@@ -38,7 +39,10 @@ struct ButtonLook {
     DynamicColour label;
 };
 
-// A disabled button ignores presses, so its look never shows one.
-ButtonLook buttonLook(ButtonStyle style, ButtonState state);
+// A disabled button ignores presses, so its look never shows one. `tint` colours an enabled
+// quiet button's label in place of `Theme::ink` (`Theme::bad` for an action that destroys);
+// disabled, it reads `Theme::inkTertiary` like any other. The primary style ignores it.
+ButtonLook buttonLook(ButtonStyle style, ButtonState state,
+                      std::optional<DynamicColour> tint = std::nullopt);
 
 } // namespace orvane::design

@@ -45,8 +45,13 @@ void StyledButton::setSymbol(const QString& symbol) {
     update();
 }
 
+void StyledButton::setTint(const DynamicColour& tint) {
+    tint_ = tint;
+    update();
+}
+
 ButtonLook StyledButton::look() const {
-    return buttonLook(style_, {isEnabled(), isDown()});
+    return buttonLook(style_, {isEnabled(), isDown()}, tint_);
 }
 
 QFont StyledButton::labelFont() const {

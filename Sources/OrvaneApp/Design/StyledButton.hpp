@@ -34,6 +34,7 @@ protected:
     bool hitButton(const QPoint& position) const override;
     // The ring shows while the button holds a focus the keyboard moved.
     virtual bool showsFocusRing() const;
+    void setTint(const DynamicColour& tint);
 
 private:
     QFont labelFont() const;
@@ -42,6 +43,7 @@ private:
     ButtonStyle style_;
     ButtonSize size_ = ButtonSize::regular;
     QString symbol_;
+    std::optional<DynamicColour> tint_;
 };
 
 // The main action of a view.
@@ -60,6 +62,10 @@ class QuietButton : public StyledButton {
 public:
     explicit QuietButton(const QString& text, QWidget* parent = nullptr)
         : StyledButton(ButtonStyle::quiet, text, parent) {}
+
+    // The label's colour while enabled, for an action the screen marks (`Theme::bad` for one
+    // that destroys).
+    using StyledButton::setTint;
 };
 
 } // namespace orvane::design

@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
@@ -31,8 +32,14 @@ void FileManagerReveal::reveal(const std::string& item) const {
     auto call =
         QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(path),
                                        QString::fromLatin1(service), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(QString::fromStdString(item)).toString()} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call));
+    // A URI carries spaces and non-ASCII letters percent-encoded.
+    call << QStringList{QUrl::fromLocalFile(QString::fromStdString(item))
+                            .toString(QUrl::FullyEncoded)}
+         << QString();
+    // The application owns the wait: an answer that never comes (the connection closed first)
+    // leaves the watcher to go with the application rather than leak.
+    auto* watcher =
+        new QDBusPendingCallWatcher(connection_.asyncCall(call), QCoreApplication::instance());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [item](QDBusPendingCallWatcher* finished) {
                          if (finished->isError()) {

@@ -154,8 +154,8 @@ Card* buttonsCard() {
     primary->addStretch(1);
     card->content().addLayout(primary);
 
-    card->content().addWidget(new Eyebrow(
-        QStringLiteral("Quiet: regular, pressed, disabled, focused, compact, mini, symbols")));
+    card->content().addWidget(new Eyebrow(QStringLiteral(
+        "Quiet: regular, pressed, disabled, focused, compact, mini, symbols, tinted")));
     auto* quiet = row();
     quiet->addWidget(
         button(new QuietButton(QStringLiteral("Show in file manager")), ButtonSize::regular));
@@ -173,6 +173,9 @@ Card* buttonsCard() {
     auto* next = button(new QuietButton(QStringLiteral("Next")), ButtonSize::compact);
     next->setSymbol(QStringLiteral("chevron.right"));
     quiet->addWidget(next);
+    auto* destroys = new QuietButton(QStringLiteral("Empty"));
+    destroys->setTint(Theme::bad);
+    quiet->addWidget(button(destroys, ButtonSize::regular));
     quiet->addStretch(1);
     card->content().addLayout(quiet);
     return card;

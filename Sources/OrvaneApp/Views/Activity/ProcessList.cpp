@@ -60,8 +60,7 @@ ProcessList::ProcessList(AppModel& model, QWidget* parent)
 
     NoticeView::Content notice;
     notice.kind = NoticeKind::empty;
-    notice.title = QString::fromUtf8(ProcessListText::noMatches);
-    notice.message = QString::fromStdString(noMatchingProcessMessage(""));
+    notice.title = QString::fromUtf8(ProcessListText::noProcesses);
     empty_ = new NoticeView(std::move(notice), this);
     empty_->setObjectName(QStringLiteral("noMatchingProcesses"));
     content().addWidget(empty_);
@@ -214,8 +213,13 @@ void ProcessList::refresh() {
 
     freshness_->setText(QString::fromStdString(processFreshness(snapshot)));
     pager_->setState(static_cast<int>(visible.size()), pageSize, page_);
-    empty_->messageLabel()->setText(
-        QString::fromStdString(noMatchingProcessMessage(options_.query)));
+    const ProcessListNotice notice = emptyProcessListNotice(snapshot, options_);
+    const QString title = QString::fromStdString(notice.title);
+    const QString message = QString::fromStdString(notice.message);
+    empty_->titleLabel()->setText(title);
+    empty_->messageLabel()->setText(message);
+    empty_->setAccessibleName(title);
+    empty_->setAccessibleDescription(message);
     empty_->setVisible(visible.empty());
 }
 

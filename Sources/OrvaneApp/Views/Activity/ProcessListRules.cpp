@@ -219,8 +219,21 @@ std::string processFreshness(const SystemSnapshot& snapshot) {
            timeOfDayText(snapshot.processesSampledAt->secondsSince1970);
 }
 
-std::string noMatchingProcessMessage(std::string_view query) {
-    return "Nothing matches “" + std::string(query) + "”.";
+ProcessListNotice emptyProcessListNotice(const SystemSnapshot& snapshot,
+                                         const ProcessListOptions& options) {
+    if (!processSearchTerm(options.query).empty()) {
+        return {ProcessListText::noMatches, "Nothing matches “" + options.query + "”."};
+    }
+    if (!snapshot.processesSampledAt) {
+        return {ProcessListText::noProcesses, ProcessListText::firstSampleComing};
+    }
+    const bool anyMine =
+        std::any_of(snapshot.processes.begin(), snapshot.processes.end(),
+                    [](const ProcessSample& process) { return process.isOwnedByCurrentUser; });
+    if (options.onlyMine && !snapshot.processes.empty() && !anyMine) {
+        return {ProcessListText::noProcesses, ProcessListText::noneOfMine};
+    }
+    return {ProcessListText::noProcesses, ProcessListText::noneSampled};
 }
 
 } // namespace orvane

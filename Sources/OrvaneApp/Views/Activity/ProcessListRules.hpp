@@ -77,14 +77,29 @@ std::string timeOfDayText(double secondsSince1970);
 
 // "Measuring…" before the first process sample, else "312 processes, 14:02:09".
 std::string processFreshness(const SystemSnapshot& snapshot);
-// "Nothing matches “query”."
-std::string noMatchingProcessMessage(std::string_view query);
+// What the table says when it lists nothing.
+struct ProcessListNotice {
+    std::string title;
+    std::string message;
+};
+
+// While a search term is typed, "No matching processes" and "Nothing matches “query”." with
+// the query as typed. Without one the search hid nothing, so the notice says why the list is
+// empty: the first sample is not in, "Only mine" hides every process, or the sample has none.
+ProcessListNotice emptyProcessListNotice(const SystemSnapshot& snapshot,
+                                         const ProcessListOptions& options);
 
 namespace ProcessListText {
 inline constexpr const char* searchPrompt = "Search name, path or PID";
 inline constexpr const char* onlyMine = "Only mine";
 inline constexpr const char* showAsTree = "Show as tree";
 inline constexpr const char* noMatches = "No matching processes";
+inline constexpr const char* noProcesses = "No processes";
+inline constexpr const char* firstSampleComing =
+    "The running processes are listed as soon as their first sample is taken.";
+inline constexpr const char* noneOfMine =
+    "None of the running processes is yours. Turn off “Only mine” to list them all.";
+inline constexpr const char* noneSampled = "The last sample found no running process.";
 inline constexpr const char* caption =
     "100% is one core. Click a process for its details; the … menu limits or slows it down.";
 inline constexpr const char* treeHelp = "The tree keeps parents above their children";

@@ -1,9 +1,12 @@
 #pragma once
-// The one page of a long list that a paged view shows. Shared by every paged list of the
-// application, each with its own page size.
+// The one page of a long list that a paged view shows, and a list without its repeats. Shared
+// by every paged or de-duplicated list of the application, each with its own page size.
 
 #include <cstddef>
+#include <functional>
 #include <span>
+#include <unordered_set>
+#include <vector>
 
 namespace orvane {
 
@@ -25,6 +28,25 @@ PageBounds pageBounds(std::size_t count, int index, int size);
 template <typename T> std::span<const T> page(std::span<const T> items, int index, int size) {
     const auto bounds = pageBounds(items.size(), index, size);
     return items.subspan(bounds.start, bounds.end - bounds.start);
+}
+
+// Each distinct element of `items` once, in the order of its first appearance; equality and
+// hashing are the element type's own.
+template <typename T, typename Hash = std::hash<T>>
+std::vector<T> uniqued(std::span<const T> items) {
+    std::unordered_set<T, Hash> seen;
+    std::vector<T> kept;
+    for (const T& item : items) {
+        if (seen.insert(item).second) {
+            kept.push_back(item);
+        }
+    }
+    return kept;
+}
+
+template <typename T, typename Hash = std::hash<T>>
+std::vector<T> uniqued(const std::vector<T>& items) {
+    return uniqued<T, Hash>(std::span<const T>(items));
 }
 
 } // namespace orvane

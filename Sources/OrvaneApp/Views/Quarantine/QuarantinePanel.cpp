@@ -26,6 +26,8 @@
 #include <QLocale>
 #include <QPushButton>
 #include <cmath>
+#include <map>
+#include <optional>
 
 namespace orvane {
 
@@ -178,6 +180,11 @@ void QuarantinePanel::rebuild() {
     searchCount_->setText(
         qs(QuarantineText::searchCount(filtered.size(), storage.quarantine.size())));
 
+    // The rows are made anew; a fade of a row that is still listed goes on in its successor.
+    std::map<std::int64_t, QuarantineRow::Fade> fades;
+    for (const auto* row : rows_) {
+        fades.emplace(row->content().item.id, row->fade());
+    }
     clear(daysLayout_);
     rows_.clear();
     headings_.clear();
@@ -217,7 +224,9 @@ void QuarantinePanel::rebuild() {
             content.restoring = storage.restoring.contains(item.id);
             content.purging = !content.restoring && storage.purging.contains(item.id);
             content.actionsDisabled = storage.working;
-            auto* row = new QuarantineRow(content);
+            const auto fade = fades.find(item.id);
+            auto* row = new QuarantineRow(
+                content, fade == fades.end() ? std::nullopt : std::optional(fade->second));
             connect(row, &QuarantineRow::putBackRequested, this,
                     [this, item] { confirmRestore(item); });
             connect(row, &QuarantineRow::deleteRequested, this,

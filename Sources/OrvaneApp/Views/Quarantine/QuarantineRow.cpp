@@ -1,6 +1,7 @@
 #include "OrvaneApp/Views/Quarantine/QuarantineRow.hpp"
 
 #include "OrvaneApp/Design/BusyLabel.hpp"
+#include "OrvaneApp/Design/Motion.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
@@ -14,14 +15,13 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orvane {
 
 using namespace design;
 
 namespace {
-
-constexpr double busyOpacity = 0.45;
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -47,10 +47,11 @@ protected:
     }
 };
 
-void dim(QWidget* widget) {
-    auto* effect = new QGraphicsOpacityEffect(widget);
-    effect->setOpacity(busyOpacity);
-    widget->setGraphicsEffect(effect);
+// The opacity a fade shows after `elapsed` of its milliseconds.
+double shownOpacity(const QuarantineRow::Fade& fade) {
+    const double progress =
+        std::clamp(static_cast<double>(fade.elapsed) / QuarantineRow::fadeMilliseconds, 0.0, 1.0);
+    return fade.from + (fade.to - fade.from) * easeOut().valueForProgress(progress);
 }
 
 } // namespace
@@ -64,7 +65,8 @@ QString QuarantineRow::symbolFor(const QuarantinedItem& item) {
                                                   : QStringLiteral("folder");
 }
 
-QuarantineRow::QuarantineRow(const QuarantineRowContent& content, QWidget* parent)
+QuarantineRow::QuarantineRow(const QuarantineRowContent& content, std::optional<Fade> previous,
+                             QWidget* parent)
     : QWidget(parent), content_(content) {
     setObjectName(QStringLiteral("quarantineRow"));
     const std::string name = PathUtil::lastComponent(content.item.originalPath);
@@ -100,10 +102,14 @@ QuarantineRow::QuarantineRow(const QuarantineRowContent& content, QWidget* paren
     size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(size);
 
+    for (QWidget* part : std::initializer_list<QWidget*>{tile, texts, time, size}) {
+        auto* effect = new QGraphicsOpacityEffect(part);
+        part->setGraphicsEffect(effect);
+        dimmed_.push_back(effect);
+    }
+    startFade(previous);
+
     if (busy) {
-        for (QWidget* part : std::initializer_list<QWidget*>{tile, texts, time, size}) {
-            dim(part);
-        }
         auto* label = new BusyLabel(QString::fromUtf8(
             content.restoring ? QuarantineText::puttingBack : QuarantineText::deleting));
         label->setObjectName(QStringLiteral("itemBusy"));
@@ -136,6 +142,47 @@ QuarantineRow::QuarantineRow(const QuarantineRowContent& content, QWidget* paren
     row->addWidget(remove);
     putBack_ = putBack;
     delete_ = remove;
+}
+
+QuarantineRow::Fade QuarantineRow::fade() const {
+    if (fade_.state() == QAbstractAnimation::Running) {
+        return {fade_.startValue().toDouble(), fade_.endValue().toDouble(), fade_.currentTime()};
+    }
+    return {opacity_, opacity_, fadeMilliseconds};
+}
+
+void QuarantineRow::startFade(std::optional<Fade> previous) {
+    const double target = content_.restoring || content_.purging ? busyOpacity : 1.0;
+    fade_.setDuration(fadeMilliseconds);
+    fade_.setEasingCurve(easeOut());
+    connect(&fade_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { applyOpacity(value.toDouble()); });
+    // A fade to the same state goes on where it was; a new state eases from what shows now.
+    Fade resumed{target, target, fadeMilliseconds};
+    if (previous && previous->to == target) {
+        resumed = *previous;
+    } else if (previous) {
+        resumed = {shownOpacity(*previous), target, 0};
+    }
+    if (!desktopAnimates() || resumed.elapsed >= fadeMilliseconds || resumed.from == target) {
+        applyOpacity(target);
+        return;
+    }
+    fade_.setStartValue(resumed.from);
+    fade_.setEndValue(target);
+    // Starting rewinds the animation, so the time it goes on from is set after.
+    fade_.start();
+    fade_.setCurrentTime(resumed.elapsed);
+    applyOpacity(fade_.currentValue().toDouble());
+}
+
+void QuarantineRow::applyOpacity(double opacity) {
+    opacity_ = opacity;
+    // Undimmed parts draw directly, exactly as without an effect.
+    for (auto* effect : dimmed_) {
+        effect->setOpacity(opacity);
+        effect->setEnabled(opacity < 1);
+    }
 }
 
 } // namespace orvane

@@ -1,13 +1,18 @@
 #pragma once
 // One item of the user quarantine: its kind's symbol, name and path, when it was moved (or that
 // it stayed too long), its size, and "Put back" and delete-for-good buttons; while it is put
-// back or deleted, a busy label in their place, dimmed and taking no clicks.
+// back or deleted, a busy label in their place, dimmed and taking no clicks. Where the desktop
+// animates, a change of that busy state eases the dimming in or out.
 
 #include "OrvaneStorage/Quarantine/QuarantinedItem.hpp"
 
+#include <QVariantAnimation>
 #include <QWidget>
+#include <optional>
+#include <vector>
 
 class QAbstractButton;
+class QGraphicsOpacityEffect;
 
 namespace orvane {
 
@@ -27,7 +32,21 @@ class QuarantineRow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit QuarantineRow(const QuarantineRowContent& content, QWidget* parent = nullptr);
+    // Where the dimming stands: the opacity it eases from, the one it rests at, and the
+    // milliseconds it has run (the whole duration once it rests). A rebuild hands it from a row
+    // to the one that replaces it, so that a fade goes on instead of jumping.
+    struct Fade {
+        double from = 1;
+        double to = 1;
+        int elapsed = 0;
+    };
+
+    static constexpr double busyOpacity = 0.45;
+    static constexpr int fadeMilliseconds = 150;
+
+    // `previous` is the fade of the row this one replaces, if any.
+    explicit QuarantineRow(const QuarantineRowContent& content,
+                           std::optional<Fade> previous = std::nullopt, QWidget* parent = nullptr);
 
     const QuarantineRowContent& content() const { return content_; }
     // Null while the row is busy.
@@ -36,12 +55,24 @@ public:
     // The symbol of an item: an application, an unclassified file, or a folder.
     static QString symbolFor(const QuarantinedItem& item);
 
+    Fade fade() const;
+    // The opacity of the dimmed parts (symbol, texts, time and size) as drawn now.
+    double partsOpacity() const { return opacity_; }
+    // Runs while the dimming eases to its new state.
+    QVariantAnimation& fadeAnimation() { return fade_; }
+
 signals:
     void putBackRequested();
     void deleteRequested();
 
 private:
+    void startFade(std::optional<Fade> previous);
+    void applyOpacity(double opacity);
+
     QuarantineRowContent content_;
+    std::vector<QGraphicsOpacityEffect*> dimmed_;
+    QVariantAnimation fade_;
+    double opacity_ = 1;
     QAbstractButton* putBack_ = nullptr;
     QAbstractButton* delete_ = nullptr;
 };

@@ -106,6 +106,7 @@ void QuarantineView::rebuild() {
     if (totals.count >= 1 && empty_ == nullptr) {
         auto* button = new QuietButton(QString());
         button->setObjectName(QStringLiteral("emptyQuarantine"));
+        button->setTint(Theme::bad);
         connect(button, &QAbstractButton::clicked, this, &QuarantineView::confirmEmptyAll);
         header_->trailing().addWidget(button);
         empty_ = button;

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Views/Shell/ActivityStrip.hpp"
 
 #include "OrvaneApp/Design/BusyLabel.hpp"
+#include "OrvaneApp/Design/Motion.hpp"
 #include "OrvaneApp/Design/ProgressBar.hpp"
 #include "OrvaneApp/Design/Shapes.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
@@ -8,8 +9,6 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 
-#include <QApplication>
-#include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -32,12 +31,6 @@ QString qText(std::string_view text) {
 constexpr QMargins shadowRoom{10, 7, 10, 13};
 constexpr double cornerRadius = 16;
 constexpr int motionMilliseconds = 200;
-
-QEasingCurve easeOut() {
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-    return curve;
-}
 
 QRect between(const QRect& from, const QRect& to, double progress) {
     const auto mix = [progress](int a, int b) {
@@ -104,7 +97,7 @@ ActivityStrip::ActivityStrip(AppModel& model, QWidget& area, QWidget* parent)
 }
 
 bool ActivityStrip::animates() {
-    return QApplication::isEffectEnabled(Qt::UI_General);
+    return desktopAnimates();
 }
 
 QSize ActivityStrip::sizeHint() const {

@@ -1,0 +1,16 @@
+#pragma once
+// How views move: only where the desktop animates its own controls (a desktop with effects
+// turned off, and the offscreen renders and tests, see every change at once), and then along
+// one ease-out curve, fast at first and settling gently.
+
+#include <QEasingCurve>
+
+namespace orvane::design {
+
+// Whether a view animates a change of its state, or takes the new state at once.
+bool desktopAnimates();
+
+// The curve of every short transition into a new state: a cubic ease-out.
+QEasingCurve easeOut();
+
+} // namespace orvane::design

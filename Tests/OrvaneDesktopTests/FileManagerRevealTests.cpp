@@ -1,0 +1,115 @@
+#include "OrvaneApp/Desktop/FileManagerReveal.hpp"
+#include "OrvaneDesktopTests/FakeFileManager.hpp"
+#include "Support/PrivateBus.hpp"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QObject>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using testing::FakeFileManager;
+
+// Stands in for the desktop's opener of file URLs, so that a fallback opens nothing for real.
+class OpenedFolders : public QObject {
+    Q_OBJECT
+
+public:
+    OpenedFolders() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedFolders() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+    std::vector<QString> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.push_back(url.toString(QUrl::FullyEncoded)); }
+};
+
+class FileManagerRevealTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start"; }
+    void TearDown() override { QDBusConnection::disconnectFromBus("reveal-client"); }
+
+    QDBusConnection client() {
+        return QDBusConnection::connectToBus(bus.address(), "reveal-client");
+    }
+
+    testing::PrivateBus bus;
+    OpenedFolders folders;
+};
+
+// The file manager is asked to select the item by its URL, every byte that a URL may not carry
+// percent-encoded. Once it has left the bus, the folder holding the next item opens instead.
+TEST_F(FileManagerRevealTest, TheFileManagerShowsTheItemByItsEncodedURL) {
+    struct Case {
+        const char* path;
+        const char* url;
+    };
+    const Case cases[] = {
+        {"/home/ana/Fotos del viaje/café ñandú.jpg",
+         "file:///home/ana/Fotos%20del%20viaje/caf%C3%A9%20%C3%B1and%C3%BA.jpg"},
+        {"/home/ana/Notes #2/50% done?.txt", "file:///home/ana/Notes%20%232/50%25%20done%3F.txt"},
+        {"/home/ana/日本語", "file:///home/ana/%E6%97%A5%E6%9C%AC%E8%AA%9E"},
+    };
+    FakeFileManager manager(bus.address());
+    ASSERT_TRUE(manager.registered());
+    const FileManagerReveal reveal(client());
+    std::vector<QStringList> expected;
+    for (const Case& c : cases) {
+        reveal.reveal(c.path);
+        expected.push_back({QString::fromUtf8(c.url)});
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.shown().size() == expected.size(); }, 20'000));
+    EXPECT_EQ(manager.shown(), expected);
+
+    // The bus answers one connection in order, so the folder that opens is the last item's
+    // alone: none of the answers before it was an error.
+    manager.leave();
+    reveal.reveal("/home/ana/Ausgaben 2026/März.ods");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !folders.opened.empty(); }, 20'000));
+    EXPECT_EQ(folders.opened,
+              std::vector<QString>{QStringLiteral("file:///home/ana/Ausgaben%202026")});
+    EXPECT_EQ(manager.shown().size(), expected.size());
+}
+
+// Without a file manager on the bus, or without a bus, the folder holding the item opens.
+TEST_F(FileManagerRevealTest, WithoutAFileManagerTheFolderOpens) {
+    struct Case {
+        const char* name;
+        bool connected;
+    };
+    for (const Case c : {Case{"bus without a file manager", true}, Case{"no bus at all", false}}) {
+        folders.opened.clear();
+        const FileManagerReveal reveal(
+            c.connected ? client()
+                        : QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"),
+                                                        QStringLiteral("reveal-nowhere")));
+        reveal.reveal("/home/ana/Fotos del viaje/café.jpg");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !folders.opened.empty(); }, 20'000)) << c.name;
+        EXPECT_EQ(folders.opened,
+                  std::vector<QString>{QStringLiteral("file:///home/ana/Fotos%20del%20viaje")})
+            << c.name;
+        QDBusConnection::disconnectFromBus(QStringLiteral("reveal-nowhere"));
+    }
+}
+
+// A file manager that never answers, and a connection that closes before it could: the wait
+// for the answer is given up with the connection, and nothing of it is left behind.
+TEST_F(FileManagerRevealTest, AConnectionClosedBeforeTheAnswerLeavesNothingBehind) {
+    FakeFileManager manager(bus.address(), true);
+    ASSERT_TRUE(manager.registered());
+    FileManagerReveal(client()).reveal("/home/ana/report.pdf");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.shown().size() == 1; }, 20'000));
+    QDBusConnection::disconnectFromBus("reveal-client");
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+} // namespace orvane
+
+#include "FileManagerRevealTests.moc"
