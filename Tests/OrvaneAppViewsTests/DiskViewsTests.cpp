@@ -19,12 +19,14 @@
 #include "OrvaneApp/Views/Disk/StorageView.hpp"
 #include "OrvaneApp/Views/Shell/SectionView.hpp"
 #include "OrvaneAppModelTests/StorageModelSupport.hpp"
+#include "OrvaneCore/Text/Format.hpp"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -200,6 +202,79 @@ TEST_F(DiskViews, ScansThroughTheScreenAndBrowsesWhatTheIndexHolds) {
     EXPECT_FALSE(std::filesystem::exists(inHome("Projects/beta/data.bin")));
     EXPECT_TRUE(browser.rows().empty()) << "the moved row leaves the list at once";
     EXPECT_EQ(browser.summaryLabel().text(), QStringLiteral("0 matches in the index"));
+}
+
+TEST_F(DiskViews, RowsAreKeptByItemAcrossRefreshesAndFollowTheirItems) {
+    makeTree();
+    openedModel();
+    scanDeveloperFolders();
+    FolderBrowser browser(model(), {}, {});
+    browser.resize(1300, 800);
+    browser.show();
+    model().browse(*storage().index->item(inHome("Projects")));
+    settle();
+    browser.rebuild();
+    ASSERT_EQ(rowPaths(browser),
+              (std::vector<std::string>{inHome("Projects/alpha"), inHome("Projects/beta")}));
+    const QPointer<BrowserRow> alpha = browser.rows().at(0);
+    BrowserRow* const beta = browser.rows().at(1);
+    const QString betaOnDisk = beta->onDiskCell().text();
+
+    // A refresh that changes nothing keeps every row widget; a job on an item changes its row
+    // in place.
+    model().refreshStorage(false);
+    settle();
+    browser.rebuild();
+    EXPECT_EQ(browser.rows(), (std::vector<BrowserRow*>{alpha, beta}));
+    model().mutateStorage([&](StorageState& state) {
+        state.archive.working = true;
+        state.archive.busy.insert(inHome("Projects/beta"));
+    });
+    browser.rebuild();
+    EXPECT_EQ(browser.rows(), (std::vector<BrowserRow*>{alpha, beta}));
+    EXPECT_TRUE(beta->busy());
+    EXPECT_EQ(beta->actions().busyText(), "Waiting…");
+    model().mutateStorage([&](StorageState& state) {
+        state.archive.working = false;
+        state.archive.busy.clear();
+    });
+
+    // beta grows past alpha, alpha goes and gamma comes: beta's row moves up with its new
+    // size, alpha's row is deleted and gamma gets a new one.
+    writeFile("Projects/beta/more.bin", 6 * mebibyte);
+    storage().scanner->rescanDirectory(inHome("Projects/beta"), mebibyte);
+    std::filesystem::remove_all(inHome("Projects/alpha"));
+    writeFile("Projects/gamma/new.bin", 1 * mebibyte + 1);
+    storage().scanner->rescanDirectory(inHome("Projects"), mebibyte);
+    model().refreshStorage(false);
+    settle();
+    browser.rebuild();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(rowPaths(browser),
+              (std::vector<std::string>{inHome("Projects/beta"), inHome("Projects/gamma")}));
+    EXPECT_EQ(browser.rows().at(0), beta);
+    EXPECT_TRUE(alpha.isNull());
+    EXPECT_FALSE(beta->busy());
+    ASSERT_NE(beta->actions().buttons(), nullptr);
+    const auto betaItem = storage().index->item(inHome("Projects/beta"));
+    ASSERT_TRUE(betaItem.has_value());
+    EXPECT_EQ(beta->onDiskCell().text().toStdString(), Format::bytes(betaItem->allocatedSize));
+    EXPECT_NE(beta->onDiskCell().text(), betaOnDisk);
+    EXPECT_LT(beta->y(), browser.rows().at(1)->y()) << "shown in the list's order";
+
+    // The user leaves beta before its rows arrive: they are dropped, and Projects' rows stay.
+    model().setStorageWorkPool(&held.pool);
+    model().browse(*betaItem);
+    model().setStorageWorkPool(QThreadPool::globalInstance());
+    model().browseUp();
+    testing::finishBackgroundWork();
+    held.release();
+    finish();
+    settle();
+    browser.rebuild();
+    EXPECT_EQ(rowPaths(browser),
+              (std::vector<std::string>{inHome("Projects/beta"), inHome("Projects/gamma")}));
+    EXPECT_EQ(browser.rows().at(0), beta);
 }
 
 TEST_F(DiskViews, TheCategorySheetDropsLateListingsAndNamesTheFoldersOwnSize) {

@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace orvane {
 
@@ -47,8 +48,8 @@ DynamicColour toneColour(BadgeTone tone) {
     return Theme::inkTertiary;
 }
 
-TokenLabel* cell(const QString& text, DynamicColour colour, int width, Qt::Alignment alignment) {
-    auto* label = new TokenLabel(text, uiFont(12), colour);
+TokenLabel* cell(DynamicColour colour, int width, Qt::Alignment alignment) {
+    auto* label = new TokenLabel(QString(), uiFont(12), colour);
     label->setFixedWidth(width);
     label->setAlignment(alignment | Qt::AlignVCenter);
     return label;
@@ -57,94 +58,176 @@ TokenLabel* cell(const QString& text, DynamicColour colour, int width, Qt::Align
 } // namespace
 
 BrowserRow::BrowserRow(AppModel& model, BrowseRow row, BrowserRowActions actions, QWidget* parent)
-    : QWidget(parent), row_(std::move(row)), handlers_(std::move(actions)) {
+    : QWidget(parent), model_(model), row_(std::move(row)), handlers_(std::move(actions)),
+      line_(new QHBoxLayout), namePart_(makeNamePart()),
+      onDisk_(cell(Theme::ink, BrowserColumns::onDisk, Qt::AlignRight)),
+      fileSize_(cell(Theme::inkTertiary, BrowserColumns::fileSize, Qt::AlignRight)),
+      files_(cell(Theme::inkTertiary, BrowserColumns::files, Qt::AlignRight)),
+      kindPart_(makeKindPart()), actionsView_(nullptr),
+      details_(new PlainSymbolButton(QStringLiteral("info.circle"), 13, Theme::inkSecondary,
+                                     BrowserColumns::details)),
+      problemBox_(new QWidget) {
     setObjectName(QStringLiteral("browserRow"));
-    const auto& item = row_.item;
-    const auto& storage = model.storage();
-    busy_ = isBusy(item.path, storage);
-    const bool folderLike = isFolderLike(item.kind);
-
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(BrowserColumns::inset, 5, BrowserColumns::inset, 5);
     column->setSpacing(4);
-    auto* line = new QHBoxLayout;
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(0);
-
-    auto* nameBox = new QHBoxLayout;
-    nameBox->setSpacing(6);
-    auto* icon = new SymbolView(qs(itemSymbol(item.kind)), 13, Theme::inkSecondary, QSize(16, 16));
-    nameBox->addWidget(icon);
-    auto* name = new MiddleElidedLabel(qs(item.name), uiFont(12, QFont::Medium), Theme::ink);
-    name->setObjectName(QStringLiteral("name"));
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    nameBox->addWidget(name, 1);
-    for (const auto& badge : flagBadges(item.flags)) {
-        nameBox->addWidget(new Badge(qs(badge.text), toneColour(badge.tone)));
-    }
-    line->addLayout(nameBox, 1);
-
-    line->addWidget(cell(qs(Format::bytes(std::max<std::int64_t>(item.allocatedSize, 0))),
-                         Theme::ink, BrowserColumns::onDisk, Qt::AlignRight));
-    line->addWidget(cell(qs(Format::bytes(std::max<std::int64_t>(item.logicalSize, 0))),
-                         Theme::inkTertiary, BrowserColumns::fileSize, Qt::AlignRight));
-    line->addWidget(
-        cell(qs(fileCountCell(item)), Theme::inkTertiary, BrowserColumns::files, Qt::AlignRight));
-    line->addSpacing(BrowserColumns::kindGap);
-    auto* kind = new QWidget;
-    kind->setFixedWidth(BrowserColumns::kind);
-    auto* kindRow = new QHBoxLayout(kind);
-    kindRow->setContentsMargins(0, 0, 0, 0);
-    kindRow->setSpacing(6);
-    kindRow->addWidget(new RiskBadge(row_.classification.risk));
-    auto* category = new TokenLabel(QString::fromUtf8(title(row_.classification.category).data()),
-                                    uiFont(11), Theme::inkSecondary);
-    kindRow->addWidget(category, 1);
-    line->addWidget(kind);
-
-    actionsView_ = new ItemActionsView(model, row_, [this] {
-        if (handlers_.remove) {
-            handlers_.remove(row_);
-        }
-    });
-    actionsView_->setFixedWidth(BrowserColumns::actions);
-    line->addWidget(actionsView_);
-    details_ = new PlainSymbolButton(QStringLiteral("info.circle"), 13, Theme::inkSecondary,
-                                     BrowserColumns::details);
+    line_->setContentsMargins(0, 0, 0, 0);
+    line_->setSpacing(0);
+    line_->addWidget(namePart_, 1);
+    line_->addWidget(onDisk_);
+    line_->addWidget(fileSize_);
+    line_->addWidget(files_);
+    line_->addSpacing(BrowserColumns::kindGap);
+    line_->addWidget(kindPart_);
     details_->setObjectName(QStringLiteral("details"));
-    details_->setAccessibleName(qs(FolderBrowserText::detailsFor + item.name));
     PointerOnHover::attach(*details_);
     connect(details_, &QAbstractButton::clicked, this, [this] {
         if (handlers_.details) {
             handlers_.details(row_);
         }
     });
-    line->addWidget(details_);
-    column->addLayout(line);
+    line_->addWidget(details_);
+    column->addLayout(line_);
 
-    if (!storage.removingPaths.contains(item.path)) {
-        problem_ = new RowProblemLine(model, item.path, item.name);
-        if (problem_->problem() != nullptr) {
-            auto* indented = new QHBoxLayout;
-            indented->setContentsMargins(22, 0, 28, 0);
-            indented->addWidget(problem_);
-            column->addLayout(indented);
-        } else {
-            problem_->setParent(this);
-        }
-    }
+    auto* indented = new QHBoxLayout(problemBox_);
+    indented->setContentsMargins(22, 0, 28, 0);
+    column->addWidget(problemBox_);
 
     setMinimumHeight(18);
-    setAccessibleName(qs(item.name));
-    setAccessibleDescription(folderLike ? QString::fromUtf8(FolderBrowserText::opensFolder)
-                                        : QString());
     PointerOnHover::attach(*this);
-    if (busy_) {
-        auto* fade = new QGraphicsOpacityEffect(this);
-        fade->setOpacity(busyOpacity);
-        setGraphicsEffect(fade);
-        setEnabled(false);
+    showTexts();
+    followModel(true);
+}
+
+void BrowserRow::setRow(BrowseRow row) {
+    const BrowseRow previous = std::exchange(row_, std::move(row));
+    const auto& item = row_.item;
+    if (item.kind != previous.item.kind || item.name != previous.item.name ||
+        item.flags != previous.item.flags) {
+        auto* made = makeNamePart();
+        replacePart(namePart_, made);
+        namePart_ = made;
     }
+    if (row_.classification.risk != previous.classification.risk ||
+        row_.classification.category != previous.classification.category) {
+        auto* made = makeKindPart();
+        replacePart(kindPart_, made);
+        kindPart_ = made;
+    }
+    showTexts();
+    followModel(false);
+}
+
+const QLabel& BrowserRow::onDiskCell() const {
+    return *onDisk_;
+}
+
+const QLabel& BrowserRow::fileSizeCell() const {
+    return *fileSize_;
+}
+
+const QLabel& BrowserRow::filesCell() const {
+    return *files_;
+}
+
+QWidget* BrowserRow::makeNamePart() const {
+    const auto& item = row_.item;
+    auto* part = new QWidget;
+    auto* box = new QHBoxLayout(part);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(6);
+    box->addWidget(
+        new SymbolView(qs(itemSymbol(item.kind)), 13, Theme::inkSecondary, QSize(16, 16)));
+    auto* name = new MiddleElidedLabel(qs(item.name), uiFont(12, QFont::Medium), Theme::ink);
+    name->setObjectName(QStringLiteral("name"));
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    box->addWidget(name, 1);
+    for (const auto& badge : flagBadges(item.flags)) {
+        box->addWidget(new Badge(qs(badge.text), toneColour(badge.tone)));
+    }
+    return part;
+}
+
+QWidget* BrowserRow::makeKindPart() const {
+    auto* part = new QWidget;
+    part->setFixedWidth(BrowserColumns::kind);
+    auto* box = new QHBoxLayout(part);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(6);
+    box->addWidget(new RiskBadge(row_.classification.risk));
+    box->addWidget(new TokenLabel(QString::fromUtf8(title(row_.classification.category).data()),
+                                  uiFont(11), Theme::inkSecondary),
+                   1);
+    return part;
+}
+
+ItemActionsView* BrowserRow::makeActions(ItemActionsLook look) {
+    auto* view = new ItemActionsView(model_, std::move(look), [this] {
+        if (handlers_.remove) {
+            handlers_.remove(row_);
+        }
+    });
+    view->setFixedWidth(BrowserColumns::actions);
+    return view;
+}
+
+void BrowserRow::replacePart(QWidget* part, QWidget* made) {
+    delete line_->replaceWidget(part, made);
+    delete part;
+}
+
+void BrowserRow::showTexts() {
+    const auto& item = row_.item;
+    onDisk_->setText(qs(Format::bytes(std::max<std::int64_t>(item.allocatedSize, 0))));
+    fileSize_->setText(qs(Format::bytes(std::max<std::int64_t>(item.logicalSize, 0))));
+    files_->setText(qs(fileCountCell(item)));
+    details_->setAccessibleName(qs(FolderBrowserText::detailsFor + item.name));
+    setAccessibleName(qs(item.name));
+    setAccessibleDescription(
+        isFolderLike(item.kind) ? QString::fromUtf8(FolderBrowserText::opensFolder) : QString());
+}
+
+void BrowserRow::followModel(bool first) {
+    const auto& item = row_.item;
+    const auto& storage = model_.storage();
+    const bool busy = isBusy(item.path, storage);
+    if (first || busy != busy_) {
+        busy_ = busy;
+        if (busy_) {
+            auto* fade = new QGraphicsOpacityEffect(this);
+            fade->setOpacity(busyOpacity);
+            setGraphicsEffect(fade);
+        } else {
+            setGraphicsEffect(nullptr);
+        }
+        setEnabled(!busy_);
+    }
+
+    auto actionsLook = itemActionsLook(row_, model_);
+    if (actionsView_ == nullptr) {
+        actionsView_ = makeActions(std::move(actionsLook));
+        line_->insertWidget(line_->indexOf(details_), actionsView_);
+    } else if (actionsLook != actionsView_->look()) {
+        auto* made = makeActions(std::move(actionsLook));
+        replacePart(actionsView_, made);
+        actionsView_ = made;
+    }
+
+    std::optional<RowProblemLook> problemLook;
+    if (!storage.removingPaths.contains(item.path)) {
+        problemLook = rowProblemLook(model_, item.path, item.name);
+    }
+    if (!first && problemLook == problemLook_) {
+        return;
+    }
+    problemLook_ = std::move(problemLook);
+    delete problem_;
+    problem_ = nullptr;
+    if (problemLook_) {
+        problem_ = new RowProblemLine(model_, item.path, item.name);
+        problemBox_->layout()->addWidget(problem_);
+    }
+    problemBox_->setVisible(problem_ != nullptr && problem_->problem() != nullptr);
 }
 
 void BrowserRow::mouseReleaseEvent(QMouseEvent* event) {

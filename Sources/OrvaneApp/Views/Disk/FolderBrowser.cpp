@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <unordered_map>
 
 namespace orvane {
 
@@ -99,7 +100,18 @@ FolderBrowser::FolderBrowser(AppModel& model, std::function<void(const BrowseRow
       summary_(new TokenLabel(QString(), tokenFont(FontToken::micro), Theme::inkSecondary)),
       treemapBlock_(new QWidget), treemapView_(new TreemapView),
       empty_(new TokenLabel(QString(), uiFont(12), Theme::inkTertiary)), list_(new QWidget),
-      listLayout_(new QVBoxLayout(list_)), pager_(new Pager(0, FolderBrowserText::pageSize, 0)) {
+      listLayout_(new QVBoxLayout(list_)), pager_(new Pager(0, FolderBrowserText::pageSize, 0)),
+      rowActions_{[this](const IndexedItem& item) { model_.browse(item); },
+                  [this](const BrowseRow& row) {
+                      if (details_) {
+                          details_(row);
+                      }
+                  },
+                  [this](const BrowseRow& row) {
+                      if (remove_) {
+                          remove_(row);
+                      }
+                  }} {
     setObjectName(QStringLiteral("folderBrowser"));
     auto& content = this->content();
     content.setSpacing(10);
@@ -306,30 +318,54 @@ void FolderBrowser::rebuild() {
     empty_->setVisible(emptyText.has_value());
     empty_->setText(emptyText ? qs(*emptyText) : QString());
 
-    rows_.clear();
-    while (auto* item = listLayout_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    BrowserRowActions actions{[this](const IndexedItem& item) { model_.browse(item); },
-                              [this](const BrowseRow& row) {
-                                  if (details_) {
-                                      details_(row);
-                                  }
-                              },
-                              [this](const BrowseRow& row) {
-                                  if (remove_) {
-                                      remove_(row);
-                                  }
-                              }};
-    for (const auto& row :
-         orvane::page(std::span<const BrowseRow>(rows), page_, FolderBrowserText::pageSize)) {
-        auto* widget = new BrowserRow(model_, row, actions);
-        listLayout_->addWidget(widget);
-        listLayout_->addWidget(new Divider(Qt::Horizontal));
-        rows_.push_back(widget);
-    }
+    showPage(orvane::page(std::span<const BrowseRow>(rows), page_, FolderBrowserText::pageSize));
     pager_->setState(static_cast<int>(rows.size()), FolderBrowserText::pageSize, page_);
+}
+
+void FolderBrowser::showPage(std::span<const BrowseRow> shown) {
+    // The rows of items still listed are kept and updated; each old row serves once.
+    std::unordered_map<std::int64_t, std::size_t> previous;
+    for (std::size_t index = 0; index < rows_.size(); ++index) {
+        previous.emplace(rows_[index]->row().id(), index);
+    }
+    std::vector<bool> kept(rows_.size(), false);
+    std::vector<BrowserRow*> rows;
+    std::vector<QWidget*> dividers;
+    rows.reserve(shown.size());
+    dividers.reserve(shown.size());
+    for (const auto& row : shown) {
+        const auto found = previous.find(row.id());
+        if (found != previous.end() && !kept[found->second]) {
+            kept[found->second] = true;
+            rows.push_back(rows_[found->second]);
+            dividers.push_back(dividers_[found->second]);
+            rows.back()->setRow(row);
+        } else {
+            rows.push_back(new BrowserRow(model_, row, rowActions_));
+            dividers.push_back(new Divider(Qt::Horizontal));
+        }
+    }
+    for (std::size_t index = 0; index < rows_.size(); ++index) {
+        if (!kept[index]) {
+            listLayout_->removeWidget(rows_[index]);
+            listLayout_->removeWidget(dividers_[index]);
+            delete rows_[index];
+            delete dividers_[index];
+        }
+    }
+    // In the list's order, each row followed by its divider; rows already in place stay put.
+    const auto place = [this](QWidget* widget, int position) {
+        if (listLayout_->indexOf(widget) != position) {
+            listLayout_->removeWidget(widget);
+            listLayout_->insertWidget(position, widget);
+        }
+    };
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        place(rows[index], static_cast<int>(2 * index));
+        place(dividers[index], static_cast<int>(2 * index + 1));
+    }
+    rows_ = std::move(rows);
+    dividers_ = std::move(dividers);
 }
 
 } // namespace orvane

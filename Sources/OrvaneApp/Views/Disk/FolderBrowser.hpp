@@ -6,9 +6,11 @@
 
 #include "OrvaneApp/Design/Card.hpp"
 #include "OrvaneApp/Model/BrowseRow.hpp"
+#include "OrvaneApp/Views/Disk/BrowserRow.hpp"
 
 #include <QPointer>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,6 @@ class QVBoxLayout;
 namespace orvane {
 
 class AppModel;
-class BrowserRow;
 namespace design {
 class Pager;
 class SearchField;
@@ -49,6 +50,8 @@ public:
     QCheckBox& mapBox() const { return *map_; }
     // Null while hidden.
     design::TreemapView* treemap() const;
+    // The rows of the page shown, in list order. A row stays the same widget for as long as its
+    // item is listed on the page.
     const std::vector<BrowserRow*>& rows() const { return rows_; }
     design::TokenLabel& summaryLabel() const { return *summary_; }
     design::TokenLabel& emptyLabel() const { return *empty_; }
@@ -63,6 +66,9 @@ public:
 
 private:
     void rebuildTrail();
+    // Shows `shown` as the page's rows: keeps and updates the rows of items still shown, makes
+    // rows for new items, deletes the rest and puts them in the order of `shown`.
+    void showPage(std::span<const BrowseRow> shown);
     void tileSelected(const QString& id);
 
     AppModel& model_;
@@ -83,7 +89,10 @@ private:
     QWidget* list_;
     QVBoxLayout* listLayout_;
     std::vector<BrowserRow*> rows_;
+    // The divider under each row of `rows_`.
+    std::vector<QWidget*> dividers_;
     design::Pager* pager_;
+    BrowserRowActions rowActions_;
 
     QString query_;
     bool largeOnly_ = false;

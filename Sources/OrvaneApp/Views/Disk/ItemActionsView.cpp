@@ -17,25 +17,42 @@ ItemRefusals itemRefusals(const BrowseRow& row, AppModel& model) {
             deleteRefusal(row, policy)};
 }
 
+ItemActionsLook itemActionsLook(const BrowseRow& row, AppModel& model) {
+    const auto& item = row.item;
+    const auto& storage = model.storage();
+    ItemActionsLook look{
+        item.path,
+        item.name,
+        busyLabel(item.path, item.name, storage, model.isQueuedForRemoval(std::nullopt, item.path)),
+        {},
+        storage.archive.working,
+        storage.compress.working};
+    if (!look.busy) {
+        look.refusals = itemRefusals(row, model);
+    }
+    return look;
+}
+
 ItemActionsView::ItemActionsView(AppModel& model, const BrowseRow& row,
                                  std::function<void()> onDelete, QWidget* parent)
-    : QWidget(parent) {
+    : ItemActionsView(model, itemActionsLook(row, model), std::move(onDelete), parent) {}
+
+ItemActionsView::ItemActionsView(AppModel& model, ItemActionsLook look,
+                                 std::function<void()> onDelete, QWidget* parent)
+    : QWidget(parent), look_(std::move(look)) {
     setObjectName(QStringLiteral("itemActions"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addStretch(1);
-    const auto& item = row.item;
-    busy_ = busyLabel(item.path, item.name, model.storage(),
-                      model.isQueuedForRemoval(std::nullopt, item.path));
-    if (busy_) {
-        layout->addWidget(new design::BusyLabel(QString::fromStdString(*busy_), this));
+    if (look_.busy) {
+        layout->addWidget(new design::BusyLabel(QString::fromStdString(*look_.busy), this));
         return;
     }
-    const auto refusals = itemRefusals(row, model);
+    const auto& refusals = look_.refusals;
     buttons_ = new FileActionButtons(
         model,
-        {item.path, item.name, refusals.archive, refusals.compress, refusals.remove, true, false},
+        {look_.path, look_.name, refusals.archive, refusals.compress, refusals.remove, true, false},
         std::move(onDelete), this);
     layout->addWidget(buttons_);
 }

@@ -12,6 +12,16 @@ namespace orvane {
 
 using namespace design;
 
+RowProblemLook rowProblemLook(AppModel& model, const std::string& path, const std::string& name) {
+    RowProblemLook look{path, name, std::nullopt, {}};
+    const auto& storage = model.storage();
+    if (const auto found = storage.rowProblems.find(path); found != storage.rowProblems.end()) {
+        look.problem = found->second;
+        look.quit = rowQuitPart(path, name, storage.archive);
+    }
+    return look;
+}
+
 RowProblemLine::RowProblemLine(AppModel& model, const std::string& path, const std::string& name,
                                QWidget* parent)
     : QWidget(parent) {

@@ -3,7 +3,10 @@
 // and, when applications held files of it open while it was being archived, the button that
 // asks (or forces) them to quit and archives it again. Nothing without a problem.
 
+#include "OrvaneApp/Views/Disk/RowProblemRules.hpp"
+
 #include <QWidget>
+#include <optional>
 #include <string>
 
 class QAbstractButton;
@@ -12,6 +15,19 @@ namespace orvane {
 
 class AppModel;
 class RowProblem;
+
+// Everything the line shows for a path as the model has it now: two lines made from equal
+// looks are alike.
+struct RowProblemLook {
+    std::string path;
+    std::string name;
+    std::optional<std::string> problem;
+    // Only with a problem.
+    RowQuitPart quit;
+
+    friend bool operator==(const RowProblemLook&, const RowProblemLook&) = default;
+};
+RowProblemLook rowProblemLook(AppModel& model, const std::string& path, const std::string& name);
 
 class RowProblemLine : public QWidget {
     Q_OBJECT
