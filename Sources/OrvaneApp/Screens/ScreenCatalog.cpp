@@ -5,6 +5,7 @@
 #include "OrvaneApp/Screens/ArchiveScreens.hpp"
 #include "OrvaneApp/Screens/BatteryScreens.hpp"
 #include "OrvaneApp/Screens/ChartGallery.hpp"
+#include "OrvaneApp/Screens/CleanupScreens.hpp"
 #include "OrvaneApp/Screens/ComponentGallery.hpp"
 #include "OrvaneApp/Screens/DiskScreens.hpp"
 #include "OrvaneApp/Screens/HealthScreens.hpp"
@@ -146,6 +147,11 @@ const std::vector<ScreenRender>& screenRenders() {
          [] { return buildChargeCard(ChargeCardState::error); }},
         {QStringLiteral("charge-card"), QStringLiteral("travel"), chargeCardSize,
          [] { return buildChargeCard(ChargeCardState::travel); }},
+        {QStringLiteral("cleanup"), QStringLiteral("not-scanned"), cleanupSize,
+         buildCleanupNotScanned},
+        {QStringLiteral("cleanup"), QStringLiteral("recommended"), cleanupSize,
+         buildCleanupRecommended},
+        {QStringLiteral("cleanup"), QStringLiteral("your-call"), cleanupSize, buildCleanupYourCall},
         {QStringLiteral("disk"), QStringLiteral("not-scanned"), diskSize, buildDiskNotScanned},
         {QStringLiteral("disk"), QStringLiteral("scanning"), diskSize, buildDiskScanning},
         {QStringLiteral("disk"), QStringLiteral("browser"), diskSize, buildDiskBrowser},
@@ -213,8 +219,7 @@ const std::vector<ScreenRender>& screenRenders() {
         {QStringLiteral("settings"), QStringLiteral("fresh"), settingsSize, buildSettingsFresh},
         {QStringLiteral("settings"), QStringLiteral("configured"), settingsSize,
          buildSettingsConfigured},
-        {QStringLiteral("uninstall"), QStringLiteral("sheet"), uninstallSize,
-         buildUninstallSheet},
+        {QStringLiteral("uninstall"), QStringLiteral("sheet"), uninstallSize, buildUninstallSheet},
     };
     return renders;
 }
