@@ -6,6 +6,7 @@
 #include "OrvaneApp/Screens/BatteryScreens.hpp"
 #include "OrvaneApp/Screens/ChartGallery.hpp"
 #include "OrvaneApp/Screens/CleanupRowScreens.hpp"
+#include "OrvaneApp/Screens/CleanupScreens.hpp"
 #include "OrvaneApp/Screens/ComponentGallery.hpp"
 #include "OrvaneApp/Screens/DiskScreens.hpp"
 #include "OrvaneApp/Screens/HealthScreens.hpp"
@@ -159,6 +160,11 @@ const std::vector<ScreenRender>& screenRenders() {
          [] { return buildToolsCard(false); }},
         {QStringLiteral("tools-card"), QStringLiteral("expanded"), toolsCardOpenSize,
          [] { return buildToolsCard(true); }},
+        {QStringLiteral("cleanup"), QStringLiteral("not-scanned"), cleanupSize,
+         buildCleanupNotScanned},
+        {QStringLiteral("cleanup"), QStringLiteral("recommended"), cleanupSize,
+         buildCleanupRecommended},
+        {QStringLiteral("cleanup"), QStringLiteral("your-call"), cleanupSize, buildCleanupYourCall},
         {QStringLiteral("disk"), QStringLiteral("not-scanned"), diskSize, buildDiskNotScanned},
         {QStringLiteral("disk"), QStringLiteral("scanning"), diskSize, buildDiskScanning},
         {QStringLiteral("disk"), QStringLiteral("browser"), diskSize, buildDiskBrowser},

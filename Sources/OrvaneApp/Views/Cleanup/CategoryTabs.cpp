@@ -137,6 +137,8 @@ CategoryTabs::CategoryTabs(Content content, std::function<void(std::optional<Dat
     row_->setSpacing(static_cast<int>(spacing));
     row_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setWidget(strip);
+    // The scroll area fills its widget's background; the strip shows the card through it.
+    strip->setAutoFillBackground(false);
     setViewportMargins(0, static_cast<int>(topPadding), 0, 0);
     setContent(std::move(content));
 }

@@ -6,6 +6,7 @@
 #include "OrvaneApp/Views/Activity/ActivityView.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsView.hpp"
 #include "OrvaneApp/Views/Battery/BatteryView.hpp"
+#include "OrvaneApp/Views/Cleanup/CleanupView.hpp"
 #include "OrvaneApp/Views/Disk/StorageView.hpp"
 #include "OrvaneApp/Views/Health/HealthView.hpp"
 #include "OrvaneApp/Views/Home/HomeView.hpp"
@@ -64,7 +65,7 @@ QWidget* SectionView::makeScreen(AppSection section, AppModel& model) {
     case AppSection::home:
         return new HomeView(model);
     case AppSection::cleanup:
-        return placeholder(section);
+        return new CleanupView(model);
     }
     return placeholder(section);
 }

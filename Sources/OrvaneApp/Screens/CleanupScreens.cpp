@@ -1,0 +1,151 @@
+#include "OrvaneApp/Screens/CleanupScreens.hpp"
+
+#include "OrvaneApp/Screens/ScreenModel.hpp"
+#include "OrvaneApp/Views/Cleanup/CleanupView.hpp"
+
+#include <filesystem>
+
+namespace orvane::screens {
+
+namespace {
+
+void noReveal(const std::string&) {}
+
+struct Fixture {
+    const char* relative;
+    const char* title;
+    std::int64_t bytes;
+    DataCategory category;
+    RiskLevel risk;
+    bool recommended;
+};
+
+// Proposals for folders of the render's home (made on disk, empty, so that the rows' action
+// rules judge real places).
+std::vector<CleanupProposal> proposals(const std::string& home,
+                                       std::initializer_list<Fixture> fixtures) {
+    std::vector<CleanupProposal> made;
+    int id = 0;
+    for (const auto& fixture : fixtures) {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(home) / fixture.relative, error);
+        CleanupProposal proposal;
+        ++id;
+        proposal.id = "00000000000" + std::to_string(id) + "-" + std::to_string(4000 + id);
+        proposal.path = home + "/" + fixture.relative;
+        proposal.displayPath = std::string("~/") + fixture.relative;
+        proposal.title = fixture.title;
+        proposal.kind = ItemKind::directory;
+        proposal.size.allocated = fixture.bytes;
+        proposal.size.logical = fixture.bytes + fixture.bytes / 25;
+        proposal.size.estimatedReclaimable = fixture.bytes;
+        proposal.fileCount = 1200 + id * 37;
+        proposal.classification.category = fixture.category;
+        proposal.classification.risk = fixture.risk;
+        proposal.classification.confidence = Confidence::high;
+        proposal.autoSelectable = fixture.recommended;
+        proposal.lastModified = Date(ScreenModel::fixedNow.secondsSince1970 - 86400 * (2 + id));
+        made.push_back(std::move(proposal));
+    }
+    return made;
+}
+
+ScanRootRecord homeRoot(const std::string& home) {
+    ScanRootRecord root;
+    root.path = home;
+    root.kind = ScanKind::fullHome;
+    root.scannedAt = Date(ScreenModel::fixedNow.secondsSince1970 - 2 * 3600);
+    return root;
+}
+
+std::unique_ptr<ScreenModelHost> host() {
+    return std::make_unique<ScreenModelHost>(std::make_unique<ScreenModel>());
+}
+
+} // namespace
+
+std::unique_ptr<QWidget> buildCleanupNotScanned() {
+    auto made = host();
+    made->setScreen(new CleanupView(made->model(), CleanupLaunchPresets{}, noReveal));
+    return made;
+}
+
+std::unique_ptr<QWidget> buildCleanupRecommended() {
+    auto made = host();
+    const std::string home = made->model().removalPolicy().home();
+    made->model().mutateStorage([&home](StorageState& state) {
+        state.overview = StorageOverview();
+        state.overview->hasScanData = true;
+        state.overview->scannedRoots = {homeRoot(home)};
+        state.modelNotice = "You chose the built-in rules for cleanup decisions. They make "
+                            "cautious suggestions, and only for well-known junk. An AI can be "
+                            "chosen under Settings › AI.";
+        state.lastResult = "Moved 3 items to the quarantine (1.84 GB).";
+        state.proposals =
+            proposals(home, {
+                                {".cache/pip", "pip cache", 4'100'000'000,
+                                 DataCategory::packageCache, RiskLevel::safe, true},
+                                {"Projects/kestrin/build", "Build output", 3'400'000'000,
+                                 DataCategory::buildArtifact, RiskLevel::safe, true},
+                                {".cache/mozilla/firefox", "Firefox cache", 1'240'000'000,
+                                 DataCategory::cache, RiskLevel::safe, true},
+                                {".cache/thumbnails", "Thumbnails", 610'000'000,
+                                 DataCategory::cache, RiskLevel::safe, true},
+                                {".local/state/journal-export", "Old exported logs", 220'000'000,
+                                 DataCategory::log, RiskLevel::low, true},
+                                {"Downloads/installer.deb", "installer.deb", 140'000'000,
+                                 DataCategory::installer, RiskLevel::low, false},
+                            });
+        state.proposals[1].ownerName = "CMake";
+        state.proposals[5].risks = {"You may want to install it again later."};
+    });
+    made->setScreen(new CleanupView(made->model(), CleanupLaunchPresets{}, noReveal));
+    return made;
+}
+
+std::unique_ptr<QWidget> buildCleanupYourCall() {
+    auto made = host();
+    const std::string home = made->model().removalPolicy().home();
+    made->model().mutateStorage([&home](StorageState& state) {
+        state.overview = StorageOverview();
+        state.overview->hasScanData = true;
+        state.overview->scannedRoots = {homeRoot(home)};
+        state.decidingModel = "kestrin-small 2.1.0";
+        state.modelJudged = 6;
+        state.modelToJudge = 6;
+        state.proposals =
+            proposals(home, {
+                                {"Videos/screen-recordings", "Screen recordings", 7'800'000'000,
+                                 DataCategory::media, RiskLevel::medium, false},
+                                {".local/share/Steam/steamapps/shadercache", "Shader cache",
+                                 2'300'000'000, DataCategory::cache, RiskLevel::low, true},
+                                {".ollama/models/llama-old", "Old language model", 4'700'000'000,
+                                 DataCategory::downloadedModel, RiskLevel::low, false},
+                                {"Downloads/dataset-2024.zip", "dataset-2024.zip", 1'100'000'000,
+                                 DataCategory::userDocument, RiskLevel::medium, false},
+                            });
+        for (auto& proposal : state.proposals) {
+            proposal.modelVersion = "kestrin-small 2.1.0";
+        }
+        auto& recordings = state.proposals[0];
+        recordings.modelOffers = true;
+        recordings.modelReason = "Screen recordings from last spring, none opened since.";
+        recordings.modelConsequence = "You lose the recordings: Nothing else depends on them";
+        state.proposals[1].modelReason = "The game rebuilds its shaders on the next start.";
+        state.proposals[1].modelConsequence = "Nothing is lost: The first start is slower";
+        auto& model = state.proposals[2];
+        model.modelOffers = true;
+        model.modelReason = "A language model replaced by a newer version a month ago.";
+        model.modelConsequence = "It can be downloaded again, about 4.7 GB";
+        model.ownerName = "Ollama";
+        auto& dataset = state.proposals[3];
+        dataset.modelOffers = true;
+        dataset.modelReason = "An archive whose unpacked copy sits beside it.";
+        dataset.modelConsequence = "Only the archive goes: the unpacked folder stays";
+    });
+    made->setScreen(new CleanupView(
+        made->model(), CleanupLaunchPresets{CleanupFilter::yourCall, {}, std::nullopt}, noReveal));
+    return made;
+}
+
+} // namespace orvane::screens

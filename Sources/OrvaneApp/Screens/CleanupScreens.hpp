@@ -1,0 +1,17 @@
+#pragma once
+// Renders of the Clean up screen on the screen model: before the first scan, the rules'
+// recommendations after a full scan, and a local language model's "your call" list.
+
+#include <QSize>
+#include <QWidget>
+#include <memory>
+
+namespace orvane::screens {
+
+inline constexpr QSize cleanupSize{1300, 1700};
+
+std::unique_ptr<QWidget> buildCleanupNotScanned();
+std::unique_ptr<QWidget> buildCleanupRecommended();
+std::unique_ptr<QWidget> buildCleanupYourCall();
+
+} // namespace orvane::screens

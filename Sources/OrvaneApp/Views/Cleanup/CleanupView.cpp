@@ -1,0 +1,251 @@
+#include "OrvaneApp/Views/Cleanup/CleanupView.hpp"
+
+#include "OrvaneApp/Design/NoticeView.hpp"
+#include "OrvaneApp/Design/Page.hpp"
+#include "OrvaneApp/Design/PageHeader.hpp"
+#include "OrvaneApp/Design/StyledButton.hpp"
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Desktop/FileManagerReveal.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Cleanup/CleanupReviewSheet.hpp"
+#include "OrvaneApp/Views/Cleanup/CleanupText.hpp"
+#include "OrvaneApp/Views/Disk/FileActionBanner.hpp"
+#include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneApp/Views/SegmentedPicker.hpp"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+using namespace design;
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString qs(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+NoticeView* notice(const char* name, NoticeKind kind, const char* title,
+                   std::function<void()> dismiss = {}) {
+    NoticeView::Content content;
+    content.kind = kind;
+    content.title = qs(title);
+    content.onDismiss = std::move(dismiss);
+    auto* made = new NoticeView(content);
+    made->setObjectName(QString::fromLatin1(name));
+    return made;
+}
+
+void setMessage(NoticeView& notice, const QString& text) {
+    if (notice.messageLabel()->text() != text) {
+        notice.messageLabel()->setText(text);
+    }
+}
+
+} // namespace
+
+CleanupView::CleanupView(AppModel& model, QWidget* parent)
+    : CleanupView(
+          model, CleanupLaunchPresets::fromProcess(),
+          [](const std::string& path) { FileManagerReveal().reveal(path); }, parent) {}
+
+CleanupView::CleanupView(AppModel& model, const CleanupLaunchPresets& presets,
+                         std::function<void(const std::string&)> reveal, QWidget* parent)
+    : QWidget(parent), model_(model),
+      reveal_(std::move(reveal)), state_{presets.filter, 0, presets.query, presets.category},
+      refresh_(new RefreshScheduler([this] { rebuild(); }, this)), page_(new Page),
+      header_(new PageHeader(qs(CleanupText::title), QString())), headerControls_(new QWidget),
+      scan_(new QuietButton(QString())),
+      initError_(notice("initError", NoticeKind::warning, CleanupText::initErrorTitle)),
+      recovery_(notice("recovery", NoticeKind::info, CleanupText::recoveryTitle)),
+      lastResult_(notice("lastResult", NoticeKind::info, CleanupText::lastResultTitle,
+                         [this] {
+                             model_.mutateStorage(
+                                 [](StorageState& storage) { storage.lastResult.reset(); });
+                             model_.mutateStorage(
+                                 [](StorageState& storage) { storage.lastResultDetails.clear(); });
+                         })),
+      list_(nullptr) {
+    setObjectName(QStringLiteral("cleanupView"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(page_);
+
+    auto* controls = new QHBoxLayout(headerControls_);
+    controls->setContentsMargins(0, 0, 0, 0);
+    controls->setSpacing(10);
+    scan_->setObjectName(QStringLiteral("scanButton"));
+    connect(scan_, &QAbstractButton::clicked, this,
+            [this] { model_.startScan(ScanKind::fullHome); });
+    controls->addWidget(scan_);
+    header_->trailing().addWidget(headerControls_);
+
+    auto& sections = page_->sections();
+    sections.addWidget(header_);
+    sections.addWidget(initError_);
+    sections.addWidget(recovery_);
+    sections.addWidget(lastResult_);
+    sections.addWidget(new FileActionBanner(model_, reveal_));
+    list_ = new ProposalList(
+        model_, state_,
+        {[this](const std::string& query) { setQuery(query); },
+         [this](std::optional<DataCategory> category) { chooseCategory(category); },
+         [this](int page) { setPage(page); },
+         [this](const CleanupProposal& proposal) { askToConfirm(proposal); },
+         [this](NativeCommandID command) { askToRun(command); }, [this] { openReview(); },
+         reveal_});
+    sections.addWidget(list_);
+    sections.addStretch(1);
+
+    refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_, &AppModel::settingsDidChange);
+    rebuild();
+}
+
+QAbstractButton* CleanupView::scanButton() const {
+    return scan_->isHidden() ? nullptr : scan_;
+}
+
+CleanupReviewSheet* CleanupView::reviewSheet() const {
+    return review_;
+}
+
+void CleanupView::setFilter(std::int64_t filter) {
+    if (filter == state_.filter) {
+        return;
+    }
+    state_.filter = filter;
+    state_.page = 0;
+    refresh_->schedule();
+}
+
+void CleanupView::setQuery(const std::string& query) {
+    state_.query = query;
+    state_.page = 0;
+    refresh_->schedule();
+}
+
+void CleanupView::chooseCategory(std::optional<DataCategory> category) {
+    state_.category = category;
+    state_.page = 0;
+    refresh_->schedule();
+}
+
+void CleanupView::setPage(int page) {
+    state_.page = page;
+    refresh_->schedule();
+}
+
+void CleanupView::rebuildHeader() {
+    const auto totals = model_.cleanupTotals();
+    const StorageState& storage = model_.storage();
+    const QString status = qs(cleanupStatus(totals, CleanupStatusFacts::of(storage)));
+    if (header_->subtitleLabel()->text() != status) {
+        header_->subtitleLabel()->setText(status);
+    }
+
+    if (totals.scanned) {
+        auto segments = filterSegments(totals, storage.decidingModel.has_value());
+        std::vector<QString> labels;
+        for (const auto& segment : segments) {
+            labels.push_back(qs(segment.label));
+        }
+        if (picker_ == nullptr || picker_->count() != segments.size()) {
+            delete picker_;
+            picker_ = new SegmentedPicker(qs(CleanupText::pickerLabel), labels);
+            picker_->setObjectName(QStringLiteral("filterPicker"));
+            connect(picker_, &SegmentedPicker::chosen, this, [this](int index) {
+                setFilter(segments_.at(static_cast<std::size_t>(index)).value);
+            });
+            static_cast<QHBoxLayout*>(headerControls_->layout())->insertWidget(0, picker_);
+        } else {
+            picker_->setLabels(labels);
+        }
+        segments_ = std::move(segments);
+        picker_->setCurrent(segmentShowing(segments_, state_.filter).value_or(-1));
+    } else if (picker_ != nullptr) {
+        delete picker_;
+        picker_ = nullptr;
+        segments_.clear();
+    }
+
+    scan_->setVisible(!storage.scanning);
+    scan_->setText(qs(totals.scanned ? CleanupText::scanAgain : CleanupText::scanThisComputer));
+}
+
+void CleanupView::rebuild() {
+    rebuildHeader();
+    const StorageState& storage = model_.storage();
+    initError_->setVisible(storage.initError.has_value());
+    setMessage(*initError_, qs(storage.initError.value_or(std::string())));
+    recovery_->setVisible(storage.recovery.has_value());
+    if (storage.recovery) {
+        setMessage(*recovery_, qs(recoveryMessage(*storage.recovery)));
+    }
+    lastResult_->setVisible(storage.lastResult.has_value());
+    if (storage.lastResult) {
+        setMessage(*lastResult_,
+                   qs(lastResultMessage(*storage.lastResult, storage.lastResultDetails)));
+    }
+    list_->rebuild();
+}
+
+void CleanupView::askToConfirm(const CleanupProposal& proposal) {
+    confirmItem_ = proposal;
+    delete confirmDialog_;
+    auto* dialog = new QMessageBox(this);
+    dialog->setObjectName(QStringLiteral("confirmItem"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setText(qs(confirmTitle(proposal)));
+    dialog->setInformativeText(qs(confirmText(proposal)));
+    auto* move = dialog->addButton(qs(CleanupText::moveItToQuarantine), QMessageBox::AcceptRole);
+    move->setObjectName(QStringLiteral("moveToQuarantine"));
+    dialog->addButton(qs(CleanupText::cancel), QMessageBox::RejectRole)
+        ->setObjectName(QStringLiteral("cancel"));
+    connect(move, &QAbstractButton::clicked, this,
+            [this, proposal] { model_.removeNow(proposal, true); });
+    connect(dialog, &QDialog::finished, this, [this] { confirmItem_.reset(); });
+    confirmDialog_ = dialog;
+    dialog->open();
+}
+
+void CleanupView::askToRun(NativeCommandID command) {
+    nativeCommand_ = command;
+    delete toolDialog_;
+    auto* dialog = new QMessageBox(this);
+    dialog->setObjectName(QStringLiteral("toolConfirmation"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setText(qs(toolConfirmTitle(command)));
+    dialog->setInformativeText(qs(toolConfirmMessage(command)));
+    auto* run = dialog->addButton(qs(toolRunButton(command)), QMessageBox::AcceptRole);
+    run->setObjectName(QStringLiteral("runTool"));
+    dialog->addButton(qs(CleanupText::cancel), QMessageBox::RejectRole)
+        ->setObjectName(QStringLiteral("cancel"));
+    // The model runs the command's fixed argument vector, never a shell line.
+    connect(run, &QAbstractButton::clicked, this,
+            [this, command] { model_.runNativeCommand(command); });
+    connect(dialog, &QDialog::finished, this, [this] { nativeCommand_.reset(); });
+    toolDialog_ = dialog;
+    dialog->open();
+}
+
+void CleanupView::openReview() {
+    if (showReview_) {
+        return;
+    }
+    showReview_ = true;
+    auto* sheet = new CleanupReviewSheet(model_, this);
+    sheet->setObjectName(QStringLiteral("reviewSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this] { showReview_ = false; });
+    review_ = sheet;
+    sheet->open();
+}
+
+} // namespace orvane
