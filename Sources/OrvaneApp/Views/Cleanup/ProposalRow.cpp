@@ -124,7 +124,7 @@ private:
 TokenLabel* wrapping(const QString& text, const QFont& font, DynamicColour colour) {
     auto* label = new TokenLabel(text, font, colour);
     label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     return label;
 }
 
@@ -200,7 +200,7 @@ void ProposalRow::buildSkeleton() {
     textColumn_->addWidget(reason_);
     consequence_ = new ConsequenceLabel;
     consequence_->setObjectName(QStringLiteral("consequence"));
-    consequence_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    consequence_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     textColumn_->addWidget(consequence_);
     guard_ = wrapping(QString(), uiFont(12), Theme::warn);
     guard_->setObjectName(QStringLiteral("guard"));
@@ -271,20 +271,34 @@ void ProposalRow::buildSkeleton() {
     main->addLayout(actionColumn);
     stack_->addLayout(main);
 
-    for (auto* dimmed : {textBox_, sizeBox_}) {
-        auto* effect = new QGraphicsOpacityEffect(dimmed);
-        effect->setOpacity(1);
-        dimmed->setGraphicsEffect(effect);
-    }
     fade_ = new QVariantAnimation(this);
     fade_->setDuration(fadeMilliseconds);
     fade_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        for (auto* dimmed : {textBox_, sizeBox_}) {
-            static_cast<QGraphicsOpacityEffect*>(dimmed->graphicsEffect())
-                ->setOpacity(value.toDouble());
+    connect(fade_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setOpacity(value.toDouble()); });
+    connect(fade_, &QVariantAnimation::finished, this,
+            [this] { setOpacity(fade_->endValue().toDouble()); });
+}
+
+double ProposalRow::opacity() const {
+    const auto* effect = static_cast<QGraphicsOpacityEffect*>(textBox_->graphicsEffect());
+    return effect != nullptr ? effect->opacity() : 1.0;
+}
+
+void ProposalRow::setOpacity(double opacity) {
+    // The effect exists only while the row is dimmed or fading: an opaque row draws plainly.
+    for (auto* dimmed : {textBox_, sizeBox_}) {
+        if (opacity >= 1.0) {
+            dimmed->setGraphicsEffect(nullptr);
+            continue;
         }
-    });
+        auto* effect = static_cast<QGraphicsOpacityEffect*>(dimmed->graphicsEffect());
+        if (effect == nullptr) {
+            effect = new QGraphicsOpacityEffect(dimmed);
+            dimmed->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(opacity);
+    }
 }
 
 void ProposalRow::refresh() {
@@ -485,17 +499,13 @@ void ProposalRow::updateBusy(bool wasBusy) {
         return;
     }
     const double target = busy ? busyOpacity : 1.0;
-    const double from = static_cast<QGraphicsOpacityEffect*>(textBox_->graphicsEffect())->opacity();
     fade_->stop();
-    fade_->setStartValue(from);
-    fade_->setEndValue(target);
     if (!isVisible()) {
-        fade_->setCurrentTime(fadeMilliseconds);
-        for (auto* dimmed : {textBox_, sizeBox_}) {
-            static_cast<QGraphicsOpacityEffect*>(dimmed->graphicsEffect())->setOpacity(target);
-        }
+        setOpacity(target);
         return;
     }
+    fade_->setStartValue(opacity());
+    fade_->setEndValue(target);
     fade_->start();
 }
 

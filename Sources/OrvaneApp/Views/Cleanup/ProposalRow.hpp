@@ -86,6 +86,8 @@ private:
     void updateActions();
     void updateEvidence();
     void updateBusy(bool wasBusy);
+    double opacity() const;
+    void setOpacity(double opacity);
     void deleteAsked();
     FormatChecks formatChecks();
 

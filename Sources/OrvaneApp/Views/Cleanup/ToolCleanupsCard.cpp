@@ -28,7 +28,7 @@ QString qs(const std::string& text) {
 TokenLabel* wrapping(const QString& text, const QFont& font, DynamicColour colour) {
     auto* label = new TokenLabel(text, font, colour);
     label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     return label;
 }
 
