@@ -149,9 +149,10 @@ TEST(SpaceCard, NotesChooseTheirWordsByCount) {
     EXPECT_EQ(*unreadableNote(1, true),
               "1 folder of the system or other users cannot be read by any app; its size is not "
               "included.");
-    EXPECT_EQ(*unreadableNote(3, true),
-              "3 folders of the system or other users cannot be read by any app; their sizes are not "
-              "included.");
+    EXPECT_EQ(
+        *unreadableNote(3, true),
+        "3 folders of the system or other users cannot be read by any app; their sizes are not "
+        "included.");
     EXPECT_EQ(*unreadableNote(1, false),
               "1 folder was not readable and is not included. Full Disk Access lets Kestrin "
               "measure private ones such as Mail and Messages.");
@@ -270,7 +271,7 @@ TEST_F(ItemActionRulesTest, RefusalsComeInTheirOrder) {
 
     auto cloud = file("Projects/app/data.bin", 4096, 4096, RiskLevel::protected_);
     cloud.item.flags = ItemFlags::dataless;
-    EXPECT_EQ(archiveRefusal(cloud, policy), "It is only in iCloud, not on this Mac.");
+    EXPECT_EQ(archiveRefusal(cloud, policy), "It is only in the cloud, not on this computer.");
     EXPECT_EQ(deleteRefusal(cloud, policy), "Protected: Kestrin leaves it alone.");
 
     auto mount = file("Projects/app", 4096, 4096);
@@ -297,8 +298,8 @@ TEST_F(ItemActionRulesTest, RefusalsComeInTheirOrder) {
     EXPECT_EQ(compressRefusal(file("Documents/report.bin", 1000, 799), policy, true),
               "It is compressed already.");
     EXPECT_EQ(compressRefusal(file("Documents/report.bin", 1000, 1000), policy, false),
-              "This kind of data does not get smaller with macOS compression (already packed, "
-              "or rebuilt anyway).");
+              "This kind of data does not get smaller with the system's compression (already "
+              "packed, or rebuilt anyway).");
     EXPECT_EQ(archiveRefusal(file("Documents/report.bin", 4096, 4096), policy), std::nullopt);
 }
 

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Views/Cleanup/ProposalRowRules.hpp"
 
 #include "OrvaneApp/Views/Cleanup/ProposalRowText.hpp"
+#include "OrvaneApp/Views/Disk/ItemActionRules.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
 
@@ -34,7 +35,7 @@ ProposalRefusals proposalRefusals(const CleanupProposal& proposal, const Proposa
     if (state.blocked) {
         refusals.remove = blockedRefusal(ProposalRowText::cannotRemove, proposal.guardReason);
     } else if (!state.removable) {
-        refusals.remove = ProposalRowText::protectedItem;
+        refusals.remove = ItemActionText::protectedItem;
     }
 
     if (proposal.members) {
@@ -43,12 +44,12 @@ ProposalRefusals proposalRefusals(const CleanupProposal& proposal, const Proposa
         refusals.archive = refusals.compress =
             blockedRefusal(ProposalRowText::cannotChange, proposal.guardReason);
     } else if (proposal.classification.risk == RiskLevel::protected_) {
-        refusals.archive = refusals.compress = ProposalRowText::protectedItem;
+        refusals.archive = refusals.compress = ItemActionText::protectedItem;
     } else {
         refusals.archive = checks.archive ? checks.archive() : std::nullopt;
         refusals.compress = checks.inPlace ? checks.inPlace() : std::nullopt;
         if (!refusals.compress && !(checks.offersCompression && checks.offersCompression())) {
-            refusals.compress = ProposalRowText::doesNotShrink;
+            refusals.compress = ItemActionText::doesNotShrink;
         }
     }
     return refusals;
@@ -60,14 +61,14 @@ std::optional<std::string> proposalBusyText(const CleanupProposal& proposal,
                                             bool queued) {
     if (state.archiving) {
         // Only the file name is compared, as the job names its current item.
-        return archivingNow == PathUtil::lastComponent(proposal.path) ? ProposalRowText::archiving
-                                                                      : ProposalRowText::waiting;
+        return archivingNow == PathUtil::lastComponent(proposal.path) ? ItemActionText::archiving
+                                                                      : ItemActionText::waiting;
     }
     if (state.removing) {
-        return queued ? ProposalRowText::waiting : ProposalRowText::moving;
+        return queued ? ItemActionText::waiting : ItemActionText::moving;
     }
     if (state.compressing) {
-        return ProposalRowText::compressing;
+        return ItemActionText::compressing;
     }
     return std::nullopt;
 }

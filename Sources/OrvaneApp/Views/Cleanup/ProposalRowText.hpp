@@ -18,14 +18,6 @@ inline constexpr const char* group =
 inline constexpr const char* cannotChange = "It cannot be changed right now: ";
 inline constexpr const char* cannotRemove = "It cannot be removed right now: ";
 inline constexpr const char* inUseFallback = "it is in use";
-inline constexpr const char* protectedItem = "Protected: Kestrin leaves it alone.";
-inline constexpr const char* doesNotShrink =
-    "This kind of data does not get smaller with the system's compression (already packed, or "
-    "rebuilt anyway).";
-inline constexpr const char* archiving = "Archiving…";
-inline constexpr const char* waiting = "Waiting…";
-inline constexpr const char* moving = "Moving to quarantine…";
-inline constexpr const char* compressing = "Compressing…";
 
 inline constexpr const char* waitingForAI = "waiting for the AI";
 inline constexpr const char* inUse = "in use";

@@ -33,7 +33,7 @@ inline constexpr const char* accessMessage =
 inline constexpr const char* accessAction = "Open Privacy & Security";
 inline constexpr const char* notScannedTitle = "Not scanned yet";
 inline constexpr const char* notScannedMessage =
-    "Scan this Mac to see what uses the space. Scanning only reads; what could go then shows "
+    "Scan this computer to see what uses the space. Scanning only reads; what could go then shows "
     "up in Clean up, and nothing goes without you.";
 inline constexpr const char* moveToQuarantine = "Move to quarantine";
 inline constexpr const char* cancel = "Cancel";

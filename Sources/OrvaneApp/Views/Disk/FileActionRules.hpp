@@ -16,18 +16,18 @@ inline constexpr const char* details = "Details";
 inline constexpr const char* archiveBusy =
     "Another archive is being written; this one can start after it.";
 inline constexpr const char* archiveTip =
-    "Packs it into a .zrk archive next to it, as small as macOS can make it, checks every file "
-    "against the archive, then removes the original. Open the archive to extract all or part "
-    "of it.";
+    "Packs it into a .zrk archive next to it, as small as the system can make it, checks every "
+    "file against the archive, then removes the original. Open the archive to extract all or "
+    "part of it.";
 inline constexpr const char* compressBusy = "Another compression is running.";
 inline constexpr const char* compressTip =
-    "Packs it with macOS's own compression. It stays where it is and opens as before; only the "
-    "space it takes shrinks.";
+    "Packs it with the system's own compression. It stays where it is and opens as before; "
+    "only the space it takes shrinks.";
 inline constexpr const char* deleteTip =
     "Moves it to the quarantine; you can put it back from there.";
 inline constexpr const char* archiveTitle = "Archive";
 inline constexpr const char* compressTitle = "Compress";
-inline constexpr const char* showArchive = "Show the archive in Finder";
+inline constexpr const char* showArchive = "Show the archive in the file manager";
 } // namespace FileActionText
 
 struct FileActionButtonState {

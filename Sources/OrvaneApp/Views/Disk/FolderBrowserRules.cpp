@@ -123,7 +123,7 @@ std::vector<FlagBadge> flagBadges(ItemFlags flags) {
         badges.push_back({"partly unreadable", BadgeTone::warn});
     }
     if (flags.contains(ItemFlags::dataless)) {
-        badges.push_back({"in iCloud", BadgeTone::info});
+        badges.push_back({"in the cloud", BadgeTone::info});
     }
     if (flags.contains(ItemFlags::hardLinked)) {
         badges.push_back({"hard link", BadgeTone::tertiary});

@@ -15,14 +15,14 @@ namespace orvane {
 
 namespace ItemActionText {
 inline constexpr const char* onlyFilesAndFolders = "Only files and folders.";
-inline constexpr const char* onlyInCloud = "It is only in iCloud, not on this Mac.";
+inline constexpr const char* onlyInCloud = "It is only in the cloud, not on this computer.";
 inline constexpr const char* mountPoint = "It is another volume mounted here.";
 inline constexpr const char* protectedItem = "Protected: Kestrin leaves it alone.";
 inline constexpr const char* empty = "It is empty.";
 inline constexpr const char* compressedAlready = "It is compressed already.";
 inline constexpr const char* doesNotShrink =
-    "This kind of data does not get smaller with macOS compression (already packed, or rebuilt "
-    "anyway).";
+    "This kind of data does not get smaller with the system's compression (already packed, or "
+    "rebuilt anyway).";
 inline constexpr const char* archiving = "Archiving…";
 inline constexpr const char* waiting = "Waiting…";
 inline constexpr const char* moving = "Moving to quarantine…";

@@ -17,7 +17,7 @@ inline constexpr const char* why = "Why Kestrin classifies it this way";
 inline constexpr const char* noRule =
     "No rule matches this location, so Kestrin treats it as unclassified and never offers it "
     "for cleanup.";
-inline constexpr const char* reveal = "Reveal in Finder";
+inline constexpr const char* reveal = "Show in the file manager";
 inline constexpr const char* uncompress = "Uncompress";
 inline constexpr const char* uncompressTip =
     "Writes it back at full size (needs that much free space). It opens the same either way.";
