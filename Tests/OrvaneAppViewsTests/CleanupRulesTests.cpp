@@ -493,13 +493,10 @@ TEST(ProposalListText, PagesOfFiftyOverOneHundredAndTwentyRows) {
 }
 
 TEST(ProposalListText, PartialScansProgressAndCaptions) {
-    ScanRootRecord developer;
-    developer.kind = ScanKind::developer;
-    ScanRootRecord home;
-    home.kind = ScanKind::fullHome;
     EXPECT_TRUE(onlyPartlyScanned({}));
-    EXPECT_TRUE(onlyPartlyScanned({developer}));
-    EXPECT_FALSE(onlyPartlyScanned({developer, home}));
+    EXPECT_TRUE(onlyPartlyScanned({ScanKind::developer}));
+    EXPECT_FALSE(onlyPartlyScanned({ScanKind::developer, ScanKind::fullHome}));
+    EXPECT_FALSE(onlyPartlyScanned({ScanKind::fullVolume}));
 
     EXPECT_EQ(modelProgress(std::nullopt, true, true, 1, 2), std::nullopt);
     EXPECT_EQ(modelProgress(std::string("m"), false, false, 1, 2), std::nullopt);

@@ -187,7 +187,11 @@ void ProposalList::rebuild() {
         return;
     }
 
-    partial_->setVisible(onlyPartlyScanned(storage.overview->scannedRoots));
+    std::vector<ScanKind> rootKinds;
+    for (const auto& root : storage.overview->scannedRoots) {
+        rootKinds.push_back(root.kind);
+    }
+    partial_->setVisible(onlyPartlyScanned(rootKinds));
     if (auto* action = partial_->actionButton()) {
         action->setText(
             qs(storage.scanning ? ProposalListText::scanning : ProposalListText::scanNow));

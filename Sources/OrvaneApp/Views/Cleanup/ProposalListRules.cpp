@@ -117,9 +117,9 @@ std::vector<CleanupProposal> recommendedProposals(const std::vector<CleanupPropo
     return recommended;
 }
 
-bool onlyPartlyScanned(const std::vector<ScanRootRecord>& roots) {
-    return std::none_of(roots.begin(), roots.end(), [](const ScanRootRecord& root) {
-        return root.kind == ScanKind::fullHome || root.kind == ScanKind::fullVolume;
+bool onlyPartlyScanned(const std::vector<ScanKind>& rootKinds) {
+    return std::none_of(rootKinds.begin(), rootKinds.end(), [](ScanKind kind) {
+        return kind == ScanKind::fullHome || kind == ScanKind::fullVolume;
     });
 }
 

@@ -4,7 +4,7 @@
 // category tabs; and the notices, progress panel, recommended bar and captions around it.
 
 #include "OrvaneCore/Records/DataCategory.hpp"
-#include "OrvaneStorage/Index/ScanRootRecord.hpp"
+#include "OrvaneStorage/Model/ScanKind.hpp"
 #include "OrvaneStorage/Planner/CleanupProposal.hpp"
 
 #include <cstdint>
@@ -94,8 +94,9 @@ ProposalListing proposalListing(const std::vector<CleanupProposal>& visible, std
 // other proposal, whatever the filter, search or category.
 std::vector<CleanupProposal> recommendedProposals(const std::vector<CleanupProposal>& visible);
 
-// No scanned root covers the whole home folder or a whole volume (also with no roots).
-bool onlyPartlyScanned(const std::vector<ScanRootRecord>& roots);
+// No scanned root, given by its kind, covers the whole home folder or a whole volume (also
+// with no roots).
+bool onlyPartlyScanned(const std::vector<ScanKind>& rootKinds);
 
 // The language model's progress panel.
 struct ModelProgress {
