@@ -70,6 +70,20 @@ TEST_F(DatabaseTest, FileOpenCreatesMissingFoldersAndUsesWAL) {
     EXPECT_EQ(db->scalar("PRAGMA busy_timeout"), SQLValue(5000));
 }
 
+TEST_F(DatabaseTest, APageSizeLaysOutANewFileOnlyAndSurvivesTheLog) {
+    const auto path = folder / "laid-out.sqlite";
+    {
+        auto db = Database::open(path, {.pageSize = 16384});
+        EXPECT_EQ(db->scalar("PRAGMA journal_mode"), SQLValue("wal"));
+        db->execute("CREATE TABLE t (x)");
+    }
+    EXPECT_EQ(Database::open(path)->scalar("PRAGMA page_size"), SQLValue(16384));
+    // A file that exists keeps the size it was made with, whatever is asked.
+    EXPECT_EQ(Database::open(path, {.pageSize = 4096})->scalar("PRAGMA page_size"),
+              SQLValue(16384));
+    EXPECT_EQ(openFile("default.sqlite")->scalar("PRAGMA page_size"), SQLValue(4096));
+}
+
 TEST_F(DatabaseTest, FolderThatCannotBeCreatedThrowsTheFileSystemError) {
     std::ofstream(folder / "plain-file") << "not a folder";
     const auto path = folder / "plain-file" / "sub" / "main.sqlite";

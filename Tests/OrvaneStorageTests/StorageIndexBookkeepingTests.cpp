@@ -122,6 +122,10 @@ TEST_F(StorageIndexBookkeeping, ALargeBatchStagesEveryRowAsGivenOrNoneAtAll) {
         broken[failing].id = broken[failing - 1].id;
         EXPECT_THROW(index->stage(broken), DatabaseError) << failing;
         EXPECT_EQ(rowsIn("staging"), 0) << failing;
+        // Inside a caller's transaction that goes on after the failure, and commits, none of
+        // the rows before the failing one stays either.
+        db().transaction([&] { EXPECT_THROW(index->stage(broken), DatabaseError) << failing; });
+        EXPECT_EQ(rowsIn("staging"), 0) << failing;
     }
 }
 

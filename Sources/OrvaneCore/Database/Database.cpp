@@ -121,8 +121,9 @@ void Database::StatementFinalizer::operator()(sqlite3_stmt* statement) const noe
     sqlite3_finalize(statement);
 }
 
-std::shared_ptr<Database> Database::open(const std::filesystem::path& path) {
-    return std::make_shared<Database>(Passkey(), path);
+std::shared_ptr<Database> Database::open(const std::filesystem::path& path,
+                                         NewDatabaseFileLayout layout) {
+    return std::make_shared<Database>(Passkey(), path, false, layout);
 }
 
 std::shared_ptr<Database> Database::openSnapshot(const std::filesystem::path& path) {
@@ -135,7 +136,8 @@ std::shared_ptr<Database> Database::inMemory() {
 
 // Either the object is fully opened with every setting applied, or the constructor throws
 // and the members' destructors close whatever was opened.
-Database::Database(Passkey, const std::filesystem::path& path, bool snapshot)
+Database::Database(Passkey, const std::filesystem::path& path, bool snapshot,
+                   NewDatabaseFileLayout layout)
     : path_(path.string()) {
     if (snapshot) {
         openSnapshotConnection();
@@ -163,6 +165,11 @@ Database::Database(Passkey, const std::filesystem::path& path, bool snapshot)
     }
 
     sqlite3_busy_timeout(connection_.get(), busyTimeoutMilliseconds);
+    // SQLite takes a page size only before the file's first page is written, which the
+    // switch to WAL below does; an existing file ignores it.
+    if (layout.pageSize != 0) {
+        execute("PRAGMA page_size=" + std::to_string(layout.pageSize));
+    }
     switchToWriteAheadLog();
     execute("PRAGMA synchronous=NORMAL");
     execute("PRAGMA foreign_keys=ON");

@@ -22,6 +22,12 @@ struct sqlite3_stmt;
 
 namespace orvane {
 
+// How Database::open lays out a file it creates; a file that exists keeps its own layout.
+struct NewDatabaseFileLayout {
+    // Bytes per page: a power of two from 512 to 65536, or 0 for SQLite's default.
+    int pageSize = 0;
+};
+
 // The one SQLite connection a process holds to one database file, shared by every store
 // whose tables live in that file. Other processes reach the same file through their own
 // connections and meet this one only through SQLite's locking (WAL, busy time-out).
@@ -42,7 +48,8 @@ public:
     // Throws std::filesystem::filesystem_error, unchanged, when the folder cannot be
     // created (nothing is opened), and DatabaseError when opening or a setting fails (the
     // connection is closed again; no object exists).
-    static std::shared_ptr<Database> open(const std::filesystem::path& path);
+    static std::shared_ptr<Database> open(const std::filesystem::path& path,
+                                          NewDatabaseFileLayout layout = {});
     // A private database that lives as long as the object; no folder or file is touched.
     static std::shared_ptr<Database> inMemory();
     // The existing file at `path` for reading only, as it stands on disk, with neither lock
@@ -51,7 +58,8 @@ public:
     // and every write fails. Throws DatabaseError when the file cannot be read.
     static std::shared_ptr<Database> openSnapshot(const std::filesystem::path& path);
 
-    Database(Passkey, const std::filesystem::path& path, bool snapshot = false);
+    Database(Passkey, const std::filesystem::path& path, bool snapshot = false,
+             NewDatabaseFileLayout layout = {});
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

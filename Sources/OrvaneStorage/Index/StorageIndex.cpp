@@ -34,9 +34,13 @@ const std::string insertStagingSQL = "INSERT INTO staging (" +
 // per row; a failing row still fails the statement, and the batch with it.
 constexpr std::size_t stagingRowsPerStatement = 32;
 
+// OR FAIL: a statement of many rows that may abort halfway makes SQLite keep a statement
+// journal, a copy of every page it touches in a temporary file, to undo just that
+// statement. The batch's transaction is undone whole on any failure anyway, so FAIL, which
+// keeps the rows before the failing one until then, changes nothing but that copy.
 const std::string insertManyStagingSQL = [] {
     std::string sql =
-        "INSERT INTO staging (" + std::string(IndexedItemCodec::columns) + ") VALUES ";
+        "INSERT OR FAIL INTO staging (" + std::string(IndexedItemCodec::columns) + ") VALUES ";
     for (std::size_t row = 0; row < stagingRowsPerStatement; ++row) {
         sql += row == 0 ? "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)" : ",(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
     }
@@ -134,9 +138,15 @@ bool meansNoSpace(const DatabaseError& error) {
     return primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN;
 }
 
+// 16 KiB pages instead of 4 KiB: a scan writes every row and index page once into the
+// log and once into the file, so a quarter of the pages means a quarter of the log frames,
+// system calls and tree levels, and a first scan of a row per entry takes about a tenth
+// less time. Files made before keep their 4 KiB pages.
+constexpr int indexPageSize = 16384;
+
 std::shared_ptr<Database> openIndexFile(const std::filesystem::path& path) {
     try {
-        return Database::open(path);
+        return Database::open(path, {.pageSize = indexPageSize});
     } catch (const DatabaseError& error) {
         std::error_code missing;
         if (!meansNoSpace(error) || !std::filesystem::is_regular_file(path, missing)) {
