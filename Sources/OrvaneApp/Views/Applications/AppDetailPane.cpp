@@ -16,6 +16,7 @@
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
 #include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
 #include "OrvaneApp/Views/Cleanup/RowProblem.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
@@ -28,14 +29,6 @@ namespace orvane {
 using namespace design;
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString qs(const char* text) {
-    return QString::fromUtf8(text);
-}
 
 TokenLabel* wrapped(const QString& text, const QFont& font, DynamicColour colour) {
     auto* label = new TokenLabel(text, font, colour);
@@ -64,38 +57,38 @@ QWidget* itemRow(const AppDependencyItem& item, const AppDetailInputs& inputs) {
     column->setSpacing(3);
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
-    head->addWidget(
-        new TokenLabel(qs(relationName(item.relation)), uiFont(12, QFont::Medium), Theme::ink));
+    head->addWidget(new TokenLabel(toQString(relationName(item.relation)),
+                                   uiFont(12, QFont::Medium), Theme::ink));
     if (item.shared) {
-        head->addWidget(new Badge(qs(ApplicationsText::sharedBadge), Theme::warn));
+        head->addWidget(new Badge(toQString(ApplicationsText::sharedBadge), Theme::warn));
     }
     if (item.confidence == Confidence::low) {
-        head->addWidget(new Badge(qs(ApplicationsText::notSureBadge), Theme::warn));
+        head->addWidget(new Badge(toQString(ApplicationsText::notSureBadge), Theme::warn));
     }
     head->addStretch(1);
     if (item.allocatedBytes) {
-        head->addWidget(
-            new TokenLabel(qs(Format::bytes(std::max<std::int64_t>(*item.allocatedBytes, 0))),
-                           uiFont(12), Theme::ink));
+        head->addWidget(new TokenLabel(
+            toQString(Format::bytes(std::max<std::int64_t>(*item.allocatedBytes, 0))), uiFont(12),
+            Theme::ink));
     } else {
-        head->addWidget(
-            new TokenLabel(qs(ApplicationsText::notScanned), uiFont(12), Theme::inkTertiary));
+        head->addWidget(new TokenLabel(toQString(ApplicationsText::notScanned), uiFont(12),
+                                       Theme::inkTertiary));
     }
     column->addLayout(head);
-    auto* path =
-        new MiddleElidedLabel(qs(item.path), tokenFont(FontToken::micro), Theme::inkSecondary);
+    auto* path = new MiddleElidedLabel(toQString(item.path), tokenFont(FontToken::micro),
+                                       Theme::inkSecondary);
     path->setObjectName(QStringLiteral("dataItemPath"));
     column->addWidget(path);
     if (item.shared && !item.sharedWith.empty()) {
         const auto names = inputs.sharedNames.find(item.path);
-        column->addWidget(
-            wrapped(qs(ApplicationsText::alsoUsedBy) +
-                        qs(names != inputs.sharedNames.end() ? names->second : std::string()),
-                    uiFont(11), Theme::warn));
+        column->addWidget(wrapped(
+            toQString(ApplicationsText::alsoUsedBy) +
+                toQString(names != inputs.sharedNames.end() ? names->second : std::string()),
+            uiFont(11), Theme::warn));
     }
     const auto evidence = item.evidence;
     column->addWidget(
-        new Disclosure(qs(ApplicationsText::howKestrinKnows),
+        new Disclosure(toQString(ApplicationsText::howKestrinKnows),
                        [evidence](QWidget* parent) { return new EvidenceList(evidence, parent); }));
     return holder;
 }
@@ -123,8 +116,8 @@ void AppDetailPane::show(const AppDetailInputs& inputs) {
         auto* card = new Card(std::nullopt, 22);
         card->setObjectName(QStringLiteral("chooseAppCard"));
         card->content().addWidget(new NoticeView({NoticeKind::info,
-                                                  qs(ApplicationsText::chooseApp),
-                                                  qs(ApplicationsText::chooseAppMessage),
+                                                  toQString(ApplicationsText::chooseApp),
+                                                  toQString(ApplicationsText::chooseAppMessage),
                                                   std::nullopt,
                                                   {},
                                                   {}}));
@@ -142,23 +135,24 @@ void AppDetailPane::show(const AppDetailInputs& inputs) {
 
 QWidget* AppDetailPane::descriptionCard(const AppDetailInputs& inputs,
                                         const AppDescription& description) {
-    auto* card = new Card(qs(ApplicationsText::whatIsThis), 20);
+    auto* card = new Card(toQString(ApplicationsText::whatIsThis), 20);
     card->setObjectName(QStringLiteral("descriptionCard"));
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
     head->addWidget(
-        new TokenLabel(qs(inputs.selected->name), uiFont(13, QFont::DemiBold), Theme::ink));
+        new TokenLabel(toQString(inputs.selected->name), uiFont(13, QFont::DemiBold), Theme::ink));
     if (description.kind != "Application") {
-        head->addWidget(new Badge(qs(description.kind), Theme::signal));
+        head->addWidget(new Badge(toQString(description.kind), Theme::signal));
     }
     head->addStretch(1);
     card->content().addLayout(head);
-    card->content().addWidget(wrapped(qs(description.what), uiFont(12), Theme::ink));
+    card->content().addWidget(wrapped(toQString(description.what), uiFont(12), Theme::ink));
     for (const auto& fact : description.facts) {
-        card->content().addWidget(bulletLine(qs(factText(fact))));
+        card->content().addWidget(bulletLine(toQString(factText(fact))));
     }
-    auto* removal = wrapped(qs(ApplicationsText::canIDelete) + qs(description.removal),
-                            uiFont(12, QFont::Medium), Theme::ink);
+    auto* removal =
+        wrapped(toQString(ApplicationsText::canIDelete) + toQString(description.removal),
+                uiFont(12, QFont::Medium), Theme::ink);
     removal->setContentsMargins(0, 2, 0, 0);
     card->content().addWidget(removal);
     return card;
@@ -166,45 +160,46 @@ QWidget* AppDetailPane::descriptionCard(const AppDetailInputs& inputs,
 
 QWidget* AppDetailPane::factsCard(const AppDetailInputs& inputs) {
     const InstalledApp& app = *inputs.selected;
-    auto* card = new Card(qs(app.name), 20);
+    auto* card = new Card(toQString(app.name), 20);
     card->setObjectName(QStringLiteral("factsCard"));
     auto& content = card->content();
-    content.addWidget(new KeyValueRow(qs(ApplicationsText::version),
-                                      qs(app.version.value_or(ApplicationsText::notGiven))));
-    content.addWidget(new KeyValueRow(qs(ApplicationsText::location),
-                                      qs(PathUtil::abbreviate(app.path, inputs.home))));
+    content.addWidget(new KeyValueRow(toQString(ApplicationsText::version),
+                                      toQString(app.version.value_or(ApplicationsText::notGiven))));
+    content.addWidget(new KeyValueRow(toQString(ApplicationsText::location),
+                                      toQString(PathUtil::abbreviate(app.path, inputs.home))));
     if (app.signature.status != SignatureStatus::valid) {
-        content.addWidget(new KeyValueRow(qs(ApplicationsText::signature),
-                                          qs(signatureText(app.signature.status))));
+        content.addWidget(new KeyValueRow(toQString(ApplicationsText::signature),
+                                          toQString(signatureText(app.signature.status))));
     }
     PathSizes measured;
     if (inputs.measuredBytes) {
         measured[app.path] = *inputs.measuredBytes;
     }
     if (const auto sizes = appSizeFacts(app, inputs.deps, measured)) {
-        content.addWidget(
-            new KeyValueRow(qs(ApplicationsText::appSize), qs(Format::bytes(sizes->appBytes))));
+        content.addWidget(new KeyValueRow(toQString(ApplicationsText::appSize),
+                                          toQString(Format::bytes(sizes->appBytes))));
         if (sizes->dataBytes) {
-            content.addWidget(new KeyValueRow(qs(ApplicationsText::dataElsewhere),
-                                              qs(Format::bytes(*sizes->dataBytes))));
+            content.addWidget(new KeyValueRow(toQString(ApplicationsText::dataElsewhere),
+                                              toQString(Format::bytes(*sizes->dataBytes))));
         }
-        content.addWidget(
-            new KeyValueRow(qs(ApplicationsText::together), qs(Format::bytes(sizes->together))));
+        content.addWidget(new KeyValueRow(toQString(ApplicationsText::together),
+                                          toQString(Format::bytes(sizes->together))));
     }
     auto* control = new QHBoxLayout;
     control->addStretch(1);
     if (inputs.removing) {
-        auto* busy = new BusyLabel(inputs.quitting ? qs("Waiting for " + app.name + " to quit…")
-                                                   : qs(ApplicationsText::movingToQuarantine));
+        auto* busy =
+            new BusyLabel(inputs.quitting ? toQString("Waiting for " + app.name + " to quit…")
+                                          : toQString(ApplicationsText::movingToQuarantine));
         busy->setObjectName(QStringLiteral("detailBusy"));
         control->addWidget(busy);
     } else {
-        auto* button = new QuietButton(qs(ApplicationsText::deleteApp));
+        auto* button = new QuietButton(toQString(ApplicationsText::deleteApp));
         button->setObjectName(QStringLiteral("deleteAppButton"));
         button->setEnabled(!app.isSystem && !inputs.working && !inputs.deleteUnavailable);
-        button->setToolTip(app.isSystem               ? qs(ApplicationsText::deleteSystemHelp)
-                           : inputs.deleteUnavailable ? qs(*inputs.deleteUnavailable)
-                                                      : qs(ApplicationsText::deleteHelp));
+        button->setToolTip(app.isSystem ? toQString(ApplicationsText::deleteSystemHelp)
+                           : inputs.deleteUnavailable ? toQString(*inputs.deleteUnavailable)
+                                                      : toQString(ApplicationsText::deleteHelp));
         connect(button, &QAbstractButton::clicked, this, &AppDetailPane::deleteRequested);
         control->addWidget(button);
         deleteButton_ = button;
@@ -215,14 +210,14 @@ QWidget* AppDetailPane::factsCard(const AppDetailInputs& inputs) {
     }
     if (!app.components.empty()) {
         const auto components = app.components;
-        auto* helpers =
-            new Disclosure(qs(componentsTitle(components.size())), [components](QWidget* parent) {
+        auto* helpers = new Disclosure(
+            toQString(componentsTitle(components.size())), [components](QWidget* parent) {
                 auto* list = new QWidget(parent);
                 auto* rows = new QVBoxLayout(list);
                 rows->setContentsMargins(0, 0, 0, 0);
                 for (const auto& component : components) {
-                    rows->addWidget(new KeyValueRow(qs(component.name),
-                                                    qs(componentKindLabel(component.kind))));
+                    rows->addWidget(new KeyValueRow(toQString(component.name),
+                                                    toQString(componentKindLabel(component.kind))));
                 }
                 return list;
             });
@@ -233,7 +228,7 @@ QWidget* AppDetailPane::factsCard(const AppDetailInputs& inputs) {
 }
 
 QWidget* AppDetailPane::dataCard(const AppDetailInputs& inputs) {
-    auto* card = new Card(qs(ApplicationsText::dataCardTitle), 20);
+    auto* card = new Card(toQString(ApplicationsText::dataCardTitle), 20);
     card->setObjectName(QStringLiteral("dataCard"));
     auto& content = card->content();
     if (inputs.loadingDeps) {
@@ -247,22 +242,23 @@ QWidget* AppDetailPane::dataCard(const AppDetailInputs& inputs) {
     }
     const AppDependencies& deps = *inputs.deps;
     if (deps.items.empty()) {
-        auto* nothing = wrapped(qs(ApplicationsText::foundNothing), uiFont(12), Theme::inkTertiary);
+        auto* nothing =
+            wrapped(toQString(ApplicationsText::foundNothing), uiFont(12), Theme::inkTertiary);
         nothing->setObjectName(QStringLiteral("foundNothing"));
         content.addWidget(nothing);
     } else {
-        content.addWidget(new KeyValueRow(qs(ApplicationsText::onlyThisApps),
-                                          qs(Format::bytes(deps.attributedBytes))));
+        content.addWidget(new KeyValueRow(toQString(ApplicationsText::onlyThisApps),
+                                          toQString(Format::bytes(deps.attributedBytes))));
         if (const auto shared = sharedBytes(deps.items); shared >= 1) {
-            content.addWidget(
-                new KeyValueRow(qs(ApplicationsText::sharedWithOthers), qs(Format::bytes(shared))));
+            content.addWidget(new KeyValueRow(toQString(ApplicationsText::sharedWithOthers),
+                                              toQString(Format::bytes(shared))));
         }
         for (const auto& item : dataItemsBySize(deps.items)) {
             content.addWidget(itemRow(item, inputs));
             content.addWidget(new Hairline(card));
         }
     }
-    auto* note = wrapped(qs(deps.note), uiFont(10), Theme::inkTertiary);
+    auto* note = wrapped(toQString(deps.note), uiFont(10), Theme::inkTertiary);
     note->setObjectName(QStringLiteral("dataNote"));
     content.addWidget(note);
     return card;

@@ -12,12 +12,13 @@
 #include "OrvaneApp/Views/Applications/ApplicationsText.hpp"
 #include "OrvaneApp/Views/Applications/InstalledList.hpp"
 #include "OrvaneApp/Views/Applications/LeftoversView.hpp"
-#include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneApp/Views/Applications/StartupItemsList.hpp"
 #include "OrvaneApp/Views/Applications/StartupItemsRules.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionBanner.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
 #include <QCheckBox>
@@ -32,14 +33,6 @@ namespace orvane {
 using namespace design;
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString qs(const char* text) {
-    return QString::fromUtf8(text);
-}
 
 bool existsOnDisk(const std::string& path) {
     std::error_code error;
@@ -61,8 +54,8 @@ std::vector<QString> tabLabels(const AppModel& model) {
         left = static_cast<std::int64_t>(
             visibleLeftovers(storage.graph, {}, storage.removedPaths, compressed).visible.size());
     }
-    return {qs(ApplicationsText::installedTab), qs(leftBehindTabLabel(left)),
-            qs(atLoginTabLabel(
+    return {toQString(ApplicationsText::installedTab), toQString(leftBehindTabLabel(left)),
+            toQString(atLoginTabLabel(
                 startupItemCount(model.launchItems(), storage.removedPaths, compressed)))};
 }
 
@@ -75,7 +68,8 @@ ApplicationsView::ApplicationsView(AppModel& model, ApplicationsOperations opera
                                    QWidget* parent)
     : QWidget(parent), model_(model), operations_(std::move(operations)),
       refresh_(new RefreshScheduler([this] { rebuild(); }, this)), page_(new Page),
-      header_(new PageHeader(qs(ApplicationsText::title), qs(ApplicationsText::reading))),
+      header_(
+          new PageHeader(toQString(ApplicationsText::title), toQString(ApplicationsText::reading))),
       picker_(new SegmentedPicker(QStringLiteral("View"), tabLabels(model))),
       banner_(new LastActionBanner(model)), reading_(new Card(std::nullopt, 22)),
       installed_(new QWidget), list_(new InstalledList), detail_(new AppDetailPane),
@@ -95,7 +89,8 @@ ApplicationsView::ApplicationsView(AppModel& model, ApplicationsOperations opera
     auto* readingRow = new QHBoxLayout;
     readingRow->addWidget(new BusyLabel(QString()), 0, Qt::AlignVCenter);
     readingRow->addWidget(
-        new TokenLabel(qs(ApplicationsText::readingCard), uiFont(12), Theme::inkSecondary), 1);
+        new TokenLabel(toQString(ApplicationsText::readingCard), uiFont(12), Theme::inkSecondary),
+        1);
     reading_->content().addLayout(readingRow);
     sections.addWidget(reading_);
 
@@ -153,8 +148,8 @@ std::vector<InstalledApp> ApplicationsView::apps() const {
 
 QString ApplicationsView::status() const {
     const auto& storage = model_.storage();
-    return qs(applicationsStatus(applicationsFigures(storage.graph, storage.pathSizes, existsOnDisk,
-                                                     storage.removedPaths, {})));
+    return toQString(applicationsStatus(applicationsFigures(
+        storage.graph, storage.pathSizes, existsOnDisk, storage.removedPaths, {})));
 }
 
 void ApplicationsView::showEvent(QShowEvent* event) {
@@ -294,9 +289,11 @@ void ApplicationsView::confirmDelete(const InstalledApp& app) {
     auto* dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("deleteAppDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setText(qs(deleteAppTitle(app.name)));
-    dialog->setInformativeText(qs(deleteAppMessage(sizeOf(model_.storage().pathSizes, app.path))));
-    auto* appOnly = dialog->addButton(qs(ApplicationsText::deleteAppOnly), QMessageBox::AcceptRole);
+    dialog->setText(toQString(deleteAppTitle(app.name)));
+    dialog->setInformativeText(
+        toQString(deleteAppMessage(sizeOf(model_.storage().pathSizes, app.path))));
+    auto* appOnly =
+        dialog->addButton(toQString(ApplicationsText::deleteAppOnly), QMessageBox::AcceptRole);
     appOnly->setObjectName(QStringLiteral("deleteAppOnly"));
     connect(appOnly, &QAbstractButton::clicked, this, [this, app] {
         if (operations_.removeApp) {
@@ -307,7 +304,7 @@ void ApplicationsView::confirmDelete(const InstalledApp& app) {
     });
     if (!data.empty()) {
         auto* withData =
-            dialog->addButton(qs(deleteWithDataLabel(data.size())), QMessageBox::AcceptRole);
+            dialog->addButton(toQString(deleteWithDataLabel(data.size())), QMessageBox::AcceptRole);
         withData->setObjectName(QStringLiteral("deleteWithData"));
         connect(withData, &QAbstractButton::clicked, this, [this, app, data] {
             if (operations_.removeApp) {
@@ -317,7 +314,7 @@ void ApplicationsView::confirmDelete(const InstalledApp& app) {
             refresh_->schedule();
         });
     }
-    dialog->addButton(qs(ApplicationsText::cancel), QMessageBox::RejectRole)
+    dialog->addButton(toQString(ApplicationsText::cancel), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));
     connect(dialog, &QDialog::finished, this, [this] { confirmApp_.reset(); });
     deleteDialog_ = dialog;
@@ -330,12 +327,12 @@ void ApplicationsView::showWouldNotQuit() {
     alert->setObjectName(QStringLiteral("wouldNotQuitAlert"));
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setIcon(QMessageBox::Warning);
-    alert->setText(qs(wouldNotQuitTitle(pending.app.name)));
-    alert->setInformativeText(qs(wouldNotQuitMessage(pending.app.name)));
-    auto* force =
-        alert->addButton(qs(ApplicationsText::forceQuitAndDelete), QMessageBox::DestructiveRole);
+    alert->setText(toQString(wouldNotQuitTitle(pending.app.name)));
+    alert->setInformativeText(toQString(wouldNotQuitMessage(pending.app.name)));
+    auto* force = alert->addButton(toQString(ApplicationsText::forceQuitAndDelete),
+                                   QMessageBox::DestructiveRole);
     force->setObjectName(QStringLiteral("forceQuit"));
-    auto* cancel = alert->addButton(qs(ApplicationsText::cancel), QMessageBox::RejectRole);
+    auto* cancel = alert->addButton(toQString(ApplicationsText::cancel), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancel"));
     connect(force, &QAbstractButton::clicked, this, [this, pending] {
         if (operations_.removeApp) {

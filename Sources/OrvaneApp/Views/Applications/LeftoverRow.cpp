@@ -2,11 +2,13 @@
 
 #include "OrvaneApp/Design/Badge.hpp"
 #include "OrvaneApp/Design/BusyLabel.hpp"
+#include "OrvaneApp/Design/DimmingFade.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsText.hpp"
 #include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
 #include <QGraphicsOpacityEffect>
@@ -19,11 +21,7 @@ using namespace design;
 
 namespace {
 
-constexpr double removingOpacity = 0.45;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
+constexpr double removingOpacity = design::DimmingFade::dimmedOpacity;
 
 DynamicColour toneColour(RiskTone tone) {
     switch (tone) {
@@ -54,7 +52,7 @@ void fade(QWidget* widget) {
 LeftoverRow::LeftoverRow(const LeftoverRowContent& content, QWidget* parent)
     : QWidget(parent), content_(content) {
     setObjectName(QStringLiteral("leftoverRow"));
-    setAccessibleName(qs(content.name + ", " + content.relation));
+    setAccessibleName(toQString(content.name + ", " + content.relation));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(8);
@@ -65,25 +63,26 @@ LeftoverRow::LeftoverRow(const LeftoverRowContent& content, QWidget* parent)
     lines->setSpacing(2);
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
-    head->addWidget(new TokenLabel(qs(content.name), uiFont(12, QFont::Medium), Theme::ink));
-    head->addWidget(new Badge(qs(content.relation), Theme::inkSecondary));
-    auto* risk = new Badge(qs(content.riskLabel), toneColour(riskBadgeTone(content.level)));
+    head->addWidget(new TokenLabel(toQString(content.name), uiFont(12, QFont::Medium), Theme::ink));
+    head->addWidget(new Badge(toQString(content.relation), Theme::inkSecondary));
+    auto* risk = new Badge(toQString(content.riskLabel), toneColour(riskBadgeTone(content.level)));
     risk->setObjectName(QStringLiteral("riskBadge"));
     head->addWidget(risk);
     head->addStretch(1);
     lines->addLayout(head);
-    lines->addWidget(wrapped(qs(content.explanation), uiFont(11), Theme::inkSecondary));
-    auto* verdict =
-        wrapped(qs(verdictLine(content.riskLabel, content.riskWhy)), uiFont(11, QFont::Medium),
-                verdictLineWarns(content.level) ? Theme::warn : Theme::inkSecondary);
+    lines->addWidget(wrapped(toQString(content.explanation), uiFont(11), Theme::inkSecondary));
+    auto* verdict = wrapped(toQString(verdictLine(content.riskLabel, content.riskWhy)),
+                            uiFont(11, QFont::Medium),
+                            verdictLineWarns(content.level) ? Theme::warn : Theme::inkSecondary);
     verdict->setObjectName(QStringLiteral("verdictLine"));
     lines->addWidget(verdict);
     if (const auto reason = modelReasonLine(content.modelReason)) {
-        auto* ai = wrapped(qs(*reason), uiFont(11), Theme::inkSecondary);
+        auto* ai = wrapped(toQString(*reason), uiFont(11), Theme::inkSecondary);
         ai->setObjectName(QStringLiteral("modelReason"));
         lines->addWidget(ai);
     }
-    auto* location = new MiddleElidedLabel(qs(content.location), uiFont(11), Theme::inkTertiary);
+    auto* location =
+        new MiddleElidedLabel(toQString(content.location), uiFont(11), Theme::inkTertiary);
     location->setObjectName(QStringLiteral("leftoverLocation"));
     lines->addWidget(location);
     row->addWidget(description, 1);
@@ -91,10 +90,10 @@ LeftoverRow::LeftoverRow(const LeftoverRowContent& content, QWidget* parent)
 
     auto* actions = new QVBoxLayout;
     actions->setSpacing(4);
-    auto* size =
-        new TokenLabel(content.size ? qs(Format::bytes(std::max<std::int64_t>(*content.size, 0)))
-                                    : qs(ApplicationsText::notScanned),
-                       uiFont(13, QFont::Medium), content.size ? Theme::ink : Theme::inkTertiary);
+    auto* size = new TokenLabel(
+        content.size ? toQString(Format::bytes(std::max<std::int64_t>(*content.size, 0)))
+                     : toQString(ApplicationsText::notScanned),
+        uiFont(13, QFont::Medium), content.size ? Theme::ink : Theme::inkTertiary);
     size->setObjectName(QStringLiteral("leftoverSize"));
     actions->addWidget(size, 0, Qt::AlignRight);
     if (content.removing) {
@@ -119,7 +118,7 @@ LeftoverRow::LeftoverRow(const LeftoverRowContent& content, QWidget* parent)
         remove->setObjectName(QStringLiteral("leftoverDelete"));
         remove->setEnabled(!content.deleteDisabled);
         if (!content.deleteHelp.empty()) {
-            remove->setToolTip(qs(content.deleteHelp));
+            remove->setToolTip(toQString(content.deleteHelp));
         }
         connect(remove, &QAbstractButton::clicked, this, &LeftoverRow::deleteRequested);
         buttons->addWidget(reveal);

@@ -13,6 +13,7 @@
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
 #include "OrvaneApp/Views/Applications/LeftoverRow.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Inventory/LeftoverRisk.hpp"
@@ -27,14 +28,10 @@ using namespace design;
 
 namespace {
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 bool matches(const QString& query, const OrphanCandidate& orphan) {
     std::vector<std::optional<QString>> fields;
     for (const auto& field : leftoverSearchFields(orphan)) {
-        fields.push_back(field ? std::optional<QString>(qs(*field)) : std::nullopt);
+        fields.push_back(field ? std::optional<QString>(toQString(*field)) : std::nullopt);
     }
     return ListSearch::matches(query, fields);
 }
@@ -98,7 +95,7 @@ void LeftoversView::rebuild() {
     const std::set<std::string> compressed;
     const auto leftovers =
         visibleLeftovers(storage.graph, storage.pathSizes, storage.removedPaths, compressed);
-    summary_->setText(qs(leftoverSummary(leftovers.visible.size(), leftovers.totalBytes)));
+    summary_->setText(toQString(leftoverSummary(leftovers.visible.size(), leftovers.totalBytes)));
 
     std::vector<OrphanCandidate> matching;
     for (const auto& orphan : leftovers.visible) {
@@ -106,7 +103,7 @@ void LeftoversView::rebuild() {
             matching.push_back(orphan);
         }
     }
-    nothing_->setText(qs(leftoverNothingText(query_.toStdString())));
+    nothing_->setText(toQString(leftoverNothingText(query_.toStdString())));
     nothing_->setVisible(matching.empty());
 
     rows_.clear();
@@ -163,9 +160,9 @@ void LeftoversView::confirm(const OrphanCandidate& orphan) {
     auto* dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("leftoverDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setText(qs(leftoverDialogTitle(friendly)));
+    dialog->setText(toQString(leftoverDialogTitle(friendly)));
     dialog->setInformativeText(
-        qs(leftoverDialogMessage(orphan.relation, orphan.path, sizeOf(sizes, orphan.path))));
+        toQString(leftoverDialogMessage(orphan.relation, orphan.path, sizeOf(sizes, orphan.path))));
     auto* move = dialog->addButton(QString::fromUtf8(ApplicationsText::moveToQuarantine),
                                    QMessageBox::AcceptRole);
     move->setObjectName(QStringLiteral("moveToQuarantine"));

@@ -3,6 +3,7 @@
 #include "OrvaneApp/Design/Badge.hpp"
 #include "OrvaneApp/Design/BusyLabel.hpp"
 #include "OrvaneApp/Design/Card.hpp"
+#include "OrvaneApp/Design/DimmingFade.hpp"
 #include "OrvaneApp/Design/Math/ListSearch.hpp"
 #include "OrvaneApp/Design/NoticeView.hpp"
 #include "OrvaneApp/Design/Pager.hpp"
@@ -13,11 +14,12 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
 #include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
-#include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneApp/Views/Applications/StartupItemsRules.hpp"
 #include "OrvaneApp/Views/Applications/StartupItemsText.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneApp/Views/SegmentedPicker.hpp"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -31,20 +33,12 @@ using namespace design;
 
 namespace {
 
-constexpr double busyOpacity = 0.45;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString qs(const char* text) {
-    return QString::fromUtf8(text);
-}
+constexpr double busyOpacity = design::DimmingFade::dimmedOpacity;
 
 bool matches(const QString& query, const LaunchItem& item) {
     std::vector<std::optional<QString>> fields;
     for (const auto& field : startupSearchFields(item)) {
-        fields.push_back(field ? std::optional<QString>(qs(*field)) : std::nullopt);
+        fields.push_back(field ? std::optional<QString>(toQString(*field)) : std::nullopt);
     }
     return ListSearch::matches(query, fields);
 }
@@ -55,10 +49,11 @@ StartupItemsList::StartupItemsList(AppModel& model, ApplicationsOperations opera
                                    QWidget* parent)
     : QWidget(parent), model_(model), operations_(std::move(operations)),
       refresh_(new RefreshScheduler([this] { rebuild(); }, this)),
-      search_(new SearchField(qs(StartupItemsText::searchPrompt), 260)),
+      search_(new SearchField(toQString(StartupItemsText::searchPrompt), 260)),
       scope_(new SegmentedPicker(QStringLiteral("Scope"),
-                                 {qs(StartupItemsText::scopeAll), qs(StartupItemsText::scopeMine),
-                                  qs(StartupItemsText::scopeEveryUser)})),
+                                 {toQString(StartupItemsText::scopeAll),
+                                  toQString(StartupItemsText::scopeMine),
+                                  toQString(StartupItemsText::scopeEveryUser)})),
       listLayout_(new QVBoxLayout), pager_(new Pager(0, StartupItemsText::pageSize, 0)) {
     setObjectName(QStringLiteral("startupItemsList"));
     auto* outer = new QVBoxLayout(this);
@@ -76,7 +71,8 @@ StartupItemsList::StartupItemsList(AppModel& model, ApplicationsOperations opera
     listLayout_->setSpacing(0);
     card->content().addLayout(listLayout_);
     card->content().addWidget(pager_);
-    auto* footnote = new TokenLabel(qs(StartupItemsText::footnote), uiFont(11), Theme::inkTertiary);
+    auto* footnote =
+        new TokenLabel(toQString(StartupItemsText::footnote), uiFont(11), Theme::inkTertiary);
     footnote->setObjectName(QStringLiteral("startupFootnote"));
     footnote->setWordWrap(true);
     card->content().addWidget(footnote);
@@ -123,8 +119,8 @@ void StartupItemsList::rebuild() {
     if (visible.empty()) {
         const std::string query = query_.toStdString();
         notice_ = new NoticeView({NoticeKind::empty,
-                                  qs(startupEmptyTitle(query)),
-                                  qs(startupEmptyMessage(query)),
+                                  toQString(startupEmptyTitle(query)),
+                                  toQString(startupEmptyMessage(query)),
                                   std::nullopt,
                                   {},
                                   {}});
@@ -145,7 +141,7 @@ QWidget* StartupItemsList::row(const LaunchItem& item) {
     const bool busy = model_.storage().removingPaths.contains(item.plistPath);
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("startupRow"));
-    holder->setAccessibleDescription(qs(item.plistPath));
+    holder->setAccessibleDescription(toQString(item.plistPath));
     auto* layout = new QHBoxLayout(holder);
     layout->setContentsMargins(4, 9, 4, 9);
     layout->setSpacing(14);
@@ -156,18 +152,20 @@ QWidget* StartupItemsList::row(const LaunchItem& item) {
     lines->setSpacing(3);
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
-    auto* title = new TokenLabel(qs(startupTitle(item)), uiFont(13, QFont::DemiBold), Theme::ink);
+    auto* title =
+        new TokenLabel(toQString(startupTitle(item)), uiFont(13, QFont::DemiBold), Theme::ink);
     title->setObjectName(QStringLiteral("startupTitle"));
     head->addWidget(title);
     if (item.disabledOverride == true) {
-        head->addWidget(new Badge(qs(StartupItemsText::turnedOff), Theme::inkSecondary));
+        head->addWidget(new Badge(toQString(StartupItemsText::turnedOff), Theme::inkSecondary));
     }
     if (item.programExists == false) {
-        head->addWidget(new Badge(qs(StartupItemsText::programGone), Theme::warn));
+        head->addWidget(new Badge(toQString(StartupItemsText::programGone), Theme::warn));
     }
     head->addStretch(1);
     lines->addLayout(head);
-    auto* detail = new MiddleElidedLabel(qs(startupDetail(item)), uiFont(11.5), Theme::inkTertiary);
+    auto* detail =
+        new MiddleElidedLabel(toQString(startupDetail(item)), uiFont(11.5), Theme::inkTertiary);
     detail->setObjectName(QStringLiteral("startupDetail"));
     lines->addWidget(detail);
     layout->addWidget(text, 1);
@@ -176,27 +174,27 @@ QWidget* StartupItemsList::row(const LaunchItem& item) {
         auto* effect = new QGraphicsOpacityEffect(text);
         effect->setOpacity(busyOpacity);
         text->setGraphicsEffect(effect);
-        auto* label = new BusyLabel(qs(StartupItemsText::moving));
+        auto* label = new BusyLabel(toQString(StartupItemsText::moving));
         label->setObjectName(QStringLiteral("startupBusy"));
         layout->addWidget(label);
         holder->setAttribute(Qt::WA_TransparentForMouseEvents);
         return holder;
     }
     if (item.isManageable()) {
-        auto* turn = new QuietButton(qs(startupTurnButton(item)));
+        auto* turn = new QuietButton(toQString(startupTurnButton(item)));
         turn->setButtonSize(ButtonSize::compact);
         turn->setObjectName(QStringLiteral("startupTurn"));
         connect(turn, &QAbstractButton::clicked, this, [this, item] { confirmTurn(item); });
         layout->addWidget(turn);
     }
-    auto* remove = new QuietButton(qs(StartupItemsText::deleteEllipsis));
+    auto* remove = new QuietButton(toQString(StartupItemsText::deleteEllipsis));
     remove->setButtonSize(ButtonSize::compact);
     remove->setObjectName(QStringLiteral("startupDelete"));
     const bool canRemove = static_cast<bool>(operations_.removePaths);
     remove->setEnabled(canRemove && !model_.storage().working);
-    remove->setToolTip(canRemove
-                           ? qs(startupDeleteHelp(item, operations_.systemWideStartupItemsStopped))
-                           : qs(ApplicationsOperationsText::unavailable));
+    remove->setToolTip(
+        canRemove ? toQString(startupDeleteHelp(item, operations_.systemWideStartupItemsStopped))
+                  : toQString(ApplicationsOperationsText::unavailable));
     connect(remove, &QAbstractButton::clicked, this, [this, item] { confirmDelete(item); });
     layout->addWidget(remove);
     return holder;
@@ -208,12 +206,12 @@ void StartupItemsList::confirmDelete(const LaunchItem& item) {
     auto* dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("startupDeleteDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setText(qs(startupDeleteTitle(item)));
-    dialog->setInformativeText(qs(startupDeleteMessage(item, stopped)));
+    dialog->setText(toQString(startupDeleteTitle(item)));
+    dialog->setInformativeText(toQString(startupDeleteMessage(item, stopped)));
     auto* confirm =
-        dialog->addButton(qs(startupDeleteButton(item, stopped)), QMessageBox::AcceptRole);
+        dialog->addButton(toQString(startupDeleteButton(item, stopped)), QMessageBox::AcceptRole);
     confirm->setObjectName(QStringLiteral("confirm"));
-    dialog->addButton(qs(StartupItemsText::cancel), QMessageBox::RejectRole)
+    dialog->addButton(toQString(StartupItemsText::cancel), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));
     connect(confirm, &QAbstractButton::clicked, this, [this, item] {
         if (operations_.removePaths) {
@@ -230,11 +228,11 @@ void StartupItemsList::confirmTurn(const LaunchItem& item) {
     auto* dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("startupTurnDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setText(qs(startupTurnTitle(item)));
-    dialog->setInformativeText(qs(startupTurnMessage(item)));
-    auto* confirm = dialog->addButton(qs(startupTurnConfirm(item)), QMessageBox::AcceptRole);
+    dialog->setText(toQString(startupTurnTitle(item)));
+    dialog->setInformativeText(toQString(startupTurnMessage(item)));
+    auto* confirm = dialog->addButton(toQString(startupTurnConfirm(item)), QMessageBox::AcceptRole);
     confirm->setObjectName(QStringLiteral("confirm"));
-    dialog->addButton(qs(StartupItemsText::cancel), QMessageBox::RejectRole)
+    dialog->addButton(toQString(StartupItemsText::cancel), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));
     connect(confirm, &QAbstractButton::clicked, this,
             [this, item] { model_.setLaunchItem(item, startupTurnsOn(item)); });

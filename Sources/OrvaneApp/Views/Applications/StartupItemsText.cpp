@@ -1,5 +1,6 @@
 #include "OrvaneApp/Views/Applications/StartupItemsText.hpp"
 
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 
 #include <QList>
@@ -17,10 +18,6 @@ constexpr std::array<std::string_view, 7> launchers{"sh",   "bash",      "zsh", 
                                                     "open", "osascript", "launchctl"};
 constexpr std::array<std::string_view, 10> domainPrefixes{"com", "org", "net", "io",  "ltd",
                                                           "de",  "co",  "us",  "app", "dev"};
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::string capitalisedFirst(const std::string& text) {
     if (text.empty()) {
@@ -60,11 +57,11 @@ std::string startupTitle(const LaunchItem& item) {
         }
     }
     std::vector<std::string> pieces;
-    for (const auto& piece : qs(item.label).split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
+    for (const auto& piece : toQString(item.label).split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
         pieces.push_back(piece.toStdString());
     }
     if (pieces.size() >= 3) {
-        const std::string prefix = qs(pieces.front()).toLower().toStdString();
+        const std::string prefix = toQString(pieces.front()).toLower().toStdString();
         if (std::find(domainPrefixes.begin(), domainPrefixes.end(), prefix) !=
             domainPrefixes.end()) {
             std::string words;
@@ -80,8 +77,9 @@ std::string startupTitle(const LaunchItem& item) {
 
 std::string startupDetail(const LaunchItem& item) {
     std::vector<std::string> parts;
-    if (item.ownerGuess && qs(*item.ownerGuess).toLower() != qs(startupTitle(item)).toLower()) {
-        const QString maker = qs(*item.ownerGuess);
+    if (item.ownerGuess &&
+        toQString(*item.ownerGuess).toLower() != toQString(startupTitle(item)).toLower()) {
+        const QString maker = toQString(*item.ownerGuess);
         parts.push_back("From " + (maker == maker.toLower() ? capitalisedFirst(*item.ownerGuess)
                                                             : *item.ownerGuess));
     }

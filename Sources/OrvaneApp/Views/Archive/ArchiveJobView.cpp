@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveWindowText.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 
 #include <QHBoxLayout>
@@ -18,18 +19,6 @@
 namespace orvane {
 
 using namespace design;
-
-namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString qs(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-} // namespace
 
 ArchiveJobView::ArchiveJobView(AppModel& model, std::function<void()> close,
                                std::function<void(const std::string&)> reveal, QWidget* parent)
@@ -65,7 +54,7 @@ ArchiveJobView::ArchiveJobView(AppModel& model, std::function<void()> close,
 
 void ArchiveJobView::rebuild() {
     const auto& state = model_.storage().archive;
-    title_->setText(qs(archiveJobTitle(state)));
+    title_->setText(toQString(archiveJobTitle(state)));
     auto* layout = static_cast<QVBoxLayout*>(body_->layout());
     while (auto* item = layout->takeAt(0)) {
         if (auto* widget = item->widget()) {
@@ -88,11 +77,12 @@ void ArchiveJobView::rebuild() {
         bar_ = new ProgressBar(archiveJobFraction(state), 8);
         layout->addWidget(bar_);
         auto* row = new QHBoxLayout;
-        detail_ = new TokenLabel(qs(archiveJobDetail(state)), uiFont(12), Theme::inkSecondary);
+        detail_ =
+            new TokenLabel(toQString(archiveJobDetail(state)), uiFont(12), Theme::inkSecondary);
         detail_->setObjectName(QStringLiteral("jobDetail"));
         row->addWidget(detail_, 1);
         auto* stop = new QuietButton(
-            qs(state.stopping ? ArchiveWindowText::stopping : ArchiveWindowText::stop));
+            toQString(state.stopping ? ArchiveWindowText::stopping : ArchiveWindowText::stop));
         stop->setButtonSize(ButtonSize::compact);
         stop->setObjectName(QStringLiteral("stop"));
         stop->setEnabled(!state.stopping);
@@ -103,12 +93,12 @@ void ArchiveJobView::rebuild() {
         return;
     }
     auto* message =
-        new TokenLabel(qs(state.message.value_or(std::string())), uiFont(12.5), Theme::ink);
+        new TokenLabel(toQString(state.message.value_or(std::string())), uiFont(12.5), Theme::ink);
     message->setObjectName(QStringLiteral("jobMessage"));
     message->setWordWrap(true);
     layout->addWidget(message);
     for (const auto& detail : state.details) {
-        auto* line = new TokenLabel(qs(detail), uiFont(11.5), Theme::inkSecondary);
+        auto* line = new TokenLabel(toQString(detail), uiFont(11.5), Theme::inkSecondary);
         line->setWordWrap(true);
         line->setMaximumHeight(line->fontMetrics().lineSpacing() * 2 + 2);
         layout->addWidget(line);
@@ -117,7 +107,7 @@ void ArchiveJobView::rebuild() {
     row->addStretch(1);
     std::error_code error;
     if (state.lastArchive && std::filesystem::exists(*state.lastArchive, error)) {
-        auto* reveal = new QuietButton(qs(ArchiveWindowText::showInFinder));
+        auto* reveal = new QuietButton(toQString(ArchiveWindowText::showInFinder));
         reveal->setObjectName(QStringLiteral("reveal"));
         connect(reveal, &QAbstractButton::clicked, this, [this, path = *state.lastArchive] {
             if (revealPath_) {
@@ -127,7 +117,7 @@ void ArchiveJobView::rebuild() {
         row->addWidget(reveal);
         reveal_ = reveal;
     }
-    auto* done = new PrimaryButton(qs(ArchiveWindowText::done));
+    auto* done = new PrimaryButton(toQString(ArchiveWindowText::done));
     done->setObjectName(QStringLiteral("done"));
     connect(done, &QAbstractButton::clicked, this, [this] {
         if (close_) {

@@ -10,6 +10,7 @@
 #include "OrvaneApp/Model/ArchiveDocument.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveWindowText.hpp"
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/Format.hpp"
@@ -30,14 +31,6 @@ using namespace design;
 
 namespace {
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString qs(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 constexpr int idRole = Qt::UserRole + 1;
 
 QString kindSymbol(ZrkArchive::Manifest::Kind kind) {
@@ -56,13 +49,13 @@ QString kindSymbol(ZrkArchive::Manifest::Kind kind) {
 
 QTreeWidgetItem* nodeItem(const ArchiveNode& node, const QWidget& table) {
     auto* item = new QTreeWidgetItem;
-    item->setData(0, idRole, qs(node.id));
-    item->setText(0, qs(node.name));
+    item->setData(0, idRole, toQString(node.id));
+    item->setText(0, toQString(node.name));
     const bool link = node.kind == ZrkArchive::Manifest::Kind::link;
     const bool folder = node.kind == ZrkArchive::Manifest::Kind::folder;
-    item->setText(1, link ? QStringLiteral("link") : qs(Format::bytes(node.size)));
-    item->setText(2, folder ? qs(groupedNumber(node.files)) : QString());
-    item->setText(3, qs(localDateTime(node.modified)));
+    item->setText(1, link ? QStringLiteral("link") : toQString(Format::bytes(node.size)));
+    item->setText(2, folder ? toQString(groupedNumber(node.files)) : QString());
+    item->setText(3, toQString(localDateTime(node.modified)));
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     const QColor colour = (folder ? Theme::signal : Theme::inkSecondary).resolve(table);
@@ -99,8 +92,8 @@ ArchiveWindowView::ArchiveWindowView(ArchiveDocument& document, std::string home
       title_(new TokenLabel(QString(), uiFont(17, QFont::DemiBold), Theme::ink)),
       summary_(new TokenLabel(QString(), uiFont(12), Theme::inkSecondary)),
       origin_(new TokenLabel(QString(), tokenFont(FontToken::micro), Theme::inkTertiary)),
-      headerReveal_(new QuietButton(qs(ArchiveWindowText::showInFinder))), panel_(new QWidget),
-      table_(new QTreeWidget), footer_(new QWidget) {
+      headerReveal_(new QuietButton(toQString(ArchiveWindowText::showInFinder))),
+      panel_(new QWidget), table_(new QTreeWidget), footer_(new QWidget) {
     setObjectName(QStringLiteral("archiveWindowView"));
     setMinimumSize(640, 420);
     auto* stack = new QStackedLayout(this);
@@ -117,7 +110,7 @@ ArchiveWindowView::ArchiveWindowView(ArchiveDocument& document, std::string home
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
     title_->setObjectName(QStringLiteral("archiveTitle"));
-    title_->setText(qs(PathUtil::lastComponent(document_.path())));
+    title_->setText(toQString(PathUtil::lastComponent(document_.path())));
     summary_->setObjectName(QStringLiteral("archiveSummary"));
     origin_->setObjectName(QStringLiteral("archiveOrigin"));
     titles->addWidget(title_);
@@ -205,8 +198,9 @@ void ArchiveWindowView::rebuild() {
     summary_->setVisible(manifest.has_value());
     origin_->setVisible(manifest.has_value());
     if (manifest) {
-        summary_->setText(qs(archiveSummary(*manifest, document_.archiveBytes())));
-        origin_->setText(qs(archiveOrigin(*manifest, localDateTime(manifest->created), home_)));
+        summary_->setText(toQString(archiveSummary(*manifest, document_.archiveBytes())));
+        origin_->setText(
+            toQString(archiveOrigin(*manifest, localDateTime(manifest->created), home_)));
     }
     headerReveal_->setVisible(!gone);
     rebuildContent();
@@ -239,17 +233,17 @@ void ArchiveWindowView::rebuildContent() {
     }
     auto* layout = panel_->layout();
     if (loading) {
-        layout->addWidget(new TokenLabel(qs(ArchiveWindowText::reading),
+        layout->addWidget(new TokenLabel(toQString(ArchiveWindowText::reading),
                                          tokenFont(FontToken::body13), Theme::inkSecondary));
         return;
     }
     if (failed != nullptr) {
         layout->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), 26,
                                          Theme::warn, QSize(32, 32)));
-        layout->addWidget(new TokenLabel(qs(ArchiveWindowText::cannotOpen),
+        layout->addWidget(new TokenLabel(toQString(ArchiveWindowText::cannotOpen),
                                          uiFont(14, QFont::DemiBold), Theme::ink));
-        message_ =
-            new TokenLabel(qs(failed->reason), tokenFont(FontToken::body13), Theme::inkSecondary);
+        message_ = new TokenLabel(toQString(failed->reason), tokenFont(FontToken::body13),
+                                  Theme::inkSecondary);
         message_->setWordWrap(true);
         message_->setAlignment(Qt::AlignCenter);
         message_->setMaximumWidth(420);
@@ -258,7 +252,8 @@ void ArchiveWindowView::rebuildContent() {
     }
     layout->addWidget(
         new SymbolView(QStringLiteral("checkmark.circle.fill"), 30, Theme::good, QSize(36, 36)));
-    message_ = new TokenLabel(qs(finished->message), tokenFont(FontToken::body13), Theme::ink);
+    message_ =
+        new TokenLabel(toQString(finished->message), tokenFont(FontToken::body13), Theme::ink);
     message_->setObjectName(QStringLiteral("finishedMessage"));
     message_->setWordWrap(true);
     message_->setAlignment(Qt::AlignCenter);
@@ -266,7 +261,7 @@ void ArchiveWindowView::rebuildContent() {
     layout->addWidget(message_);
     auto* row = new QHBoxLayout;
     if (finished->reveal) {
-        auto* reveal = new QuietButton(qs(ArchiveWindowText::showInFinder));
+        auto* reveal = new QuietButton(toQString(ArchiveWindowText::showInFinder));
         connect(reveal, &QAbstractButton::clicked, this, [this, path = *finished->reveal] {
             if (reveal_) {
                 reveal_(path);
@@ -274,7 +269,7 @@ void ArchiveWindowView::rebuildContent() {
         });
         row->addWidget(reveal);
     }
-    auto* close = new PrimaryButton(qs(ArchiveWindowText::close));
+    auto* close = new PrimaryButton(toQString(ArchiveWindowText::close));
     close->setObjectName(QStringLiteral("close"));
     connect(close, &QAbstractButton::clicked, this, [this] {
         if (closeWindow_) {
@@ -306,9 +301,9 @@ void ArchiveWindowView::rebuildFooter() {
         row->setSpacing(14);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(6);
-        progress_ =
-            new TokenLabel(qs(extractionProgress(working->phase, working->done, working->total)),
-                           uiFont(12.5, QFont::Medium), Theme::ink);
+        progress_ = new TokenLabel(
+            toQString(extractionProgress(working->phase, working->done, working->total)),
+            uiFont(12.5, QFont::Medium), Theme::ink);
         progress_->setObjectName(QStringLiteral("extractionProgress"));
         texts->addWidget(progress_);
         std::optional<double> fraction;
@@ -318,7 +313,7 @@ void ArchiveWindowView::rebuildFooter() {
         }
         texts->addWidget(new ProgressBar(fraction, 8));
         row->addLayout(texts, 1);
-        auto* stop = new QuietButton(qs(ArchiveWindowText::stop));
+        auto* stop = new QuietButton(toQString(ArchiveWindowText::stop));
         stop->setButtonSize(ButtonSize::compact);
         stop->setObjectName(QStringLiteral("stop"));
         connect(stop, &QAbstractButton::clicked, this, [this] {
@@ -337,12 +332,12 @@ void ArchiveWindowView::rebuildFooter() {
         row->addWidget(
             new SymbolView(QStringLiteral("checkmark.circle.fill"), 14, Theme::good, QSize(16, 16)),
             0, Qt::AlignTop);
-        message_ = new TokenLabel(qs(finished->message), uiFont(12.5), Theme::ink);
+        message_ = new TokenLabel(toQString(finished->message), uiFont(12.5), Theme::ink);
         message_->setObjectName(QStringLiteral("finishedMessage"));
         message_->setWordWrap(true);
         row->addWidget(message_, 1);
         if (finished->reveal) {
-            auto* reveal = new QuietButton(qs(ArchiveWindowText::showInFinder));
+            auto* reveal = new QuietButton(toQString(ArchiveWindowText::showInFinder));
             reveal->setButtonSize(ButtonSize::compact);
             connect(reveal, &QAbstractButton::clicked, this, [this, path = *finished->reveal] {
                 if (reveal_) {
@@ -360,20 +355,20 @@ void ArchiveWindowView::rebuildFooter() {
     actions->setSpacing(10);
     const bool selected = !document_.selection().empty();
     guidance_ = new TokenLabel(
-        qs(archiveGuidance(document_.notice(), document_.selectedPaths().size(),
-                           document_.selectedBytes(), root)),
+        toQString(archiveGuidance(document_.notice(), document_.selectedPaths().size(),
+                                  document_.selectedBytes(), root)),
         uiFont(12), document_.notice() || selected ? Theme::inkSecondary : Theme::inkTertiary);
     guidance_->setObjectName(QStringLiteral("guidance"));
     guidance_->setWordWrap(true);
     actions->addWidget(guidance_, 1);
     actions->addSpacing(8);
-    auto* some = new QuietButton(qs(ArchiveWindowText::extractSelected));
+    auto* some = new QuietButton(toQString(ArchiveWindowText::extractSelected));
     some->setObjectName(QStringLiteral("extractSelected"));
     some->setEnabled(selected && manifest.has_value());
     connect(some, &QAbstractButton::clicked, this,
             [this] { document_.extract(document_.selectedPaths()); });
     actions->addWidget(some);
-    auto* all = new PrimaryButton(qs(ArchiveWindowText::extractAll));
+    auto* all = new PrimaryButton(toQString(ArchiveWindowText::extractAll));
     all->setObjectName(QStringLiteral("extractAll"));
     all->setEnabled(manifest.has_value());
     connect(all, &QAbstractButton::clicked, this, [this] { document_.extract(std::nullopt); });
@@ -388,13 +383,14 @@ void ArchiveWindowView::showConflicts() {
     auto* dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("conflictDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setText(qs(conflictTitle(prepared.conflicts.size())));
-    dialog->setInformativeText(qs(conflictMessage(prepared)));
-    auto* replace = dialog->addButton(qs(ArchiveWindowText::replace), QMessageBox::AcceptRole);
+    dialog->setText(toQString(conflictTitle(prepared.conflicts.size())));
+    dialog->setInformativeText(toQString(conflictMessage(prepared)));
+    auto* replace =
+        dialog->addButton(toQString(ArchiveWindowText::replace), QMessageBox::AcceptRole);
     replace->setObjectName(QStringLiteral("replace"));
-    auto* keep = dialog->addButton(qs(ArchiveWindowText::keep), QMessageBox::AcceptRole);
+    auto* keep = dialog->addButton(toQString(ArchiveWindowText::keep), QMessageBox::AcceptRole);
     keep->setObjectName(QStringLiteral("keep"));
-    auto* cancel = dialog->addButton(qs(ArchiveWindowText::cancel), QMessageBox::RejectRole);
+    auto* cancel = dialog->addButton(toQString(ArchiveWindowText::cancel), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancel"));
     connect(replace, &QAbstractButton::clicked, this,
             [this, prepared] { document_.finish(prepared, ZrkArchive::ConflictPolicy::replace); });

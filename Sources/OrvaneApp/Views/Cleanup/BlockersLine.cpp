@@ -7,6 +7,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
 #include "OrvaneApp/Views/Cleanup/BlockersLineText.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -17,14 +18,6 @@
 namespace orvane {
 
 using namespace design;
-
-namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-} // namespace
 
 BlockersLine::BlockersLine(AppModel& model, const CleanupProposal& proposal, QWidget* parent)
     : QWidget(parent), model_(model), proposal_(proposal), seenCheck_(model.storage().blockerCheck),
@@ -128,25 +121,26 @@ void BlockersLine::rebuild() {
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
-        auto* name = new TokenLabel(qs(process.name), uiFont(12, QFont::DemiBold), Theme::ink);
+        auto* name =
+            new TokenLabel(toQString(process.name), uiFont(12, QFont::DemiBold), Theme::ink);
         name->setObjectName(QStringLiteral("name"));
         line->addWidget(name);
-        auto* detail =
-            new MiddleElidedLabel(qs(processDetail(process, home)), uiFont(11), Theme::inkTertiary);
+        auto* detail = new MiddleElidedLabel(toQString(processDetail(process, home)), uiFont(11),
+                                             Theme::inkTertiary);
         detail->setObjectName(QStringLiteral("detail"));
         detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(detail, 1);
-        auto* stop = new QuietButton(qs(texts.button));
+        auto* stop = new QuietButton(toQString(texts.button));
         stop->setButtonSize(ButtonSize::compact);
         stop->setObjectName(QStringLiteral("stop"));
-        stop->setToolTip(qs(texts.tooltip));
+        stop->setToolTip(toQString(texts.tooltip));
         connect(stop, &QAbstractButton::clicked, this, [this, process] { askToStop(process); });
         line->addWidget(stop);
         stopButtons_.push_back(stop);
         rows_->addWidget(row);
     }
     if (const auto more = moreProcessesText(found_->size())) {
-        auto* label = new TokenLabel(qs(*more), uiFont(11), Theme::inkTertiary);
+        auto* label = new TokenLabel(toQString(*more), uiFont(11), Theme::inkTertiary);
         label->setObjectName(QStringLiteral("moreBlockers"));
         rows_->addWidget(label);
         more_ = label;
@@ -169,9 +163,9 @@ void BlockersLine::askToStop(const RunningProcess& process) {
     dialog->setObjectName(QStringLiteral("stopConfirmation"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setIcon(QMessageBox::Warning);
-    dialog->setText(qs(texts.title));
-    dialog->setInformativeText(qs(texts.message));
-    auto* stop = dialog->addButton(qs(texts.button), QMessageBox::DestructiveRole);
+    dialog->setText(toQString(texts.title));
+    dialog->setInformativeText(toQString(texts.message));
+    auto* stop = dialog->addButton(toQString(texts.button), QMessageBox::DestructiveRole);
     stop->setObjectName(QStringLiteral("confirmStop"));
     dialog->addButton(QString::fromUtf8(BlockersLineText::cancel), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));

@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Views/Cleanup/CategoryTabsText.hpp"
 #include "OrvaneApp/Views/Disk/CategoryText.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -25,14 +26,6 @@ constexpr double verticalPadding = 6;
 constexpr double spacing = 6;
 constexpr double topPadding = 4;
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 } // namespace
 
 // One capsule: the title and the bytes on one line, never cut nor wrapped.
@@ -45,16 +38,16 @@ public:
     }
 
     void present(const QString& title, std::int64_t bytes, std::int64_t items, bool on) {
-        const QString shownBytes = qs(tabBytes(bytes));
+        const QString shownBytes = toQString(tabBytes(bytes));
         if (title == text() && shownBytes == bytes_ && on == isChecked() &&
-            toolTip() == qs(tabItems(items))) {
+            toolTip() == toQString(tabItems(items))) {
             return;
         }
         setText(title);
         bytes_ = shownBytes;
         setChecked(on);
-        setToolTip(qs(tabItems(items)));
-        setAccessibleName(qs(tabAccessibleLabel(title.toStdString(), bytes, items)));
+        setToolTip(toQString(tabItems(items)));
+        setAccessibleName(toQString(tabAccessibleLabel(title.toStdString(), bytes, items)));
         // The hand marks what can be chosen; the tab that is on shows none.
         auto* hand = findChild<PointerOnHover*>(QString(), Qt::FindDirectChildrenOnly);
         if (on && hand != nullptr) {
@@ -165,7 +158,7 @@ void CategoryTabs::setContent(Content content) {
         tabCategories_ = wanted;
         for (const auto& category : tabCategories_) {
             auto* made = new Tab(widget());
-            made->setObjectName(category ? QStringLiteral("tab-") + qs(rawValue(*category))
+            made->setObjectName(category ? QStringLiteral("tab-") + toQString(rawValue(*category))
                                          : QStringLiteral("tab-all"));
             connect(made, &QAbstractButton::clicked, this, [this, made, category] {
                 // The list decides what is on; until it says, the tab shows what it showed.
@@ -182,10 +175,10 @@ void CategoryTabs::setContent(Content content) {
         auto* each = static_cast<Tab*>(tabs_[index]);
         const auto& category = tabCategories_[index];
         if (!category) {
-            each->present(qs(std::string(CategoryTabsText::all)), content_.total, content_.count,
-                          !content_.selected.has_value());
+            each->present(toQString(std::string(CategoryTabsText::all)), content_.total,
+                          content_.count, !content_.selected.has_value());
         } else {
-            each->present(qs(title(*category)),
+            each->present(toQString(title(*category)),
                           content_.groupTotal ? content_.groupTotal(*category) : 0,
                           content_.groupCount ? content_.groupCount(*category) : 0,
                           content_.selected == category);

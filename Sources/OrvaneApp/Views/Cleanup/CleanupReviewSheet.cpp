@@ -9,6 +9,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
 #include "OrvaneApp/Views/Cleanup/ReviewText.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -24,10 +25,6 @@ namespace {
 
 constexpr int sheetWidth = 640;
 constexpr int listHeight = 280;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 DynamicColour toneColour(ReviewTone tone) {
     switch (tone) {
@@ -54,18 +51,19 @@ QWidget* entryRow(const DryRunEntry& entry) {
                     0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* path = new MiddleElidedLabel(qs(entry.path), tokenFont(FontToken::micro), Theme::ink);
+    auto* path =
+        new MiddleElidedLabel(toQString(entry.path), tokenFont(FontToken::micro), Theme::ink);
     path->setObjectName(QStringLiteral("path"));
     path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(path);
     auto* sentence =
-        new TokenLabel(qs(entrySentence(entry.action)), uiFont(11), Theme::inkSecondary);
+        new TokenLabel(toQString(entrySentence(entry.action)), uiFont(11), Theme::inkSecondary);
     sentence->setObjectName(QStringLiteral("sentence"));
     sentence->setWordWrap(true);
     texts->addWidget(sentence);
     line->addLayout(texts, 1);
     auto* amount =
-        new TokenLabel(qs(entryAmount(entry.estimatedReclaimable)), uiFont(11), Theme::ink);
+        new TokenLabel(toQString(entryAmount(entry.estimatedReclaimable)), uiFont(11), Theme::ink);
     amount->setObjectName(QStringLiteral("amount"));
     line->addWidget(amount, 0, Qt::AlignTop);
     return row;
@@ -86,7 +84,7 @@ CleanupReviewSheet::CleanupReviewSheet(AppModel& model, QWidget* parent)
     column->setContentsMargins(22, 22, 22, 22);
     column->setSpacing(14);
     title_->setObjectName(QStringLiteral("title"));
-    title_->setText(qs(reviewTitle(0)));
+    title_->setText(toQString(reviewTitle(0)));
     column->addWidget(title_);
     auto* note =
         new TokenLabel(QString::fromUtf8(ReviewText::dryRun), uiFont(12), Theme::inkSecondary);
@@ -128,7 +126,7 @@ void CleanupReviewSheet::start() {
             reviewed_.push_back(std::move(proposal));
         }
     }
-    title_->setText(qs(reviewTitle(reviewed_.size())));
+    title_->setText(toQString(reviewTitle(reviewed_.size())));
     QPointer<CleanupReviewSheet> sheet(this);
     model_.dryRun(reviewed_, [sheet](std::vector<DryRunEntry> entries) {
         if (sheet) {
@@ -140,7 +138,7 @@ void CleanupReviewSheet::start() {
 void CleanupReviewSheet::showDryRun(std::vector<CleanupProposal> reviewed,
                                     std::vector<DryRunEntry> entries) {
     reviewed_ = std::move(reviewed);
-    title_->setText(qs(reviewTitle(reviewed_.size())));
+    title_->setText(toQString(reviewTitle(reviewed_.size())));
     showEntries(std::move(entries));
 }
 
@@ -179,8 +177,9 @@ void CleanupReviewSheet::showEntries(std::vector<DryRunEntry> entries) {
     body_->addWidget(new Divider(Qt::Horizontal));
 
     const auto summary = reviewSummary(*entries_);
-    summary_ = new TokenLabel(qs(summaryText(summary, model_.settings().quarantineRetentionDays)),
-                              uiFont(12), Theme::ink);
+    summary_ =
+        new TokenLabel(toQString(summaryText(summary, model_.settings().quarantineRetentionDays)),
+                       uiFont(12), Theme::ink);
     summary_->setObjectName(QStringLiteral("summary"));
     summary_->setWordWrap(true);
     body_->addWidget(summary_);

@@ -10,6 +10,7 @@
 #include "OrvaneApp/Views/Cleanup/CleanupReviewSheet.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupText.hpp"
 #include "OrvaneApp/Views/Disk/FileActionBanner.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
 
@@ -23,19 +24,11 @@ using namespace design;
 
 namespace {
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString qs(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 NoticeView* notice(const char* name, NoticeKind kind, const char* title,
                    std::function<void()> dismiss = {}) {
     NoticeView::Content content;
     content.kind = kind;
-    content.title = qs(title);
+    content.title = toQString(title);
     content.onDismiss = std::move(dismiss);
     auto* made = new NoticeView(content);
     made->setObjectName(QString::fromLatin1(name));
@@ -60,8 +53,8 @@ CleanupView::CleanupView(AppModel& model, const CleanupLaunchPresets& presets,
     : QWidget(parent), model_(model),
       reveal_(std::move(reveal)), state_{presets.filter, 0, presets.query, presets.category},
       refresh_(new RefreshScheduler([this] { rebuild(); }, this)), page_(new Page),
-      header_(new PageHeader(qs(CleanupText::title), QString())), headerControls_(new QWidget),
-      scan_(new QuietButton(QString())),
+      header_(new PageHeader(toQString(CleanupText::title), QString())),
+      headerControls_(new QWidget), scan_(new QuietButton(QString())),
       initError_(notice("initError", NoticeKind::warning, CleanupText::initErrorTitle)),
       recovery_(notice("recovery", NoticeKind::info, CleanupText::recoveryTitle)),
       lastResult_(notice("lastResult", NoticeKind::info, CleanupText::lastResultTitle,
@@ -145,7 +138,7 @@ void CleanupView::setPage(int page) {
 void CleanupView::rebuildHeader() {
     const auto totals = model_.cleanupTotals();
     const StorageState& storage = model_.storage();
-    const QString status = qs(cleanupStatus(totals, CleanupStatusFacts::of(storage)));
+    const QString status = toQString(cleanupStatus(totals, CleanupStatusFacts::of(storage)));
     if (header_->subtitleLabel()->text() != status) {
         header_->subtitleLabel()->setText(status);
     }
@@ -154,11 +147,11 @@ void CleanupView::rebuildHeader() {
         auto segments = filterSegments(totals, storage.decidingModel.has_value());
         std::vector<QString> labels;
         for (const auto& segment : segments) {
-            labels.push_back(qs(segment.label));
+            labels.push_back(toQString(segment.label));
         }
         if (picker_ == nullptr || picker_->count() != segments.size()) {
             delete picker_;
-            picker_ = new SegmentedPicker(qs(CleanupText::pickerLabel), labels);
+            picker_ = new SegmentedPicker(toQString(CleanupText::pickerLabel), labels);
             picker_->setObjectName(QStringLiteral("filterPicker"));
             connect(picker_, &SegmentedPicker::chosen, this, [this](int index) {
                 setFilter(segments_.at(static_cast<std::size_t>(index)).value);
@@ -176,22 +169,23 @@ void CleanupView::rebuildHeader() {
     }
 
     scan_->setVisible(!storage.scanning);
-    scan_->setText(qs(totals.scanned ? CleanupText::scanAgain : CleanupText::scanThisComputer));
+    scan_->setText(
+        toQString(totals.scanned ? CleanupText::scanAgain : CleanupText::scanThisComputer));
 }
 
 void CleanupView::rebuild() {
     rebuildHeader();
     const StorageState& storage = model_.storage();
     initError_->setVisible(storage.initError.has_value());
-    setMessage(*initError_, qs(storage.initError.value_or(std::string())));
+    setMessage(*initError_, toQString(storage.initError.value_or(std::string())));
     recovery_->setVisible(storage.recovery.has_value());
     if (storage.recovery) {
-        setMessage(*recovery_, qs(recoveryMessage(*storage.recovery)));
+        setMessage(*recovery_, toQString(recoveryMessage(*storage.recovery)));
     }
     lastResult_->setVisible(storage.lastResult.has_value());
     if (storage.lastResult) {
         setMessage(*lastResult_,
-                   qs(lastResultMessage(*storage.lastResult, storage.lastResultDetails)));
+                   toQString(lastResultMessage(*storage.lastResult, storage.lastResultDetails)));
     }
     list_->rebuild();
 }
@@ -202,11 +196,12 @@ void CleanupView::askToConfirm(const CleanupProposal& proposal) {
     auto* dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("confirmItem"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setText(qs(confirmTitle(proposal)));
-    dialog->setInformativeText(qs(confirmText(proposal)));
-    auto* move = dialog->addButton(qs(CleanupText::moveItToQuarantine), QMessageBox::AcceptRole);
+    dialog->setText(toQString(confirmTitle(proposal)));
+    dialog->setInformativeText(toQString(confirmText(proposal)));
+    auto* move =
+        dialog->addButton(toQString(CleanupText::moveItToQuarantine), QMessageBox::AcceptRole);
     move->setObjectName(QStringLiteral("moveToQuarantine"));
-    dialog->addButton(qs(CleanupText::cancel), QMessageBox::RejectRole)
+    dialog->addButton(toQString(CleanupText::cancel), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));
     connect(move, &QAbstractButton::clicked, this,
             [this, proposal] { model_.removeNow(proposal, true); });
@@ -221,11 +216,11 @@ void CleanupView::askToRun(NativeCommandID command) {
     auto* dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("toolConfirmation"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setText(qs(toolConfirmTitle(command)));
-    dialog->setInformativeText(qs(toolConfirmMessage(command)));
-    auto* run = dialog->addButton(qs(toolRunButton(command)), QMessageBox::AcceptRole);
+    dialog->setText(toQString(toolConfirmTitle(command)));
+    dialog->setInformativeText(toQString(toolConfirmMessage(command)));
+    auto* run = dialog->addButton(toQString(toolRunButton(command)), QMessageBox::AcceptRole);
     run->setObjectName(QStringLiteral("runTool"));
-    dialog->addButton(qs(CleanupText::cancel), QMessageBox::RejectRole)
+    dialog->addButton(toQString(CleanupText::cancel), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));
     // The model runs the command's fixed argument vector, never a shell line.
     connect(run, &QAbstractButton::clicked, this,

@@ -1,5 +1,7 @@
 #include "OrvaneApp/Views/Cleanup/ConsequenceText.hpp"
 
+#include "OrvaneApp/Views/QtText.hpp"
+
 #include <QString>
 #include <QTextBoundaryFinder>
 #include <array>
@@ -14,10 +16,6 @@ constexpr std::array<std::string_view, 20> ordinaryWords{
     "Nothing", "None", "No",    "Little",   "Some",   "You",      "Your",
     "The",     "A",    "An",    "All",      "Only",   "Its",      "This",
     "These",   "Data", "Files", "Settings", "Cached", "Downloads"};
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::string utf8(const QString& text) {
     return text.toStdString();
@@ -92,7 +90,7 @@ Consequence::Parts parts(const QString& head, const QString& tail) {
 } // namespace
 
 Consequence::Parts Consequence::split(std::string_view text) {
-    const QString trimmed = qs(text).trimmed();
+    const QString trimmed = toQString(text).trimmed();
     if (const Found colon = findFirst(trimmed, u":");
         colon.offset >= 0 && colon.before <= colonReach) {
         const QString head = trimSpaces(trimmed.left(colon.offset));
@@ -125,7 +123,7 @@ bool Consequence::ordinary(std::string_view head) {
 }
 
 std::string Consequence::continuing(std::string_view head) {
-    return ordinary(head) ? utf8(lowerFirst(qs(head))) : std::string(head);
+    return ordinary(head) ? utf8(lowerFirst(toQString(head))) : std::string(head);
 }
 
 std::string Consequence::phrase(std::string_view text) {

@@ -19,6 +19,7 @@
 #include "OrvaneApp/Views/Cleanup/RecommendedBar.hpp"
 #include "OrvaneApp/Views/Cleanup/ToolCleanupsCard.hpp"
 #include "OrvaneApp/Views/Disk/ScanControls.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneStorage/Planner/CleanupPlanner.hpp"
 
 #include <QHBoxLayout>
@@ -32,21 +33,13 @@ using namespace design;
 
 namespace {
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString qs(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 NoticeView* notice(const char* name, NoticeKind kind, const char* title, const char* message,
                    std::optional<QString> actionTitle = std::nullopt,
                    std::function<void()> action = {}) {
     NoticeView::Content content;
     content.kind = kind;
-    content.title = qs(title);
-    content.message = qs(message);
+    content.title = toQString(title);
+    content.message = toQString(message);
     content.actionTitle = std::move(actionTitle);
     content.action = std::move(action);
     auto* made = new NoticeView(content);
@@ -68,7 +61,7 @@ ProposalList::ProposalList(AppModel& model, const CleanupViewState& state, Actio
     : QWidget(parent), model_(model), state_(state), actions_(std::move(actions)),
       scanFirst_(new Card(std::nullopt, 22)),
       partial_(notice("partialScan", NoticeKind::warning, ProposalListText::partialTitle,
-                      ProposalListText::partialMessage, qs(ProposalListText::scanNow),
+                      ProposalListText::partialMessage, toQString(ProposalListText::scanNow),
                       [this] {
                           if (!model_.storage().scanning) {
                               model_.startScan(ScanKind::fullHome);
@@ -85,8 +78,8 @@ ProposalList::ProposalList(AppModel& model, const CleanupViewState& state, Actio
       attachments_(notice("attachments", NoticeKind::info, ProposalListText::attachmentsTitle,
                           ProposalListText::attachmentsMessage)),
       listCard_(new Card(std::nullopt, 18)),
-      search_(new SearchField(qs(ProposalListText::searchPrompt), 260)),
-      rebuildButton_(new LinkButton(qs(ProposalListText::rebuild), uiFont(12))),
+      search_(new SearchField(toQString(ProposalListText::searchPrompt), 260)),
+      rebuildButton_(new LinkButton(toQString(ProposalListText::rebuild), uiFont(12))),
       tabsSlot_(new QWidget), empty_(notice("emptyList", NoticeKind::empty, "", "")),
       rowsBox_(new QWidget), rowsLayout_(new QVBoxLayout(rowsBox_)),
       pager_(new Pager(0, ProposalListText::pageSize, 0)),
@@ -116,11 +109,11 @@ ProposalList::ProposalList(AppModel& model, const CleanupViewState& state, Actio
     card.setSpacing(10);
     auto* searchRow = new QHBoxLayout;
     search_->setObjectName(QStringLiteral("proposalSearch"));
-    search_->setText(qs(state_.query));
+    search_->setText(toQString(state_.query));
     searchRow->addWidget(search_);
     searchRow->addStretch(1);
     rebuildButton_->setObjectName(QStringLiteral("rebuildList"));
-    rebuildButton_->setToolTip(qs(ProposalListText::rebuildTip));
+    rebuildButton_->setToolTip(toQString(ProposalListText::rebuildTip));
     PointerOnHover::attach(*rebuildButton_);
     searchRow->addWidget(rebuildButton_);
     card.addLayout(searchRow);
@@ -194,7 +187,7 @@ void ProposalList::rebuild() {
     partial_->setVisible(onlyPartlyScanned(rootKinds));
     if (auto* action = partial_->actionButton()) {
         action->setText(
-            qs(storage.scanning ? ProposalListText::scanning : ProposalListText::scanNow));
+            toQString(storage.scanning ? ProposalListText::scanning : ProposalListText::scanNow));
         action->updateGeometry();
     }
 
@@ -204,13 +197,14 @@ void ProposalList::rebuild() {
     progress_->setVisible(progress.has_value());
     if (progress) {
         progress_->setContent(
-            {qs(progress->title), qs(progress->detail), std::nullopt, progress->fraction,
-             progress->figure ? std::optional(qs(*progress->figure)) : std::nullopt});
+            {toQString(progress->title), toQString(progress->detail), std::nullopt,
+             progress->fraction,
+             progress->figure ? std::optional(toQString(*progress->figure)) : std::nullopt});
     }
 
     decider_->setVisible(storage.modelNotice.has_value());
-    relabel(*decider_->titleLabel(), qs(deciderNoticeTitle(storage.decidingModel)));
-    relabel(*decider_->messageLabel(), qs(storage.modelNotice.value_or(std::string())));
+    relabel(*decider_->titleLabel(), toQString(deciderNoticeTitle(storage.decidingModel)));
+    relabel(*decider_->messageLabel(), toQString(storage.modelNotice.value_or(std::string())));
 
     const std::vector<CleanupProposal> visible = model_.visibleProposals();
     const auto recommended = recommendedProposals(visible);
@@ -224,13 +218,13 @@ void ProposalList::rebuild() {
     attachments_->setVisible(storage.protectedFoldersLoading);
 
     rebuildButton_->setEnabled(!storage.proposalsLoading);
-    const QString query = qs(state_.query);
+    const QString query = toQString(state_.query);
     std::function<bool(const CleanupProposal&)> matches;
     if (!state_.query.empty()) {
         matches = [&query](const CleanupProposal& proposal) {
             std::vector<std::optional<QString>> fields;
             for (const auto& field : searchFields(proposal)) {
-                fields.push_back(field ? std::optional(qs(*field)) : std::nullopt);
+                fields.push_back(field ? std::optional(toQString(*field)) : std::nullopt);
             }
             return ListSearch::matches(query, fields);
         };
@@ -267,8 +261,10 @@ void ProposalList::rebuild() {
     tabsSlot_->setVisible(listed);
 
     empty_->setVisible(!listed);
-    relabel(*empty_->titleLabel(), qs(emptyListTitle(storage.proposalsLoading, state_.query)));
-    relabel(*empty_->messageLabel(), qs(emptyListMessage(storage.proposalsLoading, state_.filter)));
+    relabel(*empty_->titleLabel(),
+            toQString(emptyListTitle(storage.proposalsLoading, state_.query)));
+    relabel(*empty_->messageLabel(),
+            toQString(emptyListMessage(storage.proposalsLoading, state_.filter)));
 
     const auto shown = page(std::span<const CleanupProposal* const>(listing.rows), state_.page,
                             ProposalListText::pageSize);
@@ -278,7 +274,8 @@ void ProposalList::rebuild() {
 
     const bool captioned = storage.decidingModel.has_value() && !storage.modelTask.has_value();
     caption_->setVisible(captioned);
-    relabel(*caption_, captioned ? qs(orvane::deciderCaption(*storage.decidingModel)) : QString());
+    relabel(*caption_,
+            captioned ? toQString(orvane::deciderCaption(*storage.decidingModel)) : QString());
 }
 
 void ProposalList::placeRows(const std::vector<const CleanupProposal*>& shown) {

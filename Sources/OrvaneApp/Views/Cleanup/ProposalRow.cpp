@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/Badge.hpp"
 #include "OrvaneApp/Design/BusyLabel.hpp"
+#include "OrvaneApp/Design/DimmingFade.hpp"
 #include "OrvaneApp/Design/EvidenceList.hpp"
 #include "OrvaneApp/Design/LinkButton.hpp"
 #include "OrvaneApp/Design/RiskBadge.hpp"
@@ -19,6 +20,7 @@
 #include "OrvaneApp/Views/Disk/FileActionButtons.hpp"
 #include "OrvaneApp/Views/Disk/RowProblemLine.hpp"
 #include "OrvaneApp/Views/Disk/RowProblemRules.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneStorage/Archive/ArchiveCreation.hpp"
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
@@ -27,20 +29,12 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace orvane {
 
 using namespace design;
 
 namespace {
-
-constexpr double busyOpacity = 0.45;
-constexpr int fadeMilliseconds = 150;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 DynamicColour toneColour(RowTone tone) {
     switch (tone) {
@@ -94,7 +88,7 @@ protected:
 
 private:
     static QString escaped(const std::string& text) {
-        return qs(text).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        return toQString(text).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     }
 
     void compose() {
@@ -102,7 +96,7 @@ private:
         QString plain;
         if (consequence_) {
             for (const auto& run : Consequence::text(*consequence_)) {
-                plain += qs(run.text);
+                plain += toQString(run.text);
                 if (run.role == Consequence::Run::Role::head) {
                     rich +=
                         QStringLiteral("<span style=\"font-weight:600; color:%1\">%2</span>")
@@ -271,18 +265,7 @@ void ProposalRow::buildSkeleton() {
     main->addLayout(actionColumn);
     stack_->addLayout(main);
 
-    fade_ = new QVariantAnimation(this);
-    fade_->setDuration(fadeMilliseconds);
-    fade_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(fade_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { setOpacity(value.toDouble()); });
-    connect(fade_, &QVariantAnimation::finished, this,
-            [this] { setOpacity(fade_->endValue().toDouble()); });
-}
-
-double ProposalRow::opacity() const {
-    const auto* effect = static_cast<QGraphicsOpacityEffect*>(textBox_->graphicsEffect());
-    return effect != nullptr ? effect->opacity() : 1.0;
+    fade_ = new DimmingFade([this](double opacity) { setOpacity(opacity); }, this);
 }
 
 void ProposalRow::setOpacity(double opacity) {
@@ -353,33 +336,33 @@ FormatChecks ProposalRow::formatChecks() {
 }
 
 void ProposalRow::updateTexts() {
-    title_->setText(qs(proposal_.title));
-    setAccessibleName(qs(proposal_.title));
+    title_->setText(toQString(proposal_.title));
+    setAccessibleName(toQString(proposal_.title));
 
     auto* path = pathHolder_->count() > 0
                      ? static_cast<MiddleElidedLabel*>(pathHolder_->itemAt(0)->widget())
                      : nullptr;
-    if (path == nullptr || path->text() != qs(proposal_.displayPath)) {
+    if (path == nullptr || path->text() != toQString(proposal_.displayPath)) {
         clear(*pathHolder_);
-        auto* label =
-            new MiddleElidedLabel(qs(proposal_.displayPath), uiFont(11.5), Theme::inkTertiary);
+        auto* label = new MiddleElidedLabel(toQString(proposal_.displayPath), uiFont(11.5),
+                                            Theme::inkTertiary);
         label->setObjectName(QStringLiteral("path"));
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         pathHolder_->addWidget(label);
     }
 
     const bool hasReason = proposal_.modelReason && !proposal_.modelReason->empty();
-    reason_->setText(hasReason ? qs(*proposal_.modelReason) : QString());
+    reason_->setText(hasReason ? toQString(*proposal_.modelReason) : QString());
     reason_->setVisible(hasReason);
     static_cast<ConsequenceLabel*>(consequence_)->setConsequence(proposal_.modelConsequence);
     consequence_->setVisible(proposal_.modelConsequence && !proposal_.modelConsequence->empty());
     const bool warns = showsGuardWarning(proposal_, state_);
-    guard_->setText(warns ? qs(*proposal_.guardReason) : QString());
+    guard_->setText(warns ? toQString(*proposal_.guardReason) : QString());
     guard_->setVisible(warns);
 
-    owner_->setText(qs(proposal_.ownerName.value_or("")));
+    owner_->setText(toQString(proposal_.ownerName.value_or("")));
     owner_->setVisible(proposal_.ownerName.has_value());
-    changed_->setText(qs(changedText(ChangeText::dayName(
+    changed_->setText(toQString(changedText(ChangeText::dayName(
         proposal_.lastModified, true, ChangeText::Calendar{model_.clock().now()}))));
     // Whether the tool is installed is asked once per command and runner, not on every
     // change of the state (it looks through the tool folders).
@@ -391,12 +374,12 @@ void ProposalRow::updateTexts() {
                                      runner->isAvailable(*proposal_.nativeCommand)};
     }
     const bool tool = toolChecked_->available;
-    toolLink_->setText(tool ? qs(toolLinkText(*proposal_.nativeCommand)) : QString());
+    toolLink_->setText(tool ? toQString(toolLinkText(*proposal_.nativeCommand)) : QString());
     toolLink_->updateGeometry();
     toolLink_->setVisible(tool);
 
-    amount_->setText(qs(reclaimAmount(proposal_.size.estimatedReclaimable)));
-    certainty_->setText(qs(certaintyText(proposal_.size.certainty)));
+    amount_->setText(toQString(reclaimAmount(proposal_.size.estimatedReclaimable)));
+    certainty_->setText(toQString(certaintyText(proposal_.size.certainty)));
     certainty_->setColourToken(certaintyWarns(proposal_.size.certainty) ? Theme::warn
                                                                         : Theme::inkTertiary);
 }
@@ -409,9 +392,9 @@ void ProposalRow::updateBadges() {
     badges_ = badges;
     clear(*badgeLine_);
     for (const auto& badge : badges_) {
-        auto* shown = new Badge(qs(badge.text), toneColour(badge.tone));
+        auto* shown = new Badge(toQString(badge.text), toneColour(badge.tone));
         shown->setObjectName(QStringLiteral("badge"));
-        shown->setToolTip(qs(badge.tooltip));
+        shown->setToolTip(toQString(badge.tooltip));
         badgeLine_->addWidget(shown);
     }
 }
@@ -479,7 +462,7 @@ void ProposalRow::updateActions() {
     }
     revealButton_->setVisible(!busyText_);
     if (busyText_) {
-        busyLabel_ = new BusyLabel(qs(*busyText_));
+        busyLabel_ = new BusyLabel(toQString(*busyText_));
         busyLabel_->setObjectName(QStringLiteral("busy"));
         actionLine_->addWidget(busyLabel_);
         return;
@@ -498,15 +481,12 @@ void ProposalRow::updateBusy(bool wasBusy) {
     if (busy == wasBusy) {
         return;
     }
-    const double target = busy ? busyOpacity : 1.0;
-    fade_->stop();
-    if (!isVisible()) {
-        setOpacity(target);
-        return;
+    const double target = busy ? DimmingFade::dimmedOpacity : 1.0;
+    if (isVisible()) {
+        fade_->fadeTo(target);
+    } else {
+        fade_->rest(target);
     }
-    fade_->setStartValue(opacity());
-    fade_->setEndValue(target);
-    fade_->start();
 }
 
 void ProposalRow::updateEvidence() {
@@ -527,14 +507,14 @@ void ProposalRow::updateEvidence() {
     badges->setSpacing(6);
     badges->addWidget(new RiskBadge(proposal_.classification.risk));
     for (const auto& badge : evidenceBadges(proposal_)) {
-        auto* shown = new Badge(qs(badge.text), toneColour(badge.tone));
+        auto* shown = new Badge(toQString(badge.text), toneColour(badge.tone));
         shown->setObjectName(QStringLiteral("evidenceBadge"));
         badges->addWidget(shown);
     }
     badges->addStretch(1);
     column->addLayout(badges);
     if (proposal_.scoreNote) {
-        auto* note = wrapping(qs(*proposal_.scoreNote), uiFont(11), Theme::inkTertiary);
+        auto* note = wrapping(toQString(*proposal_.scoreNote), uiFont(11), Theme::inkTertiary);
         note->setObjectName(QStringLiteral("scoreNote"));
         column->addWidget(note);
     }
@@ -546,7 +526,7 @@ void ProposalRow::updateEvidence() {
             line->setSpacing(6);
             line->addWidget(new SymbolView(QString::fromUtf8(symbol), 11, colour, QSize(13, 13)), 0,
                             Qt::AlignTop);
-            auto* label = wrapping(qs(text), uiFont(11), colour);
+            auto* label = wrapping(toQString(text), uiFont(11), colour);
             label->setObjectName(QString::fromUtf8(symbol));
             line->addWidget(label, 1);
             column->addLayout(line);
@@ -555,7 +535,7 @@ void ProposalRow::updateEvidence() {
     addLines(proposal_.risks, "exclamationmark.circle", Theme::inkSecondary);
     addLines(proposal_.dependencies, "link", Theme::inkSecondary);
     addLines(proposal_.size.caveats, "ruler", Theme::inkTertiary);
-    auto* size = new TokenLabel(qs(sizeLine(proposal_.size, proposal_.fileCount)),
+    auto* size = new TokenLabel(toQString(sizeLine(proposal_.size, proposal_.fileCount)),
                                 tokenFont(FontToken::micro), Theme::inkTertiary);
     size->setObjectName(QStringLiteral("sizeLine"));
     column->addWidget(size);

@@ -23,9 +23,12 @@
 class QAbstractButton;
 class QHBoxLayout;
 class QVBoxLayout;
-class QVariantAnimation;
 
 namespace orvane {
+
+namespace design {
+class DimmingFade;
+}
 
 class AppModel;
 class BlockersLine;
@@ -86,7 +89,6 @@ private:
     void updateActions();
     void updateEvidence();
     void updateBusy(bool wasBusy);
-    double opacity() const;
     void setOpacity(double opacity);
     void deleteAsked();
     FormatChecks formatChecks();
@@ -148,7 +150,7 @@ private:
     BlockersLine* blockers_ = nullptr;
     QWidget* evidence_ = nullptr;
     QVBoxLayout* stack_ = nullptr;
-    QVariantAnimation* fade_ = nullptr;
+    design::DimmingFade* fade_ = nullptr;
 };
 
 } // namespace orvane

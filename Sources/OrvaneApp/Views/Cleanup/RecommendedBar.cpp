@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Views/Cleanup/ProposalListRules.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -12,14 +13,6 @@
 namespace orvane {
 
 using namespace design;
-
-namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-} // namespace
 
 RecommendedBar::RecommendedBar(std::function<void()> deleteAll, QWidget* parent)
     : GlassSurface(18, Theme::glass, false, parent),
@@ -56,11 +49,11 @@ RecommendedBar::RecommendedBar(std::function<void()> deleteAll, QWidget* parent)
 void RecommendedBar::setContent(const Content& content) {
     const auto line = recommendedLine(content.count, content.estimatedReclaimable);
     // The amount stands out in semibold.
-    line_->setText(qs(line.lead).toHtmlEscaped() +
+    line_->setText(toQString(line.lead).toHtmlEscaped() +
                    QStringLiteral("<span style=\"font-weight:600\">") +
-                   qs(line.bytes).toHtmlEscaped() + QStringLiteral("</span>") +
-                   qs(line.end).toHtmlEscaped());
-    note_->setText(qs(recommendedNote(content.quarantineEnabled)));
+                   toQString(line.bytes).toHtmlEscaped() + QStringLiteral("</span>") +
+                   toQString(line.end).toHtmlEscaped());
+    note_->setText(toQString(recommendedNote(content.quarantineEnabled)));
     indicator_->setVisible(content.busy);
     deleteAll_->setEnabled(!content.working);
 }

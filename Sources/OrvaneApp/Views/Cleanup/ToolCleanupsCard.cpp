@@ -9,6 +9,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Cleanup/ToolCleanupsText.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneStorage/NativeCleanup/NativeCommand.hpp"
 
@@ -20,10 +21,6 @@ namespace orvane {
 using namespace design;
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 TokenLabel* wrapping(const QString& text, const QFont& font, DynamicColour colour) {
     auto* label = new TokenLabel(text, font, colour);
@@ -125,7 +122,8 @@ void ToolCleanupsCard::rebuild() {
     titles->setSpacing(2);
     titles->addWidget(new TokenLabel(QString::fromUtf8(ToolCleanupsText::title),
                                      uiFont(12, QFont::DemiBold), Theme::ink));
-    subtitle_ = wrapping(qs(toolsSubtitle(available_.size())), uiFont(11), Theme::inkSecondary);
+    subtitle_ =
+        wrapping(toQString(toolsSubtitle(available_.size())), uiFont(11), Theme::inkSecondary);
     subtitle_->setObjectName(QStringLiteral("subtitle"));
     titles->addWidget(subtitle_);
     header->addLayout(titles, 1);
@@ -135,7 +133,7 @@ void ToolCleanupsCard::rebuild() {
         header->addWidget(measuring_);
     }
     if (const auto total = toolsTotalText(toolsTotal(available_, storage.toolReclaim))) {
-        total_ = new TokenLabel(qs(*total), uiFont(17, QFont::DemiBold), Theme::ink);
+        total_ = new TokenLabel(toQString(*total), uiFont(17, QFont::DemiBold), Theme::ink);
         total_->setObjectName(QStringLiteral("total"));
         total_->setToolTip(QString::fromUtf8(ToolCleanupsText::totalTip));
         header->addWidget(total_);
@@ -161,10 +159,10 @@ void ToolCleanupsCard::rebuild() {
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
             texts->addWidget(
-                new TokenLabel(qs(command.title), uiFont(12, QFont::Medium), Theme::ink));
-            texts->addWidget(wrapping(qs(command.detail), uiFont(11), Theme::inkSecondary));
-            auto* line = new TokenLabel(qs(command.commandLine()), tokenFont(FontToken::micro),
-                                        Theme::inkTertiary);
+                new TokenLabel(toQString(command.title), uiFont(12, QFont::Medium), Theme::ink));
+            texts->addWidget(wrapping(toQString(command.detail), uiFont(11), Theme::inkSecondary));
+            auto* line = new TokenLabel(toQString(command.commandLine()),
+                                        tokenFont(FontToken::micro), Theme::inkTertiary);
             line->setObjectName(QStringLiteral("commandLine"));
             line->setTextInteractionFlags(Qt::TextSelectableByMouse);
             texts->addWidget(line);
@@ -174,7 +172,8 @@ void ToolCleanupsCard::rebuild() {
             auto* column = new QVBoxLayout;
             column->setSpacing(2);
             auto* figure = new TokenLabel(
-                qs(estimate.figure), estimate.amount ? uiFont(14, QFont::DemiBold) : uiFont(12),
+                toQString(estimate.figure),
+                estimate.amount ? uiFont(14, QFont::DemiBold) : uiFont(12),
                 estimate.tone == EstimateTone::ink ? Theme::ink : Theme::inkTertiary);
             figure->setObjectName(QStringLiteral("estimate"));
             figure->setMinimumWidth(120);
@@ -183,7 +182,7 @@ void ToolCleanupsCard::rebuild() {
             estimates_.push_back(figure);
             if (estimate.caption) {
                 auto* caption =
-                    new TokenLabel(qs(*estimate.caption), uiFont(10.5), Theme::inkTertiary);
+                    new TokenLabel(toQString(*estimate.caption), uiFont(10.5), Theme::inkTertiary);
                 caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 column->addWidget(caption, 0, Qt::AlignRight);
             }

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Views/Disk/BrowserRow.hpp"
 
 #include "OrvaneApp/Design/Badge.hpp"
+#include "OrvaneApp/Design/DimmingFade.hpp"
 #include "OrvaneApp/Design/PlainSymbolButton.hpp"
 #include "OrvaneApp/Design/PointerOnHover.hpp"
 #include "OrvaneApp/Design/RiskBadge.hpp"
@@ -15,6 +16,7 @@
 #include "OrvaneApp/Views/Disk/ItemActionRules.hpp"
 #include "OrvaneApp/Views/Disk/ItemActionsView.hpp"
 #include "OrvaneApp/Views/Disk/RowProblemLine.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
 #include <QGraphicsOpacityEffect>
@@ -30,11 +32,7 @@ using namespace design;
 
 namespace {
 
-constexpr double busyOpacity = 0.45;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
+constexpr double busyOpacity = design::DimmingFade::dimmedOpacity;
 
 DynamicColour toneColour(BadgeTone tone) {
     switch (tone) {
@@ -137,13 +135,13 @@ QWidget* BrowserRow::makeNamePart() const {
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(6);
     box->addWidget(
-        new SymbolView(qs(itemSymbol(item.kind)), 13, Theme::inkSecondary, QSize(16, 16)));
-    auto* name = new MiddleElidedLabel(qs(item.name), uiFont(12, QFont::Medium), Theme::ink);
+        new SymbolView(toQString(itemSymbol(item.kind)), 13, Theme::inkSecondary, QSize(16, 16)));
+    auto* name = new MiddleElidedLabel(toQString(item.name), uiFont(12, QFont::Medium), Theme::ink);
     name->setObjectName(QStringLiteral("name"));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     box->addWidget(name, 1);
     for (const auto& badge : flagBadges(item.flags)) {
-        box->addWidget(new Badge(qs(badge.text), toneColour(badge.tone)));
+        box->addWidget(new Badge(toQString(badge.text), toneColour(badge.tone)));
     }
     return part;
 }
@@ -178,11 +176,11 @@ void BrowserRow::replacePart(QWidget* part, QWidget* made) {
 
 void BrowserRow::showTexts() {
     const auto& item = row_.item;
-    onDisk_->setText(qs(Format::bytes(std::max<std::int64_t>(item.allocatedSize, 0))));
-    fileSize_->setText(qs(Format::bytes(std::max<std::int64_t>(item.logicalSize, 0))));
-    files_->setText(qs(fileCountCell(item)));
-    details_->setAccessibleName(qs(FolderBrowserText::detailsFor + item.name));
-    setAccessibleName(qs(item.name));
+    onDisk_->setText(toQString(Format::bytes(std::max<std::int64_t>(item.allocatedSize, 0))));
+    fileSize_->setText(toQString(Format::bytes(std::max<std::int64_t>(item.logicalSize, 0))));
+    files_->setText(toQString(fileCountCell(item)));
+    details_->setAccessibleName(toQString(FolderBrowserText::detailsFor + item.name));
+    setAccessibleName(toQString(item.name));
     setAccessibleDescription(
         isFolderLike(item.kind) ? QString::fromUtf8(FolderBrowserText::opensFolder) : QString());
 }

@@ -16,6 +16,7 @@
 #include "OrvaneApp/Views/Disk/CategoryText.hpp"
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
 #include "OrvaneApp/Views/Disk/ItemLine.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 
@@ -35,18 +36,6 @@ using namespace design;
 
 namespace {
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString qs(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // A candidate counts as a folder when it holds files, or names a folder on disk now (a final
 // symbolic link is not followed; a path that cannot be examined is not a folder).
 bool namesFolder(const CleanupProposal& proposal) {
@@ -61,8 +50,8 @@ bool namesFolder(const CleanupProposal& proposal) {
 NoticeView* emptyNotice(const std::string& title, const char* message) {
     NoticeView::Content content;
     content.kind = NoticeKind::empty;
-    content.title = qs(title);
-    content.message = qs(message);
+    content.title = toQString(title);
+    content.message = toQString(message);
     auto* notice = new NoticeView(std::move(content));
     notice->setObjectName(QStringLiteral("emptyNotice"));
     return notice;
@@ -70,8 +59,8 @@ NoticeView* emptyNotice(const std::string& title, const char* message) {
 
 ProgressPanel* loadingPanel(const std::string& title) {
     ProgressPanel::Content content;
-    content.title = qs(title);
-    content.detail = qs(CategorySheetText::fromLastScan);
+    content.title = toQString(title);
+    content.detail = toQString(CategorySheetText::fromLastScan);
     auto* panel = new ProgressPanel(content);
     panel->setObjectName(QStringLiteral("loading"));
     return panel;
@@ -93,7 +82,7 @@ CategorySheet::CategorySheet(AppModel& model, DataCategory category,
       search_(new SearchField(QString(), 320)), rowsBox_(new QWidget),
       rows_(new QVBoxLayout(rowsBox_)), pager_(new Pager(0, CategorySheetText::pageSize, 0)) {
     setObjectName(QStringLiteral("categorySheet"));
-    setWindowTitle(qs(title(category_)));
+    setWindowTitle(toQString(title(category_)));
     resize(860, 660);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(28, 28, 28, 28);
@@ -104,7 +93,7 @@ CategorySheet::CategorySheet(AppModel& model, DataCategory category,
     auto* backButton = new QuietButton(QString());
     backButton->setSymbol(QStringLiteral("chevron.left"));
     backButton->setObjectName(QStringLiteral("back"));
-    backButton->setToolTip(qs(CategorySheetText::back));
+    backButton->setToolTip(toQString(CategorySheetText::back));
     connect(backButton, &QAbstractButton::clicked, this, &CategorySheet::back);
     auto* backKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), this);
     connect(backKey, &QShortcut::activated, this, [this] {
@@ -125,7 +114,7 @@ CategorySheet::CategorySheet(AppModel& model, DataCategory category,
     bulkRow->setContentsMargins(0, 0, 0, 0);
     bulkRow->setSpacing(8);
     header->addWidget(bulk_, 0, Qt::AlignTop);
-    auto* done = new PrimaryButton(qs(CategorySheetText::done));
+    auto* done = new PrimaryButton(toQString(CategorySheetText::done));
     done->setObjectName(QStringLiteral("done"));
     connect(done, &QAbstractButton::clicked, this, &QDialog::accept);
     header->addWidget(done, 0, Qt::AlignTop);
@@ -230,7 +219,7 @@ std::vector<CleanupProposal> CategorySheet::visibleItems() const {
     return visibleCategoryItems(
         items_ ? *items_ : none, [this](const CleanupProposal& p) { return model_.isGone(p); },
         [this](const CleanupProposal& p) {
-            return ListSearch::matches(query_, {qs(p.title), qs(p.displayPath)});
+            return ListSearch::matches(query_, {toQString(p.title), toQString(p.displayPath)});
         });
 }
 
@@ -241,7 +230,7 @@ std::vector<ItemSummary> CategorySheet::visibleChildren() const {
     return orvane::visibleChildren(
         *children_, model_.storage().compress.compressedPaths,
         [this](const std::string& path) { return model_.isRemoved(path); },
-        [this](const ItemSummary& c) { return ListSearch::matches(query_, {qs(c.name)}); });
+        [this](const ItemSummary& c) { return ListSearch::matches(query_, {toQString(c.name)}); });
 }
 
 void CategorySheet::rebuild() {
@@ -257,7 +246,7 @@ void CategorySheet::rebuild() {
 void CategorySheet::rebuildHeader() {
     const bool inFolder = !trail_.empty();
     back_->setVisible(inFolder);
-    search_->lineEdit()->setPlaceholderText(qs(searchPrompt(inFolder, category_)));
+    search_->lineEdit()->setPlaceholderText(toQString(searchPrompt(inFolder, category_)));
     const std::string home = model_.removalPolicy().home();
 
     auto* bulk = bulk_->layout();
@@ -272,11 +261,11 @@ void CategorySheet::rebuildHeader() {
     if (inFolder) {
         const Folder folder = trail_.back();
         const std::string name = PathUtil::lastComponent(folder.path);
-        title_->setText(qs(name));
-        subtitle_->setText(qs(tildePath(folder.path, home)));
+        title_->setText(toQString(name));
+        subtitle_->setText(toQString(tildePath(folder.path, home)));
         subtitle_->setVisible(true);
         if (model_.offersCompression(folder.path, category_)) {
-            auto* button = new QuietButton(qs(CategorySheetText::compressFolder));
+            auto* button = new QuietButton(toQString(CategorySheetText::compressFolder));
             button->setObjectName(QStringLiteral("compressFolder"));
             button->setEnabled(!compressing);
             connect(button, &QAbstractButton::clicked, this,
@@ -286,7 +275,7 @@ void CategorySheet::rebuildHeader() {
         }
         // The folder's own size, not the sum of the few children the index lists; unknown
         // keeps the button disabled.
-        auto* removeButton = new QuietButton(qs(CategorySheetText::deleteFolder));
+        auto* removeButton = new QuietButton(toQString(CategorySheetText::deleteFolder));
         removeButton->setObjectName(QStringLiteral("deleteFolder"));
         removeButton->setEnabled(folder.bytes.has_value());
         connect(removeButton, &QAbstractButton::clicked, this, [this, folder, name] {
@@ -302,18 +291,18 @@ void CategorySheet::rebuildHeader() {
         return;
     }
 
-    title_->setText(qs(title(category_)));
+    title_->setText(toQString(title(category_)));
     subtitle_->setVisible(items_.has_value());
     if (!items_) {
         return;
     }
     const auto visible = visibleItems();
-    subtitle_->setText(qs(categorySubtitle(visible, category_)));
+    subtitle_->setText(toQString(categorySubtitle(visible, category_)));
     if (visible.empty()) {
         return;
     }
     if (isCompressible(category_)) {
-        auto* button = new QuietButton(qs(CategorySheetText::compressAll));
+        auto* button = new QuietButton(toQString(CategorySheetText::compressAll));
         button->setObjectName(QStringLiteral("compressAll"));
         button->setEnabled(!compressing);
         connect(button, &QAbstractButton::clicked, this, [this] {
@@ -328,7 +317,8 @@ void CategorySheet::rebuildHeader() {
         compress_ = button;
     }
     const auto deletable = deletableItems(visible);
-    auto* removeButton = new QuietButton(qs(deleteAllLabel(deletable.size(), !query_.isEmpty())));
+    auto* removeButton =
+        new QuietButton(toQString(deleteAllLabel(deletable.size(), !query_.isEmpty())));
     removeButton->setObjectName(QStringLiteral("deleteAll"));
     removeButton->setEnabled(!deletable.empty());
     connect(removeButton, &QAbstractButton::clicked, this, [this] {
@@ -459,12 +449,12 @@ void CategorySheet::ask(PendingDelete pending) {
     auto* dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("sheetConfirmation"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setText(qs(confirmTitle(pending_->object)));
-    dialog->setInformativeText(qs(CategorySheetText::confirmMessage));
+    dialog->setText(toQString(confirmTitle(pending_->object)));
+    dialog->setInformativeText(toQString(CategorySheetText::confirmMessage));
     auto* move =
-        dialog->addButton(qs(confirmButton(pending_->bytes)), QMessageBox::DestructiveRole);
+        dialog->addButton(toQString(confirmButton(pending_->bytes)), QMessageBox::DestructiveRole);
     move->setObjectName(QStringLiteral("confirmMove"));
-    dialog->addButton(qs(CategorySheetText::cancel), QMessageBox::RejectRole)
+    dialog->addButton(toQString(CategorySheetText::cancel), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));
     // The dialog reports its end before the button's own click reaches here, so the run is
     // taken now rather than read from the pending value then.

@@ -16,6 +16,7 @@
 #include "OrvaneApp/Views/Disk/BrowserRow.hpp"
 #include "OrvaneApp/Views/Disk/FolderBrowserRules.hpp"
 #include "OrvaneApp/Views/Disk/Swatch.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 
 #include <QCheckBox>
@@ -30,14 +31,6 @@ namespace orvane {
 using namespace design;
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString qs(const char* text) {
-    return QString::fromUtf8(text);
-}
 
 DynamicColour tintColour(BrowserTint tint) {
     switch (tint) {
@@ -54,7 +47,8 @@ DynamicColour tintColour(BrowserTint tint) {
 }
 
 TokenLabel* header(const char* text, int width, Qt::Alignment alignment) {
-    auto* label = new TokenLabel(qs(text), tokenFont(FontToken::eyebrow), Theme::inkTertiary);
+    auto* label =
+        new TokenLabel(toQString(text), tokenFont(FontToken::eyebrow), Theme::inkTertiary);
     if (width > 0) {
         label->setFixedWidth(width);
     }
@@ -83,7 +77,8 @@ QWidget* legendEntry(BrowserTint tint) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(new Swatch(tintColour(tint), 0.72, 2));
-    layout->addWidget(new TokenLabel(qs(browserTintLabel(tint)), uiFont(10), Theme::inkSecondary));
+    layout->addWidget(
+        new TokenLabel(toQString(browserTintLabel(tint)), uiFont(10), Theme::inkSecondary));
     return entry;
 }
 
@@ -91,12 +86,13 @@ QWidget* legendEntry(BrowserTint tint) {
 
 FolderBrowser::FolderBrowser(AppModel& model, std::function<void(const BrowseRow&)> details,
                              std::function<void(const BrowseRow&)> remove, QWidget* parent)
-    : Card(qs(FolderBrowserText::title), 18, parent), model_(model), details_(std::move(details)),
-      remove_(std::move(remove)), refresh_(new RefreshScheduler([this] { rebuild(); }, this)),
-      up_(new QuietButton(QString())), trailBox_(new QWidget),
-      search_(new SearchField(qs(FolderBrowserText::searchPrompt), 220)),
-      large_(new QCheckBox(qs(FolderBrowserText::largeFiles))),
-      map_(new QCheckBox(qs(FolderBrowserText::map))), summaryRow_(new QWidget),
+    : Card(toQString(FolderBrowserText::title), 18, parent), model_(model),
+      details_(std::move(details)), remove_(std::move(remove)),
+      refresh_(new RefreshScheduler([this] { rebuild(); }, this)), up_(new QuietButton(QString())),
+      trailBox_(new QWidget),
+      search_(new SearchField(toQString(FolderBrowserText::searchPrompt), 220)),
+      large_(new QCheckBox(toQString(FolderBrowserText::largeFiles))),
+      map_(new QCheckBox(toQString(FolderBrowserText::map))), summaryRow_(new QWidget),
       summary_(new TokenLabel(QString(), tokenFont(FontToken::micro), Theme::inkSecondary)),
       treemapBlock_(new QWidget), treemapView_(new TreemapView),
       empty_(new TokenLabel(QString(), uiFont(12), Theme::inkTertiary)), list_(new QWidget),
@@ -121,7 +117,7 @@ FolderBrowser::FolderBrowser(AppModel& model, std::function<void(const BrowseRow
     toolbar->setSpacing(8);
     static_cast<QuietButton*>(up_)->setSymbol(QStringLiteral("chevron.left"));
     up_->setObjectName(QStringLiteral("up"));
-    up_->setAccessibleName(qs(FolderBrowserText::upOneLevel));
+    up_->setAccessibleName(toQString(FolderBrowserText::upOneLevel));
     toolbar->addWidget(up_);
     auto* trailScroll = new QScrollArea;
     trailScroll->setFrameShape(QFrame::NoFrame);
@@ -155,7 +151,7 @@ FolderBrowser::FolderBrowser(AppModel& model, std::function<void(const BrowseRow
     summaryLayout->setSpacing(6);
     summary_->setObjectName(QStringLiteral("matchSummary"));
     summaryLayout->addWidget(summary_);
-    auto* clear = new LinkButton(qs(FolderBrowserText::clear), uiFont(11));
+    auto* clear = new LinkButton(toQString(FolderBrowserText::clear), uiFont(11));
     clear->setObjectName(QStringLiteral("clearSearch"));
     PointerOnHover::attach(*clear);
     summaryLayout->addWidget(clear);
@@ -190,7 +186,7 @@ FolderBrowser::FolderBrowser(AppModel& model, std::function<void(const BrowseRow
     pager_->setObjectName(QStringLiteral("browserPager"));
     content.addWidget(pager_);
     auto* footnote =
-        new TokenLabel(qs(FolderBrowserText::footnote), uiFont(10), Theme::inkTertiary);
+        new TokenLabel(toQString(FolderBrowserText::footnote), uiFont(10), Theme::inkTertiary);
     footnote->setWordWrap(true);
     content.addWidget(footnote);
 
@@ -270,7 +266,7 @@ void FolderBrowser::rebuildTrail() {
         delete child;
     }
     trail_.clear();
-    auto* roots = new LinkButton(qs(FolderBrowserText::scannedRoots), uiFont(12));
+    auto* roots = new LinkButton(toQString(FolderBrowserText::scannedRoots), uiFont(12));
     roots->setObjectName(QStringLiteral("scannedRoots"));
     PointerOnHover::attach(*roots);
     connect(roots, &QAbstractButton::clicked, this, [this] { model_.browseRoot(); });
@@ -279,7 +275,7 @@ void FolderBrowser::rebuildTrail() {
     for (const auto& crumb : crumbs) {
         layout->addWidget(
             new SymbolView(QStringLiteral("chevron.right"), 8, Theme::inkTertiary, QSize(10, 12)));
-        auto* button = new LinkButton(qs(crumb.name), uiFont(12));
+        auto* button = new LinkButton(toQString(crumb.name), uiFont(12));
         PointerOnHover::attach(*button);
         connect(button, &QAbstractButton::clicked, this, [this, crumb] { model_.browse(crumb); });
         layout->addWidget(button);
@@ -301,22 +297,22 @@ void FolderBrowser::rebuild() {
     const auto rows = listed();
     const bool searching = storage.searchResults.has_value();
     summaryRow_->setVisible(searching);
-    summary_->setText(qs(matchSummary(rows.size())));
+    summary_->setText(toQString(matchSummary(rows.size())));
 
     const bool showMap = browserShowsTreemap(showTreemap_, searching, rows.size());
     treemapBlock_->setVisible(showMap);
     if (showMap) {
         std::vector<TreemapItem> items;
         for (const auto& tile : browserTiles(rows)) {
-            items.push_back(
-                {qs(tile.id), qs(tile.name), tile.bytes, tintColour(tile.tint), tile.isDirectory});
+            items.push_back({toQString(tile.id), toQString(tile.name), tile.bytes,
+                             tintColour(tile.tint), tile.isDirectory});
         }
         treemapView_->setItems(std::move(items));
     }
 
     const auto emptyText = browserEmptyText(rows.size(), storage.loading);
     empty_->setVisible(emptyText.has_value());
-    empty_->setText(emptyText ? qs(*emptyText) : QString());
+    empty_->setText(emptyText ? toQString(*emptyText) : QString());
 
     showPage(orvane::page(std::span<const BrowseRow>(rows), page_, FolderBrowserText::pageSize));
     pager_->setState(static_cast<int>(rows.size()), FolderBrowserText::pageSize, page_);

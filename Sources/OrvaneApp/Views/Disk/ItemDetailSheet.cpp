@@ -13,6 +13,7 @@
 #include "OrvaneApp/Views/Disk/ItemActionRules.hpp"
 #include "OrvaneApp/Views/Disk/ItemActionsView.hpp"
 #include "OrvaneApp/Views/Disk/ItemDetailText.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
 
@@ -27,24 +28,12 @@ namespace orvane {
 
 using namespace design;
 
-namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString qs(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-} // namespace
-
 ItemDetailSheet::ItemDetailSheet(AppModel& model, BrowseRow row,
                                  std::function<void(const std::string&)> reveal, QWidget* parent)
     : QDialog(parent), model_(model), row_(std::move(row)),
       refresh_(new RefreshScheduler([this] { updateEnabled(); }, this)) {
     setObjectName(QStringLiteral("itemDetailSheet"));
-    setWindowTitle(qs(row_.item.name));
+    setWindowTitle(toQString(row_.item.name));
     setFixedWidth(580);
     const auto& item = row_.item;
     auto* stack = new QVBoxLayout(this);
@@ -52,17 +41,18 @@ ItemDetailSheet::ItemDetailSheet(AppModel& model, BrowseRow row,
     stack->setSpacing(14);
 
     auto* header = new QHBoxLayout;
-    auto* name = new TokenLabel(qs(item.name), uiFont(16, QFont::DemiBold), Theme::ink);
+    auto* name = new TokenLabel(toQString(item.name), uiFont(16, QFont::DemiBold), Theme::ink);
     name->setWordWrap(true);
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
     header->addWidget(name, 1);
-    auto* close = new QuietButton(qs(ItemDetailText::close));
+    auto* close = new QuietButton(toQString(ItemDetailText::close));
     close->setObjectName(QStringLiteral("close"));
     connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
     header->addWidget(close);
     stack->addLayout(header);
 
-    auto* path = new TokenLabel(qs(item.path), tokenFont(FontToken::micro), Theme::inkSecondary);
+    auto* path =
+        new TokenLabel(toQString(item.path), tokenFont(FontToken::micro), Theme::inkSecondary);
     path->setObjectName(QStringLiteral("path"));
     path->setWordWrap(true);
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -71,28 +61,29 @@ ItemDetailSheet::ItemDetailSheet(AppModel& model, BrowseRow row,
     auto* kind = new QHBoxLayout;
     kind->setSpacing(8);
     kind->addWidget(new RiskBadge(row_.classification.risk));
-    kind->addWidget(
-        new TokenLabel(qs(itemTitle(row_.classification)), uiFont(13, QFont::Medium), Theme::ink));
+    kind->addWidget(new TokenLabel(toQString(itemTitle(row_.classification)),
+                                   uiFont(13, QFont::Medium), Theme::ink));
     kind->addStretch(1);
     stack->addLayout(kind);
 
     for (const auto& [key, value] : itemDetailRows(row_, localDateTime)) {
-        auto* line = new KeyValueRow(qs(key), qs(value));
-        line->setObjectName(QStringLiteral("row-") + qs(key));
+        auto* line = new KeyValueRow(toQString(key), toQString(value));
+        line->setObjectName(QStringLiteral("row-") + toQString(key));
         stack->addWidget(line);
     }
-    stack->addWidget(new Eyebrow(qs(ItemDetailText::why)));
+    stack->addWidget(new Eyebrow(toQString(ItemDetailText::why)));
     if (!row_.classification.evidence.empty()) {
         stack->addWidget(new EvidenceList(row_.classification.evidence));
     } else {
-        auto* none = new TokenLabel(qs(ItemDetailText::noRule), uiFont(12), Theme::inkSecondary);
+        auto* none =
+            new TokenLabel(toQString(ItemDetailText::noRule), uiFont(12), Theme::inkSecondary);
         none->setObjectName(QStringLiteral("noRule"));
         none->setWordWrap(true);
         stack->addWidget(none);
     }
 
     auto* actions = new QHBoxLayout;
-    reveal_ = new QuietButton(qs(ItemDetailText::reveal));
+    reveal_ = new QuietButton(toQString(ItemDetailText::reveal));
     reveal_->setObjectName(QStringLiteral("reveal"));
     connect(reveal_, &QAbstractButton::clicked, this, [reveal, path = item.path] {
         if (reveal) {
@@ -103,9 +94,9 @@ ItemDetailSheet::ItemDetailSheet(AppModel& model, BrowseRow row,
     actions->addStretch(1);
     const auto refusals = itemRefusals(row_, model_);
     if (!refusals.archive) {
-        archive_ = new QuietButton(qs(FileActionText::archive));
+        archive_ = new QuietButton(toQString(FileActionText::archive));
         archive_->setObjectName(QStringLiteral("archive"));
-        archive_->setToolTip(qs(FileActionText::archiveTip));
+        archive_->setToolTip(toQString(FileActionText::archiveTip));
         connect(archive_, &QAbstractButton::clicked, this, [this] {
             model_.archive({row_.item.path});
             accept();
@@ -113,9 +104,9 @@ ItemDetailSheet::ItemDetailSheet(AppModel& model, BrowseRow row,
         actions->addWidget(archive_);
     }
     if (item.kind == ItemKind::file && InPlaceCompression::isCompressed(item.path)) {
-        uncompress_ = new QuietButton(qs(ItemDetailText::uncompress));
+        uncompress_ = new QuietButton(toQString(ItemDetailText::uncompress));
         uncompress_->setObjectName(QStringLiteral("uncompress"));
-        uncompress_->setToolTip(qs(ItemDetailText::uncompressTip));
+        uncompress_->setToolTip(toQString(ItemDetailText::uncompressTip));
         connect(uncompress_, &QAbstractButton::clicked, this, [this] {
             model_.undoCompression({row_.item.path});
             accept();
@@ -123,7 +114,7 @@ ItemDetailSheet::ItemDetailSheet(AppModel& model, BrowseRow row,
         actions->addWidget(uncompress_);
     }
     if (!refusals.compress) {
-        compress_ = new QuietButton(qs(FileActionText::compress));
+        compress_ = new QuietButton(toQString(FileActionText::compress));
         compress_->setObjectName(QStringLiteral("compress"));
         connect(compress_, &QAbstractButton::clicked, this, [this] {
             model_.compress({row_.item.path});
@@ -132,7 +123,7 @@ ItemDetailSheet::ItemDetailSheet(AppModel& model, BrowseRow row,
         actions->addWidget(compress_);
     }
     if (!refusals.remove) {
-        delete_ = new QuietButton(qs(ItemDetailText::deleteEllipsis));
+        delete_ = new QuietButton(toQString(ItemDetailText::deleteEllipsis));
         delete_->setObjectName(QStringLiteral("delete"));
         connect(delete_, &QAbstractButton::clicked, this, &ItemDetailSheet::confirmDelete);
         actions->addWidget(delete_);
@@ -164,11 +155,11 @@ void ItemDetailSheet::confirmDelete() {
     auto* dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("deleteConfirmation"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setText(qs(deleteTitle(row_.item.name)));
-    dialog->setInformativeText(qs(deleteMessage(row_, model_.removalPolicy().home())));
-    auto* move = dialog->addButton(qs(DiskText::moveToQuarantine), QMessageBox::AcceptRole);
+    dialog->setText(toQString(deleteTitle(row_.item.name)));
+    dialog->setInformativeText(toQString(deleteMessage(row_, model_.removalPolicy().home())));
+    auto* move = dialog->addButton(toQString(DiskText::moveToQuarantine), QMessageBox::AcceptRole);
     move->setObjectName(QStringLiteral("moveToQuarantine"));
-    dialog->addButton(qs(DiskText::cancel), QMessageBox::RejectRole)
+    dialog->addButton(toQString(DiskText::cancel), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));
     connect(move, &QAbstractButton::clicked, this, [this] {
         model_.removePaths({row_.item.path}, row_.item.name);

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Views/Disk/ItemLine.hpp"
 
 #include "OrvaneApp/Design/BusyLabel.hpp"
+#include "OrvaneApp/Design/DimmingFade.hpp"
 #include "OrvaneApp/Design/PointerOnHover.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
@@ -12,6 +13,7 @@
 #include "OrvaneApp/Views/Disk/FileActionButtons.hpp"
 #include "OrvaneApp/Views/Disk/ItemLineRules.hpp"
 #include "OrvaneApp/Views/Disk/RowProblemLine.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 #include "OrvaneStorage/Archive/ArchiveCreation.hpp"
 
@@ -28,11 +30,7 @@ using namespace design;
 
 namespace {
 
-constexpr double busyOpacity = 0.45;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
+constexpr double busyOpacity = design::DimmingFade::dimmedOpacity;
 
 void dim(QWidget* widget) {
     auto* effect = new QGraphicsOpacityEffect(widget);
@@ -81,25 +79,27 @@ ItemLine::ItemLine(AppModel& model, ItemLineContent content, std::function<void(
                        Theme::inkSecondary, QSize(30, 30)));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    auto* title = new TokenLabel(qs(content_.title), uiFont(14, QFont::DemiBold), Theme::ink);
+    auto* title =
+        new TokenLabel(toQString(content_.title), uiFont(14, QFont::DemiBold), Theme::ink);
     title->setObjectName(QStringLiteral("title"));
     texts->addWidget(title);
-    auto* detail =
-        new MiddleElidedLabel(qs(itemLineDetail(content_.subtitle, shortDate(content_.modified))),
-                              uiFont(11.5), Theme::inkTertiary);
+    auto* detail = new MiddleElidedLabel(
+        toQString(itemLineDetail(content_.subtitle, shortDate(content_.modified))), uiFont(11.5),
+        Theme::inkTertiary);
     detail->setObjectName(QStringLiteral("detail"));
     detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(detail);
     if (content_.blockedBecause) {
-        auto* blocked =
-            new TokenLabel(qs(*content_.blockedBecause), uiFont(11.5, QFont::Medium), Theme::warn);
+        auto* blocked = new TokenLabel(toQString(*content_.blockedBecause),
+                                       uiFont(11.5, QFont::Medium), Theme::warn);
         blocked->setObjectName(QStringLiteral("blocked"));
         texts->addWidget(blocked);
     }
     label->addLayout(texts, 1);
     label->addSpacing(10);
-    label->addWidget(new TokenLabel(qs(Format::bytes(std::max<std::int64_t>(content_.bytes, 0))),
-                                    uiFont(14, QFont::DemiBold), Theme::ink));
+    label->addWidget(
+        new TokenLabel(toQString(Format::bytes(std::max<std::int64_t>(content_.bytes, 0))),
+                       uiFont(14, QFont::DemiBold), Theme::ink));
     auto* chevron =
         new SymbolView(QStringLiteral("chevron.right"), 11, Theme::inkTertiary, QSize(12, 14));
     chevron->setVisible(true);
@@ -113,7 +113,7 @@ ItemLine::ItemLine(AppModel& model, ItemLineContent content, std::function<void(
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     open_->setToolTip(content_.isFolder ? QString::fromUtf8(ItemLineText::open)
-                                        : qs(content_.title));
+                                        : toQString(content_.title));
     if (content_.isFolder) {
         PointerOnHover::attach(*open_);
     }
@@ -137,7 +137,7 @@ ItemLine::ItemLine(AppModel& model, ItemLineContent content, std::function<void(
     busyText_ = itemLineBusyLabel(content_.path, content_.busy, storage,
                                   model.isQueuedForRemoval(std::nullopt, content_.path));
     if (busyText_) {
-        line->addWidget(new BusyLabel(qs(*busyText_)));
+        line->addWidget(new BusyLabel(toQString(*busyText_)));
     } else {
         const auto refusals = itemLineRefusals(
             content_.canDelete, content_.canCompress, content_.blockedBecause,

@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
@@ -18,12 +19,8 @@ using namespace design;
 
 namespace {
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 QString lastScanText(Date date) {
-    return QString::fromUtf8(DiskText::lastScan) + qs(localDateTime(date));
+    return QString::fromUtf8(DiskText::lastScan) + toQString(localDateTime(date));
 }
 
 } // namespace
@@ -59,10 +56,11 @@ void ScanControls::rebuild() {
     if (storage.scanning) {
         const auto& progress = storage.progress;
         ProgressPanel::Content content;
-        content.title = qs(scanProgressTitle(storage.scanKind));
-        content.detail = qs(scanProgressDetail(progress, groupedNumber(progress.itemsScanned)));
-        content.subdetail = qs(progress.currentPath);
-        content.figure = qs(Format::bytes(progress.bytesAllocated));
+        content.title = toQString(scanProgressTitle(storage.scanKind));
+        content.detail =
+            toQString(scanProgressDetail(progress, groupedNumber(progress.itemsScanned)));
+        content.subdetail = toQString(progress.currentPath);
+        content.figure = toQString(Format::bytes(progress.bytesAllocated));
         auto* cancel = new QuietButton(QString::fromUtf8(DiskText::cancelScan));
         cancel->setObjectName(QStringLiteral("cancelScan"));
         connect(cancel, &QAbstractButton::clicked, this, [this] {
@@ -78,13 +76,13 @@ void ScanControls::rebuild() {
         row->setSpacing(8);
         for (const auto kind : scanRowKinds) {
             const auto style = kind == ScanKind::quick ? ButtonStyle::primary : ButtonStyle::quiet;
-            auto* button = new StyledButton(style, qs(*scanButtonLabel(kind)));
+            auto* button = new StyledButton(style, toQString(*scanButtonLabel(kind)));
             button->setObjectName(
                 QStringLiteral("scan-") +
                 QString::fromLatin1(rawValue(kind).data(),
                                     static_cast<qsizetype>(rawValue(kind).size())));
             if (const auto tip = scanButtonTip(kind)) {
-                button->setToolTip(qs(*tip));
+                button->setToolTip(toQString(*tip));
             }
             connect(button, &QAbstractButton::clicked, this,
                     [this, kind] { model_.startScan(kind); });
@@ -101,7 +99,7 @@ void ScanControls::rebuild() {
         layout->addLayout(row);
     }
     if (storage.scanMessage) {
-        message_ = new TokenLabel(qs(*storage.scanMessage), uiFont(11), Theme::inkSecondary);
+        message_ = new TokenLabel(toQString(*storage.scanMessage), uiFont(11), Theme::inkSecondary);
         message_->setObjectName(QStringLiteral("scanMessage"));
         message_->setWordWrap(true);
         layout->addWidget(message_);

@@ -7,6 +7,7 @@
 #include "OrvaneApp/Views/Disk/CategoryText.hpp"
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
 #include "OrvaneApp/Views/Disk/Swatch.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
 #include <QGridLayout>
@@ -22,14 +23,6 @@ namespace orvane {
 using namespace design;
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 constexpr double restOpacity = 0.55;
 constexpr int legendColumns = 6;
@@ -48,9 +41,10 @@ std::vector<Segment> segments(const SpaceCardFigures& figures, const QRectF& bar
     for (std::size_t i = 0; i < figures.shown.size(); ++i) {
         const auto& shown = figures.shown[i];
         const double width = spaceSegmentWidth(bar.width(), shown.bytes, figures.scale);
-        result.push_back(
-            {QRectF(x, bar.top(), width, bar.height()), Theme::series[i % Theme::series.size()], 1,
-             qs(title(shown.category)) + QStringLiteral(": ") + qs(Format::bytes(shown.bytes))});
+        result.push_back({QRectF(x, bar.top(), width, bar.height()),
+                          Theme::series[i % Theme::series.size()], 1,
+                          toQString(title(shown.category)) + QStringLiteral(": ") +
+                              toQString(Format::bytes(shown.bytes))});
         x += width + 2;
     }
     if (figures.rest >= 1) {
@@ -122,11 +116,11 @@ SpaceLegendItem::SpaceLegendItem(DynamicColour colour, const QString& title, std
     head->addStretch(1);
     stack->addLayout(head);
     auto* figure =
-        new TokenLabel(qs(Format::bytes(bytes)), uiFont(14.5, QFont::DemiBold), Theme::ink);
+        new TokenLabel(toQString(Format::bytes(bytes)), uiFont(14.5, QFont::DemiBold), Theme::ink);
     figure->setContentsMargins(15, 0, 0, 0);
     stack->addWidget(figure);
     if (const auto text = orvane::canGoText(canGo)) {
-        auto* can = new TokenLabel(qs(*text), uiFont(11.5, QFont::Medium), Theme::signal);
+        auto* can = new TokenLabel(toQString(*text), uiFont(11.5, QFont::Medium), Theme::signal);
         can->setObjectName(QStringLiteral("canGo"));
         can->setContentsMargins(15, 0, 0, 0);
         stack->addWidget(can);
@@ -134,7 +128,7 @@ SpaceLegendItem::SpaceLegendItem(DynamicColour colour, const QString& title, std
     for (auto* child : findChildren<QWidget*>()) {
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    setAccessibleName(title + QStringLiteral(", ") + qs(Format::bytes(bytes)));
+    setAccessibleName(title + QStringLiteral(", ") + toQString(Format::bytes(bytes)));
 }
 
 QString SpaceLegendItem::canGoText() const {
@@ -156,7 +150,7 @@ SpaceCard::SpaceCard(AppModel& model, const StorageOverview& overview,
     QString scanned;
     if (overview.lastScan) {
         scanned = QString::fromUtf8(DiskText::scannedPrefix) +
-                  qs(relativeTime(model.clock().now().secondsSince(*overview.lastScan)));
+                  toQString(relativeTime(model.clock().now().secondsSince(*overview.lastScan)));
     }
     auto* trailing = new TokenLabel(scanned, uiFont(12), Theme::inkTertiary);
     trailing->setObjectName(QStringLiteral("scanned"));
@@ -182,10 +176,10 @@ SpaceCard::SpaceCard(AppModel& model, const StorageOverview& overview,
     };
     for (std::size_t i = 0; i < figures.shown.size(); ++i) {
         const auto& shown = figures.shown[i];
-        const QString name = qs(title(shown.category));
+        const QString name = toQString(title(shown.category));
         auto* item = new SpaceLegendItem(Theme::series[i % Theme::series.size()], name, shown.bytes,
                                          shown.canGo, false);
-        item->setObjectName(QStringLiteral("legend-") + qs(rawValue(shown.category)));
+        item->setObjectName(QStringLiteral("legend-") + toQString(rawValue(shown.category)));
         item->setToolTip(QString::fromUtf8(DiskText::showWhatIsIn) + name);
         PointerOnHover::attach(*item);
         connect(item, &QAbstractButton::clicked, this,
@@ -213,14 +207,14 @@ SpaceCard::SpaceCard(AppModel& model, const StorageOverview& overview,
     if (const auto note =
             unreadableNote(overview.unreadableDirectories, model.fullDiskAccessGranted())) {
         auto* label =
-            new TokenLabel(qs(*note), uiFont(11),
+            new TokenLabel(toQString(*note), uiFont(11),
                            model.fullDiskAccessGranted() ? Theme::inkTertiary : Theme::warn);
         label->setObjectName(QStringLiteral("unreadableNote"));
         label->setWordWrap(true);
         content.addWidget(label);
     }
     if (const auto note = snapshotsNote(overview.snapshots.snapshots.size())) {
-        auto* label = new TokenLabel(qs(*note), uiFont(11), Theme::inkTertiary);
+        auto* label = new TokenLabel(toQString(*note), uiFont(11), Theme::inkTertiary);
         label->setObjectName(QStringLiteral("snapshotsNote"));
         label->setWordWrap(true);
         content.addWidget(label);

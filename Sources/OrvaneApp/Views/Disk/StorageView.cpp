@@ -19,6 +19,7 @@
 #include "OrvaneApp/Views/Disk/ScanControls.hpp"
 #include "OrvaneApp/Views/Disk/SpaceCard.hpp"
 #include "OrvaneApp/Views/Disk/SystemDataCard.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 
 #include <QHBoxLayout>
@@ -32,14 +33,6 @@ namespace orvane {
 using namespace design;
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString qs(const char* text) {
-    return QString::fromUtf8(text);
-}
 
 // Replaces the one child of `slot` with `widget` (or with nothing).
 void fill(QWidget& slot, QWidget* widget) {
@@ -71,7 +64,7 @@ StorageView::StorageView(AppModel& model, std::function<void(const std::string&)
                          QWidget* parent)
     : QWidget(parent), model_(model), reveal_(std::move(reveal)),
       refresh_(new RefreshScheduler([this] { rebuild(); }, this)), page_(new Page),
-      header_(new PageHeader(qs(DiskText::title), QString())), spaceSlot_(slot()),
+      header_(new PageHeader(toQString(DiskText::title), QString())), spaceSlot_(slot()),
       systemSlot_(slot()) {
     setObjectName(QStringLiteral("storageView"));
     auto* outer = new QVBoxLayout(this);
@@ -82,7 +75,7 @@ StorageView::StorageView(AppModel& model, std::function<void(const std::string&)
     sections.addWidget(header_);
     NoticeView::Content failed;
     failed.kind = NoticeKind::warning;
-    failed.title = qs(DiskText::initErrorTitle);
+    failed.title = toQString(DiskText::initErrorTitle);
     initError_ = new NoticeView(failed);
     initError_->setObjectName(QStringLiteral("initError"));
     sections.addWidget(initError_);
@@ -92,9 +85,9 @@ StorageView::StorageView(AppModel& model, std::function<void(const std::string&)
     sections.addWidget(scanControls_);
     NoticeView::Content access;
     access.kind = NoticeKind::permission;
-    access.title = qs(DiskText::accessTitle);
-    access.message = qs(DiskText::accessMessage);
-    access.actionTitle = qs(DiskText::accessAction);
+    access.title = toQString(DiskText::accessTitle);
+    access.message = toQString(DiskText::accessMessage);
+    access.actionTitle = toQString(DiskText::accessAction);
     access.action = [this] { model_.openFullDiskAccessSettings(); };
     access_ = new NoticeView(access);
     access_->setObjectName(QStringLiteral("fullDiskAccess"));
@@ -107,8 +100,8 @@ StorageView::StorageView(AppModel& model, std::function<void(const std::string&)
     sections.addWidget(systemSlot_);
     NoticeView::Content empty;
     empty.kind = NoticeKind::empty;
-    empty.title = qs(DiskText::notScannedTitle);
-    empty.message = qs(DiskText::notScannedMessage);
+    empty.title = toQString(DiskText::notScannedTitle);
+    empty.message = toQString(DiskText::notScannedMessage);
     notScanned_ = new NoticeView(empty);
     notScanned_->setObjectName(QStringLiteral("notScanned"));
     sections.addWidget(notScanned_);
@@ -135,17 +128,17 @@ void StorageView::rebuildHeaderControls() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     const bool hasScanData = storage.overview && storage.overview->hasScanData;
-    auto* scan = new QuietButton(qs(scanButtonTitle(hasScanData)));
+    auto* scan = new QuietButton(toQString(scanButtonTitle(hasScanData)));
     scan->setObjectName(QStringLiteral("scanButton"));
-    scan->setToolTip(qs(DiskText::scanTip));
+    scan->setToolTip(toQString(DiskText::scanTip));
     connect(scan, &QAbstractButton::clicked, this,
             [this] { model_.startScan(ScanKind::fullHome); });
     row->addWidget(scan);
     auto* menuButton =
         new PlainSymbolButton(QStringLiteral("ellipsis"), 14, Theme::inkSecondary, 24);
     menuButton->setObjectName(QStringLiteral("scanMenu"));
-    menuButton->setToolTip(qs(DiskText::otherScansTip));
-    menuButton->setAccessibleName(qs(DiskText::otherScansTip));
+    menuButton->setToolTip(toQString(DiskText::otherScansTip));
+    menuButton->setAccessibleName(toQString(DiskText::otherScansTip));
     auto* menu = new QMenu(menuButton);
     const std::pair<const char*, ScanKind> entries[] = {
         {DiskText::menuQuick, ScanKind::quick},
@@ -153,7 +146,7 @@ void StorageView::rebuildHeaderControls() {
         {DiskText::menuAITools, ScanKind::aiTools},
         {DiskText::menuVolume, ScanKind::fullVolume}};
     for (const auto& [title, kind] : entries) {
-        menu->addAction(qs(title), this, [this, kind = kind] { model_.startScan(kind); });
+        menu->addAction(toQString(title), this, [this, kind = kind] { model_.startScan(kind); });
     }
     connect(menuButton, &QAbstractButton::clicked, menu, [menu, menuButton] {
         menu->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
@@ -167,13 +160,13 @@ void StorageView::rebuildHeaderControls() {
 
 void StorageView::rebuild() {
     const auto& storage = model_.storage();
-    header_->subtitleLabel()->setText(qs(diskStatusLine(
+    header_->subtitleLabel()->setText(toQString(diskStatusLine(
         model_.snapshot().disk.root(), model_.cleanupTotals(), storage.quarantineBytes)));
     rebuildHeaderControls();
 
     initError_->setVisible(storage.initError.has_value());
     if (storage.initError) {
-        initError_->messageLabel()->setText(qs(*storage.initError));
+        initError_->messageLabel()->setText(toQString(*storage.initError));
     }
     scanControls_->setVisible(storage.scanning || storage.scanMessage.has_value());
     access_->setVisible(!model_.fullDiskAccessGranted());
@@ -227,11 +220,11 @@ void StorageView::askToDelete(const BrowseRow& row) {
     auto* dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("deleteConfirmation"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setText(qs(deleteTitle(row.item.name)));
-    dialog->setInformativeText(qs(deleteMessage(row, model_.removalPolicy().home())));
-    auto* move = dialog->addButton(qs(DiskText::moveToQuarantine), QMessageBox::AcceptRole);
+    dialog->setText(toQString(deleteTitle(row.item.name)));
+    dialog->setInformativeText(toQString(deleteMessage(row, model_.removalPolicy().home())));
+    auto* move = dialog->addButton(toQString(DiskText::moveToQuarantine), QMessageBox::AcceptRole);
     move->setObjectName(QStringLiteral("moveToQuarantine"));
-    dialog->addButton(qs(DiskText::cancel), QMessageBox::RejectRole)
+    dialog->addButton(toQString(DiskText::cancel), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));
     connect(move, &QAbstractButton::clicked, this,
             [this, row] { model_.removePaths({row.item.path}, row.item.name); });

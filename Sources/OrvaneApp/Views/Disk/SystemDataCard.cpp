@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
 #include <QHBoxLayout>
@@ -17,12 +18,8 @@ using namespace design;
 
 namespace {
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 QString sizeText(std::int64_t bytes) {
-    return qs(Format::bytes(std::max<std::int64_t>(bytes, 0)));
+    return toQString(Format::bytes(std::max<std::int64_t>(bytes, 0)));
 }
 
 TokenLabel* wrapped(const QString& text, const QFont& font, DynamicColour colour) {
@@ -38,7 +35,7 @@ SystemDataCard::SystemDataCard(const SystemDataExplanation& explanation, QWidget
     setObjectName(QStringLiteral("systemDataCard"));
     auto& content = this->content();
     content.setSpacing(8);
-    content.addWidget(wrapped(qs(explanation.summary), uiFont(12), Theme::inkSecondary));
+    content.addWidget(wrapped(toQString(explanation.summary), uiFont(12), Theme::inkSecondary));
     content.addWidget(new KeyValueRow(QString::fromUtf8(DiskText::usedOnVolume),
                                       sizeText(explanation.volumeUsed)));
     content.addWidget(new KeyValueRow(QString::fromUtf8(DiskText::attributed),
@@ -53,14 +50,15 @@ SystemDataCard::SystemDataCard(const SystemDataExplanation& explanation, QWidget
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(1);
         auto* line = new QHBoxLayout;
-        line->addWidget(new TokenLabel(qs(part.label), uiFont(12, QFont::Medium), Theme::ink));
+        line->addWidget(
+            new TokenLabel(toQString(part.label), uiFont(12, QFont::Medium), Theme::ink));
         line->addStretch(1);
-        auto* value = new TokenLabel(qs(systemDataValue(part.bytes)), uiFont(12),
+        auto* value = new TokenLabel(toQString(systemDataValue(part.bytes)), uiFont(12),
                                      part.measured ? Theme::ink : Theme::inkTertiary);
         value->setObjectName(QStringLiteral("value"));
         line->addWidget(value);
         stack->addLayout(line);
-        stack->addWidget(wrapped(qs(part.detail), uiFont(10), Theme::inkTertiary));
+        stack->addWidget(wrapped(toQString(part.detail), uiFont(10), Theme::inkTertiary));
         content.addWidget(block);
     }
 }

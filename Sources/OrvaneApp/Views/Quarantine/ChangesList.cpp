@@ -12,6 +12,7 @@
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
 #include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineRules.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
@@ -28,10 +29,6 @@ namespace orvane {
 using namespace design;
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 void clear(QLayout* layout) {
     QLayoutItem* item = nullptr;
@@ -130,7 +127,7 @@ void ChangesList::rebuild() {
         }
         std::vector<std::optional<QString>> fields;
         for (const auto& field : QuarantineRules::changeSearchFields(entry)) {
-            fields.emplace_back(qs(field));
+            fields.emplace_back(toQString(field));
         }
         if (ListSearch::matches(query_, fields)) {
             listed.push_back(entry);
@@ -142,8 +139,9 @@ void ChangesList::rebuild() {
     if (listed.empty()) {
         notice_ = new NoticeView(
             {.kind = NoticeKind::empty,
-             .title = query_.isEmpty() ? QString::fromUtf8(QuarantineText::noChanges)
-                                       : qs(QuarantineText::nothingMatches(query_.toStdString())),
+             .title = query_.isEmpty()
+                          ? QString::fromUtf8(QuarantineText::noChanges)
+                          : toQString(QuarantineText::nothingMatches(query_.toStdString())),
              .message = QString::fromUtf8(QuarantineText::changesMessage),
              .actionTitle = std::nullopt,
              .action = {},
@@ -164,7 +162,7 @@ void ChangesList::rebuild() {
     const ChangeText::Calendar calendar{model_.clock().now()};
     bool first = true;
     for (const auto& group : QuarantineRules::dayGroups(times, calendar.zone)) {
-        auto* heading = new TokenLabel(qs(ChangeText::dayName(group.day, false, calendar)),
+        auto* heading = new TokenLabel(toQString(ChangeText::dayName(group.day, false, calendar)),
                                        uiFont(12.5, QFont::DemiBold), Theme::inkSecondary);
         heading->setObjectName(QStringLiteral("dayHeading"));
         heading->setContentsMargins(0, first ? 0 : 14, 0, 6);
@@ -195,24 +193,24 @@ QWidget* ChangesList::makeRow(const AuditEntry& entry) {
     texts->setSpacing(2);
     const std::string verb = ChangeText::verb(entry).value_or("");
     const std::string subject = ChangeText::subject(entry);
-    const QString sentence = qs(verb + " " + subject);
+    const QString sentence = toQString(verb + " " + subject);
     row->setAccessibleName(sentence);
-    auto* line = new TokenLabel(qs(verb) + QStringLiteral(" <b>") + qs(subject).toHtmlEscaped() +
-                                    QStringLiteral("</b>"),
+    auto* line = new TokenLabel(toQString(verb) + QStringLiteral(" <b>") +
+                                    toQString(subject).toHtmlEscaped() + QStringLiteral("</b>"),
                                 uiFont(12.5), Theme::ink);
     line->setTextFormat(Qt::RichText);
     line->setObjectName(QStringLiteral("changeSentence"));
     texts->addWidget(line);
     if (const auto location = ChangeText::location(entry, QDir::homePath().toStdString());
         location && *location != subject) {
-        auto* where = new MiddleElidedLabel(qs(*location), uiFont(11), Theme::inkTertiary);
+        auto* where = new MiddleElidedLabel(toQString(*location), uiFont(11), Theme::inkTertiary);
         where->setObjectName(QStringLiteral("changeLocation"));
         texts->addWidget(where);
     }
     if (const auto outcome = QuarantineText::changeOutcome(entry)) {
         const bool warns = entry.outcome != AuditOutcome::reverted;
-        auto* label =
-            new TokenLabel(qs(*outcome), uiFont(11.5), warns ? Theme::warn : Theme::inkTertiary);
+        auto* label = new TokenLabel(toQString(*outcome), uiFont(11.5),
+                                     warns ? Theme::warn : Theme::inkTertiary);
         label->setWordWrap(true);
         label->setObjectName(QStringLiteral("changeOutcome"));
         texts->addWidget(label);
@@ -221,8 +219,8 @@ QWidget* ChangesList::makeRow(const AuditEntry& entry) {
     layout->addSpacing(8);
     if (entry.bytes && *entry.bytes > 0) {
         layout->addWidget(
-            new TokenLabel(qs(Format::bytes(*entry.bytes)), uiFont(12), Theme::inkSecondary), 0,
-            Qt::AlignTop);
+            new TokenLabel(toQString(Format::bytes(*entry.bytes)), uiFont(12), Theme::inkSecondary),
+            0, Qt::AlignTop);
     }
     if (entry.actor != AuditActor::user) {
         layout->addWidget(new TokenLabel(QString::fromUtf8(QuarantineText::bySystem), uiFont(11),

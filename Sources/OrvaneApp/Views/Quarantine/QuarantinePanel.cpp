@@ -11,6 +11,7 @@
 #include "OrvaneApp/Model/ChangeText.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Quarantine/PurgeProgressCard.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineRow.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineRules.hpp"
@@ -34,10 +35,6 @@ namespace orvane {
 using namespace design;
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 void clear(QLayout* layout) {
     QLayoutItem* item = nullptr;
@@ -142,13 +139,14 @@ void QuarantinePanel::rebuild() {
     expired_ = nullptr;
     if (!storage.expired.empty()) {
         const auto count = storage.expired.size();
-        expired_ = new NoticeView({.kind = NoticeKind::info,
-                                   .title = qs(QuarantineText::expiredTitle(count, retention)),
-                                   .message = qs(QuarantineText::expiredMessage(
-                                       count, QuarantineRules::allocatedTotal(storage.expired))),
-                                   .actionTitle = qs(QuarantineText::expiredAction(count)),
-                                   .action = [this] { confirmPurge(model_.storage().expired); },
-                                   .onDismiss = {}});
+        expired_ =
+            new NoticeView({.kind = NoticeKind::info,
+                            .title = toQString(QuarantineText::expiredTitle(count, retention)),
+                            .message = toQString(QuarantineText::expiredMessage(
+                                count, QuarantineRules::allocatedTotal(storage.expired))),
+                            .actionTitle = toQString(QuarantineText::expiredAction(count)),
+                            .action = [this] { confirmPurge(model_.storage().expired); },
+                            .onDismiss = {}});
         expired_->setObjectName(QStringLiteral("expiredNotice"));
         expiredSlot_->addWidget(expired_);
     }
@@ -170,15 +168,16 @@ void QuarantinePanel::rebuild() {
     std::vector<QuarantinedItem> filtered;
     for (const auto& item :
          QuarantineRules::panelItems(storage.quarantine, storage.purgeProgress)) {
-        if (ListSearch::matches(query_, {qs(item.title), qs(item.originalPath),
-                                         qs(QuarantineText::categoryTitle(item.category))})) {
+        if (ListSearch::matches(query_,
+                                {toQString(item.title), toQString(item.originalPath),
+                                 toQString(QuarantineText::categoryTitle(item.category))})) {
             filtered.push_back(item);
         }
     }
     searchRow_->setVisible(storage.quarantine.size() >= QuarantineRules::searchFrom);
     searchCount_->setVisible(!query_.isEmpty());
     searchCount_->setText(
-        qs(QuarantineText::searchCount(filtered.size(), storage.quarantine.size())));
+        toQString(QuarantineText::searchCount(filtered.size(), storage.quarantine.size())));
 
     // The rows are made anew; a fade of a row that is still listed goes on in its successor.
     std::map<std::int64_t, QuarantineRow::Fade> fades;
@@ -203,14 +202,14 @@ void QuarantinePanel::rebuild() {
         }
         auto* heading = new QHBoxLayout;
         heading->setContentsMargins(0, first ? 0 : 14, 0, 6);
-        auto* name = new TokenLabel(qs(ChangeText::dayName(group.day, false, calendar)),
+        auto* name = new TokenLabel(toQString(ChangeText::dayName(group.day, false, calendar)),
                                     uiFont(12.5, QFont::DemiBold), Theme::inkSecondary);
         name->setObjectName(QStringLiteral("dayHeading"));
         heading->addWidget(name);
         heading->addStretch(1);
-        heading->addWidget(new TokenLabel(
-            qs(Format::bytes(std::max<std::int64_t>(QuarantineRules::allocatedTotal(members), 0))),
-            uiFont(12), Theme::inkTertiary));
+        heading->addWidget(new TokenLabel(toQString(Format::bytes(std::max<std::int64_t>(
+                                              QuarantineRules::allocatedTotal(members), 0))),
+                                          uiFont(12), Theme::inkTertiary));
         daysLayout_->addLayout(heading);
         headings_.push_back(name);
         first = false;
@@ -244,8 +243,9 @@ void QuarantinePanel::confirmRestore(const QuarantinedItem& item) {
     auto* dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("putBackDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setText(qs(QuarantineText::restoreTitle(PathUtil::lastComponent(item.originalPath))));
-    dialog->setInformativeText(qs(QuarantineText::restoreMessage(item.originalPath)));
+    dialog->setText(
+        toQString(QuarantineText::restoreTitle(PathUtil::lastComponent(item.originalPath))));
+    dialog->setInformativeText(toQString(QuarantineText::restoreMessage(item.originalPath)));
     auto* confirm =
         dialog->addButton(QString::fromUtf8(QuarantineText::putBack), QMessageBox::AcceptRole);
     confirm->setObjectName(QStringLiteral("confirm"));
@@ -268,12 +268,12 @@ void QuarantinePanel::confirmPurge(const std::vector<QuarantinedItem>& items) {
     auto* dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("deleteForGoodDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setText(qs(QuarantineText::purgeTitle(
+    dialog->setText(toQString(QuarantineText::purgeTitle(
         items.size(), PathUtil::lastComponent(items.front().originalPath))));
     dialog->setInformativeText(QString::fromUtf8(QuarantineText::purgeMessage));
-    auto* confirm =
-        dialog->addButton(qs(QuarantineText::purgeButton(QuarantineRules::allocatedTotal(items))),
-                          QMessageBox::DestructiveRole);
+    auto* confirm = dialog->addButton(
+        toQString(QuarantineText::purgeButton(QuarantineRules::allocatedTotal(items))),
+        QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirm"));
     dialog->addButton(QString::fromUtf8(QuarantineText::cancel), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));

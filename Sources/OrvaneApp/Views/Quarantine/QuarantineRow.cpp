@@ -1,12 +1,12 @@
 #include "OrvaneApp/Views/Quarantine/QuarantineRow.hpp"
 
 #include "OrvaneApp/Design/BusyLabel.hpp"
-#include "OrvaneApp/Design/Motion.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineText.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/Format.hpp"
@@ -22,10 +22,6 @@ namespace orvane {
 using namespace design;
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // The symbol on its rounded well.
 class SymbolTile : public QWidget {
@@ -47,13 +43,6 @@ protected:
     }
 };
 
-// The opacity a fade shows after `elapsed` of its milliseconds.
-double shownOpacity(const QuarantineRow::Fade& fade) {
-    const double progress =
-        std::clamp(static_cast<double>(fade.elapsed) / QuarantineRow::fadeMilliseconds, 0.0, 1.0);
-    return fade.from + (fade.to - fade.from) * easeOut().valueForProgress(progress);
-}
-
 } // namespace
 
 QString QuarantineRow::symbolFor(const QuarantinedItem& item) {
@@ -70,7 +59,7 @@ QuarantineRow::QuarantineRow(const QuarantineRowContent& content, std::optional<
     : QWidget(parent), content_(content) {
     setObjectName(QStringLiteral("quarantineRow"));
     const std::string name = PathUtil::lastComponent(content.item.originalPath);
-    setAccessibleName(qs(name));
+    setAccessibleName(toQString(name));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 8, 0, 8);
     row->setSpacing(12);
@@ -83,20 +72,20 @@ QuarantineRow::QuarantineRow(const QuarantineRowContent& content, std::optional<
     auto* lines = new QVBoxLayout(texts);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(2);
-    auto* title = new TokenLabel(qs(name), uiFont(13, QFont::DemiBold), Theme::ink);
+    auto* title = new TokenLabel(toQString(name), uiFont(13, QFont::DemiBold), Theme::ink);
     title->setObjectName(QStringLiteral("itemName"));
     lines->addWidget(title);
-    auto* path = new MiddleElidedLabel(qs(content.path), uiFont(11.5), Theme::inkTertiary);
+    auto* path = new MiddleElidedLabel(toQString(content.path), uiFont(11.5), Theme::inkTertiary);
     path->setObjectName(QStringLiteral("itemPath"));
     lines->addWidget(path);
     row->addWidget(texts, 1);
-    auto* time = new TokenLabel(qs(content.time), uiFont(11.5),
+    auto* time = new TokenLabel(toQString(content.time), uiFont(11.5),
                                 content.expired ? Theme::warn : Theme::inkTertiary);
     time->setObjectName(QStringLiteral("itemTime"));
     row->addWidget(time);
-    auto* size =
-        new TokenLabel(qs(Format::bytes(std::max<std::int64_t>(content.item.allocatedSize, 0))),
-                       uiFont(12.5, QFont::DemiBold), Theme::ink);
+    auto* size = new TokenLabel(
+        toQString(Format::bytes(std::max<std::int64_t>(content.item.allocatedSize, 0))),
+        uiFont(12.5, QFont::DemiBold), Theme::ink);
     size->setObjectName(QStringLiteral("itemSize"));
     size->setFixedWidth(76);
     size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -107,7 +96,13 @@ QuarantineRow::QuarantineRow(const QuarantineRowContent& content, std::optional<
         part->setGraphicsEffect(effect);
         dimmed_.push_back(effect);
     }
-    startFade(previous);
+    fade_ = new DimmingFade([this](double opacity) { applyOpacity(opacity); }, this);
+    const double target = busy ? DimmingFade::dimmedOpacity : 1.0;
+    if (previous) {
+        fade_->takeOver(*previous, target);
+    } else {
+        fade_->rest(target);
+    }
 
     if (busy) {
         auto* label = new BusyLabel(QString::fromUtf8(
@@ -135,7 +130,7 @@ QuarantineRow::QuarantineRow(const QuarantineRowContent& content, std::optional<
     remove->setButtonSize(ButtonSize::compact);
     remove->setObjectName(QStringLiteral("deleteForGood"));
     remove->setToolTip(QString::fromUtf8(QuarantineText::deleteForGood));
-    remove->setAccessibleName(qs(QuarantineText::deleteAccessibleName(name)));
+    remove->setAccessibleName(toQString(QuarantineText::deleteAccessibleName(name)));
     remove->setEnabled(!content.actionsDisabled);
     connect(remove, &QAbstractButton::clicked, this, &QuarantineRow::deleteRequested);
     row->addWidget(putBack);
@@ -144,40 +139,7 @@ QuarantineRow::QuarantineRow(const QuarantineRowContent& content, std::optional<
     delete_ = remove;
 }
 
-QuarantineRow::Fade QuarantineRow::fade() const {
-    if (fade_.state() == QAbstractAnimation::Running) {
-        return {fade_.startValue().toDouble(), fade_.endValue().toDouble(), fade_.currentTime()};
-    }
-    return {opacity_, opacity_, fadeMilliseconds};
-}
-
-void QuarantineRow::startFade(std::optional<Fade> previous) {
-    const double target = content_.restoring || content_.purging ? busyOpacity : 1.0;
-    fade_.setDuration(fadeMilliseconds);
-    fade_.setEasingCurve(easeOut());
-    connect(&fade_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { applyOpacity(value.toDouble()); });
-    // A fade to the same state goes on where it was; a new state eases from what shows now.
-    Fade resumed{target, target, fadeMilliseconds};
-    if (previous && previous->to == target) {
-        resumed = *previous;
-    } else if (previous) {
-        resumed = {shownOpacity(*previous), target, 0};
-    }
-    if (!desktopAnimates() || resumed.elapsed >= fadeMilliseconds || resumed.from == target) {
-        applyOpacity(target);
-        return;
-    }
-    fade_.setStartValue(resumed.from);
-    fade_.setEndValue(target);
-    // Starting rewinds the animation, so the time it goes on from is set after.
-    fade_.start();
-    fade_.setCurrentTime(resumed.elapsed);
-    applyOpacity(fade_.currentValue().toDouble());
-}
-
 void QuarantineRow::applyOpacity(double opacity) {
-    opacity_ = opacity;
     // Undimmed parts draw directly, exactly as without an effect.
     for (auto* effect : dimmed_) {
         effect->setOpacity(opacity);

@@ -4,9 +4,9 @@
 // back or deleted, a busy label in their place, dimmed and taking no clicks. Where the desktop
 // animates, a change of that busy state eases the dimming in or out.
 
+#include "OrvaneApp/Design/DimmingFade.hpp"
 #include "OrvaneStorage/Quarantine/QuarantinedItem.hpp"
 
-#include <QVariantAnimation>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -32,17 +32,10 @@ class QuarantineRow : public QWidget {
     Q_OBJECT
 
 public:
-    // Where the dimming stands: the opacity it eases from, the one it rests at, and the
-    // milliseconds it has run (the whole duration once it rests). A rebuild hands it from a row
-    // to the one that replaces it, so that a fade goes on instead of jumping.
-    struct Fade {
-        double from = 1;
-        double to = 1;
-        int elapsed = 0;
-    };
+    // Where the dimming stands; a rebuild hands it from a row to the one that replaces it.
+    using Fade = design::DimmingFade::Position;
 
-    static constexpr double busyOpacity = 0.45;
-    static constexpr int fadeMilliseconds = 150;
+    static constexpr int fadeMilliseconds = design::DimmingFade::milliseconds;
 
     // `previous` is the fade of the row this one replaces, if any.
     explicit QuarantineRow(const QuarantineRowContent& content,
@@ -55,24 +48,22 @@ public:
     // The symbol of an item: an application, an unclassified file, or a folder.
     static QString symbolFor(const QuarantinedItem& item);
 
-    Fade fade() const;
+    Fade fade() const { return fade_->position(); }
     // The opacity of the dimmed parts (symbol, texts, time and size) as drawn now.
-    double partsOpacity() const { return opacity_; }
+    double partsOpacity() const { return fade_->shown(); }
     // Runs while the dimming eases to its new state.
-    QVariantAnimation& fadeAnimation() { return fade_; }
+    QVariantAnimation& fadeAnimation() { return fade_->animation(); }
 
 signals:
     void putBackRequested();
     void deleteRequested();
 
 private:
-    void startFade(std::optional<Fade> previous);
     void applyOpacity(double opacity);
 
     QuarantineRowContent content_;
     std::vector<QGraphicsOpacityEffect*> dimmed_;
-    QVariantAnimation fade_;
-    double opacity_ = 1;
+    design::DimmingFade* fade_ = nullptr;
     QAbstractButton* putBack_ = nullptr;
     QAbstractButton* delete_ = nullptr;
 };

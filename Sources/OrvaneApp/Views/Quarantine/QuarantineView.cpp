@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Quarantine/ChangesList.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantinePanel.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineText.hpp"
@@ -22,10 +23,6 @@ namespace orvane {
 using namespace design;
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 void clear(QVBoxLayout* layout) {
     QLayoutItem* item = nullptr;
@@ -99,8 +96,9 @@ void QuarantineView::showTab() {
 void QuarantineView::rebuild() {
     const auto& storage = model_.storage();
     const auto totals = model_.quarantineTotals();
-    header_->subtitleLabel()->setText(qs(QuarantineText::subtitle(totals.count, totals.bytes)));
-    picker_->setLabels({qs(QuarantineText::removedSegment(totals.count)),
+    header_->subtitleLabel()->setText(
+        toQString(QuarantineText::subtitle(totals.count, totals.bytes)));
+    picker_->setLabels({toQString(QuarantineText::removedSegment(totals.count)),
                         QString::fromUtf8(QuarantineText::allChanges)});
     picker_->setCurrent(tab_ == 0 ? 0 : 1);
     if (totals.count >= 1 && empty_ == nullptr) {
@@ -115,7 +113,7 @@ void QuarantineView::rebuild() {
         empty_ = nullptr;
     }
     if (empty_ != nullptr) {
-        empty_->setText(qs(QuarantineText::emptyButton(totals.bytes)));
+        empty_->setText(toQString(QuarantineText::emptyButton(totals.bytes)));
         empty_->setEnabled(!storage.working);
     }
 
@@ -131,7 +129,7 @@ void QuarantineView::rebuild() {
         result_ = new NoticeView(
             {.kind = storage.lastResultDetails.empty() ? NoticeKind::info : NoticeKind::warning,
              .title = QString::fromUtf8(QuarantineText::resultTitle),
-             .message = qs(message),
+             .message = toQString(message),
              .actionTitle = std::nullopt,
              .action = {},
              .onDismiss = [this] {
@@ -152,9 +150,9 @@ void QuarantineView::confirmEmptyAll() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setText(QString::fromUtf8(QuarantineText::emptyAllTitle));
     dialog->setInformativeText(
-        qs(QuarantineText::emptyAllMessage(!model_.storage().systemQuarantine.empty())));
+        toQString(QuarantineText::emptyAllMessage(!model_.storage().systemQuarantine.empty())));
     auto* confirm =
-        dialog->addButton(qs(QuarantineText::emptyAllButton(totals.count, totals.bytes)),
+        dialog->addButton(toQString(QuarantineText::emptyAllButton(totals.count, totals.bytes)),
                           QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirm"));
     dialog->addButton(QString::fromUtf8(QuarantineText::cancel), QMessageBox::RejectRole)

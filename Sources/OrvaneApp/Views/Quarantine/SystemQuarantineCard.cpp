@@ -8,6 +8,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
 #include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineRules.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
@@ -27,10 +28,6 @@ namespace orvane {
 using namespace design;
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QString movedAtText(Date date) {
     const auto moment = QDateTime::fromMSecsSinceEpoch(
@@ -82,8 +79,8 @@ void SystemQuarantineCard::rebuild() {
     const auto& storage = model_.storage();
     entries_ = QuarantineRules::largestFirst(storage.systemQuarantine);
     setVisible(!entries_.empty());
-    summary_->setText(
-        qs(QuarantineText::systemSummary(entries_.size(), QuarantineRules::bytesTotal(entries_))));
+    summary_->setText(toQString(
+        QuarantineText::systemSummary(entries_.size(), QuarantineRules::bytesTotal(entries_))));
     deleteAll_->setEnabled(!storage.working);
     QLayoutItem* item = nullptr;
     while ((item = rowsLayout_->takeAt(0)) != nullptr) {
@@ -102,18 +99,18 @@ QWidget* SystemQuarantineCard::makeRow(const SystemData::QuarantinedEntry& entry
         QuarantineRules::systemRowBusy(entry, storage.systemQuarantineBusy, storage.activity);
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("systemRow"));
-    row->setAccessibleName(qs(entry.original));
+    row->setAccessibleName(toQString(entry.original));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(8);
-    auto* path =
-        new MiddleElidedLabel(qs(entry.original), tokenFont(FontToken::micro), Theme::inkSecondary);
+    auto* path = new MiddleElidedLabel(toQString(entry.original), tokenFont(FontToken::micro),
+                                       Theme::inkSecondary);
     path->setObjectName(QStringLiteral("systemPath"));
     layout->addWidget(path, 1);
     auto* moved =
         new TokenLabel(movedAtText(entry.movedAt), tokenFont(FontToken::micro), Theme::inkTertiary);
     layout->addWidget(moved);
-    auto* size = new TokenLabel(qs(Format::bytes(std::max<std::int64_t>(entry.bytes, 0))),
+    auto* size = new TokenLabel(toQString(Format::bytes(std::max<std::int64_t>(entry.bytes, 0))),
                                 uiFont(12), Theme::ink);
     size->setObjectName(QStringLiteral("systemSize"));
     size->setFixedWidth(80);
@@ -125,7 +122,7 @@ QWidget* SystemQuarantineCard::makeRow(const SystemData::QuarantinedEntry& entry
             effect->setOpacity(0.45);
             part->setGraphicsEffect(effect);
         }
-        auto* label = new BusyLabel(qs(*busy));
+        auto* label = new BusyLabel(toQString(*busy));
         label->setObjectName(QStringLiteral("systemBusy"));
         layout->addWidget(label);
         row->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -149,9 +146,10 @@ void SystemQuarantineCard::confirmEntry(const SystemData::QuarantinedEntry& entr
     auto* dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("deleteSystemEntryDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setText(qs(QuarantineText::deleteEntryTitle(PathUtil::lastComponent(entry.original))));
-    dialog->setInformativeText(qs(QuarantineText::deleteEntryMessage(entry.original)));
-    auto* confirm = dialog->addButton(qs(QuarantineText::deleteEntryButton(entry.bytes)),
+    dialog->setText(
+        toQString(QuarantineText::deleteEntryTitle(PathUtil::lastComponent(entry.original))));
+    dialog->setInformativeText(toQString(QuarantineText::deleteEntryMessage(entry.original)));
+    auto* confirm = dialog->addButton(toQString(QuarantineText::deleteEntryButton(entry.bytes)),
                                       QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirm"));
     dialog->addButton(QString::fromUtf8(QuarantineText::cancel), QMessageBox::RejectRole)
@@ -168,7 +166,7 @@ void SystemQuarantineCard::confirmAll() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setText(QString::fromUtf8(QuarantineText::deleteSystemTitle));
     dialog->setInformativeText(
-        qs(QuarantineText::deleteSystemMessage(QuarantineRules::bytesTotal(entries_))));
+        toQString(QuarantineText::deleteSystemMessage(QuarantineRules::bytesTotal(entries_))));
     auto* confirm = dialog->addButton(QString::fromUtf8(QuarantineText::deletePermanently),
                                       QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirm"));

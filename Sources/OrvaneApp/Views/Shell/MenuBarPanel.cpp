@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/Shell/MenuBarPanelText.hpp"
 #include "OrvaneApp/Views/Shell/MenuBarText.hpp"
@@ -26,10 +27,6 @@ namespace orvane {
 using namespace design;
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 class Hairline : public QWidget {
 public:
@@ -74,13 +71,14 @@ QFont valueFont(const QString& text) {
 
 QWidget* metricRow(const PanelMetricRow& row, const LiveSeries* series, QWidget* parent) {
     auto* holder = new QWidget(parent);
-    holder->setObjectName(QStringLiteral("panelRow-") + qs(row.title));
-    holder->setAccessibleName(qs(row.title) + QStringLiteral(" ") + qs(row.value));
+    holder->setObjectName(QStringLiteral("panelRow-") + toQString(row.title));
+    holder->setAccessibleName(toQString(row.title) + QStringLiteral(" ") + toQString(row.value));
     auto* layout = new QHBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* title = new TokenLabel(qs(row.title), uiFont(12), Theme::inkSecondary, holder);
+    auto* title = new TokenLabel(toQString(row.title), uiFont(12), Theme::inkSecondary, holder);
     title->setFixedWidth(68);
-    auto* value = new TokenLabel(qs(row.value), valueFont(qs(row.value)), Theme::ink, holder);
+    auto* value =
+        new TokenLabel(toQString(row.value), valueFont(toQString(row.value)), Theme::ink, holder);
     value->setObjectName(QStringLiteral("panelValue"));
     value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     layout->addWidget(title);
@@ -128,7 +126,7 @@ void MenuBarPanel::rebuild() {
     header->addWidget(new BrandMark(38, body_));
     header->addStretch(1);
     auto* thermal = new TokenLabel(
-        qs(panelThermalText(snapshot.thermal.state)), tokenFont(FontToken::micro),
+        toQString(panelThermalText(snapshot.thermal.state)), tokenFont(FontToken::micro),
         thermalIsHot(snapshot.thermal.state) ? Theme::bad : Theme::inkSecondary, body_);
     thermal->setObjectName(QStringLiteral("panelThermal"));
     header->addWidget(thermal);
@@ -141,11 +139,11 @@ void MenuBarPanel::rebuild() {
     column->addWidget(new Eyebrow(QString::fromLatin1(MenuBarPanelText::topCPU), body_));
     for (const AppUsage& app : panelTopApps(snapshot.apps)) {
         auto* line = new QHBoxLayout;
-        auto* name = new TokenLabel(qs(app.name), uiFont(12), Theme::ink, body_);
+        auto* name = new TokenLabel(toQString(app.name), uiFont(12), Theme::ink, body_);
         name->setObjectName(QStringLiteral("panelTopApp"));
         line->addWidget(name);
         line->addStretch(1);
-        line->addWidget(new TokenLabel(qs(Format::percent(app.cpuPercent, 0)), uiFont(12),
+        line->addWidget(new TokenLabel(toQString(Format::percent(app.cpuPercent, 0)), uiFont(12),
                                        Theme::inkSecondary, body_));
         column->addLayout(line);
     }
@@ -158,7 +156,7 @@ void MenuBarPanel::rebuild() {
             line->setSpacing(6);
             line->addWidget(
                 new SymbolView(MenuBarPanelText::alertSymbol, 11, colour, QSize(13, 13), body_));
-            auto* title = new TokenLabel(qs(alert.title), uiFont(11), colour, body_);
+            auto* title = new TokenLabel(toQString(alert.title), uiFont(11), colour, body_);
             title->setObjectName(QStringLiteral("panelAlert"));
             title->setWordWrap(true);
             line->addWidget(title, 1);

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/Shell/DiskBar.hpp"
 #include "OrvaneApp/Views/Shell/ShellColours.hpp"
@@ -23,10 +24,6 @@ namespace orvane {
 using namespace design;
 
 namespace {
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A coloured status dot, 7 by 7, inset 2 on its trailing side.
 class StatusDot : public QWidget {
@@ -85,13 +82,13 @@ protected:
 
 SidebarRow::SidebarRow(AppSection section, QWidget* parent)
     : QAbstractButton(parent), section_(section), layout_(new QHBoxLayout(this)),
-      title_(new TokenLabel(qs(title(section)), uiFont(13), Theme::ink, this)) {
-    setObjectName(QStringLiteral("sidebarRow-") + qs(rawValue(section)));
+      title_(new TokenLabel(toQString(title(section)), uiFont(13), Theme::ink, this)) {
+    setObjectName(QStringLiteral("sidebarRow-") + toQString(rawValue(section)));
     setCheckable(true);
     // Labels take their foreground from the background role, which a button sets to Button.
     setBackgroundRole(QPalette::Window);
     setForegroundRole(QPalette::WindowText);
-    setAccessibleName(qs(title(section)));
+    setAccessibleName(toQString(title(section)));
     setToolTip(QString::fromStdString(sidebarHelp(section)));
     setFixedHeight(30);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -169,7 +166,7 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     SymbolCatalog::paint(painter,
                          QRectF(symbolBox.center().x() - symbolSize / 2,
                                 symbolBox.center().y() - symbolSize / 2, symbolSize, symbolSize),
-                         qs(sidebarSymbol(section_)),
+                         toQString(sidebarSymbol(section_)),
                          (selected ? Theme::signal : Theme::inkSecondary).resolve(*this));
 }
 
