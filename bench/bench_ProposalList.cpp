@@ -127,12 +127,3 @@ void BM_UnrelatedStorageChange(benchmark::State& state) {
 BENCHMARK(BM_UnrelatedStorageChange)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

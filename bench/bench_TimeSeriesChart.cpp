@@ -77,12 +77,3 @@ void BM_ChartFirstPaint(benchmark::State& state) {
 BENCHMARK(BM_ChartFirstPaint)->Arg(1200)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

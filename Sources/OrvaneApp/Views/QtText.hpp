@@ -2,7 +2,6 @@
 // The presenters write their texts as UTF-8 in standard strings; Qt shows QStrings.
 
 #include <QString>
-
 #include <string>
 #include <string_view>
 
