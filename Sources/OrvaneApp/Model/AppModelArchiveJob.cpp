@@ -10,6 +10,7 @@
 #include "OrvaneStorage/Archive/ArchiveCreation.hpp"
 #include "OrvaneStorage/Archive/ArchiveError.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
+#include "Platform/HeapRelease.hpp"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -66,6 +67,9 @@ ItemOutcome archiveOne(const std::string& path, const std::string& home,
     } catch (const std::exception& error) {
         outcome.description = error.what();
     }
+    // The compressors' blocks were freed into the threads' pools; the application keeps
+    // running long after, so their pages go back now.
+    platform::releaseFreeHeap();
     return outcome;
 }
 

@@ -10,6 +10,7 @@
 #include "OrvaneStorage/Archive/QuarantineDisplacer.hpp"
 #include "OrvaneStorage/Archive/ZrkArchive.hpp"
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
+#include "Platform/HeapRelease.hpp"
 
 #include <QThreadPool>
 #include <algorithm>
@@ -160,6 +161,8 @@ void ArchiveDocument::extract(const std::optional<std::vector<std::string>>& pat
             } catch (const std::exception& error) {
                 outcome.failure = error.what();
             }
+            // The decoded blocks were freed into the threads' pools; their pages go back now.
+            platform::releaseFreeHeap();
             return outcome;
         },
         [this](PrepareOutcome outcome) {

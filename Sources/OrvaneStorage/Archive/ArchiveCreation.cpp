@@ -390,7 +390,12 @@ void write(const Manifest& manifest, const std::string& parent, const std::strin
             "The archive file could not be created: " + platform::errorMessage(errno) + ".");
     }
     try {
-        BlockStreamWriter output(fd.get());
+        // What the files hold (a file with holes only its data) sizes the compression.
+        std::uint64_t expected = 0;
+        for (const auto& entry : manifest.entries) {
+            expected += static_cast<std::uint64_t>(entry.a.value_or(entry.s));
+        }
+        BlockStreamWriter output(fd.get(), archiveBlockSize, 0, expected);
         ArchiveEncoder encoder(output);
         const std::string json = encodedManifest(manifest);
         ArchiveHeader contents;

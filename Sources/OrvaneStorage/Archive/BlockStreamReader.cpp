@@ -57,7 +57,8 @@ BlockStreamReader::BlockStreamReader(int fd, unsigned threadCount) : fd_(fd) {
     const unsigned threads =
         threadCount != 0 ? threadCount : std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
     if (threads > 1) {
-        readAhead_ = 2 * threads;
+        // Enough to keep every thread busy while the caller takes the oldest.
+        readAhead_ = threads + 2;
         workers_ = std::make_unique<archive_detail::WorkerPool>(threads, "orvane.unxz");
     }
 }

@@ -27,9 +27,10 @@ namespace {
 using platform::FileDescriptor;
 
 // Files up to this size are read once into memory; larger ones are read twice, once for
-// the digest that the header carries and once for the data.
-constexpr std::size_t wholeReadLimit = 16 * 1024 * 1024;
+// the digest that the header carries and once for the data (from the page cache), so that
+// memory stays small whatever the files.
 constexpr std::size_t readPieceSize = 1024 * 1024;
+constexpr std::size_t wholeReadLimit = readPieceSize;
 
 // The archive format's flag bits (the BSD values).
 constexpr std::uint64_t archivedNoDump = 0x1;

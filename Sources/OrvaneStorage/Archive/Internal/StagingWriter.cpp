@@ -119,7 +119,8 @@ void StagingWriter::writeHeader(const ArchiveHeader& header) {
         const auto first = group ? linkGroups_.find(*group) : linkGroups_.end();
         if (first != linkGroups_.end() && first->second.second == entry.size) {
             LinkSource source{first->second.first,
-                              openBeneath(staging_, first->second.first, O_RDONLY), 0};
+                              openBeneath(staging_, first->second.first, O_RDONLY), 0,
+                              std::nullopt};
             if (!source.file) {
                 fail("cannot open", source.path);
             }
