@@ -50,26 +50,13 @@ if ! command -v pixz >/dev/null; then
     $sudo_cmd apt-get install -y -qq pixz >/dev/null
 fi
 
+source "$here/bench/busy_load.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrin-bench-archive-XXXXXX")
-spinners=()
-stopLoad() {
-    local pid
-    for pid in "${spinners[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${spinners[@]}"; do wait "$pid" 2>/dev/null || true; done
-    spinners=()
-}
 cleanup() {
     stopLoad
     [ "$keep" -eq 1 ] && echo "folder kept in $work" || rm -rf "$work"
 }
 trap cleanup EXIT
-startLoad() {
-    local _
-    for _ in $(seq "$(nproc)"); do
-        bash -c 'while :; do :; done' &
-        spinners+=($!)
-    done
-}
 
 echo "making the folder (seed $seed, $mib MiB, $small small files, a $sparse GiB image of 16 MiB)"
 "$tool" make "$work/src/Data" "$seed" "$mib" "$small" "$sparse"

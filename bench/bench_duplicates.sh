@@ -56,21 +56,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     $sudo_cmd apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
+source "$here/bench/busy_load.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrin-bench-dupes-XXXXXX")
-spinners=()
-stopLoad() {
-    local pid
-    for pid in "${spinners[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${spinners[@]}"; do wait "$pid" 2>/dev/null || true; done
-    spinners=()
-}
-startLoad() {
-    local _
-    for _ in $(seq "$(nproc)"); do
-        bash -c 'while :; do :; done' &
-        spinners+=($!)
-    done
-}
 cleanup() {
     stopLoad
     [ "$keep" -eq 1 ] && echo "trees kept in $work" || rm -rf "$work"

@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Duplicates/Internal/GroupComparison.hpp"
 
+#include "OrvaneStorage/Duplicates/Internal/ContentDigest.hpp"
 #include "OrvaneStorage/Duplicates/Internal/QuickHash.hpp"
 
 #include <algorithm>
@@ -41,17 +42,6 @@ ssize_t readFully(int fd, std::uint8_t* into, std::size_t count, std::uint64_t o
     return static_cast<ssize_t>(filled);
 }
 
-std::string hex(const unsigned char* bytes, unsigned int length) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 0x0F];
-    }
-    return text;
-}
-
 } // namespace
 
 // A running SHA-256 that can be copied when its set splits.
@@ -66,14 +56,7 @@ struct GroupComparison::Digest {
     bool add(std::span<const std::uint8_t> bytes) {
         return EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) == 1;
     }
-    std::optional<std::string> finish() {
-        unsigned char bytes[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        if (EVP_DigestFinal_ex(context.get(), bytes, &length) != 1) {
-            return std::nullopt;
-        }
-        return hex(bytes, length);
-    }
+    std::optional<std::string> finish() { return finishedDigest(context.get()); }
 };
 
 // Files alike so far, and the digest of what they hold so far.
