@@ -57,6 +57,21 @@ std::vector<FoundBlocker> findBlockers(const std::string& folder,
     return found;
 }
 
+// The sentence after a stop request: a program that has ended meanwhile is no failure to
+// explain, only one that is still there and could not be reached.
+std::string stopMessage(const std::string& name, SignalOutcome outcome, bool forced) {
+    switch (outcome) {
+    case SignalOutcome::delivered:
+        return forced ? "Ended " + name + " at once." : "Asked " + name + " to stop.";
+    case SignalOutcome::gone:
+        return name + " has already ended.";
+    case SignalOutcome::otherUser:
+    case SignalOutcome::failed:
+        break;
+    }
+    return name + " could not be stopped (it may belong to another user or to the system).";
+}
+
 } // namespace
 
 void AppModel::blockers(const CleanupProposal& proposal,
@@ -142,14 +157,7 @@ void AppModel::stopProcess(const RunningProcess& process) {
         .outcome = succeeded ? AuditOutcome::succeeded : AuditOutcome::failed,
         .detail = process.workingDirectory ? "working in " + *process.workingDirectory : "",
     });
-    if (!succeeded) {
-        setLastActionMessage(process.name +
-                             " could not be stopped (it may belong to another user or to the "
-                             "system).");
-    } else {
-        setLastActionMessage(forced ? "Ended " + process.name + " at once."
-                                    : "Asked " + process.name + " to stop.");
-    }
+    setLastActionMessage(stopMessage(process.name, outcome, forced));
 
     clock_.schedule(blockerRecheckDelay, this, [this] {
         forgetEndedStopRequests();
