@@ -38,6 +38,7 @@ void AppModel::refreshSlowFacts(std::function<void()> done) {
         .chargeManager = services_.chargeManager,
         .home = services_.home,
         .host = services_.host,
+        .clock = clock_.dateClock(),
     };
     // Shared, so that a failed gathering still ends the caller's wait.
     auto finished = std::make_shared<std::function<void()>>(std::move(done));

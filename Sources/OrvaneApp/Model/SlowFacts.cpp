@@ -19,8 +19,9 @@ SlowFacts gatherSlowFacts(const SlowFactsRequest& request) {
     const auto hardware = CapabilityProbe::hardware(host.root);
     facts.chargeLimitStatus =
         ChargeLimitDetector::detect(hardware, request.battery, detectorRoot, nullptr);
-    facts.capabilities = CapabilityProbe::probe(request.readUndocumentedSensors,
-                                                facts.chargeLimitStatus, host.root, request.home);
+    facts.capabilities =
+        CapabilityProbe::probe(request.readUndocumentedSensors, facts.chargeLimitStatus, host.root,
+                               request.home, request.clock);
     facts.chargeState = request.chargeManager->state();
     auto& rows = facts.capabilities.capabilities;
     if (auto row = std::find_if(

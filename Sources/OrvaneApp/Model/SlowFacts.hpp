@@ -5,6 +5,7 @@
 #include "OrvaneCharge/ChargeControlManager.hpp"
 #include "OrvaneCharge/ChargeControlState.hpp"
 #include "OrvaneCore/Records/CapabilityReport.hpp"
+#include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneMetrics/Health/ChargeLimitStatus.hpp"
 #include "OrvaneMetrics/Health/LaunchItem.hpp"
 #include "OrvaneMetrics/Health/PowerSummary.hpp"
@@ -37,6 +38,8 @@ struct SlowFactsRequest {
     std::shared_ptr<ChargeControlManager> chargeManager;
     std::string home;
     HostSystem host;
+    // The model's clock, which stamps the capability report.
+    Clock clock = systemClock();
 };
 
 // Gathers every slow fact, blocking (probes run child processes): call it off the GUI thread.

@@ -121,7 +121,8 @@ HardwareInfo CapabilityProbe::hardware(const fs::path& root) {
 
 CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
                                         const std::optional<ChargeLimitStatus>& chargeLimit,
-                                        const fs::path& root, const std::string& home) {
+                                        const fs::path& root, const std::string& home,
+                                        const Clock& clock) {
     CapabilityReport report;
     report.hardware = hardware(root);
     const auto& hardware = report.hardware;
@@ -315,7 +316,7 @@ CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
         docker ? row(ID::docker, Level::supported, Provenance::cliTool,
                      "Docker CLI found at " + *docker + ".")
                : row(ID::docker, Level::unsupported, Provenance::cliTool, "Docker CLI not found."));
-    report.generatedAt = Date::now();
+    report.generatedAt = clock();
     return report;
 }
 
