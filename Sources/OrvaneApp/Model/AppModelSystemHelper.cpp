@@ -84,11 +84,17 @@ void AppModel::installSysHelper(bool updating) {
         mutateStorage([](StorageState& state) { state.lastResult = missingHelper; });
         return;
     }
+    // Nothing runs as root unless the log can show it was asked for.
+    try {
+        services_.audit->recordOrThrow({.actor = AuditActor::user,
+                                        .action = "system-helper-install",
+                                        .target = SystemHelperService::installedBinary(),
+                                        .outcome = AuditOutcome::started});
+    } catch (const std::exception&) {
+        setLastActionMessage(std::string(SystemHelperText::auditUnavailableForInstall));
+        return;
+    }
     mutateStorage([](StorageState& state) { state.helperBusy = true; });
-    services_.audit->record({.actor = AuditActor::user,
-                             .action = "system-helper-install",
-                             .target = SystemHelperService::installedBinary(),
-                             .outcome = AuditOutcome::started});
     runThenApply(
         this,
         [client, script = SystemHelperService::installCommand(helper->string())] {

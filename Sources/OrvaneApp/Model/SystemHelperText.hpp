@@ -33,6 +33,8 @@ std::string snapshotDeleted(const std::string& name);
 std::string snapshotFailed(const std::string& name, const std::string& message);
 
 // Installing and removing the helper.
+inline constexpr const char* auditUnavailableForInstall =
+    "The audit log is unavailable, so the System Data helper was not installed.";
 // The reason of a script whose password prompt was dismissed.
 inline constexpr const char* cancelledReason = "cancelled at the administrator prompt";
 inline constexpr const char* installed =
