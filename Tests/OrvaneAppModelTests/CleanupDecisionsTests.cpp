@@ -76,7 +76,7 @@ protected:
         openedModel();
         model().loadGraph(false);
         finish();
-        ASSERT_TRUE(storage().graph.has_value());
+        ASSERT_TRUE(storage().graph != nullptr);
         QObject::connect(&model(), &AppModel::storageDidChange, [this] {
             if (storage().proposalsLoading && !wasBuilding_) {
                 ++builds;
@@ -109,7 +109,7 @@ TEST_F(CleanupList, ARefreshWithoutTheGraphQueuesAndLoadsItOnce) {
     held.release();
     finish();
     EXPECT_EQ(loads, 1);
-    EXPECT_TRUE(storage().graph.has_value());
+    EXPECT_TRUE(storage().graph != nullptr);
 }
 
 TEST_F(CleanupList, AFreshListIsRebuiltOnceWhenItsWindowEnds) {

@@ -214,7 +214,7 @@ TEST_F(StorageScan, ForcedGraphRequestsDuringABuildLeadToOneMoreBuild) {
     EXPECT_EQ(builds, 2);
     EXPECT_FALSE(storage().graphLoading);
     EXPECT_FALSE(storage().graphReloadQueued);
-    ASSERT_TRUE(storage().graph.has_value());
+    ASSERT_TRUE(storage().graph != nullptr);
     ASSERT_NE(storage().graphBox->graph(), nullptr);
     EXPECT_EQ(*storage().graphBox->graph(), *storage().graph);
 
@@ -227,7 +227,7 @@ TEST_F(StorageScan, TheGraphIsBuiltWithTheSideClosed) {
     openedModel();
     model().loadGraph(false);
     finish();
-    EXPECT_TRUE(storage().graph.has_value());
+    EXPECT_TRUE(storage().graph != nullptr);
 }
 
 } // namespace

@@ -86,7 +86,7 @@ TEST_F(ApplicationsViews, TheSectionShowsTheScreenAndItReadsTheInventory) {
     EXPECT_EQ(view->tabPicker().segment(1)->text(), QStringLiteral("Left behind"));
 
     showAndSettle(section);
-    ASSERT_TRUE(model().storage().graph.has_value());
+    ASSERT_TRUE(model().storage().graph != nullptr);
     EXPECT_TRUE(view->status().endsWith(QStringLiteral(" Removed apps left 1 item behind.")))
         << view->status().toStdString();
     EXPECT_EQ(view->tabPicker().segment(1)->text(), QStringLiteral("Left behind 1"));

@@ -237,7 +237,8 @@ public:
 
     // Opens the storage index, rules, service, quarantine executor, verdict store, tool
     // runner, scanner and watcher once, settles an interrupted clean-up and starts the first
-    // refresh; on failure `storage.initError` holds the one sentence and nothing else opens.
+    // refresh; on failure `storage.initError` holds the one sentence and nothing else opens,
+    // except the quarantine executor when only the index failed.
     void startStorage();
     // Walks again the folders a scan could not read, when Full Disk Access is granted and no
     // retry runs; refreshes the views when it read any.
@@ -723,6 +724,10 @@ private:
 
     // --- storage ---
     void failStorage(const std::string& description);
+    // With the index closed, the quarantine still opens: its lists, restores and purges, the
+    // recovery of an interrupted clean-up and the product's uninstall need only the executor.
+    void openQuarantineOnly(std::shared_ptr<CleanupExecutor> executor);
+    void recoverQuarantine();
     void startWatching();
     void reloadChildren(const IndexedItem& folder);
     // The steps of one run of refreshPathSizes after the index's sizes; each stops once a
@@ -734,6 +739,8 @@ private:
                              std::shared_ptr<const OwnershipGraph> graph);
     QThreadPool* storagePool_ = QThreadPool::globalInstance();
     RefreshGeneration storageRefreshes_;
+    // The second half of a storage refresh: the overview and System Data explanation.
+    void refreshOverview(RefreshGeneration::Ticket ticket);
     // Whether a superseded refresh asked for the Clean up list; the one applied honours it.
     bool refreshWantsProposals_ = false;
     RefreshGeneration browseLoads_;

@@ -102,9 +102,7 @@ void AppModel::buildWithRules() {
     });
     runThenApply(
         this,
-        [service = storage_.service,
-         graph = std::make_shared<const OwnershipGraph>(*storage_.graph),
-         excluded = privacyProtectedPaths()] {
+        [service = storage_.service, graph = storage_.graph, excluded = privacyProtectedPaths()] {
             try {
                 return service->cleanupCandidates(ruleProposalLimit, graph.get(), true, excluded);
             } catch (const std::exception&) {

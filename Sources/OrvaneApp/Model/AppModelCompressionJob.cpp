@@ -379,8 +379,7 @@ void AppModel::categoryItems(DataCategory category,
         done({});
         return;
     }
-    std::shared_ptr<const OwnershipGraph> graph =
-        storage_.graph ? std::make_shared<const OwnershipGraph>(*storage_.graph) : nullptr;
+    std::shared_ptr<const OwnershipGraph> graph = storage_.graph;
     runThenApply(
         this,
         [service = storage_.service, graph, category, excluded = privacyProtectedPaths()] {

@@ -132,10 +132,8 @@ void AppModel::buildWithModel(const std::string& modelVersion,
         state.decidingModel = modelVersion;
         state.modelNotice = notice;
     });
-    GatheringInput input{
-        storage_.service,     std::make_shared<const OwnershipGraph>(*storage_.graph),
-        services_.home,       privacyProtectedPaths(),
-        storage_.systemItems, clock_.now()};
+    GatheringInput input{storage_.service,        storage_.graph,       services_.home,
+                         privacyProtectedPaths(), storage_.systemItems, clock_.now()};
     runThenApply(
         this, [input = std::move(input)] { return gatherModelCandidates(input); },
         [this, modelVersion, store](std::vector<ModelCandidate> gathered) {

@@ -43,24 +43,16 @@ struct OpenedStorage {
 
 void AppModel::startStorage() {
     const std::string& home = services_.home;
-    OpenedStorage opened;
-    try {
-        // The index keeps its own database file; the main database holds the journal.
-        opened.index = std::make_shared<StorageIndex>(paths());
-    } catch (const std::exception& error) {
-        failStorage(error.what());
-        return;
-    }
-
     auto [packs, report] = RuleEngine::loadSignedPacks(paths().rulePacks(), std::nullopt, 1);
     mutateStorage(
         [&report](StorageState& state) { state.rulePackReport = rulePackReportLines(report); });
+    OpenedStorage opened;
     opened.rules = std::make_shared<const RuleEngine>(home, std::nullopt, std::move(packs));
 
+    // The quarantine and its journal live in the main database and the data folder, never in
+    // the index: a damaged index must not keep the user from putting items back.
     const auto activity = std::make_shared<const SystemProcessActivity>();
     try {
-        opened.service =
-            std::make_shared<StorageService>(opened.index, opened.rules, activity, timeSeries());
         SafetyValidator::Services validatorServices;
         validatorServices.ownership = [box = storage_.graphBox] { return box->graph(); };
         const auto validator = std::make_shared<const SafetyValidator>(
@@ -76,6 +68,16 @@ void AppModel::startStorage() {
         failStorage(error.what());
         return;
     }
+    try {
+        // The index keeps its own database file.
+        opened.index = std::make_shared<StorageIndex>(paths());
+        opened.service =
+            std::make_shared<StorageService>(opened.index, opened.rules, activity, timeSeries());
+    } catch (const std::exception& error) {
+        failStorage(error.what());
+        openQuarantineOnly(opened.executor);
+        return;
+    }
 
     mutateStorage([&](StorageState& state) { state.verdicts = opened.verdicts; });
     refreshSysHelperState();
@@ -89,19 +91,27 @@ void AppModel::startStorage() {
     mutateStorage([&](StorageState& state) {
         state.native = std::make_shared<NativeCommandRunner>(audit(), home);
     });
-
-    const RecoveryReport recovery = opened.executor->recoverInterrupted();
-    if (recovery.completed + recovery.rolledBack + recovery.restoreResolved +
-            recovery.purgeIncomplete !=
-        0) {
-        mutateStorage([&recovery](StorageState& state) { state.recovery = recovery; });
-    }
-
+    recoverQuarantine();
     mutateStorage([&](StorageState& state) {
         state.watcher = std::make_shared<FSEventsWatcher>(opened.index);
     });
     refreshStorage(true);
     retryUnreadableFolders();
+}
+
+void AppModel::openQuarantineOnly(std::shared_ptr<CleanupExecutor> executor) {
+    mutateStorage([&executor](StorageState& state) { state.executor = std::move(executor); });
+    recoverQuarantine();
+    refreshStorage(false);
+}
+
+void AppModel::recoverQuarantine() {
+    const RecoveryReport recovery = storage_.executor->recoverInterrupted();
+    if (recovery.completed + recovery.rolledBack + recovery.restoreResolved +
+            recovery.purgeIncomplete !=
+        0) {
+        mutateStorage([&recovery](StorageState& state) { state.recovery = recovery; });
+    }
 }
 
 void AppModel::failStorage(const std::string& description) {

@@ -42,7 +42,7 @@ void AppModel::refreshPathSizes() {
     if (!storage_.index || !storage_.graph) {
         return;
     }
-    auto graph = std::make_shared<const OwnershipGraph>(*storage_.graph);
+    auto graph = storage_.graph;
     std::vector<std::string> paths;
     for (const auto& app : graph->apps) {
         paths.push_back(app.path);
@@ -157,8 +157,8 @@ void AppModel::appDependencies(const std::string& bundleID,
     }
     runThenApply(
         this,
-        [service = storage_.service, graph = *storage_.graph, bundleID] {
-            return service->appDependencies(bundleID, graph);
+        [service = storage_.service, graph = storage_.graph, bundleID] {
+            return service->appDependencies(bundleID, *graph);
         },
         [done](AppDependencies dependencies) { done(std::move(dependencies)); },
         [done](const std::string& message) {

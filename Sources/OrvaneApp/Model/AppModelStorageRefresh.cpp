@@ -16,24 +16,25 @@ namespace orvane {
 
 namespace {
 
-// What one refresh reads off the GUI thread.
-struct RefreshedStorage {
-    StorageOverview overview;
-    std::optional<SystemDataExplanation> systemData;
+// What one refresh reads off the GUI thread first: the lists the screens show at once.
+struct RefreshedLists {
     std::vector<IndexedItem> roots;
     std::vector<QuarantinedItem> quarantine;
     std::int64_t quarantineBytes = 0;
     std::vector<QuarantinedItem> expired;
 };
 
-std::shared_ptr<const OwnershipGraph> sharedCopy(const std::optional<OwnershipGraph>& graph) {
-    return graph ? std::make_shared<const OwnershipGraph>(*graph) : nullptr;
-}
+// And then what needs the planner over the whole index.
+struct RefreshedOverview {
+    StorageOverview overview;
+    std::optional<SystemDataExplanation> systemData;
+};
 
 } // namespace
 
 void AppModel::refreshStorage(bool includeProposals) {
-    if (!storage_.service || !storage_.index || !storage_.executor) {
+    // The quarantine lists need only the executor; the roots and the overview need the index.
+    if (!storage_.executor) {
         return;
     }
     mutateStorage([](StorageState& state) { state.loading = true; });
@@ -41,16 +42,16 @@ void AppModel::refreshStorage(bool includeProposals) {
     const auto ticket = storageRefreshes_.begin();
     runThenApply(
         this,
-        [service = storage_.service, index = storage_.index, executor = storage_.executor,
-         graph = sharedCopy(storage_.graph),
+        [index = storage_.index, executor = storage_.executor,
          retentionDays = static_cast<double>(settings_.quarantineRetentionDays),
          now = clock_.now()] {
-            // Each part that fails reads as empty; the overview and the explanation never fail.
-            RefreshedStorage read;
-            read.overview = service->overview(graph.get(), StorageLimits::overviewTopLimit);
-            try {
-                read.roots = index->topLevelItems();
-            } catch (const std::exception&) {
+            // Each part that fails reads as empty.
+            RefreshedLists read;
+            if (index) {
+                try {
+                    read.roots = index->topLevelItems();
+                } catch (const std::exception&) {
+                }
             }
             try {
                 read.quarantine = executor->items({QuarantineState::committed});
@@ -60,31 +61,61 @@ void AppModel::refreshStorage(bool includeProposals) {
                 read.expired = executor->expiredItems(retentionDays, now);
             } catch (const std::exception&) {
             }
-            read.systemData = service->systemDataExplanation();
             read.quarantineBytes = executor->quarantinedBytes();
             return read;
         },
-        [this, ticket](RefreshedStorage read) {
+        [this, ticket](RefreshedLists read) {
             if (!storageRefreshes_.isCurrent(ticket)) {
                 return; // a newer refresh was started; its results are the ones to show
             }
-            const bool hasScanData = read.overview.hasScanData;
-            mutateStorage([&](StorageState& state) { state.overview = std::move(read.overview); });
-            mutateStorage(
-                [&](StorageState& state) { state.systemData = std::move(read.systemData); });
-            mutateStorage([&](StorageState& state) { state.roots = std::move(read.roots); });
+            if (storage_.index) {
+                mutateStorage([&](StorageState& state) { state.roots = std::move(read.roots); });
+            }
             mutateStorage(
                 [&](StorageState& state) { state.quarantine = std::move(read.quarantine); });
             mutateStorage(
                 [&](StorageState& state) { state.quarantineBytes = read.quarantineBytes; });
             mutateStorage([&](StorageState& state) { state.expired = std::move(read.expired); });
-            mutateStorage([](StorageState& state) { state.loading = false; });
-
             if (storage_.crumbs.empty()) {
                 browseRoot();
             } else if (storage_.index) {
                 reloadChildren(storage_.crumbs.back());
             }
+            refreshOverview(ticket);
+        },
+        [this, ticket](const std::string& message) {
+            warnOfFailedWork(message);
+            if (storageRefreshes_.isCurrent(ticket)) {
+                mutateStorage([](StorageState& state) { state.loading = false; });
+            }
+        },
+        storagePool_);
+}
+
+void AppModel::refreshOverview(RefreshGeneration::Ticket ticket) {
+    if (!storage_.service) {
+        refreshWantsProposals_ = false;
+        mutateStorage([](StorageState& state) { state.loading = false; });
+        return;
+    }
+    runThenApply(
+        this,
+        [service = storage_.service, graph = storage_.graph] {
+            // The overview and the explanation never fail.
+            RefreshedOverview read;
+            read.overview = service->overview(graph.get(), StorageLimits::overviewTopLimit);
+            read.systemData = service->systemDataExplanation();
+            return read;
+        },
+        [this, ticket](RefreshedOverview read) {
+            if (!storageRefreshes_.isCurrent(ticket)) {
+                return;
+            }
+            const bool hasScanData = read.overview.hasScanData;
+            mutateStorage([&](StorageState& state) { state.overview = std::move(read.overview); });
+            mutateStorage(
+                [&](StorageState& state) { state.systemData = std::move(read.systemData); });
+            mutateStorage([](StorageState& state) { state.loading = false; });
             const bool wantsProposals = std::exchange(refreshWantsProposals_, false);
             if (wantsProposals && hasScanData) {
                 refreshProposals(false);
@@ -119,11 +150,12 @@ void AppModel::loadGraph(bool force) {
             options.examineSignatures = true;
             return AppInventory(home, std::move(options)).buildGraph();
         },
-        [this](OwnershipGraph graph) {
-            auto shared = std::make_shared<const OwnershipGraph>(graph);
-            mutateStorage([&graph](StorageState& state) { state.graph = std::move(graph); });
+        [this](OwnershipGraph built) {
+            // One graph, shared read-only by the screens, background work and the validator.
+            auto graph = std::make_shared<const OwnershipGraph>(std::move(built));
+            mutateStorage([&graph](StorageState& state) { state.graph = graph; });
             refreshPathSizes();
-            storage_.graphBox->store(std::move(shared));
+            storage_.graphBox->store(std::move(graph));
             mutateStorage([](StorageState& state) { state.graphLoading = false; });
             if (storage_.graphReloadQueued) {
                 mutateStorage([](StorageState& state) { state.graphReloadQueued = false; });

@@ -27,8 +27,7 @@ void AppModel::startScan(ScanKind kind) {
     });
     scanCancel_.hold(task);
 
-    auto graph = storage_.graph ? std::make_shared<const OwnershipGraph>(*storage_.graph)
-                                : std::shared_ptr<const OwnershipGraph>();
+    auto graph = storage_.graph;
     // Without access to the privacy-protected folders a scan would only meet refusals (or
     // prompts) there, so it leaves them out unless the user let the system ask per folder.
     std::vector<std::string> excluded;

@@ -17,21 +17,26 @@ QuarantineChoice choiceOf(bool restoreQuarantine) {
     return restoreQuarantine ? QuarantineChoice::restore : QuarantineChoice::delete_;
 }
 
-std::int64_t committedItems(const std::shared_ptr<CleanupExecutor>& executor) {
+// None when the quarantine cannot be read: without an executor, or with a journal that fails.
+std::optional<std::int64_t> committedItems(const std::shared_ptr<CleanupExecutor>& executor) {
     if (!executor) {
-        return 0;
+        return std::nullopt;
     }
     try {
         return std::ssize(executor->items({QuarantineState::committed}));
     } catch (const std::exception&) {
-        return 0;
+        return std::nullopt;
     }
 }
 
 // What a finished run leaves for the user to look at; empty when it all went.
 std::string problemsOf(const Uninstaller::Report& report) {
     std::string problems;
-    if (!report.notRestored.empty()) {
+    if (report.quarantineUnread && report.keptQuarantine) {
+        problems += "the quarantine could not be read, so nothing in it was put back or "
+                    "deleted; it is kept in " +
+                    *report.keptQuarantine;
+    } else if (!report.notRestored.empty()) {
         problems += std::to_string(report.notRestored.size()) +
                     (report.notRestored.size() == 1 ? " item" : " items") +
                     " could not be put back or deleted; " +
@@ -96,8 +101,9 @@ void AppModel::uninstallEverything(bool restoreQuarantine,
             runner->runAsAdministrator(command.script, command.arguments, uninstallPrompt);
         },
         [executor](QuarantineChoice choice) {
+            // Without an executor the quarantine cannot be read: it is kept, never emptied.
             return executor ? Uninstaller::handleUserQuarantine(*executor, choice)
-                            : Uninstaller::UserQuarantineOutcome{};
+                            : Uninstaller::UserQuarantineOutcome{.unread = true};
         },
         [deleteKeys = services_.deleteCloudKeys] {
             return deleteKeys ? deleteKeys() : std::int64_t{0};

@@ -120,7 +120,8 @@ struct StorageState {
     // Cancelling it cancels the running scan; kept after the scan until the next one.
     std::optional<TaskHandle> scanTask;
     std::optional<std::string> scanMessage;
-    std::optional<OwnershipGraph> graph;
+    // Immutable once built: the screens, background work and `graphBox` share it uncopied.
+    std::shared_ptr<const OwnershipGraph> graph;
     bool graphLoading = false;
     bool graphReloadQueued = false;
     std::vector<CleanupProposal> proposals;

@@ -84,7 +84,7 @@ ApplicationsFixture hostWithApplications() {
         state.pathSizes[graph.orphans[1].path] = 88'100'000;
         state.leftoverAges[graph.orphans[0].path] = 40;
         state.leftoverAges[graph.orphans[1].path] = 3;
-        state.graph = std::move(graph);
+        state.graph = std::make_shared<const OwnershipGraph>(std::move(graph));
     });
     return {std::move(host), home};
 }
@@ -93,12 +93,12 @@ ApplicationsFixture hostWithApplications() {
 ApplicationsOperations fixedOperations(const AppModel& model, const std::string& home) {
     ApplicationsOperations operations;
     operations.home = home;
-    operations.appDependencies = [graph = *model.storage().graph](
+    operations.appDependencies = [graph = model.storage().graph](
                                      const std::string& bundleID,
                                      const ApplicationsOperations::Answer& answer) {
         AppDependencies deps;
         deps.found = true;
-        if (const auto* app = graph.app(bundleID)) {
+        if (const auto* app = graph->app(bundleID)) {
             deps.app = *app;
         }
         deps.bundleBytes = 268'400'000;
