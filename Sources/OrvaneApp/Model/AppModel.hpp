@@ -519,6 +519,10 @@ public:
     // The compression log and the declined list in the data folder.
     std::string compressionLogPath() const;
     std::string compressionDeclinesPath() const;
+    // Reads the declined list off the GUI thread into `storage.compress.declined`; called at
+    // start, and a compression job reads it again when it ends.
+    void loadCompressionDeclines();
+    using DeclinedFiles = std::shared_ptr<const std::map<std::string, CompressionDecline>>;
 
     // --- removals and the quarantine ---
     // Only one cleanup action runs at a time (`storage.working`). Path removals and single
@@ -790,6 +794,7 @@ private:
     void checkQuitWait(std::shared_ptr<QuitWait> wait);
     void compressNext(std::shared_ptr<CompressionRun> run, std::size_t position);
     void endCompressionJob(std::shared_ptr<CompressionRun> run);
+    void storeDeclines(DeclinedFiles declined);
     void undoNext(std::shared_ptr<UndoRun> run, std::size_t position);
     void endUndoJob(std::shared_ptr<UndoRun> run);
     // Tags the progress of each job, so that a late report of an earlier job is dropped.

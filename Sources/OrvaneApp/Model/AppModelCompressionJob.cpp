@@ -22,6 +22,12 @@ namespace orvane {
 
 namespace {
 
+// Off the GUI thread only: the list may hold tens of thousands of files.
+AppModel::DeclinedFiles readDeclines(const std::string& path) {
+    return std::make_shared<const std::map<std::string, CompressionDecline>>(
+        CompressionDeclines(path).load());
+}
+
 // One progress report of a tree compression, with its job and item.
 struct TreeProgress {
     std::uint64_t serial = 0;
@@ -235,8 +241,10 @@ void AppModel::endCompressionJob(std::shared_ptr<CompressionRun> run) {
          declined = run->totals.declined] {
             CompressionLog(log).add(records);
             CompressionDeclines(declines).add(declined);
+            return readDeclines(declines);
         },
-        [this, run] {
+        [this, run](DeclinedFiles declined) {
+            storeDeclines(std::move(declined));
             const auto& totals = run->totals;
             const CompressionJobText::Totals counts{totals.compressed, totals.skipped,
                                                     totals.failed.size(), totals.declined.size(),
@@ -369,8 +377,20 @@ bool AppModel::offersCompression(const std::string& path, DataCategory category)
     if (!CompressionAdvice::offers(path, category, services_.home)) {
         return false;
     }
-    return !CompressionAdvice::stillDeclined(path,
-                                             CompressionDeclines(compressionDeclinesPath()).load());
+    const auto& declined = storage_.compress.declined;
+    return !declined || !CompressionAdvice::stillDeclined(path, *declined);
+}
+
+void AppModel::loadCompressionDeclines() {
+    runThenApply(
+        this, [path = compressionDeclinesPath()] { return readDeclines(path); },
+        [this](DeclinedFiles declined) { storeDeclines(std::move(declined)); }, warnOfFailedWork,
+        storagePool_);
+}
+
+void AppModel::storeDeclines(DeclinedFiles declined) {
+    mutateStorage(
+        [&declined](StorageState& state) { state.compress.declined = std::move(declined); });
 }
 
 void AppModel::categoryItems(DataCategory category,

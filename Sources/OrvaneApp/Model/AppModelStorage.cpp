@@ -43,6 +43,7 @@ struct OpenedStorage {
 
 void AppModel::startStorage() {
     const std::string& home = services_.home;
+    loadCompressionDeclines();
     auto [packs, report] = RuleEngine::loadSignedPacks(paths().rulePacks(), std::nullopt, 1);
     mutateStorage(
         [&report](StorageState& state) { state.rulePackReport = rulePackReportLines(report); });

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "OrvaneStorage/Compression/CompressionDecline.hpp"
 #include "OrvaneStorage/Safety/CompressionStop.hpp"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -35,6 +37,9 @@ struct CompressState {
     bool undoing = false;
     // Items this run of the application compressed completely; never emptied.
     std::set<std::string> compressedPaths;
+    // The declined list as last read (at start and after each compression job), so that the
+    // offers of every row come from memory; none until the first read ends.
+    std::shared_ptr<const std::map<std::string, CompressionDecline>> declined;
 };
 
 } // namespace orvane
