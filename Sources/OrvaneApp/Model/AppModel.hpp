@@ -507,7 +507,8 @@ public:
     // Dropped without a word while a compression or undo job runs.
     void undoCompression(const std::vector<std::string>& paths);
     // Whether the screens offer in-place compression for `path` of `category`: the advice,
-    // and not a file declined before that is still of the size and age it had then.
+    // and not a file declined before that is still of the size and age it had then. Reads no
+    // file: the declined list comes from `storage.compress.declined`.
     bool offersCompression(const std::string& path, DataCategory category) const;
     // The cleanup proposals of `category`, and the first `folderChildLimit` children of
     // `folder`, handed to `done` on the GUI thread; empty without a storage service.
