@@ -108,7 +108,7 @@ struct Plan {
 
 struct UserQuarantineOutcome {
     std::int64_t done = 0;
-    std::vector<std::string> failed;
+    std::vector<std::string> failed = {};
     // The journal could not be read: nothing was put back or deleted, and the quarantine
     // folder is kept whole.
     bool unread = false;
