@@ -433,8 +433,9 @@ public:
     // shares the governor plans and releases every rule-made throttle no longer planned.
     void enforceCPULimits(const SystemSnapshot& snapshot);
     // Stores a rule for `app` (trimmed; nothing happens for a blank name) with `percent`
-    // clamped to the rule's range, audits it and re-reads the list. Without a rule table the
-    // change is refused with a sentence and audited as failed.
+    // clamped to the rule's range, audits it, re-reads the list and makes sure the watchdog
+    // runs (warning when it cannot). Without a rule table the change is refused with a
+    // sentence and audited as failed.
     void setCPULimit(const std::string& app, double percent);
     // Deletes the rule of `app`; audited as refused when there was none.
     void removeCPULimit(const std::string& app);

@@ -109,6 +109,11 @@ void AppModel::setCPULimit(const std::string& app, double percent) {
                              .detail = detail});
     setCpuLimits(cpuLimitStore_->all());
     setCpuLimitsLoadedAt(clock_.now());
+    // A limit stops and continues the process; the watchdog continues it if Kestrin crashes.
+    if (!services_.policyEngine->ensureWatchdog()) {
+        setLastActionMessage(std::string("CPU limit saved for ") + rule->app + ". " +
+                             watchdogWarning);
+    }
 }
 
 void AppModel::removeCPULimit(const std::string& app) {
@@ -125,10 +130,7 @@ void AppModel::applyPolicy(PolicyKind kind, const ProcessSample& process, double
                            bool suggestedByAssistant) {
     const auto authorization = policyAuthorization(kind, process, suggestedByAssistant);
     auto& policies = *services_.policyEngine;
-    bool watchdogMissing = false;
-    if (!policies.isWatchdogRunning()) {
-        watchdogMissing = !policies.startWatchdog(helperURL("kestrin-watchdog"));
-    }
+    const bool watchdogMissing = !policies.ensureWatchdog();
     const auto context = ProtectionContext::current();
     std::string message;
     try {

@@ -94,6 +94,9 @@ public:
     // Reverts what dead owners left in the data root; returns how many policies.
     std::int64_t recoverFromPreviousRun();
     bool startWatchdog(const std::filesystem::path& executable);
+    // Starts the watchdog given at creation (or to `startWatchdog`) unless it runs; false when
+    // there is none or it cannot be started.
+    bool ensureWatchdog();
     bool isWatchdogRunning();
 
 private:
