@@ -12,6 +12,7 @@
 #include "OrvaneApp/Desktop/TerminationSignal.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
+#include "OrvaneApp/Model/HelperPrograms.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveWindows.hpp"
 #include "OrvaneApp/Views/Shell/LaunchRequestRules.hpp"
 #include "OrvaneApp/Views/Shell/MainWindow.hpp"
@@ -50,6 +51,13 @@ int main(int argc, char** argv) {
                      "kestrin-app: cannot listen at %s, and no running Kestrin answers there.\n",
                      qPrintable(socketPath));
         return 1;
+    }
+
+    // Said for whoever started a build whose helpers did not land beside the program.
+    const auto programFolder = QCoreApplication::applicationDirPath().toStdString();
+    for (const std::string_view helper : missingHelperPrograms(programFolder)) {
+        std::fprintf(stderr, "kestrin-app: the helper %.*s is missing from %s.\n",
+                     static_cast<int>(helper.size()), helper.data(), programFolder.c_str());
     }
 
     SystemAppClock clock;

@@ -725,6 +725,10 @@ private:
     // --- storage ---
     void failStorage(const std::string& description);
     void startWatching();
+    // Walks the indexed roots that are temporary folders or caches (which the watcher leaves
+    // out) again in the background (at most once per interval, never beside a
+    // scan) and refreshes the views when any was walked.
+    void remeasureOnDemandRoots();
     void reloadChildren(const IndexedItem& folder);
     // The steps of one run of refreshPathSizes after the index's sizes; each stops once a
     // newer run has started.
@@ -737,6 +741,8 @@ private:
     RefreshGeneration storageRefreshes_;
     // Whether a superseded refresh asked for the Clean up list; the one applied honours it.
     bool refreshWantsProposals_ = false;
+    bool remeasuring_ = false;
+    std::optional<Date> lastRemeasure_;
     RefreshGeneration browseLoads_;
     RefreshGeneration searches_;
     RefreshGeneration pathSizeRuns_;
