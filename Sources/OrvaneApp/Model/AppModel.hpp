@@ -117,6 +117,9 @@ class AppModel : public QObject {
     ORVANE_OBSERVED_PRIVATE(Date, lastHousekeeping, LastHousekeeping, CompareEqual)
     ORVANE_OBSERVED_PRIVATE(Date, junkNotifiedAt, JunkNotifiedAt, CompareEqual)
     ORVANE_OBSERVED(std::int64_t, recoveredPolicies, RecoveredPolicies, CompareEqual)
+    // The tray setting is on but the desktop has no tray (no StatusNotifierItem host): the
+    // window and the setting say so, and closing the window quits.
+    ORVANE_OBSERVED(bool, trayMissing, TrayMissing, CompareEqual)
     ORVANE_OBSERVED(std::vector<LaunchItem>, launchItems, LaunchItems, CompareEqual)
     ORVANE_OBSERVED(std::optional<PowerSummary>, powerSummary, PowerSummary, CompareEqual)
     ORVANE_OBSERVED(std::optional<std::vector<PowerEvent>>, powerEvents, PowerEvents, CompareEqual)

@@ -138,6 +138,7 @@ HomeView::HomeView(AppModel& model, QWidget* parent)
 
     refresh_->follow(&model_, &AppModel::lastActionMessageDidChange);
     refresh_->follow(&model_, &AppModel::recoveredPoliciesDidChange);
+    refresh_->follow(&model_, &AppModel::trayMissingDidChange);
     refresh_->follow(&model_, &AppModel::storageDidChange);
     connect(&model_, &AppModel::storageDidChange, this, [this] { storageChanged_ = true; });
     refresh_->follow(&model_, &AppModel::activeAlertsDidChange);
@@ -173,7 +174,7 @@ void HomeView::loadChangesIfDue() {
 }
 
 void HomeView::showNotices() {
-    NoticeInputs inputs{model_.startupError(), model_.recoveredPolicies(),
+    NoticeInputs inputs{model_.startupError(), model_.recoveredPolicies(), model_.trayMissing(),
                         model_.lastActionMessage()};
     if (shownNotices_ == inputs) {
         return;
@@ -202,6 +203,15 @@ void HomeView::showNotices() {
              {},
              {}},
             "recoveredNotice");
+    }
+    if (model_.trayMissing()) {
+        add({NoticeKind::info,
+             QString::fromUtf8(HomeText::trayMissingTitle),
+             QString::fromUtf8(HomeText::trayMissingMessage),
+             std::nullopt,
+             {},
+             {}},
+            "trayMissingNotice");
     }
     if (const auto& message = model_.lastActionMessage()) {
         add({NoticeKind::info,

@@ -59,6 +59,7 @@ private:
     struct NoticeInputs {
         std::optional<std::string> startupError;
         std::int64_t recoveredPolicies = 0;
+        bool trayMissing = false;
         std::optional<std::string> lastAction;
         friend bool operator==(const NoticeInputs&, const NoticeInputs&) = default;
     };
