@@ -11,6 +11,7 @@
 #include "OrvaneMetrics/Sysctl/Tool.hpp"
 #include "OrvaneMetrics/SystemHealth/ChargeLimitDetector.hpp"
 #include "OrvaneMetrics/SystemHealth/StorageHealth.hpp"
+#include "Platform/HomeFolder.hpp"
 #include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
@@ -88,13 +89,7 @@ bool isExecutableAt(const fs::path& root, const std::string& path) {
 } // namespace
 
 std::string CapabilityProbe::homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        return home;
-    }
-    if (const passwd* entry = ::getpwuid(::getuid())) {
-        return entry->pw_dir;
-    }
-    return "/";
+    return platform::homeFolder();
 }
 
 HardwareInfo CapabilityProbe::hardware(const fs::path& root) {
