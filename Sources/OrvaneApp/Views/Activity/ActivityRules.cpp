@@ -135,4 +135,15 @@ std::vector<ProcessSample> networkRanking(const std::vector<ProcessSample>& proc
     return ranked;
 }
 
+std::optional<std::string> networkUnavailableReason(const std::optional<CapabilityReport>& report) {
+    if (!report) {
+        return std::nullopt;
+    }
+    const Capability network = (*report)[CapabilityID::perProcessNetwork];
+    if (network.level != SupportLevel::unsupported) {
+        return std::nullopt;
+    }
+    return network.detail;
+}
+
 } // namespace orvane
