@@ -129,8 +129,7 @@ bool isSystemControlGroup(std::string_view text) {
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         const auto first = line.find(':');
-        const auto second =
-            first == std::string_view::npos ? first : line.find(':', first + 1);
+        const auto second = first == std::string_view::npos ? first : line.find(':', first + 1);
         if (second == std::string_view::npos) {
             continue;
         }

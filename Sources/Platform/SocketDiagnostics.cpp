@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <linux/sock_diag.h>
 #include <linux/tcp.h>
 #include <memory>
@@ -46,8 +47,11 @@ std::optional<TCPSocketBytes> countersOf(const inet_diag_msg& message, std::size
         }
         tcp_info info{};
         std::memcpy(&info, RTA_DATA(attribute), std::min(length, sizeof info));
-        return TCPSocketBytes{message.idiag_inode, info.tcpi_bytes_received,
-                              info.tcpi_bytes_acked};
+        // The kernel counts acknowledged sequence numbers, the SYN's among them; it
+        // carries no data.
+        const std::uint64_t acknowledged =
+            info.tcpi_bytes_acked > 0 ? info.tcpi_bytes_acked - 1 : 0;
+        return TCPSocketBytes{message.idiag_inode, info.tcpi_bytes_received, acknowledged};
     }
     return std::nullopt;
 }

@@ -12,7 +12,8 @@ namespace orvane::platform {
 struct TCPSocketBytes {
     // The socket's inode, as "socket:[<inode>]" descriptor links name it.
     std::uint64_t inode = 0;
-    // Bytes received, and bytes sent that the peer acknowledged.
+    // Bytes received, and bytes sent that the peer acknowledged (without the SYN; a FIN
+    // the peer acknowledged counts as one byte).
     std::uint64_t received = 0;
     std::uint64_t acknowledged = 0;
 

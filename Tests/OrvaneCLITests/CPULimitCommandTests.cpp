@@ -258,8 +258,7 @@ TEST(CPULimitRunAsUserTest, LimitsABusyPackagedProgramOfTheUsersOwn) {
     constexpr uid_t user = 65534;
     KestrinSession session;
     ASSERT_EQ(session.run({"cpu-limit", "set", "yes", "20"}).status, 0);
-    for (const auto& entry :
-         std::filesystem::recursive_directory_iterator(session.root().path())) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(session.root().path())) {
         ASSERT_EQ(::lchown(entry.path().c_str(), user, user), 0) << entry.path();
     }
     ASSERT_EQ(::lchown(session.root().path().c_str(), user, user), 0);

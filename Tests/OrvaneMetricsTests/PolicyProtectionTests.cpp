@@ -167,11 +167,26 @@ TEST(ProtectedProcessPolicyTest, LinuxInfrastructureAndTheSystemUserAreProtected
     };
     context.currentUID = 1000;
     context.systemUID = 0;
-    for (const char* name :
-         {"systemd", "systemd-journald", "dbus-daemon", "Xorg", "Xwayland", "gnome-shell",
-          "kwin_wayland", "kwin_x11", "plasmashell", "pipewire", "pipewire-pulse", "wireplumber",
-          "pulseaudio", "sshd", "NetworkManager", "polkitd", "xdg-desktop-portal-gnome", "gdm",
-          "sddm", "xfwm4"}) {
+    for (const char* name : {"systemd",
+                             "systemd-journald",
+                             "dbus-daemon",
+                             "Xorg",
+                             "Xwayland",
+                             "gnome-shell",
+                             "kwin_wayland",
+                             "kwin_x11",
+                             "plasmashell",
+                             "pipewire",
+                             "pipewire-pulse",
+                             "wireplumber",
+                             "pulseaudio",
+                             "sshd",
+                             "NetworkManager",
+                             "polkitd",
+                             "xdg-desktop-portal-gnome",
+                             "gdm",
+                             "sddm",
+                             "xfwm4"}) {
         EXPECT_EQ(reasonFor(1000, name, "/opt/x/prog"), listed(name)) << name;
     }
     EXPECT_EQ(reasonFor(1000, "helper", "/usr/lib/systemd/systemd-helper"), std::nullopt)

@@ -69,15 +69,14 @@ TEST(LauncherScriptInUse, AChromeStartedThroughItsLauncherHoldsItsCache) {
     options.applicationDirectories = std::vector<AppInventory::ApplicationDirectory>{};
     options.desktopEntryDirectories = std::vector<std::string>{chrome.entries.string()};
     options.systemLibrary = std::nullopt;
-    const auto graph = std::make_shared<const OwnershipGraph>(
-        AppInventory(fixture.home, options).buildGraph());
+    const auto graph =
+        std::make_shared<const OwnershipGraph>(AppInventory(fixture.home, options).buildGraph());
     ASSERT_EQ(graph->apps.size(), 1u);
     const auto activity = std::make_shared<const SystemProcessActivity>(
         SystemProcessActivity::programIDs(graph->apps));
     const SafetyValidator validator(
         std::make_shared<const RuleEngine>(fixture.home, std::nullopt, std::vector<RulePack>{},
-                                           std::vector<std::string>{},
-                                           std::vector<std::string>{}),
+                                           std::vector<std::string>{}, std::vector<std::string>{}),
         fixture.policy(), activity, {.ownership = [graph] { return graph; }});
     const auto target = testing::QuarantineFixture::target(cache);
 
@@ -91,8 +90,7 @@ TEST(LauncherScriptInUse, AChromeStartedThroughItsLauncherHoldsItsCache) {
     // Without the desktop entry the browser cache rule still knows the program by its name.
     const SafetyValidator byRule(
         std::make_shared<const RuleEngine>(fixture.home, std::nullopt, std::vector<RulePack>{},
-                                           std::vector<std::string>{},
-                                           std::vector<std::string>{}),
+                                           std::vector<std::string>{}, std::vector<std::string>{}),
         fixture.policy(), std::make_shared<const SystemProcessActivity>(), {});
     EXPECT_EQ(std::get<Refusal>(byRule.validate(target)).code, RefusalCode::inUse);
 }
@@ -110,8 +108,8 @@ TEST(LauncherScriptInUse, OnlyAnApplicationsOwnFolderMapsItsPrograms) {
         InstalledApp app;
         app.bundleID = id;
         app.path = "/usr/share/applications/" + id + ".desktop";
-        app.components = {BundleComponent{"helper", std::nullopt, program.filename().string(),
-                                          program.string()}};
+        app.components = {
+            BundleComponent{"helper", std::nullopt, program.filename().string(), program.string()}};
         return app;
     };
     const auto programs = SystemProcessActivity::programIDs(

@@ -30,8 +30,8 @@ std::string trimmedOfBlanks(const std::string& text) {
 }
 
 std::string cpuLimitRefusalText(const ProcessSample& process, std::string reason) {
-    return process.name + " (pid " + std::to_string(process.identity.pid) + "): " +
-           std::move(reason);
+    return process.name + " (pid " + std::to_string(process.identity.pid) +
+           "): " + std::move(reason);
 }
 
 } // namespace

@@ -231,8 +231,9 @@ std::optional<std::string> ProcessPolicyEngine::limitExemption(const ProcessSamp
     return std::nullopt;
 }
 
-std::optional<std::string> ProcessPolicyEngine::limitRefusal(const ProcessSample& process,
-                                                             const ProtectionContext& context) const {
+std::optional<std::string>
+ProcessPolicyEngine::limitRefusal(const ProcessSample& process,
+                                  const ProtectionContext& context) const {
     if (auto exemption = limitExemption(process)) {
         return exemption;
     }

@@ -115,8 +115,8 @@ SystemProcessActivity::programIDs(const std::vector<InstalledApp>& apps) {
                 if (const auto folder = real.parent_path(); !isSharedProgramFolder(folder)) {
                     programs[folder.string() + "/"].insert(id);
                 }
-                for (const auto& name : {std::filesystem::path(component.path).filename(),
-                                         real.filename()}) {
+                for (const auto& name :
+                     {std::filesystem::path(component.path).filename(), real.filename()}) {
                     if (const auto own = std::filesystem::path("/usr/lib") / name;
                         !name.empty() && isDirectory(own)) {
                         programs[own.string() + "/"].insert(id);

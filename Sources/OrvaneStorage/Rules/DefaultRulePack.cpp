@@ -576,8 +576,8 @@ std::vector<StorageRule> generalRules() {
              // The programs' names here follow the bundles' (Chrome's launcher script
              // starts "chrome", Vivaldi's "vivaldi-bin", Debian's Firefox is "firefox-esr").
              {"Google Chrome", "firefox", "Safari", "Brave Browser", "Microsoft Edge", "Arc",
-              "Opera", "Vivaldi", "chrome", "chromium", "brave", "msedge", "vivaldi-bin",
-              "opera", "firefox-esr", "firefox-bin"},
+              "Opera", "Vivaldi", "chrome", "chromium", "brave", "msedge", "vivaldi-bin", "opera",
+              "firefox-esr", "firefox-bin"},
              none,
              "Only the HTTP cache; profiles (history, logins) are stored elsewhere and are "
              "protected.",
@@ -589,7 +589,8 @@ std::vector<StorageRule> generalRules() {
         rule("mac.trash", "Trash", {"~/.Trash"}, DataCategory::trash, RiskLevel::low,
              RegenerationCost::impossible, Confidence::high, {}, none, {}, {}, {}, none,
              "Already discarded by you; emptying is irreversible. Use the file manager's Empty "
-             "Trash.", none),
+             "Trash.",
+             none),
         rule("mac.saved-state", "Saved window state", {"~/Library/Saved Application State/*"},
              DataCategory::appState, RiskLevel::medium, RegenerationCost::none, Confidence::medium,
              {}, none, {}, {}, {}, none, "", none),

@@ -48,8 +48,8 @@ std::string cpuLimitUseText(const CPULimitRule& rule, const std::vector<ProcessS
     if (count == 0) {
         return "not running: applies when it starts";
     }
-    std::string text = "now " + std::to_string(truncated(sum)) + " % in " +
-                       std::to_string(count) + (count == 1 ? " process" : " processes");
+    std::string text = "now " + std::to_string(truncated(sum)) + " % in " + std::to_string(count) +
+                       (count == 1 ? " process" : " processes");
     if (refusal) {
         text += dot + std::string("not limited: ") + *refusal;
     }
