@@ -112,8 +112,15 @@ TEST(LauncherScriptInUse, OnlyAnApplicationsOwnFolderMapsItsPrograms) {
             BundleComponent{"helper", std::nullopt, program.filename().string(), program.string()}};
         return app;
     };
+    // Two applications kept side by side in one folder of the user's own.
+    const fs::path side = fs::canonical(temporary.path()) / "Applications";
+    fs::create_directories(side);
+    fs::copy_file(fs::canonical("/bin/sleep"), side / "One.AppImage");
+    fs::copy_file(fs::canonical("/bin/sleep"), side / "Two.AppImage");
     const auto programs = SystemProcessActivity::programIDs(
-        {appFor("google-chrome", chrome.launcher), appFor("editor", shared / "editor")});
+        {appFor("google-chrome", chrome.launcher), appFor("editor", shared / "editor"),
+         appFor("one", side / "One.AppImage"), appFor("two", side / "Two.AppImage")});
+    EXPECT_FALSE(programs.contains(side.string() + "/"));
     const std::string chromeFolder = chrome.program.parent_path().string() + "/";
     ASSERT_TRUE(programs.contains(chromeFolder));
     EXPECT_EQ(programs.at(chromeFolder), std::set<std::string>{"google-chrome"});

@@ -87,6 +87,7 @@ std::vector<std::string> SystemProcessActivity::runningWorkingDirectories() cons
 SystemProcessActivity::ProgramIDs
 SystemProcessActivity::programIDs(const std::vector<InstalledApp>& apps) {
     ProgramIDs programs;
+    std::set<std::string> folders;
     for (const InstalledApp& app : apps) {
         if (!app.path.ends_with(".desktop")) {
             continue;
@@ -114,6 +115,7 @@ SystemProcessActivity::programIDs(const std::vector<InstalledApp>& apps) {
                 // folder of /usr/lib (Thunderbird).
                 if (const auto folder = real.parent_path(); !isSharedProgramFolder(folder)) {
                     programs[folder.string() + "/"].insert(id);
+                    folders.insert(folder.string() + "/");
                 }
                 for (const auto& name :
                      {std::filesystem::path(component.path).filename(), real.filename()}) {
@@ -123,6 +125,13 @@ SystemProcessActivity::programIDs(const std::vector<InstalledApp>& apps) {
                     }
                 }
             }
+        }
+    }
+    // A folder that holds the programs of several applications (~/Applications with its
+    // AppImages) is shared after all.
+    for (const std::string& folder : folders) {
+        if (programs[folder].size() > 1) {
+            programs.erase(folder);
         }
     }
     return programs;
