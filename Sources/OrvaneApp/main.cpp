@@ -13,7 +13,7 @@
 #include "OrvaneApp/Desktop/TrayHostPresence.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
-#include "OrvaneApp/Model/HelperPrograms.hpp"
+#include "OrvaneApp/Model/SystemHelper/HelperPrograms.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveWindows.hpp"
 #include "OrvaneApp/Views/Shell/LaunchRequestRules.hpp"
 #include "OrvaneApp/Views/Shell/MainWindow.hpp"

@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/HelperPrograms.hpp"
+#include "OrvaneApp/Model/SystemHelper/HelperPrograms.hpp"
 
 namespace orvane {
 
