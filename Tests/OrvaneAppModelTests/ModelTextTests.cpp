@@ -31,7 +31,7 @@ TEST(CapabilityTitle, EveryIdentifierHasItsTitle) {
         {CapabilityID::fullDiskAccess, "Full Disk Access"},
         {CapabilityID::processPriorityControl, "Process priority control"},
         {CapabilityID::processThrottling, "CPU throttling"},
-        {CapabilityID::localModelMetal, "Local AI acceleration (Metal)"},
+        {CapabilityID::localModelMetal, "Local AI GPU acceleration"},
         {CapabilityID::docker, "Docker"},
     };
     ASSERT_EQ(std::size(rows), allCapabilityIDs.size());

@@ -1,3 +1,4 @@
+#include "Support/FakeStatusNotifierWatcher.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <QCoreApplication>
@@ -16,35 +17,6 @@ namespace orvane {
 namespace {
 
 constexpr int patienceMilliseconds = 60'000;
-
-// A stand-in for the desktop's tray host: the StatusNotifierWatcher that items register with.
-// No desktop runs here, so the test plays it on a private session bus.
-class FakeStatusNotifierWatcher : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
-
-public:
-    bool hostRegistered() const { return true; }
-    int protocolVersion() const { return 0; }
-    QStringList items() const { return items_; }
-
-    QStringList items_;
-
-public slots:
-    void RegisterStatusNotifierItem(const QString& service, const QDBusMessage& message) {
-        // An item names its object path or its bus name; the sender is the item's connection.
-        items_.append(service.startsWith('/') ? message.service() + service : service);
-        emit StatusNotifierItemRegistered(items_.back());
-    }
-    void RegisterStatusNotifierHost(const QString&) {}
-
-signals:
-    void StatusNotifierItemRegistered(const QString& service);
-    void StatusNotifierHostRegistered();
-};
 
 template <typename Done> bool spinUntil(Done done) {
     return QTest::qWaitFor(done, patienceMilliseconds);
@@ -83,7 +55,7 @@ TEST(TrayHost, TheItemRegistersAndItsActivationOpensThePanel) {
 
     QDBusConnection connection = QDBusConnection::connectToBus(address, "tray-host");
     ASSERT_TRUE(connection.isConnected());
-    FakeStatusNotifierWatcher watcher;
+    testing::FakeStatusNotifierWatcher watcher;
     ASSERT_TRUE(connection.registerObject("/StatusNotifierWatcher", &watcher,
                                           QDBusConnection::ExportAllContents));
     ASSERT_TRUE(connection.registerService("org.kde.StatusNotifierWatcher"));
@@ -139,5 +111,3 @@ TEST(TrayHost, TheItemRegistersAndItsActivationOpensThePanel) {
 
 } // namespace
 } // namespace orvane
-
-#include "TrayHostTests.moc"

@@ -76,6 +76,8 @@ struct CloudBatchOutcome;
 
 // Field types whose spelling has a comma, which a macro argument cannot hold.
 using CPULimitShares = std::map<std::string, double>;
+// Per CPU-limit rule key, why a process it names cannot be limited ("xz (pid 42): …").
+using CPULimitRefusals = std::map<std::string, std::string>;
 
 // The one state hub of the desktop application: it lives on the GUI thread for the whole
 // run, owns the stores, engines and services, and holds every value a screen shows. Screens
@@ -112,11 +114,15 @@ class AppModel : public QObject {
     ORVANE_OBSERVED(std::vector<ActivePolicy>, activePolicies, ActivePolicies, CompareEqual)
     ORVANE_OBSERVED(std::vector<CPULimitRule>, cpuLimits, CpuLimits, CompareEqual)
     ORVANE_OBSERVED(std::shared_ptr<CPULimitStore>, cpuLimitStore, CpuLimitStore, AlwaysNotify)
+    ORVANE_OBSERVED(CPULimitRefusals, cpuLimitRefusals, CpuLimitRefusals, CompareEqual)
     ORVANE_OBSERVED_PRIVATE(CPULimitShares, cpuLimitShares, CpuLimitShares, CompareEqual)
     ORVANE_OBSERVED_PRIVATE(Date, cpuLimitsLoadedAt, CpuLimitsLoadedAt, CompareEqual)
     ORVANE_OBSERVED_PRIVATE(Date, lastHousekeeping, LastHousekeeping, CompareEqual)
     ORVANE_OBSERVED_PRIVATE(Date, junkNotifiedAt, JunkNotifiedAt, CompareEqual)
     ORVANE_OBSERVED(std::int64_t, recoveredPolicies, RecoveredPolicies, CompareEqual)
+    // The tray setting is on but the desktop has no tray (no StatusNotifierItem host): the
+    // window and the setting say so, and closing the window quits.
+    ORVANE_OBSERVED(bool, trayMissing, TrayMissing, CompareEqual)
     ORVANE_OBSERVED(std::vector<LaunchItem>, launchItems, LaunchItems, CompareEqual)
     ORVANE_OBSERVED(std::optional<PowerSummary>, powerSummary, PowerSummary, CompareEqual)
     ORVANE_OBSERVED(std::optional<std::vector<PowerEvent>>, powerEvents, PowerEvents, CompareEqual)
@@ -434,8 +440,9 @@ public:
     // shares the governor plans and releases every rule-made throttle no longer planned.
     void enforceCPULimits(const SystemSnapshot& snapshot);
     // Stores a rule for `app` (trimmed; nothing happens for a blank name) with `percent`
-    // clamped to the rule's range, audits it and re-reads the list. Without a rule table the
-    // change is refused with a sentence and audited as failed.
+    // clamped to the rule's range, audits it, re-reads the list and makes sure the watchdog
+    // runs (warning when it cannot). Without a rule table the change is refused with a
+    // sentence and audited as failed.
     void setCPULimit(const std::string& app, double percent);
     // Deletes the rule of `app`; audited as refused when there was none.
     void removeCPULimit(const std::string& app);
@@ -734,6 +741,10 @@ private:
     void openQuarantineOnly(std::shared_ptr<CleanupExecutor> executor);
     void recoverQuarantine();
     void startWatching();
+    // Walks the indexed roots that are temporary folders or caches (which the watcher leaves
+    // out) again in the background (at most once per interval, never beside a
+    // scan) and refreshes the views when any was walked.
+    void remeasureOnDemandRoots();
     void reloadChildren(const IndexedItem& folder);
     // The steps of one run of refreshPathSizes after the index's sizes; each stops once a
     // newer run has started.
@@ -748,6 +759,8 @@ private:
     void refreshOverview(RefreshGeneration::Ticket ticket);
     // Whether a superseded refresh asked for the Clean up list; the one applied honours it.
     bool refreshWantsProposals_ = false;
+    bool remeasuring_ = false;
+    std::optional<Date> lastRemeasure_;
     RefreshGeneration browseLoads_;
     RefreshGeneration searches_;
     RefreshGeneration pathSizeRuns_;

@@ -4,6 +4,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
+#include "OrvaneStorage/Safety/SafetyPolicy.hpp"
 #include "OrvaneStorage/Scanner/PrivacyProtectedLocations.hpp"
 
 #include <chrono>
@@ -125,7 +126,12 @@ void AppModel::buildWithRules() {
 }
 
 void AppModel::applyProposals(std::vector<CleanupProposal> proposals) {
-    std::erase_if(proposals, neverListed);
+    // What the move always refuses (Kestrin's own data, a standard folder) is not offered.
+    const SafetyPolicy& policy = removalPolicy();
+    std::erase_if(proposals, [&policy](const CleanupProposal& proposal) {
+        return neverListed(proposal) ||
+               SafetyPolicy::isFixedRefusal(policy.pathRefusal(proposal.path));
+    });
     mutateStorage([&proposals](StorageState& state) {
         state.proposals = std::move(proposals);
         std::set<std::string> ids;

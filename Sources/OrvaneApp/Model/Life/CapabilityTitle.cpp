@@ -51,7 +51,7 @@ std::string_view capabilityTitle(CapabilityID id) {
     case CapabilityID::processThrottling:
         return "CPU throttling";
     case CapabilityID::localModelMetal:
-        return "Local AI acceleration (Metal)";
+        return "Local AI GPU acceleration";
     case CapabilityID::docker:
         return "Docker";
     }

@@ -5,13 +5,18 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneApp/Model/Storage/StorageLimits.hpp"
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
 #include "OrvaneStorage/Inventory/SystemProcessActivity.hpp"
 #include "OrvaneStorage/Safety/EmergencyStop.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
 #include "OrvaneStorage/Safety/SafetyValidator.hpp"
+#include "OrvaneStorage/Scanner/ScanLocations.hpp"
+#include "Platform/PlaceMap.hpp"
 
+#include <algorithm>
 #include <exception>
+#include <map>
 #include <utility>
 
 namespace orvane {
@@ -38,6 +43,12 @@ struct OpenedStorage {
     std::shared_ptr<CleanupExecutor> executor;
     std::shared_ptr<ModelVerdictStore> verdicts;
 };
+
+bool isOnDemandRoot(const std::string& root, const std::vector<std::string>& onDemand) {
+    return std::any_of(onDemand.begin(), onDemand.end(), [&root](const std::string& folder) {
+        return PathUtil::isSameOrInside(root, folder);
+    });
+}
 
 } // namespace
 
@@ -152,24 +163,71 @@ void AppModel::startWatching() {
         return;
     }
     // No change handler: events only mark folders dirty in the index, which the next
-    // overview counts as pending changes.
-    storagePool_->start([index = storage_.index, watcher = storage_.watcher] {
-        std::vector<ScanRootRecord> roots;
-        try {
-            roots = index->roots();
-        } catch (const std::exception&) {
-            return;
-        }
-        if (roots.empty()) {
-            return;
-        }
-        std::vector<std::string> paths;
-        paths.reserve(roots.size());
-        for (const auto& root : roots) {
-            paths.push_back(root.path);
-        }
-        watcher->start(paths, StorageLimits::watcherLatencySeconds);
-    });
+    // overview counts as pending changes. The temporary folders and caches are left out:
+    // a busy machine changes them all the time, and they are walked again on demand.
+    storagePool_->start(
+        [index = storage_.index, watcher = storage_.watcher,
+         onDemand = ScanLocations::onDemandRoots(platform::PlaceMap::forHome(services_.home))] {
+            std::vector<ScanRootRecord> roots;
+            try {
+                roots = index->roots();
+            } catch (const std::exception&) {
+                return;
+            }
+            if (roots.empty()) {
+                return;
+            }
+            std::vector<std::string> paths;
+            paths.reserve(roots.size());
+            for (const auto& root : roots) {
+                if (!isOnDemandRoot(root.path, onDemand)) {
+                    paths.push_back(root.path);
+                }
+            }
+            watcher->start(paths, StorageLimits::watcherLatencySeconds);
+        });
+}
+
+void AppModel::remeasureOnDemandRoots() {
+    if (!storage_.scanner || !storage_.index || storage_.scanning || remeasuring_) {
+        return;
+    }
+    const Date now = clock_.now();
+    if (lastRemeasure_ &&
+        now.secondsSince(*lastRemeasure_) < StorageLimits::onDemandRemeasureSeconds) {
+        return;
+    }
+    lastRemeasure_ = now;
+    remeasuring_ = true;
+    runThenApply(
+        this,
+        [index = storage_.index, scanner = storage_.scanner,
+         onDemand = ScanLocations::onDemandRoots(platform::PlaceMap::forHome(services_.home))] {
+            // Each root keeps the kind of the scan that recorded it.
+            std::map<ScanKind, std::vector<std::string>> byKind;
+            for (const auto& root : index->roots()) {
+                if (isOnDemandRoot(root.path, onDemand)) {
+                    byKind[root.kind].push_back(root.path);
+                }
+            }
+            for (auto& [kind, roots] : byKind) {
+                scanner->scanSync({.kind = kind,
+                                   .roots = std::move(roots),
+                                   .minIndexedFileSize = StorageLimits::minIndexedFileSize});
+            }
+            return !byKind.empty();
+        },
+        [this](bool walked) {
+            remeasuring_ = false;
+            if (walked) {
+                refreshStorage(false);
+            }
+        },
+        [this](const std::string& message) {
+            remeasuring_ = false;
+            warnOfFailedWork(message);
+        },
+        storagePool_);
 }
 
 } // namespace orvane

@@ -10,6 +10,9 @@ namespace orvane::StorageLimits {
 inline constexpr std::int64_t minIndexedFileSize = 1'048'576;
 // How long the watcher gathers file events before it hands them over.
 inline constexpr double watcherLatencySeconds = 5.0;
+// The temporary folders and caches are walked again at most this often, when a screen that
+// shows them opens.
+inline constexpr double onDemandRemeasureSeconds = 60.0;
 // Summarised top-level rows of the overview.
 inline constexpr std::int64_t overviewTopLimit = 20;
 

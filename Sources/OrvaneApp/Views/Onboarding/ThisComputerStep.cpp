@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QProgressBar>
+#include <QSysInfo>
 #include <QVBoxLayout>
 
 namespace orvane {
@@ -76,7 +77,8 @@ void ThisComputerStep::rebuild() {
         hardwareModel = report->hardware.model;
     }
     QWidget* heading = OnboardingBlocks::heading(
-        Text::thisComputerTitle, QString::fromStdString(Text::thisComputerText(hardwareModel)));
+        Text::thisComputerTitle, QString::fromStdString(Text::thisComputerText(
+                                     hardwareModel, QSysInfo::machineHostName().toStdString())));
     text_ = heading->findChildren<TokenLabel*>().value(1);
     column->addWidget(heading);
     if (!report) {
