@@ -390,7 +390,28 @@ TEST(MenuBarPanelText, RowsShowWhatTheSnapshotHas) {
     EXPECT_EQ(bareRows[1].value, "0% · warning");
 
     bare.battery.chargePercent = value(std::nan(""));
-    EXPECT_EQ(panelMetricRows(bare).back().value, "0%");
+    EXPECT_EQ(panelMetricRows(bare).back().value, "—");
+}
+
+TEST(MenuBarPanelText, FiguresThatAreNotFiniteReadAsADash) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    SystemSnapshot snapshot = sampled();
+    snapshot.cpu.totalPercent = nan;
+    snapshot.network.rxBytesPerSec = inf;
+    snapshot.network.txBytesPerSec = nan;
+    snapshot.thermal.cpuTemperature = value(nan);
+    snapshot.thermal.systemPowerWatts = value(inf);
+    snapshot.battery.chargePercent = value(-inf);
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"CPU", "—"},      {"Memory", "50% · warning"}, {"Network", "↓ — ↑ —"},
+        {"CPU temp", "—"}, {"Power", "—"},              {"Battery", "—"},
+    };
+    std::vector<std::pair<std::string, std::string>> shown;
+    for (const auto& row : panelMetricRows(snapshot)) {
+        shown.emplace_back(row.title, row.value);
+    }
+    EXPECT_EQ(shown, expected);
 }
 
 TEST(MenuBarPanelText, TopAppsAndAlerts) {
