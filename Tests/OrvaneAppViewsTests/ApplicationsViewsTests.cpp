@@ -10,7 +10,7 @@
 #include "OrvaneApp/Views/Applications/InstalledList.hpp"
 #include "OrvaneApp/Views/Applications/LeftoverRow.hpp"
 #include "OrvaneApp/Views/Applications/LeftoversView.hpp"
-#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneApp/Views/Applications/StartupItemsList.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionBanner.hpp"

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Design/BusyLabel.hpp"
 
+#include "OrvaneApp/Design/Spinner.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 
 #include <QFontMetricsF>
@@ -13,7 +14,6 @@ namespace {
 constexpr double spinnerSize = 14;
 constexpr double spacing = 6;
 constexpr int spokes = 8;
-constexpr int spinInterval = 80;
 
 QFont textFont() {
     return uiFont(12.5, QFont::Medium);
@@ -35,7 +35,7 @@ QSize BusyLabel::sizeHint() const {
 
 void BusyLabel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    spinner_.start(spinInterval, this);
+    spinner_.start(Spinner::interval, this);
 }
 
 void BusyLabel::hideEvent(QHideEvent* event) {
@@ -55,17 +55,8 @@ void BusyLabel::timerEvent(QTimerEvent* event) {
 void BusyLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPointF centre(spinnerSize / 2, height() / 2.0);
-    const QColor ink = Theme::inkSecondary.resolve(*this);
-    for (int spoke = 0; spoke < spokes; ++spoke) {
-        // The spoke the spinner has reached is darkest; the others fade behind it.
-        const int age = (step_ - spoke + spokes) % spokes;
-        painter.setPen(QPen(withOpacity(ink, 1.0 - age * 0.1), 1.6, Qt::SolidLine, Qt::RoundCap));
-        const double angle = spoke * 2 * M_PI / spokes;
-        const QPointF direction(std::sin(angle), -std::cos(angle));
-        painter.drawLine(centre + direction * spinnerSize * 0.22,
-                         centre + direction * spinnerSize * 0.45);
-    }
+    Spinner::paint(painter, QPointF(spinnerSize / 2, height() / 2.0), spinnerSize, step_,
+                   Theme::inkSecondary.resolve(*this));
     painter.setFont(textFont());
     painter.setPen(Theme::signal.resolve(*this));
     painter.drawText(QRectF(spinnerSize + spacing, 0, width(), height()),

@@ -14,7 +14,7 @@
 #include "OrvaneApp/Views/Applications/ApplicationsRules.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsText.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
-#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Views/Cleanup/RowProblem.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
@@ -75,7 +75,7 @@ QWidget* itemRow(const AppDependencyItem& item, const AppDetailInputs& inputs) {
                                        Theme::inkTertiary));
     }
     column->addLayout(head);
-    auto* path = new MiddleElidedLabel(toQString(item.path), tokenFont(FontToken::micro),
+    auto* path = new ElidedLabel(toQString(item.path), tokenFont(FontToken::micro),
                                        Theme::inkSecondary);
     path->setObjectName(QStringLiteral("dataItemPath"));
     column->addWidget(path);

@@ -7,7 +7,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsText.hpp"
-#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
@@ -82,7 +82,7 @@ LeftoverRow::LeftoverRow(const LeftoverRowContent& content, QWidget* parent)
         lines->addWidget(ai);
     }
     auto* location =
-        new MiddleElidedLabel(toQString(content.location), uiFont(11), Theme::inkTertiary);
+        new ElidedLabel(toQString(content.location), uiFont(11), Theme::inkTertiary);
     location->setObjectName(QStringLiteral("leftoverLocation"));
     lines->addWidget(location);
     row->addWidget(description, 1);

@@ -13,7 +13,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
-#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Views/Applications/StartupItemsRules.hpp"
 #include "OrvaneApp/Views/Applications/StartupItemsText.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
@@ -165,7 +165,7 @@ QWidget* StartupItemsList::row(const LaunchItem& item) {
     head->addStretch(1);
     lines->addLayout(head);
     auto* detail =
-        new MiddleElidedLabel(toQString(startupDetail(item)), uiFont(11.5), Theme::inkTertiary);
+        new ElidedLabel(toQString(startupDetail(item)), uiFont(11.5), Theme::inkTertiary);
     detail->setObjectName(QStringLiteral("startupDetail"));
     lines->addWidget(detail);
     layout->addWidget(text, 1);

@@ -7,7 +7,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Views/Cleanup/ReviewText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 
@@ -52,7 +52,7 @@ QWidget* entryRow(const DryRunEntry& entry) {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     auto* path =
-        new MiddleElidedLabel(toQString(entry.path), tokenFont(FontToken::micro), Theme::ink);
+        new ElidedLabel(toQString(entry.path), tokenFont(FontToken::micro), Theme::ink);
     path->setObjectName(QStringLiteral("path"));
     path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(path);

@@ -13,7 +13,7 @@
 #include "OrvaneApp/Desktop/FileManagerReveal.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/ChangeText.hpp"
-#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Views/Cleanup/BlockersLine.hpp"
 #include "OrvaneApp/Views/Cleanup/ConsequenceText.hpp"
 #include "OrvaneApp/Views/Cleanup/ProposalRowText.hpp"
@@ -340,11 +340,11 @@ void ProposalRow::updateTexts() {
     setAccessibleName(toQString(proposal_.title));
 
     auto* path = pathHolder_->count() > 0
-                     ? static_cast<MiddleElidedLabel*>(pathHolder_->itemAt(0)->widget())
+                     ? static_cast<ElidedLabel*>(pathHolder_->itemAt(0)->widget())
                      : nullptr;
     if (path == nullptr || path->text() != toQString(proposal_.displayPath)) {
         clear(*pathHolder_);
-        auto* label = new MiddleElidedLabel(toQString(proposal_.displayPath), uiFont(11.5),
+        auto* label = new ElidedLabel(toQString(proposal_.displayPath), uiFont(11.5),
                                             Theme::inkTertiary);
         label->setObjectName(QStringLiteral("path"));
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

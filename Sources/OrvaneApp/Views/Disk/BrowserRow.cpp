@@ -9,7 +9,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Views/Disk/BrowserColumns.hpp"
 #include "OrvaneApp/Views/Disk/CategoryText.hpp"
 #include "OrvaneApp/Views/Disk/FolderBrowserRules.hpp"
@@ -136,7 +136,7 @@ QWidget* BrowserRow::makeNamePart() const {
     box->setSpacing(6);
     box->addWidget(
         new SymbolView(toQString(itemSymbol(item.kind)), 13, Theme::inkSecondary, QSize(16, 16)));
-    auto* name = new MiddleElidedLabel(toQString(item.name), uiFont(12, QFont::Medium), Theme::ink);
+    auto* name = new ElidedLabel(toQString(item.name), uiFont(12, QFont::Medium), Theme::ink);
     name->setObjectName(QStringLiteral("name"));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     box->addWidget(name, 1);

@@ -8,7 +8,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
 #include "OrvaneApp/Views/Disk/FileActionButtons.hpp"
 #include "OrvaneApp/Views/Disk/ItemLineRules.hpp"
@@ -83,7 +83,7 @@ ItemLine::ItemLine(AppModel& model, ItemLineContent content, std::function<void(
         new TokenLabel(toQString(content_.title), uiFont(14, QFont::DemiBold), Theme::ink);
     title->setObjectName(QStringLiteral("title"));
     texts->addWidget(title);
-    auto* detail = new MiddleElidedLabel(
+    auto* detail = new ElidedLabel(
         toQString(itemLineDetail(content_.subtitle, shortDate(content_.modified))), uiFont(11.5),
         Theme::inkTertiary);
     detail->setObjectName(QStringLiteral("detail"));

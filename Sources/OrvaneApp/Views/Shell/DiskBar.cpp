@@ -45,7 +45,7 @@ void DiskBar::paintEvent(QPaintEvent*) {
         painter.fillRect(QRectF(x, 0, width, height_), colour);
         x += width;
     };
-    fill(segments.otherUsed, withOpacity(Theme::inkTertiary.resolve(*this), 0.42));
+    fill(segments.otherUsed, Theme::diskUsed.resolve(*this));
     if (segments.yourCall) {
         Hatch::paint(painter, QRectF(x, 0, *segments.yourCall, height_),
                      Theme::warn.resolve(*this));
@@ -54,7 +54,7 @@ void DiskBar::paintEvent(QPaintEvent*) {
     if (segments.recommended) {
         fill(*segments.recommended, Theme::signal.resolve(*this));
     }
-    fill(segments.free, Theme::selection.resolve(*this));
+    fill(segments.free, Theme::diskFree.resolve(*this));
     painter.restore();
 
     painter.setPen(QPen(Theme::glassOutline.resolve(*this), 0.5));
