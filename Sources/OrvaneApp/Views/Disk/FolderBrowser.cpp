@@ -276,6 +276,8 @@ void FolderBrowser::rebuildTrail() {
         layout->addWidget(
             new SymbolView(QStringLiteral("chevron.right"), 8, Theme::inkTertiary, QSize(10, 12)));
         auto* button = new LinkButton(toQString(crumb.name), uiFont(12));
+        // A deep trail shortens its folders' names rather than cutting the last one.
+        button->setElidable(true);
         PointerOnHover::attach(*button);
         connect(button, &QAbstractButton::clicked, this, [this, crumb] { model_.browse(crumb); });
         layout->addWidget(button);
