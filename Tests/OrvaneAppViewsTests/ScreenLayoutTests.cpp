@@ -82,11 +82,10 @@ std::vector<std::string> faultsOf(const QWidget& control, const QWidget& root,
             break;
         }
     }
-    const bool oneLineText =
-        qobject_cast<const QAbstractButton*>(&control) != nullptr ||
-        (qobject_cast<const QLabel*>(&control) != nullptr &&
-         !qobject_cast<const QLabel*>(&control)->wordWrap() &&
-         qobject_cast<const QLabel*>(&control)->pixmap().isNull());
+    const bool oneLineText = qobject_cast<const QAbstractButton*>(&control) != nullptr ||
+                             (qobject_cast<const QLabel*>(&control) != nullptr &&
+                              !qobject_cast<const QLabel*>(&control)->wordWrap() &&
+                              qobject_cast<const QLabel*>(&control)->pixmap().isNull());
     if (oneLineText && control.width() < control.minimumSizeHint().width()) {
         faults.push_back(describe(control) + " is " + std::to_string(control.width()) +
                          " wide but its text needs " +
@@ -121,9 +120,8 @@ TEST_P(ScreenLayout, EveryVisibleControlLiesInsideItsWindow) {
     for (const std::string& fault : faults) {
         listed += "\n  " + fault;
     }
-    EXPECT_TRUE(faults.empty()) << renderFileName(render, design::Appearance::light, 1)
-                                       .toStdString()
-                                << ":" << listed;
+    EXPECT_TRUE(faults.empty())
+        << renderFileName(render, design::Appearance::light, 1).toStdString() << ":" << listed;
 }
 
 std::vector<std::size_t> everyRender() {

@@ -404,8 +404,9 @@ TEST(MenuBarPanelText, FiguresThatAreNotFiniteReadAsADash) {
     snapshot.thermal.systemPowerWatts = value(inf);
     snapshot.battery.chargePercent = value(-inf);
     const std::vector<std::pair<std::string, std::string>> expected{
-        {"CPU", "—"},      {"Memory", "50% · warning"}, {"Network", "↓ — ↑ —"},
-        {"CPU temp", "—"}, {"Power", "—"},              {"Battery", "—"},
+        {"CPU", "—"},           {"Memory", "50% · warning"},
+        {"Network", "↓ — ↑ —"}, {"CPU temp", "—"},
+        {"Power", "—"},         {"Battery", "—"},
     };
     std::vector<std::pair<std::string, std::string>> shown;
     for (const auto& row : panelMetricRows(snapshot)) {

@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QImage>
 #include <QStandardPaths>
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace orvane::screens {
@@ -22,10 +22,9 @@ int largestChannelDifference(const QImage& actual, const QImage& expected) {
         const auto* a = reinterpret_cast<const QRgb*>(actual.constScanLine(y));
         const auto* e = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
         for (int x = 0; x < actual.width(); ++x) {
-            largest = std::max({largest, std::abs(qRed(a[x]) - qRed(e[x])),
-                                std::abs(qGreen(a[x]) - qGreen(e[x])),
-                                std::abs(qBlue(a[x]) - qBlue(e[x])),
-                                std::abs(qAlpha(a[x]) - qAlpha(e[x]))});
+            largest = std::max(
+                {largest, std::abs(qRed(a[x]) - qRed(e[x])), std::abs(qGreen(a[x]) - qGreen(e[x])),
+                 std::abs(qBlue(a[x]) - qBlue(e[x])), std::abs(qAlpha(a[x]) - qAlpha(e[x]))});
         }
     }
     return largest;
@@ -53,16 +52,16 @@ TEST(GalleryGoldens, RendersMatchTheirGoldens) {
                 ASSERT_FALSE(expected.isNull()) << "no golden " << name.toStdString();
                 const QImage actual = renderScreen(render, appearance, scale);
                 ++compared;
-                const int difference =
-                    largestChannelDifference(actual, expected.convertToFormat(QImage::Format_ARGB32));
+                const int difference = largestChannelDifference(
+                    actual, expected.convertToFormat(QImage::Format_ARGB32));
                 if (difference >= 0 && difference <= roundingTolerance) {
                     continue;
                 }
                 const QString written = QDir::temp().filePath(QStringLiteral("actual-") + name);
                 actual.save(written, "PNG");
                 ADD_FAILURE() << name.toStdString() << " differs from its golden; the render is in "
-                              << written.toStdString() << " (a channel differs by "
-                              << difference << ")";
+                              << written.toStdString() << " (a channel differs by " << difference
+                              << ")";
             }
         }
     }

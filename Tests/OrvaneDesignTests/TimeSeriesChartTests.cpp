@@ -76,8 +76,8 @@ TEST(TimeSeriesChart, AlignedChartsShareOneValueGutter) {
     heat.yDomain = ClosedRange{0, 3};
     auto power = shownChart(
         {{QStringLiteral("System"), {raw(0, 1200), raw(30, 1800)}, Theme::series[0]}}, watts);
-    auto level = shownChart({{QStringLiteral("Heat"), {raw(0, 1), raw(30, 2)}, Theme::series[1]}},
-                            heat);
+    auto level =
+        shownChart({{QStringLiteral("Heat"), {raw(0, 1), raw(30, 2)}, Theme::series[1]}}, heat);
     ASSERT_NE(power->plotRect().left(), level->plotRect().left()) << "the fixture's gutters differ";
     const double wider = std::max(power->valueLabelWidth(), level->valueLabelWidth());
     TimeSeriesChart::alignPlots({power.get(), level.get()});

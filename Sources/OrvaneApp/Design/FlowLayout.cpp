@@ -78,8 +78,7 @@ void FlowLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     const QRect inner = rect.marginsRemoved(contentsMargins());
     const auto sizes = childSizes();
-    const auto arrangement =
-        FlowArrangement::arrange(sizes, inner.width(), spacing_, lineSpacing_);
+    const auto arrangement = FlowArrangement::arrange(sizes, inner.width(), spacing_, lineSpacing_);
     for (std::size_t index = 0; index < items_.size(); ++index) {
         const QPointF point = arrangement.points[index] + QPointF(inner.topLeft());
         items_[index]->setGeometry(QRect(point.toPoint(), sizes[index].toSize()));

@@ -26,8 +26,8 @@ void Spinner::paint(QPainter& painter, QPointF centre, double diameter, int step
     painter.setRenderHint(QPainter::Antialiasing);
     for (int spoke = 0; spoke < spokes; ++spoke) {
         const int age = ((step - spoke) % spokes + spokes) % spokes;
-        painter.setPen(QPen(withOpacity(ink, 1.0 - age * 0.1), diameter / 8.75, Qt::SolidLine,
-                            Qt::RoundCap));
+        painter.setPen(
+            QPen(withOpacity(ink, 1.0 - age * 0.1), diameter / 8.75, Qt::SolidLine, Qt::RoundCap));
         const double angle = spoke * 2 * M_PI / spokes;
         const QPointF direction(std::sin(angle), -std::cos(angle));
         painter.drawLine(centre + direction * diameter * 0.22,

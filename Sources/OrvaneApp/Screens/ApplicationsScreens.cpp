@@ -189,7 +189,6 @@ std::unique_ptr<QWidget> applicationsStartup(bool longNames) {
     return std::move(host);
 }
 
-
 } // namespace
 
 std::unique_ptr<QWidget> buildApplicationsInstalled() {

@@ -112,22 +112,23 @@ std::unique_ptr<QWidget> buildCleanupLongNames() {
         state.overview = StorageOverview();
         state.overview->hasScanData = true;
         state.overview->scannedRoots = {homeRoot(home)};
-        state.proposals = proposals(
-            home, {
-                      {relative.c_str(), longFileName.data(), 9'100'000'000, DataCategory::media,
-                       RiskLevel::medium, false},
-                      {".cache/pip", "pip cache", 4'100'000'000, DataCategory::packageCache,
-                       RiskLevel::safe, true},
-                      {".local/share/Steam/steamapps/shadercache", "Shader cache", 2'300'000'000,
-                       DataCategory::cache, RiskLevel::low, true},
-                      {"Downloads/installer.deb", "installer.deb", 140'000'000,
-                       DataCategory::installer, RiskLevel::low, false},
-                  });
+        state.proposals =
+            proposals(home, {
+                                {relative.c_str(), longFileName.data(), 9'100'000'000,
+                                 DataCategory::media, RiskLevel::medium, false},
+                                {".cache/pip", "pip cache", 4'100'000'000,
+                                 DataCategory::packageCache, RiskLevel::safe, true},
+                                {".local/share/Steam/steamapps/shadercache", "Shader cache",
+                                 2'300'000'000, DataCategory::cache, RiskLevel::low, true},
+                                {"Downloads/installer.deb", "installer.deb", 140'000'000,
+                                 DataCategory::installer, RiskLevel::low, false},
+                            });
         state.proposals[0].ownerName = std::string(longFolderPath);
         state.proposals[0].risks = {"You lose \u201c" + std::string(longFileName) + "\u201d."};
     });
     made->setScreen(new CleanupView(
-        made->model(), CleanupLaunchPresets{CleanupFilter::everything, {}, std::nullopt}, noReveal));
+        made->model(), CleanupLaunchPresets{CleanupFilter::everything, {}, std::nullopt},
+        noReveal));
     return made;
 }
 

@@ -104,10 +104,10 @@ std::unique_ptr<QWidget> buildQuarantineSystemEntries() {
 
 std::unique_ptr<QWidget> buildQuarantineLongNames() {
     auto items = sampleItems();
-    items.insert(items.begin(), item(5,
-                                     "/home/sam/" + std::string(longFolderPath) + "/" +
-                                         std::string(longFileName),
-                                     2'730'000'000, DataCategory::media, 20 * 60));
+    items.insert(items.begin(),
+                 item(5,
+                      "/home/sam/" + std::string(longFolderPath) + "/" + std::string(longFileName),
+                      2'730'000'000, DataCategory::media, 20 * 60));
     return shown(hostWith(items, {}),
                  {entry("/var/cache/apt/archives/" + std::string(longFileName), 356'000'000, hour),
                   entry("/var/log/journal/old", 1'210'000'000, hour)});

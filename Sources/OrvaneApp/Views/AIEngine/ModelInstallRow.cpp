@@ -1,9 +1,9 @@
 #include "OrvaneApp/Views/AIEngine/ModelInstallRow.hpp"
 
-#include "OrvaneApp/Design/Spinner.hpp"
 #include "OrvaneApp/Design/LinkButton.hpp"
 #include "OrvaneApp/Design/NoticeView.hpp"
 #include "OrvaneApp/Design/ProgressBar.hpp"
+#include "OrvaneApp/Design/Spinner.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"

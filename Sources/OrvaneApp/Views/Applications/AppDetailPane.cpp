@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/BusyLabel.hpp"
 #include "OrvaneApp/Design/Card.hpp"
 #include "OrvaneApp/Design/Disclosure.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/EvidenceList.hpp"
 #include "OrvaneApp/Design/KeyValueRow.hpp"
 #include "OrvaneApp/Design/NoticeView.hpp"
@@ -14,7 +15,6 @@
 #include "OrvaneApp/Views/Applications/ApplicationsRules.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsText.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
-#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Views/Cleanup/RowProblem.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
@@ -75,8 +75,8 @@ QWidget* itemRow(const AppDependencyItem& item, const AppDetailInputs& inputs) {
                                        Theme::inkTertiary));
     }
     column->addLayout(head);
-    auto* path = new ElidedLabel(toQString(item.path), tokenFont(FontToken::micro),
-                                       Theme::inkSecondary);
+    auto* path =
+        new ElidedLabel(toQString(item.path), tokenFont(FontToken::micro), Theme::inkSecondary);
     path->setObjectName(QStringLiteral("dataItemPath"));
     column->addWidget(path);
     if (item.shared && !item.sharedWith.empty()) {

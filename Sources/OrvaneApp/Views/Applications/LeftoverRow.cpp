@@ -3,11 +3,11 @@
 #include "OrvaneApp/Design/Badge.hpp"
 #include "OrvaneApp/Design/BusyLabel.hpp"
 #include "OrvaneApp/Design/DimmingFade.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsText.hpp"
-#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
@@ -81,8 +81,7 @@ LeftoverRow::LeftoverRow(const LeftoverRowContent& content, QWidget* parent)
         ai->setObjectName(QStringLiteral("modelReason"));
         lines->addWidget(ai);
     }
-    auto* location =
-        new ElidedLabel(toQString(content.location), uiFont(11), Theme::inkTertiary);
+    auto* location = new ElidedLabel(toQString(content.location), uiFont(11), Theme::inkTertiary);
     location->setObjectName(QStringLiteral("leftoverLocation"));
     lines->addWidget(location);
     row->addWidget(description, 1);

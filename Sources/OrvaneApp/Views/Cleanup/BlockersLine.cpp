@@ -1,11 +1,11 @@
 #include "OrvaneApp/Views/Cleanup/BlockersLine.hpp"
 
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Views/Cleanup/BlockersLineText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 
@@ -126,7 +126,7 @@ void BlockersLine::rebuild() {
         name->setObjectName(QStringLiteral("name"));
         line->addWidget(name);
         auto* detail = new ElidedLabel(toQString(processDetail(process, home)), uiFont(11),
-                                             Theme::inkTertiary);
+                                       Theme::inkTertiary);
         detail->setObjectName(QStringLiteral("detail"));
         detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(detail, 1);

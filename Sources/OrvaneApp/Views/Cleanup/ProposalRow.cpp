@@ -3,6 +3,7 @@
 #include "OrvaneApp/Design/Badge.hpp"
 #include "OrvaneApp/Design/BusyLabel.hpp"
 #include "OrvaneApp/Design/DimmingFade.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/EvidenceList.hpp"
 #include "OrvaneApp/Design/LinkButton.hpp"
 #include "OrvaneApp/Design/RiskBadge.hpp"
@@ -13,7 +14,6 @@
 #include "OrvaneApp/Desktop/FileManagerReveal.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/ChangeText.hpp"
-#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Views/Cleanup/BlockersLine.hpp"
 #include "OrvaneApp/Views/Cleanup/ConsequenceText.hpp"
 #include "OrvaneApp/Views/Cleanup/ProposalRowText.hpp"
@@ -344,8 +344,8 @@ void ProposalRow::updateTexts() {
                      : nullptr;
     if (path == nullptr || path->text() != toQString(proposal_.displayPath)) {
         clear(*pathHolder_);
-        auto* label = new ElidedLabel(toQString(proposal_.displayPath), uiFont(11.5),
-                                            Theme::inkTertiary);
+        auto* label =
+            new ElidedLabel(toQString(proposal_.displayPath), uiFont(11.5), Theme::inkTertiary);
         label->setObjectName(QStringLiteral("path"));
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         pathHolder_->addWidget(label);

@@ -1,7 +1,7 @@
 #include "OrvaneApp/Views/Onboarding/ThisComputerStep.hpp"
 
-#include "OrvaneApp/Design/Spinner.hpp"
 #include "OrvaneApp/Design/Card.hpp"
+#include "OrvaneApp/Design/Spinner.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"

@@ -1,7 +1,7 @@
 #include "OrvaneApp/Views/Quarantine/PurgeProgressCard.hpp"
 
-#include "OrvaneApp/Design/Spinner.hpp"
 #include "OrvaneApp/Design/ProgressBar.hpp"
+#include "OrvaneApp/Design/Spinner.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"

@@ -2,12 +2,12 @@
 
 #include "OrvaneApp/Design/BusyLabel.hpp"
 #include "OrvaneApp/Design/Card.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
-#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineRules.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineText.hpp"
@@ -104,7 +104,7 @@ QWidget* SystemQuarantineCard::makeRow(const SystemData::QuarantinedEntry& entry
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(8);
     auto* path = new ElidedLabel(toQString(entry.original), tokenFont(FontToken::micro),
-                                       Theme::inkSecondary);
+                                 Theme::inkSecondary);
     path->setObjectName(QStringLiteral("systemPath"));
     layout->addWidget(path, 1);
     auto* moved =

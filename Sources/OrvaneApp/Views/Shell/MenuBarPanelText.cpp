@@ -27,8 +27,7 @@ template <typename Write> std::string finiteOnly(double value, Write write) {
 }
 
 std::string rate(double bytesPerSecond) {
-    return finiteOnly(bytesPerSecond,
-                      [](double value) { return Format::bytes(value) + "/s"; });
+    return finiteOnly(bytesPerSecond, [](double value) { return Format::bytes(value) + "/s"; });
 }
 
 } // namespace
@@ -48,28 +47,27 @@ std::vector<PanelMetricRow> panelMetricRows(const SystemSnapshot& snapshot) {
         {"Memory", Format::percent(memoryPercent, 0) + " · " + lowerCased(label(memory.pressure)),
          PanelSeries::memory, percentDomain},
         {"Network",
-         "↓ " + rate(snapshot.network.rxBytesPerSec) + " ↑ " +
-             rate(snapshot.network.txBytesPerSec),
+         "↓ " + rate(snapshot.network.rxBytesPerSec) + " ↑ " + rate(snapshot.network.txBytesPerSec),
          PanelSeries::download, std::nullopt},
     };
     if (const auto& value = snapshot.thermal.cpuTemperature.value) {
-        rows.push_back({"CPU temp", finiteOnly(*value,
-                                               [](double figure) {
-                                                   return formattedNumber("%.0f °C", figure);
-                                               }), PanelSeries::temperature,
-                        std::nullopt});
+        rows.push_back(
+            {"CPU temp",
+             finiteOnly(*value, [](double figure) { return formattedNumber("%.0f °C", figure); }),
+             PanelSeries::temperature, std::nullopt});
     }
     if (const auto& value = snapshot.thermal.systemPowerWatts.value) {
         rows.push_back(
-            {"Power", finiteOnly(*value,
-                               [](double figure) { return formattedNumber("%.1f W", figure); }), PanelSeries::power, std::nullopt});
+            {"Power",
+             finiteOnly(*value, [](double figure) { return formattedNumber("%.1f W", figure); }),
+             PanelSeries::power, std::nullopt});
     }
     if (const auto& value = snapshot.battery.chargePercent.value) {
         rows.push_back(
-            {"Battery", finiteOnly(*value,
-                               [](double figure) {
-                                   return std::to_string(wholePart(figure)) + "%";
-                               }), PanelSeries::none, std::nullopt});
+            {"Battery",
+             finiteOnly(*value,
+                        [](double figure) { return std::to_string(wholePart(figure)) + "%"; }),
+             PanelSeries::none, std::nullopt});
     }
     return rows;
 }

@@ -38,7 +38,8 @@ SectionView::SectionView(AppModel& model, QWidget* parent)
     : SectionView(model, &SectionView::makeScreen, parent) {}
 
 SectionView::SectionView(AppModel& model, ScreenMaker makeScreen, QWidget* parent)
-    : QWidget(parent), model_(model), makeScreen_(std::move(makeScreen)), section_(model.section()) {
+    : QWidget(parent), model_(model), makeScreen_(std::move(makeScreen)),
+      section_(model.section()) {
     setObjectName(QStringLiteral("sectionView"));
     setMinimumSize(760, 560);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
