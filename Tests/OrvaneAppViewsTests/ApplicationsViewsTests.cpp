@@ -317,7 +317,7 @@ TEST_F(ApplicationsViews, StartupItemsFilterByScopeAndSearchAndConfirmFirst) {
     settle();
     ASSERT_EQ(list->rows().size(), 1u);
     EXPECT_EQ(
-        list->rows()[0]->findChild<design::TokenLabel*>(QStringLiteral("startupTitle"))->text(),
+        list->rows()[0]->findChild<design::ElidedLabel*>(QStringLiteral("startupTitle"))->text(),
         QStringLiteral("backupd"));
     EXPECT_EQ(list->rows()[0]->findChild<QAbstractButton*>(QStringLiteral("startupTurn")), nullptr)
         << "items for every user cannot be switched";

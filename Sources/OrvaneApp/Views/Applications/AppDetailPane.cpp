@@ -139,8 +139,8 @@ QWidget* AppDetailPane::descriptionCard(const AppDetailInputs& inputs,
     card->setObjectName(QStringLiteral("descriptionCard"));
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
-    head->addWidget(
-        new TokenLabel(toQString(inputs.selected->name), uiFont(13, QFont::DemiBold), Theme::ink));
+    head->addWidget(new ElidedLabel(toQString(inputs.selected->name), uiFont(13, QFont::DemiBold),
+                                    Theme::ink, Qt::ElideRight));
     if (description.kind != "Application") {
         head->addWidget(new Badge(toQString(description.kind), Theme::signal));
     }

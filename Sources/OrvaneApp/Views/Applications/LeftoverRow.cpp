@@ -63,7 +63,8 @@ LeftoverRow::LeftoverRow(const LeftoverRowContent& content, QWidget* parent)
     lines->setSpacing(2);
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
-    head->addWidget(new TokenLabel(toQString(content.name), uiFont(12, QFont::Medium), Theme::ink));
+    head->addWidget(new ElidedLabel(toQString(content.name), uiFont(12, QFont::Medium), Theme::ink,
+                                    Qt::ElideRight));
     head->addWidget(new Badge(toQString(content.relation), Theme::inkSecondary));
     auto* risk = new Badge(toQString(content.riskLabel), toneColour(riskBadgeTone(content.level)));
     risk->setObjectName(QStringLiteral("riskBadge"));

@@ -152,8 +152,8 @@ QWidget* StartupItemsList::row(const LaunchItem& item) {
     lines->setSpacing(3);
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
-    auto* title =
-        new TokenLabel(toQString(startupTitle(item)), uiFont(13, QFont::DemiBold), Theme::ink);
+    auto* title = new ElidedLabel(toQString(startupTitle(item)), uiFont(13, QFont::DemiBold),
+                                  Theme::ink, Qt::ElideRight);
     title->setObjectName(QStringLiteral("startupTitle"));
     head->addWidget(title);
     if (item.disabledOverride == true) {
