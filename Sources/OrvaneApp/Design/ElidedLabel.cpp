@@ -14,6 +14,17 @@ ElidedLabel::ElidedLabel(QString text, const QFont& font, DynamicColour colour,
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void ElidedLabel::setText(const QString& text) {
+    if (text == text_) {
+        return;
+    }
+    text_ = text;
+    setToolTip(text_);
+    setAccessibleName(text_);
+    updateGeometry();
+    update();
+}
+
 QString ElidedLabel::shownText() const {
     return fontMetrics().elidedText(text_, mode_, width());
 }

@@ -17,6 +17,7 @@ public:
                 Qt::TextElideMode mode = Qt::ElideMiddle, QWidget* parent = nullptr);
 
     const QString& text() const { return text_; }
+    void setText(const QString& text);
     // The text as drawn at the current width.
     QString shownText() const;
     QSize sizeHint() const override;

@@ -175,7 +175,8 @@ void ProposalRow::buildSkeleton() {
 
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(7);
-    title_ = new TokenLabel(QString(), uiFont(14, QFont::DemiBold), Theme::ink);
+    // One line, cut at its end, so that a long name leaves the size and buttons in view.
+    title_ = new ElidedLabel(QString(), uiFont(14, QFont::DemiBold), Theme::ink, Qt::ElideRight);
     title_->setObjectName(QStringLiteral("title"));
     titleLine->addWidget(title_);
     badgeLine_ = new QHBoxLayout;

@@ -79,8 +79,9 @@ ItemLine::ItemLine(AppModel& model, ItemLineContent content, std::function<void(
                        Theme::inkSecondary, QSize(30, 30)));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    auto* title =
-        new TokenLabel(toQString(content_.title), uiFont(14, QFont::DemiBold), Theme::ink);
+    auto* title = new ElidedLabel(toQString(content_.title), uiFont(14, QFont::DemiBold),
+                                  Theme::ink, Qt::ElideRight);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->setObjectName(QStringLiteral("title"));
     texts->addWidget(title);
     auto* detail =
