@@ -3,6 +3,7 @@
 // narrower than its text. Pages scroll only vertically, so only that direction may run past
 // a scrolled viewport.
 
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Screens/ScreenCatalog.hpp"
 #include "Support/CaseName.hpp"
 
@@ -30,7 +31,8 @@ bool isControl(const QWidget& widget) {
            qobject_cast<const QComboBox*>(&widget) != nullptr ||
            qobject_cast<const QAbstractSlider*>(&widget) != nullptr ||
            qobject_cast<const QProgressBar*>(&widget) != nullptr ||
-           qobject_cast<const QTextEdit*>(&widget) != nullptr;
+           qobject_cast<const QTextEdit*>(&widget) != nullptr ||
+           qobject_cast<const design::ElidedLabel*>(&widget) != nullptr;
 }
 
 // Whether `viewport` scrolls its content vertically (a page or a list).

@@ -5,7 +5,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTimerEvent>
 #include <cmath>
 
 namespace orvane::design {
@@ -13,7 +12,6 @@ namespace {
 
 constexpr double spinnerSize = 14;
 constexpr double spacing = 6;
-constexpr int spokes = 8;
 
 QFont textFont() {
     return uiFont(12.5, QFont::Medium);
@@ -21,7 +19,8 @@ QFont textFont() {
 
 } // namespace
 
-BusyLabel::BusyLabel(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
+BusyLabel::BusyLabel(QString text, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), spinner_(new Spinner(spinnerSize, this)) {
     setAccessibleName(text_);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -33,30 +32,14 @@ QSize BusyLabel::sizeHint() const {
         .toSize();
 }
 
-void BusyLabel::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    spinner_.start(Spinner::interval, this);
-}
-
-void BusyLabel::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    spinner_.stop();
-}
-
-void BusyLabel::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == spinner_.timerId()) {
-        step_ = (step_ + 1) % spokes;
-        update();
-        return;
-    }
-    QWidget::timerEvent(event);
+void BusyLabel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    spinner_->move(0, (height() - spinner_->height()) / 2);
 }
 
 void BusyLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    Spinner::paint(painter, QPointF(spinnerSize / 2, height() / 2.0), spinnerSize, step_,
-                   Theme::inkSecondary.resolve(*this));
     painter.setFont(textFont());
     painter.setPen(Theme::signal.resolve(*this));
     painter.drawText(QRectF(spinnerSize + spacing, 0, width(), height()),
