@@ -3,8 +3,10 @@
 #include "OrvaneApp/Views/Shell/MenuBarPanelText.hpp"
 #include "OrvaneApp/Views/Shell/MenuBarText.hpp"
 #include "OrvaneApp/Views/Shell/RootRules.hpp"
+#include "OrvaneApp/Views/Shell/ShellColours.hpp"
 #include "OrvaneApp/Views/Shell/SidebarRules.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -362,6 +364,48 @@ TEST(MenuBarText, FittingKeepsTheLongestPrefixThatFits) {
     EXPECT_EQ(fittingCells(cells, 20, width).size(), 2u);
     EXPECT_TRUE(fittingCells(cells, 9, width).empty());
     EXPECT_EQ(menuBarSpoken(fittingCells(cells, 20, width)), "Kestrin, CPU 42%, Memory 50%");
+}
+
+// `top` laid over the opaque `bottom`.
+QColor over(const QColor& top, const QColor& bottom) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(static_cast<float>(top.redF() * a + bottom.redF() * (1 - a)),
+                            static_cast<float>(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            static_cast<float>(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+double relativeLuminance(const QColor& colour) {
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor& one, const QColor& other) {
+    const double a = relativeLuminance(one);
+    const double b = relativeLuminance(other);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// Over the dark window's veil, bare and under a glass card, and over the backdrop's glow
+// colours, the used and free parts of a disk bar can be told apart.
+TEST(DiskBar, ItsPartsDifferAtLeastThreeToOneInDarkMode) {
+    const QColor veil =
+        over(design::Theme::canvasVeil.resolve(design::Appearance::dark), QColor(0x10, 0x12, 0x14));
+    const QColor surfaces[] = {
+        veil,
+        over(design::Theme::glass.resolve(design::Appearance::dark), veil),
+        over(design::Theme::glassStrong.resolve(design::Appearance::dark), veil),
+        over(design::withOpacity(design::Theme::good.resolve(design::Appearance::dark), 0.25),
+             veil),
+        over(design::withOpacity(design::Theme::bad.resolve(design::Appearance::dark), 0.25), veil),
+    };
+    for (const QColor& surface : surfaces) {
+        const QColor used = over(diskUsedColour.resolve(design::Appearance::dark), surface);
+        const QColor free = over(diskFreeColour.resolve(design::Appearance::dark), surface);
+        EXPECT_GE(contrast(used, free), 3.0) << surface.name().toStdString();
+    }
 }
 
 // --- Panel -----------------------------------------------------------------------------------

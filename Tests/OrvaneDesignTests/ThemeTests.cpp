@@ -4,8 +4,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
@@ -50,8 +48,6 @@ constexpr TokenCase tokenCases[] = {
     {"keyBottom", 0xE9ECF1, 1, 0x2B3037, 1},
     {"keyLip", 0xC9CED7, 1, 0x15181C, 1},
     {"seriesOther", 0x8A8C90, 1, 0x74767A, 1},
-    {"diskUsed", 0x868D97, 0.42, 0x8A919B, 1},
-    {"diskFree", 0xFFFFFF, 0.92, 0x000000, 0.40},
 };
 
 void expectColour(const QColor& actual, std::uint32_t rgb, double alpha, const std::string& what) {
@@ -69,46 +65,6 @@ TEST(Theme, EveryTokenResolvesToItsLightAndDarkValue) {
                      std::string(expected.name) + " light");
         expectColour(token.colour.resolve(Appearance::dark), expected.dark, expected.darkAlpha,
                      std::string(expected.name) + " dark");
-    }
-}
-
-// `top` laid over the opaque `bottom`.
-QColor over(const QColor& top, const QColor& bottom) {
-    const double a = top.alphaF();
-    return QColor::fromRgbF(static_cast<float>(top.redF() * a + bottom.redF() * (1 - a)),
-                            static_cast<float>(top.greenF() * a + bottom.greenF() * (1 - a)),
-                            static_cast<float>(top.blueF() * a + bottom.blueF() * (1 - a)));
-}
-
-double relativeLuminance(const QColor& colour) {
-    const auto linear = [](double channel) {
-        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
-           0.0722 * linear(colour.blueF());
-}
-
-double contrast(const QColor& one, const QColor& other) {
-    const double a = relativeLuminance(one);
-    const double b = relativeLuminance(other);
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
-
-// Over the dark window's veil, bare and under a glass card, and over the backdrop's glow
-// colours, the used and free parts of a disk bar can be told apart.
-TEST(Theme, DiskBarPartsDifferAtLeastThreeToOneInDarkMode) {
-    const QColor veil = over(Theme::canvasVeil.resolve(Appearance::dark), QColor(0x10, 0x12, 0x14));
-    const QColor surfaces[] = {
-        veil,
-        over(Theme::glass.resolve(Appearance::dark), veil),
-        over(Theme::glassStrong.resolve(Appearance::dark), veil),
-        over(withOpacity(Theme::good.resolve(Appearance::dark), 0.25), veil),
-        over(withOpacity(Theme::bad.resolve(Appearance::dark), 0.25), veil),
-    };
-    for (const QColor& surface : surfaces) {
-        const QColor used = over(Theme::diskUsed.resolve(Appearance::dark), surface);
-        const QColor free = over(Theme::diskFree.resolve(Appearance::dark), surface);
-        EXPECT_GE(contrast(used, free), 3.0) << surface.name().toStdString();
     }
 }
 

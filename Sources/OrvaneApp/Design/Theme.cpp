@@ -29,7 +29,7 @@ QColor DynamicColour::resolve(const QWidget& widget) const {
     return resolve(design::appearance(widget));
 }
 
-const std::array<NamedColour, 29> allColourTokens{{
+const std::array<NamedColour, 27> allColourTokens{{
     {"canvasVeil", Theme::canvasVeil},
     {"glass", Theme::glass},
     {"glassStrong", Theme::glassStrong},
@@ -57,8 +57,6 @@ const std::array<NamedColour, 29> allColourTokens{{
     {"keyBottom", Theme::keyBottom},
     {"keyLip", Theme::keyLip},
     {"seriesOther", Theme::seriesOther},
-    {"diskUsed", Theme::diskUsed},
-    {"diskFree", Theme::diskFree},
 }};
 
 Appearance appearanceOf(const QPalette& palette) {

@@ -67,11 +67,6 @@ struct Theme {
     static constexpr DynamicColour keyBottom = dynamicColour(0xE9ECF1, 0x2B3037, 1, 1);
     static constexpr DynamicColour keyLip = dynamicColour(0xC9CED7, 0x15181C, 1, 1);
     static constexpr DynamicColour seriesOther = dynamicColour(0x8A8C90, 0x74767A, 1, 1);
-    // The used and free parts of a disk bar. In dark mode the free part darkens the glass and
-    // the used part is opaque, so the two differ by more than 3:1 over the dark backdrop
-    // (tertiary ink at 42 % and the selection's white at 13 % were almost the same grey).
-    static constexpr DynamicColour diskUsed = dynamicColour(0x868D97, 0x8A919B, 0.42, 1);
-    static constexpr DynamicColour diskFree = dynamicColour(0xFFFFFF, 0x000000, 0.92, 0.40);
 
     // The plain colours the design names outside the tokens (the black of glass shadows, the
     // white of a primary button's gloss and inner border); like `onSignal`, they stay the same
@@ -93,7 +88,7 @@ struct NamedColour {
     const char* name;
     DynamicColour colour;
 };
-extern const std::array<NamedColour, 29> allColourTokens;
+extern const std::array<NamedColour, 27> allColourTokens;
 
 // The appearance a palette paints in: dark when its window colour is dark. A widget forced
 // into the other appearance gets a palette of its own (`paletteFor`), and every token under

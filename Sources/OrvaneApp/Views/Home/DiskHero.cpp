@@ -9,6 +9,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Home/AfterBracket.hpp"
 #include "OrvaneApp/Views/Shell/DiskBar.hpp"
+#include "OrvaneApp/Views/Shell/ShellColours.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
 #include <QHBoxLayout>
@@ -111,7 +112,7 @@ protected:
         const QPainterPath shape = roundedShape(box, 2);
         switch (swatch_) {
         case LegendSwatch::inUse:
-            painter.fillPath(shape, Theme::diskUsed.resolve(*this));
+            painter.fillPath(shape, diskUsedColour.resolve(*this));
             break;
         case LegendSwatch::yourCall:
             painter.setClipPath(shape);
@@ -121,7 +122,7 @@ protected:
             painter.fillPath(shape, Theme::signal.resolve(*this));
             break;
         case LegendSwatch::free:
-            painter.fillPath(shape, Theme::diskFree.resolve(*this));
+            painter.fillPath(shape, diskFreeColour.resolve(*this));
             painter.setPen(QPen(Theme::edge.resolve(*this), 0.8));
             painter.drawPath(shape);
             break;
