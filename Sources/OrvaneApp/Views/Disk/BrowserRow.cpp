@@ -116,6 +116,11 @@ void BrowserRow::setRow(BrowseRow row) {
     followModel(false);
 }
 
+void BrowserRow::showColumns(BrowserColumns::Shown shown) {
+    fileSize_->setVisible(shown.fileSize);
+    files_->setVisible(shown.files);
+}
+
 const QLabel& BrowserRow::onDiskCell() const {
     return *onDisk_;
 }
