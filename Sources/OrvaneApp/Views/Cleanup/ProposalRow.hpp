@@ -29,7 +29,7 @@ namespace orvane {
 namespace design {
 class DimmingFade;
 class ElidedLabel;
-}
+} // namespace design
 
 class AppModel;
 class BlockersLine;
