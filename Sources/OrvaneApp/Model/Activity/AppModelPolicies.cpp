@@ -29,6 +29,11 @@ std::string trimmedOfBlanks(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+std::string cpuLimitRefusalText(const ProcessSample& process, std::string reason) {
+    return process.name + " (pid " + std::to_string(process.identity.pid) +
+           "): " + std::move(reason);
+}
+
 } // namespace
 
 void AppModel::ensureCPULimitStore() {
@@ -50,14 +55,20 @@ void AppModel::enforceCPULimits(const SystemSnapshot& snapshot) {
         setCpuLimitsLoadedAt(now);
     }
     if (cpuLimits_.empty() && cpuLimitShares_.empty()) {
+        setCpuLimitRefusals({});
         return;
     }
     auto& policies = *services_.policyEngine;
     const auto plan = CPULimitGovernor::plan(cpuLimits_, snapshot.processes, cpuLimitShares_);
     CPULimitShares shares;
+    CPULimitRefusals refusals;
     std::set<std::string> keep;
     for (const auto& target : plan) {
         const auto context = ProtectionContext::current();
+        if (auto refusal = policies.limitRefusal(target.process, context)) {
+            refusals.try_emplace(target.rule.key,
+                                 cpuLimitRefusalText(target.process, std::move(*refusal)));
+        }
         const bool applied =
             policies.applyLimit(target.process, target.runFraction, target.rule.key, context);
         if (applied && target.runFraction < 1) {
@@ -67,6 +78,7 @@ void AppModel::enforceCPULimits(const SystemSnapshot& snapshot) {
     }
     policies.releaseLimits(keep);
     setCpuLimitShares(shares);
+    setCpuLimitRefusals(refusals);
 }
 
 void AppModel::setCPULimit(const std::string& app, double percent) {
