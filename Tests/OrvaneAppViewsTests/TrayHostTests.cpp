@@ -6,6 +6,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
@@ -94,7 +95,13 @@ TEST(TrayHost, TheItemRegistersAndItsActivationOpensThePanel) {
     QDBusMessage activate = QDBusMessage::createMethodCall(
         itemService, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate");
     activate << 40 << 30;
-    const QDBusMessage reply = connection.call(activate);
+    // The item answers from the application's event loop, which may still be busy starting up
+    // (a window's first paint under the sanitizers on a loaded machine takes long): the call
+    // waits with the test's own patience, not the bus's 25 s, and keeps this side's loop
+    // running meanwhile, since the watcher played here must stay able to answer the item.
+    QDBusPendingCall pending = connection.asyncCall(activate, patienceMilliseconds);
+    ASSERT_TRUE(spinUntil([&] { return pending.isFinished(); }));
+    const QDBusMessage reply = pending.reply();
     EXPECT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
     EXPECT_TRUE(spinUntil(panelShown));
 

@@ -43,10 +43,14 @@ void AppModel::scanSystemData(bool asAdministrator) {
     mutateStorage([](StorageState& state) { state.systemScanRunning = true; });
     runSysHelper({"scan"}, asAdministrator, [this, asAdministrator](HelperOutcome outcome) {
         if (const auto* failure = std::get_if<HelperFailure>(&outcome)) {
-            mutateStorage([failure](StorageState& state) {
-                state.lastResult = failure->message;
-                state.systemScanRunning = false;
-            });
+            // The scan follows the helper's state check, not a request of the user's: its
+            // failure goes to the log, not to the "last action" every screen greets with.
+            services_.audit->record({.actor = AuditActor::system,
+                                     .action = "system-data-scan",
+                                     .target = "System Data areas",
+                                     .outcome = AuditOutcome::failed,
+                                     .detail = failure->message});
+            mutateStorage([](StorageState& state) { state.systemScanRunning = false; });
             return;
         }
         auto items = decoded<std::vector<SystemData::Item>>(std::get<HelperReply>(outcome).bytes);

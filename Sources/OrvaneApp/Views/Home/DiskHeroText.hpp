@@ -75,10 +75,10 @@ std::string reviewLabel(std::int64_t recommended);
 std::string reviewNote(std::int64_t recommendedCount);
 
 // The scan line: "Scanned yesterday" when a scan is known and none runs; the link "Scan again"
-// or "Scan this computer" unless a scan runs.
+// or "Scan this computer" unless a scan runs or the trailing button already offers the scan.
 std::optional<std::string> lastScanText(const std::optional<Date>& lastScan, bool scanning,
                                         Date now);
-std::optional<std::string> scanLinkLabel(bool scanned, bool scanning);
+std::optional<std::string> scanLinkLabel(const app::CleanupTotals& totals, bool scanning);
 
 // When `then` was, said as a person would ("yesterday", "3 hours ago", "last week").
 std::string relativeDate(Date then, Date now);

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Views/Onboarding/ThisComputerStep.hpp"
 
 #include "OrvaneApp/Design/Card.hpp"
+#include "OrvaneApp/Design/Spinner.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
@@ -8,7 +9,6 @@
 #include "OrvaneApp/Views/Onboarding/OnboardingBlocks.hpp"
 
 #include <QHBoxLayout>
-#include <QProgressBar>
 #include <QSysInfo>
 #include <QVBoxLayout>
 
@@ -86,10 +86,7 @@ void ThisComputerStep::rebuild() {
         checking->setObjectName(QStringLiteral("checkingHardware"));
         auto* row = new QHBoxLayout(checking);
         row->setContentsMargins(0, 0, 0, 0);
-        auto* spinner = new QProgressBar;
-        spinner->setRange(0, 0);
-        spinner->setFixedWidth(60);
-        spinner->setTextVisible(false);
+        auto* spinner = new Spinner(16);
         row->addWidget(spinner);
         row->addWidget(new TokenLabel(QString::fromUtf8(Text::checkingHardware), uiFont(12),
                                       Theme::inkSecondary));

@@ -1,22 +1,23 @@
 #pragma once
 // One line of text in a token colour that gives up width gracefully: when the text does not fit
-// its middle is replaced by an ellipsis, so both the start and the end of a path stay readable.
+// an ellipsis replaces its middle (a path keeps its start and its end) or its end (a name).
 // The whole text stays available as the tooltip and to assistive technologies.
 
 #include "OrvaneApp/Design/Theme.hpp"
 
 #include <QWidget>
 
-namespace orvane {
+namespace orvane::design {
 
-class MiddleElidedLabel : public QWidget {
+class ElidedLabel : public QWidget {
     Q_OBJECT
 
 public:
-    MiddleElidedLabel(QString text, const QFont& font, design::DynamicColour colour,
-                      QWidget* parent = nullptr);
+    ElidedLabel(QString text, const QFont& font, DynamicColour colour,
+                Qt::TextElideMode mode = Qt::ElideMiddle, QWidget* parent = nullptr);
 
     const QString& text() const { return text_; }
+    void setText(const QString& text);
     // The text as drawn at the current width.
     QString shownText() const;
     QSize sizeHint() const override;
@@ -27,7 +28,8 @@ protected:
 
 private:
     QString text_;
-    design::DynamicColour colour_;
+    DynamicColour colour_;
+    Qt::TextElideMode mode_;
 };
 
-} // namespace orvane
+} // namespace orvane::design
