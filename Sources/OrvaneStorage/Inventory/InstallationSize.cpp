@@ -3,6 +3,8 @@
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "Platform/InstalledPackageFiles.hpp"
 
+#include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
 
 namespace orvane {
@@ -10,7 +12,13 @@ namespace orvane {
 std::int64_t installedSize(const AppInstallation& installation,
                            const platform::InstalledPackageFiles& packages) {
     if (installation.kind != AppInstallKind::package) {
-        return installation.location.empty() ? 0 : SystemData::sizeOnDisk(installation.location);
+        if (installation.location.empty()) {
+            return 0;
+        }
+        // A snap's "current" is a link to the revision in use, which is what is measured.
+        const std::unique_ptr<char, decltype(&std::free)> resolved(
+            ::realpath(installation.location.c_str(), nullptr), &std::free);
+        return SystemData::sizeOnDisk(resolved ? resolved.get() : installation.location);
     }
     std::int64_t bytes = 0;
     for (const auto& path : packages.filesOf(installation.name)) {
