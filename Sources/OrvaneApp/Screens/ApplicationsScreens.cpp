@@ -22,14 +22,17 @@ private:
 };
 
 // An installed application whose desktop entry exists in the model's home, so that the list,
-// which shows only what is still on disk, shows it.
+// which shows only what is still on disk, shows it; its icon is one of the installed theme's.
 InstalledApp installed(const std::string& home, const std::string& id, const std::string& name,
-                       std::optional<std::string> version) {
+                       std::optional<std::string> version, const std::string& icon,
+                       std::optional<AppInstallation> installation) {
     const auto folder = std::filesystem::path(home) / ".local/share/applications";
     std::filesystem::create_directories(folder);
     const auto path = folder / (id + ".desktop");
-    std::ofstream(path) << "[Desktop Entry]\nType=Application\nName=" << name << "\n";
+    std::ofstream(path) << "[Desktop Entry]\nType=Application\nName=" << name << "\nIcon=" << icon
+                        << "\n";
     InstalledApp app;
+    app.installation = std::move(installation);
     app.bundleID = id;
     app.name = name;
     app.version = std::move(version);
@@ -55,11 +58,18 @@ ApplicationsFixture hostWithApplications() {
     const std::string home = (new FixtureHome(host.get()))->path();
     OwnershipGraph graph;
     graph.apps = {
-        installed(home, "org.gnome.Builder", "Builder", "46.2"),
-        installed(home, "org.mozilla.firefox", "Firefox", "128.3.1"),
-        installed(home, "org.inkscape.Inkscape", "Inkscape", "1.2.2"),
-        installed(home, "com.obsproject.Studio", "OBS Studio", std::nullopt),
-        installed(home, "org.acme.Notes", "Notes", "3.1"),
+        installed(home, "org.gnome.Builder", "Builder", "46.2", "applications-development",
+                  AppInstallation{AppInstallKind::package, "gnome-builder", "", false}),
+        installed(home, "org.mozilla.firefox", "Firefox", "128.3.1", "web-browser",
+                  AppInstallation{AppInstallKind::flatpak, "org.mozilla.firefox",
+                                  home + "/.local/share/flatpak/app/org.mozilla.firefox", true}),
+        installed(home, "org.inkscape.Inkscape", "Inkscape", "1.2.2", "applications-graphics",
+                  AppInstallation{AppInstallKind::program, "Inkscape-1.2.2-x86_64.AppImage",
+                                  home + "/Applications/Inkscape-1.2.2-x86_64.AppImage", false}),
+        installed(
+            home, "com.obsproject.Studio", "OBS Studio", std::nullopt, "utilities-terminal",
+            AppInstallation{AppInstallKind::snap, "obs-studio", "/snap/obs-studio/current", false}),
+        installed(home, "org.acme.Notes", "Notes", "3.1", "accessories-text-editor", std::nullopt),
     };
     graph.apps[3].signature.status = SignatureStatus::unknown;
     graph.apps[1].components = {{"helper", std::nullopt, "firefox", "/usr/lib/firefox/firefox"}};
@@ -165,12 +175,14 @@ std::unique_ptr<QWidget> buildApplicationsStartup() {
     sync.runAtLoad = true;
     sync.keepAlive = true;
     sync.ownerGuess = "syncthing";
+    sync.displayName = "Syncthing file synchronisation";
     LaunchItem notes;
     notes.label = "org.acme.Notes";
     notes.plistPath = home + "/.config/autostart/org.acme.Notes.desktop";
     notes.runAtLoad = true;
     notes.disabledOverride = true;
     notes.ownerGuess = "acme";
+    notes.displayName = "Notes";
     LaunchItem backup;
     backup.label = "backupd.service";
     backup.plistPath = "/etc/systemd/system/backupd.service";
@@ -185,7 +197,17 @@ std::unique_ptr<QWidget> buildApplicationsStartup() {
     tray.arguments = {"/usr/bin/gnome-software", "--gapplication-service"};
     tray.runAtLoad = true;
     tray.ownerGuess = "GNOME";
-    model.setLaunchItems({sync, notes, backup, tray});
+    tray.displayName = "GNOME Software";
+    LaunchItem folders;
+    folders.label = "xdg-user-dirs";
+    folders.plistPath = "/etc/xdg/autostart/xdg-user-dirs.desktop";
+    folders.domain = LaunchDomain::globalAgent;
+    folders.program = "/usr/bin/xdg-user-dirs-update";
+    folders.arguments = {"xdg-user-dirs-update"};
+    folders.programExists = true;
+    folders.runAtLoad = true;
+    folders.displayName = "User folders update";
+    model.setLaunchItems({sync, notes, backup, tray, folders});
     auto* view = new ApplicationsView(model, fixedOperations(model, home));
     view->chooseTab(2);
     host->setScreen(view);

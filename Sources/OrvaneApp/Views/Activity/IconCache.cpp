@@ -22,7 +22,8 @@ std::optional<platform::DesktopEntry> entryAt(const QString& path) {
         return std::nullopt;
     }
     const QByteArray bytes = file.read(entryLimit);
-    return platform::parseDesktopEntry(std::string_view(bytes.constData(), bytes.size()));
+    return platform::parseDesktopEntry(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 // Programs that start other programs: the entries that run them name the program they start
