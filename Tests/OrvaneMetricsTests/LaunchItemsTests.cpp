@@ -119,11 +119,12 @@ TEST_F(LaunchItemsTest, BareCommandsAreFoundOnTheSearchPathAndItemsCarryTheirOwn
     auto items = LaunchItems::inventory({LaunchDomain::userAgent}, "/home/u", false, 1000,
                                         root.path(), systemctl());
     ASSERT_EQ(items.size(), 3u);
-    const auto& gone = items[0];
+    // The service manager's folder comes before the session's autostart folder.
+    const auto& gone = items[1];
     EXPECT_EQ(gone.program, "kestrin-no-such-program");
     EXPECT_EQ(gone.programExists, false);
     EXPECT_EQ(gone.displayName, "Gone");
-    const auto& keyring = items[1];
+    const auto& keyring = items[0];
     EXPECT_EQ(keyring.program, "/usr/bin/true");
     EXPECT_EQ(keyring.programExists, true);
     EXPECT_EQ(keyring.displayName, "GNOME Keyring daemon");
