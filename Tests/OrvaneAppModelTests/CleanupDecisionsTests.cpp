@@ -1,7 +1,7 @@
 // Who decides the Clean up list, and when the list is rebuilt, in virtual time over a real
 // storage side.
 
-#include "OrvaneApp/Model/EngineChoice.hpp"
+#include "OrvaneApp/Model/Assistant/EngineChoice.hpp"
 #include "StorageModelSupport.hpp"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "ArchiveModelSupport.hpp"
-#include "OrvaneApp/Model/CompressionAdvice.hpp"
-#include "OrvaneApp/Model/CompressionJobText.hpp"
+#include "OrvaneApp/Model/Jobs/CompressionAdvice.hpp"
+#include "OrvaneApp/Model/Jobs/CompressionJobText.hpp"
 #include "OrvaneStorage/Compression/CompressionDeclines.hpp"
 #include "OrvaneStorage/Compression/CompressionLog.hpp"
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"

@@ -1,5 +1,5 @@
-#include "OrvaneApp/Model/CapabilityTitle.hpp"
-#include "OrvaneApp/Model/PolicyFailureText.hpp"
+#include "OrvaneApp/Model/Activity/PolicyFailureText.hpp"
+#include "OrvaneApp/Model/Life/CapabilityTitle.hpp"
 
 #include <gtest/gtest.h>
 

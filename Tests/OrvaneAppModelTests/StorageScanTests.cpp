@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/ScanSummaryText.hpp"
+#include "OrvaneApp/Model/Storage/ScanSummaryText.hpp"
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
 #include "StorageModelSupport.hpp"
 

@@ -2,7 +2,7 @@
 // the system quarantine and back through the service or through pkexec, the system
 // quarantine's actions, and installing and removing the service.
 
-#include "OrvaneApp/Model/SystemHelperText.hpp"
+#include "OrvaneApp/Model/SystemHelper/SystemHelperText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 #include "SystemHelperModelSupport.hpp"
 

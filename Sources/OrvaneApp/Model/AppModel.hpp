@@ -3,25 +3,25 @@
 #include "OrvaneAI/Cloud/CloudClient.hpp"
 #include "OrvaneAI/Cloud/CloudUsageMeter.hpp"
 #include "OrvaneAI/Output/ModelClassification.hpp"
-#include "OrvaneApp/Model/AITask.hpp"
+#include "OrvaneApp/Model/Activity/LiveSeries.hpp"
 #include "OrvaneApp/Model/AppClock.hpp"
-#include "OrvaneApp/Model/AppModelHistory.hpp"
 #include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/AppSection.hpp"
-#include "OrvaneApp/Model/AssistantState.hpp"
+#include "OrvaneApp/Model/Assistant/AITask.hpp"
+#include "OrvaneApp/Model/Assistant/AssistantState.hpp"
+#include "OrvaneApp/Model/Assistant/EngineChoice.hpp"
+#include "OrvaneApp/Model/Assistant/EngineHandOff.hpp"
 #include "OrvaneApp/Model/CancelOnExit.hpp"
-#include "OrvaneApp/Model/CleanupTotals.hpp"
-#include "OrvaneApp/Model/EngineChoice.hpp"
-#include "OrvaneApp/Model/EngineHandOff.hpp"
-#include "OrvaneApp/Model/LiveSeries.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupTotals.hpp"
+#include "OrvaneApp/Model/Cleanup/QuarantineTotals.hpp"
+#include "OrvaneApp/Model/Life/SlowFacts.hpp"
 #include "OrvaneApp/Model/Notifier.hpp"
 #include "OrvaneApp/Model/Observed.hpp"
 #include "OrvaneApp/Model/OwnedThreads.hpp"
-#include "OrvaneApp/Model/QuarantineTotals.hpp"
 #include "OrvaneApp/Model/RefreshGeneration.hpp"
-#include "OrvaneApp/Model/SlowFacts.hpp"
-#include "OrvaneApp/Model/StorageState.hpp"
-#include "OrvaneApp/Model/SysHelperClient.hpp"
+#include "OrvaneApp/Model/Storage/AppModelHistory.hpp"
+#include "OrvaneApp/Model/Storage/StorageState.hpp"
+#include "OrvaneApp/Model/SystemHelper/SysHelperClient.hpp"
 #include "OrvaneApp/Model/TabRequest.hpp"
 #include "OrvaneApp/Model/TaskHandle.hpp"
 #include "OrvaneCharge/ChargeConfig.hpp"
@@ -76,6 +76,8 @@ struct CloudBatchOutcome;
 
 // Field types whose spelling has a comma, which a macro argument cannot hold.
 using CPULimitShares = std::map<std::string, double>;
+// Per CPU-limit rule key, why a process it names cannot be limited ("xz (pid 42): …").
+using CPULimitRefusals = std::map<std::string, std::string>;
 
 // The one state hub of the desktop application: it lives on the GUI thread for the whole
 // run, owns the stores, engines and services, and holds every value a screen shows. Screens
@@ -112,6 +114,7 @@ class AppModel : public QObject {
     ORVANE_OBSERVED(std::vector<ActivePolicy>, activePolicies, ActivePolicies, CompareEqual)
     ORVANE_OBSERVED(std::vector<CPULimitRule>, cpuLimits, CpuLimits, CompareEqual)
     ORVANE_OBSERVED(std::shared_ptr<CPULimitStore>, cpuLimitStore, CpuLimitStore, AlwaysNotify)
+    ORVANE_OBSERVED(CPULimitRefusals, cpuLimitRefusals, CpuLimitRefusals, CompareEqual)
     ORVANE_OBSERVED_PRIVATE(CPULimitShares, cpuLimitShares, CpuLimitShares, CompareEqual)
     ORVANE_OBSERVED_PRIVATE(Date, cpuLimitsLoadedAt, CpuLimitsLoadedAt, CompareEqual)
     ORVANE_OBSERVED_PRIVATE(Date, lastHousekeeping, LastHousekeeping, CompareEqual)

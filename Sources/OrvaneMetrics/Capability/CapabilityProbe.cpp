@@ -4,6 +4,7 @@
 #include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
 #include "OrvaneMetrics/ProcessSampler/NetTop.hpp"
 #include "OrvaneMetrics/ProcessSampler/ProcessSampler.hpp"
+#include "OrvaneMetrics/ProcessSampler/SocketNetworkBytes.hpp"
 #include "OrvaneMetrics/Samplers/GPUSampler.hpp"
 #include "OrvaneMetrics/Samplers/ThermalSampler.hpp"
 #include "OrvaneMetrics/Samplers/ThermalStateReader.hpp"
@@ -243,12 +244,25 @@ CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
                            "Impact\" score; other users' and system processes are not readable "
                            "without root."));
     }
-    rows.push_back(row(ID::perProcessNetwork,
-                       NetTop::isAvailable() ? Level::partial : Level::unsupported,
-                       Provenance::cliTool,
-                       "Optional, via the system tool nettop (cumulative bytes per process, "
-                       "sampled on demand). Without it only system-wide interface counters exist; "
-                       "Kestrin never attributes those to processes and never captures payloads."));
+    if (NetTop::isAvailable()) {
+        rows.push_back(row(ID::perProcessNetwork, Level::partial, Provenance::cliTool,
+                           "Optional, via the system tool nettop (cumulative bytes per process, "
+                           "sampled on demand). Without it only system-wide interface counters "
+                           "exist; Kestrin never attributes those to processes and never captures "
+                           "payloads."));
+    } else if (SocketNetworkBytes::isAvailable()) {
+        rows.push_back(row(ID::perProcessNetwork, Level::partial, Provenance::publicAPI,
+                           "Optional: TCP bytes received and acknowledged per connection, from the "
+                           "kernel's socket diagnostics, added up per process through the sockets "
+                           "it holds (your own processes; every process as root), sampled on "
+                           "demand. UDP and other protocols are not counted. Kestrin never "
+                           "captures payloads."));
+    } else {
+        rows.push_back(row(ID::perProcessNetwork, Level::unsupported, Provenance::publicAPI,
+                           "The kernel's socket diagnostics cannot be read here, so no bytes can "
+                           "be attributed to processes; only system-wide interface counters "
+                           "exist. Kestrin never attributes those to processes."));
+    }
     rows.push_back(row(ID::perProcessDiskIO, Level::partial, Provenance::publicAPI,
                        "Bytes read/written per process (/proc/<pid>/io) for processes of the "
                        "current user only."));

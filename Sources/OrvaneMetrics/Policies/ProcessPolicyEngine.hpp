@@ -89,6 +89,10 @@ public:
     // foreground job of a terminal keeps running, since job control hands the terminal to it
     // and stopping it would freeze the terminal under the person typing into it.
     static std::optional<std::string> limitExemption(const ProcessSample& process);
+    // Why no CPU limit can reach `process` under `context`: its exemption, or the reason it
+    // is protected; nothing when a limit may apply.
+    std::optional<std::string> limitRefusal(const ProcessSample& process,
+                                            const ProtectionContext& context) const;
     void releaseLimits(const std::set<std::string>& notIn);
 
     // Reverts what dead owners left in the data root; returns how many policies.

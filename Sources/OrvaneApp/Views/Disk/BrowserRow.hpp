@@ -7,7 +7,7 @@
 // The browser keeps a row for as long as its item is listed and hands it the item's latest
 // form with `setRow`: the row then makes again only the parts whose inputs changed.
 
-#include "OrvaneApp/Model/BrowseRow.hpp"
+#include "OrvaneApp/Model/Storage/BrowseRow.hpp"
 #include "OrvaneApp/Views/Disk/RowProblemLine.hpp"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 // The texts of the Disk screen's page, scan row, System Data card and space card notes.
 
-#include "OrvaneApp/Model/CleanupTotals.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupTotals.hpp"
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneMetrics/Snapshots/VolumeInfo.hpp"
 #include "OrvaneStorage/Model/ScanKind.hpp"

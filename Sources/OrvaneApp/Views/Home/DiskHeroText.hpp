@@ -3,8 +3,8 @@
 // says where things stand, the buttons on offer, the legend of the disk bar and the bracket
 // over the space a recommended cleanup would leave free.
 
-#include "OrvaneApp/Model/CleanupTotals.hpp"
-#include "OrvaneApp/Model/StorageState.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupTotals.hpp"
+#include "OrvaneApp/Model/Storage/StorageState.hpp"
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneMetrics/Snapshots/SystemSnapshot.hpp"
 

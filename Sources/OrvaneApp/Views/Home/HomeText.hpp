@@ -2,7 +2,7 @@
 // The Home screen's texts: the notices about the application itself, the scan's progress
 // panel, the "Needs attention" card and the "Recently" card.
 
-#include "OrvaneApp/Model/ChangeText.hpp"
+#include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneStorage/Model/ScanProgress.hpp"
 
 #include <cstdint>

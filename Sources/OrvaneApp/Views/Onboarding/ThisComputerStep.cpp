@@ -4,7 +4,7 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/CapabilityTitle.hpp"
+#include "OrvaneApp/Model/Life/CapabilityTitle.hpp"
 #include "OrvaneApp/Views/Onboarding/OnboardingBlocks.hpp"
 
 #include <QHBoxLayout>
