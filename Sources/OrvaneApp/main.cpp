@@ -6,6 +6,8 @@
 //        kestrin-app --archive PATH…     archives the paths (archives among them are opened)
 // A start while another instance runs hands its request to that instance and ends.
 
+#include "OrvaneApp/Design/ApplicationIcon.hpp"
+#include "OrvaneApp/Design/IconTheme.hpp"
 #include "OrvaneApp/Desktop/DBusNotifier.hpp"
 #include "OrvaneApp/Desktop/FileManagerReveal.hpp"
 #include "OrvaneApp/Desktop/SingleInstance.hpp"
@@ -33,6 +35,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrin"));
     QGuiApplication::setDesktopFileName(QStringLiteral("kestrin-app"));
+    orvane::design::useInstalledIconTheme();
+    QApplication::setWindowIcon(orvane::design::applicationIcon());
 
     LaunchRequest request;
     try {

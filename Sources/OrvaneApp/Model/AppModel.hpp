@@ -579,10 +579,15 @@ public:
     // Removes an installed application with the chosen data: its instances (processes of
     // this user running from inside its folder, never another copy) are asked to quit, or
     // forced with `force`, only once the path is known to be removable; then everything goes
-    // to `removePaths`. An application that does not quit is not removed.
+    // to `removePaths`. An application that does not quit is not removed. A program of the
+    // user's own goes with its entry; a flatpak is uninstalled by flatpak (through
+    // `services.host.tools`) before its data goes; a package or snap is left to its manager,
+    // with the sentence that says how it removes it.
     void removeApp(const InstalledApp& app, const std::vector<std::string>& data, bool force);
     // The pause between two checks of quitting processes.
     static constexpr std::chrono::milliseconds quitCheckPause{250};
+    // How long flatpak may take to uninstall an application.
+    static constexpr double flatpakTimeoutSeconds = 600;
 
     // Estimates what each installed developer tool would free (again with `force`).
     void measureToolCleanups(bool force);
@@ -858,6 +863,9 @@ private:
     void applyPurgeEvent(const PurgeEvent& event);
     struct AppQuit;
     void continueAppQuit(std::shared_ptr<AppQuit> quit);
+    // Runs flatpak's own uninstall of a confirmed flatpak application, then removes the
+    // data chosen with it.
+    void uninstallFlatpak(const InstalledApp& app, const std::vector<std::string>& data);
     void finishAppQuit(const std::shared_ptr<AppQuit>& quit);
     // When each queued proposal was confirmed, by id.
     std::map<std::string, Date> proposalConfirmedAt_;

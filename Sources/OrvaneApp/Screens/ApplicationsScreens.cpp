@@ -23,14 +23,17 @@ private:
 };
 
 // An installed application whose desktop entry exists in the model's home, so that the list,
-// which shows only what is still on disk, shows it.
+// which shows only what is still on disk, shows it; its icon is one of the installed theme's.
 InstalledApp installed(const std::string& home, const std::string& id, const std::string& name,
-                       std::optional<std::string> version) {
+                       std::optional<std::string> version, const std::string& icon,
+                       std::optional<AppInstallation> installation) {
     const auto folder = std::filesystem::path(home) / ".local/share/applications";
     std::filesystem::create_directories(folder);
     const auto path = folder / (id + ".desktop");
-    std::ofstream(path) << "[Desktop Entry]\nType=Application\nName=" << name << "\n";
+    std::ofstream(path) << "[Desktop Entry]\nType=Application\nName=" << name << "\nIcon=" << icon
+                        << "\n";
     InstalledApp app;
+    app.installation = std::move(installation);
     app.bundleID = id;
     app.name = name;
     app.version = std::move(version);
@@ -56,18 +59,26 @@ ApplicationsFixture hostWithApplications(bool longNames = false) {
     const std::string home = (new FixtureHome(host.get()))->path();
     OwnershipGraph graph;
     graph.apps = {
-        installed(home, "org.gnome.Builder", "Builder", "46.2"),
-        installed(home, "org.mozilla.firefox", "Firefox", "128.3.1"),
-        installed(home, "org.inkscape.Inkscape", "Inkscape", "1.2.2"),
-        installed(home, "com.obsproject.Studio", "OBS Studio", std::nullopt),
-        installed(home, "org.acme.Notes", "Notes", "3.1"),
+        installed(home, "org.gnome.Builder", "Builder", "46.2", "applications-development",
+                  AppInstallation{AppInstallKind::package, "gnome-builder", "", false}),
+        installed(home, "org.mozilla.firefox", "Firefox", "128.3.1", "web-browser",
+                  AppInstallation{AppInstallKind::flatpak, "org.mozilla.firefox",
+                                  home + "/.local/share/flatpak/app/org.mozilla.firefox", true}),
+        installed(home, "org.inkscape.Inkscape", "Inkscape", "1.2.2", "applications-graphics",
+                  AppInstallation{AppInstallKind::program, "Inkscape-1.2.2-x86_64.AppImage",
+                                  home + "/Applications/Inkscape-1.2.2-x86_64.AppImage", false}),
+        installed(
+            home, "com.obsproject.Studio", "OBS Studio", std::nullopt, "utilities-terminal",
+            AppInstallation{AppInstallKind::snap, "obs-studio", "/snap/obs-studio/current", false}),
+        installed(home, "org.acme.Notes", "Notes", "3.1", "accessories-text-editor", std::nullopt),
     };
     graph.apps[3].signature.status = SignatureStatus::unknown;
     if (longNames) {
         graph.apps.push_back(installed(home, "org.example.LongName",
                                        "Create Launcher on the Desktop for Every Project of the "
                                        "Northwind Trading Company Workshops",
-                                       "2026.03.14-nightly+build.4471.g8f3c2d1e"));
+                                       "2026.03.14-nightly+build.4471.g8f3c2d1e",
+                                       "applications-engineering", std::nullopt));
         graph.orphans.push_back(leftover(home, ".local/share/" + std::string(longFileName),
                                          OwnershipRelation::applicationSupport,
                                          "org.example.LongName"));
@@ -151,12 +162,14 @@ std::unique_ptr<QWidget> applicationsStartup(bool longNames) {
     sync.runAtLoad = true;
     sync.keepAlive = true;
     sync.ownerGuess = "syncthing";
+    sync.displayName = "Syncthing file synchronisation";
     LaunchItem notes;
     notes.label = "org.acme.Notes";
     notes.plistPath = home + "/.config/autostart/org.acme.Notes.desktop";
     notes.runAtLoad = true;
     notes.disabledOverride = true;
     notes.ownerGuess = "acme";
+    notes.displayName = "Notes";
     LaunchItem backup;
     backup.label = "backupd.service";
     backup.plistPath = "/etc/systemd/system/backupd.service";
@@ -171,7 +184,17 @@ std::unique_ptr<QWidget> applicationsStartup(bool longNames) {
     tray.arguments = {"/usr/bin/gnome-software", "--gapplication-service"};
     tray.runAtLoad = true;
     tray.ownerGuess = "GNOME";
-    std::vector<LaunchItem> items{sync, notes, backup, tray};
+    tray.displayName = "GNOME Software";
+    LaunchItem folders;
+    folders.label = "xdg-user-dirs";
+    folders.plistPath = "/etc/xdg/autostart/xdg-user-dirs.desktop";
+    folders.domain = LaunchDomain::globalAgent;
+    folders.program = "/usr/bin/xdg-user-dirs-update";
+    folders.arguments = {"xdg-user-dirs-update"};
+    folders.programExists = true;
+    folders.runAtLoad = true;
+    folders.displayName = "User folders update";
+    std::vector<LaunchItem> items{sync, notes, backup, tray, folders};
     if (longNames) {
         LaunchItem workshop;
         workshop.label = "org.northwind.WorkshopRecordingsUploaderAndTranscriptionHelper.service";

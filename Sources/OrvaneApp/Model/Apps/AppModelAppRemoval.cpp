@@ -4,12 +4,18 @@
 // An instance is a process of this user whose program lies inside the application's own
 // folder, named by its pid and start time and signalled only through a handle bound to that
 // identity; another copy of the application elsewhere is never touched.
+//
+// On Linux the desktop entry is only the launcher: an AppImage or a program folder of the
+// user's own moves with its entry; a flatpak is uninstalled by flatpak; a package's or a
+// snap's files are their manager's, and nothing of them is moved here.
 
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/ProcessSignal.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalRoute.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/Cleanup/RunningFrom.hpp"
+#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "Platform/CommandSearch.hpp"
 
 #include <algorithm>
 #include <csignal>
@@ -21,6 +27,8 @@ struct AppModel::AppQuit {
     enum class Phase { beforeKill, instances, processes, afterKill };
 
     InstalledApp app;
+    // The application itself: its folder, or a program of the user's own and its entry.
+    std::vector<std::string> appPaths;
     std::vector<std::string> data;
     bool force = false;
     std::string what;
@@ -30,7 +38,7 @@ struct AppModel::AppQuit {
     int checksLeft = 0;
 
     std::vector<std::string> paths() const {
-        std::vector<std::string> all{app.path};
+        std::vector<std::string> all = appPaths;
         all.insert(all.end(), data.begin(), data.end());
         return all;
     }
@@ -63,17 +71,46 @@ std::optional<Refusal> refusalBeforeQuitting(const std::string& path, const std:
     return policy.pathRefusal(path);
 }
 
+// An application's removal that ends here: its row is no longer busy, and `sentence` is the
+// result.
+void endRemovalWith(StorageState& state, const std::string& path, const std::string& sentence) {
+    state.removingPaths.erase(path);
+    if (!state.working) {
+        state.activity.reset();
+    }
+    state.lastResult = sentence;
+    state.lastResultDetails.clear();
+}
+
 } // namespace
 
 void AppModel::removeApp(const InstalledApp& app, const std::vector<std::string>& data,
                          bool force) {
+    if (app.installation && app.installation->kind == AppInstallKind::flatpak) {
+        uninstallFlatpak(app, data);
+        return;
+    }
+    if (app.installation && app.installation->kind != AppInstallKind::program) {
+        // The package manager's files are never moved: the user is told how it removes them.
+        const std::string sentence = RemovalText::removedByItsManager(app.name, *app.installation);
+        mutateStorage([&](StorageState& state) {
+            state.lastResult = sentence;
+            state.lastResultDetails.clear();
+        });
+        setLastActionMessage(sentence);
+        return;
+    }
     auto quit = std::make_shared<AppQuit>();
     quit->app = app;
+    // What runs from inside the program is what has to quit; the entry runs nothing.
+    const std::string runsFrom = app.installation ? app.installation->location : app.path;
+    quit->appPaths = app.installation ? std::vector<std::string>{runsFrom, app.path}
+                                      : std::vector<std::string>{app.path};
     quit->data = data;
     quit->force = force;
     quit->what = data.empty() ? app.name : app.name + " and its data";
     quit->confirmedAt = clock_.now();
-    quit->instances = processesRunningFrom({app.path});
+    quit->instances = processesRunningFrom({runsFrom});
 
     const std::vector<std::string> paths = quit->paths();
     mutateStorage([&paths](StorageState& state) {
@@ -87,8 +124,8 @@ void AppModel::removeApp(const InstalledApp& app, const std::vector<std::string>
         return;
     }
     // Nothing is stopped for a removal that the safety checks would refuse anyway.
-    if (const auto refusal = refusalBeforeQuitting(app.path, services_.home, removalPolicy())) {
-        const std::string sentence = "Refused " + app.path + ": " + refusal->message;
+    if (const auto refusal = refusalBeforeQuitting(runsFrom, services_.home, removalPolicy())) {
+        const std::string sentence = "Refused " + runsFrom + ": " + refusal->message;
         mutateStorage([&](StorageState& state) {
             state.rowProblems[app.path] = refusal->message;
             state.lastResult = sentence;
@@ -172,12 +209,7 @@ void AppModel::finishAppQuit(const std::shared_ptr<AppQuit>& quit) {
     if (quit->anyInstanceRunning()) {
         const std::string sentence = RemovalText::didNotQuit(quit->app.name, quit->force);
         mutateStorage([&](StorageState& state) {
-            state.removingPaths.erase(path);
-            if (!state.working) {
-                state.activity.reset();
-            }
-            state.lastResult = sentence;
-            state.lastResultDetails.clear();
+            endRemovalWith(state, path, sentence);
             if (quit->force) {
                 state.rowProblems[path] = sentence;
             } else {
@@ -196,6 +228,66 @@ void AppModel::finishAppQuit(const std::shared_ptr<AppQuit>& quit) {
     quit->phase = AppQuit::Phase::processes;
     quit->checksLeft = processChecks;
     continueAppQuit(quit);
+}
+
+void AppModel::uninstallFlatpak(const InstalledApp& app, const std::vector<std::string>& data) {
+    auto command = removalCommand(*app.installation);
+    if (!command) {
+        return;
+    }
+    const auto flatpak = platform::programOfCommand(command->front(), platform::commandSearchPath())
+                             .value_or("/usr/bin/flatpak");
+    // Confirmed in the dialog already, so flatpak asks nothing more.
+    std::vector<std::string> arguments(command->begin() + 1, command->end() - 1);
+    arguments.push_back("--noninteractive");
+    arguments.push_back(command->back());
+    const std::string path = app.path;
+    const Date confirmedAt = clock_.now();
+    const std::string sentence = RemovalText::uninstalling(app.name);
+    mutateStorage([&](StorageState& state) {
+        state.appWouldNotQuit.reset();
+        state.rowProblems.erase(path);
+        state.removingPaths.insert(path);
+        state.activity = sentence;
+    });
+    setLastActionMessage(sentence + "\u2026");
+    runThenApply(
+        this,
+        [tools = services_.host.tools, flatpak, arguments] {
+            return tools(flatpak, arguments, flatpakTimeoutSeconds);
+        },
+        [this, app, data, path, confirmedAt](std::optional<Tool::Result> result) {
+            const bool uninstalled = result && result->status == 0 && !result->timedOut;
+            const std::string sentence =
+                uninstalled ? RemovalText::uninstalled(app.name, *app.installation)
+                            : RemovalText::notUninstalled(app.name, *app.installation,
+                                                          result ? std::optional(result->status)
+                                                                 : std::nullopt);
+            mutateStorage([&](StorageState& state) {
+                endRemovalWith(state, path, sentence);
+                if (!uninstalled) {
+                    state.rowProblems[path] = sentence;
+                }
+            });
+            setLastActionMessage(sentence);
+            if (!uninstalled) {
+                return;
+            }
+            // The data kept in ~/.var/app and elsewhere follows the user's choice.
+            if (!data.empty()) {
+                requestPathRemoval(data, app.name + "'s data", confirmedAt);
+            } else {
+                refreshStorage(false);
+            }
+        },
+        [this, path](const std::string& error) {
+            mutateStorage([&](StorageState& state) {
+                state.removingPaths.erase(path);
+                state.rowProblems[path] = error;
+            });
+            setLastActionMessage(error);
+        },
+        storagePool_);
 }
 
 } // namespace orvane

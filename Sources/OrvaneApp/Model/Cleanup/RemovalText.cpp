@@ -99,6 +99,41 @@ std::string didNotQuit(const std::string& name, bool force) {
                   "background (in the menu bar) or wait for an answer in their own window.";
 }
 
+std::string removedByItsManager(const std::string& name, const AppInstallation& installation) {
+    const auto command = removalCommand(installation);
+    const std::string how = command ? " Remove it with: " + commandLine(*command) : "";
+    switch (installation.kind) {
+    case AppInstallKind::package:
+        return name + " is part of the package " + installation.name +
+               ", which only the package manager removes; nothing was moved." + how;
+    case AppInstallKind::snap:
+        return name + " is the snap " + installation.name +
+               ", which only snap removes; nothing was moved." + how;
+    case AppInstallKind::flatpak:
+    case AppInstallKind::program:
+        break;
+    }
+    return name + " was not removed.";
+}
+
+std::string uninstalling(const std::string& name) {
+    return "Uninstalling " + name + " with flatpak";
+}
+
+std::string uninstalled(const std::string& name, const AppInstallation& installation) {
+    return name + " (" + installation.name + ") was uninstalled by flatpak.";
+}
+
+std::string notUninstalled(const std::string& name, const AppInstallation& installation,
+                           std::optional<std::int32_t> exitStatus) {
+    const std::string why = exitStatus
+                                ? "flatpak stopped with status " + std::to_string(*exitStatus)
+                                : std::string("flatpak could not be run");
+    const auto command = removalCommand(installation);
+    return name + " was not uninstalled: " + why + ". Nothing was removed." +
+           (command ? " You can run it yourself: " + commandLine(*command) : "");
+}
+
 std::string toolRun(const std::string& title, std::int32_t exitStatus,
                     const std::optional<RecoveredSpace>& recovered) {
     std::string sentence = title + ": " +

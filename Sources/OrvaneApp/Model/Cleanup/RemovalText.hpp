@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneStorage/Inventory/AppInstallation.hpp"
 #include "OrvaneStorage/Model/RecoveredSpace.hpp"
 
 #include <cstdint>
@@ -32,6 +33,15 @@ std::string purged(std::size_t count, const std::optional<RecoveredSpace>& recov
 
 std::string quittingBeforeRemoval(const std::string& name, bool force);
 std::string didNotQuit(const std::string& name, bool force);
+
+// An application whose package or snap manager removes it: which, and the command.
+std::string removedByItsManager(const std::string& name, const AppInstallation& installation);
+// A flatpak's uninstall: under way, done, or failed with flatpak's exit status (none when
+// flatpak could not be run).
+std::string uninstalling(const std::string& name);
+std::string uninstalled(const std::string& name, const AppInstallation& installation);
+std::string notUninstalled(const std::string& name, const AppInstallation& installation,
+                           std::optional<std::int32_t> exitStatus);
 
 std::string toolRun(const std::string& title, std::int32_t exitStatus,
                     const std::optional<RecoveredSpace>& recovered);

@@ -8,7 +8,9 @@
 #include "OrvaneCore/Text/LetterCase.hpp"
 #include "OrvaneStorage/Evidence/ApplicationLastUsed.hpp"
 #include "OrvaneStorage/Inventory/AppDescriber.hpp"
+#include "OrvaneStorage/Inventory/InstallationSize.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
+#include "Platform/InstalledPackageFiles.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +47,11 @@ void AppModel::refreshPathSizes() {
     auto graph = storage_.graph;
     std::vector<std::string> paths;
     for (const auto& app : graph->apps) {
-        paths.push_back(app.path);
+        // The entry of an installed program is only its launcher: its size is measured from
+        // what installed it, never taken from the index.
+        if (!app.installation) {
+            paths.push_back(app.path);
+        }
     }
     for (const auto& orphan : graph->orphans) {
         paths.push_back(orphan.path);
@@ -70,6 +76,11 @@ void AppModel::refreshPathSizes() {
                 return;
             }
             std::vector<std::string> unsized;
+            for (const auto& app : graph->apps) {
+                if (app.installation) {
+                    unsized.push_back(app.path);
+                }
+            }
             for (const auto& path : paths) {
                 if (!sizes.contains(path) &&
                     std::find(unsized.begin(), unsized.end(), path) == unsized.end()) {
@@ -95,15 +106,31 @@ void AppModel::measurePathSizes(RefreshGeneration::Ticket run,
                                    unsized.begin() + static_cast<std::ptrdiff_t>(to));
     runThenApply(
         this,
-        [group = std::move(group)] {
+        [group = std::move(group), graph] {
+            std::map<std::string, const AppInstallation*> installations;
+            for (const auto& app : graph->apps) {
+                if (app.installation) {
+                    installations.emplace(app.path, &*app.installation);
+                }
+            }
+            std::optional<platform::InstalledPackageFiles> packages;
             PathSizes measured;
             for (const auto& path : group) {
-                measured[path] = SystemData::sizeOnDisk(path);
+                const auto installation = installations.find(path);
+                if (installation == installations.end()) {
+                    measured[path] = SystemData::sizeOnDisk(path);
+                    continue;
+                }
+                if (!packages && installation->second->kind == AppInstallKind::package) {
+                    packages = platform::InstalledPackageFiles::read("");
+                }
+                measured[path] =
+                    installedSize(*installation->second,
+                                  packages ? *packages : platform::InstalledPackageFiles());
             }
             return measured;
         },
-        [this, run, graph = std::move(graph), unsized = std::move(unsized),
-         to](PathSizes measured) mutable {
+        [this, run, graph, unsized = std::move(unsized), to](PathSizes measured) mutable {
             if (!pathSizeRuns_.isCurrent(run)) {
                 return;
             }

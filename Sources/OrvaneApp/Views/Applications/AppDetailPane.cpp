@@ -190,7 +190,7 @@ QWidget* AppDetailPane::factsCard(const AppDetailInputs& inputs) {
     if (inputs.removing) {
         auto* busy =
             new BusyLabel(inputs.quitting ? toQString("Waiting for " + app.name + " to quit…")
-                                          : toQString(ApplicationsText::movingToQuarantine));
+                                          : toQString(removingText(app, false)));
         busy->setObjectName(QStringLiteral("detailBusy"));
         control->addWidget(busy);
     } else {
@@ -199,7 +199,7 @@ QWidget* AppDetailPane::factsCard(const AppDetailInputs& inputs) {
         button->setEnabled(!app.isSystem && !inputs.working && !inputs.deleteUnavailable);
         button->setToolTip(app.isSystem ? toQString(ApplicationsText::deleteSystemHelp)
                            : inputs.deleteUnavailable ? toQString(*inputs.deleteUnavailable)
-                                                      : toQString(ApplicationsText::deleteHelp));
+                                                      : toQString(deleteHelpText(app)));
         connect(button, &QAbstractButton::clicked, this, &AppDetailPane::deleteRequested);
         control->addWidget(button);
         deleteButton_ = button;

@@ -60,7 +60,7 @@ applicationsFigures(const OwnershipGraph* graph, const PathSizes& sizes, const P
     }
     ApplicationsFigures figures;
     for (const auto& app : graph->apps) {
-        if (!app.isSystem && exists(app.path)) {
+        if (!app.isSystem && !app.noDisplay && exists(app.path)) {
             ++figures.apps;
             figures.appBytes += sizeOf(sizes, app.path).value_or(0);
         }
@@ -87,7 +87,8 @@ std::vector<InstalledApp> installedApps(const std::vector<InstalledApp>& apps,
     const std::string wanted = lowered(query);
     std::vector<InstalledApp> shown;
     for (const auto& app : apps) {
-        if (!exists(app.path) || (app.isSystem && !showSystem)) {
+        // An entry the menus do not show is no application of its own here either.
+        if (app.noDisplay || !exists(app.path) || (app.isSystem && !showSystem)) {
             continue;
         }
         if (!wanted.empty() && lowered(app.name).find(wanted) == std::string::npos &&

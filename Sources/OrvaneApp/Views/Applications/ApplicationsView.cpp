@@ -22,6 +22,8 @@
 #include "OrvaneCore/Text/Format.hpp"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -232,10 +234,12 @@ void ApplicationsView::rebuild() {
                                     ApplicationsText::installedPageSize)) {
             AppRowContent row;
             row.name = app.name;
+            row.iconPath = app.path;
             row.subtitle = appSubtitle(app, model_.describe(app));
             row.selected = selected_ && selected_->bundleID == app.bundleID;
             row.removing = storage.removingPaths.contains(app.path);
             row.quitting = storage.quittingApps.contains(app.path);
+            row.busyText = removingText(app, row.quitting);
             row.notRemoved = storage.rowProblems.contains(app.path);
             if (app.signature.status != SignatureStatus::valid) {
                 row.signatureBadge = signatureText(app.signature.status);
@@ -291,11 +295,26 @@ void ApplicationsView::confirmDelete(const InstalledApp& app) {
     auto* dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("deleteAppDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setText(toQString(deleteAppTitle(app.name)));
+    dialog->setText(toQString(deleteAppTitle(app)));
     dialog->setInformativeText(
-        toQString(deleteAppMessage(sizeOf(model_.storage().pathSizes, app.path))));
-    auto* appOnly =
-        dialog->addButton(toQString(ApplicationsText::deleteAppOnly), QMessageBox::AcceptRole);
+        toQString(deleteAppMessage(app, sizeOf(model_.storage().pathSizes, app.path))));
+    dialog->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (removedByItsManager(app)) {
+        // Nothing here removes a package: the dialog hands over the command.
+        auto* copy =
+            dialog->addButton(toQString(ApplicationsText::copyCommand), QMessageBox::AcceptRole);
+        copy->setObjectName(QStringLiteral("copyCommand"));
+        connect(copy, &QAbstractButton::clicked, this, [app] {
+            QGuiApplication::clipboard()->setText(toQString(appRemovalCommand(app).value_or("")));
+        });
+        dialog->addButton(toQString(ApplicationsText::close), QMessageBox::RejectRole)
+            ->setObjectName(QStringLiteral("cancel"));
+        connect(dialog, &QDialog::finished, this, [this] { confirmApp_.reset(); });
+        deleteDialog_ = dialog;
+        dialog->open();
+        return;
+    }
+    auto* appOnly = dialog->addButton(toQString(deleteAppOnlyLabel(app)), QMessageBox::AcceptRole);
     appOnly->setObjectName(QStringLiteral("deleteAppOnly"));
     connect(appOnly, &QAbstractButton::clicked, this, [this, app] {
         if (operations_.removeApp) {
@@ -305,8 +324,8 @@ void ApplicationsView::confirmDelete(const InstalledApp& app) {
         refresh_->schedule();
     });
     if (!data.empty()) {
-        auto* withData =
-            dialog->addButton(toQString(deleteWithDataLabel(data.size())), QMessageBox::AcceptRole);
+        auto* withData = dialog->addButton(toQString(deleteWithDataLabel(app, data.size())),
+                                           QMessageBox::AcceptRole);
         withData->setObjectName(QStringLiteral("deleteWithData"));
         connect(withData, &QAbstractButton::clicked, this, [this, app, data] {
             if (operations_.removeApp) {

@@ -207,6 +207,19 @@ inline constexpr const char* aboutTitle = "About";
 std::string appVersion(const std::optional<std::string>& shortVersion,
                        const std::optional<std::string>& build);
 inline constexpr const char* thirdPartyNotices = "Third-party notices";
+
+// One library of the notices file that ships with the build: its "## <name> — <licence>"
+// heading.
+struct NoticeLibrary {
+    std::string name;
+    std::string licence;
+    friend bool operator==(const NoticeLibrary&, const NoticeLibrary&) = default;
+};
+// The libraries the notices text names, in its order; a heading without " — " names a
+// library of no stated licence.
+std::vector<NoticeLibrary> noticeLibraries(std::string_view notices);
+// "Built with Qt 6 (LGPL-3.0-only), SQLite (Public domain) and …"; empty for none.
+std::string builtWithLine(const std::vector<NoticeLibrary>& libraries);
 inline constexpr const char* uninstall = "Uninstall Kestrin…";
 inline constexpr const char* uninstallNote =
     "Uninstalling removes everything Kestrin put on this computer: its background services "
