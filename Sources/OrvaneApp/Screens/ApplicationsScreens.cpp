@@ -73,6 +73,14 @@ ApplicationsFixture hostWithApplications(bool longNames = false) {
         installed(home, "org.acme.Notes", "Notes", "3.1", "accessories-text-editor", std::nullopt),
     };
     graph.apps[3].signature.status = SignatureStatus::unknown;
+    graph.apps[1].components = {{"helper", std::nullopt, "firefox", "/usr/lib/firefox/firefox"}};
+    graph.orphans = {
+        leftover(home, ".cache/com.spotify.Client", OwnershipRelation::caches,
+                 "com.spotify.Client"),
+        leftover(home, ".var/app/org.gimp.GIMP", OwnershipRelation::container, "org.gimp.GIMP"),
+        leftover(home, ".config/org.acme.Sync", OwnershipRelation::applicationSupport,
+                 "org.acme.Sync"),
+    };
     if (longNames) {
         graph.apps.push_back(installed(home, "org.example.LongName",
                                        "Create Launcher on the Desktop for Every Project of the "
@@ -83,14 +91,6 @@ ApplicationsFixture hostWithApplications(bool longNames = false) {
                                          OwnershipRelation::applicationSupport,
                                          "org.example.LongName"));
     }
-    graph.apps[1].components = {{"helper", std::nullopt, "firefox", "/usr/lib/firefox/firefox"}};
-    graph.orphans = {
-        leftover(home, ".cache/com.spotify.Client", OwnershipRelation::caches,
-                 "com.spotify.Client"),
-        leftover(home, ".var/app/org.gimp.GIMP", OwnershipRelation::container, "org.gimp.GIMP"),
-        leftover(home, ".config/org.acme.Sync", OwnershipRelation::applicationSupport,
-                 "org.acme.Sync"),
-    };
     graph.builtAt = ScreenModel::fixedNow;
     model.mutateStorage([&](StorageState& state) {
         for (const auto& app : graph.apps) {
