@@ -16,14 +16,16 @@
 #include "OrvaneApp/Views/Shell/LaunchRequestRules.hpp"
 #include "OrvaneApp/Views/Shell/MainWindow.hpp"
 #include "OrvaneApp/Views/Shell/MenuBarExtra.hpp"
+#include "OrvaneCore/Application/InstanceSocket.hpp"
 
 #include <QApplication>
-#include <QDir>
 #include <QSystemTrayIcon>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <utility>
+#include <vector>
 
 using namespace orvane;
 
@@ -34,7 +36,10 @@ int main(int argc, char** argv) {
 
     LaunchRequest request;
     try {
-        request = parseLaunchRequest(QCoreApplication::arguments().mid(1), QDir::currentPath());
+        // The bytes of argv as Qt left them (without its own options): a decoded argument
+        // would turn a name in no character set into another item's name.
+        request = parseLaunchRequest(std::vector<std::string>(argv + 1, argv + argc),
+                                     std::filesystem::current_path().string());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "kestrin-app: %s\n", error.what());
         return 2;
@@ -42,7 +47,14 @@ int main(int argc, char** argv) {
 
     const QString socketPath = SingleInstance::defaultSocketPath();
     SingleInstance instance(socketPath);
-    if (!instance.listen()) {
+    bool listening = false;
+    try {
+        listening = instance.listen();
+    } catch (const InstanceSocketError& error) {
+        std::fprintf(stderr, "kestrin-app: %s\n", error.what());
+        return 1;
+    }
+    if (!listening) {
         if (SingleInstance::send(socketPath, encodeLaunchRequest(request))) {
             return 0;
         }

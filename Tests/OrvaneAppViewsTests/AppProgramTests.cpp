@@ -1,9 +1,11 @@
 #include "Support/TemporaryFolder.hpp"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -97,6 +99,51 @@ TEST_F(AppProgram, StartsTakesRequestsOfLaterStartsAndEndsCleanlyOnSigterm) {
     ASSERT_TRUE(first.waitForFinished(patienceMilliseconds));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0) << (firstErrors + first.readAllStandardError()).toStdString();
+}
+
+TEST_F(AppProgram, ArchivesTheItemWhoseNameIsInNoCharacterSetAndNotItsLookAlike) {
+    // "bad\xff" and its sibling whose name holds U+FFFD, which a decoded argument would name.
+    const auto home = folder.path() / "home";
+    const auto named = home / "bad\xff";
+    const auto lookAlike = home / "bad\xef\xbf\xbd";
+    for (const auto& item : {named, lookAlike}) {
+        std::filesystem::create_directories(item);
+        std::ofstream(item / "notes.txt") << item.filename().string();
+    }
+    QProcess first;
+    start(first, {});
+    QByteArray firstErrors;
+    ASSERT_TRUE(waitForLine(first, firstErrors, "kestrin-app: ready")) << firstErrors.toStdString();
+
+    // A start as the file manager makes it: the name's bytes in argv, which QProcess cannot
+    // pass, so a shell hands them on.
+    QProcess second;
+    second.setProcessEnvironment(environment());
+    second.setWorkingDirectory(QString::fromStdString(home.string()));
+    second.start(QStringLiteral("/bin/sh"),
+                 {"-c", "exec \"$0\" --archive \"$(printf 'bad\\377')\"",
+                  QStringLiteral(KESTRIN_APP_EXECUTABLE)});
+    ASSERT_TRUE(second.waitForFinished(patienceMilliseconds));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitForLine(first, firstErrors, "archiving 1 item(s)"))
+        << firstErrors.toStdString();
+
+    const auto archived = [&] {
+        return !std::filesystem::exists(named) &&
+               std::filesystem::exists(home / "bad\xff.zrk");
+    };
+    QDeadlineTimer deadline(patienceMilliseconds);
+    while (!archived() && !deadline.hasExpired()) {
+        first.waitForReadyRead(100);
+        firstErrors += first.readAllStandardError();
+    }
+    EXPECT_TRUE(archived()) << firstErrors.toStdString();
+    EXPECT_TRUE(std::filesystem::exists(lookAlike / "notes.txt"));
+    EXPECT_FALSE(std::filesystem::exists(home / "bad\xef\xbf\xbd.zrk"));
+
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(patienceMilliseconds));
+    EXPECT_EQ(first.exitCode(), 0);
 }
 
 } // namespace

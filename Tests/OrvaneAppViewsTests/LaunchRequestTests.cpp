@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace orvane {
 namespace {
@@ -10,19 +12,24 @@ namespace {
 using Kind = LaunchRequest::Kind;
 
 TEST(LaunchRequest, ArgumentsBecomeAbsoluteRequests) {
-    const QString folder = QStringLiteral("/home/ada/work");
+    const std::string folder = "/home/ada/work";
     const struct {
-        QStringList arguments;
+        std::vector<std::string> arguments;
         LaunchRequest request;
     } cases[] = {
         {{}, {Kind::show, {}}},
         {{"notes.zrk"}, {Kind::open, {"/home/ada/work/notes.zrk"}}},
         {{"../x/./a.zrk", "/tmp/b/"}, {Kind::open, {"/home/ada/x/a.zrk", "/tmp/b"}}},
         {{"--archive", "old", "/srv/y.ZRK"}, {Kind::archive, {"/home/ada/work/old", "/srv/y.ZRK"}}},
+        // A name in no character set stays those bytes, apart from its sibling whose name
+        // holds the replacement character.
+        {{"--archive", "bad\xff", "bad\xef\xbf\xbd"},
+         {Kind::archive, {"/home/ada/work/bad\xff", "/home/ada/work/bad\xef\xbf\xbd"}}},
+        {{"/l\xe9gende.zrk"}, {Kind::open, {"/l\xe9gende.zrk"}}},
     };
     for (const auto& testCase : cases) {
         EXPECT_EQ(parseLaunchRequest(testCase.arguments, folder), testCase.request)
-            << testCase.arguments.join(' ').toStdString();
+            << testCase.request.paths.size();
     }
 }
 

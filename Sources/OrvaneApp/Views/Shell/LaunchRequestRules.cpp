@@ -11,9 +11,9 @@ namespace {
 
 constexpr const char* archiveOption = "--archive";
 
-std::string absolutePath(const QString& argument, const QString& workingFolder) {
-    const std::filesystem::path path(argument.toLocal8Bit().toStdString());
-    const std::filesystem::path folder(workingFolder.toLocal8Bit().toStdString());
+std::string absolutePath(const std::string& argument, const std::string& workingFolder) {
+    const std::filesystem::path path(argument);
+    const std::filesystem::path folder(workingFolder);
     std::string normal = (path.is_absolute() ? path : folder / path).lexically_normal().string();
     // "/a/b/" keeps no trailing separator, as the file manager would hand it.
     while (normal.size() > 1 && normal.back() == '/') {
@@ -29,21 +29,23 @@ QByteArray verb(LaunchRequest::Kind kind) {
 
 } // namespace
 
-LaunchRequest parseLaunchRequest(const QStringList& arguments, const QString& workingFolder) {
+LaunchRequest parseLaunchRequest(const std::vector<std::string>& arguments,
+                                 const std::string& workingFolder) {
     LaunchRequest request;
-    QStringList rest = arguments;
-    if (!rest.isEmpty() && rest.front() == QLatin1String(archiveOption)) {
+    auto rest = arguments.begin();
+    if (rest != arguments.end() && *rest == archiveOption) {
         request.kind = LaunchRequest::Kind::archive;
-        rest.removeFirst();
-        if (rest.isEmpty()) {
+        ++rest;
+        if (rest == arguments.end()) {
             throw ArchiveHandOffError(ArchiveHandOffText::noFiles);
         }
-    } else if (!rest.isEmpty()) {
+    } else if (rest != arguments.end()) {
         request.kind = LaunchRequest::Kind::open;
     }
-    for (const QString& argument : rest) {
-        if (argument.startsWith(QLatin1String("--"))) {
-            throw std::invalid_argument("unknown option " + argument.toStdString() +
+    for (; rest != arguments.end(); ++rest) {
+        const std::string& argument = *rest;
+        if (argument.starts_with("--")) {
+            throw std::invalid_argument("unknown option " + argument +
                                         "; usage: kestrin-app [--archive] [PATH…]");
         }
         request.paths.push_back(absolutePath(argument, workingFolder));

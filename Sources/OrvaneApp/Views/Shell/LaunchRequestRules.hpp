@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QStringList>
 #include <string>
 #include <vector>
 
@@ -20,11 +19,13 @@ struct LaunchRequest {
     friend bool operator==(const LaunchRequest&, const LaunchRequest&) = default;
 };
 
-// Reads the program's arguments (without the program name): no arguments ask to show, plain
+// Reads the program's arguments (without the program name), as the bytes `argv` holds, so that
+// a name in no character set names that item and no other: no arguments ask to show, plain
 // paths to open, "--archive" and paths to archive. Relative paths are taken from
 // `workingFolder`, and "." and ".." are resolved. Throws ArchiveHandOffError ("No files were
 // passed to Kestrin.") for "--archive" alone, and std::invalid_argument for an unknown option.
-LaunchRequest parseLaunchRequest(const QStringList& arguments, const QString& workingFolder);
+LaunchRequest parseLaunchRequest(const std::vector<std::string>& arguments,
+                                 const std::string& workingFolder);
 
 // The request as the running instance receives it over its socket, and back. Anything that is
 // not a well-formed request reads as "show".
