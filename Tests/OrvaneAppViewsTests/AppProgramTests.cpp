@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace orvane {
 namespace {
@@ -99,6 +100,22 @@ TEST_F(AppProgram, StartsTakesRequestsOfLaterStartsAndEndsCleanlyOnSigterm) {
     ASSERT_TRUE(first.waitForFinished(patienceMilliseconds));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0) << (firstErrors + first.readAllStandardError()).toStdString();
+}
+
+TEST_F(AppProgram, ANamedPipeHandedAsAnArchiveNeitherHangsNorHoldsTheQuit) {
+    const auto pipe = folder.path() / "home" / "pipe.zrk";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    QProcess program;
+    start(program, {QString::fromStdString(pipe.string())});
+    QByteArray errors;
+    ASSERT_TRUE(waitForLine(program, errors, "kestrin-app: ready")) << errors.toStdString();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(patienceMilliseconds));
+    errors += program.readAllStandardError();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
+    // The pipe was refused at once, not read until the quit gave up on it.
+    EXPECT_FALSE(errors.contains("does not end")) << errors.toStdString();
 }
 
 TEST_F(AppProgram, ArchivesTheItemWhoseNameIsInNoCharacterSetAndNotItsLookAlike) {
