@@ -28,6 +28,9 @@ std::filesystem::path file(const std::filesystem::path& root) {
 }
 
 void keep(const std::filesystem::path& root) {
+    if (!root.is_absolute()) {
+        return;
+    }
     const auto path = file(root);
     struct stat status {};
     // Blocks, not the length: a reserve that is only a hole would free nothing.
@@ -51,7 +54,7 @@ void keep(const std::filesystem::path& root) {
 }
 
 bool release(const std::filesystem::path& root) {
-    return ::unlink(file(root).c_str()) == 0;
+    return root.is_absolute() && ::unlink(file(root).c_str()) == 0;
 }
 
 bool volumeIsFull(const std::filesystem::path& path) {
