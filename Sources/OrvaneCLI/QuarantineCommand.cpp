@@ -2,6 +2,7 @@
 #include "OrvaneCLI/AgentContext.hpp"
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCore/Application/SpaceReserve.hpp"
+#include "OrvaneCore/JSON/PathText.hpp"
 #include "OrvaneCore/Stores/UserAuthorization.hpp"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ int list(const CleanupExecutor& executor) {
     for (const auto& item : executor.items(held)) {
         items.push_back(JSONValue::object({
             {"id", item.id},
-            {"path", item.originalPath},
+            {"path", PathText::json(item.originalPath)},
             {"bytes", item.allocatedSize},
             {"title", item.title},
             {"quarantined_at", item.quarantinedAt.iso8601()},
@@ -67,7 +68,7 @@ int restore(CleanupExecutor& executor, const std::vector<std::int64_t>& ids) {
         restoredAny = restoredAny || result.restoredPath.has_value();
         results.push_back(JSONValue::object({
             {"id", result.itemID},
-            {"restored_to", JSONValue::from(result.restoredPath)},
+            {"restored_to", result.restoredPath ? PathText::json(*result.restoredPath) : JSONValue()},
             {"error", JSONValue::from(result.error)},
         }));
     }

@@ -4,6 +4,7 @@
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCLI/RunningApplication.hpp"
 #include "OrvaneCore/Application/Brand.hpp"
+#include "OrvaneCore/JSON/PathText.hpp"
 #include "OrvaneCore/Stores/UserAuthorization.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 #include "OrvaneStorage/Uninstall/Uninstaller.hpp"
@@ -49,18 +50,18 @@ JSONValue strings(const std::vector<std::string>& texts) {
 JSONValue reportDocument(const Uninstaller::Report& report) {
     JSONValue::Object failed;
     for (const auto& [path, reason] : report.failed) {
-        failed.emplace(path, JSONValue(reason));
+        failed.emplace(PathText::encoded(path), JSONValue(reason));
     }
     return JSONValue::object({
         {"cancelled", report.cancelled},
         {"restored", report.restored},
         {"deleted", report.deleted},
-        {"not_restored", strings(report.notRestored)},
-        {"removed", strings(report.removed)},
+        {"not_restored", PathText::json(report.notRestored)},
+        {"removed", PathText::json(report.removed)},
         {"failed", JSONValue(std::move(failed))},
-        {"trashed_app", report.trashedApp ? JSONValue(*report.trashedApp) : JSONValue()},
+        {"trashed_app", report.trashedApp ? PathText::json(*report.trashedApp) : JSONValue()},
         {"kept_quarantine",
-         report.keptQuarantine ? JSONValue(*report.keptQuarantine) : JSONValue()},
+         report.keptQuarantine ? PathText::json(*report.keptQuarantine) : JSONValue()},
     });
 }
 
