@@ -26,6 +26,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrin"));
     QGuiApplication::setDesktopFileName(QStringLiteral("kestrin-app"));
+    QApplication::setApplicationVersion(QStringLiteral(KESTRIN_VERSION));
 
     LaunchRequest request;
     try {
@@ -138,10 +140,20 @@ int main(int argc, char** argv) {
             archives.open(path);
             std::fprintf(stderr, "kestrin-app: opened the archive %s\n", path.c_str());
         }
+        if (handOff.archivesLeftUnopened > 0) {
+            const std::string left = archivesLeftUnopenedText(handOff.archivesToOpen.size(),
+                                                              handOff.archivesLeftUnopened);
+            model.setLastActionMessage(left);
+            std::fprintf(stderr, "kestrin-app: %s\n", left.c_str());
+        }
         if (!handOff.pathsToArchive.empty()) {
-            archives.archive(handOff.pathsToArchive);
-            std::fprintf(stderr, "kestrin-app: archiving %zu item(s)\n",
-                         handOff.pathsToArchive.size());
+            if (archives.archive(handOff.pathsToArchive)) {
+                std::fprintf(stderr, "kestrin-app: archiving %zu item(s)\n",
+                             handOff.pathsToArchive.size());
+            } else {
+                std::fprintf(stderr, "kestrin-app: nothing archived: %s\n",
+                             model.storage().archive.message.value_or("").c_str());
+            }
         }
     };
     QObject::connect(

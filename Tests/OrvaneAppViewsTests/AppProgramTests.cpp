@@ -1,3 +1,4 @@
+#include "OrvaneStorage/Archive/ZrkArchive.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <QDeadlineTimer>
@@ -87,8 +88,26 @@ TEST_F(AppProgram, StartsTakesRequestsOfLaterStartsAndEndsCleanlyOnSigterm) {
     const QByteArray archive =
         QByteArray::fromStdString("opened the archive " + (folder.path() / "backup.ZRK").string());
     ASSERT_TRUE(waitForLine(first, firstErrors, archive)) << firstErrors.toStdString();
-    ASSERT_TRUE(waitForLine(first, firstErrors, "archiving 1 item(s)"))
+    // "old-project" does not exist: the request is refused, and said to be.
+    ASSERT_TRUE(waitForLine(first, firstErrors, "nothing archived: "))
         << firstErrors.toStdString();
+    EXPECT_FALSE(firstErrors.contains("archiving")) << firstErrors.toStdString();
+
+    // A selection of many archives opens a handful of windows and says how many were left.
+    QStringList many;
+    for (int index = 0; index < 30; ++index) {
+        many.append(QStringLiteral("many-%1.zrk").arg(index));
+    }
+    QProcess third;
+    start(third, many);
+    ASSERT_TRUE(third.waitForFinished(patienceMilliseconds));
+    EXPECT_EQ(third.exitCode(), 0);
+    ASSERT_TRUE(waitForLine(first, firstErrors,
+                            "Opened 8 archives; 22 more were not opened. Open them a few at a "
+                            "time."))
+        << firstErrors.toStdString();
+    EXPECT_TRUE(firstErrors.contains("many-7.zrk"));
+    EXPECT_FALSE(firstErrors.contains("many-8.zrk"));
 
     QProcess empty;
     start(empty, {"--archive"});
@@ -155,6 +174,9 @@ TEST_F(AppProgram, ArchivesTheItemWhoseNameIsInNoCharacterSetAndNotItsLookAlike)
         firstErrors += first.readAllStandardError();
     }
     EXPECT_TRUE(archived()) << firstErrors.toStdString();
+    // The archive names the version that made it.
+    EXPECT_EQ(ZrkArchive::readManifest((home / "bad\xff.zrk").string()).app,
+              std::string("Kestrin ") + KESTRIN_VERSION_TEXT);
     EXPECT_TRUE(std::filesystem::exists(lookAlike / "notes.txt"));
     EXPECT_FALSE(std::filesystem::exists(home / "bad\xef\xbf\xbd.zrk"));
 

@@ -66,5 +66,38 @@ TEST(LaunchRequest, OpenedFilesKeepOnlyArchives) {
     EXPECT_EQ(launchHandOff({Kind::show, {}}), LaunchHandOff{});
 }
 
+TEST(LaunchRequest, AtMostAHandfulOfArchivesOpenAndTheRestAreCounted) {
+    const auto archives = [](std::size_t count) {
+        std::vector<std::string> paths;
+        for (std::size_t index = 0; index < count; ++index) {
+            paths.push_back("/a" + std::to_string(index) + ".zrk");
+        }
+        return paths;
+    };
+    const auto first = [&](std::size_t count) { return archives(count); };
+    const struct {
+        LaunchRequest request;
+        LaunchHandOff handOff;
+    } cases[] = {
+        {{Kind::open, archives(8)}, {first(8), {}, 0}},
+        {{Kind::open, archives(9)}, {first(8), {}, 1}},
+        {{Kind::open, archives(2000)}, {first(8), {}, 1992}},
+        {{Kind::archive, [&] {
+              auto paths = archives(10);
+              paths.push_back("/b");
+              return paths;
+          }()},
+         {first(8), {"/b"}, 2}},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(launchHandOff(testCase.request), testCase.handOff)
+            << testCase.request.paths.size();
+    }
+    EXPECT_EQ(archivesLeftUnopenedText(8, 1992),
+              "Opened 8 archives; 1992 more were not opened. Open them a few at a time.");
+    EXPECT_EQ(archivesLeftUnopenedText(1, 1),
+              "Opened 1 archive; 1 more was not opened. Open them a few at a time.");
+}
+
 } // namespace
 } // namespace orvane

@@ -82,11 +82,11 @@ void ArchiveWindows::open(const std::string& path) {
     window->activateWindow();
 }
 
-void ArchiveWindows::archive(const std::vector<std::string>& paths) {
+bool ArchiveWindows::archive(const std::vector<std::string>& paths) {
     if (paths.empty()) {
-        return;
+        return false;
     }
-    model_.archive(paths);
+    const bool started = model_.archive(paths);
     if (!job_) {
         auto* view = new ArchiveJobView(
             model_,
@@ -103,6 +103,7 @@ void ArchiveWindows::archive(const std::vector<std::string>& paths) {
     job_->show();
     job_->raise();
     job_->activateWindow();
+    return started;
 }
 
 std::vector<QWidget*> ArchiveWindows::windows() const {

@@ -85,7 +85,9 @@ LaunchRequest decodeLaunchRequest(const QList<QByteArray>& encoded) {
     return request;
 }
 
-LaunchHandOff launchHandOff(const LaunchRequest& request) {
+namespace {
+
+LaunchHandOff uncut(const LaunchRequest& request) {
     switch (request.kind) {
     case LaunchRequest::Kind::show:
         return {};
@@ -104,6 +106,22 @@ LaunchHandOff launchHandOff(const LaunchRequest& request) {
     }
     }
     return {};
+}
+
+} // namespace
+
+LaunchHandOff launchHandOff(const LaunchRequest& request) {
+    LaunchHandOff handOff = uncut(request);
+    if (handOff.archivesToOpen.size() > maximumArchivesOpenedAtOnce) {
+        handOff.archivesLeftUnopened = handOff.archivesToOpen.size() - maximumArchivesOpenedAtOnce;
+        handOff.archivesToOpen.resize(maximumArchivesOpenedAtOnce);
+    }
+    return handOff;
+}
+
+std::string archivesLeftUnopenedText(std::size_t opened, std::size_t left) {
+    return "Opened " + std::to_string(opened) + " archive" + (opened == 1 ? "" : "s") + "; " +
+           std::to_string(left) + " more " + (left == 1 ? "was" : "were") + " not opened. Open them a few at a time.";
 }
 
 } // namespace orvane

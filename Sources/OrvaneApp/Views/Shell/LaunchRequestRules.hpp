@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -32,13 +33,23 @@ LaunchRequest parseLaunchRequest(const std::vector<std::string>& arguments,
 QList<QByteArray> encodeLaunchRequest(const LaunchRequest& request);
 LaunchRequest decodeLaunchRequest(const QList<QByteArray>& encoded);
 
-// The archives to open and paths to archive of `request` (opened files keep only archives).
+// One request opens at most this many archive windows: a selection of thousands would
+// otherwise bury the desktop in windows and hold the quit for minutes.
+inline constexpr std::size_t maximumArchivesOpenedAtOnce = 8;
+
+// The archives to open and paths to archive of `request` (opened files keep only archives),
+// the archives to open cut to the first `maximumArchivesOpenedAtOnce`.
 struct LaunchHandOff {
     std::vector<std::string> archivesToOpen;
     std::vector<std::string> pathsToArchive;
+    // Archives of the request beyond the cut.
+    std::size_t archivesLeftUnopened = 0;
 
     friend bool operator==(const LaunchHandOff&, const LaunchHandOff&) = default;
 };
 LaunchHandOff launchHandOff(const LaunchRequest& request);
+
+// "Opened 8 archives; 1992 more were not opened. Open them a few at a time."
+std::string archivesLeftUnopenedText(std::size_t opened, std::size_t left);
 
 } // namespace orvane
