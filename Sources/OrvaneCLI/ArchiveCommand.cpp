@@ -24,8 +24,9 @@ int list(const std::vector<std::string>& words, const std::string& home) {
     const auto manifest = ZrkArchive::readManifest(standardized(words[1], home));
     JSONValue::Array entries;
     for (const auto& entry : manifest.entries) {
-        entries.push_back(JSONValue::object(
-            {{"path", PathText::json(entry.p)}, {"kind", ZrkArchive::rawValue(entry.t)}, {"bytes", entry.s}}));
+        entries.push_back(JSONValue::object({{"path", PathText::json(entry.p)},
+                                             {"kind", ZrkArchive::rawValue(entry.t)},
+                                             {"bytes", entry.s}}));
     }
     printJSON(JSONValue::object({
         {"root", manifest.root},
@@ -79,7 +80,8 @@ int create(const std::vector<std::string>& words, bool confirmed, const std::str
                           .target = path,
                           .outcome = AuditOutcome::failed,
                           .detail = std::string("cli, ") + error.what()});
-            problems.push_back(JSONValue::object({{"path", PathText::json(path)}, {"why", error.what()}}));
+            problems.push_back(
+                JSONValue::object({{"path", PathText::json(path)}, {"why", error.what()}}));
         }
     }
     const bool archivedAny = !archived.empty();

@@ -68,7 +68,8 @@ int restore(CleanupExecutor& executor, const std::vector<std::int64_t>& ids) {
         restoredAny = restoredAny || result.restoredPath.has_value();
         results.push_back(JSONValue::object({
             {"id", result.itemID},
-            {"restored_to", result.restoredPath ? PathText::json(*result.restoredPath) : JSONValue()},
+            {"restored_to",
+             result.restoredPath ? PathText::json(*result.restoredPath) : JSONValue()},
             {"error", JSONValue::from(result.error)},
         }));
     }

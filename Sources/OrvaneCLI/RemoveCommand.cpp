@@ -28,7 +28,8 @@ int agentRemove(const Arguments& rest) {
         const std::string path = standardized(typed, context.home);
         struct stat status {};
         if (::lstat(path.c_str(), &status) != 0) {
-            problems.push_back(JSONValue::object({{"path", PathText::json(path)}, {"why", "does not exist"}}));
+            problems.push_back(
+                JSONValue::object({{"path", PathText::json(path)}, {"why", "does not exist"}}));
             continue;
         }
         const std::int64_t size = SystemData::sizeOnDisk(path);
@@ -51,12 +52,12 @@ int agentRemove(const Arguments& rest) {
     const CleanupBatchResult batch = context.executor->quarantine(targets, confirmation);
     for (const auto& result : batch.results) {
         if (auto why = outcomeProblem(result.outcome)) {
-            problems.push_back(
-                JSONValue::object({{"path", PathText::json(result.path)}, {"why", std::move(*why)}}));
+            problems.push_back(JSONValue::object(
+                {{"path", PathText::json(result.path)}, {"why", std::move(*why)}}));
         } else if (const auto* quarantined =
                        std::get_if<CleanupOutcomes::Quarantined>(&result.outcome)) {
-            moved.push_back(
-                JSONValue::object({{"path", PathText::json(result.path)}, {"quarantine_id", quarantined->itemID}}));
+            moved.push_back(JSONValue::object(
+                {{"path", PathText::json(result.path)}, {"quarantine_id", quarantined->itemID}}));
         } else {
             moved.push_back(JSONValue::object({{"path", PathText::json(result.path)}}));
         }

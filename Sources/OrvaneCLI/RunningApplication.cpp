@@ -19,8 +19,8 @@ std::optional<std::string> accountHome(uid_t user) {
     passwd entry{};
     passwd* found = nullptr;
     std::vector<char> buffer(16384);
-    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 ||
-        found == nullptr || entry.pw_dir == nullptr) {
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+        entry.pw_dir == nullptr) {
         return std::nullopt;
     }
     return std::string(entry.pw_dir);

@@ -8,8 +8,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvane::platform {
@@ -146,8 +146,8 @@ std::optional<uid_t> ProcessTable::owner(int pid) const {
 }
 
 std::optional<std::vector<std::string>> ProcessTable::startEnvironment(int pid) const {
-    const auto text =
-        readBoundedRegularFile(procRoot_ + "/" + std::to_string(pid) + "/environ", recordBytes * 16);
+    const auto text = readBoundedRegularFile(procRoot_ + "/" + std::to_string(pid) + "/environ",
+                                             recordBytes * 16);
     if (!text) {
         return std::nullopt;
     }

@@ -89,8 +89,7 @@ TEST_F(AppProgram, StartsTakesRequestsOfLaterStartsAndEndsCleanlyOnSigterm) {
         QByteArray::fromStdString("opened the archive " + (folder.path() / "backup.ZRK").string());
     ASSERT_TRUE(waitForLine(first, firstErrors, archive)) << firstErrors.toStdString();
     // "old-project" does not exist: the request is refused, and said to be.
-    ASSERT_TRUE(waitForLine(first, firstErrors, "nothing archived: "))
-        << firstErrors.toStdString();
+    ASSERT_TRUE(waitForLine(first, firstErrors, "nothing archived: ")) << firstErrors.toStdString();
     EXPECT_FALSE(firstErrors.contains("archiving")) << firstErrors.toStdString();
 
     // A selection of many archives opens a handful of windows and says how many were left.
@@ -156,17 +155,15 @@ TEST_F(AppProgram, ArchivesTheItemWhoseNameIsInNoCharacterSetAndNotItsLookAlike)
     QProcess second;
     second.setProcessEnvironment(environment());
     second.setWorkingDirectory(QString::fromStdString(home.string()));
-    second.start(QStringLiteral("/bin/sh"),
-                 {"-c", "exec \"$0\" --archive \"$(printf 'bad\\377')\"",
-                  QStringLiteral(KESTRIN_APP_EXECUTABLE)});
+    second.start(QStringLiteral("/bin/sh"), {"-c", "exec \"$0\" --archive \"$(printf 'bad\\377')\"",
+                                             QStringLiteral(KESTRIN_APP_EXECUTABLE)});
     ASSERT_TRUE(second.waitForFinished(patienceMilliseconds));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     ASSERT_TRUE(waitForLine(first, firstErrors, "archiving 1 item(s)"))
         << firstErrors.toStdString();
 
     const auto archived = [&] {
-        return !std::filesystem::exists(named) &&
-               std::filesystem::exists(home / "bad\xff.zrk");
+        return !std::filesystem::exists(named) && std::filesystem::exists(home / "bad\xff.zrk");
     };
     QDeadlineTimer deadline(patienceMilliseconds);
     while (!archived() && !deadline.hasExpired()) {

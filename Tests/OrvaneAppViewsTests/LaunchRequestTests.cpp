@@ -74,20 +74,20 @@ TEST(LaunchRequest, AtMostAHandfulOfArchivesOpenAndTheRestAreCounted) {
         }
         return paths;
     };
-    const auto first = [&](std::size_t count) { return archives(count); };
     const struct {
         LaunchRequest request;
         LaunchHandOff handOff;
     } cases[] = {
-        {{Kind::open, archives(8)}, {first(8), {}, 0}},
-        {{Kind::open, archives(9)}, {first(8), {}, 1}},
-        {{Kind::open, archives(2000)}, {first(8), {}, 1992}},
-        {{Kind::archive, [&] {
+        {{Kind::open, archives(8)}, {archives(8), {}, 0}},
+        {{Kind::open, archives(9)}, {archives(8), {}, 1}},
+        {{Kind::open, archives(2000)}, {archives(8), {}, 1992}},
+        {{Kind::archive,
+          [&] {
               auto paths = archives(10);
               paths.push_back("/b");
               return paths;
           }()},
-         {first(8), {"/b"}, 2}},
+         {archives(8), {"/b"}, 2}},
     };
     for (const auto& testCase : cases) {
         EXPECT_EQ(launchHandOff(testCase.request), testCase.handOff)

@@ -104,7 +104,8 @@ TEST_F(SingleInstanceTest, ACountLargerThanTheBytesReceivedIsRefused) {
     sender.join();
     QCoreApplication::processEvents();
     ASSERT_EQ(received.count(), 1);
-    EXPECT_EQ(received.at(0).at(0).value<QList<QByteArray>>(), (QList<QByteArray>{"open", "/a.zrk"}));
+    EXPECT_EQ(received.at(0).at(0).value<QList<QByteArray>>(),
+              (QList<QByteArray>{"open", "/a.zrk"}));
 }
 
 // A listener of another user, bound where the sender looks: the sender says nothing to it.

@@ -118,8 +118,7 @@ TEST_F(FullDisk, WithoutAReserveNothingIsFreedAndTheRunSaysSo) {
     const auto* error = refused.json()["error"];
     ASSERT_NE(error, nullptr) << refused.out;
     EXPECT_NE(error->stringValue()->find("full"), std::string::npos) << refused.out;
-    EXPECT_NE(error->stringValue()->find("no space was freed"), std::string::npos)
-        << refused.out;
+    EXPECT_NE(error->stringValue()->find("no space was freed"), std::string::npos) << refused.out;
 
     ASSERT_EQ(::unlink((*volume / "filler").c_str()), 0);
     const auto listed = session.run({"quarantine", "list"});

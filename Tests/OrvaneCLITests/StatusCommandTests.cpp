@@ -57,10 +57,10 @@ TEST(StatusCommandTest, AFullScanKilledPartWayIsSaidToBeInterrupted) {
         while (!begun && scan.isRunning() && std::chrono::steady_clock::now() < deadline) {
             if (std::filesystem::exists(index)) {
                 try {
-                    begun = !Database::open(index)
-                                 ->scalar("SELECT value FROM meta WHERE key = ?",
-                                          {"full_scan_started"})
-                                 .isNull();
+                    begun =
+                        !Database::open(index)
+                             ->scalar("SELECT value FROM meta WHERE key = ?", {"full_scan_started"})
+                             .isNull();
                 } catch (const std::exception&) {
                     begun = false; // made right now
                 }

@@ -1,5 +1,4 @@
 #include "KestrinSession.hpp"
-
 #include "Platform/FileDescriptor.hpp"
 
 #include <cstring>

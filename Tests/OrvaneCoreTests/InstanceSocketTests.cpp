@@ -80,12 +80,14 @@ TEST(InstanceSocket, OnlyAPrivateFolderOfTheUsersOwnIsListenedIn) {
              fs::permissions(at, fs::perms::owner_all);
          },
          true},
-        {"open to others", [](const fs::path& at) {
+        {"open to others",
+         [](const fs::path& at) {
              fs::create_directory(at);
              fs::permissions(at, fs::perms::all);
          },
          false},
-        {"a link to a private folder", [&](const fs::path& at) {
+        {"a link to a private folder",
+         [&](const fs::path& at) {
              fs::create_directory(folder.path() / "target");
              fs::permissions(folder.path() / "target", fs::perms::owner_all);
              fs::create_directory_symlink(folder.path() / "target", at);

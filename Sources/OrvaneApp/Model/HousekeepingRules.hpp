@@ -21,7 +21,6 @@ inline constexpr double junkNotificationGap = 86400; // seconds between junk not
 // Whether a pass does work now: at least a minute since the last one that did.
 bool passDue(Date now, Date lastHousekeeping);
 
-
 // Due with no full scan yet, or when the last one is strictly older than the interval.
 bool scanDue(std::optional<Date> lastFull, Date now, std::int64_t scanEveryDays);
 

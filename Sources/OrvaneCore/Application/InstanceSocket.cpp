@@ -80,8 +80,7 @@ bool answers(const fs::path& socketPath) {
     if (!socket) {
         return false;
     }
-    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
-        0) {
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         // A full queue means a listener that does not keep up, but a listener all the same.
         return errno == EAGAIN;
     }

@@ -121,7 +121,8 @@ LaunchHandOff launchHandOff(const LaunchRequest& request) {
 
 std::string archivesLeftUnopenedText(std::size_t opened, std::size_t left) {
     return "Opened " + std::to_string(opened) + " archive" + (opened == 1 ? "" : "s") + "; " +
-           std::to_string(left) + " more " + (left == 1 ? "was" : "were") + " not opened. Open them a few at a time.";
+           std::to_string(left) + " more " + (left == 1 ? "was" : "were") +
+           " not opened. Open them a few at a time.";
 }
 
 } // namespace orvane
