@@ -485,9 +485,8 @@ public:
     // AppModelQuitBlockers.cpp, AppModelCompressionJob.cpp).
 
     // Packs each admitted item into a ".zrk" archive beside it, checks it and removes the item.
-    // A path named twice is archived once. True when a job started; false when the request
-    // was refused (the sentence is in `storage.archive.message`).
-    bool archive(const std::vector<std::string>& paths);
+    // A path named twice is archived once.
+    void archive(const std::vector<std::string>& paths);
     // Asks the running archive job to stop: the current item ends as the library decides, the
     // rest are skipped. Nothing without a running job.
     void stopArchiving();

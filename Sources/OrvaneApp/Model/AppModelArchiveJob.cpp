@@ -85,7 +85,7 @@ struct AppModel::ArchiveRun {
     bool stopped = false;
 };
 
-bool AppModel::archive(const std::vector<std::string>& paths) {
+void AppModel::archive(const std::vector<std::string>& paths) {
     const auto requested = ArchiveJobText::distinct(paths);
     const auto policy = removalPolicy().refusalMessages();
     std::vector<std::string> refusalLines;
@@ -112,13 +112,13 @@ bool AppModel::archive(const std::vector<std::string>& paths) {
         } else {
             answer(refusalLines.front(), {refusalLines.begin() + 1, refusalLines.end()});
         }
-        return false;
+        return;
     }
     if (storage_.archive.working) {
         mutateStorage(
             [](StorageState& state) { state.archive.message = ArchiveJobText::hasToWait; });
         setLastActionMessage(ArchiveJobText::hasToWait);
-        return false;
+        return;
     }
     // Nothing is removed unless the log says it was about to be.
     try {
@@ -130,7 +130,7 @@ bool AppModel::archive(const std::vector<std::string>& paths) {
              .detail = std::to_string(admitted.size()) + " item(s) into .zrk archives"});
     } catch (const std::exception&) {
         answer(ArchiveJobText::auditUnwritable, {});
-        return false;
+        return;
     }
 
     auto run = std::make_shared<ArchiveRun>();
@@ -175,7 +175,6 @@ bool AppModel::archive(const std::vector<std::string>& paths) {
             archiveNext(run, 0);
         },
         storagePool_);
-    return true;
 }
 
 void AppModel::stopArchiving() {

@@ -86,7 +86,10 @@ bool ArchiveWindows::archive(const std::vector<std::string>& paths) {
     if (paths.empty()) {
         return false;
     }
-    const bool started = model_.archive(paths);
+    // A job starts only where none ran; every refusal leaves the model's job as it was.
+    const bool wasWorking = model_.storage().archive.working;
+    model_.archive(paths);
+    const bool started = !wasWorking && model_.storage().archive.working;
     if (!job_) {
         auto* view = new ArchiveJobView(
             model_,
