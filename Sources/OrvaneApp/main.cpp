@@ -20,9 +20,7 @@
 
 #include <QApplication>
 #include <QSystemTrayIcon>
-#include <QThreadPool>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -31,12 +29,6 @@
 #include <vector>
 
 using namespace orvane;
-
-namespace {
-
-constexpr int quitPatienceMilliseconds = 3000;
-
-} // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -167,13 +159,6 @@ int main(int argc, char** argv) {
     // Said once the application can take requests, for whoever started it.
     std::fputs("kestrin-app: ready\n", stderr);
     const int status = QApplication::exec();
-    // Work left on the shared pool may be stuck in a read that nothing will answer (a file on
-    // a lost network mount); the quit waits for it a moment only, then ends without it.
-    if (!QThreadPool::globalInstance()->waitForDone(quitPatienceMilliseconds)) {
-        std::fputs("kestrin-app: quit without waiting for a read that does not end\n", stderr);
-        std::fflush(nullptr);
-        std::_Exit(status);
-    }
     // The window and the tray item are torn down after this; nothing may call back into the
     // wiring above while they go.
     window.disconnect();

@@ -4,9 +4,11 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -159,6 +161,11 @@ TEST_F(SingleInstanceTest, ASenderSaysNothingToAnotherUsersListener) {
     ASSERT_EQ(::read(ready[0], &signal, 1), 1);
     EXPECT_FALSE(SingleInstance::send(QString::fromStdString(path),
                                       {"archive", "/home/ada/tax-return.pdf"}));
+    // The listener answers once the connection is gone; bounded, so a fault cannot hang.
+    pollfd answer{heard[0], POLLIN, 0};
+    if (::poll(&answer, 1, 10'000) != 1) {
+        ::kill(child, SIGKILL);
+    }
     long total = -1;
     EXPECT_EQ(::read(heard[0], &total, sizeof total), static_cast<ssize_t>(sizeof total));
     EXPECT_EQ(total, 0);
