@@ -32,7 +32,7 @@ TEST(StatusCommandTest, ReportsTheMachineAndWhatTheDataFolderHolds) {
 // A full scan killed part-way (a crash, a logout, power lost) recorded some of its roots, yet
 // is no full scan: status says it was interrupted until a scan runs to its end.
 TEST(StatusCommandTest, AFullScanKilledPartWayIsSaidToBeInterrupted) {
-    const KestrinSession session;
+    KestrinSession session;
     if (const auto why = session.whyTemporaryFoldersAreShared()) {
         GTEST_SKIP() << *why;
     }

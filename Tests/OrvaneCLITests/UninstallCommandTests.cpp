@@ -90,7 +90,7 @@ TEST(UninstallCommandTest, AConfirmedRunReportsWhatItDid) {
                    {"--delete-quarantine", "deleted", false}};
     for (const auto& choice : choices) {
         SCOPED_TRACE(choice.flag);
-        const KestrinSession session;
+        KestrinSession session;
         auto elsewhere = session.environment();
         elsewhere.push_back("XDG_DATA_HOME=" + session.root().string() + "/other-data");
         auto otherApplication = standInApplication(session, elsewhere);
@@ -121,11 +121,11 @@ TEST(UninstallCommandTest, AConfirmedRunReportsWhatItDid) {
 // The running application keeps a confirmed run out, found by its program or by its socket
 // answering, while the plan alone is still given.
 TEST(UninstallCommandTest, AConfirmedRunIsRefusedWhileTheApplicationRuns) {
-    const auto byProgram = [](const KestrinSession& session) {
+    const auto byProgram = [](KestrinSession& session) {
         return std::make_shared<platform::ChildProcess>(
             standInApplication(session, session.environment()));
     };
-    const auto bySocket = [](const KestrinSession& session) {
+    const auto bySocket = [](KestrinSession& session) {
         const auto socketPath = session.runtimeFolder() + "/kestrin-app.socket";
         auto listener = std::make_shared<platform::FileDescriptor>(
             ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -139,11 +139,11 @@ TEST(UninstallCommandTest, AConfirmedRunIsRefusedWhileTheApplicationRuns) {
     };
     const struct {
         const char* name;
-        std::function<std::shared_ptr<void>(const KestrinSession&)> start;
+        std::function<std::shared_ptr<void>(KestrinSession&)> start;
     } cases[] = {{"its program runs", byProgram}, {"its socket answers", bySocket}};
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        const KestrinSession session;
+        KestrinSession session;
         const auto running = testCase.start(session);
         const auto plan = session.run({"uninstall", "--restore-quarantine"});
         EXPECT_EQ(plan.status, 0) << plan.err;
