@@ -87,7 +87,8 @@ TEST(RemoveCommandTest, ANameThatIsNotUTF8IsPrintedAsItselfNotAsItsLookAlike) {
     EXPECT_EQ(paths, (std::vector<std::string>{named, lookAlike}));
 
     std::set<std::string> listed;
-    for (const auto& item : *session.run({"quarantine", "list"}).json()["items"]->arrayValue()) {
+    const auto list = session.run({"quarantine", "list"});
+    for (const auto& item : *list.json()["items"]->arrayValue()) {
         listed.insert(PathText::requiredMember(item, "path"));
     }
     EXPECT_EQ(listed, (std::set<std::string>{named, lookAlike}));
