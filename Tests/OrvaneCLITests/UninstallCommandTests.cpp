@@ -92,7 +92,11 @@ TEST(UninstallCommandTest, AConfirmedRunReportsWhatItDid) {
         SCOPED_TRACE(choice.flag);
         KestrinSession session;
         auto elsewhere = session.environment();
-        elsewhere.push_back("XDG_DATA_HOME=" + session.root().string() + "/other-data");
+        for (auto& entry : elsewhere) {
+            if (entry.starts_with("XDG_DATA_HOME=")) {
+                entry = "XDG_DATA_HOME=" + session.root().string() + "/other-data";
+            }
+        }
         auto otherApplication = standInApplication(session, elsewhere);
         const std::string victim = session.home() + "/old-notes.txt";
         session.writeFile(victim, "notes");
