@@ -32,7 +32,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 cmake --preset default >/dev/null
 cmake --build --preset default --target bench_archive_tool >/dev/null
-tool="$here/build/default/bench/bench_archive_tool"
+tool="$here/build/default/bin/bench_archive_tool"
 
 if ! command -v pixz >/dev/null; then
     echo "installing pixz"

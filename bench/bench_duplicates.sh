@@ -36,7 +36,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 cmake --preset default >/dev/null
 cmake --build --preset default --target bench_DuplicateFinder >/dev/null
-finder="$here/build/default/bench/bench_DuplicateFinder"
+finder="$here/build/default/bin/bench_DuplicateFinder"
 
 missing=()
 command -v rdfind >/dev/null || missing+=(rdfind)

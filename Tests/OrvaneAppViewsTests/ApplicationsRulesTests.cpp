@@ -187,9 +187,9 @@ TEST(ApplicationsText, DeleteDialogsAndSharedNames) {
 
     OwnershipGraph graph;
     graph.apps = {app("a", "Alpha", "/opt/a"), app("b", "Beta", "/opt/b")};
-    EXPECT_EQ(sharedNames({"a", "b", "c"}, graph), "Alpha, Beta, c");
-    EXPECT_EQ(sharedNames({"a", "b", "c", "d", "e"}, graph), "Alpha, Beta, c and 2 more");
-    EXPECT_EQ(sharedNames({"a"}, std::nullopt), "a");
+    EXPECT_EQ(sharedNames({"a", "b", "c"}, &graph), "Alpha, Beta, c");
+    EXPECT_EQ(sharedNames({"a", "b", "c", "d", "e"}, &graph), "Alpha, Beta, c and 2 more");
+    EXPECT_EQ(sharedNames({"a"}, nullptr), "a");
 
     const auto edit = app("org.acme.Edit", "Edit", "/opt/edit");
     const std::map<std::string, std::string> problems{{"/opt/edit", "It is busy."},
@@ -274,9 +274,9 @@ TEST(ApplicationsRules, StatusFiguresCountExistingUserAppsAndVisibleLeftovers) {
     graph.orphans = {orphan("/h/.cache/x"), orphan("/h/.config/y"), orphan("/h/.local/z")};
     const PathSizes sizes{{"/opt/a", 10}, {"/usr/s", 99}, {"/h/.cache/x", 5}, {"/h/.config/y", 7}};
     const PathExists exists = [](const std::string& path) { return path != "/opt/gone"; };
-    EXPECT_EQ(applicationsFigures(graph, sizes, exists, {"/h/.config"}, {}),
+    EXPECT_EQ(applicationsFigures(&graph, sizes, exists, {"/h/.config"}, {}),
               (ApplicationsFigures{1, 10, 2, 5}));
-    EXPECT_EQ(applicationsFigures(std::nullopt, sizes, exists, {}, {}), std::nullopt);
+    EXPECT_EQ(applicationsFigures(nullptr, sizes, exists, {}, {}), std::nullopt);
 }
 
 TEST(ApplicationsRules, TabRequestsOfOtherSectionsAreLeftAlone) {
@@ -335,7 +335,7 @@ TEST(ApplicationsRules, LeftoversHideGoneItemsAndSortStably) {
                      orphan("/a/b/inside"),   orphan("/a/bc"),   orphan("/h/also-big"),
                      orphan("/h/compressed")};
     const PathSizes sizes{{"/h/zero", 0}, {"/h/big", 40}, {"/h/also-big", 40}, {"/a/bc", 1}};
-    const auto leftovers = visibleLeftovers(graph, sizes, {"/a/b"}, {"/h/compressed"});
+    const auto leftovers = visibleLeftovers(&graph, sizes, {"/a/b"}, {"/h/compressed"});
     std::vector<std::string> paths;
     for (const auto& each : leftovers.visible) {
         paths.push_back(each.path);

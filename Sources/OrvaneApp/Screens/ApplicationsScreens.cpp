@@ -1,5 +1,6 @@
 #include "OrvaneApp/Screens/ApplicationsScreens.hpp"
 
+#include "OrvaneApp/Screens/LongNames.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsView.hpp"
 
@@ -49,7 +50,7 @@ struct ApplicationsFixture {
 };
 
 // A machine with five applications of its user, three left-behind items and sizes for all.
-ApplicationsFixture hostWithApplications() {
+ApplicationsFixture hostWithApplications(bool longNames = false) {
     auto host = std::make_unique<ScreenModelHost>(std::make_unique<ScreenModel>());
     AppModel& model = host->model();
     const std::string home = (new FixtureHome(host.get()))->path();
@@ -62,6 +63,15 @@ ApplicationsFixture hostWithApplications() {
         installed(home, "org.acme.Notes", "Notes", "3.1"),
     };
     graph.apps[3].signature.status = SignatureStatus::unknown;
+    if (longNames) {
+        graph.apps.push_back(installed(home, "org.example.LongName",
+                                       "Create Launcher on the Desktop for Every Project of the "
+                                       "Northwind Trading Company Workshops",
+                                       "2026.03.14-nightly+build.4471.g8f3c2d1e"));
+        graph.orphans.push_back(leftover(home, ".local/share/" + std::string(longFileName),
+                                         OwnershipRelation::applicationSupport,
+                                         "org.example.LongName"));
+    }
     graph.apps[1].components = {{"helper", std::nullopt, "firefox", "/usr/lib/firefox/firefox"}};
     graph.orphans = {
         leftover(home, ".cache/com.spotify.Client", OwnershipRelation::caches,
@@ -84,7 +94,7 @@ ApplicationsFixture hostWithApplications() {
         state.pathSizes[graph.orphans[1].path] = 88'100'000;
         state.leftoverAges[graph.orphans[0].path] = 40;
         state.leftoverAges[graph.orphans[1].path] = 3;
-        state.graph = std::move(graph);
+        state.graph = std::make_shared<const OwnershipGraph>(std::move(graph));
     });
     return {std::move(host), home};
 }
@@ -93,12 +103,12 @@ ApplicationsFixture hostWithApplications() {
 ApplicationsOperations fixedOperations(const AppModel& model, const std::string& home) {
     ApplicationsOperations operations;
     operations.home = home;
-    operations.appDependencies = [graph = *model.storage().graph](
+    operations.appDependencies = [graph = model.storage().graph](
                                      const std::string& bundleID,
                                      const ApplicationsOperations::Answer& answer) {
         AppDependencies deps;
         deps.found = true;
-        if (const auto* app = graph.app(bundleID)) {
+        if (const auto* app = graph->app(bundleID)) {
             deps.app = *app;
         }
         deps.bundleBytes = 268'400'000;
@@ -131,32 +141,8 @@ ApplicationsOperations fixedOperations(const AppModel& model, const std::string&
     return operations;
 }
 
-} // namespace
-
-std::unique_ptr<QWidget> buildApplicationsInstalled() {
-    auto [host, home] = hostWithApplications();
-    AppModel& model = host->model();
-    auto* view = new ApplicationsView(model, fixedOperations(model, home));
-    view->select(model.storage().graph->apps[1]);
-    host->setScreen(view);
-    return std::move(host);
-}
-
-std::unique_ptr<QWidget> buildApplicationsLeftovers() {
-    auto [host, home] = hostWithApplications();
-    AppModel& model = host->model();
-    model.mutateStorage([](StorageState& state) {
-        state.lastResult = "Leftover of Sync (acme): 1 item moved to quarantine (12.0 MB from "
-                           "your account). You can put it back from Quarantine.";
-    });
-    auto* view = new ApplicationsView(model, fixedOperations(model, home));
-    view->chooseTab(1);
-    host->setScreen(view);
-    return std::move(host);
-}
-
-std::unique_ptr<QWidget> buildApplicationsStartup() {
-    auto [host, home] = hostWithApplications();
+std::unique_ptr<QWidget> applicationsStartup(bool longNames) {
+    auto [host, home] = hostWithApplications(longNames);
     AppModel& model = host->model();
     LaunchItem sync;
     sync.label = "syncthing.service";
@@ -185,11 +171,72 @@ std::unique_ptr<QWidget> buildApplicationsStartup() {
     tray.arguments = {"/usr/bin/gnome-software", "--gapplication-service"};
     tray.runAtLoad = true;
     tray.ownerGuess = "GNOME";
-    model.setLaunchItems({sync, notes, backup, tray});
+    std::vector<LaunchItem> items{sync, notes, backup, tray};
+    if (longNames) {
+        LaunchItem workshop;
+        workshop.label = "org.northwind.WorkshopRecordingsUploaderAndTranscriptionHelper.service";
+        workshop.plistPath = home + "/.config/systemd/user/" + workshop.label;
+        workshop.program =
+            home + "/" + std::string(longFolderPath) + "/bin/" + std::string(longFileName);
+        workshop.runAtLoad = true;
+        workshop.ownerGuess = "Northwind Trading Company Workshops";
+        items.push_back(workshop);
+    }
+    model.setLaunchItems(items);
     auto* view = new ApplicationsView(model, fixedOperations(model, home));
     view->chooseTab(2);
     host->setScreen(view);
     return std::move(host);
+}
+
+} // namespace
+
+std::unique_ptr<QWidget> buildApplicationsInstalled() {
+    auto [host, home] = hostWithApplications();
+    AppModel& model = host->model();
+    auto* view = new ApplicationsView(model, fixedOperations(model, home));
+    view->select(model.storage().graph->apps[1]);
+    host->setScreen(view);
+    return std::move(host);
+}
+
+std::unique_ptr<QWidget> buildApplicationsLeftovers() {
+    auto [host, home] = hostWithApplications();
+    AppModel& model = host->model();
+    model.mutateStorage([](StorageState& state) {
+        state.lastResult = "Leftover of Sync (acme): 1 item moved to quarantine (12.0 MB from "
+                           "your account). You can put it back from Quarantine.";
+    });
+    auto* view = new ApplicationsView(model, fixedOperations(model, home));
+    view->chooseTab(1);
+    host->setScreen(view);
+    return std::move(host);
+}
+
+std::unique_ptr<QWidget> buildApplicationsInstalledLongNames() {
+    auto [host, home] = hostWithApplications(true);
+    AppModel& model = host->model();
+    auto* view = new ApplicationsView(model, fixedOperations(model, home));
+    view->select(model.storage().graph->apps.back());
+    host->setScreen(view);
+    return std::move(host);
+}
+
+std::unique_ptr<QWidget> buildApplicationsLeftoversLongNames() {
+    auto [host, home] = hostWithApplications(true);
+    AppModel& model = host->model();
+    auto* view = new ApplicationsView(model, fixedOperations(model, home));
+    view->chooseTab(1);
+    host->setScreen(view);
+    return std::move(host);
+}
+
+std::unique_ptr<QWidget> buildApplicationsStartup() {
+    return applicationsStartup(false);
+}
+
+std::unique_ptr<QWidget> buildApplicationsStartupLongNames() {
+    return applicationsStartup(true);
 }
 
 } // namespace orvane::screens

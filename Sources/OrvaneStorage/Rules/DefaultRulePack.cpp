@@ -301,7 +301,7 @@ std::vector<StorageRule> aiToolsRules() {
         rule("ai.lmstudio.models", "LM Studio models",
              {"~/.lmstudio/models", "~/.cache/lm-studio/models"}, DataCategory::downloadedModel,
              RiskLevel::medium, RegenerationCost::redownload, Confidence::high,
-             {"ai.elementlabs.lmstudio"}, "LM Studio", {}, {}, {"LM Studio"}, none,
+             {"ai.elementlabs.lmstudio"}, "LM Studio", {}, {}, {"LM Studio", "lm-studio"}, none,
              "Downloaded weights; imported or converted models may not be re-downloadable.", none),
         rule("ai.lmstudio.conversations", "LM Studio conversations",
              {"~/.lmstudio/conversations", "~/.cache/lm-studio/conversations",
@@ -573,8 +573,11 @@ std::vector<StorageRule> generalRules() {
               "~/Library/Caches/Chromium", "~/Library/Caches/Vivaldi", "~/Library/Caches/Arc"},
              DataCategory::cache, RiskLevel::low, RegenerationCost::none, Confidence::high, {},
              none, {}, {},
+             // The programs' names here follow the bundles' (Chrome's launcher script
+             // starts "chrome", Vivaldi's "vivaldi-bin", Debian's Firefox is "firefox-esr").
              {"Google Chrome", "firefox", "Safari", "Brave Browser", "Microsoft Edge", "Arc",
-              "Opera", "Vivaldi"},
+              "Opera", "Vivaldi", "chrome", "chromium", "brave", "msedge", "vivaldi-bin", "opera",
+              "firefox-esr", "firefox-bin"},
              none,
              "Only the HTTP cache; profiles (history, logins) are stored elsewhere and are "
              "protected.",
@@ -586,7 +589,8 @@ std::vector<StorageRule> generalRules() {
         rule("mac.trash", "Trash", {"~/.Trash"}, DataCategory::trash, RiskLevel::low,
              RegenerationCost::impossible, Confidence::high, {}, none, {}, {}, {}, none,
              "Already discarded by you; emptying is irreversible. Use the file manager's Empty "
-             "Trash.", none),
+             "Trash.",
+             none),
         rule("mac.saved-state", "Saved window state", {"~/Library/Saved Application State/*"},
              DataCategory::appState, RiskLevel::medium, RegenerationCost::none, Confidence::medium,
              {}, none, {}, {}, {}, none, "", none),

@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/Badge.hpp"
 #include "OrvaneApp/Design/BusyLabel.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/PointerOnHover.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
@@ -44,14 +45,15 @@ AppRow::AppRow(const AppRowContent& content, QWidget* parent)
     auto* lines = new QVBoxLayout(column);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(1);
+    // Names and versions on one line, cut at their end: the size column stays in view.
     auto* name =
-        new TokenLabel(text(), uiFont(12.5, content.selected ? QFont::DemiBold : QFont::Medium),
-                       Theme::ink, column);
+        new ElidedLabel(text(), uiFont(12.5, content.selected ? QFont::DemiBold : QFont::Medium),
+                        Theme::ink, Qt::ElideRight, column);
     name->setObjectName(QStringLiteral("appName"));
     lines->addWidget(name);
     if (content.subtitle) {
-        auto* subtitle = new TokenLabel(QString::fromStdString(*content.subtitle), uiFont(11),
-                                        Theme::inkTertiary, column);
+        auto* subtitle = new ElidedLabel(QString::fromStdString(*content.subtitle), uiFont(11),
+                                         Theme::inkTertiary, Qt::ElideRight, column);
         subtitle->setObjectName(QStringLiteral("appSubtitle"));
         lines->addWidget(subtitle);
     }

@@ -52,11 +52,9 @@ std::string expandHome(std::string_view shown, std::string_view home) {
     return std::string(shown);
 }
 
-std::optional<ApplicationsFigures> applicationsFigures(const std::optional<OwnershipGraph>& graph,
-                                                       const PathSizes& sizes,
-                                                       const PathExists& exists,
-                                                       const std::set<std::string>& removed,
-                                                       const std::set<std::string>& compressed) {
+std::optional<ApplicationsFigures>
+applicationsFigures(const OwnershipGraph* graph, const PathSizes& sizes, const PathExists& exists,
+                    const std::set<std::string>& removed, const std::set<std::string>& compressed) {
     if (!graph) {
         return std::nullopt;
     }
@@ -179,7 +177,7 @@ std::int64_t sharedBytes(const std::vector<AppDependencyItem>& items) {
     return total;
 }
 
-Leftovers visibleLeftovers(const std::optional<OwnershipGraph>& graph, const PathSizes& sizes,
+Leftovers visibleLeftovers(const OwnershipGraph* graph, const PathSizes& sizes,
                            const std::set<std::string>& removed,
                            const std::set<std::string>& compressed) {
     Leftovers leftovers;

@@ -39,11 +39,9 @@ std::string expandHome(std::string_view shown, std::string_view home);
 
 // The figures of the status sentence: the non-system applications that exist on disk and
 // their known sizes, and the leftovers that are not gone and theirs; none without a graph.
-std::optional<ApplicationsFigures> applicationsFigures(const std::optional<OwnershipGraph>& graph,
-                                                       const PathSizes& sizes,
-                                                       const PathExists& exists,
-                                                       const std::set<std::string>& removed,
-                                                       const std::set<std::string>& compressed);
+std::optional<ApplicationsFigures>
+applicationsFigures(const OwnershipGraph* graph, const PathSizes& sizes, const PathExists& exists,
+                    const std::set<std::string>& removed, const std::set<std::string>& compressed);
 
 // The tab a pending request opens when it is for the Applications section; none otherwise.
 std::optional<int> requestedTab(const std::optional<TabRequest>& request);
@@ -98,7 +96,7 @@ struct Leftovers {
     std::vector<OrphanCandidate> visible;
     std::int64_t totalBytes = 0;
 };
-Leftovers visibleLeftovers(const std::optional<OwnershipGraph>& graph, const PathSizes& sizes,
+Leftovers visibleLeftovers(const OwnershipGraph* graph, const PathSizes& sizes,
                            const std::set<std::string>& removed,
                            const std::set<std::string>& compressed);
 

@@ -267,8 +267,7 @@ std::string componentKindLabel(std::string_view kind) {
     return "Helper";
 }
 
-std::string sharedNames(const std::vector<std::string>& bundleIDs,
-                        const std::optional<OwnershipGraph>& graph) {
+std::string sharedNames(const std::vector<std::string>& bundleIDs, const OwnershipGraph* graph) {
     std::string names;
     for (std::size_t index = 0; index < std::min<std::size_t>(bundleIDs.size(), 3); ++index) {
         const InstalledApp* app = graph ? graph->app(bundleIDs[index]) : nullptr;

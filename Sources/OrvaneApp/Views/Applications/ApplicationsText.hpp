@@ -87,8 +87,7 @@ std::string componentKindLabel(std::string_view kind);
 // The names of the applications sharing an item: each identifier replaced by the name the
 // graph finds for it (the identifier itself without one or without a graph), the first three
 // joined with ", ", then " and N more" from four on.
-std::string sharedNames(const std::vector<std::string>& bundleIDs,
-                        const std::optional<OwnershipGraph>& graph);
+std::string sharedNames(const std::vector<std::string>& bundleIDs, const OwnershipGraph* graph);
 
 // The problem lines under an application's delete button: one "name: sentence" for each of
 // `paths` (the application's own path first, then its data items, all absolute) that has an

@@ -52,7 +52,8 @@ std::vector<QString> tabLabels(const AppModel& model) {
     std::optional<std::int64_t> left;
     if (storage.graph && !storage.graph->orphans.empty()) {
         left = static_cast<std::int64_t>(
-            visibleLeftovers(storage.graph, {}, storage.removedPaths, compressed).visible.size());
+            visibleLeftovers(storage.graph.get(), {}, storage.removedPaths, compressed)
+                .visible.size());
     }
     return {toQString(ApplicationsText::installedTab), toQString(leftBehindTabLabel(left)),
             toQString(atLoginTabLabel(
@@ -149,7 +150,7 @@ std::vector<InstalledApp> ApplicationsView::apps() const {
 QString ApplicationsView::status() const {
     const auto& storage = model_.storage();
     return toQString(applicationsStatus(applicationsFigures(
-        storage.graph, storage.pathSizes, existsOnDisk, storage.removedPaths, {})));
+        storage.graph.get(), storage.pathSizes, existsOnDisk, storage.removedPaths, {})));
 }
 
 void ApplicationsView::showEvent(QShowEvent* event) {
@@ -216,7 +217,7 @@ void ApplicationsView::rebuild() {
     picker_->setLabels(tabLabels(model_));
     picker_->setCurrent(tab_);
 
-    const bool hasGraph = storage.graph.has_value();
+    const bool hasGraph = storage.graph != nullptr;
     reading_->setVisible(tab_ != 2 && !hasGraph);
     installed_->setVisible(tab_ == 0 && hasGraph);
     leftovers_->setVisible(tab_ != 0 && tab_ != 2 && hasGraph);
@@ -275,7 +276,8 @@ void ApplicationsView::updateDetail() {
         if (deps_) {
             for (const auto& item : deps_->items) {
                 if (item.shared) {
-                    inputs.sharedNames[item.path] = sharedNames(item.sharedWith, storage.graph);
+                    inputs.sharedNames[item.path] =
+                        sharedNames(item.sharedWith, storage.graph.get());
                 }
             }
         }

@@ -37,8 +37,11 @@ inline constexpr const char* samplingTitle = "Sampling";
 inline constexpr const char* foreground = "Refresh while the window is open";
 inline constexpr const char* background = "Refresh in the background";
 inline constexpr const char* processes = "Process list refresh";
-inline constexpr const char* menuBar = "Show Kestrin in the menu bar";
-inline constexpr const char* menuBarShows = "Menu bar shows";
+inline constexpr const char* menuBar = "Show Kestrin in the system tray";
+inline constexpr const char* menuBarShows = "The tray item shows";
+inline constexpr const char* trayMissingHint =
+    "This desktop has no system tray (no StatusNotifierItem host), so there is no item to show, "
+    "and closing the window quits Kestrin.";
 inline constexpr const char* undocumentedSensors = "Read undocumented temperature and fan sensors";
 inline constexpr const char* sensorsHint =
     "These are read-only values from the kernel's hwmon and thermal sensors. Their makers do not "
