@@ -20,14 +20,17 @@
 #include "OrvaneApp/Views/Shell/LaunchRequestRules.hpp"
 #include "OrvaneApp/Views/Shell/MainWindow.hpp"
 #include "OrvaneApp/Views/Shell/MenuBarExtra.hpp"
+#include "OrvaneCore/Application/InstanceSocket.hpp"
 
 #include <QApplication>
-#include <QDir>
 #include <QSystemTrayIcon>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 using namespace orvane;
 
@@ -37,10 +40,14 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("kestrin-app"));
     orvane::design::useInstalledIconTheme();
     QApplication::setWindowIcon(orvane::design::applicationIcon());
+    QApplication::setApplicationVersion(QStringLiteral(KESTRIN_VERSION));
 
     LaunchRequest request;
     try {
-        request = parseLaunchRequest(QCoreApplication::arguments().mid(1), QDir::currentPath());
+        // The bytes of argv as Qt left them (without its own options): a decoded argument
+        // would turn a name in no character set into another item's name.
+        request = parseLaunchRequest(std::vector<std::string>(argv + 1, argv + argc),
+                                     std::filesystem::current_path().string());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "kestrin-app: %s\n", error.what());
         return 2;
@@ -48,7 +55,14 @@ int main(int argc, char** argv) {
 
     const QString socketPath = SingleInstance::defaultSocketPath();
     SingleInstance instance(socketPath);
-    if (!instance.listen()) {
+    bool listening = false;
+    try {
+        listening = instance.listen();
+    } catch (const InstanceSocketError& error) {
+        std::fprintf(stderr, "kestrin-app: %s\n", error.what());
+        return 1;
+    }
+    if (!listening) {
         if (SingleInstance::send(socketPath, encodeLaunchRequest(request))) {
             return 0;
         }
@@ -148,10 +162,20 @@ int main(int argc, char** argv) {
             archives.open(path);
             std::fprintf(stderr, "kestrin-app: opened the archive %s\n", path.c_str());
         }
+        if (handOff.archivesLeftUnopened > 0) {
+            const std::string left = archivesLeftUnopenedText(handOff.archivesToOpen.size(),
+                                                              handOff.archivesLeftUnopened);
+            model.setLastActionMessage(left);
+            std::fprintf(stderr, "kestrin-app: %s\n", left.c_str());
+        }
         if (!handOff.pathsToArchive.empty()) {
-            archives.archive(handOff.pathsToArchive);
-            std::fprintf(stderr, "kestrin-app: archiving %zu item(s)\n",
-                         handOff.pathsToArchive.size());
+            if (archives.archive(handOff.pathsToArchive)) {
+                std::fprintf(stderr, "kestrin-app: archiving %zu item(s)\n",
+                             handOff.pathsToArchive.size());
+            } else {
+                std::fprintf(stderr, "kestrin-app: nothing archived: %s\n",
+                             model.storage().archive.message.value_or("").c_str());
+            }
         }
     };
     QObject::connect(

@@ -4,6 +4,8 @@
 #include "OrvaneCLI/CandidateGathering.hpp"
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCLI/RecoveryText.hpp"
+#include "OrvaneCore/Application/SpaceReserve.hpp"
+#include "OrvaneCore/Error.hpp"
 #include "OrvaneStorage/Evidence/EvidenceRevision.hpp"
 #include "OrvaneStorage/Safety/EmergencyStop.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
@@ -11,6 +13,14 @@
 #include "Platform/PlaceMap.hpp"
 
 namespace orvane::cli {
+
+namespace {
+
+constexpr const char* diskFullSentence =
+    "The disk that holds Kestrin's data is full, so Kestrin cannot open its database. Nothing "
+    "was changed and no space was freed; delete some files elsewhere and try again.";
+
+} // namespace
 
 AgentContext AgentContext::make() {
     // Evidence of the form the shipped model was trained on; without one the newest form.
@@ -23,9 +33,29 @@ AgentContext AgentContext::make() {
     context.paths = AppPaths::defaultPaths();
     context.paths.ensure();
 
-    context.db = Database::open(context.paths.database());
+    const auto openDatabases = [&] {
+        context.db = Database::open(context.paths.database());
+        context.index = std::make_shared<StorageIndex>(context.paths.storageIndex());
+    };
+    try {
+        openDatabases();
+    } catch (const std::exception&) {
+        // A full volume leaves no room for the journal files that opening makes; the reserve
+        // kept for this day gives it back, so that the quarantine can still be emptied.
+        if (!SpaceReserve::volumeIsFull(context.paths.root)) {
+            throw;
+        }
+        if (!SpaceReserve::release(context.paths.root)) {
+            throw Error(diskFullSentence);
+        }
+        try {
+            openDatabases();
+        } catch (const std::exception&) {
+            throw Error(diskFullSentence);
+        }
+    }
+    SpaceReserve::keep(context.paths.root);
     context.audit = std::make_shared<AuditLog>(context.db);
-    context.index = std::make_shared<StorageIndex>(context.paths.storageIndex());
 
     auto [packs, report] =
         RuleEngine::loadSignedPacks(context.paths.rulePacks(), std::nullopt, /*minimumVersion=*/1);

@@ -4,6 +4,7 @@
 #include "OrvaneCLI/PathArguments.hpp"
 #include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneCore/Database/Database.hpp"
+#include "OrvaneCore/JSON/PathText.hpp"
 #include "OrvaneCore/Stores/AuditLog.hpp"
 #include "OrvaneStorage/Archive/ArchiveCreation.hpp"
 #include "OrvaneStorage/Archive/ZrkArchive.hpp"
@@ -23,8 +24,9 @@ int list(const std::vector<std::string>& words, const std::string& home) {
     const auto manifest = ZrkArchive::readManifest(standardized(words[1], home));
     JSONValue::Array entries;
     for (const auto& entry : manifest.entries) {
-        entries.push_back(JSONValue::object(
-            {{"path", entry.p}, {"kind", ZrkArchive::rawValue(entry.t)}, {"bytes", entry.s}}));
+        entries.push_back(JSONValue::object({{"path", PathText::json(entry.p)},
+                                             {"kind", ZrkArchive::rawValue(entry.t)},
+                                             {"bytes", entry.s}}));
     }
     printJSON(JSONValue::object({
         {"root", manifest.root},
@@ -65,8 +67,8 @@ int create(const std::vector<std::string>& words, bool confirmed, const std::str
                                     std::to_string(result.manifest.bytes) + " → " +
                                     std::to_string(result.archiveBytes) + " bytes"});
             archived.push_back(JSONValue::object({
-                {"path", path},
-                {"archive", result.archive},
+                {"path", PathText::json(path)},
+                {"archive", PathText::json(result.archive)},
                 {"bytes", result.manifest.bytes},
                 {"archive_bytes", result.archiveBytes},
                 {"original_removed", result.removedOriginal},
@@ -78,7 +80,8 @@ int create(const std::vector<std::string>& words, bool confirmed, const std::str
                           .target = path,
                           .outcome = AuditOutcome::failed,
                           .detail = std::string("cli, ") + error.what()});
-            problems.push_back(JSONValue::object({{"path", path}, {"why", error.what()}}));
+            problems.push_back(
+                JSONValue::object({{"path", PathText::json(path)}, {"why", error.what()}}));
         }
     }
     const bool archivedAny = !archived.empty();

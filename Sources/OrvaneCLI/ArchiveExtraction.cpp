@@ -4,6 +4,7 @@
 #include "OrvaneCLI/Arguments.hpp"
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCLI/PathArguments.hpp"
+#include "OrvaneCore/JSON/PathText.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Archive/ArchiveExtraction.hpp"
 #include "OrvaneStorage/Archive/ArchivePlacing.hpp"
@@ -47,7 +48,7 @@ int extractArchive(const std::vector<std::string>& words, const std::vector<std:
             {"would_extract", chosen.empty()
                                   ? JSONValue("everything (the archive is deleted afterwards)")
                                   : JSONValue::from(chosen)},
-            {"into", into},
+            {"into", PathText::json(into)},
             {"hint", "add --confirm"},
         }));
         return 0;
@@ -98,7 +99,7 @@ int extractArchive(const std::vector<std::string>& words, const std::vector<std:
                                    : std::to_string(chosen.size()) + " item(s)") +
                    ", archive deleted: " + (result.archiveDeleted ? "true" : "false")});
     printJSON(JSONValue::object({
-        {"placed", JSONValue::from(result.placed)},
+        {"placed", PathText::json(result.placed)},
         {"archive_deleted", result.archiveDeleted},
         {"conflicts", static_cast<std::int64_t>(prepared.conflicts.size())},
         {"problems", JSONValue::from(result.problems)},

@@ -1,5 +1,6 @@
 #include "OrvaneCLI/CandidateDescription.hpp"
 
+#include "OrvaneCore/JSON/PathText.hpp"
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
 #include "OrvaneStorage/Rules/StorageRule.hpp"
 
@@ -18,7 +19,7 @@ std::string tier(const CleanupProposal& proposal) {
 JSONValue describe(const CleanupProposal& proposal, const std::optional<ItemEvidence>& evidence) {
     JSONValue::Object members{
         {"id", proposal.id},
-        {"path", proposal.displayPath},
+        {"path", PathText::json(proposal.displayPath)},
         {"title", proposal.title},
         {"bytes", proposal.size.allocated},
         {"files", proposal.fileCount},

@@ -6,6 +6,7 @@
 #include "OrvaneCLI/OutcomeProblem.hpp"
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCLI/SystemHelperCommand.hpp"
+#include "OrvaneCore/JSON/PathText.hpp"
 #include "OrvaneCore/Stores/UserAuthorization.hpp"
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
 #include "OrvaneStorage/Projects/ProjectActivity.hpp"
@@ -187,8 +188,8 @@ int apply(const AgentContext& context, const std::vector<CleanupProposal>& propo
     JSONValue::Array problems;
     for (const auto& result : batch.results) {
         if (auto why = outcomeProblem(result.outcome)) {
-            problems.push_back(
-                JSONValue::object({{"path", result.path}, {"why", std::move(*why)}}));
+            problems.push_back(JSONValue::object(
+                {{"path", PathText::json(result.path)}, {"why", std::move(*why)}}));
         } else {
             ++moved;
             bytes += result.bytes;

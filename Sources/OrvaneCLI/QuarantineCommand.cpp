@@ -1,10 +1,11 @@
 #include "OrvaneCLI/AgentCommands.hpp"
 #include "OrvaneCLI/AgentContext.hpp"
 #include "OrvaneCLI/Output.hpp"
+#include "OrvaneCore/Application/SpaceReserve.hpp"
+#include "OrvaneCore/JSON/PathText.hpp"
 #include "OrvaneCore/Stores/UserAuthorization.hpp"
 
 #include <algorithm>
-#include <sstream>
 
 namespace orvane::cli {
 
@@ -21,25 +22,16 @@ std::vector<std::int64_t> itemIDs(const Arguments& rest) {
     return ids;
 }
 
-std::string describe(const PurgeResult& result) {
-    std::ostringstream text;
-    text << "PurgeResult(purged: [";
-    for (std::size_t index = 0; index < result.purged.size(); ++index) {
-        text << (index > 0 ? ", " : "") << result.purged[index];
+JSONValue document(const PurgeResult& result) {
+    JSONValue::Array failed;
+    for (const auto& failure : result.failed) {
+        failed.push_back(JSONValue::object({{"id", failure.id}, {"error", failure.error}}));
     }
-    text << "], failed: [";
-    for (std::size_t index = 0; index < result.failed.size(); ++index) {
-        text << (index > 0 ? ", " : "") << "(id: " << result.failed[index].id << ", error: \""
-             << result.failed[index].error << "\")";
-    }
-    text << "], recovered: ";
-    if (result.recovered) {
-        text << JSONValue::from(*result.recovered).serialized();
-    } else {
-        text << "none";
-    }
-    text << ")";
-    return text.str();
+    return JSONValue::object({
+        {"purged", JSONValue::from(result.purged)},
+        {"failed", JSONValue(std::move(failed))},
+        {"recovered", result.recovered ? toJSON(*result.recovered) : JSONValue()},
+    });
 }
 
 // What the quarantine holds: the committed items, and those whose deletion for good was
@@ -52,7 +44,7 @@ int list(const CleanupExecutor& executor) {
     for (const auto& item : executor.items(held)) {
         items.push_back(JSONValue::object({
             {"id", item.id},
-            {"path", item.originalPath},
+            {"path", PathText::json(item.originalPath)},
             {"bytes", item.allocatedSize},
             {"title", item.title},
             {"quarantined_at", item.quarantinedAt.iso8601()},
@@ -76,7 +68,8 @@ int restore(CleanupExecutor& executor, const std::vector<std::int64_t>& ids) {
         restoredAny = restoredAny || result.restoredPath.has_value();
         results.push_back(JSONValue::object({
             {"id", result.itemID},
-            {"restored_to", JSONValue::from(result.restoredPath)},
+            {"restored_to",
+             result.restoredPath ? PathText::json(*result.restoredPath) : JSONValue()},
             {"error", JSONValue::from(result.error)},
         }));
     }
@@ -85,9 +78,17 @@ int restore(CleanupExecutor& executor, const std::vector<std::int64_t>& ids) {
     return restoredAny ? 0 : 1;
 }
 
-PurgeResult purge(CleanupExecutor& executor, const std::vector<std::int64_t>& ids) {
+// On a full volume the purge could not write the journal that must come before any deletion;
+// the reserve gives that room, and is remade once the purge has freed more.
+PurgeResult purge(CleanupExecutor& executor, const AppPaths& paths,
+                  const std::vector<std::int64_t>& ids) {
+    if (SpaceReserve::volumeIsFull(paths.root)) {
+        SpaceReserve::release(paths.root);
+    }
     const UserAuthorization confirmation(CleanupExecutor::scopeForPurge(ids), false, Date::now());
-    return executor.purge(ids, confirmation);
+    PurgeResult result = executor.purge(ids, confirmation);
+    SpaceReserve::keep(paths.root);
+    return result;
 }
 
 } // namespace
@@ -113,7 +114,7 @@ int agentQuarantine(const Arguments& rest) {
                   "usage: quarantine delete <id>… --confirm (deletes these items for good)"}}));
             return 2;
         }
-        const PurgeResult result = purge(executor, ids);
+        const PurgeResult result = purge(executor, context.paths, ids);
         printJSON(JSONValue::object({{"deleted_for_good", JSONValue::from(result.purged)},
                                      {"remaining_bytes", executor.quarantinedBytes()}}));
         return result.purged.empty() ? 1 : 0;
@@ -129,10 +130,22 @@ int agentQuarantine(const Arguments& rest) {
         for (const auto& item : executor.items(held)) {
             ids.push_back(item.id);
         }
-        const PurgeResult result = purge(executor, ids);
-        printJSON(JSONValue::object(
-            {{"emptied", static_cast<std::int64_t>(ids.size())}, {"result", describe(result)}}));
-        return 0;
+        const PurgeResult result = purge(executor, context.paths, ids);
+        JSONValue::Object emptied{
+            {"emptied", JSONValue(static_cast<std::int64_t>(result.purged.size()))},
+            {"result", document(result)}};
+        if (ids.empty() || !result.purged.empty()) {
+            printJSON(JSONValue(std::move(emptied)));
+            return 0;
+        }
+        // Said plainly: a list of failures alone does not tell that no space came back.
+        emptied.emplace("error", JSONValue(SpaceReserve::volumeIsFull(context.paths.root)
+                                               ? "The disk is full, and no quarantined item "
+                                                 "could be deleted, so no space was freed."
+                                               : "No quarantined item could be deleted, so no "
+                                                 "space was freed."));
+        printJSON(JSONValue(std::move(emptied)));
+        return 1;
     }
     printJSON(JSONValue::object(
         {{"error", "unknown quarantine command"},

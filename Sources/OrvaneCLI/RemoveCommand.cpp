@@ -3,6 +3,7 @@
 #include "OrvaneCLI/OutcomeProblem.hpp"
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCLI/PathArguments.hpp"
+#include "OrvaneCore/JSON/PathText.hpp"
 #include "OrvaneCore/Stores/UserAuthorization.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 
@@ -27,7 +28,8 @@ int agentRemove(const Arguments& rest) {
         const std::string path = standardized(typed, context.home);
         struct stat status {};
         if (::lstat(path.c_str(), &status) != 0) {
-            problems.push_back(JSONValue::object({{"path", path}, {"why", "does not exist"}}));
+            problems.push_back(
+                JSONValue::object({{"path", PathText::json(path)}, {"why", "does not exist"}}));
             continue;
         }
         const std::int64_t size = SystemData::sizeOnDisk(path);
@@ -50,14 +52,14 @@ int agentRemove(const Arguments& rest) {
     const CleanupBatchResult batch = context.executor->quarantine(targets, confirmation);
     for (const auto& result : batch.results) {
         if (auto why = outcomeProblem(result.outcome)) {
-            problems.push_back(
-                JSONValue::object({{"path", result.path}, {"why", std::move(*why)}}));
+            problems.push_back(JSONValue::object(
+                {{"path", PathText::json(result.path)}, {"why", std::move(*why)}}));
         } else if (const auto* quarantined =
                        std::get_if<CleanupOutcomes::Quarantined>(&result.outcome)) {
-            moved.push_back(
-                JSONValue::object({{"path", result.path}, {"quarantine_id", quarantined->itemID}}));
+            moved.push_back(JSONValue::object(
+                {{"path", PathText::json(result.path)}, {"quarantine_id", quarantined->itemID}}));
         } else {
-            moved.push_back(JSONValue::object({{"path", result.path}}));
+            moved.push_back(JSONValue::object({{"path", PathText::json(result.path)}}));
         }
     }
     const bool movedAny = !moved.empty();

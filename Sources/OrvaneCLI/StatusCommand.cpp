@@ -3,6 +3,7 @@
 #include "OrvaneCLI/EnginePair.hpp"
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneMetrics/CPULimits/CPULimitStore.hpp"
+#include "OrvaneStorage/Index/FullScanMark.hpp"
 
 #include <chrono>
 #include <stop_token>
@@ -33,6 +34,24 @@ JSONValue scanRoots(const AgentContext& context) {
     return roots;
 }
 
+// A full scan that began after the last one that finished, and holds the scan gate no more,
+// was cut short (a crash, a kill, a logout): the index holds only part of what it covers.
+bool fullScanInterrupted(const AgentContext& context) {
+    try {
+        if (!FullScanMark::read(*context.index).unfinished()) {
+            return false;
+        }
+        ScanGate& gate = context.index->scanGate();
+        if (!gate.try_lock()) {
+            return false; // it runs now
+        }
+        gate.unlock();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 JSONValue cpuLimits(const AgentContext& context) {
     JSONValue::Array limits;
     try {
@@ -60,8 +79,16 @@ int agentStatus() {
     try {
         const AgentContext context = AgentContext::make();
         context.settleQuarantine();
-        document.emplace("scan", JSONValue::object({{"indexed_items", indexedItems(context)},
-                                                    {"roots", scanRoots(context)}}));
+        JSONValue::Object scan{{"indexed_items", indexedItems(context)},
+                               {"roots", scanRoots(context)}};
+        const bool interrupted = fullScanInterrupted(context);
+        scan.emplace("interrupted", interrupted);
+        if (interrupted) {
+            scan.emplace("note", "The last full scan was interrupted before it finished, so "
+                                 "the index holds only part of the home folder; run `kestrin "
+                                 "scan` to scan it again.");
+        }
+        document.emplace("scan", JSONValue(std::move(scan)));
         document.emplace("quarantine_bytes", context.executor->quarantinedBytes());
         document.emplace("cpu_limits", cpuLimits(context));
     } catch (const std::exception&) {

@@ -1,6 +1,7 @@
 #include "OrvaneCLI/AgentCommands.hpp"
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCLI/SystemRoot.hpp"
+#include "OrvaneCore/JSON/PathText.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ int agentSystemData() noexcept {
         for (const auto& item : items) {
             total += item.bytes;
             listed.push_back(JSONValue::object({
-                {"path", item.path},
+                {"path", PathText::json(item.path)},
                 {"bytes", item.bytes},
                 {"files", item.files},
                 {"modified_days", item.modifiedDays},

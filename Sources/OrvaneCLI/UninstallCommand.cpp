@@ -2,13 +2,14 @@
 #include "OrvaneCLI/AgentCommands.hpp"
 #include "OrvaneCLI/AgentContext.hpp"
 #include "OrvaneCLI/Output.hpp"
+#include "OrvaneCLI/RunningApplication.hpp"
 #include "OrvaneCore/Application/Brand.hpp"
+#include "OrvaneCore/JSON/PathText.hpp"
 #include "OrvaneCore/Stores/UserAuthorization.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 #include "OrvaneStorage/Uninstall/Uninstaller.hpp"
 #include "OrvaneStorage/Uninstall/UserQuarantineHandler.hpp"
 #include "Platform/ChildProcess.hpp"
-#include "Platform/ProcessTable.hpp"
 
 #include <filesystem>
 #include <set>
@@ -21,23 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Uninstaller::QuarantineChoice;
-
-// Whether the desktop application runs: a process of this machine whose executable (read
-// from /proc, not its self-chosen name) is the application's program. Here that program
-// is the product's name, as on the other platform.
-bool NSWorkspace_isAppRunning(std::string_view) {
-    const platform::ProcessTable processes;
-    for (const int pid : processes.processIDs()) {
-        if (pid == ::getpid()) {
-            continue;
-        }
-        const auto executable = processes.executablePath(pid);
-        if (executable && fs::path(*executable).filename() == Brand::name) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // sudo asks for the password on the terminal; any status but 0 means the root step failed.
 void runAsRootThroughSudo(const Uninstaller::RootCommand& command) {
@@ -66,18 +50,18 @@ JSONValue strings(const std::vector<std::string>& texts) {
 JSONValue reportDocument(const Uninstaller::Report& report) {
     JSONValue::Object failed;
     for (const auto& [path, reason] : report.failed) {
-        failed.emplace(path, JSONValue(reason));
+        failed.emplace(PathText::encoded(path), JSONValue(reason));
     }
     return JSONValue::object({
         {"cancelled", report.cancelled},
         {"restored", report.restored},
         {"deleted", report.deleted},
-        {"not_restored", strings(report.notRestored)},
-        {"removed", strings(report.removed)},
+        {"not_restored", PathText::json(report.notRestored)},
+        {"removed", PathText::json(report.removed)},
         {"failed", JSONValue(std::move(failed))},
-        {"trashed_app", report.trashedApp ? JSONValue(*report.trashedApp) : JSONValue()},
+        {"trashed_app", report.trashedApp ? PathText::json(*report.trashedApp) : JSONValue()},
         {"kept_quarantine",
-         report.keptQuarantine ? JSONValue(*report.keptQuarantine) : JSONValue()},
+         report.keptQuarantine ? PathText::json(*report.keptQuarantine) : JSONValue()},
     });
 }
 
@@ -93,7 +77,9 @@ int agentUninstall(const Arguments& rest) {
     }
     const auto choice = restore ? QuarantineChoice::restore : QuarantineChoice::delete_;
     const bool confirmed = hasFlag(rest, "--confirm");
-    if (confirmed && NSWorkspace_isAppRunning(Brand::bundleID)) {
+    // Removing the data folder under the running application would leave it writing into
+    // unlinked databases.
+    if (confirmed && desktopApplicationRuns(AppPaths::defaultPaths())) {
         printJSON(JSONValue::object({{"error", "Kestrin is running"},
                                      {"hint", "quit the app first; it holds the database"}}));
         return 75;

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvane::platform {
@@ -134,6 +135,32 @@ std::optional<std::string> ProcessTable::executablePath(int pid) const {
 
 std::optional<std::string> ProcessTable::workingDirectory(int pid) const {
     return link(pid, "cwd");
+}
+
+std::optional<uid_t> ProcessTable::owner(int pid) const {
+    struct stat status {};
+    if (::stat((procRoot_ + "/" + std::to_string(pid)).c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return status.st_uid;
+}
+
+std::optional<std::vector<std::string>> ProcessTable::startEnvironment(int pid) const {
+    const auto text = readBoundedRegularFile(procRoot_ + "/" + std::to_string(pid) + "/environ",
+                                             recordBytes * 16);
+    if (!text) {
+        return std::nullopt;
+    }
+    std::vector<std::string> entries;
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('\0'), rest.size());
+        if (end > 0) {
+            entries.emplace_back(rest.substr(0, end));
+        }
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return entries;
 }
 
 } // namespace orvane::platform

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace orvane::platform {
@@ -23,6 +24,12 @@ public:
     std::optional<std::string> executablePath(int pid) const;
     // The working folder, with the same handling as executablePath.
     std::optional<std::string> workingDirectory(int pid) const;
+    // The user the process runs as (the owner of its /proc folder, which follows the
+    // effective user id). Nothing when the process is gone.
+    std::optional<uid_t> owner(int pid) const;
+    // The environment the process started with, "NAME=value" entries. Nothing when it cannot
+    // be read (another user's process without the right to look).
+    std::optional<std::vector<std::string>> startEnvironment(int pid) const;
 
     // The desktop-application ids a process runs as, from what the system records of it:
     // the flatpak application its root belongs to and the application scope or service

@@ -21,14 +21,6 @@ BatterySnapshot battery(bool present, bool onPower, std::optional<double> charge
     return result;
 }
 
-ScanRootRecord root(ScanKind kind, double scannedAt) {
-    ScanRootRecord result;
-    result.path = "/home/ann";
-    result.kind = kind;
-    result.scannedAt = Date(scannedAt);
-    return result;
-}
-
 CleanupProposal proposal(std::int64_t bytes, bool autoSelectable = true, bool container = false) {
     CleanupProposal result;
     result.size.estimatedReclaimable = bytes;
@@ -78,15 +70,7 @@ TEST(HousekeepingRules, TimeBoundaries) {
     EXPECT_TRUE(rules::scanDue(now.addingSeconds(-7 * day - 1), now, 7));
 }
 
-TEST(HousekeepingRules, OnlyFullScansCountAsTheLastFullScan) {
-    EXPECT_EQ(rules::lastFullScan({}), std::nullopt);
-    EXPECT_EQ(rules::lastFullScan({root(ScanKind::quick, 900), root(ScanKind::developer, 900),
-                                   root(ScanKind::aiTools, 900), root(ScanKind::custom, 900)}),
-              std::nullopt);
-    EXPECT_EQ(rules::lastFullScan({root(ScanKind::fullHome, 100), root(ScanKind::quick, 900),
-                                   root(ScanKind::fullVolume, 300), root(ScanKind::fullHome, 200)}),
-              Date(300));
-
+TEST(HousekeepingRules, TheScheduledScanDetailSaysWholeDays) {
     const Date now(10 * day);
     EXPECT_EQ(rules::scheduledScanDetail(std::nullopt, now), "no full scan yet");
     EXPECT_EQ(rules::scheduledScanDetail(Date(now.secondsSince1970 - 6.9 * day), now),

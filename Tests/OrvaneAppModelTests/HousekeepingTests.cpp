@@ -53,6 +53,8 @@ TEST(AppModelHousekeeping, StartsTheScheduledScanOnlyOnAFitMachine) {
         std::optional<std::vector<ScanRootRecord>> roots; // none: no storage overview
         bool onboarded;
         std::optional<std::string> detail; // none: no scan
+        // When the last full scan finished: its roots alone do not say it did.
+        std::optional<Date> completed = std::nullopt;
     };
     const auto none = [](const SimulatedMachine&) {};
     const auto battery = [](std::optional<int> charge, bool mains) {
@@ -77,11 +79,17 @@ TEST(AppModelHousekeeping, StartsTheScheduledScanOnlyOnAFitMachine) {
          std::vector<ScanRootRecord>{}, true, std::nullopt},
         {"full scan 6.9 days old", none,
          std::vector<ScanRootRecord>{root(ScanKind::fullHome, at240.addingSeconds(-6.9 * day))},
-         true, std::nullopt},
+         true, std::nullopt, at240.addingSeconds(-6.9 * day)},
         {"full volume scan just over 7 days old", none,
          std::vector<ScanRootRecord>{root(ScanKind::fullVolume, at240.addingSeconds(-7 * day - 1)),
                                      root(ScanKind::quick, at240.addingSeconds(-60))},
-         true, "last full scan 7 days ago"},
+         true, "last full scan 7 days ago", at240.addingSeconds(-7 * day - 1)},
+        {"a full scan cut short a minute ago, none finished", none,
+         std::vector<ScanRootRecord>{root(ScanKind::fullHome, at240.addingSeconds(-60))}, true,
+         "no full scan yet"},
+        {"a full scan cut short a minute ago, the last finished 8 days ago", none,
+         std::vector<ScanRootRecord>{root(ScanKind::fullHome, at240.addingSeconds(-60))}, true,
+         "last full scan 8 days ago", at240.addingSeconds(-8 * day)},
         {"only newer scans of other kinds", none,
          std::vector<ScanRootRecord>{root(ScanKind::quick, at240.addingSeconds(-60)),
                                      root(ScanKind::developer, at240.addingSeconds(-60)),
@@ -106,6 +114,7 @@ TEST(AppModelHousekeeping, StartsTheScheduledScanOnlyOnAFitMachine) {
             if (c.roots) {
                 storage.overview = StorageOverview{};
                 storage.overview->scannedRoots = *c.roots;
+                storage.overview->lastFullScan = c.completed;
             }
         });
 

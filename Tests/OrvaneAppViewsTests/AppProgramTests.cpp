@@ -1,11 +1,15 @@
+#include "OrvaneStorage/Archive/ZrkArchive.hpp"
 #include "Support/TemporaryFolder.hpp"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 
 namespace orvane {
 namespace {
@@ -95,8 +99,25 @@ TEST_F(AppProgram, StartsTakesRequestsOfLaterStartsAndEndsCleanlyOnSigterm) {
     const QByteArray archive =
         QByteArray::fromStdString("opened the archive " + (folder.path() / "backup.ZRK").string());
     ASSERT_TRUE(waitForLine(first, firstErrors, archive)) << firstErrors.toStdString();
-    ASSERT_TRUE(waitForLine(first, firstErrors, "archiving 1 item(s)"))
+    // "old-project" does not exist: the request is refused, and said to be.
+    ASSERT_TRUE(waitForLine(first, firstErrors, "nothing archived: ")) << firstErrors.toStdString();
+    EXPECT_FALSE(firstErrors.contains("archiving")) << firstErrors.toStdString();
+
+    // A selection of many archives opens a handful of windows and says how many were left.
+    QStringList many;
+    for (int index = 0; index < 30; ++index) {
+        many.append(QStringLiteral("many-%1.zrk").arg(index));
+    }
+    QProcess third;
+    start(third, many);
+    ASSERT_TRUE(third.waitForFinished(patienceMilliseconds));
+    EXPECT_EQ(third.exitCode(), 0);
+    ASSERT_TRUE(waitForLine(first, firstErrors,
+                            "Opened 8 archives; 22 more were not opened. Open them a few at a "
+                            "time."))
         << firstErrors.toStdString();
+    EXPECT_TRUE(firstErrors.contains("many-7.zrk"));
+    EXPECT_FALSE(firstErrors.contains("many-8.zrk"));
 
     QProcess empty;
     start(empty, {"--archive"});
@@ -108,6 +129,66 @@ TEST_F(AppProgram, StartsTakesRequestsOfLaterStartsAndEndsCleanlyOnSigterm) {
     ASSERT_TRUE(first.waitForFinished(patienceMilliseconds));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0) << (firstErrors + first.readAllStandardError()).toStdString();
+}
+
+TEST_F(AppProgram, ANamedPipeHandedAsAnArchiveNeitherHangsNorHoldsTheQuit) {
+    const auto pipe = folder.path() / "home" / "pipe.zrk";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    QProcess program;
+    start(program, {QString::fromStdString(pipe.string())});
+    QByteArray errors;
+    ASSERT_TRUE(waitForLine(program, errors, "kestrin-app: ready")) << errors.toStdString();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(patienceMilliseconds));
+    errors += program.readAllStandardError();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
+}
+
+TEST_F(AppProgram, ArchivesTheItemWhoseNameIsInNoCharacterSetAndNotItsLookAlike) {
+    // "bad\xff" and its sibling whose name holds U+FFFD, which a decoded argument would name.
+    const auto home = folder.path() / "home";
+    const auto named = home / "bad\xff";
+    const auto lookAlike = home / "bad\xef\xbf\xbd";
+    for (const auto& item : {named, lookAlike}) {
+        std::filesystem::create_directories(item);
+        std::ofstream(item / "notes.txt") << item.filename().string();
+    }
+    QProcess first;
+    start(first, {});
+    QByteArray firstErrors;
+    ASSERT_TRUE(waitForLine(first, firstErrors, "kestrin-app: ready")) << firstErrors.toStdString();
+
+    // A start as the file manager makes it: the name's bytes in argv, which QProcess cannot
+    // pass, so a shell hands them on.
+    QProcess second;
+    second.setProcessEnvironment(environment());
+    second.setWorkingDirectory(QString::fromStdString(home.string()));
+    second.start(QStringLiteral("/bin/sh"), {"-c", "exec \"$0\" --archive \"$(printf 'bad\\377')\"",
+                                             QStringLiteral(KESTRIN_APP_EXECUTABLE)});
+    ASSERT_TRUE(second.waitForFinished(patienceMilliseconds));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitForLine(first, firstErrors, "archiving 1 item(s)"))
+        << firstErrors.toStdString();
+
+    const auto archived = [&] {
+        return !std::filesystem::exists(named) && std::filesystem::exists(home / "bad\xff.zrk");
+    };
+    QDeadlineTimer deadline(patienceMilliseconds);
+    while (!archived() && !deadline.hasExpired()) {
+        first.waitForReadyRead(100);
+        firstErrors += first.readAllStandardError();
+    }
+    EXPECT_TRUE(archived()) << firstErrors.toStdString();
+    // The archive names the version that made it.
+    EXPECT_EQ(ZrkArchive::readManifest((home / "bad\xff.zrk").string()).app,
+              std::string("Kestrin ") + KESTRIN_VERSION_TEXT);
+    EXPECT_TRUE(std::filesystem::exists(lookAlike / "notes.txt"));
+    EXPECT_FALSE(std::filesystem::exists(home / "bad\xef\xbf\xbd.zrk"));
+
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(patienceMilliseconds));
+    EXPECT_EQ(first.exitCode(), 0);
 }
 
 // The same program alone in a folder names each helper it cannot find there.

@@ -2,7 +2,9 @@
 #include "OrvaneStorage/Archive/ZrkArchive.hpp"
 #include "Support/CaseName.hpp"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace orvane::testing {
 namespace {
@@ -101,10 +103,22 @@ TEST_F(ArchiveCommandTest, ItemsThatCannotBeArchivedAreReportedAndTheOthersArchi
     EXPECT_EQ(*problems[0]["path"]->stringValue(), session.home() + "/missing");
 }
 
-TEST_F(ArchiveCommandTest, AFileThatIsNoArchiveCannotBeListed) {
-    const auto result = session.run({"archive", "list", "~/project/a.txt"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.json(), JSONValue::object({{"error", "This is not a Kestrin archive."}}));
+TEST_F(ArchiveCommandTest, AFileThatIsNoArchiveCannotBeListedOrExtracted) {
+    // A named pipe would hold a reader until some writer came, which nobody will: it is
+    // refused at once, as a folder is.
+    ASSERT_EQ(::mkfifo((session.home() + "/pipe.zrk").c_str(), 0600), 0);
+    std::filesystem::create_directory(session.home() + "/folder.zrk");
+    for (const char* path : {"~/project/a.txt", "~/pipe.zrk", "~/folder.zrk"}) {
+        SCOPED_TRACE(path);
+        const auto listed = session.run({"archive", "list", path});
+        EXPECT_EQ(listed.status, 1);
+        EXPECT_EQ(listed.json(), JSONValue::object({{"error", "This is not a Kestrin archive."}}));
+        const auto extracted = session.run({"archive", "extract", path, "--confirm"});
+        EXPECT_EQ(extracted.status, 1);
+        EXPECT_EQ(extracted.json(),
+                  JSONValue::object({{"error", "This is not a Kestrin archive."}}));
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(session.home() + "/pipe.zrk"));
 }
 
 TEST_F(ArchiveCommandTest, ExtractsEverythingAndDeletesTheArchive) {

@@ -58,6 +58,8 @@ public:
         std::filesystem::create_directories(home());
         std::filesystem::create_directories(dataHome());
         std::filesystem::create_directories(systemRoot());
+        std::filesystem::create_directories(runtimeFolder());
+        std::filesystem::permissions(runtimeFolder(), std::filesystem::perms::owner_all);
     }
 
     std::string home() const { return root_ / "home"; }
@@ -67,6 +69,8 @@ public:
     std::string systemRoot() const { return root_ / "system"; }
     std::string dataHome() const { return root_ / "data"; }
     std::string dataFolder() const { return dataHome() + "/Kestrin"; }
+    // The user's private runtime folder, where the desktop application would listen.
+    std::string runtimeFolder() const { return root_ / "run"; }
     const TemporaryFolder& root() const { return root_; }
     // The environment of every run; tests may change it before a run.
     std::vector<std::string>& environment() { return environment_; }
@@ -253,6 +257,7 @@ private:
     std::vector<std::string> environment_{
         "HOME=" + home(),
         "XDG_DATA_HOME=" + dataHome(),
+        "XDG_RUNTIME_DIR=" + runtimeFolder(),
         "KESTRIN_SYSTEM_ROOT=" + systemRoot(),
         "PATH=/usr/bin:/bin",
         "LANG=C.UTF-8",

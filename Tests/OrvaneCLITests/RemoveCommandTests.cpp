@@ -1,6 +1,10 @@
 #include "KestrinSession.hpp"
+#include "OrvaneCore/JSON/PathText.hpp"
 
 #include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace orvane::testing {
 namespace {
@@ -64,6 +68,30 @@ TEST(RemoveCommandTest, ARelativePathIsTakenFromTheWorkingFolder) {
     ASSERT_EQ(moved.size(), 1u);
     EXPECT_EQ(*moved[0]["path"]->stringValue(), file);
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// A name in no character set and its look-alike holding U+FFFD stay two different paths in
+// every document: the first in the marked escape, read back byte for byte.
+TEST(RemoveCommandTest, ANameThatIsNotUTF8IsPrintedAsItselfNotAsItsLookAlike) {
+    const KestrinSession session;
+    const std::string named = session.home() + "/bad\xff";
+    const std::string lookAlike = session.home() + "/bad\xef\xbf\xbd";
+    session.writeFile(named, "one");
+    session.writeFile(lookAlike, "two");
+    const auto result = session.run({"remove", named, lookAlike, "--confirm"});
+    ASSERT_EQ(result.status, 0) << result.out;
+    std::vector<std::string> paths;
+    for (const auto& moved : *result.json()["moved_to_quarantine"]->arrayValue()) {
+        paths.push_back(PathText::requiredMember(moved, "path"));
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{named, lookAlike}));
+
+    std::set<std::string> listed;
+    const auto list = session.run({"quarantine", "list"});
+    for (const auto& item : *list.json()["items"]->arrayValue()) {
+        listed.insert(PathText::requiredMember(item, "path"));
+    }
+    EXPECT_EQ(listed, (std::set<std::string>{named, lookAlike}));
 }
 
 // A command that did nothing of what was asked fails, with its document still printed.

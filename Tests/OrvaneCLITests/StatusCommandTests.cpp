@@ -1,7 +1,12 @@
 #include "KestrinSession.hpp"
+#include "OrvaneCore/Database/Database.hpp"
 #include "Platform/ChildProcess.hpp"
 
+#include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
+#include <thread>
 
 namespace orvane::testing {
 namespace {
@@ -22,6 +27,61 @@ TEST(StatusCommandTest, ReportsTheMachineAndWhatTheDataFolderHolds) {
     EXPECT_EQ(*limits[0]["app"]->stringValue(), "Safari");
     EXPECT_EQ(*limits[0]["limit_percent"]->numberValue(), 80);
     EXPECT_EQ(limits[0].objectValue()->size(), 2u);
+}
+
+// A full scan killed part-way (a crash, a logout, power lost) recorded some of its roots, yet
+// is no full scan: status says it was interrupted until a scan runs to its end.
+TEST(StatusCommandTest, AFullScanKilledPartWayIsSaidToBeInterrupted) {
+    KestrinSession session;
+    if (const auto why = session.whyTemporaryFoldersAreShared()) {
+        GTEST_SKIP() << *why;
+    }
+    // Enough folders that the walk is still going when it is killed.
+    for (int folder = 0; folder < 200; ++folder) {
+        for (int file = 0; file < 40; ++file) {
+            session.writeFile(session.home() + "/tree/" + std::to_string(folder) + "/" +
+                                  std::to_string(file),
+                              "x");
+        }
+    }
+    {
+        platform::LaunchOptions options;
+        options.environment = session.environment();
+        options.standardOutput = platform::Redirection::nullDevice();
+        options.standardError = platform::Redirection::nullDevice();
+        platform::ChildProcess scan(KESTRIN_EXECUTABLE, {"scan"}, options);
+        // Killed as soon as the walk has begun.
+        const auto index = session.dataFolder() + "/storage-index.sqlite";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        bool begun = false;
+        while (!begun && scan.isRunning() && std::chrono::steady_clock::now() < deadline) {
+            if (std::filesystem::exists(index)) {
+                try {
+                    begun =
+                        !Database::open(index)
+                             ->scalar("SELECT value FROM meta WHERE key = ?", {"full_scan_started"})
+                             .isNull();
+                } catch (const std::exception&) {
+                    begun = false; // made right now
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(begun);
+        ASSERT_TRUE(scan.isRunning()) << "the scan ended before it could be killed";
+        scan.kill();
+    }
+    const auto interrupted = session.run({"status"});
+    ASSERT_EQ(interrupted.status, 0) << interrupted.err;
+    const auto& scan = *interrupted.json()["scan"];
+    EXPECT_EQ(scan["interrupted"]->boolValue(), true) << interrupted.out;
+    ASSERT_NE(scan["note"], nullptr) << interrupted.out;
+    EXPECT_NE(scan["note"]->stringValue()->find("interrupted"), std::string::npos);
+
+    ASSERT_EQ(session.run({"scan"}).status, 0);
+    const auto finished = session.run({"status"});
+    EXPECT_EQ((*finished.json()["scan"])["interrupted"]->boolValue(), false) << finished.out;
+    EXPECT_EQ((*finished.json()["scan"])["note"], nullptr) << finished.out;
 }
 
 // On a busy machine the busiest application has a processor share: the command waits for a

@@ -1,6 +1,12 @@
 #include "KestrinSession.hpp"
+#include "Platform/FileDescriptor.hpp"
 
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 namespace orvane::testing {
 namespace {
@@ -58,12 +64,24 @@ TEST(UninstallCommandTest, WithoutConfirmOnlyThePlanIsPrinted) {
     EXPECT_FALSE(std::filesystem::exists(victim));
 }
 
-// A confirmed run for each choice reports what it did; then a process whose program is the
-// desktop application's keeps a confirmed run out while the plan alone is still given. Both
-// halves share one test, since the stand-in application would stop any other confirmed run.
-// The confirmed half runs only where nothing outside the home folder is installed, so the
+// A stand-in for the desktop application: a process whose program file is named as the
+// application's, started with `environment`.
+platform::ChildProcess standInApplication(const KestrinSession& session,
+                                          const std::vector<std::string>& environment) {
+    const auto program = session.root().path() / "kestrin-app";
+    if (!std::filesystem::exists(program)) {
+        std::filesystem::copy_file("/bin/sleep", program);
+    }
+    platform::LaunchOptions options;
+    options.environment = environment;
+    return platform::ChildProcess(program, {"600"}, options);
+}
+
+// A confirmed run for each choice reports what it did, also while the application of
+// another data folder runs (another account's, or a test's beside this one).
+// The confirmed runs happen only where nothing outside the home folder is installed, so the
 // test never needs an administrator step on the machine it runs on.
-TEST(UninstallCommandTest, AConfirmedRunReportsUnlessTheApplicationRuns) {
+TEST(UninstallCommandTest, AConfirmedRunReportsWhatItDid) {
     const struct {
         std::string flag;
         std::string counted;
@@ -72,7 +90,14 @@ TEST(UninstallCommandTest, AConfirmedRunReportsUnlessTheApplicationRuns) {
                    {"--delete-quarantine", "deleted", false}};
     for (const auto& choice : choices) {
         SCOPED_TRACE(choice.flag);
-        const KestrinSession session;
+        KestrinSession session;
+        auto elsewhere = session.environment();
+        for (auto& entry : elsewhere) {
+            if (entry.starts_with("XDG_DATA_HOME=")) {
+                entry = "XDG_DATA_HOME=" + session.root().string() + "/other-data";
+            }
+        }
+        auto otherApplication = standInApplication(session, elsewhere);
         const std::string victim = session.home() + "/old-notes.txt";
         session.writeFile(victim, "notes");
         ASSERT_EQ(session.run({"remove", victim, "--confirm"}).status, 0);
@@ -93,25 +118,48 @@ TEST(UninstallCommandTest, AConfirmedRunReportsUnlessTheApplicationRuns) {
         EXPECT_EQ(*report["trashed_app"], JSONValue());
         EXPECT_EQ(std::filesystem::exists(victim), choice.itemBack);
         EXPECT_FALSE(std::filesystem::exists(session.dataFolder()));
+        otherApplication.kill();
     }
+}
 
-    const KestrinSession session;
-    const auto application = session.root().path() / "Kestrin";
-    std::filesystem::copy_file("/bin/sleep", application);
-    platform::ChildProcess running(application, {"600"});
+// The running application keeps a confirmed run out, found by its program or by its socket
+// answering, while the plan alone is still given.
+TEST(UninstallCommandTest, AConfirmedRunIsRefusedWhileTheApplicationRuns) {
+    const auto byProgram = [](KestrinSession& session) {
+        return std::make_shared<platform::ChildProcess>(
+            standInApplication(session, session.environment()));
+    };
+    const auto bySocket = [](KestrinSession& session) {
+        const auto socketPath = session.runtimeFolder() + "/kestrin-app.socket";
+        auto listener = std::make_shared<platform::FileDescriptor>(
+            ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+        EXPECT_EQ(::bind(listener->get(), reinterpret_cast<sockaddr*>(&address), sizeof address),
+                  0);
+        EXPECT_EQ(::listen(listener->get(), 4), 0);
+        return listener;
+    };
+    const struct {
+        const char* name;
+        std::function<std::shared_ptr<void>(KestrinSession&)> start;
+    } cases[] = {{"its program runs", byProgram}, {"its socket answers", bySocket}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        KestrinSession session;
+        const auto running = testCase.start(session);
+        const auto plan = session.run({"uninstall", "--restore-quarantine"});
+        EXPECT_EQ(plan.status, 0) << plan.err;
+        EXPECT_NE(plan.json()["plan"], nullptr);
 
-    const auto plan = session.run({"uninstall", "--restore-quarantine"});
-    EXPECT_EQ(plan.status, 0) << plan.err;
-    EXPECT_NE(plan.json()["plan"], nullptr);
-
-    const auto refused = session.run({"uninstall", "--restore-quarantine", "--confirm"});
-    EXPECT_EQ(refused.status, 75);
-    EXPECT_EQ(refused.json(),
-              JSONValue::object({{"error", "Kestrin is running"},
-                                 {"hint", "quit the app first; it holds the database"}}));
-    EXPECT_TRUE(std::filesystem::exists(session.dataFolder()));
-    running.kill();
-    running.waitFor(std::chrono::seconds(30));
+        const auto refused = session.run({"uninstall", "--restore-quarantine", "--confirm"});
+        EXPECT_EQ(refused.status, 75);
+        EXPECT_EQ(refused.json(),
+                  JSONValue::object({{"error", "Kestrin is running"},
+                                     {"hint", "quit the app first; it holds the database"}}));
+        EXPECT_TRUE(std::filesystem::exists(session.dataFolder()));
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
+#include "OrvaneStorage/Uninstall/Uninstaller.hpp"
 #include "Platform/ChildProcess.hpp"
 #include "Support/BuiltProgram.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -311,6 +312,31 @@ TEST_F(SysHelperProgram, RestoreAllCountsWhatCameBackAndNamesWhatDidNot) {
     EXPECT_TRUE(std::filesystem::exists(root / "var/log/a.log"));
     EXPECT_TRUE(std::filesystem::exists(root / "var/log/c.log"));
     EXPECT_EQ(SystemData::manifest(root.string(), SystemData::quarantineRoot()).size(), 1u);
+}
+
+// A batch whose items all came back is gone, folders of their paths and all, so that the
+// uninstaller, which refuses while the system quarantine holds what its list does not show,
+// goes on; a batch left by an older restore (empty folders only) holds nothing either.
+TEST_F(SysHelperProgram, RestoringLeavesNoEmptyBatchBehind) {
+    namespace fs = std::filesystem;
+    put("/var/log/a.log");
+    put("/var/cache/tool/deep/blob");
+    ASSERT_EQ(run({"quarantine", stamp, "/var/log/a.log", "/var/cache/tool/deep/blob"}).status, 0);
+    const std::string quarantineRoot = root.string() + SystemData::quarantineRoot();
+    const fs::path batch = quarantineRoot + "/" + stamp;
+
+    EXPECT_EQ(run({"restore", stamp, "/var/log/a.log"}), (Outcome{0, "{\"restored\":true}\n", ""}));
+    EXPECT_FALSE(fs::exists(batch / "var/log"));
+    EXPECT_TRUE(Uninstaller::systemQuarantineHoldsItems(quarantineRoot));
+    EXPECT_EQ(run({"restore-all"}), (Outcome{0, "{\"failed\":[],\"restored\":1}\n", ""}));
+    EXPECT_TRUE(fs::exists(root / "var/cache/tool/deep/blob"));
+    EXPECT_FALSE(fs::exists(batch));
+    EXPECT_FALSE(Uninstaller::systemQuarantineHoldsItems(quarantineRoot));
+
+    fs::create_directories(batch / "var/cache/old/empty");
+    EXPECT_FALSE(Uninstaller::systemQuarantineHoldsItems(quarantineRoot));
+    fs::create_symlink("/etc/passwd", batch / "var/cache/old/link");
+    EXPECT_TRUE(Uninstaller::systemQuarantineHoldsItems(quarantineRoot));
 }
 
 TEST_F(SysHelperProgram, ANameThatIsNotUTF8IsRestoredAndRestoredAllByteForByte) {

@@ -1,11 +1,12 @@
 #include "OrvaneApp/Desktop/SingleInstance.hpp"
 
+#include "OrvaneCore/Application/InstanceSocket.hpp"
+
 #include <QDataStream>
-#include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <sys/socket.h>
+#include <optional>
 #include <unistd.h>
 
 namespace orvane {
@@ -14,14 +15,35 @@ namespace {
 
 constexpr int connectMilliseconds = 2000;
 
+// Reads a request as QDataStream writes a list of byte strings, trusting no count: each
+// entry takes at least its 4-byte length, so a count larger than the bytes received allow is
+// a lie, and is refused before anything is reserved for it.
+std::optional<QList<QByteArray>> decodeRequest(const QByteArray& bytes) {
+    QDataStream stream(bytes);
+    quint32 count = 0;
+    stream >> count;
+    const qsizetype entryBytes = sizeof(quint32);
+    if (stream.status() != QDataStream::Ok ||
+        static_cast<qsizetype>(count) > (bytes.size() - entryBytes) / entryBytes) {
+        return std::nullopt;
+    }
+    QList<QByteArray> request;
+    request.reserve(static_cast<qsizetype>(count));
+    for (quint32 index = 0; index < count; ++index) {
+        QByteArray entry;
+        stream >> entry;
+        if (stream.status() != QDataStream::Ok) {
+            return std::nullopt;
+        }
+        request.append(std::move(entry));
+    }
+    return request;
+}
+
 } // namespace
 
 QString SingleInstance::defaultSocketPath() {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(QString::fromLocal8Bit(runtime)).exists()) {
-        return QDir(QString::fromLocal8Bit(runtime)).filePath(QStringLiteral("kestrin-app.socket"));
-    }
-    return QDir::temp().filePath(QStringLiteral("kestrin-app-%1.socket").arg(::geteuid()));
+    return QFile::decodeName(QByteArray::fromStdString(InstanceSocket::path().native()));
 }
 
 SingleInstance::SingleInstance(QString socketPath, uid_t allowedUser, QObject* parent)
@@ -38,6 +60,7 @@ SingleInstance::~SingleInstance() {
 }
 
 bool SingleInstance::listen() {
+    InstanceSocket::preparePrivateFolder(QFile::encodeName(socketPath_).toStdString());
     // Asked first: with access options set, Qt binds in a private folder and renames the socket
     // into place, which would silently take the path from a running instance.
     QLocalSocket probe;
@@ -54,6 +77,12 @@ bool SingleInstance::send(const QString& socketPath, const QList<QByteArray>& re
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(connectMilliseconds)) {
+        return false;
+    }
+    // Paths to archive are said only to this user's own instance.
+    const auto peer = InstanceSocket::peerUser(static_cast<int>(socket.socketDescriptor()));
+    if (!peer || *peer != ::geteuid()) {
+        socket.abort();
         return false;
     }
     QByteArray bytes;
@@ -74,11 +103,8 @@ bool SingleInstance::send(const QString& socketPath, const QList<QByteArray>& re
 
 void SingleInstance::accept() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        ucred peer{};
-        socklen_t length = sizeof peer;
-        const bool known = ::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET,
-                                        SO_PEERCRED, &peer, &length) == 0;
-        if (!known || peer.uid != allowedUser_) {
+        const auto peer = InstanceSocket::peerUser(static_cast<int>(socket->socketDescriptor()));
+        if (!peer || *peer != allowedUser_) {
             ++refused_;
             socket->abort();
             socket->deleteLater();
@@ -106,13 +132,9 @@ void SingleInstance::readFrom(QLocalSocket* socket) {
     if (bytes.size() > maximumRequestBytes) {
         return;
     }
-    QDataStream stream(bytes);
-    QList<QByteArray> request;
-    stream >> request;
-    if (stream.status() != QDataStream::Ok) {
-        return;
+    if (const auto request = decodeRequest(bytes)) {
+        emit requestReceived(*request);
     }
-    emit requestReceived(request);
 }
 
 } // namespace orvane

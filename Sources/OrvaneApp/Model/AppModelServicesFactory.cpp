@@ -4,6 +4,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
 #include "OrvaneCharge/ChargeDaemonDigest.hpp"
+#include "OrvaneCore/Application/SpaceReserve.hpp"
 #include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
 #include "OrvaneMetrics/Capability/CapabilityProbe.hpp"
 #include "OrvaneMetrics/Engine/MetricsEngineConfiguration.hpp"
@@ -76,7 +77,20 @@ AppModelServices makeAppModelServices(const AppModelServicesSetup& setup) {
     std::optional<Stores> stores;
     try {
         setup.paths.ensure();
-        stores = storesOn(Database::open(setup.paths.database()), setup.clock);
+        std::shared_ptr<Database> database;
+        try {
+            database = Database::open(setup.paths.database());
+        } catch (const std::exception&) {
+            // A full volume leaves no room for the journal files; the reserve kept for this
+            // day gives it back, so that the quarantine can still be emptied.
+            if (!SpaceReserve::volumeIsFull(setup.paths.root) ||
+                !SpaceReserve::release(setup.paths.root)) {
+                throw;
+            }
+            database = Database::open(setup.paths.database());
+        }
+        SpaceReserve::keep(setup.paths.root);
+        stores = storesOn(std::move(database), setup.clock);
     } catch (const std::exception& error) {
         // A database that opened but whose stores cannot be set up (a newer schema, a damaged
         // file) is as unusable as one that did not open: the session runs in memory.

@@ -22,11 +22,22 @@ using platform::FileDescriptor;
 
 constexpr std::size_t digestPieceSize = 1024 * 1024;
 
-FileDescriptor openArchive(const std::string& archive) {
-    FileDescriptor fd(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
+// Opens without waiting: a named pipe or a device given as an archive would block the open
+// (and then every read) until some writer came, so only a regular file is read, and anything
+// else fails at once with `notAnArchive`.
+FileDescriptor openArchive(const std::string& archive, const char* notAnArchive) {
+    FileDescriptor fd(::open(archive.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd) {
         throw ArchiveError::failed(
             "The archive cannot be opened: " + platform::errorMessage(errno) + ".");
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) {
+        throw ArchiveError::failed(
+            "The archive cannot be opened: " + platform::errorMessage(errno) + ".");
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw ArchiveError::failed(notAnArchive);
     }
     return fd;
 }
@@ -71,7 +82,7 @@ ArchiveError noTableOfContents() {
 } // namespace
 
 Manifest readManifest(const std::string& archive) {
-    const FileDescriptor fd = openArchive(archive);
+    const FileDescriptor fd = openArchive(archive, "This is not a Kestrin archive.");
     std::optional<BlockStreamReader> reader;
     try {
         reader.emplace(fd.get(), 1);
@@ -121,7 +132,7 @@ Manifest readManifest(const std::string& archive) {
 
 void decode(const std::string& archive, ArchiveStreamProtocol& into,
             const EntryMessageHandler& filter, unsigned threadCount) {
-    const FileDescriptor fd = openArchive(archive);
+    const FileDescriptor fd = openArchive(archive, "The archive cannot be read.");
     std::optional<BlockStreamReader> reader;
     try {
         reader.emplace(fd.get(), threadCount);

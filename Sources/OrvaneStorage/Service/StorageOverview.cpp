@@ -16,10 +16,12 @@ JSONValue toJSON(const StorageOverview& overview, DateForm dates) {
         {"unreadableDirectories", JSONValue::from(overview.unreadableDirectories)},
         {"snapshots", toJSON(overview.snapshots)},
         {"pendingChanges", JSONValue::from(overview.pendingChanges)},
+        {"fullScanUnfinished", JSONValue::from(overview.fullScanUnfinished)},
         {"notes", JSONValue::from(overview.notes)},
     };
     ResultJSON::putOptional(object, "volume", overview.volume);
     ResultJSON::putOptionalDate(object, "lastScan", overview.lastScan, dates);
+    ResultJSON::putOptionalDate(object, "lastFullScan", overview.lastFullScan, dates);
     return object;
 }
 
@@ -28,6 +30,8 @@ StorageOverview fromJSON(const JSONValue& json, std::type_identity<StorageOvervi
     overview.volume = json.optionalMember<storage::VolumeInfo>("volume");
     overview.hasScanData = json.requiredMember<bool>("hasScanData");
     overview.lastScan = json.optionalMember<Date>("lastScan");
+    overview.lastFullScan = json.optionalMember<Date>("lastFullScan");
+    overview.fullScanUnfinished = json.optionalMember<bool>("fullScanUnfinished").value_or(false);
     overview.scannedRoots = json.requiredMember<std::vector<ScanRootRecord>>("scannedRoots");
     overview.indexedItems = json.requiredMember<std::int64_t>("indexedItems");
     overview.topLevel = json.requiredMember<std::vector<ItemSummary>>("topLevel");

@@ -26,6 +26,10 @@ struct StorageOverview {
     // The latest scan time among the roots; absent without roots.
     std::optional<Date> lastScan;
     std::vector<ScanRootRecord> scannedRoots;
+    // When the last full scan walked every root; absent when none has.
+    std::optional<Date> lastFullScan;
+    // A full scan began after the last one that finished: it was cut short (or runs now).
+    bool fullScanUnfinished = false;
     std::int64_t indexedItems = 0;
     std::vector<ItemSummary> topLevel;
     // Largest allocated bytes first.
@@ -44,7 +48,8 @@ struct StorageOverview {
     friend bool operator==(const StorageOverview&, const StorageOverview&) = default;
 };
 
-// Keys equal the field names; "volume" and "lastScan" are left out when absent.
+// Keys equal the field names; "volume", "lastScan" and "lastFullScan" are left out when
+// absent, and a missing "fullScanUnfinished" reads as false.
 JSONValue toJSON(const StorageOverview& overview, DateForm dates = DateForm::secondsSince1970);
 StorageOverview fromJSON(const JSONValue& json, std::type_identity<StorageOverview>);
 

@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Service/StorageService.hpp"
 
+#include "OrvaneStorage/Index/FullScanMark.hpp"
 #include "OrvaneStorage/Service/Internal/Fallback.hpp"
 #include "OrvaneStorage/Service/Internal/SnapshotCache.hpp"
 
@@ -164,6 +165,9 @@ StorageOverview StorageService::overview(const OwnershipGraph* graph, std::int64
             overview.lastScan = root.scannedAt;
         }
     }
+    const auto fullScan = FullScanMark::read(*index_);
+    overview.lastFullScan = fullScan.completed;
+    overview.fullScanUnfinished = fullScan.unfinished();
     overview.indexedItems = valueOr([&] { return index_->itemCount(); }, std::int64_t{0});
     overview.pendingChanges = valueOr(
         [&] { return static_cast<std::int64_t>(index_->dirtyPaths().size()); }, std::int64_t{0});

@@ -295,6 +295,20 @@ bool addEntry(std::vector<QuarantinedEntry>& entries, const QuarantinedEntry& en
     return !listed;
 }
 
+// Removes the folders of a batch that `gone` (an item's place in it) leaves empty, up to and
+// including the batch folder `stampFolder`, so that an empty batch is no batch at all.
+void removeEmptiedFolders(const std::string& stampFolder, const std::string& gone) {
+    auto current = PathUtil::parent(gone);
+    while (current && current->size() > stampFolder.size() &&
+           current->starts_with(stampFolder + "/") && isEmptyFolder(*current) &&
+           ::rmdir(current->c_str()) == 0) {
+        current = PathUtil::parent(*current);
+    }
+    if (isEmptyFolder(stampFolder)) {
+        ::rmdir(stampFolder.c_str());
+    }
+}
+
 } // namespace
 
 const std::string& quarantineRoot() {
@@ -466,6 +480,7 @@ std::optional<RestoreFailure> restore(std::string_view stamp, std::string_view o
                     RENAME_NOREPLACE) != 0) {
         return errno == EEXIST ? RestoreFailure::originalLocationTaken() : RestoreFailure::failed();
     }
+    removeEmptiedFolders(folder + "/" + std::string(stamp), source);
     changeManifest(folder, [&](std::vector<QuarantinedEntry>& entries) {
         dropEntry(entries, stamp, original);
         return true;
@@ -489,15 +504,7 @@ std::variant<std::int64_t, RestoreFailure> purge(std::string_view stamp, std::st
     if (exists(target) && !removeAll(target)) {
         return RestoreFailure::failed();
     }
-    auto current = PathUtil::parent(target);
-    while (current && current->size() > stampFolder.size() &&
-           current->starts_with(stampFolder + "/") && isEmptyFolder(*current) &&
-           ::rmdir(current->c_str()) == 0) {
-        current = PathUtil::parent(*current);
-    }
-    if (isEmptyFolder(stampFolder)) {
-        ::rmdir(stampFolder.c_str());
-    }
+    removeEmptiedFolders(stampFolder, target);
     changeManifest(folder, [&](std::vector<QuarantinedEntry>& entries) {
         dropEntry(entries, stamp, original);
         return true;

@@ -353,12 +353,20 @@ std::optional<std::string> acceptedHelper(const std::string& path, unsigned inst
 }
 
 bool systemQuarantineHoldsItems(const std::string& quarantineRoot) {
+    // Items are what is not a folder: a batch whose items were all put back may still hold
+    // the empty folders of their paths, and holds nothing.
     std::error_code error;
-    for (fs::directory_iterator entry(quarantineRoot, error), end; !error && entry != end;
-         entry.increment(error)) {
+    for (fs::directory_iterator batch(quarantineRoot, error), end; !error && batch != end;
+         batch.increment(error)) {
         std::error_code inner;
-        if (entry->is_directory(inner) && !fs::is_empty(entry->path(), inner)) {
-            return true;
+        if (!batch->is_directory(inner) || batch->is_symlink(inner)) {
+            continue;
+        }
+        for (fs::recursive_directory_iterator entry(batch->path(), inner), last;
+             !inner && entry != last; entry.increment(inner)) {
+            if (entry->is_symlink(inner) || !entry->is_directory(inner)) {
+                return true;
+            }
         }
     }
     return false;

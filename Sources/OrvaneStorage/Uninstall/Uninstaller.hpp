@@ -187,8 +187,8 @@ RootCommand rootCommand(const Targets& targets, QuarantineChoice quarantine,
 // neither its group nor others may write; none otherwise. Only such a helper is run as root.
 std::optional<std::string> acceptedHelper(const std::string& path, unsigned installingUser);
 
-// Whether the system quarantine folder holds any quarantined item (a non-empty stamp
-// folder), whatever its manifest says.
+// Whether the system quarantine folder holds any quarantined item (anything but a folder in
+// a stamp folder), whatever its manifest says.
 bool systemQuarantineHoldsItems(const std::string& quarantineRoot);
 
 // Contract: items that could not be put back are moved, with the quarantine folder, to a new

@@ -4,6 +4,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneCore/Application/SpaceReserve.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 
 #include <QPointer>
@@ -138,8 +139,15 @@ void AppModel::purge(const std::vector<std::int64_t>& itemIDs) {
     };
     runThenApply(
         this,
-        [executor = storage_.executor, itemIDs, authorization, onEvent] {
-            return executor->purge(itemIDs, authorization, onEvent);
+        [executor = storage_.executor, root = services_.paths.root, itemIDs, authorization,
+         onEvent] {
+            // On a full volume the journal written before any deletion needs the reserve's room.
+            if (SpaceReserve::volumeIsFull(root)) {
+                SpaceReserve::release(root);
+            }
+            auto result = executor->purge(itemIDs, authorization, onEvent);
+            SpaceReserve::keep(root);
+            return result;
         },
         [this, itemIDs](PurgeResult result) { finishPurge(itemIDs, result); },
         [this, itemIDs](const std::string& error) {

@@ -26,7 +26,9 @@ void AppModel::startScheduledScanIfDue(const SystemSnapshot& snapshot, Date now)
         !(now.secondsSince(launchedAt_) > Rules::launchGuard) || !storage_.overview) {
         return;
     }
-    const auto lastFull = Rules::lastFullScan(storage_.overview->scannedRoots);
+    // Only a full scan that finished counts: one cut short (a crash, a logout) leaves fresh
+    // roots behind, and must be run again.
+    const auto lastFull = storage_.overview->lastFullScan;
     if (!Rules::scanDue(lastFull, now, settings_.scanEveryDays) ||
         !Rules::powerAllowsScan(snapshot.battery) ||
         !Rules::thermalAllowsScan(snapshot.thermal.state)) {

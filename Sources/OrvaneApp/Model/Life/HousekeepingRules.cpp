@@ -17,19 +17,6 @@ bool passDue(Date now, Date lastHousekeeping) {
     return now.secondsSince(lastHousekeeping) >= passInterval;
 }
 
-std::optional<Date> lastFullScan(const std::vector<ScanRootRecord>& roots) {
-    std::optional<Date> latest;
-    for (const ScanRootRecord& root : roots) {
-        if (root.kind != ScanKind::fullHome && root.kind != ScanKind::fullVolume) {
-            continue;
-        }
-        if (!latest || root.scannedAt > *latest) {
-            latest = root.scannedAt;
-        }
-    }
-    return latest;
-}
-
 bool scanDue(std::optional<Date> lastFull, Date now, std::int64_t scanEveryDays) {
     if (!lastFull) {
         return true;

@@ -3,7 +3,6 @@
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneMetrics/Snapshots/BatterySnapshot.hpp"
 #include "OrvaneMetrics/Snapshots/ThermalStateLevel.hpp"
-#include "OrvaneStorage/Index/ScanRootRecord.hpp"
 #include "OrvaneStorage/Planner/CleanupProposal.hpp"
 
 #include <cstdint>
@@ -21,9 +20,6 @@ inline constexpr double junkNotificationGap = 86400; // seconds between junk not
 
 // Whether a pass does work now: at least a minute since the last one that did.
 bool passDue(Date now, Date lastHousekeeping);
-
-// The latest scan time of a full home or full volume scan; other kinds never count.
-std::optional<Date> lastFullScan(const std::vector<ScanRootRecord>& roots);
 
 // Due with no full scan yet, or when the last one is strictly older than the interval.
 bool scanDue(std::optional<Date> lastFull, Date now, std::int64_t scanEveryDays);

@@ -82,11 +82,14 @@ void ArchiveWindows::open(const std::string& path) {
     window->activateWindow();
 }
 
-void ArchiveWindows::archive(const std::vector<std::string>& paths) {
+bool ArchiveWindows::archive(const std::vector<std::string>& paths) {
     if (paths.empty()) {
-        return;
+        return false;
     }
+    // A job starts only where none ran; every refusal leaves the model's job as it was.
+    const bool wasWorking = model_.storage().archive.working;
     model_.archive(paths);
+    const bool started = !wasWorking && model_.storage().archive.working;
     if (!job_) {
         auto* view = new ArchiveJobView(
             model_,
@@ -103,6 +106,7 @@ void ArchiveWindows::archive(const std::vector<std::string>& paths) {
     job_->show();
     job_->raise();
     job_->activateWindow();
+    return started;
 }
 
 std::vector<QWidget*> ArchiveWindows::windows() const {

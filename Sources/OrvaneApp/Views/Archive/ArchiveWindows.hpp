@@ -31,8 +31,9 @@ public:
     // Opens the window of the archive at `path` (made absolute and normal), or brings its
     // window forward.
     void open(const std::string& path);
-    // Archives `paths` in one job and shows the job window.
-    void archive(const std::vector<std::string>& paths);
+    // Archives `paths` in one job and shows the job window, which says why when the request
+    // was refused. True when the job started.
+    bool archive(const std::vector<std::string>& paths);
 
     // The open archive windows by normal path, and the job window (null when closed).
     std::vector<QWidget*> windows() const;

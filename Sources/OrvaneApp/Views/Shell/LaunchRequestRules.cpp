@@ -11,9 +11,9 @@ namespace {
 
 constexpr const char* archiveOption = "--archive";
 
-std::string absolutePath(const QString& argument, const QString& workingFolder) {
-    const std::filesystem::path path(argument.toLocal8Bit().toStdString());
-    const std::filesystem::path folder(workingFolder.toLocal8Bit().toStdString());
+std::string absolutePath(const std::string& argument, const std::string& workingFolder) {
+    const std::filesystem::path path(argument);
+    const std::filesystem::path folder(workingFolder);
     std::string normal = (path.is_absolute() ? path : folder / path).lexically_normal().string();
     // "/a/b/" keeps no trailing separator, as the file manager would hand it.
     while (normal.size() > 1 && normal.back() == '/') {
@@ -29,21 +29,23 @@ QByteArray verb(LaunchRequest::Kind kind) {
 
 } // namespace
 
-LaunchRequest parseLaunchRequest(const QStringList& arguments, const QString& workingFolder) {
+LaunchRequest parseLaunchRequest(const std::vector<std::string>& arguments,
+                                 const std::string& workingFolder) {
     LaunchRequest request;
-    QStringList rest = arguments;
-    if (!rest.isEmpty() && rest.front() == QLatin1String(archiveOption)) {
+    auto rest = arguments.begin();
+    if (rest != arguments.end() && *rest == archiveOption) {
         request.kind = LaunchRequest::Kind::archive;
-        rest.removeFirst();
-        if (rest.isEmpty()) {
+        ++rest;
+        if (rest == arguments.end()) {
             throw ArchiveHandOffError(ArchiveHandOffText::noFiles);
         }
-    } else if (!rest.isEmpty()) {
+    } else if (rest != arguments.end()) {
         request.kind = LaunchRequest::Kind::open;
     }
-    for (const QString& argument : rest) {
-        if (argument.startsWith(QLatin1String("--"))) {
-            throw std::invalid_argument("unknown option " + argument.toStdString() +
+    for (; rest != arguments.end(); ++rest) {
+        const std::string& argument = *rest;
+        if (argument.starts_with("--")) {
+            throw std::invalid_argument("unknown option " + argument +
                                         "; usage: kestrin-app [--archive] [PATH…]");
         }
         request.paths.push_back(absolutePath(argument, workingFolder));
@@ -83,7 +85,9 @@ LaunchRequest decodeLaunchRequest(const QList<QByteArray>& encoded) {
     return request;
 }
 
-LaunchHandOff launchHandOff(const LaunchRequest& request) {
+namespace {
+
+LaunchHandOff uncut(const LaunchRequest& request) {
     switch (request.kind) {
     case LaunchRequest::Kind::show:
         return {};
@@ -102,6 +106,23 @@ LaunchHandOff launchHandOff(const LaunchRequest& request) {
     }
     }
     return {};
+}
+
+} // namespace
+
+LaunchHandOff launchHandOff(const LaunchRequest& request) {
+    LaunchHandOff handOff = uncut(request);
+    if (handOff.archivesToOpen.size() > maximumArchivesOpenedAtOnce) {
+        handOff.archivesLeftUnopened = handOff.archivesToOpen.size() - maximumArchivesOpenedAtOnce;
+        handOff.archivesToOpen.resize(maximumArchivesOpenedAtOnce);
+    }
+    return handOff;
+}
+
+std::string archivesLeftUnopenedText(std::size_t opened, std::size_t left) {
+    return "Opened " + std::to_string(opened) + " archive" + (opened == 1 ? "" : "s") + "; " +
+           std::to_string(left) + " more " + (left == 1 ? "was" : "were") +
+           " not opened. Open them a few at a time.";
 }
 
 } // namespace orvane

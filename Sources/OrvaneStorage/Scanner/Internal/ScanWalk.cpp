@@ -3,6 +3,7 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/NumericConversion.hpp"
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
+#include "OrvaneStorage/Index/FullScanMark.hpp"
 #include "Platform/DescriptorBudget.hpp"
 #include "Platform/ProcessorCores.hpp"
 
@@ -107,6 +108,10 @@ ScanSummary ScanWalk::run() {
 
     resolveRoots();
     staging_.reserve(stagingCapacity);
+    const bool full = FullScanMark::isFull(request_.kind);
+    if (full) {
+        FullScanMark::begin(index_, startedAt_);
+    }
 
     try {
         if (settings_.readAheadThreads > 0) {
@@ -122,6 +127,10 @@ ScanSummary ScanWalk::run() {
         }
         stopReadAhead();
         writer_.finish();
+        // Only a walk of every root counts as a full scan; its roots alone do not say so.
+        if (full && !summary_.cancelled) {
+            FullScanMark::complete(index_, settings_.clocks.wall());
+        }
     } catch (...) {
         abandon();
         throw;
