@@ -159,8 +159,13 @@ private:
     }
 
     void walkArea(const std::string& folder, const LibraryArea& area) {
+        const auto& managed = inventory_.places().packageManagerFolders();
         for (const auto& name : visibleSortedNames(folder)) {
             const std::string path = join(folder, name);
+            // The package manager's own folder belongs to no application it installed.
+            if (std::find(managed.begin(), managed.end(), path) != managed.end()) {
+                continue;
+            }
             std::string key = name;
             if (!area.suffix.empty() && key.ends_with(area.suffix)) {
                 key.resize(key.size() - area.suffix.size());
