@@ -1,11 +1,16 @@
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
+#include "OrvaneStorage/SystemData/TemporaryEntryHold.hpp"
 #include "Support/LinuxDesktopHome.hpp"
 #include "Support/TemporaryFolder.hpp"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvane {
 namespace {
@@ -111,6 +116,53 @@ TEST_F(LinuxDesktopKeepsTest, TheFlatpakInstallationBelongsToNoApplication) {
     EXPECT_TRUE(graph.owners(desktop.at(".local/share/flatpak")).empty());
     EXPECT_TRUE(graph.owners(desktop.at(".local/share/flatpak/repo")).empty());
     EXPECT_FALSE(graph.orphan(desktop.at(".local/share/flatpak")));
+}
+
+// Everyone's temporary files lie side by side in /tmp: another user's (root's) entries are
+// never this user's to clean, and the user's own only once nothing changed them for an hour
+// and no program has them open. Giving entries to another user needs root, as in CI; the
+// user looking is named by id, so the unprivileged view is the same check.
+TEST_F(LinuxDesktopKeepsTest, OnlyTheUsersOwnSettledTemporaryEntriesAreOffered) {
+    constexpr std::uint32_t nobody = 65534;
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving entries to another user needs root";
+    }
+    desktop.temporaryEntriesOf(0, {"root-venv"});
+    desktop.temporaryEntriesOf(nobody, {"nobody-build"});
+    desktop.temporaryEntriesOf(static_cast<uid_t>(::getuid()),
+                               {"mine-old", "mine-new", "mine-open"});
+    const Date now = Date::now();
+    // An hour and a minute ago, for the entry and everything in it.
+    for (const char* old :
+         {"tmp/mine-old", "tmp/mine-old/blob.bin", "tmp/mine-open", "tmp/mine-open/blob.bin"}) {
+        const struct timespec times[2] = {{static_cast<time_t>(now.secondsSince1970 - 3660), 0},
+                                          {static_cast<time_t>(now.secondsSince1970 - 3660), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, desktop.system(old).c_str(), times, AT_SYMLINK_NOFOLLOW),
+                  0);
+    }
+    const std::set<std::string> open = {desktop.system("tmp/mine-open/blob.bin")};
+    const std::string root = desktop.systemRoot().string();
+    using SystemData::TemporaryHold;
+    const auto hold = [&](const char* name, std::uint32_t viewer) {
+        return SystemData::temporaryHold(std::string("/tmp/") + name, root, viewer, now, open);
+    };
+    // Seen by nobody, an unprivileged user: root's entries and everything else not its own.
+    EXPECT_EQ(hold("root-venv", nobody), TemporaryHold::anotherUsers);
+    EXPECT_EQ(hold("mine-old", nobody), TemporaryHold::anotherUsers);
+    EXPECT_EQ(hold("nobody-build", nobody), TemporaryHold::changedRecently);
+    // Seen by root, whose own entries these are.
+    EXPECT_EQ(hold("nobody-build", 0), TemporaryHold::anotherUsers);
+    EXPECT_EQ(hold("mine-new", 0), TemporaryHold::changedRecently);
+    EXPECT_EQ(hold("mine-open", 0), TemporaryHold::open);
+    EXPECT_EQ(hold("mine-old", 0), std::nullopt);
+    EXPECT_EQ(hold("gone", 0), TemporaryHold::anotherUsers);
+
+    const std::optional<std::string> noUserTemp;
+    EXPECT_TRUE(SystemData::isInTemporaryFolder("/tmp/x", noUserTemp));
+    EXPECT_TRUE(SystemData::isInTemporaryFolder("/var/tmp/x/y", noUserTemp));
+    EXPECT_FALSE(SystemData::isInTemporaryFolder("/tmp", noUserTemp));
+    EXPECT_FALSE(SystemData::isInTemporaryFolder("/tmpfoo/x", noUserTemp));
+    EXPECT_TRUE(SystemData::isInTemporaryFolder("/run/user/1000/t/x", "/run/user/1000/t"));
 }
 
 } // namespace
