@@ -342,7 +342,7 @@ TEST(ExtraCandidateSourcesTest, SnapshotsAreDatedByTheirNamesInTheLocalTimeZone)
 
     ASSERT_EQ(candidates.size(), 5U);
     const std::string held =
-        "local APFS snapshot: holds back space of files changed or deleted since it was taken; "
+        "local btrfs snapshot: holds back space of files changed or deleted since it was taken; "
         "its size is not reported";
     const std::string timeMachine =
         "created by the snapshot tool; the system thins these by itself when space runs low";

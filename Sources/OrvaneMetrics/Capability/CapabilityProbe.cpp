@@ -298,9 +298,9 @@ CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
             "continuously."));
     rows.push_back(hardware.isAppleSilicon
                        ? row(ID::localModelMetal, Level::supported, Provenance::publicAPI,
-                             "Apple Silicon GPU available for Metal-accelerated local inference.")
+                             "GPU acceleration available for local inference.")
                        : row(ID::localModelMetal, Level::unsupported, Provenance::publicAPI,
-                             "No Metal GPU on this machine; local inference runs on the "
+                             "No GPU acceleration on this machine; local inference runs on the "
                              "processor."));
 
     std::optional<std::string> docker;
