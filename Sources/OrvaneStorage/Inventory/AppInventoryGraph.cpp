@@ -1,11 +1,13 @@
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
 #include "OrvaneStorage/Inventory/Internal/FolderListing.hpp"
 #include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
+#include "OrvaneStorage/Inventory/KnownDataFolder.hpp"
 #include "OrvaneStorage/Inventory/LaunchJobFile.hpp"
 
 #include <algorithm>
 #include <array>
 #include <map>
+#include <sys/stat.h>
 #include <unordered_map>
 
 namespace orvane {
@@ -101,6 +103,7 @@ public:
                 walkArea(folder, area);
             }
         }
+        walkKnownFolders();
         walkGroupContainers();
         for (const auto& folder : jobFolders()) {
             walkJobs(folder);
@@ -162,8 +165,10 @@ private:
         const auto& managed = inventory_.places().packageManagerFolders();
         for (const auto& name : visibleSortedNames(folder)) {
             const std::string path = join(folder, name);
-            // The package manager's own folder belongs to no application it installed.
-            if (std::find(managed.begin(), managed.end(), path) != managed.end()) {
+            // The package manager's own folder belongs to no application it installed; a
+            // known data folder is its application's, whatever its name suggests.
+            if (std::find(managed.begin(), managed.end(), path) != managed.end() ||
+                KnownDataFolder::at(path, inventory_.home()) != nullptr) {
                 continue;
             }
             std::string key = name;
@@ -241,6 +246,33 @@ private:
                               "be the only copy of your work.",
                               std::nullopt}}});
             }
+        }
+    }
+
+    void walkKnownFolders() {
+        for (const KnownDataFolder& known : KnownDataFolder::all()) {
+            const std::string path = join(inventory_.home(), known.relative);
+            struct stat status {};
+            if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+                continue;
+            }
+            Apps claimants;
+            for (const auto& app : apps_) {
+                if (known.belongsTo(app)) {
+                    claimants.push_back(&app);
+                }
+            }
+            if (claimants.empty()) {
+                continue;
+            }
+            const bool cache = known.relative.starts_with(".cache/");
+            claim(claimants, path,
+                  cache ? OwnershipRelation::caches : OwnershipRelation::applicationSupport,
+                  Confidence::high,
+                  Evidence{"known-folder",
+                           "~/" + known.relative + " is where " + claimants.front()->name +
+                               " keeps its data here",
+                           claimants.front()->path});
         }
     }
 
