@@ -118,6 +118,39 @@ TEST_F(LinuxDesktopKeepsTest, TheFlatpakInstallationBelongsToNoApplication) {
     EXPECT_FALSE(graph.orphan(desktop.at(".local/share/flatpak")));
 }
 
+// The desktop's own folders belong to no application that shares its reverse-DNS prefix; the
+// common applications' folders under names of their own belong to them.
+TEST_F(LinuxDesktopKeepsTest, DesktopFoldersAreNoApplicationsAndKnownFoldersTheirOwners) {
+    const OwnershipGraph graph = inventory().buildGraph();
+    ASSERT_TRUE(graph.app("org.gnome.Evolution"));
+    for (const char* desktopFolder : {".local/share/gnome-shell", ".cache/gnome-software"}) {
+        EXPECT_TRUE(graph.owners(desktop.at(desktopFolder)).empty()) << desktopFolder;
+    }
+    const auto ownerIDs = [&](const char* path) {
+        std::set<std::string> ids;
+        for (const OwnerMatch& match : graph.owners(desktop.at(path))) {
+            EXPECT_EQ(match.confidence, Confidence::high) << path;
+            ids.insert(match.bundleID);
+        }
+        return ids;
+    };
+    // Firefox's profiles in any packaging; the cache only of the package that writes it.
+    EXPECT_EQ(ownerIDs(".mozilla"), (std::set<std::string>{"firefox-esr", "org.mozilla.firefox"}));
+    EXPECT_EQ(ownerIDs(".cache/mozilla"), std::set<std::string>{"firefox-esr"});
+    EXPECT_EQ(ownerIDs(".config/libreoffice"), std::set<std::string>{"libreoffice-writer"});
+    EXPECT_EQ(ownerIDs(".local/share/kate"), std::set<std::string>{"org.kde.kate"});
+    EXPECT_EQ(ownerIDs(".zoom"), std::set<std::string>{"Zoom"});
+    // Such a folder is the data folder of its application, which is never pre-selected.
+    CleanupGuard::Input input;
+    input.path = desktop.at(".zoom");
+    input.home = home();
+    input.classification = RuleEngine(home()).classify(input.path, true);
+    input.ownerInstalled = true;
+    input.ownerName = "Zoom";
+    EXPECT_EQ(CleanupGuard::reason(input),
+              "The data folder of Zoom: removing it resets the app, so it is never pre-selected.");
+}
+
 // Everyone's temporary files lie side by side in /tmp: another user's (root's) entries are
 // never this user's to clean, and the user's own only once nothing changed them for an hour
 // and no program has them open. Giving entries to another user needs root, as in CI; the

@@ -111,8 +111,8 @@ public:
     }
 
     // Programs that start through a launcher script, as their packages install them: Google
-    // Chrome and Brave in the /opt-like folder, Zoom through `env`, Debian's Thunderbird from
-    // /usr/lib; each with its profile and cache in the home folder.
+    // Chrome and Brave in the /opt-like folder, Zoom through `env`, Debian's Firefox ESR and
+    // Thunderbird from /usr/lib; each with its profile and cache in the home folder.
     LinuxDesktopHome& launcherInstalls() {
         launcher("opt/google/chrome", "google-chrome", "chrome", "usr/bin/google-chrome-stable");
         entry(systemEntries(), "google-chrome", "Google Chrome",
@@ -124,6 +124,8 @@ public:
         entry(systemEntries(), "Zoom", "Zoom",
               "env BAMF_DESKTOP_FILE_HINT=/usr/share/applications/Zoom.desktop " +
                   system("opt/zoom/ZoomLauncher") + " %U");
+        launcher("usr/lib/firefox-esr", "firefox-esr.sh", "firefox-esr", "usr/bin/firefox-esr");
+        entry(systemEntries(), "firefox-esr", "Firefox ESR", system("usr/bin/firefox-esr") + " %u");
         launcher("usr/lib/thunderbird", "thunderbird.sh", "thunderbird", "usr/bin/thunderbird");
         entry(systemEntries(), "thunderbird", "Thunderbird Mail",
               system("usr/bin/thunderbird") + " %u");
@@ -133,6 +135,8 @@ public:
               ".config/BraveSoftware/Brave-Browser/Default/History",
               ".cache/BraveSoftware/Brave-Browser/Default/Cache/data_1", ".zoom/data/zoomus.enc.db",
               ".zoom/logs/zoom.log", ".thunderbird/abc.default-esr/Mail/Local Folders/Inbox",
+              ".mozilla/firefox/abc.default-esr/places.sqlite",
+              ".cache/mozilla/firefox/abc.default-esr/cache2/entries/E1",
               ".cache/thunderbird/abc.default-esr/cache2/entries/E1"}) {
             file(data);
         }
@@ -187,8 +191,13 @@ public:
 
     // What developers and the desktop keep: Maven's settings with server passwords beside its
     // repository, rootless Docker's data, the settings database, GNOME Shell's state and
-    // extensions, GNOME Software's cache, and the data of LibreOffice and Kate.
+    // extensions, GNOME Software's cache, and LibreOffice and Kate with their data.
     LinuxDesktopHome& developerAndDesktopState() {
+        script(system("usr/bin/libreoffice"), "exec sleep 600");
+        entry(systemEntries(), "libreoffice-writer", "LibreOffice Writer",
+              system("usr/bin/libreoffice") + " --writer %U");
+        script(system("usr/bin/kate"), "exec sleep 600");
+        entry(systemEntries(), "org.kde.kate", "Kate", system("usr/bin/kate") + " -b %U");
         for (const char* data :
              {".m2/settings.xml", ".m2/repository/org/example/lib/1.0/lib-1.0.jar",
               ".local/share/docker/volumes/db/_data/base.db", ".config/dconf/user",
