@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
+#include "OrvaneStorage/Inventory/RemovedPackages.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "OrvaneStorage/SystemData/TemporaryEntryHold.hpp"
 #include "Support/LinuxDesktopHome.hpp"
@@ -34,6 +35,7 @@ protected:
         options.desktopEntryDirectories = std::vector<std::string>{
             desktop.systemEntries(), desktop.at(".local/share/flatpak/exports/share/applications"),
             desktop.userEntries()};
+        options.packageStatus = desktop.system("var/lib/dpkg/status");
         return AppInventory(home(), options);
     }
 
@@ -149,6 +151,42 @@ TEST_F(LinuxDesktopKeepsTest, DesktopFoldersAreNoApplicationsAndKnownFoldersThei
     input.ownerName = "Zoom";
     EXPECT_EQ(CleanupGuard::reason(input),
               "The data folder of Zoom: removing it resets the app, so it is never pre-selected.");
+}
+
+// What removed programs left is recognised as left behind, under the name of what is gone:
+// plain-named folders of packages dpkg still remembers, a removed snap's folder, and a
+// start-up item whose program is gone. What is installed keeps its own.
+TEST_F(LinuxDesktopKeepsTest, WhatRemovedProgramsLeftIsLeftBehind) {
+    const OwnershipGraph graph = inventory().buildGraph();
+    const std::pair<const char*, const char*> leftovers[] = {
+        {".config/Slack", "slack-desktop"},
+        {".config/discord", "discord"},
+        {".config/skypeforlinux", "skypeforlinux"},
+        {".local/share/TelegramDesktop", "telegram-desktop"},
+        {"snap/spotify", "spotify"},
+        {".config/autostart/dropbox.desktop", "dropbox"},
+    };
+    for (const auto& [path, presumed] : leftovers) {
+        const auto orphan = graph.orphan(desktop.at(path));
+        ASSERT_TRUE(orphan) << path;
+        EXPECT_EQ(orphan->presumedBundleID, presumed) << path;
+        ASSERT_EQ(orphan->evidence.size(), 2U) << path;
+        EXPECT_EQ(orphan->evidence[1].kind, "caution") << path;
+    }
+    EXPECT_EQ(graph.orphan(desktop.at(".config/Slack"))->evidence[0].detail,
+              "Named after slack-desktop, a removed package whose settings the package manager "
+              "still keeps (dpkg lists it as rc)");
+    for (const char* kept : {".local/share/evolution", ".config/google-chrome", ".zoom",
+                             ".var/app/com.spotify.Client"}) {
+        EXPECT_FALSE(graph.orphan(desktop.at(kept))) << kept;
+    }
+    // The snap's folder is never given to another packaging of a program of that name.
+    EXPECT_TRUE(graph.owners(desktop.at("snap/spotify")).empty());
+
+    EXPECT_EQ(RemovedPackages::inStatus("Package: a\nStatus: deinstall ok config-files\n\n"
+                                        "Package: b\nStatus: install ok installed\n\n"
+                                        "Package: c\r\nStatus: purge ok config-files\r\n"),
+              (std::set<std::string>{"a", "c"}));
 }
 
 // Everyone's temporary files lie side by side in /tmp: another user's (root's) entries are

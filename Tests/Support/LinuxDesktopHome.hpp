@@ -170,6 +170,7 @@ public:
               dpkgRecord("slack-desktop", "deinstall ok config-files") +
                   dpkgRecord("discord", "deinstall ok config-files") +
                   dpkgRecord("skypeforlinux", "deinstall ok config-files") +
+                  dpkgRecord("telegram-desktop", "deinstall ok config-files") +
                   dpkgRecord("evolution", "install ok installed"));
         return *this;
     }

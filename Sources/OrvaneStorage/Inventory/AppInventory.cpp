@@ -154,7 +154,8 @@ AppInventory::AppInventory(std::string home, Options options)
       desktopEntryLinkRoots_(
           options.desktopEntryLinkRoots.value_or(desktopEntryLinkRootsOf(places_))),
       signatures_(options.signatures != nullptr ? std::move(options.signatures)
-                                                : SignatureReader::platformDefault()) {}
+                                                : SignatureReader::platformDefault()),
+      packageStatus_(options.packageStatus.value_or("/var/lib/dpkg/status")) {}
 
 std::vector<InstalledApp> AppInventory::installedApps() const {
     std::vector<InstalledApp> result;

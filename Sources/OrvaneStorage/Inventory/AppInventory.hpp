@@ -40,6 +40,9 @@ struct AppInventoryOptions {
     std::optional<std::vector<std::string>> desktopEntryLinkRoots;
     // Nothing gives the platform's reader.
     std::shared_ptr<const SignatureReader> signatures;
+    // The package manager's status file, which names the removed packages whose settings it
+    // keeps; nothing gives /var/lib/dpkg/status.
+    std::optional<std::string> packageStatus;
 };
 
 // Lists the installed applications and builds the ownership graph from them. A plain value:
@@ -69,6 +72,7 @@ public:
         return desktopEntryDirectories_;
     }
     const std::vector<std::string>& desktopEntryLinkRoots() const { return desktopEntryLinkRoots_; }
+    const std::string& packageStatus() const { return packageStatus_; }
 
     // The bundles of the application folders in search order, then the desktop entries.
     std::vector<InstalledApp> installedApps() const;
@@ -111,6 +115,7 @@ private:
     std::vector<std::string> desktopEntryDirectories_;
     std::vector<std::string> desktopEntryLinkRoots_;
     std::shared_ptr<const SignatureReader> signatures_;
+    std::string packageStatus_;
 };
 
 } // namespace orvane
