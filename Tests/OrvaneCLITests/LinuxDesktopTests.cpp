@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <unistd.h>
 
 namespace orvane::testing {
 namespace {
@@ -85,6 +86,41 @@ TEST_F(LinuxDesktopTest, RemovingMailTheFlatpakInstallationOrPasswordsIsRefused)
     EXPECT_NE(result.out.find("Protected: Software installed by the package manager."),
               std::string::npos)
         << result.out;
+}
+
+// The System Data list says what removal would do: package state is listed as not
+// removable with its reason, and another user's temporary files are not listed at all.
+TEST_F(LinuxDesktopTest, SystemDataCallsPackageStateNotRemovableAndHidesOthersTemporaryFiles) {
+    for (const char* file : {"var/lib/dpkg/available", "var/cache/apt/pkgcache.bin",
+                             "var/lib/postgresql/15/main/base.db", "var/cache/fontconfig/x"}) {
+        LinuxDesktopHome::write(desktop.system(file),
+                                std::string(LinuxDesktopHome::blobBytes, 'p'));
+    }
+    LinuxDesktopHome::write(desktop.system("var/lib/dpkg/info/postgresql-15.list"),
+                            "/.\n/var\n/var/lib\n/var/lib/postgresql\n");
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        desktop.temporaryEntriesOf(65534, {"someone-elses"});
+    }
+    const auto result = session.run({"system-data"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    std::map<std::string, JSONValue> items;
+    for (const auto& item : *result.json()["items"]->arrayValue()) {
+        items.emplace(*item["path"]->stringValue(), item);
+    }
+    for (const auto& [path, reason] :
+         {std::pair{"/var/lib/dpkg", "dpkg belongs to the package manager"},
+          std::pair{"/var/cache/apt", "apt belongs to the package manager"},
+          std::pair{"/var/lib/postgresql", "it belongs to the installed package postgresql-15"}}) {
+        const auto item = items.find(path);
+        ASSERT_NE(item, items.end()) << path << result.out;
+        EXPECT_FALSE(*item->second["removable"]->boolValue()) << path;
+        EXPECT_TRUE(item->second["why_not"]->stringValue()->starts_with(reason))
+            << item->second.serialized();
+    }
+    ASSERT_TRUE(items.contains("/var/cache/fontconfig"));
+    EXPECT_TRUE(*items.at("/var/cache/fontconfig")["removable"]->boolValue());
+    EXPECT_FALSE(items.contains("/tmp/someone-elses")) << result.out;
 }
 
 } // namespace
