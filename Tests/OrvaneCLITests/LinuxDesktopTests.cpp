@@ -17,7 +17,7 @@ protected:
         if (const auto shared = session.whyTemporaryFoldersAreShared()) {
             GTEST_SKIP() << *shared;
         }
-        desktop.everything();
+        desktop.everything().settled();
         // The data folder is the one in the home folder, as for a real user: it holds the
         // user's flatpak installation and its exported entries.
         for (std::string& variable : session.environment()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -223,6 +225,21 @@ public:
                 }
             }
         }
+    }
+
+    // Everything in the home folder last changed `days` ago, as a home in use for a while
+    // looks (what changed in the last days is held back as still in use).
+    LinuxDesktopHome& settled(int days = 30) {
+        const auto then = std::chrono::system_clock::now() - std::chrono::hours(24 * days);
+        const struct timespec time {
+            static_cast<time_t>(std::chrono::system_clock::to_time_t(then)), 0
+        };
+        const struct timespec times[2] = {time, time};
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home_)) {
+            ::utimensat(AT_FDCWD, entry.path().c_str(), times, AT_SYMLINK_NOFOLLOW);
+        }
+        ::utimensat(AT_FDCWD, home_.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        return *this;
     }
 
     LinuxDesktopHome& everything() {
