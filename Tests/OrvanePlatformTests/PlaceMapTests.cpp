@@ -145,11 +145,14 @@ TEST(PlaceMap, UserFoldersFileThatIsNotARegularFileIsIgnored) {
 
 TEST(PlaceMap, FolderListsReplaceEntriesInPlaceAndKeepTheRest) {
     const PlaceMap map("/home/me", environmentOf({}));
-    const Strings given = {
-        "/home/me/Library/Caches", "/home/me/Library/Mail", "/home/me/Library/Application Support",
-        "/home/me/.cache",         "/Library/Logs",         "/private/var/log"};
-    const Strings expected = {"/home/me/.cache", "/home/me/Library/Mail", "/home/me/.local/share",
-                              "/home/me/.config", "/var/log"};
+    const Strings given = {"/home/me/Library/Caches",
+                           "/home/me/Library/Messages",
+                           "/home/me/Library/Application Support",
+                           "/home/me/.cache",
+                           "/Library/Logs",
+                           "/private/var/log"};
+    const Strings expected = {"/home/me/.cache", "/home/me/Library/Messages",
+                              "/home/me/.local/share", "/home/me/.config", "/var/log"};
     EXPECT_EQ(map.folders(given), expected);
     EXPECT_TRUE(map.folders({}).empty());
 }

@@ -286,8 +286,13 @@ std::int64_t sizeOnDisk(std::string_view path) {
 std::vector<Item> scan(std::string_view root, std::int64_t minBytes, Date now,
                        std::int64_t entryBudget) {
     std::vector<Item> items;
-    // What removal would refuse is not called removable here either.
+    // What removal would refuse is not called removable here either; an area listed whole
+    // keeps its own flag.
     RemovalChecker removals{std::string(root)};
+    const auto refused = [&removals](const std::string& path) {
+        const auto refusal = removals.refusal(path);
+        return refusal && refusal->refusalCase() != Refusal::Case::isAreaItself;
+    };
     for (const Area& area : areas(root)) {
         std::vector<std::string> paths;
         if (area.perChild) {
@@ -312,7 +317,7 @@ std::vector<Item> scan(std::string_view root, std::int64_t minBytes, Date now,
             }
             // The product's own folder (its system quarantine) is shown, never offered.
             const bool removable =
-                area.removable && !contains(productFolders(), path) && !removals.refusal(path);
+                area.removable && !contains(productFolders(), path) && !refused(path);
             items.push_back(Item{std::move(path), measured.bytes, measured.files,
                                  wholeDaysSince(now, status), status.st_uid,
                                  S_ISDIR(status.st_mode), area.description, removable});
