@@ -158,7 +158,7 @@ TEST(ScanLocations, RootsOfEachKind) {
                                        "/h/.cocoapods",
                                        "/h/Library/Android",
                                        "/h/.docker",
-                                       "/h/.var/app/com.docker.docker",
+                                       "/h/.local/share/docker",
                                        "/h/Projects",
                                        "/h/Developer",
                                        "/h/Code",
