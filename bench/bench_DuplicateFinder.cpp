@@ -1,13 +1,17 @@
 // The duplicate finder on a synthetic tree, for bench_duplicates.sh.
 //
 //   bench_DuplicateFinder make TREE SEED FILES GROUPS   make the tree
+//   bench_DuplicateFinder recordings TREE SEED FILES GROUPS
+//                                                      make a tree of look-alike recordings
 //   bench_DuplicateFinder index DATA TREE              scan the tree into an index in DATA
 //   bench_DuplicateFinder find DATA TREE RUNS          find its duplicates RUNS times
 //
 // The tree holds FILES files of mixed sizes (most small, some of a few hundred KiB, a few of
 // several MiB), sizes drawn from a coarse set so that many files share a size without sharing
 // content, and GROUPS duplicate groups of two to four copies, some of them large files whose
-// copies differ only in the middle.
+// copies differ only in the middle. The recordings are FILES files of 3 MiB that all share
+// their first and last 256 KiB (as recordings of one device share their headers and
+// trailers), and GROUPS of them get one or two copies.
 #include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneStorage/Duplicates/DuplicateFinder.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
@@ -96,6 +100,42 @@ int make(const fs::path& tree, std::uint64_t seed, int files, int groups) {
     return 0;
 }
 
+int recordings(const fs::path& tree, std::uint64_t seed, int files, int groups) {
+    constexpr std::int64_t size = 3 * 1048576;
+    constexpr std::int64_t shared = 262144;
+    std::mt19937_64 random(seed);
+    const auto words = [&random](std::int64_t count) {
+        std::string bytes(static_cast<std::size_t>(count), '\0');
+        for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+            const std::uint64_t word = random();
+            std::memcpy(bytes.data() + i, &word, 8);
+        }
+        return bytes;
+    };
+    const std::string head = words(shared);
+    const std::string tail = words(shared);
+    std::vector<fs::path> made;
+    for (int i = 0; i < files; ++i) {
+        const fs::path folder = tree / ("session" + std::to_string(i % 20));
+        fs::create_directories(folder);
+        const fs::path path = folder / ("take" + std::to_string(i) + ".wav");
+        std::ofstream(path, std::ios::binary) << head << words(size - 2 * shared) << tail;
+        made.push_back(path);
+    }
+    for (int g = 0; g < groups; ++g) {
+        const fs::path& source = made[static_cast<std::size_t>(g) % made.size()];
+        const int copies = 1 + static_cast<int>(random() % 2);
+        for (int c = 0; c < copies; ++c) {
+            const fs::path copy =
+                tree / "copies" / ("g" + std::to_string(g)) / ("copy" + std::to_string(c) + ".wav");
+            fs::create_directories(copy.parent_path());
+            fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+        }
+    }
+    std::printf("made %d recordings and %d groups in %s\n", files, groups, tree.c_str());
+    return 0;
+}
+
 int index(const fs::path& data, const fs::path& tree) {
     auto storage = std::make_shared<orvane::StorageIndex>(orvane::AppPaths(data));
     const orvane::StorageScanner scanner(storage, orvane::ScanBackend::bulk);
@@ -140,6 +180,10 @@ int main(int argc, char** argv) {
             return make(argv[2], std::strtoull(argv[3], nullptr, 10), std::atoi(argv[4]),
                         std::atoi(argv[5]));
         }
+        if (mode == "recordings" && argc == 6) {
+            return recordings(argv[2], std::strtoull(argv[3], nullptr, 10), std::atoi(argv[4]),
+                              std::atoi(argv[5]));
+        }
         if (mode == "index" && argc == 4) {
             return index(argv[2], argv[3]);
         }
@@ -148,7 +192,8 @@ int main(int argc, char** argv) {
         }
         std::fprintf(
             stderr,
-            "usage: %s make TREE SEED FILES GROUPS | index DATA TREE | find DATA TREE RUNS\n",
+            "usage: %s make|recordings TREE SEED FILES GROUPS | index DATA TREE | find DATA TREE "
+            "RUNS\n",
             argv[0]);
         return 2;
     } catch (const std::exception& error) {

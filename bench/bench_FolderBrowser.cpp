@@ -6,7 +6,10 @@
 //     page of 100 rows and its treemap painted;
 //   - BM_RefreshKeepsRows and BM_RowsMadeAnew: a refresh that changes nothing, which keeps the
 //     page's 100 rows, against making those rows anew (what each refresh cost before rows were
-//     kept by item).
+//     kept by item);
+//   - BM_RefreshWithDeclines: the same refresh with 20,000 files in the compression's declined
+//     list (every row asks whether it offers compression), against BM_DeclinesFileRead, one
+//     read of that list (what each row cost before the model kept the list in memory).
 // Each run reports the process's peak resident size so far. The index (296,466 rows, every file
 // at least 1 MiB as after a real scan) is written with the index's own writer in a child
 // process, so the peak is the screen's own; the folder is removed at the end.
@@ -19,6 +22,7 @@
 #include "OrvaneApp/Views/Disk/StorageView.hpp"
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
 #include "OrvaneCore/Application/AppPaths.hpp"
+#include "OrvaneStorage/Compression/CompressionDeclines.hpp"
 #include "OrvaneStorage/Index/ScanRootRecord.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 
@@ -427,6 +431,64 @@ void refreshKeepsRows(benchmark::State& state, const IndexedHome& indexed) {
     reportMemory(state);
 }
 
+// A declined list of 20,000 files, among them every folder of Projects/wide, as a long use of
+// the compression leaves it; removed with the object.
+class DeclinedList {
+public:
+    explicit DeclinedList(const IndexedHome& indexed)
+        : path_(indexed.paths().root / "compress-declined.json") {
+        orvane::JSONValue::Object declined;
+        const auto add = [&declined](const fs::path& file, std::int64_t size) {
+            declined.emplace(file.string(), orvane::JSONValue::from(orvane::CompressionDecline{
+                                                size, 1'760'000'000, "did not shrink enough"}));
+        };
+        for (int wide = 0; wide < wideFolders; ++wide) {
+            add(indexed.home() / "Projects" / "wide" / ("w" + std::to_string(wide)), 4096);
+        }
+        for (int file = 0; std::ssize(declined) < 20'000; ++file) {
+            add(indexed.home() / "Documents" / "old" / ("f" + std::to_string(file) + ".log"),
+                mebibyte + file);
+        }
+        FILE* out = std::fopen(path_.c_str(), "w");
+        if (out == nullptr) {
+            throw std::runtime_error("the declined list could not be written");
+        }
+        const std::string text = orvane::JSONValue(std::move(declined)).serialized();
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fclose(out);
+    }
+    ~DeclinedList() { fs::remove(path_); }
+    DeclinedList(const DeclinedList&) = delete;
+    DeclinedList& operator=(const DeclinedList&) = delete;
+
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+void refreshWithDeclines(benchmark::State& state, const IndexedHome& indexed) {
+    const DeclinedList declined(indexed);
+    OpenScreen screen(indexed);
+    if (!screen.session.model().storage().compress.declined) {
+        state.SkipWithError("the declined list was not read");
+        return;
+    }
+    screen.session.model().browse(screen.wide(indexed));
+    DiskSession::settle();
+    for (auto _ : state) {
+        screen.browser().rebuild();
+    }
+    reportMemory(state);
+}
+
+void declinesFileRead(benchmark::State& state, const IndexedHome& indexed) {
+    const DeclinedList declined(indexed);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(orvane::CompressionDeclines(declined.path().string()).load());
+    }
+}
+
 void rowsMadeAnew(benchmark::State& state, const IndexedHome& indexed) {
     OpenScreen screen(indexed);
     screen.session.model().browse(screen.wide(indexed));
@@ -471,6 +533,12 @@ int main(int argc, char** argv) {
         })->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_RowsMadeAnew", [&indexed](benchmark::State& state) {
             rowsMadeAnew(state, indexed);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_RefreshWithDeclines", [&indexed](benchmark::State& state) {
+            refreshWithDeclines(state, indexed);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_DeclinesFileRead", [&indexed](benchmark::State& state) {
+            declinesFileRead(state, indexed);
         })->Unit(benchmark::kMillisecond);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();

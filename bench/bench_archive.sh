@@ -1,28 +1,37 @@
 #!/usr/bin/env bash
 # Compares archive packing and unpacking with tar piped through xz -T0 -6 and through pixz,
 # and the archive's file digest with sha256sum, on one synthetic folder of mixed files
-# (text, incompressible data, zeros, and many small text files), warm, in the same run.
+# (text, incompressible data, zeros, many small text files, and a disk image that is mostly
+# holes), warm, in the same run: once on a quiet machine and once with every core busy.
 #
-#   bench/bench_archive.sh [--seed N] [--mib N] [--small N] [--runs N] [--keep]
+#   bench/bench_archive.sh [--seed N] [--mib N] [--small N] [--sparse-gib N] [--runs N]
+#                          [--quiet-only] [--keep]
 #
 # Builds the release preset's bench_archive_tool, installs pixz when missing (a Debian
 # package), makes the folder in a temporary folder, then prints each tool's median wall time,
-# throughput, output size, and our time relative to each. "unpack ours" only decodes and
-# writes; "extract ours" is the whole extraction a user runs (staged, every digest checked,
-# on disk before the archive is deleted), compared with the pipes that only unpack.
+# processor time (user + system, of every process of the step), peak memory, output size, and
+# our figures relative to each. "unpack ours" only decodes and writes; "extract ours" is the
+# whole extraction a user runs (staged, every digest checked, on disk before the archive is
+# deleted), compared with the pipes that only unpack plus sha256sum of the same files. The
+# memory of packing is also given above the tool's idle figure, for this folder and for a
+# 20 MiB one. The busy run starts one spinning process per processor beside each step.
 set -euo pipefail
 
 seed=42
 mib=850
 small=30000
+sparse=2
 runs=3
 keep=0
+quietOnly=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --seed) seed=$2; shift 2 ;;
     --mib) mib=$2; shift 2 ;;
     --small) small=$2; shift 2 ;;
+    --sparse-gib) sparse=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
+    --quiet-only) quietOnly=1; shift ;;
     --keep) keep=1; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
@@ -32,7 +41,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 cmake --preset default >/dev/null
 cmake --build --preset default --target bench_archive_tool >/dev/null
-tool="$here/build/default/bench/bench_archive_tool"
+tool="$here/build/default/bin/bench_archive_tool"
 
 if ! command -v pixz >/dev/null; then
     echo "installing pixz"
@@ -41,80 +50,119 @@ if ! command -v pixz >/dev/null; then
     $sudo_cmd apt-get install -y -qq pixz >/dev/null
 fi
 
+source "$here/bench/busy_load.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrin-bench-archive-XXXXXX")
-cleanup() { [ "$keep" -eq 1 ] && echo "folder kept in $work" || rm -rf "$work"; }
+cleanup() {
+    stopLoad
+    [ "$keep" -eq 1 ] && echo "folder kept in $work" || rm -rf "$work"
+}
 trap cleanup EXIT
-echo "making the folder (seed $seed, $mib MiB and $small small files)"
-"$tool" make "$work/src/Data" "$seed" "$mib" "$small"
-bytes=$(du -sb "$work/src/Data" | cut -f1)
-files=$(find "$work/src/Data" -type f | wc -l)
-find "$work/src/Data" -type f -exec cat {} + >/dev/null # warm the cache
 
-now() { date +%s.%N; }
-# Runs a shell command and prints its wall time in seconds.
-timed() {
-    local start end
-    start=$(now)
-    bash -c "$1" >/dev/null
-    end=$(now)
-    echo "$end - $start" | bc -l
+echo "making the folder (seed $seed, $mib MiB, $small small files, a $sparse GiB image of 16 MiB)"
+"$tool" make "$work/src/Data" "$seed" "$mib" "$small" "$sparse"
+"$tool" make "$work/small/Small" "$seed" 20 500
+bytes=$(du -sb --apparent-size "$work/src/Data" | cut -f1)
+stored=$(du -sb "$work/src/Data" | cut -f1)
+files=$(find "$work/src/Data" -type f | wc -l)
+find "$work/src/Data" "$work/small" -type f -exec cat {} + >/dev/null # warm the cache
+
+# Runs a shell command under /usr/bin/time; prints "wall cpu peakKiB".
+measured() {
+    /usr/bin/time -f "%e %U %S %M" -o "$work/time" bash -c "$1" >/dev/null
+    awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$work/time"
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-declare -A times size
+declare -A wall cpu peak size
 record() {
-    times[$1]="${times[$1]:-} $2"
-    echo "  $1: $2 s" >&2
+    local key="$1|$2"
+    read -r w c p <<<"$3"
+    wall[$key]="${wall[$key]:-} $w"
+    cpu[$key]="${cpu[$key]:-} $c"
+    [ "$p" -gt "${peak[$key]:-0}" ] && peak[$key]=$p
+    echo "  [$1] $2: $w s wall, $c s CPU, $((p / 1024)) MiB" >&2
 }
 fresh() { rm -rf "$work/out" && mkdir -p "$work/out"; }
+tarStep="tar -S -C '$work/src' -cf - Data"
 
-load=$(cut -d" " -f1-3 /proc/loadavg)
-for _ in $(seq "$runs"); do
+round() {
+    local mode=$1
+    rm -f "$work/a.zrk" "$work/a.tar.xz" "$work/a.tpxz" "$work/s.zrk"
     # Packing; each tool takes its turn within a round, so that other load falls on all alike.
-    rm -f "$work/a.zrk" "$work/a.tar.xz" "$work/a.tpxz"
-    record "pack ours" "$("$tool" pack "$work/src" Data "$work/a.zrk")"
-    record "pack tar | xz -T0 -6" "$(timed "tar -C '$work/src' -cf - Data | xz -T0 -6 > '$work/a.tar.xz'")"
-    record "pack tar | pixz" "$(timed "tar -C '$work/src' -cf - Data | pixz -6 > '$work/a.tpxz'")"
+    record "$mode" "pack ours" "$(measured "'$tool' pack '$work/src' Data '$work/a.zrk'")"
+    record "$mode" "pack tar -S | xz -T0 -6" "$(measured "$tarStep | xz -T0 -6 > '$work/a.tar.xz'")"
+    record "$mode" "pack tar -S | pixz" "$(measured "$tarStep | pixz -6 > '$work/a.tpxz'")"
+    record "$mode" "pack ours, 20 MiB folder" \
+        "$(measured "'$tool' pack '$work/small' Small '$work/s.zrk'")"
+    record "$mode" "idle ours" "$(measured "'$tool' idle")"
     size["pack ours"]=$(stat -c %s "$work/a.zrk")
-    size["pack tar | xz -T0 -6"]=$(stat -c %s "$work/a.tar.xz")
-    size["pack tar | pixz"]=$(stat -c %s "$work/a.tpxz")
+    size["pack tar -S | xz -T0 -6"]=$(stat -c %s "$work/a.tar.xz")
+    size["pack tar -S | pixz"]=$(stat -c %s "$work/a.tpxz")
     # Unpacking into an empty folder.
     fresh
-    record "unpack ours" "$("$tool" unpack "$work/a.zrk" "$work/out")"
+    record "$mode" "unpack ours" "$(measured "'$tool' unpack '$work/a.zrk' '$work/out'")"
     fresh
-    record "unpack xz -T0 -d | tar" "$(timed "xz -T0 -dc '$work/a.tar.xz' | tar -C '$work/out' -xf -")"
+    record "$mode" "unpack xz -T0 -d | tar" \
+        "$(measured "xz -T0 -dc '$work/a.tar.xz' | tar -C '$work/out' -xf -")"
+    # The same files' digests, as the extraction checks them.
+    record "$mode" "sha256sum of the files" \
+        "$(measured "find '$work/out/Data' -type f -print0 | sort -z | xargs -0 sha256sum")"
     fresh
-    record "unpack pixz -d | tar" "$(timed "pixz -d < '$work/a.tpxz' | tar -C '$work/out' -xf -")"
+    record "$mode" "unpack pixz -d | tar" \
+        "$(measured "pixz -d < '$work/a.tpxz' | tar -C '$work/out' -xf -")"
     fresh
     # The archive is deleted once everything is out, so a second name of it is extracted.
     ln "$work/a.zrk" "$work/out/a.zrk"
-    record "extract ours" "$(/usr/bin/time -f %M -o "$work/peak" "$tool" extract "$work/out/a.zrk")"
-    peak=$(cat "$work/peak")
-    [ "$peak" -gt "${extract_peak:-0}" ] && extract_peak=$peak
+    record "$mode" "extract ours" "$(measured "'$tool' extract '$work/out/a.zrk'")"
     fresh
     # Verification reads the archive and every file again.
-    record "verify ours" "$("$tool" verify "$work/a.zrk" "$work/src")"
-    # Digests of every file, one after the other.
-    record "hash ours" "$("$tool" hash "$work/src/Data")"
-    record "hash sha256sum" "$(timed "find '$work/src/Data' -type f -print0 | sort -z | xargs -0 sha256sum")"
+    record "$mode" "verify ours" "$(measured "'$tool' verify '$work/a.zrk' '$work/src'")"
+    record "$mode" "hash ours" "$(measured "'$tool' hash '$work/src/Data'")"
+    record "$mode" "hash sha256sum" \
+        "$(measured "find '$work/src/Data' -type f -print0 | sort -z | xargs -0 sha256sum")"
+}
+
+modes=(quiet)
+[ "$quietOnly" -eq 1 ] || modes+=(busy)
+declare -A loads
+for mode in "${modes[@]}"; do
+    loads[$mode]=$(cut -d" " -f1-3 /proc/loadavg)
+    [ "$mode" = busy ] && startLoad
+    for _ in $(seq "$runs"); do round "$mode"; done
+    stopLoad
 done
 
-echo
-echo "folder: $files files, $bytes bytes; $(nproc) processors; median of $runs warm runs; load before: $load"
-printf '%-26s %9s %10s %14s %10s\n' step seconds "MB/s" "output bytes" "ours/tool"
-row() {
-    local name=$1 ours=$2
-    local s
-    s=$(printf '%s\n' ${times[$name]} | median)
-    local o
-    o=$(printf '%s\n' ${times[$ours]} | median)
-    printf '%-26s %9.2f %10.0f %14s %10.2f\n' "$name" "$s" "$(echo "$bytes / $s / 1000000" | bc -l)" \
-        "${size[$name]:--}" "$(echo "$o / $s" | bc -l)"
-}
-for name in "pack ours" "pack tar | xz -T0 -6" "pack tar | pixz"; do row "$name" "pack ours"; done
-for name in "unpack ours" "unpack xz -T0 -d | tar" "unpack pixz -d | tar"; do row "$name" "unpack ours"; done
-for name in "extract ours" "unpack xz -T0 -d | tar" "unpack pixz -d | tar"; do row "$name" "extract ours"; done
-echo "extract ours: peak memory $((extract_peak / 1024)) MiB"
-
-row "verify ours" "verify ours"
-for name in "hash ours" "hash sha256sum"; do row "$name" "hash ours"; done
+m() { printf '%s\n' $1 | median; }
+for mode in "${modes[@]}"; do
+    echo
+    echo "$mode: folder of $files files, $bytes bytes ($stored stored); $(nproc) processors;" \
+        "median of $runs warm runs; load before: ${loads[$mode]}"
+    printf '%-28s %8s %8s %9s %14s %9s %9s\n' step "wall s" "CPU s" "peak MiB" "output bytes" \
+        "ours/it" "CPU ratio"
+    row() {
+        local name=$1 ours=$2
+        local w c ow oc
+        w=$(m "${wall[$mode|$name]}")
+        c=$(m "${cpu[$mode|$name]}")
+        ow=$(m "${wall[$mode|$ours]}")
+        oc=$(m "${cpu[$mode|$ours]}")
+        printf '%-28s %8.2f %8.2f %9d %14s %9.2f %9.2f\n' "$name" "$w" "$c" \
+            "$((${peak[$mode|$name]} / 1024))" "${size[$name]:--}" "$(echo "$ow / $w" | bc -l)" \
+            "$(echo "$oc / ($c + 0.001)" | bc -l)"
+    }
+    for name in "pack ours" "pack tar -S | xz -T0 -6" "pack tar -S | pixz"; do row "$name" "pack ours"; done
+    for name in "unpack ours" "unpack xz -T0 -d | tar" "unpack pixz -d | tar"; do row "$name" "unpack ours"; done
+    for name in "extract ours" "unpack xz -T0 -d | tar" "unpack pixz -d | tar"; do row "$name" "extract ours"; done
+    row "verify ours" "verify ours"
+    for name in "hash ours" "hash sha256sum"; do row "$name" "hash ours"; done
+    idle=${peak[$mode|idle ours]}
+    xzc=$(m "${cpu[$mode|unpack xz -T0 -d | tar]}")
+    shac=$(m "${cpu[$mode|sha256sum of the files]}")
+    echo "goal: extract ours CPU $(m "${cpu[$mode|extract ours]}") s ≤ xz | tar + sha256sum" \
+        "$(echo "$xzc + $shac" | bc -l) s; wall $(m "${wall[$mode|extract ours]}") s ≤ 1.5 × xz | tar" \
+        "$(echo "1.5 * $(m "${wall[$mode|unpack xz -T0 -d | tar]}")" | bc -l) s"
+    echo "goal: pack ours above idle ($((idle / 1024)) MiB):" \
+        "$(((${peak[$mode|pack ours]} - idle) / 1024)) MiB ≤ 512 for this folder," \
+        "$(((${peak[$mode|pack ours, 20 MiB folder]} - idle) / 1024)) MiB ≤ 64 for 20 MiB" \
+        "(tar | xz -T0 peaks at $((${peak[$mode|pack tar -S | xz -T0 -6]} / 1024)) MiB)"
+done

@@ -2,13 +2,16 @@
 // verifies one against its folder, or hashes files with the archive's digest helper, for
 // bench/bench_archive.sh to compare with tar and xz, pixz and sha256sum.
 //
-//   bench_archive_tool make <folder> <seed> <mebibytes> [<small files>]
+//   bench_archive_tool make <folder> <seed> <mebibytes> [<small files> [<sparse GiB>]]
 //   bench_archive_tool pack <parent> <item> <archive>
 //   bench_archive_tool unpack <archive> <destination>
 //   bench_archive_tool extract <archive>
 //   bench_archive_tool verify <archive> <parent>
 //   bench_archive_tool hash <folder>
+//   bench_archive_tool idle
 //
+// make adds, when asked, a disk image of that apparent size holding 16 MiB of data in 1 MiB
+// extents, the rest holes. Packing sizes and keys its stream as creation does.
 // Every command but make prints its wall time in seconds on standard output. unpack only
 // decodes and writes the files; extract does what the application does: stages beside the
 // archive, checks every digest, puts everything on disk, places it and deletes the archive.
@@ -101,7 +104,8 @@ std::vector<std::uint8_t> randomBytes(std::mt19937_64& random, std::size_t count
 // archives are) in files of 64 KiB to 64 MiB, 20 % zeros in files of 1 to 32 MiB, in
 // folders of about 50 files; then `small` text files of 256 bytes to 32 KiB, as documents and
 // source code are, in folders of 200.
-void make(const std::string& root, unsigned seed, std::size_t mebibytes, std::size_t small) {
+void make(const std::string& root, unsigned seed, std::size_t mebibytes, std::size_t small,
+          std::uint64_t sparseGiB) {
     std::mt19937_64 random(seed);
     const std::size_t total = mebibytes * mebibyte;
     std::size_t written = 0;
@@ -132,6 +136,24 @@ void make(const std::string& root, unsigned seed, std::size_t mebibytes, std::si
         writeFile(folder + "/" + name, bytes);
         written += bytes.size();
         ++index;
+    }
+    if (sparseGiB > 0) {
+        const std::string path = root + "/images/disk.img";
+        std::filesystem::create_directories(root + "/images");
+        const FileDescriptor fd(
+            ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644));
+        const std::uint64_t apparent = sparseGiB * 1024 * mebibyte;
+        const auto data = textBytes(random, mebibyte);
+        for (std::uint64_t extent = 0; extent < 16; ++extent) {
+            const auto offset = static_cast<off_t>(apparent / 16 * extent);
+            if (::pwrite(fd.get(), data.data(), data.size(), offset) !=
+                static_cast<ssize_t>(data.size())) {
+                throw std::runtime_error("cannot write " + path);
+            }
+        }
+        if (::ftruncate(fd.get(), static_cast<off_t>(apparent)) != 0) {
+            throw std::runtime_error("cannot size " + path);
+        }
     }
     for (std::size_t file = 0; file < small; ++file) {
         const std::string folder = root + "/small" + std::to_string(file / 200);
@@ -169,7 +191,13 @@ Zrk::Manifest manifestOf(const std::string& parent, const std::string& item) {
         } else if (S_ISREG(status.st_mode)) {
             manifest.files += 1;
             manifest.bytes += status.st_size;
-            manifest.entries.push_back({rel, Zrk::Manifest::Kind::file, status.st_size, m});
+            Zrk::Manifest::Entry entry{rel, Zrk::Manifest::Kind::file, status.st_size, m};
+            if (const std::int64_t allocated = std::int64_t{status.st_blocks} * 512;
+                allocated < status.st_size) {
+                entry.a = allocated;
+                manifest.format = Zrk::holesFormatVersion;
+            }
+            manifest.entries.push_back(std::move(entry));
         } else {
             manifest.entries.push_back(
                 {rel,
@@ -188,7 +216,11 @@ void pack(const std::string& parent, const std::string& item, const std::string&
     if (!fd) {
         throw std::runtime_error("cannot create " + archive);
     }
-    orvane::BlockStreamWriter output(fd.get());
+    std::uint64_t expected = 0;
+    for (const auto& entry : manifest.entries) {
+        expected += static_cast<std::uint64_t>(entry.a.value_or(entry.s));
+    }
+    orvane::BlockStreamWriter output(fd.get(), orvane::archiveBlockSize, 0, expected);
     orvane::ArchiveEncoder encoder(output);
     const std::string json = Zrk::encodedManifest(manifest);
     orvane::ArchiveHeader contents;
@@ -200,7 +232,11 @@ void pack(const std::string& parent, const std::string& item, const std::string&
     encoder.writeBlob(orvane::FieldKeys::DAT,
                       std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
     orvane::DirectoryWriter::writeDirectoryContents(
-        encoder, parent, item, *orvane::FieldKeySet::parse(Zrk::itemFieldKeys), {});
+        encoder, parent, item,
+        *orvane::FieldKeySet::parse(manifest.format >= Zrk::holesFormatVersion
+                                        ? Zrk::itemFieldKeysWithHoles
+                                        : Zrk::itemFieldKeys),
+        {});
     encoder.close();
 }
 
@@ -234,6 +270,8 @@ public:
             writeAll(file_.get(), bytes.data(), bytes.size());
         }
     }
+    // Only the data of a file with holes is stored; this tool writes it packed, as a plain
+    // unpacker would see it, so its time is that of the stored bytes.
     void cancel() override { file_.reset(); }
     void close() override { file_.reset(); }
 
@@ -254,13 +292,16 @@ int main(int argc, char** argv) {
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
         const std::string command = args.empty() ? "" : args[0];
-        if (command == "make" && (args.size() == 4 || args.size() == 5)) {
+        if (command == "make" && args.size() >= 4 && args.size() <= 6) {
             make(args[1], static_cast<unsigned>(std::stoul(args[2])), std::stoul(args[3]),
-                 args.size() == 5 ? std::stoul(args[4]) : 0);
+                 args.size() >= 5 ? std::stoul(args[4]) : 0,
+                 args.size() == 6 ? std::stoull(args[5]) : 0);
             return 0;
         }
         double time = 0;
-        if (command == "pack" && args.size() == 4) {
+        if (command == "idle" && args.size() == 1) {
+            // The process with nothing done: the figure memory is measured above.
+        } else if (command == "pack" && args.size() == 4) {
             time = seconds([&] { pack(args[1], args[2], args[3]); });
         } else if (command == "unpack" && args.size() == 3) {
             time = seconds([&] {

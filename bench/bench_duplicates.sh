@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Compares the duplicate finder with rdfind and jdupes on one synthetic tree, warm, in the same
-# run: 42,000 files of mixed sizes with 1,500 duplicate groups, so that every file sharing a
-# size lies within the finder's candidate limit and all tools do the same work.
+# Compares the duplicate finder with rdfind and jdupes on two synthetic trees, warm, in the same
+# run, once on a quiet machine and once with every core busy: the mixed tree (42,000 files of
+# mixed sizes with 1,500 duplicate groups, so that every file sharing a size lies within the
+# finder's candidate limit and all tools do the same work) and a tree of 3 MiB recordings that
+# all share their first and last 256 KiB, so that a first look at the ends settles nothing.
 #
-#   bench/bench_duplicates.sh [--seed N] [--files N] [--groups N] [--runs N] [--keep] [--tree DIR]
+#   bench/bench_duplicates.sh [--seed N] [--files N] [--groups N] [--recordings N]
+#                             [--runs N] [--quiet-only] [--keep] [--tree DIR]
 #
 # Builds the release preset's bench_DuplicateFinder, installs rdfind and jdupes when missing
-# (Debian packages), makes the tree and scans it into an index (not timed: the finder reads the
-# index the application already has), then prints each tool's median wall time over the runs
-# and the bytes of candidate files (those sharing a size) per second. For ours it also prints
-# the bytes actually read, from /proc/self/io. A tree with more candidates than the finder's
-# limit is measured over the candidates it examines (the largest), with a warning; a line
-# says so when the tools do not find the same number of groups.
+# (Debian packages), makes the trees and scans each into an index (not timed: the finder reads
+# the index the application already has), then prints each tool's median wall time and
+# processor time (user + system) over the runs, its peak memory, and the bytes of candidate
+# files (those sharing a size) per second. For ours it also prints the bytes actually read,
+# from /proc/self/io. A tree with more candidates than the finder's limit is measured over
+# the candidates it examines (the largest), with a warning; a line says so when the tools do
+# not find the same number of groups. The busy pass starts one spinning process per processor.
 set -euo pipefail
 
 seed=7
@@ -20,6 +24,8 @@ groups=1500
 runs=3
 keep=0
 given=""
+takes=400
+quietOnly=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --seed) seed=$2; shift 2 ;;
@@ -28,6 +34,8 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift 2 ;;
     --keep) keep=1; shift ;;
     --tree) given=$2; shift 2 ;;
+    --recordings) takes=$2; shift 2 ;;
+    --quiet-only) quietOnly=1; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -36,7 +44,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 cmake --preset default >/dev/null
 cmake --build --preset default --target bench_DuplicateFinder >/dev/null
-finder="$here/build/default/bench/bench_DuplicateFinder"
+finder="$here/build/default/bin/bench_DuplicateFinder"
 
 missing=()
 command -v rdfind >/dev/null || missing+=(rdfind)
@@ -48,77 +56,102 @@ if [ ${#missing[@]} -gt 0 ]; then
     $sudo_cmd apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
+source "$here/bench/busy_load.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrin-bench-dupes-XXXXXX")
-cleanup() { [ "$keep" -eq 1 ] && echo "tree kept in $work" || rm -rf "$work"; }
+cleanup() {
+    stopLoad
+    [ "$keep" -eq 1 ] && echo "trees kept in $work" || rm -rf "$work"
+}
 trap cleanup EXIT
 if [ -n "$given" ]; then
-    tree=$given
+    mixed=$given
 else
-    tree="$work/tree"
-    echo "making the tree (seed $seed, $files files, $groups groups)"
-    "$finder" make "$tree" "$seed" "$files" "$groups"
+    mixed="$work/mixed"
+    echo "making the mixed tree (seed $seed, $files files, $groups groups)"
+    "$finder" make "$mixed" "$seed" "$files" "$groups"
 fi
-mkdir -p "$work/data"
-"$finder" index "$work/data" "$tree"
-# Bytes of the files that share a size with another: what every tool must look at. The finder
-# takes at most this many of them, largest first (the same rows the index hands it).
-limit=50000
-find "$tree" -type f -size +0 -printf '%s\n' | sort -n | uniq -c |
-    awk '$1 > 1 { for (i = 0; i < $1; i++) print $2 }' | sort -nr >"$work/candidates"
-rows=$(wc -l <"$work/candidates")
-candidates=$(head -n "$limit" "$work/candidates" | awk '{ sum += $1 } END { printf "%.0f", sum }')
-total=$(du -sb "$tree" | cut -f1)
-echo "tree: $total bytes; $rows files share a size; candidate bytes examined: $candidates"
-if [ "$rows" -gt "$limit" ]; then
-    echo "warning: $rows candidates exceed the finder's limit of $limit; the peers look at all" \
-        "of them, so their times are for more work than ours"
-fi
-
-# Warm the page cache for everyone.
-cat $(find "$tree" -type f) >/dev/null 2>&1 || find "$tree" -type f -exec cat {} + >/dev/null
+recorded="$work/recordings"
+echo "making the recordings tree (seed $seed, $takes recordings, $((takes / 4)) groups)"
+"$finder" recordings "$recorded" "$seed" "$takes" "$((takes / 4))"
 
 timed() {
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >"$work/out" 2>&1
-    cat "$work/time"
+    /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >"$work/out" 2>&1
+    awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$work/time"
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-declare -A times mem med
 tools=(ours rdfind jdupes)
-command_of() {
-    case "$1" in
-    ours) echo "$finder find $work/data $tree 1" ;;
-    rdfind) echo "rdfind -dryrun true -outputname $work/results.txt $tree" ;;
-    jdupes) echo "jdupes -r -q $tree" ;;
-    esac
-}
-load=$(cut -d" " -f1-3 /proc/loadavg)
-for _ in $(seq "$runs"); do
-    for name in "${tools[@]}"; do
-        read -r t m < <(timed $(command_of "$name"))
-        times[$name]="${times[$name]:-} $t"
-        [ "$m" -gt "${mem[$name]:-0}" ] && mem[$name]=$m
-        if [ "$name" = ours ]; then ours_line=$(cat "$work/out"); fi
-        if [ "$name" = jdupes ]; then jdupes_sets=$(awk 'BEGIN{RS=""} END{print NR}' "$work/out"); fi
-    done
-done
-for name in "${tools[@]}"; do
-    med[$name]=$(printf '%s\n' ${times[$name]} | median)
-done
 
-echo
-echo "median of $runs warm runs; load average before: $load"
-echo "ours: $ours_line"
-ours_sets=$(sed -n 's/.*groups=\([0-9]*\).*/\1/p' <<<"$ours_line")
-rdfind_sets=$(grep -c '^DUPTYPE_FIRST_OCCURRENCE' "$work/results.txt" || true)
-echo "duplicate groups: ours $ours_sets, jdupes $jdupes_sets, rdfind $rdfind_sets"
-if [ "$ours_sets" != "$jdupes_sets" ] || [ "$ours_sets" != "$rdfind_sets" ]; then
-    echo "warning: the tools found different numbers of groups, so they did not do the same work"
-fi
-printf '%-10s %10s %18s %12s %14s\n' tool seconds "candidate MB/s" "ours/tool" "peak RSS MiB"
-for name in "${tools[@]}"; do
-    s=${med[$name]}
-    printf '%-10s %10.3f %18.1f %12.2f %14.1f\n' "$name" "$s" \
-        "$(echo "$candidates / $s / 1000000" | bc -l)" "$(echo "${med[ours]} / $s" | bc -l)" \
-        "$(echo "${mem[$name]} / 1024" | bc -l)"
+# Measures the three tools on one tree: bench NAME TREE MODE
+bench() {
+    local label=$1 tree=$2 mode=$3 data="$work/data-$1"
+    if [ ! -d "$data" ]; then
+        mkdir -p "$data"
+        "$finder" index "$data" "$tree" >/dev/null
+    fi
+    # Bytes of the files that share a size with another: what every tool must look at. The
+    # finder takes at most this many of them, largest first (the rows the index hands it).
+    local limit=50000
+    find "$tree" -type f -size +0 -printf '%s\n' | sort -n | uniq -c |
+        awk '$1 > 1 { for (i = 0; i < $1; i++) print $2 }' | sort -nr >"$work/candidates"
+    local rows candidates total
+    rows=$(wc -l <"$work/candidates")
+    candidates=$(head -n "$limit" "$work/candidates" | awk '{ sum += $1 } END { printf "%.0f", sum }')
+    total=$(du -sb "$tree" | cut -f1)
+    # Warm the page cache for everyone.
+    find "$tree" -type f -exec cat {} + >/dev/null
+    local -A wall cpu mem
+    local load name t c m ours_line="" jdupes_sets=0
+    load=$(cut -d" " -f1-3 /proc/loadavg)
+    for _ in $(seq "$runs"); do
+        for name in "${tools[@]}"; do
+            case "$name" in
+            ours) read -r t c m < <(timed "$finder" find "$data" "$tree" 1) ;;
+            rdfind) read -r t c m < <(timed rdfind -dryrun true -outputname "$work/results.txt" "$tree") ;;
+            jdupes) read -r t c m < <(timed jdupes -r -q "$tree") ;;
+            esac
+            wall[$name]="${wall[$name]:-} $t"
+            cpu[$name]="${cpu[$name]:-} $c"
+            [ "$m" -gt "${mem[$name]:-0}" ] && mem[$name]=$m
+            if [ "$name" = ours ]; then ours_line=$(cat "$work/out"); fi
+            if [ "$name" = jdupes ]; then jdupes_sets=$(awk 'BEGIN{RS=""} END{print NR}' "$work/out"); fi
+        done
+    done
+    echo
+    echo "$label tree, $mode: $total bytes; $rows files share a size; candidate bytes examined:" \
+        "$candidates; median of $runs warm runs; $(nproc) processors; load average before: $load"
+    if [ "$rows" -gt "$limit" ]; then
+        echo "warning: $rows candidates exceed the finder's limit of $limit; the peers look at" \
+            "all of them, so their times are for more work than ours"
+    fi
+    echo "ours: $ours_line"
+    local ours_sets rdfind_sets
+    ours_sets=$(sed -n 's/.*groups=\([0-9]*\).*/\1/p' <<<"$ours_line")
+    rdfind_sets=$(grep -c '^DUPTYPE_FIRST_OCCURRENCE' "$work/results.txt" || true)
+    echo "duplicate groups: ours $ours_sets, jdupes $jdupes_sets, rdfind $rdfind_sets"
+    if [ "$ours_sets" != "$jdupes_sets" ] || [ "$ours_sets" != "$rdfind_sets" ]; then
+        echo "warning: the tools found different numbers of groups, so they did not do the same work"
+    fi
+    local ow oc
+    ow=$(printf '%s\n' ${wall[ours]} | median)
+    oc=$(printf '%s\n' ${cpu[ours]} | median)
+    printf '%-10s %10s %10s %16s %10s %10s %14s\n' tool seconds "CPU s" "candidate MB/s" \
+        "ours/tool" "CPU ratio" "peak RSS MiB"
+    for name in "${tools[@]}"; do
+        local w c
+        w=$(printf '%s\n' ${wall[$name]} | median)
+        c=$(printf '%s\n' ${cpu[$name]} | median)
+        printf '%-10s %10.3f %10.2f %16.1f %10.2f %10.2f %14.1f\n' "$name" "$w" "$c" \
+            "$(echo "$candidates / $w / 1000000" | bc -l)" "$(echo "$ow / $w" | bc -l)" \
+            "$(echo "$oc / ($c + 0.001)" | bc -l)" "$(echo "${mem[$name]} / 1024" | bc -l)"
+    done
+    echo "goal: ours/jdupes time ≤ 0.7 at a CPU ratio ≤ 1.5"
+}
+
+modes=(quiet)
+[ "$quietOnly" -eq 1 ] || modes+=(busy)
+for mode in "${modes[@]}"; do
+    [ "$mode" = busy ] && startLoad
+    bench mixed "$mixed" "$mode"
+    bench recordings "$recorded" "$mode"
+    stopLoad
 done

@@ -47,7 +47,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 cmake --preset default >/dev/null
 cmake --build --preset default --target bench_scan_tree >/dev/null
-scanner="$here/build/default/bench/bench_scan_tree"
+scanner="$here/build/default/bin/bench_scan_tree"
 
 missing=()
 command -v ncdu >/dev/null || missing+=(ncdu)

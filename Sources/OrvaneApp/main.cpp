@@ -6,12 +6,16 @@
 //        kestrin-app --archive PATH…     archives the paths (archives among them are opened)
 // A start while another instance runs hands its request to that instance and ends.
 
+#include "OrvaneApp/Design/ApplicationIcon.hpp"
+#include "OrvaneApp/Design/IconTheme.hpp"
 #include "OrvaneApp/Desktop/DBusNotifier.hpp"
 #include "OrvaneApp/Desktop/FileManagerReveal.hpp"
 #include "OrvaneApp/Desktop/SingleInstance.hpp"
 #include "OrvaneApp/Desktop/TerminationSignal.hpp"
+#include "OrvaneApp/Desktop/TrayHostPresence.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
+#include "OrvaneApp/Model/SystemHelper/HelperPrograms.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveWindows.hpp"
 #include "OrvaneApp/Views/Shell/LaunchRequestRules.hpp"
 #include "OrvaneApp/Views/Shell/MainWindow.hpp"
@@ -31,6 +35,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrin"));
     QGuiApplication::setDesktopFileName(QStringLiteral("kestrin-app"));
+    orvane::design::useInstalledIconTheme();
+    QApplication::setWindowIcon(orvane::design::applicationIcon());
 
     LaunchRequest request;
     try {
@@ -52,6 +58,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Said for whoever started a build whose helpers did not land beside the program.
+    const auto programFolder = QCoreApplication::applicationDirPath().toStdString();
+    for (const std::string_view helper : missingHelperPrograms(programFolder)) {
+        std::fprintf(stderr, "kestrin-app: the helper %.*s is missing from %s.\n",
+                     static_cast<int>(helper.size()), helper.data(), programFolder.c_str());
+    }
+
     SystemAppClock clock;
     AppModelServices services = makeAppModelServices(AppModelServicesSetup::standard());
     services.notifier = std::make_shared<DBusNotifier>();
@@ -60,12 +73,29 @@ int main(int argc, char** argv) {
     model.start();
 
     MainWindow window(model);
-    MenuBarExtra extra(model, [] { return QSystemTrayIcon::isSystemTrayAvailable(); });
-    if (model.settings().menuBarEnabled && extra.trayIcon() == nullptr) {
-        std::fputs("kestrin-app: this desktop has no system tray, so Kestrin shows no tray "
-                   "item; closing the window quits.\n",
-                   stderr);
-    }
+    // Qt asks the desktop for a tray once; the host's presence follows it coming and going.
+    TrayHostPresence trayHost;
+    const auto trayAvailable = [&trayHost] {
+        return trayHost.present() && QSystemTrayIcon::isSystemTrayAvailable();
+    };
+    MenuBarExtra extra(model, trayAvailable);
+    const auto noteTray = [&] {
+        const bool missing = model.settings().menuBarEnabled && !trayAvailable();
+        if (missing && !model.trayMissing()) {
+            std::fputs("kestrin-app: this desktop has no system tray, so Kestrin shows no tray "
+                       "item; closing the window quits.\n",
+                       stderr);
+        }
+        model.setTrayMissing(missing);
+    };
+    noteTray();
+    QObject::connect(&model, &AppModel::settingsDidChange, &application, noteTray);
+    QObject::connect(&trayHost, &TrayHostPresence::changed, &application, [&] {
+        extra.trayAvailabilityChanged();
+        noteTray();
+    });
+    // Without the tray the window is the only way back in, so it comes back.
+    QObject::connect(&extra, &MenuBarExtra::trayLost, &window, &MainWindow::present);
 
     bool quitting = false;
     const auto quit = [&] {

@@ -203,7 +203,8 @@ JSONValue AppDataSource::networkMetrics(std::stop_token) noexcept {
             {"upload_bytes_per_sec", rounded(network.txBytesPerSec, 0)},
             {"per_process_available", perProcess},
             {"per_process_note",
-             perProcess ? "from the system nettop tool, sampled about every 30 s"
+             perProcess ? "from the kernel's TCP counters per socket (nettop where installed), "
+                          "sampled about every 30 s; UDP is not counted"
                         : "per-process sampling is turned off; only system-wide interface "
                           "counters are measured, they are not attributed to apps"},
             {"interfaces", std::move(interfaces)},

@@ -138,7 +138,7 @@ void govern(MetricsEngine& engine, const LimitStores& stores, ProcessPolicyEngin
             std::mutex& passing) {
     auto snapshots = engine.snapshots();
     std::map<std::string, double> current;
-    // Processes a rule names but no limit may reach, each told once.
+    // Processes a rule names but no limit may reach, each told once with the reason.
     std::set<std::string> exemptionsShown;
     while (const auto snapshot = snapshots.next()) {
         const auto rules = stores.rules->all();
@@ -151,17 +151,15 @@ void govern(MetricsEngine& engine, const LimitStores& stores, ProcessPolicyEngin
             if (others.contains(key)) {
                 continue;
             }
-            if (target.runFraction < 1) {
-                if (const auto exemption = ProcessPolicyEngine::limitExemption(target.process)) {
-                    if (exemptionsShown.insert(key).second) {
-                        printProgress("not limiting " + target.process.name + " (pid " +
-                                      std::to_string(target.process.identity.pid) +
-                                      "): " + *exemption);
-                    }
+            const ProtectionContext context = ProtectionContext::current();
+            if (const auto refusal = policies.limitRefusal(target.process, context)) {
+                if (exemptionsShown.insert(key).second) {
+                    printProgress("not limiting " + target.process.name + " (pid " +
+                                  std::to_string(target.process.identity.pid) + "): " + *refusal);
                 }
             }
-            const bool applied = policies.applyLimit(target.process, target.runFraction,
-                                                     target.rule.key, ProtectionContext::current());
+            const bool applied =
+                policies.applyLimit(target.process, target.runFraction, target.rule.key, context);
             if (applied && target.runFraction < 1) {
                 next[key] = target.runFraction;
                 kept.insert(

@@ -78,6 +78,7 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view bytes) {
     entry.name = std::move(*name);
     entry.exec = stringValue(file.get(), "Exec");
     entry.tryExec = stringValue(file.get(), "TryExec");
+    entry.icon = stringValue(file.get(), "Icon");
     entry.noDisplay = booleanValue(file.get(), "NoDisplay");
     entry.hidden = booleanValue(file.get(), "Hidden");
     if (g_key_file_has_key(file.get(), group, "X-GNOME-Autostart-enabled", nullptr)) {

@@ -15,6 +15,7 @@ struct DesktopEntry {
     std::string name;                   // Name, unlocalised
     std::optional<std::string> exec;    // Exec, unexpanded
     std::optional<std::string> tryExec; // TryExec
+    std::optional<std::string> icon;    // Icon: a theme icon name or an image file's path
     bool noDisplay = false;
     bool hidden = false;
     std::optional<std::string> flatpakID; // X-Flatpak

@@ -72,6 +72,16 @@ InstalledPackageFiles::fromLists(const std::vector<std::pair<std::string, std::s
     return files;
 }
 
+std::vector<std::string> InstalledPackageFiles::filesOf(std::string_view package) const {
+    std::vector<std::string> files;
+    for (const auto& [path, index] : paths_) {
+        if (packages_[index] == package) {
+            files.push_back(path);
+        }
+    }
+    return files;
+}
+
 std::optional<std::string> InstalledPackageFiles::ownerOf(std::string_view path) const {
     const auto found = std::lower_bound(paths_.begin(), paths_.end(), path, byPath);
     if (found == paths_.end() || found->first != path) {

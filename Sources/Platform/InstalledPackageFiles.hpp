@@ -32,6 +32,9 @@ public:
     std::optional<std::string> firstOwnerBetween(std::string_view after,
                                                  std::string_view before) const;
 
+    // Every path that `package` lists, in byte order.
+    std::vector<std::string> filesOf(std::string_view package) const;
+
     bool empty() const { return paths_.empty(); }
 
 private:

@@ -122,6 +122,26 @@ std::optional<uid_t> effectiveUIDFromStatus(std::string_view text) {
     return wholeNumber<uid_t>(nextWord(rest));
 }
 
+bool isSystemControlGroup(std::string_view text) {
+    // Lines are "<hierarchy>:<controllers>:<path>"; cgroup v1 lists one per hierarchy.
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        const auto first = line.find(':');
+        const auto second = first == std::string_view::npos ? first : line.find(':', first + 1);
+        if (second == std::string_view::npos) {
+            continue;
+        }
+        const std::string_view path = line.substr(second + 1);
+        if (path == "/system.slice" || path.starts_with("/system.slice/") ||
+            path == "/init.scope") {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<std::pair<std::uint64_t, std::uint64_t>> storageBytesFromIO(std::string_view text) {
     auto read = lineValue(text, "read_bytes:");
     auto written = lineValue(text, "write_bytes:");
@@ -270,6 +290,14 @@ std::optional<ProcessRecord> ProcessReader::read(pid_t pid, Detail detail) {
         }
     }
     return record;
+}
+
+std::optional<std::string> ProcessReader::controlGroups(pid_t pid) {
+    if (pid <= 0) {
+        return std::nullopt;
+    }
+    const auto text = readFile(pid, "cgroup");
+    return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
 std::optional<std::string> ProcessReader::executablePath(pid_t pid) {

@@ -52,6 +52,10 @@ struct ProcessStatFields {
 std::optional<ProcessStatFields> parseProcessStat(std::string_view text);
 // The effective user id of the "Uid:" line of /proc/<pid>/status.
 std::optional<uid_t> effectiveUIDFromStatus(std::string_view text);
+// Whether a /proc/<pid>/cgroup text places the process in the system's own units
+// ("system.slice", or pid 1's "init.scope"), as opposed to a user's session or manager.
+bool isSystemControlGroup(std::string_view text);
+
 // The "read_bytes" and "write_bytes" values of /proc/<pid>/io.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> storageBytesFromIO(std::string_view text);
 
@@ -79,6 +83,8 @@ public:
     // keeps the path it was started from, without the kernel's " (deleted)" mark; a program
     // run from memory ("/memfd:…") has no file path, so nothing.
     std::optional<std::string> executablePath(pid_t pid);
+    // The text of /proc/<pid>/cgroup; nothing when it cannot be read.
+    std::optional<std::string> controlGroups(pid_t pid);
 
     std::uint64_t bootTimeSeconds() const { return bootTimeSeconds_; }
 

@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/AlertGrouping.hpp"
+#include "OrvaneApp/Model/Life/AlertGrouping.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/AlertRelevance.hpp"
+#include "OrvaneApp/Model/Life/AlertRelevance.hpp"
 #include "Support/AppModelFixture.hpp"
 
 #include <gtest/gtest.h>

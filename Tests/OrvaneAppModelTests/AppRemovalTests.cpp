@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/RemovalText.hpp"
+#include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "Platform/ChildProcess.hpp"
 #include "RemovalModelSupport.hpp"
 
@@ -151,6 +151,158 @@ TEST_F(AppRemoval, AnAppThatDoesNotRunIsHandedOverAtOnce) {
     finish();
     EXPECT_FALSE(std::filesystem::exists(app.path));
     EXPECT_TRUE(storage().lastResult->starts_with("Idle: 1 item moved"));
+}
+
+// A desktop entry's application by what installed it, each with its entry below the home's
+// applications folder.
+class InstalledAppRemoval : public AppRemoval {
+protected:
+    InstalledApp entryApp(const std::string& id, const std::string& name,
+                          std::optional<AppInstallation> installation) const {
+        const std::string entry = ".local/share/applications/" + id + ".desktop";
+        writeFile(entry, 100);
+        InstalledApp app;
+        app.bundleID = id;
+        app.name = name;
+        app.path = inHome(entry);
+        app.installation = std::move(installation);
+        return app;
+    }
+    std::filesystem::path copyOfSleep(const std::string& relative) const {
+        const auto program = home() / relative;
+        std::filesystem::create_directories(program.parent_path());
+        std::filesystem::copy_file("/bin/sleep", program);
+        return program;
+    }
+};
+
+// An AppImage runs from its own file: that process quits first, then the file and its entry
+// move together.
+TEST_F(InstalledAppRemoval, AnAppImageQuitsThenMovesWithItsEntry) {
+    const auto image = copyOfSleep("Applications/Tool-1.0-x86_64.AppImage");
+    const InstalledApp app = entryApp(
+        "appimagekit-tool", "Tool",
+        AppInstallation{AppInstallKind::program, image.filename().string(), image.string(), false});
+    auto instance = start(image);
+
+    model().removeApp(app, {}, false);
+    EXPECT_EQ(model().lastActionMessage(), "Asking Tool to quit before it is removed\u2026");
+    ASSERT_TRUE(ends(*instance));
+    wait(AppModel::quitCheckPause.count() / 1000.0);
+    wait(1);
+    EXPECT_FALSE(std::filesystem::exists(image));
+    EXPECT_FALSE(std::filesystem::exists(app.path));
+    EXPECT_TRUE(storage().lastResult->starts_with("Tool: 2 items moved")) << *storage().lastResult;
+}
+
+TEST_F(InstalledAppRemoval, AProgramFolderOfTheUsersOwnGoesWholeWithItsData) {
+    const auto program = copyOfSleep(".local/opt/editor/bin/editor");
+    const InstalledApp app = entryApp(
+        "editor", "Editor",
+        AppInstallation{AppInstallKind::program, "editor", inHome(".local/opt/editor"), false});
+    auto instance = start(program);
+
+    model().removeApp(app, {data()}, false);
+    ASSERT_TRUE(ends(*instance));
+    wait(AppModel::quitCheckPause.count() / 1000.0);
+    wait(1);
+    EXPECT_FALSE(existsInHome(".local/opt/editor"));
+    EXPECT_FALSE(std::filesystem::exists(app.path));
+    EXPECT_FALSE(std::filesystem::exists(data()));
+    EXPECT_TRUE(storage().lastResult->starts_with("Editor and its data: 3 items moved"))
+        << *storage().lastResult;
+}
+
+// A package's or a snap's files are never moved: the sentence names the manager's command.
+TEST_F(InstalledAppRemoval, APackageOrASnapIsLeftToItsManager) {
+    const struct {
+        AppInstallation installation;
+        const char* command;
+    } cases[] = {
+        {AppInstallation{AppInstallKind::package, "vim-common", "", false},
+         "sudo apt remove vim-common"},
+        {AppInstallation{AppInstallKind::snap, "hello", "/snap/hello/current", false},
+         "snap remove hello"},
+    };
+    for (const auto& c : cases) {
+        const InstalledApp app = entryApp("vim", "Vim", c.installation);
+        model().removeApp(app, {data()}, false);
+        finish();
+        EXPECT_TRUE(std::filesystem::exists(app.path));
+        EXPECT_TRUE(std::filesystem::exists(data()));
+        EXPECT_FALSE(storage().working);
+        ASSERT_TRUE(storage().lastResult);
+        EXPECT_TRUE(storage().lastResult->ends_with(c.command)) << *storage().lastResult;
+        EXPECT_NE(storage().lastResult->find("nothing was moved"), std::string::npos);
+    }
+}
+
+// A flatpak is uninstalled by flatpak itself, given its words as one argument vector; the
+// data chosen with it goes only once flatpak has succeeded.
+class FlatpakRemoval : public InstalledAppRemoval {
+protected:
+    void SetUp() override {
+        fixture.adjustServices = [this](AppModelServices& services) {
+            services.host.tools = [this](const std::filesystem::path& tool,
+                                         const std::vector<std::string>& arguments,
+                                         double) -> std::optional<Tool::Result> {
+                runs.push_back(tool.filename().string());
+                runs.insert(runs.end(), arguments.begin(), arguments.end());
+                if (!flatpakAnswers) {
+                    return std::nullopt;
+                }
+                return Tool::Result{flatpakStatus, "", false, false};
+            };
+        };
+        AppRemoval::SetUp();
+    }
+    InstalledApp flatpak(bool user) const {
+        return entryApp("org.example.Flat", "Flat",
+                        AppInstallation{AppInstallKind::flatpak, "org.example.Flat",
+                                        inHome(".local/share/flatpak/app/org.example.Flat"), user});
+    }
+
+    std::vector<std::string> runs;
+    bool flatpakAnswers = true;
+    std::int32_t flatpakStatus = 0;
+};
+
+TEST_F(FlatpakRemoval, FlatpakUninstallsItThenItsDataGoes) {
+    const InstalledApp app = flatpak(true);
+    model().removeApp(app, {data()}, false);
+    EXPECT_EQ(model().lastActionMessage(), "Uninstalling Flat with flatpak\u2026");
+    EXPECT_TRUE(storage().removingPaths.contains(app.path));
+    finish();
+    EXPECT_EQ(runs, (std::vector<std::string>{"flatpak", "uninstall", "--user", "--noninteractive",
+                                              "org.example.Flat"}));
+    EXPECT_FALSE(std::filesystem::exists(data()));
+    EXPECT_TRUE(std::filesystem::exists(app.path)) << "flatpak itself removes its export";
+    EXPECT_FALSE(storage().removingPaths.contains(app.path));
+}
+
+TEST_F(FlatpakRemoval, AFailedUninstallRemovesNothingAndSaysWhy) {
+    const struct {
+        bool answers;
+        std::int32_t status;
+        const char* why;
+    } cases[] = {
+        {true, 1, "flatpak stopped with status 1"},
+        {false, 0, "flatpak could not be run"},
+    };
+    for (const auto& c : cases) {
+        runs.clear();
+        flatpakAnswers = c.answers;
+        flatpakStatus = c.status;
+        const InstalledApp app = flatpak(false);
+        model().removeApp(app, {data()}, false);
+        finish();
+        EXPECT_EQ(runs, (std::vector<std::string>{"flatpak", "uninstall", "--noninteractive",
+                                                  "org.example.Flat"}));
+        EXPECT_TRUE(std::filesystem::exists(data()));
+        ASSERT_TRUE(storage().lastResult);
+        EXPECT_NE(storage().lastResult->find(c.why), std::string::npos) << *storage().lastResult;
+        EXPECT_TRUE(storage().rowProblems.contains(app.path));
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/AppUpdater.hpp"
+#include "OrvaneApp/Model/Life/AppUpdater.hpp"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 #include "ArchiveModelSupport.hpp"
-#include "OrvaneApp/Model/ArchiveDocument.hpp"
-#include "OrvaneApp/Model/ArchiveEntryPath.hpp"
+#include "OrvaneApp/Model/Jobs/ArchiveDocument.hpp"
+#include "OrvaneApp/Model/Jobs/ArchiveEntryPath.hpp"
 #include "OrvaneStorage/Archive/ArchiveCreation.hpp"
 
 namespace orvane::testing {

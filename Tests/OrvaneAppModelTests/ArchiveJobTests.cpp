@@ -1,5 +1,5 @@
 #include "ArchiveModelSupport.hpp"
-#include "OrvaneApp/Model/ArchiveJobText.hpp"
+#include "OrvaneApp/Model/Jobs/ArchiveJobText.hpp"
 
 #include <csignal>
 

@@ -6,7 +6,7 @@
 #include "OrvaneAI/Models/ModelManager.hpp"
 #include "OrvaneAI/Prompts/PromptLibrary.hpp"
 #include "OrvaneAI/Runtime/MockRuntime.hpp"
-#include "OrvaneApp/Model/AssistantServices.hpp"
+#include "OrvaneApp/Model/Assistant/AssistantServices.hpp"
 
 #include <cstdlib>
 #include <filesystem>

@@ -285,7 +285,7 @@ TEST_F(BlockersTest, ProcessesThatCannotBeStoppedSayWhy) {
         EXPECT_TRUE(model.storage().stopRequested.contains(foreign->pid()));
     }
 
-    // A process that ended after it was found is gone: a failure, and no mark.
+    // A process that ended after it was found is gone: it says so, and leaves no mark.
     RunningProcess ended;
     {
         const auto shortLived = start({.workingDirectory = cache});
@@ -294,7 +294,7 @@ TEST_F(BlockersTest, ProcessesThatCannotBeStoppedSayWhy) {
         ended = found[0];
     }
     model.stopProcess(ended);
-    EXPECT_EQ(model.lastActionMessage(), failure);
+    EXPECT_EQ(model.lastActionMessage(), name + " has already ended.");
     EXPECT_FALSE(model.storage().stopRequested.contains(ended.pid));
     EXPECT_EQ(auditRows().back(), "process-stop|failed|" + name + " (pid " +
                                       std::to_string(ended.pid) + ")|working in " + cache.string());

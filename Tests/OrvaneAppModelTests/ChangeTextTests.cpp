@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/ChangeText.hpp"
+#include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/ChargeCapability.hpp"
+#include "OrvaneApp/Model/Charge/ChargeCapability.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
 #include "Support/SimulatedChargeMachine.hpp"

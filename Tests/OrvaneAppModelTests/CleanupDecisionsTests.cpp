@@ -1,9 +1,10 @@
 // Who decides the Clean up list, and when the list is rebuilt, in virtual time over a real
 // storage side.
 
-#include "OrvaneApp/Model/EngineChoice.hpp"
+#include "OrvaneApp/Model/Assistant/EngineChoice.hpp"
 #include "StorageModelSupport.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -76,7 +77,7 @@ protected:
         openedModel();
         model().loadGraph(false);
         finish();
-        ASSERT_TRUE(storage().graph.has_value());
+        ASSERT_TRUE(storage().graph != nullptr);
         QObject::connect(&model(), &AppModel::storageDidChange, [this] {
             if (storage().proposalsLoading && !wasBuilding_) {
                 ++builds;
@@ -90,6 +91,29 @@ protected:
 private:
     bool wasBuilding_ = false;
 };
+
+TEST_F(CleanupList, KestrinsOwnDataFolderIsNeverOffered) {
+    // The data folder where the desktop keeps it, among the other applications' data.
+    fixture.paths = AppPaths{home() / ".local/share/Kestrin"};
+    writeFile(".local/share/Kestrin/big.bin", 3 * mebibyte);
+    writeFile(".local/share/Leftover/big.bin", 3 * mebibyte);
+    openWithGraph();
+    storage().scanner->scan(ScanRequest{.kind = ScanKind::custom,
+                                        .roots = {inHome(".local/share")},
+                                        .minIndexedFileSize = 0},
+                            {});
+    const auto own = inHome(".local/share/Kestrin");
+    const auto listed = [&own](const std::vector<CleanupProposal>& proposals) {
+        return std::any_of(
+            proposals.begin(), proposals.end(),
+            [&own](const CleanupProposal& proposal) { return proposal.path == own; });
+    };
+    ASSERT_TRUE(listed(storage().service->cleanupCandidates(1000, &*storage().graph, true, {})))
+        << "the rules alone would offer it";
+    model().refreshProposals(true);
+    finish();
+    EXPECT_FALSE(listed(storage().proposals));
+}
 
 TEST_F(CleanupList, ARefreshWithoutTheGraphQueuesAndLoadsItOnce) {
     openedModel();
@@ -109,7 +133,7 @@ TEST_F(CleanupList, ARefreshWithoutTheGraphQueuesAndLoadsItOnce) {
     held.release();
     finish();
     EXPECT_EQ(loads, 1);
-    EXPECT_TRUE(storage().graph.has_value());
+    EXPECT_TRUE(storage().graph != nullptr);
 }
 
 TEST_F(CleanupList, AFreshListIsRebuiltOnceWhenItsWindowEnds) {

@@ -1,6 +1,6 @@
 #include "ArchiveModelSupport.hpp"
-#include "OrvaneApp/Model/CompressionAdvice.hpp"
-#include "OrvaneApp/Model/CompressionJobText.hpp"
+#include "OrvaneApp/Model/Jobs/CompressionAdvice.hpp"
+#include "OrvaneApp/Model/Jobs/CompressionJobText.hpp"
 #include "OrvaneStorage/Compression/CompressionDeclines.hpp"
 #include "OrvaneStorage/Compression/CompressionLog.hpp"
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
@@ -74,17 +74,36 @@ TEST_F(CompressionJob, OffersFollowTheCategoryTheRefusalAndTheExtension) {
     }
 }
 
+// The declined list of an earlier run, as big as a long use leaves it: it is read once, off
+// the GUI thread, when the storage side opens; every offer then comes from memory.
 TEST_F(CompressionJob, AFileDeclinedAndUnchangedIsNotOfferedAgain) {
-    openedModel();
     const auto file = home() / "notes" / "data.bin";
     writeText(file, "some bytes that did not shrink");
     struct stat status {};
     ASSERT_EQ(::lstat(file.c_str(), &status), 0);
-    CompressionDeclines(model().compressionDeclinesPath())
-        .add({{file.string(),
-               {static_cast<std::int64_t>(status.st_size),
-                static_cast<std::int64_t>(status.st_mtim.tv_sec), "not shrinking"}}});
+    // Written whole rather than merged: a merge drops the entries of files that are gone.
+    JSONValue::Object declined;
+    for (int other = 0; other < 20'000; ++other) {
+        const auto otherFile = home() / "old" / ("file-" + std::to_string(other) + ".bin");
+        declined.emplace(otherFile.string(), JSONValue::from(CompressionDecline{
+                                                 1000 + other, 1'700'000'000, "not shrinking"}));
+    }
+    declined.emplace(file.string(),
+                     JSONValue::from(CompressionDecline{
+                         static_cast<std::int64_t>(status.st_size),
+                         static_cast<std::int64_t>(status.st_mtim.tv_sec), "not shrinking"}));
+    std::ofstream(model().compressionDeclinesPath()) << JSONValue(declined).serialized();
+    EXPECT_EQ(CompressionDeclines(model().compressionDeclinesPath()).load().size(), 20'001u);
+
+    EXPECT_TRUE(model().offersCompression(file.string(), DataCategory::userDocument))
+        << "nothing is read on the GUI thread";
+    openedModel();
+    ASSERT_TRUE(storage().compress.declined);
+    EXPECT_EQ(storage().compress.declined->size(), 20'001u);
     EXPECT_FALSE(model().offersCompression(file.string(), DataCategory::userDocument));
+    std::filesystem::remove(model().compressionDeclinesPath());
+    EXPECT_FALSE(model().offersCompression(file.string(), DataCategory::userDocument))
+        << "answered from memory";
     std::ofstream(file, std::ios::app) << " and more";
     EXPECT_TRUE(model().offersCompression(file.string(), DataCategory::userDocument));
 }

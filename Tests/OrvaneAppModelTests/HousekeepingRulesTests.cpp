@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/HousekeepingRules.hpp"
+#include "OrvaneApp/Model/Life/HousekeepingRules.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 
 #include "AssistantSupport.hpp"
 #include "OrvaneAITests/LoopbackHTTPServer.hpp"
-#include "OrvaneApp/Model/ModelAnswers.hpp"
-#include "OrvaneApp/Model/ProtectedFolderCandidate.hpp"
+#include "OrvaneApp/Model/Assistant/ModelAnswers.hpp"
+#include "OrvaneApp/Model/Cleanup/ProtectedFolderCandidate.hpp"
 #include "StorageModelSupport.hpp"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-#include "OrvaneApp/Model/CapabilityTitle.hpp"
-#include "OrvaneApp/Model/PolicyFailureText.hpp"
+#include "OrvaneApp/Model/Activity/PolicyFailureText.hpp"
+#include "OrvaneApp/Model/Life/CapabilityTitle.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ TEST(CapabilityTitle, EveryIdentifierHasItsTitle) {
         {CapabilityID::fullDiskAccess, "Full Disk Access"},
         {CapabilityID::processPriorityControl, "Process priority control"},
         {CapabilityID::processThrottling, "CPU throttling"},
-        {CapabilityID::localModelMetal, "Local AI acceleration (Metal)"},
+        {CapabilityID::localModelMetal, "Local AI GPU acceleration"},
         {CapabilityID::docker, "Docker"},
     };
     ASSERT_EQ(std::size(rows), allCapabilityIDs.size());

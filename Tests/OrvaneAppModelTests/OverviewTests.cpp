@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/ProductName.hpp"
+#include "OrvaneApp/Model/Life/ProductName.hpp"
 #include "Support/AppModelFixture.hpp"
 
 #include <QSignalSpy>

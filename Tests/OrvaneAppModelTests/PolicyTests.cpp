@@ -1,5 +1,6 @@
 #include "OrvaneCore/Stores/AuditOutcome.hpp"
 #include "Support/AppModelFixture.hpp"
+#include "Support/BuiltProgram.hpp"
 #include "Support/SleeperProcess.hpp"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@ TEST(SetCPULimit, StoresClampedRulesAndAuditsThem) {
     };
     for (const auto& c : cases) {
         AppModelFixture fixture;
+        fixture.watchdog = orvane::testing::builtProgram("kestrin-watchdog");
         auto& model = fixture.model();
         model.setCPULimit(c.app, c.percent);
         std::vector<std::string> rules;
@@ -51,7 +53,20 @@ TEST(SetCPULimit, StoresClampedRulesAndAuditsThem) {
         EXPECT_EQ(rules, c.rules) << c.app;
         EXPECT_EQ(auditRows(model, "cpu-limit-set"), c.audit) << c.app;
         EXPECT_EQ(model.lastActionMessage(), std::nullopt) << c.app;
+        // A saved limit has the watchdog running before anything is slowed.
+        EXPECT_EQ(model.policyEngine()->isWatchdogRunning(), !c.rules.empty()) << c.app;
+        model.policyEngine()->shutdown();
     }
+}
+
+TEST(SetCPULimit, WarnsWhenTheWatchdogCannotStart) {
+    AppModelFixture fixture;
+    fixture.watchdog = fixture.folder.path() / "no-such-watchdog";
+    auto& model = fixture.model();
+    model.setCPULimit("Editor", 50);
+    EXPECT_EQ(model.cpuLimits().size(), 1u);
+    EXPECT_EQ(model.lastActionMessage(),
+              std::string("CPU limit saved for Editor. ") + AppModel::watchdogWarning);
 }
 
 TEST(SetCPULimit, WithoutARuleTableSaysSoAndAuditsAFailure) {
@@ -157,8 +172,7 @@ TEST_F(EnforceCPULimits, RulesWrittenElsewhereAreReadAfterFiveSeconds) {
 class ApplyPolicy : public EnforceCPULimits {
 protected:
     static std::filesystem::path watchdogProgram() {
-        return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() /
-               "Sources" / "kestrin-watchdog";
+        return orvane::testing::builtProgram("kestrin-watchdog");
     }
 };
 

@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/RemovalText.hpp"
+#include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "RemovalModelSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -100,9 +100,8 @@ TEST_F(ProposalRemoval, OnlyWhatTheExecutorMovedCountsAndProblemsLandOnRows) {
 TEST_F(ProposalRemoval, ACompressedItemIsGoneThoughItStaysOnDisk) {
     const auto compressed = proposalFor(".cache/tool/a.bin", "a");
     const auto other = proposalFor(".cache/tool/b.bin", "b");
-    model().mutateStorage([&](StorageState& state) {
-        state.compress.compressedPaths = {compressed.path};
-    });
+    model().mutateStorage(
+        [&](StorageState& state) { state.compress.compressedPaths = {compressed.path}; });
     EXPECT_TRUE(model().isGone(compressed));
     EXPECT_FALSE(model().isGone(other));
     EXPECT_TRUE(existsInHome(".cache/tool/a.bin"));

@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/RemovalText.hpp"
+#include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "RemovalModelSupport.hpp"
 
 #include <fstream>

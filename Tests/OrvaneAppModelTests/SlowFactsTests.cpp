@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/ChargeCapability.hpp"
+#include "OrvaneApp/Model/Charge/ChargeCapability.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
 #include "Support/SimulatedChargeMachine.hpp"
@@ -115,11 +115,15 @@ TEST_F(SlowFactsModel, PublishedInOrder) {
     EXPECT_TRUE(m.fullDiskAccessGranted());
     EXPECT_FALSE(m.fullDiskAccessPrompt());
 
-    // Nothing changed since: a second refresh tells only of the new report (which carries the
-    // time it was made).
+    // Nothing changed since: a second refresh, even later, tells of nothing, and the report
+    // carries the model's time.
+    const Date firstMade = m.capabilities()->generatedAt;
+    EXPECT_EQ(firstMade, fixture.clock.now());
     order.clear();
+    fixture.clock.advance(30);
     refresh();
-    EXPECT_EQ(order, std::vector<std::string>{"capabilities"});
+    EXPECT_TRUE(order.empty()) << order.front();
+    EXPECT_EQ(m.capabilities()->generatedAt, firstMade) << "an equal report is not stored again";
 }
 
 TEST_F(SlowFactsModel, ChargeLimitRemovedFromOutsideIsPutBack) {

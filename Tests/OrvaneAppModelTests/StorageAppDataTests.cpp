@@ -29,7 +29,9 @@ protected:
         return made;
     }
     void useGraph(OwnershipGraph graph) {
-        model().mutateStorage([&graph](StorageState& state) { state.graph = std::move(graph); });
+        model().mutateStorage([&graph](StorageState& state) {
+            state.graph = std::make_shared<const OwnershipGraph>(std::move(graph));
+        });
     }
 };
 

@@ -56,11 +56,13 @@ TEST_F(StorageOpening, ShowsWhatTheRecoveryOfAnInterruptedCleanupDid) {
     EXPECT_TRUE(std::filesystem::exists(inHome("Downloads/setup.bin")));
 }
 
-// Each way the opening can fail gives the one sentence and publishes no service.
+// Each way the opening can fail gives the one sentence and publishes no service but the
+// quarantine executor, which needs no index.
 struct BrokenPlace {
     const char* name;
     // Breaks a place of the data folder before the model opens.
     void (*breakIt)(const AppPaths&);
+    bool quarantineOpens;
 };
 
 class StorageOpeningFailure : public StorageModelTest,
@@ -80,11 +82,12 @@ TEST_P(StorageOpeningFailure, SaysSoOnceAndOpensNothing) {
               std::string(failureStart).size() + std::string(failureEnd).size());
     for (const bool set :
          {state.index != nullptr, state.scanner != nullptr, state.service != nullptr,
-          state.rules != nullptr, state.executor != nullptr, state.native != nullptr,
-          state.watcher != nullptr, state.verdicts != nullptr}) {
+          state.rules != nullptr, state.native != nullptr, state.watcher != nullptr,
+          state.verdicts != nullptr}) {
         EXPECT_FALSE(set);
     }
-    EXPECT_FALSE(state.overview.has_value()) << "no refresh starts";
+    EXPECT_EQ(state.executor != nullptr, GetParam().quarantineOpens);
+    EXPECT_FALSE(state.overview.has_value()) << "no overview without the index";
     EXPECT_FALSE(state.loading);
 }
 
@@ -93,9 +96,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BrokenPlace{"indexFileIsAFolder",
                                   [](const AppPaths& paths) {
                                       std::filesystem::create_directories(paths.storageIndex());
-                                  }},
+                                  },
+                                  true},
+                      BrokenPlace{"indexFileIsNoDatabase",
+                                  [](const AppPaths& paths) {
+                                      std::ofstream(paths.storageIndex()) << std::string(8192, 'x');
+                                  },
+                                  true},
                       BrokenPlace{"quarantineIsAFile",
-                                  [](const AppPaths& paths) { replaceQuarantineByAFile(paths); }}),
+                                  [](const AppPaths& paths) { replaceQuarantineByAFile(paths); },
+                                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StorageOpening, KeepsTheRulePackReportWhenALaterStepFails) {
@@ -115,7 +125,7 @@ TEST_F(StorageOpening, KeepsTheRulePackReportWhenALaterStepFails) {
 }
 
 TEST_F(StorageOpening, WithTheSideClosedTheOperationsChangeNothing) {
-    std::filesystem::create_directories(fixture.paths.storageIndex());
+    replaceQuarantineByAFile(fixture.paths);
     openedModel();
     int& changes = countStorageChanges();
     bool rescanned = false;
@@ -138,6 +148,29 @@ TEST_F(StorageOpening, WithTheSideClosedTheOperationsChangeNothing) {
     EXPECT_FALSE(storage().scanning);
     EXPECT_FALSE(storage().loading);
     EXPECT_FALSE(storage().searchResults.has_value());
+}
+
+// With the index closed, the quarantine still lists, settles and restores what it holds.
+TEST_F(StorageOpening, WithTheIndexClosedTheQuarantineStillWorks) {
+    writeFile("Downloads/a.bin", mebibyte);
+    writeFile("Downloads/b.bin", mebibyte);
+    openedModel().removePaths({inHome("Downloads/a.bin"), inHome("Downloads/b.bin")}, "Files");
+    finish();
+    ASSERT_EQ(storage().quarantine.size(), 2u);
+    fixture.releaseModel();
+    std::filesystem::remove_all(fixture.paths.storageIndex());
+    std::filesystem::create_directories(fixture.paths.storageIndex());
+
+    openedModel();
+    ASSERT_TRUE(storage().initError.has_value());
+    ASSERT_EQ(storage().quarantine.size(), 2u);
+    EXPECT_GT(storage().quarantineBytes, 0);
+    EXPECT_TRUE(storage().roots.empty());
+    model().restore({storage().quarantine.front().id});
+    finish();
+    EXPECT_EQ(storage().quarantine.size(), 1u);
+    EXPECT_EQ(storage().lastResult, "Restored 1 of 1 item.");
+    EXPECT_FALSE(storage().loading);
 }
 
 TEST_F(StorageOpening, OneRetryOfUnreadableFoldersRunsAtATime) {

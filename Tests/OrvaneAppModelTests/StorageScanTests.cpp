@@ -1,6 +1,7 @@
-#include "OrvaneApp/Model/ScanSummaryText.hpp"
+#include "OrvaneApp/Model/Storage/ScanSummaryText.hpp"
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
 #include "StorageModelSupport.hpp"
+#include "Support/TemporaryRootScope.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -132,6 +133,57 @@ TEST_F(StorageScan, TheWatcherMarksAFileCreatedUnderAScannedFolderForTheNextRefr
     EXPECT_GT(storage().overview->pendingChanges, 0);
 }
 
+TEST_F(StorageScan, TheTemporaryFolderIsNotFollowedButMeasuredWhenItsScreensOpen) {
+    makeProjects();
+    writeFile("tmp/old.bin", 10);
+    const TemporaryRootScope temporary(inHome("tmp"));
+    openedModel();
+    storage().scanner->scan(ScanRequest{.kind = ScanKind::custom,
+                                        .roots = {inHome("tmp"), inHome("Projects")},
+                                        .minIndexedFileSize = 0},
+                            {});
+    model().refreshStorage(false);
+    finish();
+    ASSERT_TRUE(storage().watcher->isRunning());
+
+    // A change in the temporary folder marks nothing; one in the projects does.
+    writeFile("tmp/churn.bin", 2 * mebibyte);
+    writeFile("Projects/beta/new.bin", 10);
+    storage().watcher->flush();
+    const auto marks = storage().index->dirtyPaths();
+    EXPECT_TRUE(std::any_of(marks.begin(), marks.end(), [&](const DirtyMark& mark) {
+        return mark.path == inHome("Projects/beta");
+    }));
+    EXPECT_TRUE(std::none_of(marks.begin(), marks.end(), [&](const DirtyMark& mark) {
+        return mark.path.starts_with(inHome("tmp"));
+    }));
+    EXPECT_FALSE(storage().index->item(inHome("tmp/churn.bin")).has_value());
+
+    // The screens that show it walk it again as they open, at most once a minute.
+    struct Step {
+        AppSection section;
+        double secondsLater;
+        const char* file;
+        bool measured;
+    };
+    const Step steps[] = {
+        {AppSection::disk, 0, "tmp/churn.bin", true},
+        {AppSection::activity, 1, "tmp/second.bin", false},
+        {AppSection::cleanup, 1, "tmp/second.bin", false},
+        {AppSection::disk, 60, "tmp/second.bin", true},
+    };
+    for (const Step& step : steps) {
+        if (step.file != std::string("tmp/churn.bin")) {
+            writeFile(step.file, 2 * mebibyte);
+        }
+        fixture.clock.advance(step.secondsLater);
+        model().setSection(step.section);
+        finish();
+        EXPECT_EQ(storage().index->item(inHome(step.file)).has_value(), step.measured)
+            << step.file << " after opening " << rawValue(step.section);
+    }
+}
+
 TEST_F(StorageScan, AnOlderRefreshThatFinishesLastChangesNothing) {
     makeProjects();
     openedModel();
@@ -214,7 +266,7 @@ TEST_F(StorageScan, ForcedGraphRequestsDuringABuildLeadToOneMoreBuild) {
     EXPECT_EQ(builds, 2);
     EXPECT_FALSE(storage().graphLoading);
     EXPECT_FALSE(storage().graphReloadQueued);
-    ASSERT_TRUE(storage().graph.has_value());
+    ASSERT_TRUE(storage().graph != nullptr);
     ASSERT_NE(storage().graphBox->graph(), nullptr);
     EXPECT_EQ(*storage().graphBox->graph(), *storage().graph);
 
@@ -227,7 +279,7 @@ TEST_F(StorageScan, TheGraphIsBuiltWithTheSideClosed) {
     openedModel();
     model().loadGraph(false);
     finish();
-    EXPECT_TRUE(storage().graph.has_value());
+    EXPECT_TRUE(storage().graph != nullptr);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-#include "OrvaneApp/Model/IndexSearchQuery.hpp"
-#include "OrvaneApp/Model/ScanSummaryText.hpp"
-#include "OrvaneApp/Model/StorageState.hpp"
+#include "OrvaneApp/Model/Storage/IndexSearchQuery.hpp"
+#include "OrvaneApp/Model/Storage/ScanSummaryText.hpp"
+#include "OrvaneApp/Model/Storage/StorageState.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 #include "Support/TemporaryFolder.hpp"
 

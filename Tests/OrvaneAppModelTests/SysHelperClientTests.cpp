@@ -1,7 +1,7 @@
 // The system helper client: its request and reply tables, which socket counts as the service,
 // and the helper program run as the user or through pkexec, with every outcome's sentence.
 
-#include "OrvaneApp/Model/SysHelperClient.hpp"
+#include "OrvaneApp/Model/SystemHelper/SysHelperClient.hpp"
 #include "SystemHelperModelSupport.hpp"
 
 #include <gtest/gtest.h>

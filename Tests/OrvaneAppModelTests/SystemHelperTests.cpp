@@ -2,7 +2,7 @@
 // the system quarantine and back through the service or through pkexec, the system
 // quarantine's actions, and installing and removing the service.
 
-#include "OrvaneApp/Model/SystemHelperText.hpp"
+#include "OrvaneApp/Model/SystemHelper/SystemHelperText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 #include "SystemHelperModelSupport.hpp"
 
@@ -160,8 +160,15 @@ TEST_F(SystemHelperModelTest, WithoutAnAuditLogNothingIsMovedOrAsked) {
     EXPECT_FALSE(storage().working);
     model().restoreSystemItem(entry);
     EXPECT_EQ(storage().lastResult, "The audit log is unavailable, so nothing was restored.");
+
+    // Installing the helper runs nothing as root either, and leaves the settings alone.
+    pkexec.setMode(Mode::succeed);
+    model().installSysHelper(false);
+    EXPECT_EQ(model().lastActionMessage(), SystemHelperText::auditUnavailableForInstall);
+    EXPECT_FALSE(storage().helperBusy);
     settle();
     EXPECT_EQ(pkexec.calls().size(), before);
+    EXPECT_FALSE(model().settings().systemHelperDeclined);
 }
 
 TEST_F(SystemHelperModelTest, EmptyingDeletesExactlyTheEntriesTheUserSaw) {

@@ -3,6 +3,7 @@
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -71,6 +72,31 @@ protected:
             });
         }
         return *model_;
+    }
+
+    // Ends the model, as when the application quits; the next `model()` is a new run.
+    void restartModel() { model_.reset(); }
+
+    // A file of the home folder moved into the quarantine by the model, as a first run does.
+    std::string quarantineAFile(const std::string& relative, const std::string& text) {
+        const auto file = home / relative;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+        model().startStorage();
+        testing::finishBackgroundWork();
+        model().removePaths({file.string()}, "Files");
+        testing::finishBackgroundWork();
+        EXPECT_EQ(model().storage().quarantine.size(), 1u);
+        return file.string();
+    }
+
+    // The index file of the next run is no database at all.
+    void damageTheIndex() const {
+        const auto index = fixture.paths.storageIndex();
+        for (const auto* suffix : {"-wal", "-shm"}) {
+            fs::remove(index.string() + suffix);
+        }
+        std::ofstream(index, std::ios::trunc) << std::string(8192, 'x');
     }
 
     Uninstaller::Report uninstall(bool restore) {
@@ -227,6 +253,93 @@ TEST_F(UninstallTest, UnaccountedQuarantineEntriesRefuseTheRun) {
               0u)
         << messages.back();
     EXPECT_EQ(auditRows().back().rfind("refused|Kestrin|the quarantine holds items", 0), 0u);
+}
+
+std::string contents(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// What the regular files below `folder` hold.
+std::vector<std::string> filesBelow(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            found.push_back(contents(entry.path()));
+        }
+    }
+    return found;
+}
+
+// The journal lives in the main database: an index that no longer opens must not cost the
+// user what the quarantine holds.
+TEST_F(UninstallTest, ADamagedIndexStillPutsTheQuarantineBack) {
+    const auto file = quarantineAFile("Downloads/report.txt", "the report");
+    ASSERT_FALSE(fs::exists(file));
+    restartModel();
+    damageTheIndex();
+    model().startStorage();
+    testing::finishBackgroundWork();
+    ASSERT_TRUE(model().storage().initError.has_value());
+    ASSERT_TRUE(model().storage().executor);
+    EXPECT_EQ(model().storage().quarantine.size(), 1u) << "the Quarantine list still shows it";
+    const auto& steps = model().uninstallPlan(true).steps;
+    EXPECT_NE(std::find(steps.begin(), steps.end(),
+                        "Put the 1 item in the quarantine back where they were."),
+              steps.end());
+
+    const auto report = uninstall(true);
+    EXPECT_EQ(contents(file), "the report");
+    EXPECT_EQ(report.restored, 1);
+    EXPECT_TRUE(report.notRestored.empty());
+    EXPECT_EQ(report.keptQuarantine, std::nullopt);
+    EXPECT_FALSE(fs::exists(fixture.paths.root));
+    EXPECT_EQ(quitRequests, 1);
+}
+
+// A restore that really fails: the item's folder is now a file. The whole quarantine goes to
+// a visible folder of the home folder, and the message says where instead of quitting.
+TEST_F(UninstallTest, AnItemThatCannotGoBackIsKeptAndTheMessageSaysWhere) {
+    const auto file = quarantineAFile("Downloads/report.txt", "the report");
+    fs::remove_all(home / "Downloads");
+    std::ofstream(home / "Downloads") << "a file in the way";
+
+    const auto report = uninstall(true);
+    const auto kept = home / "Kestrin Quarantine";
+    EXPECT_EQ(report.notRestored, std::vector<std::string>{file});
+    EXPECT_EQ(report.keptQuarantine, kept.string());
+    EXPECT_EQ(filesBelow(kept), std::vector<std::string>{"the report"});
+    EXPECT_FALSE(fs::exists(fixture.paths.root));
+    EXPECT_EQ(quitRequests, 0) << "the report stays on screen";
+    EXPECT_EQ(messages.back(), "Kestrin was uninstalled, but 1 item could not be put back or "
+                               "deleted; it is kept in " +
+                                   kept.string() + ". Quit Kestrin when you have read the report.");
+}
+
+// With the storage side closed the quarantine cannot be read: neither put back nor deleted,
+// it is kept whole, and both the plan and the message say so.
+TEST_F(UninstallTest, AQuarantineThatCannotBeReadIsKeptWhole) {
+    const auto file = quarantineAFile("Downloads/report.txt", "the report");
+    restartModel();
+    const auto kept = home / "Kestrin Quarantine";
+    const auto& steps = model().uninstallPlan(false).steps;
+    EXPECT_NE(std::find(steps.begin(), steps.end(),
+                        "Keep the quarantine, whose journal could not be read, in " +
+                            kept.string() + "; nothing in it is put back or deleted."),
+              steps.end());
+
+    const auto report = uninstall(false);
+    EXPECT_TRUE(report.quarantineUnread);
+    EXPECT_EQ(report.deleted, 0);
+    EXPECT_EQ(report.keptQuarantine, kept.string());
+    EXPECT_EQ(filesBelow(kept), std::vector<std::string>{"the report"});
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(fixture.paths.root));
+    EXPECT_EQ(quitRequests, 0);
+    EXPECT_EQ(messages.back(),
+              "Kestrin was uninstalled, but the quarantine could not be read, so nothing in it "
+              "was put back or deleted; it is kept in " +
+                  kept.string() + ". Quit Kestrin when you have read the report.");
 }
 
 } // namespace

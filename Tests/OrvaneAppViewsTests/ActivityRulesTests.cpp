@@ -282,5 +282,25 @@ TEST(ActivityRules, NetworkRankingKeepsTheEightBusiestStably) {
               "↓ " + Format::bytes(2000.0) + "/s  ↑ " + Format::bytes(0.0) + "/s");
 }
 
+// Without a source the card says so, with the probe's reason, instead of finding no process.
+TEST(ActivityRules, NetworkUnavailableOnlyWhenTheProbeFoundNoSource) {
+    EXPECT_EQ(networkUnavailableReason(std::nullopt), std::nullopt) << "not probed yet";
+    CapabilityReport report;
+    EXPECT_EQ(networkUnavailableReason(report), std::nullopt) << "row missing: level unknown";
+    const struct {
+        SupportLevel level;
+        std::optional<std::string> reason;
+    } cases[] = {
+        {SupportLevel::partial, std::nullopt},
+        {SupportLevel::supported, std::nullopt},
+        {SupportLevel::unsupported, "No diagnostics here."},
+    };
+    for (const auto& c : cases) {
+        report.capabilities = {
+            Capability{CapabilityID::perProcessNetwork, c.level, {}, "No diagnostics here."}};
+        EXPECT_EQ(networkUnavailableReason(report), c.reason);
+    }
+}
+
 } // namespace
 } // namespace orvane

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace orvane {
 namespace {
@@ -43,13 +44,21 @@ protected:
         return made;
     }
 
-    void start(QProcess& process, const QStringList& arguments) const {
+    void start(QProcess& process, const QStringList& arguments,
+               const QString& program = QStringLiteral(KESTRIN_APP_EXECUTABLE)) const {
         process.setProcessEnvironment(environment());
         process.setWorkingDirectory(QString::fromStdString(folder.path().string()));
         // The program speaks on standard error; waiting for output waits on the read channel.
         process.setReadChannel(QProcess::StandardError);
-        process.start(QStringLiteral(KESTRIN_APP_EXECUTABLE), arguments);
+        process.start(program, arguments);
         ASSERT_TRUE(process.waitForStarted(patienceMilliseconds));
+    }
+
+    // Ends a started program as the desktop does at logout.
+    static void end(QProcess& process) {
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        ASSERT_TRUE(process.waitForFinished(patienceMilliseconds));
+        EXPECT_EQ(process.exitCode(), 0);
     }
 
     // Reads the program's standard error until a line holds `text`; false when it ends first.
@@ -75,6 +84,8 @@ TEST_F(AppProgram, StartsTakesRequestsOfLaterStartsAndEndsCleanlyOnSigterm) {
     ASSERT_TRUE(waitForLine(first, firstErrors, "kestrin-app: ready")) << firstErrors.toStdString();
     // No tray host runs here, and the program says so.
     EXPECT_TRUE(firstErrors.contains("no system tray")) << firstErrors.toStdString();
+    // Every helper of the build lies beside the program.
+    EXPECT_FALSE(firstErrors.contains("is missing")) << firstErrors.toStdString();
 
     QProcess second;
     start(second, {"--archive", "old-project", "backup.ZRK"});
@@ -97,6 +108,24 @@ TEST_F(AppProgram, StartsTakesRequestsOfLaterStartsAndEndsCleanlyOnSigterm) {
     ASSERT_TRUE(first.waitForFinished(patienceMilliseconds));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0) << (firstErrors + first.readAllStandardError()).toStdString();
+}
+
+// The same program alone in a folder names each helper it cannot find there.
+TEST_F(AppProgram, ACopyWithoutItsHelpersNamesEachOne) {
+    const auto alone = folder.path() / "alone";
+    std::filesystem::create_directories(alone);
+    // A link to the same file: the program finds its helpers by its own folder, not its file.
+    std::filesystem::create_hard_link(KESTRIN_APP_EXECUTABLE, alone / "kestrin-app");
+    QProcess program;
+    start(program, {}, QString::fromStdString((alone / "kestrin-app").string()));
+    QByteArray errors;
+    ASSERT_TRUE(waitForLine(program, errors, "kestrin-app: ready")) << errors.toStdString();
+    for (const char* helper : {"kestrin-syshelper", "kestrin-watchdog", "kestrin-charged"}) {
+        const auto line = "kestrin-app: the helper " + std::string(helper) + " is missing from " +
+                          alone.string() + ".";
+        EXPECT_TRUE(errors.contains(QByteArray::fromStdString(line))) << errors.toStdString();
+    }
+    end(program);
 }
 
 } // namespace

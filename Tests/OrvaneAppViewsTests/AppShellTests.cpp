@@ -59,6 +59,80 @@ TEST(MainWindowCommands, VisibilityIsReported) {
     EXPECT_TRUE(visibility.at(2).at(0).toBool());
 }
 
+TEST(MainWindowShell, CtrlWClosesTheWindowWhichComesBackWhereItWas) {
+    AppModelFixture fixture;
+    MainWindow window(fixture.model());
+    window.show();
+    window.move(130, 90);
+    const QPoint where = window.pos();
+    EXPECT_EQ(window.closeWindow().shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
+    window.closeWindow().trigger();
+    EXPECT_TRUE(window.isHidden());
+    window.move(0, 0); // as a window manager would place a new window
+    window.hide();
+    window.present();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.pos(), where);
+}
+
+TEST(MenuBarExtraItem, TheTrayGoingAwayDropsTheItemAndSaysSo) {
+    AppModelFixture fixture;
+    bool available = true;
+    MenuBarExtra extra(fixture.model(), [&available] { return available; });
+    ASSERT_NE(extra.trayIcon(), nullptr);
+    QSignalSpy lost(&extra, &MenuBarExtra::trayLost);
+    available = false;
+    extra.trayAvailabilityChanged();
+    EXPECT_EQ(extra.trayIcon(), nullptr);
+    EXPECT_EQ(lost.count(), 1);
+    available = true;
+    extra.trayAvailabilityChanged();
+    EXPECT_NE(extra.trayIcon(), nullptr);
+    EXPECT_EQ(lost.count(), 1);
+}
+
+TEST(MenuBarExtraItem, TheIconIsTheStatusImageAndChangesWithTheFigures) {
+    AppModelFixture fixture;
+    AppModel& model = fixture.model();
+    AppSettings settings = model.settings();
+    settings.menuBarMetrics = {"cpu"};
+    model.setSettings(settings);
+    SystemSnapshot snapshot;
+    snapshot.cpu.totalPercent = 42;
+    snapshot.cpu.intervalSeconds = 2;
+    model.setSnapshot(snapshot);
+    MenuBarExtra extra(model, [] { return true; });
+    ASSERT_NE(extra.trayIcon(), nullptr);
+    const QImage first = extra.statusImage();
+    const QImage brand = [&] {
+        AppSettings none = model.settings();
+        none.menuBarMetrics.clear();
+        model.setSettings(none);
+        return extra.statusImage();
+    }();
+    // The figure widens the image beside the brand glyph alone, and a new figure redraws it.
+    EXPECT_GT(first.width(), brand.width());
+    model.setSettings(settings);
+    snapshot.cpu.totalPercent = 97;
+    model.setSnapshot(snapshot);
+    EXPECT_NE(extra.statusImage(), first);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(extra.trayIcon()->toolTip(), QStringLiteral("Kestrin, CPU 97%"));
+}
+
+TEST(MenuBarExtraItem, EscapeClosesThePanel) {
+    AppModelFixture fixture;
+    MenuBarExtra extra(fixture.model(), [] { return true; });
+    extra.openPanelAt(QPoint(40, 30));
+    ASSERT_NE(extra.panel(), nullptr);
+    ASSERT_TRUE(extra.panel()->isVisible());
+    auto* close = extra.panel()->findChild<QAction*>(QStringLiteral("closePanel"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->shortcut(), QKeySequence(Qt::Key_Escape));
+    close->trigger();
+    EXPECT_FALSE(extra.panel()->isVisible());
+}
+
 TEST(MenuBarExtraItem, NoTrayMeansNoItemAndTheSettingStays) {
     AppModelFixture fixture;
     AppModel& model = fixture.model();

@@ -179,17 +179,77 @@ TEST(ApplicationsText, StatusSentenceKeepsThePartsVerbForOneApp) {
 }
 
 TEST(ApplicationsText, DeleteDialogsAndSharedNames) {
-    EXPECT_EQ(deleteAppTitle("Edit"), "Delete Edit?");
-    EXPECT_TRUE(deleteAppMessage(std::nullopt).starts_with("The app is moved"));
-    EXPECT_TRUE(deleteAppMessage(-5).starts_with("The app (0 B) is moved"));
-    EXPECT_EQ(deleteWithDataLabel(1), "Delete the app and its data (1 item)");
-    EXPECT_EQ(deleteWithDataLabel(2), "Delete the app and its data (2 items)");
+    InstalledApp program =
+        app("org.acme.Edit", "Edit", "/h/.local/share/applications/edit.desktop");
+    program.installation = AppInstallation{AppInstallKind::program, "Edit.AppImage",
+                                           "/h/Applications/Edit.AppImage", false};
+    EXPECT_EQ(deleteAppTitle(program), "Delete Edit?");
+    EXPECT_TRUE(deleteAppMessage(program, std::nullopt)
+                    .starts_with("The app and its menu entry are moved"));
+    EXPECT_TRUE(deleteAppMessage(program, -5).starts_with("The app (0 B) and its menu entry"));
+    EXPECT_EQ(deleteAppOnlyLabel(program), "Delete the app only");
+    EXPECT_EQ(deleteWithDataLabel(program, 1), "Delete the app and its data (1 item)");
+    EXPECT_EQ(deleteWithDataLabel(program, 2), "Delete the app and its data (2 items)");
+    EXPECT_FALSE(removedByItsManager(program));
+    EXPECT_EQ(appRemovalCommand(program), std::nullopt);
+    // A bundle moves whole, as it always did.
+    EXPECT_TRUE(deleteAppMessage(app("org.acme.Edit", "Edit", "/opt/Edit.app"), 1'000)
+                    .starts_with("The app (1.00 KB) is moved to Kestrin's quarantine"));
+}
+
+// Delete says what it does for each kind of installation, and offers the command that the
+// package or snap manager takes; it never offers to move their files.
+TEST(ApplicationsText, DeleteDialogsByWhatInstalledTheApp) {
+    const struct {
+        std::optional<AppInstallation> installation;
+        const char* title;
+        const char* messageStart;
+        std::optional<std::string> command;
+        bool byItsManager;
+    } cases[] = {
+        {AppInstallation{AppInstallKind::package, "vim-common", "", false},
+         "Vim is installed by the package manager",
+         "Its files belong to the package vim-common (44.0 MB), which only the package manager",
+         "sudo apt remove vim-common", true},
+        {AppInstallation{AppInstallKind::snap, "hello", "/snap/hello/current", false},
+         "Vim is a snap", "Its files are the snap hello (44.0 MB)", "snap remove hello", true},
+        {AppInstallation{AppInstallKind::flatpak, "org.vim.Vim", "/h/flatpak/app/org.vim.Vim",
+                         true},
+         "Uninstall Vim?",
+         "The app (44.0 MB) is uninstalled by flatpak (flatpak uninstall --user org.vim.Vim)",
+         "flatpak uninstall --user org.vim.Vim", false},
+        {AppInstallation{AppInstallKind::flatpak, "org.vim.Vim", "/var/lib/flatpak/app/org.vim.Vim",
+                         false},
+         "Uninstall Vim?", "The app (44.0 MB) is uninstalled by flatpak (flatpak uninstall org",
+         "flatpak uninstall org.vim.Vim", false},
+        {std::nullopt, "Delete Vim?",
+         "The app's menu entry (44.0 MB) is moved to Kestrin's quarantine", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        InstalledApp vim = app("vim", "Vim", "/usr/share/applications/vim.desktop");
+        vim.installation = c.installation;
+        EXPECT_EQ(deleteAppTitle(vim), c.title);
+        const std::string message = deleteAppMessage(vim, 44'000'000);
+        EXPECT_TRUE(message.starts_with(c.messageStart)) << message;
+        EXPECT_EQ(appRemovalCommand(vim), c.command);
+        if (c.command && c.byItsManager) {
+            EXPECT_TRUE(message.ends_with(*c.command)) << message;
+        }
+        EXPECT_EQ(removedByItsManager(vim), c.byItsManager);
+    }
+    InstalledApp flat = app("org.vim.Vim", "Vim", "/h/x.desktop");
+    flat.installation = AppInstallation{AppInstallKind::flatpak, "org.vim.Vim", "/x", true};
+    EXPECT_EQ(deleteAppOnlyLabel(flat), "Uninstall the app only");
+    EXPECT_EQ(deleteWithDataLabel(flat, 3), "Uninstall the app and its data (3 items)");
+}
+
+TEST(ApplicationsText, SharedNames) {
 
     OwnershipGraph graph;
     graph.apps = {app("a", "Alpha", "/opt/a"), app("b", "Beta", "/opt/b")};
-    EXPECT_EQ(sharedNames({"a", "b", "c"}, graph), "Alpha, Beta, c");
-    EXPECT_EQ(sharedNames({"a", "b", "c", "d", "e"}, graph), "Alpha, Beta, c and 2 more");
-    EXPECT_EQ(sharedNames({"a"}, std::nullopt), "a");
+    EXPECT_EQ(sharedNames({"a", "b", "c"}, &graph), "Alpha, Beta, c");
+    EXPECT_EQ(sharedNames({"a", "b", "c", "d", "e"}, &graph), "Alpha, Beta, c and 2 more");
+    EXPECT_EQ(sharedNames({"a"}, nullptr), "a");
 
     const auto edit = app("org.acme.Edit", "Edit", "/opt/edit");
     const std::map<std::string, std::string> problems{{"/opt/edit", "It is busy."},
@@ -265,6 +325,15 @@ TEST(ApplicationsRules, InstalledListFiltersAndSortsBySizeThenName) {
               (std::vector<std::string>{"Big"}));
     EXPECT_TRUE(installedApps(apps, " alpha", false, sizes, exists).empty())
         << "the query is not trimmed";
+
+    // An entry the menus do not show is no row, and no app of the status sentence.
+    auto hidden = apps;
+    hidden[6].noDisplay = true;
+    EXPECT_EQ(names(installedApps(hidden, "", false, sizes, exists)),
+              (std::vector<std::string>{"Empty", "alpha", "Alpha", "Zed"}));
+    OwnershipGraph graph;
+    graph.apps = hidden;
+    EXPECT_EQ(applicationsFigures(graph, sizes, exists, {}, {})->apps, 4);
 }
 
 TEST(ApplicationsRules, StatusFiguresCountExistingUserAppsAndVisibleLeftovers) {
@@ -274,9 +343,9 @@ TEST(ApplicationsRules, StatusFiguresCountExistingUserAppsAndVisibleLeftovers) {
     graph.orphans = {orphan("/h/.cache/x"), orphan("/h/.config/y"), orphan("/h/.local/z")};
     const PathSizes sizes{{"/opt/a", 10}, {"/usr/s", 99}, {"/h/.cache/x", 5}, {"/h/.config/y", 7}};
     const PathExists exists = [](const std::string& path) { return path != "/opt/gone"; };
-    EXPECT_EQ(applicationsFigures(graph, sizes, exists, {"/h/.config"}, {}),
+    EXPECT_EQ(applicationsFigures(&graph, sizes, exists, {"/h/.config"}, {}),
               (ApplicationsFigures{1, 10, 2, 5}));
-    EXPECT_EQ(applicationsFigures(std::nullopt, sizes, exists, {}, {}), std::nullopt);
+    EXPECT_EQ(applicationsFigures(nullptr, sizes, exists, {}, {}), std::nullopt);
 }
 
 TEST(ApplicationsRules, TabRequestsOfOtherSectionsAreLeftAlone) {
@@ -335,7 +404,7 @@ TEST(ApplicationsRules, LeftoversHideGoneItemsAndSortStably) {
                      orphan("/a/b/inside"),   orphan("/a/bc"),   orphan("/h/also-big"),
                      orphan("/h/compressed")};
     const PathSizes sizes{{"/h/zero", 0}, {"/h/big", 40}, {"/h/also-big", 40}, {"/a/bc", 1}};
-    const auto leftovers = visibleLeftovers(graph, sizes, {"/a/b"}, {"/h/compressed"});
+    const auto leftovers = visibleLeftovers(&graph, sizes, {"/a/b"}, {"/h/compressed"});
     std::vector<std::string> paths;
     for (const auto& each : leftovers.visible) {
         paths.push_back(each.path);

@@ -1,4 +1,5 @@
 #include "OrvaneApp/Design/Card.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/NoticeView.hpp"
 #include "OrvaneApp/Design/PageHeader.hpp"
 #include "OrvaneApp/Design/Pager.hpp"
@@ -10,10 +11,9 @@
 #include "OrvaneApp/Views/Applications/InstalledList.hpp"
 #include "OrvaneApp/Views/Applications/LeftoverRow.hpp"
 #include "OrvaneApp/Views/Applications/LeftoversView.hpp"
-#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
-#include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneApp/Views/Applications/StartupItemsList.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionBanner.hpp"
+#include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneApp/Views/Shell/SectionView.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
@@ -86,7 +86,7 @@ TEST_F(ApplicationsViews, TheSectionShowsTheScreenAndItReadsTheInventory) {
     EXPECT_EQ(view->tabPicker().segment(1)->text(), QStringLiteral("Left behind"));
 
     showAndSettle(section);
-    ASSERT_TRUE(model().storage().graph.has_value());
+    ASSERT_TRUE(model().storage().graph != nullptr);
     EXPECT_TRUE(view->status().endsWith(QStringLiteral(" Removed apps left 1 item behind.")))
         << view->status().toStdString();
     EXPECT_EQ(view->tabPicker().segment(1)->text(), QStringLiteral("Left behind 1"));
@@ -317,7 +317,7 @@ TEST_F(ApplicationsViews, StartupItemsFilterByScopeAndSearchAndConfirmFirst) {
     settle();
     ASSERT_EQ(list->rows().size(), 1u);
     EXPECT_EQ(
-        list->rows()[0]->findChild<design::TokenLabel*>(QStringLiteral("startupTitle"))->text(),
+        list->rows()[0]->findChild<design::ElidedLabel*>(QStringLiteral("startupTitle"))->text(),
         QStringLiteral("backupd"));
     EXPECT_EQ(list->rows()[0]->findChild<QAbstractButton*>(QStringLiteral("startupTurn")), nullptr)
         << "items for every user cannot be switched";

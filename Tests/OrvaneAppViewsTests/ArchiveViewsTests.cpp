@@ -1,5 +1,5 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
-#include "OrvaneApp/Model/ArchiveDocument.hpp"
+#include "OrvaneApp/Model/Jobs/ArchiveDocument.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveJobView.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveWindowText.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveWindowView.hpp"

@@ -1,3 +1,4 @@
+#include "OrvaneApp/Views/Disk/BrowserColumns.hpp"
 #include "OrvaneApp/Views/Disk/CategorySheetRules.hpp"
 #include "OrvaneApp/Views/Disk/CategoryText.hpp"
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
@@ -493,6 +494,35 @@ TEST(ItemDetailText, RowsFollowTheItemsKindAndWhatIsKnown) {
     EXPECT_EQ(regenerationText(RegenerationCost::none), "recreated automatically");
     EXPECT_EQ(regenerationText(RegenerationCost::impossible), "gone for good");
     EXPECT_EQ(itemTitle(folder.classification), "Caches");
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane {
+namespace {
+
+// At the narrowest section area the folder rows keep a readable name: the file size gives way
+// first, then the file count; the size on disk, kind and actions always stay.
+TEST(BrowserColumns, ColumnsGiveWayInOrderAsTheRowNarrows) {
+    using BrowserColumns::Shown;
+    const int always = 2 * BrowserColumns::inset + BrowserColumns::onDisk +
+                       BrowserColumns::kindGap + BrowserColumns::kind + BrowserColumns::actions +
+                       BrowserColumns::details + BrowserColumns::nameMinimum;
+    const struct {
+        int width;
+        Shown shown;
+    } cases[] = {
+        {2000, {true, true}},
+        {always + BrowserColumns::files + BrowserColumns::fileSize, {true, true}},
+        {always + BrowserColumns::files + BrowserColumns::fileSize - 1, {false, true}},
+        {always + BrowserColumns::files, {false, true}},
+        {always + BrowserColumns::files - 1, {false, false}},
+        {0, {false, false}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BrowserColumns::shownAt(c.width), c.shown) << c.width;
+    }
 }
 
 } // namespace

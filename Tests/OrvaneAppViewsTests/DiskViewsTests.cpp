@@ -77,6 +77,24 @@ protected:
     }
 };
 
+// The roots come before the overview, which waits for the planner over the whole index: the
+// browser shows them meanwhile, and the space card follows with the overview.
+TEST_F(DiskViews, TheRootsShowBeforeTheOverview) {
+    makeTree();
+    openedModel();
+    scanDeveloperFolders();
+    StorageView view(model());
+    view.resize(1300, 1000);
+    view.show();
+    settle();
+    ASSERT_FALSE(storage().roots.empty());
+    model().mutateStorage([](StorageState& state) { state.overview.reset(); });
+    view.rebuild();
+    EXPECT_FALSE(view.browser()->isHidden());
+    EXPECT_TRUE(view.notScannedNotice()->isHidden());
+    EXPECT_EQ(view.spaceCard(), nullptr);
+}
+
 TEST_F(DiskViews, ScansThroughTheScreenAndBrowsesWhatTheIndexHolds) {
     makeTree();
     openedModel();

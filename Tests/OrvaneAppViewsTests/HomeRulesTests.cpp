@@ -307,9 +307,11 @@ TEST(DiskHero, TheButtonsFollowTheTotals) {
     EXPECT_EQ(reviewNote(1), "1 item. Each can be put back from the Quarantine.");
     EXPECT_EQ(reviewNote(0), "0 items. Each can be put back from the Quarantine.");
     EXPECT_EQ(reviewNote(12), "12 items. Each can be put back from the Quarantine.");
-    EXPECT_EQ(scanLinkLabel(false, false), "Scan this computer");
-    EXPECT_EQ(scanLinkLabel(true, false), "Scan again");
-    EXPECT_EQ(scanLinkLabel(true, true), std::nullopt);
+    EXPECT_EQ(scanLinkLabel(totals(0, 0, false), false), std::nullopt)
+        << "the trailing button offers the scan";
+    EXPECT_EQ(scanLinkLabel(totals(1, 0, false), false), "Scan this computer");
+    EXPECT_EQ(scanLinkLabel(totals(0, 0, true), false), "Scan again");
+    EXPECT_EQ(scanLinkLabel(totals(0, 0, true), true), std::nullopt);
     EXPECT_EQ(lastScanText(Date(1'000), false, Date(1'000 + 86'400 + 5)), "Scanned yesterday");
     EXPECT_EQ(lastScanText(Date(1'000), true, Date(2'000)), std::nullopt);
     EXPECT_EQ(lastScanText(std::nullopt, false, Date(2'000)), std::nullopt);

@@ -130,7 +130,7 @@ TEST_F(HomeViews, FirstRunOffersAScanAndSaysNothingNeedsYou) {
     EXPECT_EQ(child<QLabel>(*hero, "heroSentence")->accessibleName(),
               "Kestrin has not looked at this computer yet. A scan only reads; it takes a few "
               "minutes.");
-    EXPECT_EQ(child<QAbstractButton>(*hero, "scanLink")->text(), "Scan this computer");
+    EXPECT_EQ(child<QAbstractButton>(*hero, "scanLink"), nullptr) << "offered once, by the button";
     EXPECT_EQ(child<QAbstractButton>(*hero, "scanButton")->text(), "Scan this computer");
     EXPECT_EQ(child<QWidget>(*hero, "afterBracket"), nullptr);
     EXPECT_EQ(child<QWidget>(*hero, "lastScan"), nullptr);

@@ -84,12 +84,20 @@ TEST(OnboardingCloudForm, ABlankKeyCannotBeSaved) {
 }
 
 TEST(OnboardingThisComputer, HeadingAndLevels) {
-    EXPECT_EQ(Text::thisComputerText(std::nullopt),
+    const std::pair<std::optional<std::string>, const char*> named[] = {
+        {std::nullopt, "desk-7"},
+        {std::string("ThinkPad T14"), "ThinkPad T14"},
+        {std::string("Unknown"), "desk-7"},
+        {std::string(""), "desk-7"}};
+    for (const auto& [model, name] : named) {
+        EXPECT_EQ(Text::thisComputerText(model, "desk-7"),
+                  std::string("Sensors and controls differ between models. Here is what Kestrin "
+                              "found on ") +
+                      name + ".");
+    }
+    EXPECT_EQ(Text::thisComputerText(std::string("Unknown"), ""),
               "Sensors and controls differ between models. Here is what Kestrin found on this "
               "computer.");
-    EXPECT_EQ(Text::thisComputerText("ThinkPad T14"),
-              "Sensors and controls differ between models. Here is what Kestrin found on "
-              "ThinkPad T14.");
     using Tone = Text::LevelTone;
     EXPECT_EQ(Text::levelLook(SupportLevel::supported),
               (Text::LevelLook{"checkmark.circle.fill", Tone::good, "Supported"}));

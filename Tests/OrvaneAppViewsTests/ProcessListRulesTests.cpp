@@ -243,21 +243,30 @@ TEST(ProcessRowText, SubtitleSaysWhoseTheProcessIs) {
         std::optional<std::string> path;
         std::string appName;
         std::optional<std::string> subtitle;
+        bool inSystemUnit = false;
     };
     const Case cases[] = {
         {"root daemon in /usr", false, 0, "/usr/libexec/daemon", "daemon", "Part of the system"},
-        {"root daemon in /opt", false, 0, "/opt/tool/bin/daemon", "daemon", "Background service"},
+        {"root daemon in /opt", false, 0, "/opt/tool/bin/daemon", "daemon", "Part of the system"},
+        {"system account's service", false, 110, "/opt/db/bin/daemon", "daemon",
+         "Part of the system", true},
+        {"system account outside a unit", false, 110, "/usr/bin/daemon", "daemon",
+         "Background service"},
         {"another person", false, 1002, "/opt/Editor/editor", "editor", "Another user's"},
+        {"another person's compiler", false, 1002, "/usr/bin/daemon", "daemon", "Another user's"},
         {"system account, no path", false, 110, {}, "daemon", "Part of the system"},
         {"person, no path", false, 1002, {}, "daemon", "Another user's"},
         {"own helper of an app", true, 1000, "/opt/Editor/worker", "Editor", "Editor"},
-        {"own tool in /usr/local", true, 1000, "/usr/local/bin/daemon", "daemon",
-         "Part of the system"},
+        {"own program in /usr/bin", true, 1000, "/usr/bin/daemon", "daemon", std::nullopt},
+        {"own tool in /usr/local", true, 1000, "/usr/local/bin/daemon", "daemon", std::nullopt},
         {"own program elsewhere", true, 1000, "/home/me/bin/daemon", "daemon", std::nullopt},
+        {"own service of the system (as root)", true, 0, "/usr/sbin/daemon", "daemon",
+         "Part of the system", true},
     };
     for (const auto& one : cases) {
         auto sample = process(10, "daemon");
         sample.isOwnedByCurrentUser = one.own;
+        sample.inSystemUnit = one.inSystemUnit;
         sample.uid = one.uid;
         sample.executablePath = one.path;
         sample.appName = one.appName;

@@ -218,6 +218,13 @@ TEST(PolicyPanelText, CPULimitRows) {
     one.cpuPercent = 37.8;
     EXPECT_EQ(cpuLimitUseText(rule("Safari", 50), {one}), "now 37 % in 1 process");
     EXPECT_EQ(cpuLimitUseText(rule("Safari", 50), {busy, busy, idle}), "now 41 % in 3 processes");
+    // A limit that cannot reach a process says why, beside what the processes use.
+    EXPECT_EQ(cpuLimitUseText(rule("Safari", 50), {one},
+                              "Safari (pid 7): Owned by another user (uid 0)."),
+              "now 37 % in 1 process · not limited: Safari (pid 7): Owned by another user "
+              "(uid 0).");
+    EXPECT_EQ(cpuLimitUseText(rule("Safari", 50), {}, "Safari (pid 7): gone"),
+              "not running: applies when it starts");
     EXPECT_EQ(cpuLimitText(rule("Safari", 150)), "at most 150 %");
     EXPECT_EQ(cpuLimitText(rule("Safari", 12.5)), "at most 12 %");
     EXPECT_FALSE(canSetCPULimit(" \t "));

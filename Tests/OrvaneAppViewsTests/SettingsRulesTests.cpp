@@ -121,5 +121,23 @@ TEST(UninstallReport, SaysWhatWasAndWasNotDone) {
     EXPECT_EQ(UninstallText::stepNumber(0), "1.");
 }
 
+TEST(SettingsAbout, TheNoticesFileNamesTheLibrariesAndTheirLicences) {
+    const std::string notices = "Kestrin \u2014 third-party notices\n\n"
+                                "## Qt 6 \u2014 LGPL-3.0-only\nThe Qt Company.\n\n"
+                                "## SQLite \u2014 Public domain\r\n"
+                                "##not a heading\n"
+                                "## llama.cpp\n"
+                                "## \n";
+    const auto libraries = Text::noticeLibraries(notices);
+    EXPECT_EQ(libraries,
+              (std::vector<Text::NoticeLibrary>{
+                  {"Qt 6", "LGPL-3.0-only"}, {"SQLite", "Public domain"}, {"llama.cpp", ""}}));
+    EXPECT_EQ(Text::builtWithLine(libraries),
+              "Built with Qt 6 (LGPL-3.0-only), SQLite (Public domain) and llama.cpp.");
+    EXPECT_EQ(Text::builtWithLine({{"Qt 6", "LGPL-3.0-only"}}), "Built with Qt 6 (LGPL-3.0-only).");
+    EXPECT_EQ(Text::builtWithLine({}), "");
+    EXPECT_TRUE(Text::noticeLibraries("").empty());
+}
+
 } // namespace
 } // namespace orvane

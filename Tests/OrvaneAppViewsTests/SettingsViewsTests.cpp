@@ -102,7 +102,7 @@ TEST_F(SettingsViews, EachControlStoresItsFieldWithOneChange) {
          [](const AppSettings& s) {
              return s.menuBarMetrics == std::vector<std::string>{"cpu", "memory", "power"};
          }},
-        {"menu bar", [&] { toggleNamed(screen, "Show Kestrin in the menu bar")->click(); },
+        {"menu bar", [&] { toggleNamed(screen, "Show Kestrin in the system tray")->click(); },
          [](const AppSettings& s) { return !s.menuBarEnabled; }},
         {"sensors",
          [&] { toggleNamed(screen, "Read undocumented temperature and fan sensors")->click(); },
@@ -216,13 +216,23 @@ TEST_F(SettingsViews, DisabledGroupsKeepTheirValues) {
     settle();
     EXPECT_FALSE(toggleNamed(screen, "Sustained thermal pressure")->isEnabled());
     EXPECT_TRUE(model().settings().alertOnThermalPressure);
-    toggleNamed(screen, "Show Kestrin in the menu bar")->click();
+    toggleNamed(screen, "Show Kestrin in the system tray")->click();
     settle();
     EXPECT_FALSE(child<QPushButton>(screen, "metric-cpu")->isEnabled());
     toggleNamed(screen, "Move items to quarantine instead of deleting")->click();
     settle();
     EXPECT_FALSE(child<QSpinBox>(screen, "keepDays")->isEnabled());
     EXPECT_EQ(child<QSpinBox>(screen, "keepDays")->value(), 14);
+}
+
+TEST_F(SettingsViews, ADesktopWithoutATraySaysSoBesideTheSetting) {
+    auto& screen = show();
+    auto* note = child<QWidget>(screen, "trayMissingHint");
+    EXPECT_TRUE(note->isHidden());
+    model().setTrayMissing(true);
+    settle();
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_TRUE(toggleNamed(screen, "Show Kestrin in the system tray")->isChecked());
 }
 
 TEST_F(SettingsViews, TheCloudKeyGoesOnlyToTheKeyringAndABlankOneIsRefused) {

@@ -3,8 +3,10 @@
 #include "OrvaneApp/Views/Shell/MenuBarPanelText.hpp"
 #include "OrvaneApp/Views/Shell/MenuBarText.hpp"
 #include "OrvaneApp/Views/Shell/RootRules.hpp"
+#include "OrvaneApp/Views/Shell/ShellColours.hpp"
 #include "OrvaneApp/Views/Shell/SidebarRules.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -364,6 +366,48 @@ TEST(MenuBarText, FittingKeepsTheLongestPrefixThatFits) {
     EXPECT_EQ(menuBarSpoken(fittingCells(cells, 20, width)), "Kestrin, CPU 42%, Memory 50%");
 }
 
+// `top` laid over the opaque `bottom`.
+QColor over(const QColor& top, const QColor& bottom) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(static_cast<float>(top.redF() * a + bottom.redF() * (1 - a)),
+                            static_cast<float>(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            static_cast<float>(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+double relativeLuminance(const QColor& colour) {
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor& one, const QColor& other) {
+    const double a = relativeLuminance(one);
+    const double b = relativeLuminance(other);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// Over the dark window's veil, bare and under a glass card, and over the backdrop's glow
+// colours, the used and free parts of a disk bar can be told apart.
+TEST(DiskBar, ItsPartsDifferAtLeastThreeToOneInDarkMode) {
+    const QColor veil =
+        over(design::Theme::canvasVeil.resolve(design::Appearance::dark), QColor(0x10, 0x12, 0x14));
+    const QColor surfaces[] = {
+        veil,
+        over(design::Theme::glass.resolve(design::Appearance::dark), veil),
+        over(design::Theme::glassStrong.resolve(design::Appearance::dark), veil),
+        over(design::withOpacity(design::Theme::good.resolve(design::Appearance::dark), 0.25),
+             veil),
+        over(design::withOpacity(design::Theme::bad.resolve(design::Appearance::dark), 0.25), veil),
+    };
+    for (const QColor& surface : surfaces) {
+        const QColor used = over(diskUsedColour.resolve(design::Appearance::dark), surface);
+        const QColor free = over(diskFreeColour.resolve(design::Appearance::dark), surface);
+        EXPECT_GE(contrast(used, free), 3.0) << surface.name().toStdString();
+    }
+}
+
 // --- Panel -----------------------------------------------------------------------------------
 
 TEST(MenuBarPanelText, RowsShowWhatTheSnapshotHas) {
@@ -390,7 +434,29 @@ TEST(MenuBarPanelText, RowsShowWhatTheSnapshotHas) {
     EXPECT_EQ(bareRows[1].value, "0% · warning");
 
     bare.battery.chargePercent = value(std::nan(""));
-    EXPECT_EQ(panelMetricRows(bare).back().value, "0%");
+    EXPECT_EQ(panelMetricRows(bare).back().value, "—");
+}
+
+TEST(MenuBarPanelText, FiguresThatAreNotFiniteReadAsADash) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    SystemSnapshot snapshot = sampled();
+    snapshot.cpu.totalPercent = nan;
+    snapshot.network.rxBytesPerSec = inf;
+    snapshot.network.txBytesPerSec = nan;
+    snapshot.thermal.cpuTemperature = value(nan);
+    snapshot.thermal.systemPowerWatts = value(inf);
+    snapshot.battery.chargePercent = value(-inf);
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"CPU", "—"},           {"Memory", "50% · warning"},
+        {"Network", "↓ — ↑ —"}, {"CPU temp", "—"},
+        {"Power", "—"},         {"Battery", "—"},
+    };
+    std::vector<std::pair<std::string, std::string>> shown;
+    for (const auto& row : panelMetricRows(snapshot)) {
+        shown.emplace_back(row.title, row.value);
+    }
+    EXPECT_EQ(shown, expected);
 }
 
 TEST(MenuBarPanelText, TopAppsAndAlerts) {

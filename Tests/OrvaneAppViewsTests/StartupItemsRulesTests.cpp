@@ -41,6 +41,15 @@ TEST(StartupItemsText, TitlesPreferAProgramThatIsNotALauncher) {
     }
 }
 
+TEST(StartupItemsText, TheEntrysOwnNameComesBeforeTheProgram) {
+    auto keyring = item("gnome-keyring-ssh");
+    keyring.program = "/usr/bin/gnome-keyring-daemon";
+    keyring.displayName = "SSH Key Agent";
+    EXPECT_EQ(startupTitle(keyring), "SSH Key Agent");
+    keyring.displayName = "";
+    EXPECT_EQ(startupTitle(keyring), "gnome-keyring-daemon");
+}
+
 TEST(StartupItemsText, DetailLinesNameTheMakerScopeAndTiming) {
     auto acme = item("sync.service");
     acme.ownerGuess = "acme";

@@ -1,3 +1,4 @@
+#include "Support/FakeStatusNotifierWatcher.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <QCoreApplication>
@@ -5,6 +6,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
@@ -16,35 +18,6 @@ namespace orvane {
 namespace {
 
 constexpr int patienceMilliseconds = 60'000;
-
-// A stand-in for the desktop's tray host: the StatusNotifierWatcher that items register with.
-// No desktop runs here, so the test plays it on a private session bus.
-class FakeStatusNotifierWatcher : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
-
-public:
-    bool hostRegistered() const { return true; }
-    int protocolVersion() const { return 0; }
-    QStringList items() const { return items_; }
-
-    QStringList items_;
-
-public slots:
-    void RegisterStatusNotifierItem(const QString& service, const QDBusMessage& message) {
-        // An item names its object path or its bus name; the sender is the item's connection.
-        items_.append(service.startsWith('/') ? message.service() + service : service);
-        emit StatusNotifierItemRegistered(items_.back());
-    }
-    void RegisterStatusNotifierHost(const QString&) {}
-
-signals:
-    void StatusNotifierItemRegistered(const QString& service);
-    void StatusNotifierHostRegistered();
-};
 
 template <typename Done> bool spinUntil(Done done) {
     return QTest::qWaitFor(done, patienceMilliseconds);
@@ -83,7 +56,7 @@ TEST(TrayHost, TheItemRegistersAndItsActivationOpensThePanel) {
 
     QDBusConnection connection = QDBusConnection::connectToBus(address, "tray-host");
     ASSERT_TRUE(connection.isConnected());
-    FakeStatusNotifierWatcher watcher;
+    testing::FakeStatusNotifierWatcher watcher;
     ASSERT_TRUE(connection.registerObject("/StatusNotifierWatcher", &watcher,
                                           QDBusConnection::ExportAllContents));
     ASSERT_TRUE(connection.registerService("org.kde.StatusNotifierWatcher"));
@@ -122,7 +95,13 @@ TEST(TrayHost, TheItemRegistersAndItsActivationOpensThePanel) {
     QDBusMessage activate = QDBusMessage::createMethodCall(
         itemService, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate");
     activate << 40 << 30;
-    const QDBusMessage reply = connection.call(activate);
+    // The item answers from the application's event loop, which may still be busy starting up
+    // (a window's first paint under the sanitizers on a loaded machine takes long): the call
+    // waits with the test's own patience, not the bus's 25 s, and keeps this side's loop
+    // running meanwhile, since the watcher played here must stay able to answer the item.
+    QDBusPendingCall pending = connection.asyncCall(activate, patienceMilliseconds);
+    ASSERT_TRUE(spinUntil([&] { return pending.isFinished(); }));
+    const QDBusMessage reply = pending.reply();
     EXPECT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
     EXPECT_TRUE(spinUntil(panelShown));
 
@@ -139,5 +118,3 @@ TEST(TrayHost, TheItemRegistersAndItsActivationOpensThePanel) {
 
 } // namespace
 } // namespace orvane
-
-#include "TrayHostTests.moc"

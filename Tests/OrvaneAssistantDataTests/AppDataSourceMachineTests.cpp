@@ -260,7 +260,8 @@ TEST(AppDataSourceNetwork, WithPerProcessSamplingListsTheBusiestEight) {
               JSONValue::parse(R"({"name": "n2", "download_bytes_per_sec": 0,
                                    "upload_bytes_per_sec": 96})"));
     EXPECT_EQ(member(answer, "per_process_note"),
-              JSONValue("from the system nettop tool, sampled about every 30 s"));
+              JSONValue("from the kernel's TCP counters per socket (nettop where installed), "
+                        "sampled about every 30 s; UDP is not counted"));
 
     // Nothing moving: an empty list, not a missing key.
     for (auto& process : fixture.snapshot.processes) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 namespace orvane::testing {
@@ -213,6 +214,99 @@ TEST(CPULimitRunKillTest, AKilledRunLeavesNoProcessStopped) {
     }
     EXPECT_NE(burner.busyState(), 'T');
     EXPECT_EQ(burner.policyFiles(), std::vector<std::string>{});
+}
+
+// The processor time /proc/<pid>/stat counts for `pid` (user and system), in clock ticks.
+long long processorTicks(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string line{std::istreambuf_iterator<char>(stat), {}};
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) {
+        return 0;
+    }
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    long long user = 0;
+    long long system = 0;
+    // state is field 3; utime and stime are fields 14 and 15.
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index == 14) {
+            user = std::stoll(field);
+        } else if (index == 15) {
+            system = std::stoll(field);
+        }
+    }
+    return user + system;
+}
+
+// `program` with `arguments` started as the unprivileged `uid`, its pid the program's own.
+platform::ChildProcess startAs(uid_t uid, const std::string& program,
+                               std::vector<std::string> arguments,
+                               platform::LaunchOptions options) {
+    const std::string id = std::to_string(uid);
+    arguments.insert(arguments.begin(),
+                     {"--reuid=" + id, "--regid=" + id, "--clear-groups", "--", program});
+    return platform::ChildProcess("/usr/bin/setpriv", arguments, options);
+}
+
+// A packaged program (/usr/bin/yes) kept busy by an ordinary user is that user's to limit:
+// the governor that user runs throttles it. Run as root, both drop to an unprivileged uid.
+TEST(CPULimitRunAsUserTest, LimitsABusyPackagedProgramOfTheUsersOwn) {
+    if (::getuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) {
+        GTEST_SKIP() << "runs as root, to start the busy program as another user";
+    }
+    constexpr uid_t user = 65534;
+    KestrinSession session;
+    ASSERT_EQ(session.run({"cpu-limit", "set", "yes", "20"}).status, 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(session.root().path())) {
+        ASSERT_EQ(::lchown(entry.path().c_str(), user, user), 0) << entry.path();
+    }
+    ASSERT_EQ(::lchown(session.root().path().c_str(), user, user), 0);
+
+    platform::LaunchOptions quiet;
+    quiet.environment = session.environment();
+    quiet.standardOutput = platform::Redirection::nullDevice();
+    quiet.standardError = platform::Redirection::nullDevice();
+    platform::ChildProcess busy = startAs(user, "/usr/bin/yes", {}, quiet);
+    const auto started = platform::deadlineAfter(std::chrono::seconds(30));
+    std::error_code error;
+    while (std::filesystem::read_symlink("/proc/" + std::to_string(busy.pid()) + "/exe", error) !=
+               "/usr/bin/yes" &&
+           std::chrono::steady_clock::now() < started) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    platform::LaunchOptions options = quiet;
+    options.standardError = platform::Redirection::capture();
+    platform::ChildProcess governor =
+        startAs(user, KESTRIN_EXECUTABLE, {"cpu-limit", "run"}, options);
+
+    bool stopped = false;
+    const auto deadline = platform::deadlineAfter(std::chrono::minutes(2));
+    while (!stopped && std::chrono::steady_clock::now() < deadline && governor.isRunning()) {
+        stopped = processState(busy.pid()) == 'T';
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(stopped) << "the governor never throttled /usr/bin/yes";
+    if (stopped) {
+        // What the limit leaves it, over a few seconds once the governor has settled.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const long long before = processorTicks(busy.pid());
+        const auto from = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        const long long after = processorTicks(busy.pid());
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - from;
+        const double share = static_cast<double>(after - before) /
+                             static_cast<double>(::sysconf(_SC_CLK_TCK)) / elapsed.count();
+        RecordProperty("observed_cpu_percent", std::to_string(share * 100));
+    }
+
+    ::kill(governor.pid(), SIGTERM);
+    const auto output = governor.readOutput(platform::deadlineAfter(std::chrono::minutes(1)));
+    governor.waitFor(std::chrono::minutes(1));
+    busy.kill();
+    EXPECT_EQ(output.standardError.find("(pid " + std::to_string(busy.pid()) + ")"),
+              std::string::npos)
+        << output.standardError;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "OrvaneCharge/ChargeControlError.hpp"
 #include "OrvaneCharge/ChargeDaemonDigest.hpp"
 #include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
+#include "Support/BuiltProgram.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <cstdlib>
@@ -26,8 +27,7 @@ protected:
         ::setenv("KESTRIN_CHARGE_ROOT", machine.path().c_str(), 1);
         fixture.paths.bundledDaemon = fixture.folder.path() / "app" / "kestrin-charged";
         fs::create_directories(fixture.paths.bundledDaemon.parent_path());
-        fs::copy_file(fs::canonical("/proc/self/exe").parent_path().parent_path() / "Sources" /
-                          "kestrin-charged",
+        fs::copy_file(orvane::testing::builtProgram("kestrin-charged"),
                       fixture.paths.bundledDaemon);
     }
     ~ChargeControlOnThisPlatform() override { ::unsetenv("KESTRIN_CHARGE_ROOT"); }

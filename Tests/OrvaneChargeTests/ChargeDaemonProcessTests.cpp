@@ -3,6 +3,7 @@
 #include "OrvaneCharge/ChargeProbe.hpp"
 #include "OrvaneCharge/Daemon/ChargeDaemonLoop.hpp"
 #include "Platform/ChildProcess.hpp"
+#include "Support/BuiltProgram.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -34,8 +35,7 @@ struct Outcome {
 class ChargeDaemonProcessTest : public testing::ChargeDaemonFixture {
 protected:
     static std::filesystem::path program() {
-        return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() /
-               "Sources" / "kestrin-charged";
+        return orvane::testing::builtProgram("kestrin-charged");
     }
 
     std::vector<std::string> environment(const std::filesystem::path& root) const {

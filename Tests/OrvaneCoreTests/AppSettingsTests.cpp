@@ -200,12 +200,20 @@ TEST(AppSettings, SanitizedForcesNumbersIntoTheirRanges) {
          [](auto& s) { return s.cloudTokenLimit == 0; }},
         {"scan every -3 stays", [](auto& s) { s.scanEveryDays = -3; },
          [](auto& s) { return s.scanEveryDays == -3; }},
-        {"runaway minutes unlimited", [](auto& s) { s.alertOnRunawayCPUMinutes = 100000; },
-         [](auto& s) { return s.alertOnRunawayCPUMinutes == 100000; }},
+        {"runaway minutes 100000", [](auto& s) { s.alertOnRunawayCPUMinutes = 100000; },
+         [](auto& s) { return s.alertOnRunawayCPUMinutes == 60; }},
+        {"runaway minutes -5", [](auto& s) { s.alertOnRunawayCPUMinutes = -5; },
+         [](auto& s) { return s.alertOnRunawayCPUMinutes == 2; }},
+        {"runaway minutes 25 stays", [](auto& s) { s.alertOnRunawayCPUMinutes = 25; },
+         [](auto& s) { return s.alertOnRunawayCPUMinutes == 25; }},
         {"runaway minutes NaN", [](auto& s) { s.alertOnRunawayCPUMinutes = nan; },
          [](auto& s) { return s.alertOnRunawayCPUMinutes == 10; }},
         {"junk -infinity", [](auto& s) { s.notifyWhenJunkGB = -infinity; },
          [](auto& s) { return s.notifyWhenJunkGB == 5; }},
+        {"junk -3", [](auto& s) { s.notifyWhenJunkGB = -3; },
+         [](auto& s) { return s.notifyWhenJunkGB == 0; }},
+        {"junk 500", [](auto& s) { s.notifyWhenJunkGB = 500; },
+         [](auto& s) { return s.notifyWhenJunkGB == 20; }},
     };
     for (const auto& c : cases) {
         AppSettings settings;

@@ -36,6 +36,16 @@ TEST(CapabilityReport, LookupGivesTheFirstEntryOrNotProbed) {
     EXPECT_EQ(report.capabilities.size(), 2u); // lookup adds nothing
 }
 
+// A later probe that found the same is no change; different findings are.
+TEST(CapabilityReport, EqualityLeavesOutWhenTheReportWasMade) {
+    const Capability fans{CapabilityID::fanSpeed, SupportLevel::supported, Provenance::publicAPI,
+                          "Read from hwmon."};
+    const CapabilityReport first{laptop(), {fans}, Date(1'700'000'000)};
+    EXPECT_EQ(first, (CapabilityReport{laptop(), {fans}, Date(1'700'000'030)}));
+    EXPECT_NE(first, (CapabilityReport{desktopWithoutCoreKinds(), {fans}, Date(1'700'000'000)}));
+    EXPECT_NE(first, (CapabilityReport{laptop(), {}, Date(1'700'000'000)}));
+}
+
 TEST(CapabilityReport, JSONFormsOfEachRecord) {
     struct Case {
         const char* name;

@@ -80,6 +80,24 @@ TEST(ButtonStyle, TintColoursOnlyAnEnabledQuietLabel) {
     }
 }
 
+// In dark mode a disabled primary fades further and its label turns secondary ink, so that it
+// no longer reads as a live button; enabled, it looks as in light mode.
+TEST(ButtonStyle, ADisabledPrimaryReadsAsDisabledInDarkMode) {
+    const LookCase cases[] = {
+        {ButtonStyle::primary, {false, false}, 0.22, Theme::signal, Theme::inkSecondary},
+        {ButtonStyle::primary, {true, false}, 1, Theme::signal, Theme::onSignal},
+        {ButtonStyle::primary, {true, true}, 0.82, Theme::signal, Theme::onSignal},
+        {ButtonStyle::quiet, {false, false}, 1, Theme::raised, Theme::inkTertiary},
+    };
+    for (const LookCase& testCase : cases) {
+        const ButtonLook look =
+            buttonLook(testCase.style, testCase.state, std::nullopt, Appearance::dark);
+        EXPECT_EQ(look.capsuleOpacity, testCase.opacity);
+        EXPECT_EQ(look.fill, testCase.fill);
+        EXPECT_EQ(look.label, testCase.label);
+    }
+}
+
 // A button alone in a shown window, so that real pointer events reach it.
 struct Shown {
     QWidget window;

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Design/TimeSeriesChart.hpp"
 
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -64,6 +65,24 @@ TEST(TimeSeriesChart, RunsAreNamedAfterTheirSeriesAndNeverJoinAcrossGaps) {
     TimeSeriesChart single({{QStringLiteral("Charge"), {raw(0, 50)}, Theme::series[0]}}, {});
     EXPECT_EQ(single.timeDomain(), (ClosedRange{start - 30, start + 30}));
     EXPECT_EQ(single.valueDomain(), (ClosedRange{0, 54}));
+}
+
+// Charts stacked on one time axis: the narrower labels take the wider gutter, so both plots
+// start at the same x.
+TEST(TimeSeriesChart, AlignedChartsShareOneValueGutter) {
+    TimeSeriesChart::Options watts;
+    watts.unit = QStringLiteral(" W");
+    TimeSeriesChart::Options heat;
+    heat.yDomain = ClosedRange{0, 3};
+    auto power = shownChart(
+        {{QStringLiteral("System"), {raw(0, 1200), raw(30, 1800)}, Theme::series[0]}}, watts);
+    auto level =
+        shownChart({{QStringLiteral("Heat"), {raw(0, 1), raw(30, 2)}, Theme::series[1]}}, heat);
+    ASSERT_NE(power->plotRect().left(), level->plotRect().left()) << "the fixture's gutters differ";
+    const double wider = std::max(power->valueLabelWidth(), level->valueLabelWidth());
+    TimeSeriesChart::alignPlots({power.get(), level.get()});
+    EXPECT_EQ(power->plotRect().left(), level->plotRect().left());
+    EXPECT_EQ(power->valueLabelWidth(), wider);
 }
 
 TEST(TimeSeriesChart, HoverOverOneSeriesShowsRuleTooltipAndMarker) {

@@ -14,6 +14,10 @@ namespace {
 using testing::FakeNotificationServer;
 using Shown = FakeNotificationServer::Shown;
 
+// Every notification names the application's icon and desktop entry.
+const QString icon = QString::fromLatin1(DBusNotifier::icon);
+const QString entry = QString::fromLatin1(DBusNotifier::desktopEntry);
+
 // The outcomes reported so far, in order.
 class Outcomes {
 public:
@@ -53,8 +57,8 @@ TEST_F(DBusNotifierTest, LaterCallsWithAnIdentifierReplaceTheEarlierOne) {
     EXPECT_EQ(outcomes.reported,
               std::vector<NotificationDelivery>(3, NotificationDelivery::delivered));
     EXPECT_EQ(server.shown(), (std::map<uint, Shown>{
-                                  {1, {"Kestrin", "Memory pressure", "Second"}},
-                                  {2, {"Kestrin", "Disk almost full", "Other"}},
+                                  {1, {"Kestrin", "Memory pressure", "Second", icon, entry}},
+                                  {2, {"Kestrin", "Disk almost full", "Other", icon, entry}},
                               }));
 
     // Closed by the user, the next one of "a" comes up under the server's new number, and the
@@ -66,8 +70,8 @@ TEST_F(DBusNotifierTest, LaterCallsWithAnIdentifierReplaceTheEarlierOne) {
     ASSERT_TRUE(outcomes.waitFor(5));
     EXPECT_EQ(server.replaceRequests(), (std::vector<uint>{0, 0, 1, 1, 3}));
     EXPECT_EQ(server.shown(), (std::map<uint, Shown>{
-                                  {2, {"Kestrin", "Disk almost full", "Other"}},
-                                  {3, {"Kestrin", "Memory pressure", "Fourth"}},
+                                  {2, {"Kestrin", "Disk almost full", "Other", icon, entry}},
+                                  {3, {"Kestrin", "Memory pressure", "Fourth", icon, entry}},
                               }));
 }
 

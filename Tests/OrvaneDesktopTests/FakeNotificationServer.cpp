@@ -3,12 +3,13 @@
 namespace orvane::testing {
 
 uint FakeNotificationServer::Notify(const QString& application, uint replacesId,
-                                    const QString& /*icon*/, const QString& summary,
+                                    const QString& icon, const QString& summary,
                                     const QString& body, const QStringList& /*actions*/,
-                                    const QVariantMap& /*hints*/, int /*timeout*/) {
+                                    const QVariantMap& hints, int /*timeout*/) {
     replaceRequests_.push_back(replacesId);
     const uint id = shown_.contains(replacesId) ? replacesId : ++lastId_;
-    shown_[id] = {application, summary, body};
+    shown_[id] = {application, summary, body, icon,
+                  hints.value(QStringLiteral("desktop-entry")).toString()};
     return id;
 }
 

@@ -22,6 +22,9 @@ public:
         QString application;
         QString summary;
         QString body;
+        QString icon;
+        // The "desktop-entry" hint.
+        QString desktopEntry;
         friend bool operator==(const Shown&, const Shown&) = default;
     };
 

@@ -1,5 +1,6 @@
 #include "OrvaneMetrics/Capability/CapabilityProbe.hpp"
 #include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
+#include "Platform/SocketDiagnostics.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <fstream>
@@ -101,7 +102,10 @@ TEST(CapabilityProbe, RowsOfAFixtureMachine) {
     EXPECT_EQ(report[CapabilityID::perProcessEnergy].detail,
               "The kernel does not populate per-process energy on this computer. CPU time is "
               "shown instead.");
-    EXPECT_EQ(report[CapabilityID::perProcessNetwork].level, Level::unsupported);
+    // Per-process network follows the kernel's socket diagnostics, which the fixture root
+    // does not stand in for.
+    EXPECT_EQ(report[CapabilityID::perProcessNetwork].level,
+              platform::tcpSocketBytes() ? Level::partial : Level::unsupported);
     EXPECT_EQ(report[CapabilityID::fullDiskAccess].detail, "Full Disk Access is granted.");
     EXPECT_EQ(report[CapabilityID::localModelMetal].level, Level::unsupported);
     EXPECT_EQ(report[CapabilityID::docker].detail, "Docker CLI found at /usr/local/bin/docker.");

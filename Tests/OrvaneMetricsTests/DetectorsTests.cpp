@@ -163,17 +163,11 @@ TEST(Detectors, DiskLowThresholds) {
     const Case cases[] = {
         {100'000'000'000, std::nullopt, ""},
         {99'000'000'000, AlertSeverity::warning,
-         "99.0 GB free of 1.00 TB (9.9%). The system estimates a further 2.50 GB is purgeable; "
-         "that "
-         "figure is an estimate."},
+         "99.0 GB free of 1.00 TB (9.9%)."},
         {50'000'000'000, AlertSeverity::warning,
-         "50.0 GB free of 1.00 TB (5.0%). The system estimates a further 2.50 GB is purgeable; "
-         "that "
-         "figure is an estimate."},
+         "50.0 GB free of 1.00 TB (5.0%)."},
         {49'000'000'000, AlertSeverity::critical,
-         "49.0 GB free of 1.00 TB (4.9%). The system estimates a further 2.50 GB is purgeable; "
-         "that "
-         "figure is an estimate."},
+         "49.0 GB free of 1.00 TB (4.9%)."},
     };
     for (const auto& c : cases) {
         const VolumeInfo volume{"/",           "Macintosh HD",

@@ -58,7 +58,7 @@ TEST(GPUSampler, ClampsAndSaysWhatIsMissing) {
     FixtureTree noCard;
     const auto none = GPUSampler::sample(Date(1), noCard.root());
     EXPECT_EQ(none.utilizationPercent.status,
-              MetricStatus::unsupported("No IOAccelerator service"));
+              MetricStatus::unsupported("No graphics device reports its load here"));
     EXPECT_EQ(none.inUseMemoryBytes.unit, "B");
 }
 

@@ -105,6 +105,35 @@ TEST_F(LaunchItemsTest, TheInventoryOfTheDomainFolders) {
     EXPECT_EQ(agents[0].disabledOverride, true);
 }
 
+TEST_F(LaunchItemsTest, BareCommandsAreFoundOnTheSearchPathAndItemsCarryTheirOwnNames) {
+    write("home/u/.config/autostart/xdg-user-dirs.desktop",
+          "[Desktop Entry]\nType=Application\nName=User folders update\n"
+          "Exec=xdg-user-dirs-update\n");
+    write("home/u/.config/autostart/gone.desktop",
+          "[Desktop Entry]\nType=Application\nName=Gone\nExec=kestrin-no-such-program --x\n");
+    write("home/u/.config/systemd/user/keyring.service",
+          "[Unit]\nDescription=GNOME Keyring daemon\n[Service]\nExecStart=true\n");
+    write("usr/bin/xdg-user-dirs-update", "#!/bin/sh\n");
+    write("usr/bin/true", "");
+
+    auto items = LaunchItems::inventory({LaunchDomain::userAgent}, "/home/u", false, 1000,
+                                        root.path(), systemctl());
+    ASSERT_EQ(items.size(), 3u);
+    // The service manager's folder comes before the session's autostart folder.
+    const auto& gone = items[1];
+    EXPECT_EQ(gone.program, "kestrin-no-such-program");
+    EXPECT_EQ(gone.programExists, false);
+    EXPECT_EQ(gone.displayName, "Gone");
+    const auto& keyring = items[0];
+    EXPECT_EQ(keyring.program, "/usr/bin/true");
+    EXPECT_EQ(keyring.programExists, true);
+    EXPECT_EQ(keyring.displayName, "GNOME Keyring daemon");
+    const auto& folders = items[2];
+    EXPECT_EQ(folders.program, "/usr/bin/xdg-user-dirs-update");
+    EXPECT_EQ(folders.programExists, true);
+    EXPECT_EQ(folders.displayName, "User folders update");
+}
+
 TEST_F(LaunchItemsTest, NoFoldersNoItemsAndNoManagerNoStates) {
     EXPECT_TRUE(LaunchItems::inventory({LaunchDomain::userAgent, LaunchDomain::systemAgent},
                                        "/home/nobody", true, 1000, root.path(), systemctl())

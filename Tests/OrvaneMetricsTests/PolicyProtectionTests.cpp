@@ -91,17 +91,21 @@ const Case cases[] = {
      false,
      true,
      "Executable path is unknown; refusing to act on a process that cannot be identified."},
-    {"usr bin",
+    {"libexec",
      300,
      7,
      501,
      "tool",
-     "/usr/bin/tool",
+     "/usr/libexec/tool",
      {},
      false,
      false,
-     "System binary under /usr/bin/."},
-    {"usr bin allowed", 300, 7, 501, "tool", "/usr/bin/tool", {}, false, true, {}},
+     "System binary under /usr/libexec/."},
+    {"libexec allowed", 300, 7, 501, "tool", "/usr/libexec/tool", {}, false, true, {}},
+    // A packaged program of the user's own is the user's to limit.
+    {"usr bin", 300, 7, 501, "xz", "/usr/bin/xz", {}, false, false, {}},
+    {"bin", 300, 7, 501, "python3", "/bin/python3", {}, false, false, {}},
+    {"usr sbin", 300, 7, 501, "tool", "/usr/sbin/tool", {}, false, false, {}},
     {"apple", 300, 7, 501, "tool", "/opt/t", "com.apple.x", false, false,
      "Apple system component (com.apple.x)."},
     {"apple allowed", 300, 7, 501, "tool", "/opt/t", "com.apple.x", false, true, {}},
@@ -163,10 +167,26 @@ TEST(ProtectedProcessPolicyTest, LinuxInfrastructureAndTheSystemUserAreProtected
     };
     context.currentUID = 1000;
     context.systemUID = 0;
-    for (const char* name :
-         {"systemd", "systemd-journald", "dbus-daemon", "Xorg", "Xwayland", "gnome-shell",
-          "kwin_wayland", "kwin_x11", "plasmashell", "pipewire", "pipewire-pulse", "wireplumber",
-          "pulseaudio", "sshd", "NetworkManager", "polkitd", "xdg-desktop-portal-gnome"}) {
+    for (const char* name : {"systemd",
+                             "systemd-journald",
+                             "dbus-daemon",
+                             "Xorg",
+                             "Xwayland",
+                             "gnome-shell",
+                             "kwin_wayland",
+                             "kwin_x11",
+                             "plasmashell",
+                             "pipewire",
+                             "pipewire-pulse",
+                             "wireplumber",
+                             "pulseaudio",
+                             "sshd",
+                             "NetworkManager",
+                             "polkitd",
+                             "xdg-desktop-portal-gnome",
+                             "gdm",
+                             "sddm",
+                             "xfwm4"}) {
         EXPECT_EQ(reasonFor(1000, name, "/opt/x/prog"), listed(name)) << name;
     }
     EXPECT_EQ(reasonFor(1000, "helper", "/usr/lib/systemd/systemd-helper"), std::nullopt)

@@ -6,6 +6,7 @@
 #include "Platform/ChildProcess.hpp"
 #include "Platform/ProcessScheduling.hpp"
 #include "Platform/SharedBootTime.hpp"
+#include "Support/BuiltProgram.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <chrono>
@@ -103,8 +104,7 @@ protected:
         return rows;
     }
     static std::filesystem::path watchdogExecutable() {
-        return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() /
-               "Sources" / "kestrin-watchdog";
+        return orvane::testing::builtProgram("kestrin-watchdog");
     }
 
     TemporaryFolder folder;

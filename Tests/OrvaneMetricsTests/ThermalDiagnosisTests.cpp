@@ -19,8 +19,8 @@ SystemSnapshot quiet() {
     snapshot.cpu.intervalSeconds = 2;
     snapshot.cpu.totalPercent = 10;
     snapshot.cpu.logicalCores = 8;
-    snapshot.gpu.utilizationPercent =
-        Reading::unsupported("No IOAccelerator service", "%", Provenance::ioRegistry);
+    snapshot.gpu.utilizationPercent = Reading::unsupported(
+        "No graphics device reports its load here", "%", Provenance::ioRegistry);
     return snapshot;
 }
 
@@ -58,7 +58,7 @@ TEST(ThermalDiagnosis, QuietMachineJustBelowTheHotAverage) {
     const std::vector<std::string> unknowns{
         "Ambient temperature, airflow and what the computer is resting on are not measurable and "
         "strongly affect heat.",
-        "GPU utilisation: No IOAccelerator service.",
+        "GPU utilisation: No graphics device reports its load here.",
     };
     EXPECT_EQ(diagnosis.unknowns, unknowns);
     EXPECT_EQ(JSONValue::from(diagnosis).decode<Diagnosis>(), diagnosis);
@@ -71,15 +71,14 @@ TEST(ThermalDiagnosis, SeriousHeatWithoutFansSensorsOrGPU) {
         "No readable temperature sensor interface on this computer", "°C", Provenance::publicAPI);
     snapshot.thermal.fanStatus =
         MetricStatus::unsupported("No readable fan interface on this computer");
-    snapshot.gpu.utilizationPercent =
-        Reading::unsupported("No IOAccelerator service", "%", Provenance::ioRegistry);
+    snapshot.gpu.utilizationPercent = Reading::unsupported(
+        "No graphics device reports its load here", "%", Provenance::ioRegistry);
     snapshot.cpu.intervalSeconds = 2;
     snapshot.cpu.totalPercent = 12;
     snapshot.cpu.logicalCores = 4;
     const auto diagnosis = ThermalDiagnosis::diagnose(snapshot);
     const std::vector<std::string> observations{
         "Heat level reported by the system: Serious.",
-        "No fan: this computer cools through its case, so long heavy load slows it down sooner.",
         "CPU load: 12 % of all 4 cores.",
     };
     EXPECT_EQ(diagnosis.observations, observations);
@@ -87,7 +86,8 @@ TEST(ThermalDiagnosis, SeriousHeatWithoutFansSensorsOrGPU) {
         "Ambient temperature, airflow and what the computer is resting on are not measurable and "
         "strongly affect heat.",
         "CPU temperature: No readable temperature sensor interface on this computer.",
-        "GPU utilisation: No IOAccelerator service.",
+        "Fans: this machine exposes no fan reading.",
+        "GPU utilisation: No graphics device reports its load here.",
     };
     EXPECT_EQ(diagnosis.unknowns, unknowns);
     ASSERT_EQ(diagnosis.hypotheses.size(), 1u);

@@ -79,5 +79,38 @@ TEST(ProcessReader, AFixtureTreeKeepsItsOwnBootTime) {
     EXPECT_EQ(record->command, "my job");
 }
 
+// A process of the system's own service units, as cgroup v2 and v1 list it, and the user's
+// session, its manager and its applications, which are not.
+TEST(ProcessReader, ControlGroupsTellTheSystemsOwnUnits) {
+    const struct {
+        const char* text;
+        bool system;
+    } cases[] = {
+        {"0::/system.slice/ssh.service\n", true},
+        {"0::/system.slice\n", true},
+        {"0::/init.scope\n", true},
+        {"12:pids:/system.slice/cron.service\n1:name=systemd:/system.slice/cron.service\n", true},
+        {"0::/user.slice/user-1000.slice/session-2.scope\n", false},
+        {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+         "app-org.gnome.Terminal.slice/vte-spawn-1.scope\n",
+         false},
+        {"0::/user.slice/user-1000.slice/user@1000.service/system.slice/x.service\n", false},
+        {"0::/\n", false},
+        {"", false},
+        {"no colons here\n", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isSystemControlGroup(c.text), c.system) << c.text;
+    }
+
+    testing::TemporaryFolder folder;
+    std::ofstream(folder.path() / "stat") << "btime 1000\n";
+    std::filesystem::create_directory(folder.path() / "42");
+    std::ofstream(folder.path() / "42" / "cgroup") << "0::/system.slice/ssh.service\n";
+    ProcessReader reader(folder.path());
+    EXPECT_EQ(reader.controlGroups(42), "0::/system.slice/ssh.service\n");
+    EXPECT_EQ(reader.controlGroups(43), std::nullopt);
+}
+
 } // namespace
 } // namespace orvane::platform

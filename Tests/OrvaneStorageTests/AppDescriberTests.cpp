@@ -172,8 +172,7 @@ TEST_F(AppDescriberTest, SameMakerJobsRunningLastOpenedAndSignature) {
     const auto running = AppDescriber::describe(
         unsignedApp, graph, Date(now.secondsSince1970 - 1.5 * day), true, now, Info{}, {}, places);
     EXPECT_EQ(running.facts,
-              (std::vector<std::string>{"Running right now", "Opened in the last day",
-                                        "Its code signature is unsigned"}));
+              (std::vector<std::string>{"Running right now", "Opened in the last day"}));
     EXPECT_EQ(running.removal, "Can be removed if you no longer use it. Its data stays unless you "
                                "choose to remove that as well.");
     const std::pair<double, const char*> opened[] = {{45, "Last opened about 45 days ago"},

@@ -2,8 +2,11 @@
 #include "OrvaneStorage/Archive/BlockStreamReader.hpp"
 #include "Support/TemporaryFolder.hpp"
 
+#include <algorithm>
 #include <lzma.h>
+#include <optional>
 #include <random>
+#include <thread>
 
 namespace orvane {
 namespace {
@@ -116,6 +119,50 @@ TEST(ArchiveBlockStream, BeginsWithItsMagicAndBlockSizeAndStoresWhatDoesNotShrin
     EXPECT_LT(chunks[0].second, 4096U); // text shrinks: an xz stream
     EXPECT_EQ(file[12 + 16], 0xFD);
     EXPECT_EQ(chunks[1], std::make_pair(std::uint64_t{4096}, std::uint64_t{4096})); // noise: raw
+}
+
+TEST(ArchiveBlockStream, ThreadsFollowTheInput) {
+    TemporaryFolder folder;
+    const unsigned processors =
+        std::clamp(std::thread::hardware_concurrency(), 1U, BlockStreamWriter::mostThreads);
+    constexpr std::uint64_t block = archiveBlockSize;
+    const std::vector<std::pair<std::optional<std::uint64_t>, unsigned>> cases{
+        {std::nullopt, processors},
+        {0, 1},
+        {BlockStreamWriter::smallInput - 1, 1},
+        {BlockStreamWriter::smallInput, processors},
+        {BlockStreamWriter::smallInput + 2 * block, std::min(processors, 10U)},
+        {100 * block, processors},
+    };
+    for (const auto& [expected, threads] : cases) {
+        platform::FileDescriptor fd(
+            ::open((folder / "stream").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        ASSERT_TRUE(fd);
+        const BlockStreamWriter writer(fd.get(), archiveBlockSize, 0, expected);
+        EXPECT_EQ(writer.threads(), threads) << expected.value_or(0);
+    }
+    const platform::FileDescriptor sink(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    const BlockStreamWriter asked(sink.get(), archiveBlockSize, 3, 0);
+    EXPECT_EQ(asked.threads(), 3U) << "a count asked for is taken";
+}
+
+// A small input is compressed with the smaller dictionary; it reads back the same.
+TEST(ArchiveBlockStream, ASmallInputRoundTrips) {
+    TemporaryFolder folder;
+    const std::string path = folder / "stream";
+    Bytes data = textBytes(3 * 1024 * 1024);
+    const Bytes noise = randomBytes(1024 * 1024, 9);
+    data.insert(data.end(), noise.begin(), noise.end());
+    {
+        platform::FileDescriptor fd(
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        ASSERT_TRUE(fd);
+        BlockStreamWriter writer(fd.get(), archiveBlockSize, 0, data.size());
+        writer.write(data);
+        writer.close();
+    }
+    EXPECT_EQ(readStream(path, 0), data);
+    EXPECT_LT(testing::readBytes(path).size(), data.size() / 2 + 1024 * 1024);
 }
 
 TEST(ArchiveBlockStream, TheDefaultBlockIsEightMebibytes) {

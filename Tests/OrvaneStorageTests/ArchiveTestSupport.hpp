@@ -149,8 +149,9 @@ inline ZrkArchive::Manifest manifestOf(const std::string& parent, const std::str
 // way creation writes it.
 inline void writeItemArchive(const std::string& archive, const ZrkArchive::Manifest& manifest,
                              const std::string& parent, const std::string& item,
-                             unsigned threads = 2) {
-    const auto keys = FieldKeySet::parse(ZrkArchive::itemFieldKeys);
+                             unsigned threads = 2,
+                             std::string_view keyText = ZrkArchive::itemFieldKeys) {
+    const auto keys = FieldKeySet::parse(keyText);
     writeArchiveFile(
         archive,
         [&](ArchiveEncoder& encoder) {

@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Evidence/EvidenceRevision.hpp"
 #include "OrvaneStorage/Evidence/ModelCandidateList.hpp"
 #include "PlannerTestSupport.hpp"
+#include "Support/TemporaryRootScope.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -179,25 +180,7 @@ TEST(ModelCandidateList, GuardReasonsOfRecentChanges) {
     EXPECT_FALSE(hasSignal(*settled, "owned by the system or another user"));
 }
 
-// Sets TMPDIR for one test, so that a folder of the fixture is the user's temporary root.
-struct TemporaryRootScope {
-    explicit TemporaryRootScope(const std::string& folder) {
-        if (const char* old = std::getenv("TMPDIR")) {
-            previous = old;
-        }
-        ::setenv("TMPDIR", folder.c_str(), 1);
-    }
-    ~TemporaryRootScope() {
-        if (previous) {
-            ::setenv("TMPDIR", previous->c_str(), 1);
-        } else {
-            ::unsetenv("TMPDIR");
-        }
-    }
-    TemporaryRootScope(const TemporaryRootScope&) = delete;
-    TemporaryRootScope& operator=(const TemporaryRootScope&) = delete;
-    std::optional<std::string> previous;
-};
+using testing::TemporaryRootScope;
 
 TEST(ModelCandidateList, SystemDataChildrenOfOtherOwnersNeedTheAdministrator) {
     CandidateFixture f;

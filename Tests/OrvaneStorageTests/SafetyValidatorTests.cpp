@@ -163,12 +163,12 @@ TEST_F(SafetyValidatorTest, RefusesItemsInUseButNotModelsNobodyHasOpen) {
               (Refusal{RefusalCode::inUse,
                        "In use by a process working in this folder. Quit it and try again."}));
 
-    // Reasons once each, in text order: the phrase sorts before the owner's identifier.
+    // Reasons once each, in text order; the running owner goes by its application's name.
     fixture.activity->bundleIDs = {"com.electron.ollama"};
     fixture.activity->executables = {models + "/bin/ollama"};
     EXPECT_EQ(refusalOf(QuarantineFixture::target(models)).message,
-              "In use by a process working in this folder, a program running from this folder, "
-              "com.electron.ollama. Quit it and try again.");
+              "In use by Ollama, a process working in this folder, a program running from this "
+              "folder. Quit it and try again.");
 }
 
 TEST_F(SafetyValidatorTest, DemandsItsOwnConfirmationWhereTheTableSaysSo) {

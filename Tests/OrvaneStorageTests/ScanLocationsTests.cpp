@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "OrvaneStorage/Scanner/PrivacyProtectedLocations.hpp"
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
+#include "Support/TemporaryRootScope.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -80,6 +81,18 @@ TEST(RuleEngine, SystemDataPlacesAreTheLinuxFolders) {
     EXPECT_EQ(RuleEngine::systemDataPlaces(map, std::string("/tmp")), withTemp);
     EXPECT_EQ(ScanLocations::systemData(map),
               RuleEngine::systemDataPlaces(map, RuleEngine::userTempRoot()));
+}
+
+TEST(ScanLocations, OnDemandRootsAreTheCachesAndTemporaryFolders) {
+    const auto map = mapWithoutVariables("/home/me");
+    {
+        const testing::TemporaryRootScope unset(std::nullopt);
+        EXPECT_EQ(ScanLocations::onDemandRoots(map),
+                  (Strings{"/var/cache", "/home/me/.cache", "/var/tmp", "/tmp"}));
+    }
+    const testing::TemporaryRootScope own(std::string("/run/user/7/tmp"));
+    EXPECT_EQ(ScanLocations::onDemandRoots(map),
+              (Strings{"/var/cache", "/home/me/.cache", "/var/tmp", "/tmp", "/run/user/7/tmp"}));
 }
 
 struct PackageCase {

@@ -1,6 +1,7 @@
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 #include "Platform/ChildProcess.hpp"
+#include "Support/BuiltProgram.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "Support/TestVolume.hpp"
 
@@ -57,8 +58,7 @@ void writeFile(const std::string& path, std::string_view text, bool executable =
 class SysHelperProgram : public ::testing::Test {
 protected:
     static std::filesystem::path program() {
-        return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() /
-               "Sources" / "kestrin-syshelper";
+        return orvane::testing::builtProgram("kestrin-syshelper");
     }
 
     std::vector<std::string> environment() const {

@@ -1,4 +1,5 @@
 #include "OrvaneStorage/Tools/ToolRunner.hpp"
+#include "Support/HomeVariable.hpp"
 #include "ToolTestSupport.hpp"
 
 #include <chrono>
@@ -12,10 +13,6 @@ namespace {
 
 using testing::ToolFolder;
 
-std::string runningUsersHome() {
-    const struct passwd* entry = ::getpwuid(::geteuid());
-    return entry != nullptr ? entry->pw_dir : "/";
-}
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -145,9 +142,11 @@ TEST(ToolRunner, TheChildSeesOnlyTheFixedEnvironmentUnlessOneIsGiven) {
     folder.link("printenv", "/usr/bin/env");
     const ToolRunner runner({folder.path(), "/usr/bin"});
 
+    // The home of the rest of the system, $HOME, not the user database's.
+    const testing::HomeVariable home(folder.path().c_str());
     const auto standard = runner.run("printenv", {}, 30);
     ASSERT_TRUE(standard);
-    EXPECT_EQ(standard->stdout, "HOME=" + runningUsersHome() +
+    EXPECT_EQ(standard->stdout, "HOME=" + folder.path() +
                                     "\nHOMEBREW_NO_AUTO_UPDATE=1\nLANG=en_US.UTF-8\nPATH=" +
                                     folder.path() + ":/usr/bin\n");
 

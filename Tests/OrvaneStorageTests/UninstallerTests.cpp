@@ -381,6 +381,35 @@ TEST(UninstallerPerform, ItemsNotHandledAreKeptInAVisibleFolder) {
     EXPECT_FALSE(fs::exists(data));
 }
 
+// A quarantine whose journal cannot be read is neither put back nor deleted: the plan says it
+// is kept, and the whole folder goes to the visible one; an empty one is not kept.
+TEST(UninstallerPerform, AnUnreadQuarantineIsKeptWhole) {
+    TemporaryFolder folder;
+    const std::string data = folder / "home/.local/share/Kestrin";
+    for (const auto* entry : {"Quarantine/B/7-item", "Models/m"}) {
+        fs::create_directories(fs::path(data) / entry);
+    }
+    const Uninstaller::Targets targets(data, folder / "home", "ltd.vorn.kestrin", std::nullopt,
+                                       std::nullopt, folder / "system");
+    const std::string kept = folder / "home/Kestrin Quarantine";
+    const auto plan = Uninstaller::plan(targets, QuarantineChoice::delete_, std::nullopt, 0);
+    EXPECT_EQ(plan.steps.front(), "Keep the quarantine, whose journal could not be read, in " +
+                                      kept + "; nothing in it is put back or deleted.");
+    const auto report = Uninstaller::perform(plan, effectsHandling({.unread = true}));
+    EXPECT_TRUE(report.quarantineUnread);
+    EXPECT_EQ(report.keptQuarantine, kept);
+    EXPECT_TRUE(fs::exists(kept + "/B/7-item"));
+    EXPECT_FALSE(fs::exists(data));
+
+    fs::create_directories(fs::path(data) / "Quarantine");
+    EXPECT_EQ(Uninstaller::plan(targets, QuarantineChoice::delete_, std::nullopt, 0).steps.size(),
+              1u)
+        << "an empty quarantine is not mentioned";
+    const auto emptyReport = Uninstaller::perform(plan, effectsHandling({.unread = true}));
+    EXPECT_EQ(emptyReport.keptQuarantine, std::nullopt);
+    EXPECT_FALSE(fs::exists(data));
+}
+
 TEST(UninstallerPerform, AQuarantineThatCannotBeMovedStaysInTheDataFolder) {
     TemporaryFolder folder;
     const std::string data = folder / "Kestrin";

@@ -54,7 +54,8 @@ public:
         made.policyEngine = std::make_shared<ProcessPolicyEngine>(
             paths, made.audit,
             ProcessPolicyEngine::Configuration{settings.experimentalThrottlingEnabled, 1800, 0.2,
-                                               false});
+                                               false},
+            ProcessPolicyEngine::FrontmostLookup{}, watchdog);
         made.chargeManager = std::make_shared<ChargeControlManager>(
             chargePaths(), runner, made.audit, true, true, clock.dateClock());
         made.home = (folder.path() / "home").string();
@@ -105,6 +106,8 @@ public:
     AssistantServices assistant = assistantServices();
     // Changes the services of the next model made before it is built.
     std::function<void(AppModelServices&)> adjustServices;
+    // The watchdog program the next model's policy engine starts; none by default.
+    std::optional<std::filesystem::path> watchdog;
 
 private:
     std::unique_ptr<AppModel> model_;

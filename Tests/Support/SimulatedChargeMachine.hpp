@@ -7,6 +7,7 @@
 #include "OrvaneCharge/Daemon/PowerSupplyChargeLimit.hpp"
 #include "OrvaneCharge/Daemon/PowerSupplySMC.hpp"
 #include "Support/AppModelFixture.hpp"
+#include "Support/BuiltProgram.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -36,9 +37,7 @@ public:
 
         const auto paths = fixture.chargePaths();
         std::filesystem::create_directories(paths.bundledDaemon.parent_path());
-        const auto program =
-            std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "Sources" /
-            "kestrin-charged";
+        const auto program = orvane::testing::builtProgram("kestrin-charged");
         write(paths.bundledDaemon, "#!/bin/sh\nKESTRIN_CHARGE_ROOT='" + root_.string() +
                                        "' exec '" + program.string() + "' \"$@\"\n");
         ::chmod(paths.bundledDaemon.c_str(), 0755);

@@ -1,10 +1,10 @@
 #include "OrvaneApp/Design/BusyLabel.hpp"
 
+#include "OrvaneApp/Design/Spinner.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTimerEvent>
 #include <cmath>
 
 namespace orvane::design {
@@ -12,8 +12,6 @@ namespace {
 
 constexpr double spinnerSize = 14;
 constexpr double spacing = 6;
-constexpr int spokes = 8;
-constexpr int spinInterval = 80;
 
 QFont textFont() {
     return uiFont(12.5, QFont::Medium);
@@ -21,7 +19,8 @@ QFont textFont() {
 
 } // namespace
 
-BusyLabel::BusyLabel(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
+BusyLabel::BusyLabel(QString text, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), spinner_(new Spinner(spinnerSize, this)) {
     setAccessibleName(text_);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -33,39 +32,14 @@ QSize BusyLabel::sizeHint() const {
         .toSize();
 }
 
-void BusyLabel::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    spinner_.start(spinInterval, this);
-}
-
-void BusyLabel::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    spinner_.stop();
-}
-
-void BusyLabel::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == spinner_.timerId()) {
-        step_ = (step_ + 1) % spokes;
-        update();
-        return;
-    }
-    QWidget::timerEvent(event);
+void BusyLabel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    spinner_->move(0, (height() - spinner_->height()) / 2);
 }
 
 void BusyLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPointF centre(spinnerSize / 2, height() / 2.0);
-    const QColor ink = Theme::inkSecondary.resolve(*this);
-    for (int spoke = 0; spoke < spokes; ++spoke) {
-        // The spoke the spinner has reached is darkest; the others fade behind it.
-        const int age = (step_ - spoke + spokes) % spokes;
-        painter.setPen(QPen(withOpacity(ink, 1.0 - age * 0.1), 1.6, Qt::SolidLine, Qt::RoundCap));
-        const double angle = spoke * 2 * M_PI / spokes;
-        const QPointF direction(std::sin(angle), -std::cos(angle));
-        painter.drawLine(centre + direction * spinnerSize * 0.22,
-                         centre + direction * spinnerSize * 0.45);
-    }
     painter.setFont(textFont());
     painter.setPen(Theme::signal.resolve(*this));
     painter.drawText(QRectF(spinnerSize + spacing, 0, width(), height()),

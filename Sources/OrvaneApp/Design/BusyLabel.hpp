@@ -3,10 +3,11 @@
 // value while work runs. The text is never truncated or wrapped; the row is one element for
 // assistive technologies.
 
-#include <QBasicTimer>
 #include <QWidget>
 
 namespace orvane::design {
+
+class Spinner;
 
 class BusyLabel : public QWidget {
     Q_OBJECT
@@ -20,14 +21,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString text_;
-    int step_ = 0;
-    QBasicTimer spinner_;
+    Spinner* spinner_;
 };
 
 } // namespace orvane::design

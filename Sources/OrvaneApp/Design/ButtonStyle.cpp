@@ -18,9 +18,13 @@ ButtonMetrics buttonMetrics(ButtonStyle style, ButtonSize size) {
     return {12, QFont::Medium, 12, 5};
 }
 
-ButtonLook buttonLook(ButtonStyle style, ButtonState state, std::optional<DynamicColour> tint) {
+ButtonLook buttonLook(ButtonStyle style, ButtonState state, std::optional<DynamicColour> tint,
+                      Appearance appearance) {
     const bool pressed = state.enabled && state.pressed;
     if (style == ButtonStyle::primary) {
+        if (!state.enabled && appearance == Appearance::dark) {
+            return {0.22, Theme::signal, Theme::inkSecondary};
+        }
         const double opacity = !state.enabled ? 0.4 : pressed ? 0.82 : 1;
         return {opacity, Theme::signal, Theme::onSignal};
     }

@@ -42,7 +42,10 @@ struct ButtonLook {
 // A disabled button ignores presses, so its look never shows one. `tint` colours an enabled
 // quiet button's label in place of `Theme::ink` (`Theme::bad` for an action that destroys);
 // disabled, it reads `Theme::inkTertiary` like any other. The primary style ignores it.
+// In dark mode the bright accent at 40 % still reads as a live button, so a disabled primary
+// capsule fades further there and its label turns secondary ink.
 ButtonLook buttonLook(ButtonStyle style, ButtonState state,
-                      std::optional<DynamicColour> tint = std::nullopt);
+                      std::optional<DynamicColour> tint = std::nullopt,
+                      Appearance appearance = Appearance::light);
 
 } // namespace orvane::design

@@ -47,15 +47,23 @@ std::vector<QSizeF> FlowLayout::childSizes() const {
     return sizes;
 }
 
+QSize FlowLayout::marginsSize() const {
+    const QMargins margins = contentsMargins();
+    return {margins.left() + margins.right(), margins.top() + margins.bottom()};
+}
+
 int FlowLayout::heightForWidth(int width) const {
     const auto sizes = childSizes();
-    return static_cast<int>(
-        std::ceil(FlowArrangement::arrange(sizes, width, spacing_, lineSpacing_).size.height()));
+    const int inner = width - marginsSize().width();
+    return static_cast<int>(std::ceil(
+               FlowArrangement::arrange(sizes, inner, spacing_, lineSpacing_).size.height())) +
+           marginsSize().height();
 }
 
 QSize FlowLayout::sizeHint() const {
     const auto sizes = childSizes();
-    return FlowArrangement::arrange(sizes, std::nullopt, spacing_, lineSpacing_).size.toSize();
+    return FlowArrangement::arrange(sizes, std::nullopt, spacing_, lineSpacing_).size.toSize() +
+           marginsSize();
 }
 
 QSize FlowLayout::minimumSize() const {
@@ -63,15 +71,16 @@ QSize FlowLayout::minimumSize() const {
     for (const QSizeF& size : childSizes()) {
         widest = widest.expandedTo(size.toSize());
     }
-    return widest;
+    return widest + marginsSize();
 }
 
 void FlowLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
+    const QRect inner = rect.marginsRemoved(contentsMargins());
     const auto sizes = childSizes();
-    const auto arrangement = FlowArrangement::arrange(sizes, rect.width(), spacing_, lineSpacing_);
+    const auto arrangement = FlowArrangement::arrange(sizes, inner.width(), spacing_, lineSpacing_);
     for (std::size_t index = 0; index < items_.size(); ++index) {
-        const QPointF point = arrangement.points[index] + QPointF(rect.topLeft());
+        const QPointF point = arrangement.points[index] + QPointF(inner.topLeft());
         items_[index]->setGeometry(QRect(point.toPoint(), sizes[index].toSize()));
     }
 }

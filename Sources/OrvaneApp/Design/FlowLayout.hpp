@@ -30,6 +30,8 @@ public:
 
 private:
     std::vector<QSizeF> childSizes() const;
+    // What the contents margins add to the children's extent.
+    QSize marginsSize() const;
 
     double spacing_;
     double lineSpacing_;

@@ -5,6 +5,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 
 namespace orvane::design {
 
@@ -25,6 +26,24 @@ QSize LinkButton::sizeHint() const {
             metrics.height() + margins.top() + margins.bottom()};
 }
 
+QSize LinkButton::minimumSizeHint() const {
+    if (!elidable_) {
+        return sizeHint();
+    }
+    const QFontMetrics metrics(font());
+    const QMargins margins = contentsMargins();
+    const int shortest = std::min(metrics.horizontalAdvance(text()),
+                                  metrics.horizontalAdvance(QStringLiteral("…")) * 4);
+    return {shortest + margins.left() + margins.right(), sizeHint().height()};
+}
+
+void LinkButton::setElidable(bool elidable) {
+    elidable_ = elidable;
+    setSizePolicy(elidable ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setToolTip(elidable ? text() : QString());
+    updateGeometry();
+}
+
 void LinkButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const DynamicColour& colour = isEnabled() ? Theme::signal : Theme::inkTertiary;
@@ -34,7 +53,10 @@ void LinkButton::paintEvent(QPaintEvent*) {
     }
     painter.setPen(ink);
     painter.setFont(font());
-    painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    const QString shown =
+        elidable_ ? painter.fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width())
+                  : text();
+    painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         painter.setPen(QPen(withOpacity(Theme::signal.resolve(*this), 0.85), 1));
         painter.drawLine(contentsRect().bottomLeft(), contentsRect().bottomRight());

@@ -14,9 +14,16 @@ public:
     LinkButton(const QString& text, const QFont& font, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // A link that may be narrower than its text, which then ends in an ellipsis and shows
+    // whole in its tooltip (a folder in a path trail).
+    void setElidable(bool elidable);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool elidable_ = false;
 };
 
 } // namespace orvane::design

@@ -31,7 +31,14 @@ PageHeader::PageHeader(const QString& title, std::optional<QString> subtitle, QW
         QSizePolicy subtitlePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
         subtitlePolicy.setHeightForWidth(true);
         subtitle_->setSizePolicy(subtitlePolicy);
-        grid->addWidget(subtitle_, 1, 0);
+        // Only the subtitle is held to its measure, at the leading side: a cap in the grid's
+        // column would cap the whole header, which its page would then centre.
+        auto* subtitleRow = new QHBoxLayout;
+        subtitleRow->setContentsMargins(0, 0, 0, 0);
+        subtitleRow->setSpacing(0);
+        subtitleRow->addWidget(subtitle_, 1);
+        subtitleRow->addStretch(0);
+        grid->addLayout(subtitleRow, 1, 0, 1, 3);
     }
 
     trailing_->setContentsMargins(0, 0, 0, 0);

@@ -51,7 +51,7 @@ void StyledButton::setTint(const DynamicColour& tint) {
 }
 
 ButtonLook StyledButton::look() const {
-    return buttonLook(style_, {isEnabled(), isDown()}, tint_);
+    return buttonLook(style_, {isEnabled(), isDown()}, tint_, appearance(*this));
 }
 
 QFont StyledButton::labelFont() const {

@@ -77,7 +77,7 @@ constexpr std::array<SymbolCatalog::Entry, 76> catalogue{{
     {"minus.circle", "actions/list-remove"},
     {"nosign", "actions/action-unavailable"},
     {"person.badge.key", "status/dialog-password"},
-    {"questionmark.circle", "status/dialog-question"},
+    {"questionmark.circle", "legacy/help-browser"},
     {"ruler", "legacy/preferences-system-details"},
     {"shippingbox", "mimetypes/package-x-generic"},
     {"sparkles", "actions/star-new"},

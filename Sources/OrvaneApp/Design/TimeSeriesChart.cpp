@@ -175,9 +175,29 @@ QRectF TimeSeriesChart::chartRect() const {
     return {0, top, static_cast<double>(width()), options_.height};
 }
 
+void TimeSeriesChart::setMinimumValueLabelWidth(double width) {
+    if (width == minimumValueLabelWidth_) {
+        return;
+    }
+    minimumValueLabelWidth_ = width;
+    plotLayerValid_ = false;
+    update();
+}
+
+void TimeSeriesChart::alignPlots(const std::vector<TimeSeriesChart*>& charts) {
+    double widest = 0;
+    for (TimeSeriesChart* chart : charts) {
+        chart->minimumValueLabelWidth_ = 0;
+        widest = std::max(widest, chart->valueLabelWidth());
+    }
+    for (TimeSeriesChart* chart : charts) {
+        chart->setMinimumValueLabelWidth(widest);
+    }
+}
+
 double TimeSeriesChart::valueLabelWidth() const {
     const QFontMetricsF metrics(axisFont());
-    double widest = 0;
+    double widest = minimumValueLabelWidth_;
     for (const double tick : valueTicks(yDomain_, valueTickCount)) {
         widest = std::max(widest, metrics.horizontalAdvance(formatted(tick)));
     }

@@ -55,6 +55,12 @@ public:
     const std::vector<ChartSeries>& series() const { return series_; }
     const std::vector<SeriesRun>& runs() const { return runs_; }
     ClosedRange valueDomain() const { return yDomain_; }
+    // The width of the value labels on the leading side: the widest label, at least the
+    // minimum set. Charts stacked on one time axis share the widest of theirs, so that their
+    // plots start at the same x.
+    double valueLabelWidth() const;
+    void setMinimumValueLabelWidth(double width);
+    static void alignPlots(const std::vector<TimeSeriesChart*>& charts);
     ClosedRange timeDomain() const { return xDomain_; }
     // The plot area in widget coordinates; empty while the chart is empty.
     QRectF plotRect() const;
@@ -96,7 +102,6 @@ private:
     double legendHeight(double width) const;
     std::vector<LegendEntry> legendEntries() const;
     QRectF chartRect() const;
-    double valueLabelWidth() const;
     QPointF position(const QRectF& plot, double time, double value) const;
     void paintPlotLayer();
     void paintLegend(QPainter& painter) const;
@@ -108,6 +113,7 @@ private:
     std::vector<SeriesRun> runs_;
     std::vector<double> tolerances_;
     ClosedRange yDomain_;
+    double minimumValueLabelWidth_ = 0;
     ClosedRange xDomain_;
     QWidget* emptyNotice_ = nullptr;
     std::optional<double> hoverTime_;

@@ -54,9 +54,10 @@ void DBusNotifier::sendNext(const std::string& identifier) {
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, "Notify");
-    call << applicationName_ << static_cast<uint>(entry.serverId.value_or(0)) << QString()
-         << QString::fromStdString(next.notification.title)
-         << QString::fromStdString(next.notification.body) << QStringList() << QVariantMap()
+    const QVariantMap hints{{QStringLiteral("desktop-entry"), QString::fromLatin1(desktopEntry)}};
+    call << applicationName_ << static_cast<uint>(entry.serverId.value_or(0))
+         << QString::fromLatin1(icon) << QString::fromStdString(next.notification.title)
+         << QString::fromStdString(next.notification.body) << QStringList() << hints
          << serverDefaultTimeout;
     // A missing server answers with an error reply, never by blocking.
     auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);

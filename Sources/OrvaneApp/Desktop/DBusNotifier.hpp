@@ -27,6 +27,11 @@ public:
     // The server's bus name, object path and interface.
     static constexpr const char* service = "org.freedesktop.Notifications";
     static constexpr const char* path = "/org/freedesktop/Notifications";
+    // What each notification names besides the application: the icon of the application's
+    // desktop entry, and that entry ("kestrin-app.desktop"), so the desktop groups and
+    // decorates them as the application's.
+    static constexpr const char* icon = "edit-clear-symbolic";
+    static constexpr const char* desktopEntry = "kestrin-app";
 
     // Posts on the session bus in the name of "Kestrin".
     explicit DBusNotifier(QObject* parent = nullptr);

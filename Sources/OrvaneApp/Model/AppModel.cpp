@@ -24,6 +24,12 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
         storage_.systemQuarantine =
             SystemData::manifest(services_.systemRoot, SystemData::quarantineRoot());
     }
+    // The screens that show the temporary folders and caches measure them as they open.
+    connect(this, &AppModel::sectionDidChange, this, [this] {
+        if (section_ == AppSection::disk || section_ == AppSection::cleanup) {
+            remeasureOnDemandRoots();
+        }
+    });
 }
 
 // The live tasks end once cancelled and their threads are joined with the members; the

@@ -3,25 +3,25 @@
 #include "OrvaneAI/Cloud/CloudClient.hpp"
 #include "OrvaneAI/Cloud/CloudUsageMeter.hpp"
 #include "OrvaneAI/Output/ModelClassification.hpp"
-#include "OrvaneApp/Model/AITask.hpp"
+#include "OrvaneApp/Model/Activity/LiveSeries.hpp"
 #include "OrvaneApp/Model/AppClock.hpp"
-#include "OrvaneApp/Model/AppModelHistory.hpp"
 #include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/AppSection.hpp"
-#include "OrvaneApp/Model/AssistantState.hpp"
+#include "OrvaneApp/Model/Assistant/AITask.hpp"
+#include "OrvaneApp/Model/Assistant/AssistantState.hpp"
+#include "OrvaneApp/Model/Assistant/EngineChoice.hpp"
+#include "OrvaneApp/Model/Assistant/EngineHandOff.hpp"
 #include "OrvaneApp/Model/CancelOnExit.hpp"
-#include "OrvaneApp/Model/CleanupTotals.hpp"
-#include "OrvaneApp/Model/EngineChoice.hpp"
-#include "OrvaneApp/Model/EngineHandOff.hpp"
-#include "OrvaneApp/Model/LiveSeries.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupTotals.hpp"
+#include "OrvaneApp/Model/Cleanup/QuarantineTotals.hpp"
+#include "OrvaneApp/Model/Life/SlowFacts.hpp"
 #include "OrvaneApp/Model/Notifier.hpp"
 #include "OrvaneApp/Model/Observed.hpp"
 #include "OrvaneApp/Model/OwnedThreads.hpp"
-#include "OrvaneApp/Model/QuarantineTotals.hpp"
 #include "OrvaneApp/Model/RefreshGeneration.hpp"
-#include "OrvaneApp/Model/SlowFacts.hpp"
-#include "OrvaneApp/Model/StorageState.hpp"
-#include "OrvaneApp/Model/SysHelperClient.hpp"
+#include "OrvaneApp/Model/Storage/AppModelHistory.hpp"
+#include "OrvaneApp/Model/Storage/StorageState.hpp"
+#include "OrvaneApp/Model/SystemHelper/SysHelperClient.hpp"
 #include "OrvaneApp/Model/TabRequest.hpp"
 #include "OrvaneApp/Model/TaskHandle.hpp"
 #include "OrvaneCharge/ChargeConfig.hpp"
@@ -76,6 +76,8 @@ struct CloudBatchOutcome;
 
 // Field types whose spelling has a comma, which a macro argument cannot hold.
 using CPULimitShares = std::map<std::string, double>;
+// Per CPU-limit rule key, why a process it names cannot be limited ("xz (pid 42): …").
+using CPULimitRefusals = std::map<std::string, std::string>;
 
 // The one state hub of the desktop application: it lives on the GUI thread for the whole
 // run, owns the stores, engines and services, and holds every value a screen shows. Screens
@@ -112,11 +114,15 @@ class AppModel : public QObject {
     ORVANE_OBSERVED(std::vector<ActivePolicy>, activePolicies, ActivePolicies, CompareEqual)
     ORVANE_OBSERVED(std::vector<CPULimitRule>, cpuLimits, CpuLimits, CompareEqual)
     ORVANE_OBSERVED(std::shared_ptr<CPULimitStore>, cpuLimitStore, CpuLimitStore, AlwaysNotify)
+    ORVANE_OBSERVED(CPULimitRefusals, cpuLimitRefusals, CpuLimitRefusals, CompareEqual)
     ORVANE_OBSERVED_PRIVATE(CPULimitShares, cpuLimitShares, CpuLimitShares, CompareEqual)
     ORVANE_OBSERVED_PRIVATE(Date, cpuLimitsLoadedAt, CpuLimitsLoadedAt, CompareEqual)
     ORVANE_OBSERVED_PRIVATE(Date, lastHousekeeping, LastHousekeeping, CompareEqual)
     ORVANE_OBSERVED_PRIVATE(Date, junkNotifiedAt, JunkNotifiedAt, CompareEqual)
     ORVANE_OBSERVED(std::int64_t, recoveredPolicies, RecoveredPolicies, CompareEqual)
+    // The tray setting is on but the desktop has no tray (no StatusNotifierItem host): the
+    // window and the setting say so, and closing the window quits.
+    ORVANE_OBSERVED(bool, trayMissing, TrayMissing, CompareEqual)
     ORVANE_OBSERVED(std::vector<LaunchItem>, launchItems, LaunchItems, CompareEqual)
     ORVANE_OBSERVED(std::optional<PowerSummary>, powerSummary, PowerSummary, CompareEqual)
     ORVANE_OBSERVED(std::optional<std::vector<PowerEvent>>, powerEvents, PowerEvents, CompareEqual)
@@ -237,7 +243,8 @@ public:
 
     // Opens the storage index, rules, service, quarantine executor, verdict store, tool
     // runner, scanner and watcher once, settles an interrupted clean-up and starts the first
-    // refresh; on failure `storage.initError` holds the one sentence and nothing else opens.
+    // refresh; on failure `storage.initError` holds the one sentence and nothing else opens,
+    // except the quarantine executor when only the index failed.
     void startStorage();
     // Walks again the folders a scan could not read, when Full Disk Access is granted and no
     // retry runs; refreshes the views when it read any.
@@ -433,8 +440,9 @@ public:
     // shares the governor plans and releases every rule-made throttle no longer planned.
     void enforceCPULimits(const SystemSnapshot& snapshot);
     // Stores a rule for `app` (trimmed; nothing happens for a blank name) with `percent`
-    // clamped to the rule's range, audits it and re-reads the list. Without a rule table the
-    // change is refused with a sentence and audited as failed.
+    // clamped to the rule's range, audits it, re-reads the list and makes sure the watchdog
+    // runs (warning when it cannot). Without a rule table the change is refused with a
+    // sentence and audited as failed.
     void setCPULimit(const std::string& app, double percent);
     // Deletes the rule of `app`; audited as refused when there was none.
     void removeCPULimit(const std::string& app);
@@ -506,7 +514,8 @@ public:
     // Dropped without a word while a compression or undo job runs.
     void undoCompression(const std::vector<std::string>& paths);
     // Whether the screens offer in-place compression for `path` of `category`: the advice,
-    // and not a file declined before that is still of the size and age it had then.
+    // and not a file declined before that is still of the size and age it had then. Reads no
+    // file: the declined list comes from `storage.compress.declined`.
     bool offersCompression(const std::string& path, DataCategory category) const;
     // The cleanup proposals of `category`, and the first `folderChildLimit` children of
     // `folder`, handed to `done` on the GUI thread; empty without a storage service.
@@ -518,6 +527,10 @@ public:
     // The compression log and the declined list in the data folder.
     std::string compressionLogPath() const;
     std::string compressionDeclinesPath() const;
+    // Reads the declined list off the GUI thread into `storage.compress.declined`; called at
+    // start, and a compression job reads it again when it ends.
+    void loadCompressionDeclines();
+    using DeclinedFiles = std::shared_ptr<const std::map<std::string, CompressionDecline>>;
 
     // --- removals and the quarantine ---
     // Only one cleanup action runs at a time (`storage.working`). Path removals and single
@@ -566,10 +579,15 @@ public:
     // Removes an installed application with the chosen data: its instances (processes of
     // this user running from inside its folder, never another copy) are asked to quit, or
     // forced with `force`, only once the path is known to be removable; then everything goes
-    // to `removePaths`. An application that does not quit is not removed.
+    // to `removePaths`. An application that does not quit is not removed. A program of the
+    // user's own goes with its entry; a flatpak is uninstalled by flatpak (through
+    // `services.host.tools`) before its data goes; a package or snap is left to its manager,
+    // with the sentence that says how it removes it.
     void removeApp(const InstalledApp& app, const std::vector<std::string>& data, bool force);
     // The pause between two checks of quitting processes.
     static constexpr std::chrono::milliseconds quitCheckPause{250};
+    // How long flatpak may take to uninstall an application.
+    static constexpr double flatpakTimeoutSeconds = 600;
 
     // Estimates what each installed developer tool would free (again with `force`).
     void measureToolCleanups(bool force);
@@ -723,7 +741,15 @@ private:
 
     // --- storage ---
     void failStorage(const std::string& description);
+    // With the index closed, the quarantine still opens: its lists, restores and purges, the
+    // recovery of an interrupted clean-up and the product's uninstall need only the executor.
+    void openQuarantineOnly(std::shared_ptr<CleanupExecutor> executor);
+    void recoverQuarantine();
     void startWatching();
+    // Walks the indexed roots that are temporary folders or caches (which the watcher leaves
+    // out) again in the background (at most once per interval, never beside a
+    // scan) and refreshes the views when any was walked.
+    void remeasureOnDemandRoots();
     void reloadChildren(const IndexedItem& folder);
     // The steps of one run of refreshPathSizes after the index's sizes; each stops once a
     // newer run has started.
@@ -734,8 +760,12 @@ private:
                              std::shared_ptr<const OwnershipGraph> graph);
     QThreadPool* storagePool_ = QThreadPool::globalInstance();
     RefreshGeneration storageRefreshes_;
+    // The second half of a storage refresh: the overview and System Data explanation.
+    void refreshOverview(RefreshGeneration::Ticket ticket);
     // Whether a superseded refresh asked for the Clean up list; the one applied honours it.
     bool refreshWantsProposals_ = false;
+    bool remeasuring_ = false;
+    std::optional<Date> lastRemeasure_;
     RefreshGeneration browseLoads_;
     RefreshGeneration searches_;
     RefreshGeneration pathSizeRuns_;
@@ -783,6 +813,7 @@ private:
     void checkQuitWait(std::shared_ptr<QuitWait> wait);
     void compressNext(std::shared_ptr<CompressionRun> run, std::size_t position);
     void endCompressionJob(std::shared_ptr<CompressionRun> run);
+    void storeDeclines(DeclinedFiles declined);
     void undoNext(std::shared_ptr<UndoRun> run, std::size_t position);
     void endUndoJob(std::shared_ptr<UndoRun> run);
     // Tags the progress of each job, so that a late report of an earlier job is dropped.
@@ -832,6 +863,9 @@ private:
     void applyPurgeEvent(const PurgeEvent& event);
     struct AppQuit;
     void continueAppQuit(std::shared_ptr<AppQuit> quit);
+    // Runs flatpak's own uninstall of a confirmed flatpak application, then removes the
+    // data chosen with it.
+    void uninstallFlatpak(const InstalledApp& app, const std::vector<std::string>& data);
     void finishAppQuit(const std::shared_ptr<AppQuit>& quit);
     // When each queued proposal was confirmed, by id.
     std::map<std::string, Date> proposalConfirmedAt_;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OrvaneApp/Model/AssistantServices.hpp"
-#include "OrvaneApp/Model/HostSystem.hpp"
+#include "OrvaneApp/Model/Assistant/AssistantServices.hpp"
+#include "OrvaneApp/Model/Life/HostSystem.hpp"
 #include "OrvaneApp/Model/Notifier.hpp"
 #include "OrvaneCharge/ChargeControlManager.hpp"
 #include "OrvaneCharge/PrivilegedRunner.hpp"

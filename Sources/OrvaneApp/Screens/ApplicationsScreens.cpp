@@ -1,5 +1,6 @@
 #include "OrvaneApp/Screens/ApplicationsScreens.hpp"
 
+#include "OrvaneApp/Screens/LongNames.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsView.hpp"
 
@@ -22,14 +23,17 @@ private:
 };
 
 // An installed application whose desktop entry exists in the model's home, so that the list,
-// which shows only what is still on disk, shows it.
+// which shows only what is still on disk, shows it; its icon is one of the installed theme's.
 InstalledApp installed(const std::string& home, const std::string& id, const std::string& name,
-                       std::optional<std::string> version) {
+                       std::optional<std::string> version, const std::string& icon,
+                       std::optional<AppInstallation> installation) {
     const auto folder = std::filesystem::path(home) / ".local/share/applications";
     std::filesystem::create_directories(folder);
     const auto path = folder / (id + ".desktop");
-    std::ofstream(path) << "[Desktop Entry]\nType=Application\nName=" << name << "\n";
+    std::ofstream(path) << "[Desktop Entry]\nType=Application\nName=" << name << "\nIcon=" << icon
+                        << "\n";
     InstalledApp app;
+    app.installation = std::move(installation);
     app.bundleID = id;
     app.name = name;
     app.version = std::move(version);
@@ -49,17 +53,24 @@ struct ApplicationsFixture {
 };
 
 // A machine with five applications of its user, three left-behind items and sizes for all.
-ApplicationsFixture hostWithApplications() {
+ApplicationsFixture hostWithApplications(bool longNames = false) {
     auto host = std::make_unique<ScreenModelHost>(std::make_unique<ScreenModel>());
     AppModel& model = host->model();
     const std::string home = (new FixtureHome(host.get()))->path();
     OwnershipGraph graph;
     graph.apps = {
-        installed(home, "org.gnome.Builder", "Builder", "46.2"),
-        installed(home, "org.mozilla.firefox", "Firefox", "128.3.1"),
-        installed(home, "org.inkscape.Inkscape", "Inkscape", "1.2.2"),
-        installed(home, "com.obsproject.Studio", "OBS Studio", std::nullopt),
-        installed(home, "org.acme.Notes", "Notes", "3.1"),
+        installed(home, "org.gnome.Builder", "Builder", "46.2", "applications-development",
+                  AppInstallation{AppInstallKind::package, "gnome-builder", "", false}),
+        installed(home, "org.mozilla.firefox", "Firefox", "128.3.1", "web-browser",
+                  AppInstallation{AppInstallKind::flatpak, "org.mozilla.firefox",
+                                  home + "/.local/share/flatpak/app/org.mozilla.firefox", true}),
+        installed(home, "org.inkscape.Inkscape", "Inkscape", "1.2.2", "applications-graphics",
+                  AppInstallation{AppInstallKind::program, "Inkscape-1.2.2-x86_64.AppImage",
+                                  home + "/Applications/Inkscape-1.2.2-x86_64.AppImage", false}),
+        installed(
+            home, "com.obsproject.Studio", "OBS Studio", std::nullopt, "utilities-terminal",
+            AppInstallation{AppInstallKind::snap, "obs-studio", "/snap/obs-studio/current", false}),
+        installed(home, "org.acme.Notes", "Notes", "3.1", "accessories-text-editor", std::nullopt),
     };
     graph.apps[3].signature.status = SignatureStatus::unknown;
     graph.apps[1].components = {{"helper", std::nullopt, "firefox", "/usr/lib/firefox/firefox"}};
@@ -70,6 +81,16 @@ ApplicationsFixture hostWithApplications() {
         leftover(home, ".config/org.acme.Sync", OwnershipRelation::applicationSupport,
                  "org.acme.Sync"),
     };
+    if (longNames) {
+        graph.apps.push_back(installed(home, "org.example.LongName",
+                                       "Create Launcher on the Desktop for Every Project of the "
+                                       "Northwind Trading Company Workshops",
+                                       "2026.03.14-nightly+build.4471.g8f3c2d1e",
+                                       "applications-engineering", std::nullopt));
+        graph.orphans.push_back(leftover(home, ".local/share/" + std::string(longFileName),
+                                         OwnershipRelation::applicationSupport,
+                                         "org.example.LongName"));
+    }
     graph.builtAt = ScreenModel::fixedNow;
     model.mutateStorage([&](StorageState& state) {
         for (const auto& app : graph.apps) {
@@ -84,7 +105,7 @@ ApplicationsFixture hostWithApplications() {
         state.pathSizes[graph.orphans[1].path] = 88'100'000;
         state.leftoverAges[graph.orphans[0].path] = 40;
         state.leftoverAges[graph.orphans[1].path] = 3;
-        state.graph = std::move(graph);
+        state.graph = std::make_shared<const OwnershipGraph>(std::move(graph));
     });
     return {std::move(host), home};
 }
@@ -93,12 +114,12 @@ ApplicationsFixture hostWithApplications() {
 ApplicationsOperations fixedOperations(const AppModel& model, const std::string& home) {
     ApplicationsOperations operations;
     operations.home = home;
-    operations.appDependencies = [graph = *model.storage().graph](
+    operations.appDependencies = [graph = model.storage().graph](
                                      const std::string& bundleID,
                                      const ApplicationsOperations::Answer& answer) {
         AppDependencies deps;
         deps.found = true;
-        if (const auto* app = graph.app(bundleID)) {
+        if (const auto* app = graph->app(bundleID)) {
             deps.app = *app;
         }
         deps.bundleBytes = 268'400'000;
@@ -131,6 +152,66 @@ ApplicationsOperations fixedOperations(const AppModel& model, const std::string&
     return operations;
 }
 
+std::unique_ptr<QWidget> applicationsStartup(bool longNames) {
+    auto [host, home] = hostWithApplications(longNames);
+    AppModel& model = host->model();
+    LaunchItem sync;
+    sync.label = "syncthing.service";
+    sync.plistPath = home + "/.config/systemd/user/syncthing.service";
+    sync.program = "/usr/bin/syncthing";
+    sync.runAtLoad = true;
+    sync.keepAlive = true;
+    sync.ownerGuess = "syncthing";
+    sync.displayName = "Syncthing file synchronisation";
+    LaunchItem notes;
+    notes.label = "org.acme.Notes";
+    notes.plistPath = home + "/.config/autostart/org.acme.Notes.desktop";
+    notes.runAtLoad = true;
+    notes.disabledOverride = true;
+    notes.ownerGuess = "acme";
+    notes.displayName = "Notes";
+    LaunchItem backup;
+    backup.label = "backupd.service";
+    backup.plistPath = "/etc/systemd/system/backupd.service";
+    backup.domain = LaunchDomain::globalDaemon;
+    backup.program = "/usr/local/bin/backupd";
+    backup.programExists = false;
+    backup.keepAlive = true;
+    LaunchItem tray;
+    tray.label = "org.gnome.Software";
+    tray.plistPath = "/etc/xdg/autostart/org.gnome.Software.desktop";
+    tray.domain = LaunchDomain::globalAgent;
+    tray.arguments = {"/usr/bin/gnome-software", "--gapplication-service"};
+    tray.runAtLoad = true;
+    tray.ownerGuess = "GNOME";
+    tray.displayName = "GNOME Software";
+    LaunchItem folders;
+    folders.label = "xdg-user-dirs";
+    folders.plistPath = "/etc/xdg/autostart/xdg-user-dirs.desktop";
+    folders.domain = LaunchDomain::globalAgent;
+    folders.program = "/usr/bin/xdg-user-dirs-update";
+    folders.arguments = {"xdg-user-dirs-update"};
+    folders.programExists = true;
+    folders.runAtLoad = true;
+    folders.displayName = "User folders update";
+    std::vector<LaunchItem> items{sync, notes, backup, tray, folders};
+    if (longNames) {
+        LaunchItem workshop;
+        workshop.label = "org.northwind.WorkshopRecordingsUploaderAndTranscriptionHelper.service";
+        workshop.plistPath = home + "/.config/systemd/user/" + workshop.label;
+        workshop.program =
+            home + "/" + std::string(longFolderPath) + "/bin/" + std::string(longFileName);
+        workshop.runAtLoad = true;
+        workshop.ownerGuess = "Northwind Trading Company Workshops";
+        items.push_back(workshop);
+    }
+    model.setLaunchItems(items);
+    auto* view = new ApplicationsView(model, fixedOperations(model, home));
+    view->chooseTab(2);
+    host->setScreen(view);
+    return std::move(host);
+}
+
 } // namespace
 
 std::unique_ptr<QWidget> buildApplicationsInstalled() {
@@ -155,41 +236,30 @@ std::unique_ptr<QWidget> buildApplicationsLeftovers() {
     return std::move(host);
 }
 
-std::unique_ptr<QWidget> buildApplicationsStartup() {
-    auto [host, home] = hostWithApplications();
+std::unique_ptr<QWidget> buildApplicationsInstalledLongNames() {
+    auto [host, home] = hostWithApplications(true);
     AppModel& model = host->model();
-    LaunchItem sync;
-    sync.label = "syncthing.service";
-    sync.plistPath = home + "/.config/systemd/user/syncthing.service";
-    sync.program = "/usr/bin/syncthing";
-    sync.runAtLoad = true;
-    sync.keepAlive = true;
-    sync.ownerGuess = "syncthing";
-    LaunchItem notes;
-    notes.label = "org.acme.Notes";
-    notes.plistPath = home + "/.config/autostart/org.acme.Notes.desktop";
-    notes.runAtLoad = true;
-    notes.disabledOverride = true;
-    notes.ownerGuess = "acme";
-    LaunchItem backup;
-    backup.label = "backupd.service";
-    backup.plistPath = "/etc/systemd/system/backupd.service";
-    backup.domain = LaunchDomain::globalDaemon;
-    backup.program = "/usr/local/bin/backupd";
-    backup.programExists = false;
-    backup.keepAlive = true;
-    LaunchItem tray;
-    tray.label = "org.gnome.Software";
-    tray.plistPath = "/etc/xdg/autostart/org.gnome.Software.desktop";
-    tray.domain = LaunchDomain::globalAgent;
-    tray.arguments = {"/usr/bin/gnome-software", "--gapplication-service"};
-    tray.runAtLoad = true;
-    tray.ownerGuess = "GNOME";
-    model.setLaunchItems({sync, notes, backup, tray});
     auto* view = new ApplicationsView(model, fixedOperations(model, home));
-    view->chooseTab(2);
+    view->select(model.storage().graph->apps.back());
     host->setScreen(view);
     return std::move(host);
+}
+
+std::unique_ptr<QWidget> buildApplicationsLeftoversLongNames() {
+    auto [host, home] = hostWithApplications(true);
+    AppModel& model = host->model();
+    auto* view = new ApplicationsView(model, fixedOperations(model, home));
+    view->chooseTab(1);
+    host->setScreen(view);
+    return std::move(host);
+}
+
+std::unique_ptr<QWidget> buildApplicationsStartup() {
+    return applicationsStartup(false);
+}
+
+std::unique_ptr<QWidget> buildApplicationsStartupLongNames() {
+    return applicationsStartup(true);
 }
 
 } // namespace orvane::screens

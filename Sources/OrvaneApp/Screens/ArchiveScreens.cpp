@@ -1,6 +1,6 @@
 #include "OrvaneApp/Screens/ArchiveScreens.hpp"
 
-#include "OrvaneApp/Model/ArchiveDocument.hpp"
+#include "OrvaneApp/Model/Jobs/ArchiveDocument.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveJobView.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveWindowView.hpp"

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Screens/CleanupScreens.hpp"
 
+#include "OrvaneApp/Screens/LongNames.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupView.hpp"
 
@@ -100,6 +101,34 @@ std::unique_ptr<QWidget> buildCleanupRecommended() {
         state.proposals[5].risks = {"You may want to install it again later."};
     });
     made->setScreen(new CleanupView(made->model(), CleanupLaunchPresets{}, noReveal));
+    return made;
+}
+
+std::unique_ptr<QWidget> buildCleanupLongNames() {
+    auto made = host();
+    const std::string home = made->model().removalPolicy().home();
+    const std::string relative = std::string(longFolderPath) + "/" + std::string(longFileName);
+    made->model().mutateStorage([&home, &relative](StorageState& state) {
+        state.overview = StorageOverview();
+        state.overview->hasScanData = true;
+        state.overview->scannedRoots = {homeRoot(home)};
+        state.proposals =
+            proposals(home, {
+                                {relative.c_str(), longFileName.data(), 9'100'000'000,
+                                 DataCategory::media, RiskLevel::medium, false},
+                                {".cache/pip", "pip cache", 4'100'000'000,
+                                 DataCategory::packageCache, RiskLevel::safe, true},
+                                {".local/share/Steam/steamapps/shadercache", "Shader cache",
+                                 2'300'000'000, DataCategory::cache, RiskLevel::low, true},
+                                {"Downloads/installer.deb", "installer.deb", 140'000'000,
+                                 DataCategory::installer, RiskLevel::low, false},
+                            });
+        state.proposals[0].ownerName = std::string(longFolderPath);
+        state.proposals[0].risks = {"You lose \u201c" + std::string(longFileName) + "\u201d."};
+    });
+    made->setScreen(new CleanupView(
+        made->model(), CleanupLaunchPresets{CleanupFilter::everything, {}, std::nullopt},
+        noReveal));
     return made;
 }
 

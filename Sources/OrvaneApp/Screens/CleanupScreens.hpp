@@ -13,5 +13,7 @@ inline constexpr QSize cleanupSize{1300, 1700};
 std::unique_ptr<QWidget> buildCleanupNotScanned();
 std::unique_ptr<QWidget> buildCleanupRecommended();
 std::unique_ptr<QWidget> buildCleanupYourCall();
+// Every candidate, one a 170-character file name deep in a folder.
+std::unique_ptr<QWidget> buildCleanupLongNames();
 
 } // namespace orvane::screens

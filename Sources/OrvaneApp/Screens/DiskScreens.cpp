@@ -1,5 +1,6 @@
 #include "OrvaneApp/Screens/DiskScreens.hpp"
 
+#include "OrvaneApp/Screens/LongNames.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Disk/CategorySheet.hpp"
 #include "OrvaneApp/Views/Disk/ItemDetailSheet.hpp"
@@ -171,10 +172,12 @@ std::unique_ptr<QWidget> buildDiskScanning() {
     return made;
 }
 
-std::unique_ptr<QWidget> buildDiskBrowser() {
+namespace {
+
+std::unique_ptr<QWidget> diskBrowser(bool longNames) {
     auto made = host();
     const std::string home = made->model().removalPolicy().home();
-    made->model().mutateStorage([&home](StorageState& state) {
+    made->model().mutateStorage([&home, longNames](StorageState& state) {
         state.overview = scannedOverview();
         state.systemData = systemData();
         state.scanMessage = "Scanned 412,908 items (318 GB) in 6 min 12 s.";
@@ -186,15 +189,57 @@ std::unique_ptr<QWidget> buildDiskBrowser() {
         state.rowProblems[state.rows[3].item.path] = "Not archived: mpv holds files in it open.";
         state.archive.blockers[state.rows[3].item.path] = {
             {"mpv (pid 4120)", std::nullopt, "mpv", std::nullopt, {4120}, false}};
+        if (longNames) {
+            const std::string folder(longFolderPath);
+            state.crumbs.clear();
+            std::string walked;
+            std::int64_t id = 2;
+            for (std::size_t start = 0; start < folder.size();) {
+                const std::size_t slash = std::min(folder.find('/', start), folder.size());
+                walked += (walked.empty() ? "" : "/") + folder.substr(start, slash - start);
+                state.crumbs.push_back(
+                    item(home, id++, walked, ItemKind::directory, 14'000'000'000, 90'000));
+                start = slash + 1;
+            }
+            state.rows.insert(state.rows.begin(),
+                              browseRow(item(home, 10, walked + "/" + std::string(longFileName),
+                                             ItemKind::file, 9'100'000'000),
+                                        DataCategory::media, RiskLevel::medium));
+            state.rowProblems[state.rows[0].item.path] =
+                "Not archived: mpv holds \u201c" + std::string(longFileName) + "\u201d open.";
+        }
     });
     made->setScreen(new StorageView(made->model(), noReveal));
     return made;
+}
+
+} // namespace
+
+std::unique_ptr<QWidget> buildDiskBrowser() {
+    return diskBrowser(false);
+}
+
+std::unique_ptr<QWidget> buildDiskBrowserLongNames() {
+    return diskBrowser(true);
 }
 
 std::unique_ptr<QWidget> buildCategorySheet() {
     auto made = host();
     auto* sheet = new CategorySheet(made->model(), DataCategory::cache, noReveal);
     sheet->showItems(proposals(made->model().removalPolicy().home()));
+    made->setScreen(sheet);
+    return made;
+}
+
+std::unique_ptr<QWidget> buildCategorySheetLongNames() {
+    auto made = host();
+    auto* sheet = new CategorySheet(made->model(), DataCategory::cache, noReveal);
+    auto items = proposals(made->model().removalPolicy().home());
+    const std::string relative = std::string(longFolderPath) + "/" + std::string(longFileName);
+    items[1].path = made->model().removalPolicy().home() + "/" + relative;
+    items[1].displayPath = "~/" + relative;
+    items[1].title = std::string(longFileName);
+    sheet->showItems(items);
     made->setScreen(sheet);
     return made;
 }

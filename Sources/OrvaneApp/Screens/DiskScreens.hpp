@@ -18,5 +18,8 @@ std::unique_ptr<QWidget> buildDiskScanning();
 std::unique_ptr<QWidget> buildDiskBrowser();
 std::unique_ptr<QWidget> buildCategorySheet();
 std::unique_ptr<QWidget> buildItemDetailSheet();
+// The browser and the sheet with a 170-character file name deep in a folder.
+std::unique_ptr<QWidget> buildDiskBrowserLongNames();
+std::unique_ptr<QWidget> buildCategorySheetLongNames();
 
 } // namespace orvane::screens

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Screens/QuarantineScreens.hpp"
 
+#include "OrvaneApp/Screens/LongNames.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineView.hpp"
 
@@ -99,6 +100,17 @@ std::unique_ptr<QWidget> buildQuarantineSystemEntries() {
                  {entry("/var/cache/apt/archives/linux-firmware_20240318.deb", 356'000'000, hour),
                   entry("/var/log/journal/old", 1'210'000'000, hour),
                   entry("/var/tmp/build-cache", 88'400'000, day)});
+}
+
+std::unique_ptr<QWidget> buildQuarantineLongNames() {
+    auto items = sampleItems();
+    items.insert(items.begin(),
+                 item(5,
+                      "/home/sam/" + std::string(longFolderPath) + "/" + std::string(longFileName),
+                      2'730'000'000, DataCategory::media, 20 * 60));
+    return shown(hostWith(items, {}),
+                 {entry("/var/cache/apt/archives/" + std::string(longFileName), 356'000'000, hour),
+                  entry("/var/log/journal/old", 1'210'000'000, hour)});
 }
 
 std::unique_ptr<QWidget> buildQuarantineExpired() {

@@ -14,6 +14,8 @@ std::unique_ptr<QWidget> buildQuarantineEmpty();
 std::unique_ptr<QWidget> buildQuarantineOneItem();
 std::unique_ptr<QWidget> buildQuarantineSystemEntries();
 std::unique_ptr<QWidget> buildQuarantineExpired();
+// A file of a 170-character name deep in a folder, beside the usual items.
+std::unique_ptr<QWidget> buildQuarantineLongNames();
 std::unique_ptr<QWidget> buildQuarantinePurging();
 
 } // namespace orvane::screens

@@ -16,6 +16,7 @@
 #include "OrvaneApp/Screens/QuarantineScreens.hpp"
 #include "OrvaneApp/Screens/SettingsScreens.hpp"
 #include "OrvaneApp/Screens/ShellScreens.hpp"
+#include "OrvaneApp/Screens/WindowScreens.hpp"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -233,6 +234,53 @@ const std::vector<ScreenRender>& screenRenders() {
         {QStringLiteral("settings"), QStringLiteral("configured"), settingsSize,
          buildSettingsConfigured},
         {QStringLiteral("uninstall"), QStringLiteral("sheet"), uninstallSize, buildUninstallSheet},
+        {QStringLiteral("quarantine"), QStringLiteral("long-names"), quarantineSize,
+         buildQuarantineLongNames},
+        {QStringLiteral("disk"), QStringLiteral("long-names"), diskSize, buildDiskBrowserLongNames},
+        {QStringLiteral("category-sheet"), QStringLiteral("long-names"), categorySheetSize,
+         buildCategorySheetLongNames},
+        {QStringLiteral("cleanup"), QStringLiteral("long-names"), cleanupSize,
+         buildCleanupLongNames},
+        {QStringLiteral("apps"), QStringLiteral("installed-long-names"), applicationsSize,
+         buildApplicationsInstalledLongNames},
+        {QStringLiteral("apps"), QStringLiteral("left-behind-long-names"), applicationsSize,
+         buildApplicationsLeftoversLongNames},
+        {QStringLiteral("apps"), QStringLiteral("at-login-long-names"), applicationsSize,
+         buildApplicationsStartupLongNames},
+        // Every section in the smallest window, with long names where the screen lists names.
+        {QStringLiteral("smallest-window"), QStringLiteral("home"), minimumWindowSize,
+         inWindow(buildHomeAlerts, AppSection::home)},
+        {QStringLiteral("smallest-window"), QStringLiteral("home-never-scanned"), minimumWindowSize,
+         inWindow(buildHomeNeverScanned, AppSection::home)},
+        {QStringLiteral("smallest-window"), QStringLiteral("disk-not-scanned"), minimumWindowSize,
+         inWindow(buildDiskNotScanned, AppSection::disk)},
+        {QStringLiteral("smallest-window"), QStringLiteral("disk-scanning"), minimumWindowSize,
+         inWindow(buildDiskScanning, AppSection::disk)},
+        {QStringLiteral("smallest-window"), QStringLiteral("disk-long-names"), minimumWindowSize,
+         inWindow(buildDiskBrowserLongNames, AppSection::disk)},
+        {QStringLiteral("smallest-window"), QStringLiteral("cleanup-long-names"), minimumWindowSize,
+         inWindow(buildCleanupLongNames, AppSection::cleanup)},
+        {QStringLiteral("smallest-window"), QStringLiteral("cleanup-your-call"), minimumWindowSize,
+         inWindow(buildCleanupYourCall, AppSection::cleanup)},
+        {QStringLiteral("smallest-window"), QStringLiteral("quarantine-long-names"),
+         minimumWindowSize, inWindow(buildQuarantineLongNames, AppSection::quarantine)},
+        {QStringLiteral("smallest-window"), QStringLiteral("quarantine-purging"), minimumWindowSize,
+         inWindow(buildQuarantinePurging, AppSection::quarantine)},
+        {QStringLiteral("smallest-window"), QStringLiteral("apps-long-names"), minimumWindowSize,
+         inWindow(buildApplicationsInstalledLongNames, AppSection::apps)},
+        {QStringLiteral("smallest-window"), QStringLiteral("apps-left-behind-long-names"),
+         minimumWindowSize, inWindow(buildApplicationsLeftoversLongNames, AppSection::apps)},
+        {QStringLiteral("smallest-window"), QStringLiteral("apps-at-login-long-names"),
+         minimumWindowSize, inWindow(buildApplicationsStartupLongNames, AppSection::apps)},
+        {QStringLiteral("smallest-window"), QStringLiteral("activity"), minimumWindowSize,
+         inWindow([] { return buildActivity(ActivityMetric::cpu, design::HistoryRange::hour); },
+                  AppSection::activity)},
+        {QStringLiteral("smallest-window"), QStringLiteral("battery"), minimumWindowSize,
+         inWindow(buildBatteryWithLimit, AppSection::battery)},
+        {QStringLiteral("smallest-window"), QStringLiteral("health"), minimumWindowSize,
+         inWindow(buildHealthWithSensors, AppSection::health)},
+        {QStringLiteral("smallest-window"), QStringLiteral("settings"), minimumWindowSize,
+         inWindow(buildSettingsConfigured, AppSection::settings)},
     };
     return renders;
 }
@@ -266,7 +314,7 @@ void settleBackgroundWork() {
 
 } // namespace
 
-QImage renderScreen(const ScreenRender& render, design::Appearance appearance, double scale) {
+std::unique_ptr<QWidget> layOutScreen(const ScreenRender& render, design::Appearance appearance) {
     std::unique_ptr<QWidget> screen = render.build();
     screen->setPalette(design::paletteFor(appearance));
     screen->setAttribute(Qt::WA_DontShowOnScreen);
@@ -276,7 +324,11 @@ QImage renderScreen(const ScreenRender& render, design::Appearance appearance, d
     QCoreApplication::processEvents();
     screen->resize(render.size);
     settleBackgroundWork();
+    return screen;
+}
 
+QImage renderScreen(const ScreenRender& render, design::Appearance appearance, double scale) {
+    const std::unique_ptr<QWidget> screen = layOutScreen(render, appearance);
     QImage image(static_cast<int>(std::round(render.size.width() * scale)),
                  static_cast<int>(std::round(render.size.height() * scale)),
                  QImage::Format_ARGB32_Premultiplied);

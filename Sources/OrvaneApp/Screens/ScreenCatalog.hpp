@@ -30,6 +30,10 @@ const std::vector<ScreenRender>& screenRenders();
 
 QString renderFileName(const ScreenRender& render, design::Appearance appearance, double scale);
 
+// Builds the screen with the appearance's palette, shows it offscreen at the render's size and
+// lets its layouts and loads settle.
+std::unique_ptr<QWidget> layOutScreen(const ScreenRender& render, design::Appearance appearance);
+
 // Builds the screen, gives it the appearance's palette and paints it at `scale`.
 QImage renderScreen(const ScreenRender& render, design::Appearance appearance, double scale);
 

@@ -216,4 +216,14 @@ void ScreenModelHost::setScreen(QWidget* screen) {
     layout()->addWidget(screen);
 }
 
+QWidget* ScreenModelHost::takeScreen() {
+    QLayoutItem* item = layout()->takeAt(0);
+    QWidget* screen = item != nullptr ? item->widget() : nullptr;
+    delete item;
+    if (screen != nullptr) {
+        screen->setParent(nullptr);
+    }
+    return screen;
+}
+
 } // namespace orvane::screens

@@ -83,6 +83,8 @@ public:
     AppModel& model() { return model_->model(); }
     // Shows `screen` as the host's content (the host takes it).
     void setScreen(QWidget* screen);
+    // Hands the content back to the caller, without a parent.
+    QWidget* takeScreen();
 
 private:
     std::unique_ptr<ScreenModel> model_;

@@ -4,6 +4,8 @@
 // Usage: kestrin-screens [--only SCREEN] [--goldens GOLDEN-FOLDER] OUTPUT-FOLDER
 // With --goldens, the renders kept as goldens are also written into GOLDEN-FOLDER.
 
+#include "OrvaneApp/Design/ApplicationIcon.hpp"
+#include "OrvaneApp/Design/IconTheme.hpp"
 #include "OrvaneApp/Screens/ScreenCatalog.hpp"
 
 #include <QApplication>
@@ -24,6 +26,8 @@ int main(int argc, char** argv) {
     qputenv("XDG_RUNTIME_DIR", runtimeFolder.path().toUtf8());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication application(argc, argv);
+    orvane::design::useInstalledIconTheme();
+    QApplication::setWindowIcon(orvane::design::applicationIcon());
 
     QStringList arguments = QCoreApplication::arguments().mid(1);
     QString only;

@@ -61,9 +61,12 @@ AppSettings AppSettings::sanitized() const {
         std::clamp(finiteOr(processSampleSeconds, defaults.processSampleSeconds), 2.0, 120.0);
     result.alertOnDiskLowPercent =
         std::clamp(finiteOr(alertOnDiskLowPercent, defaults.alertOnDiskLowPercent), 1.0, 50.0);
-    result.alertOnRunawayCPUMinutes =
-        finiteOr(alertOnRunawayCPUMinutes, defaults.alertOnRunawayCPUMinutes);
-    result.notifyWhenJunkGB = finiteOr(notifyWhenJunkGB, defaults.notifyWhenJunkGB);
+    // The ranges of their Settings controls: a negative time would flag every process at
+    // once, and a negative threshold would notify of junk that is not there.
+    result.alertOnRunawayCPUMinutes = std::clamp(
+        finiteOr(alertOnRunawayCPUMinutes, defaults.alertOnRunawayCPUMinutes), 2.0, 60.0);
+    result.notifyWhenJunkGB =
+        std::clamp(finiteOr(notifyWhenJunkGB, defaults.notifyWhenJunkGB), 0.0, 20.0);
     result.quarantineRetentionDays = std::clamp<std::int64_t>(quarantineRetentionDays, 1, 365);
     result.chargeCeilingPercent = std::clamp<std::int64_t>(chargeCeilingPercent / 5 * 5, 50, 95);
     result.cloudTokenLimit = std::max<std::int64_t>(cloudTokenLimit, 0);

@@ -51,10 +51,11 @@ struct AppSettings {
     bool systemHelperDeclined = false;
     bool onboardingCompleted = false;
 
-    // A copy with every number in its allowed range; a non-finite number takes its key's
-    // default. The retention of each history level is kept at least until its rows can have
-    // been rolled up into the next level, and a zero, negative or non-finite retention takes
-    // its default, so that no damaged value can make pruning delete history early.
+    // A copy with every number in its allowed range (for a number the Settings screen edits,
+    // the range of its control); a non-finite number takes its key's default. The retention
+    // of each history level is kept at least until its rows can have been rolled up into the
+    // next level, and a zero, negative or non-finite retention takes its default, so that no
+    // damaged value can make pruning delete history early.
     AppSettings sanitized() const;
 
     friend bool operator==(const AppSettings&, const AppSettings&) = default;

@@ -24,7 +24,11 @@ struct CapabilityReport {
     // provenance and the detail "Not probed". Never fails and changes nothing.
     Capability operator[](CapabilityID id) const;
 
-    friend bool operator==(const CapabilityReport&, const CapabilityReport&) = default;
+    // Two reports of the same findings are equal whenever they were made: a new probe that
+    // found nothing new is no change.
+    friend bool operator==(const CapabilityReport& left, const CapabilityReport& right) {
+        return left.hardware == right.hardware && left.capabilities == right.capabilities;
+    }
 };
 
 JSONValue toJSON(const CapabilityReport& report, DateForm dates = DateForm::secondsSince1970);

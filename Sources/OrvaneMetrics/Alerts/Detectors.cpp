@@ -215,9 +215,7 @@ std::optional<SystemAlert> diskLow(const VolumeInfo& volume, const AlertThreshol
         free < thresholds.diskLowPercent / 2 ? AlertSeverity::critical : AlertSeverity::warning,
         volume.name + " is running low on space",
         Format::bytes(volume.availableBytes) + " free of " + Format::bytes(volume.totalBytes) +
-            " (" + Format::percent(free, 1) + "). The system estimates a further " +
-            Format::bytes(volume.purgeableEstimateBytes) +
-            " is purgeable; that figure is an estimate.",
+            " (" + Format::percent(free, 1) + ").",
         "available " + std::to_string(volume.availableBytes) + " B, total " +
             std::to_string(volume.totalBytes) + " B",
         "volumeAvailableCapacity", at);

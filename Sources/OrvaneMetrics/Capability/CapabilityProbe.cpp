@@ -4,6 +4,7 @@
 #include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
 #include "OrvaneMetrics/ProcessSampler/NetTop.hpp"
 #include "OrvaneMetrics/ProcessSampler/ProcessSampler.hpp"
+#include "OrvaneMetrics/ProcessSampler/SocketNetworkBytes.hpp"
 #include "OrvaneMetrics/Samplers/GPUSampler.hpp"
 #include "OrvaneMetrics/Samplers/ThermalSampler.hpp"
 #include "OrvaneMetrics/Samplers/ThermalStateReader.hpp"
@@ -11,6 +12,7 @@
 #include "OrvaneMetrics/Sysctl/Tool.hpp"
 #include "OrvaneMetrics/SystemHealth/ChargeLimitDetector.hpp"
 #include "OrvaneMetrics/SystemHealth/StorageHealth.hpp"
+#include "Platform/HomeFolder.hpp"
 #include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
@@ -88,13 +90,7 @@ bool isExecutableAt(const fs::path& root, const std::string& path) {
 } // namespace
 
 std::string CapabilityProbe::homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        return home;
-    }
-    if (const passwd* entry = ::getpwuid(::getuid())) {
-        return entry->pw_dir;
-    }
-    return "/";
+    return platform::homeFolder();
 }
 
 HardwareInfo CapabilityProbe::hardware(const fs::path& root) {
@@ -121,7 +117,8 @@ HardwareInfo CapabilityProbe::hardware(const fs::path& root) {
 
 CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
                                         const std::optional<ChargeLimitStatus>& chargeLimit,
-                                        const fs::path& root, const std::string& home) {
+                                        const fs::path& root, const std::string& home,
+                                        const Clock& clock) {
     CapabilityReport report;
     report.hardware = hardware(root);
     const auto& hardware = report.hardware;
@@ -243,12 +240,25 @@ CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
                            "Impact\" score; other users' and system processes are not readable "
                            "without root."));
     }
-    rows.push_back(row(ID::perProcessNetwork,
-                       NetTop::isAvailable() ? Level::partial : Level::unsupported,
-                       Provenance::cliTool,
-                       "Optional, via the system tool nettop (cumulative bytes per process, "
-                       "sampled on demand). Without it only system-wide interface counters exist; "
-                       "Kestrin never attributes those to processes and never captures payloads."));
+    if (NetTop::isAvailable()) {
+        rows.push_back(row(ID::perProcessNetwork, Level::partial, Provenance::cliTool,
+                           "Optional, via the system tool nettop (cumulative bytes per process, "
+                           "sampled on demand). Without it only system-wide interface counters "
+                           "exist; Kestrin never attributes those to processes and never captures "
+                           "payloads."));
+    } else if (SocketNetworkBytes::isAvailable()) {
+        rows.push_back(row(ID::perProcessNetwork, Level::partial, Provenance::publicAPI,
+                           "Optional: TCP bytes received and acknowledged per connection, from the "
+                           "kernel's socket diagnostics, added up per process through the sockets "
+                           "it holds (your own processes; every process as root), sampled on "
+                           "demand. UDP and other protocols are not counted. Kestrin never "
+                           "captures payloads."));
+    } else {
+        rows.push_back(row(ID::perProcessNetwork, Level::unsupported, Provenance::publicAPI,
+                           "The kernel's socket diagnostics cannot be read here, so no bytes can "
+                           "be attributed to processes; only system-wide interface counters "
+                           "exist. Kestrin never attributes those to processes."));
+    }
     rows.push_back(row(ID::perProcessDiskIO, Level::partial, Provenance::publicAPI,
                        "Bytes read/written per process (/proc/<pid>/io) for processes of the "
                        "current user only."));
@@ -298,9 +308,9 @@ CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
             "continuously."));
     rows.push_back(hardware.isAppleSilicon
                        ? row(ID::localModelMetal, Level::supported, Provenance::publicAPI,
-                             "GPU acceleration available for local inference.")
+                             "A GPU is available for accelerated local inference.")
                        : row(ID::localModelMetal, Level::unsupported, Provenance::publicAPI,
-                             "No GPU acceleration on this machine; local inference runs on the "
+                             "No GPU acceleration for local inference here; it runs on the "
                              "processor."));
 
     std::optional<std::string> docker;
@@ -315,7 +325,7 @@ CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
         docker ? row(ID::docker, Level::supported, Provenance::cliTool,
                      "Docker CLI found at " + *docker + ".")
                : row(ID::docker, Level::unsupported, Provenance::cliTool, "Docker CLI not found."));
-    report.generatedAt = Date::now();
+    report.generatedAt = clock();
     return report;
 }
 

@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/Records/CapabilityReport.hpp"
 #include "OrvaneCore/Records/HardwareInfo.hpp"
+#include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneMetrics/Health/ChargeLimitStatus.hpp"
 
 #include <filesystem>
@@ -21,12 +22,14 @@ public:
     CapabilityProbe() = delete;
 
     static HardwareInfo hardware(const std::filesystem::path& root = "/");
-    // One capability per identifier, in declaration order. `chargeLimit` is the status the
-    // caller already has; without one, the battery's own charge limit decides.
+    // One capability per identifier, in declaration order, stamped with `clock`. `chargeLimit`
+    // is the status the caller already has; without one, the battery's own charge limit
+    // decides.
     static CapabilityReport probe(bool readUndocumentedSensors,
                                   const std::optional<ChargeLimitStatus>& chargeLimit,
                                   const std::filesystem::path& root = "/",
-                                  const std::string& home = homeFolder());
+                                  const std::string& home = homeFolder(),
+                                  const Clock& clock = systemClock());
 
     static std::string homeFolder();
 };

@@ -53,8 +53,7 @@ Diagnosis diagnose(const SystemSnapshot& snapshot) {
     // Fans.
     const auto& fanStatus = thermal.fanStatus.storage();
     if (std::holds_alternative<MetricStatus::Unsupported>(fanStatus)) {
-        diagnosis.observations.push_back("No fan: this computer cools through its case, so long "
-                                         "heavy load slows it down sooner.");
+        diagnosis.unknowns.push_back("Fans: this machine exposes no fan reading.");
     } else if (std::holds_alternative<MetricStatus::Ok>(fanStatus)) {
         std::string speeds;
         for (const auto& fan : thermal.fans) {
@@ -130,7 +129,7 @@ Diagnosis diagnose(const SystemSnapshot& snapshot) {
                 "without driver-specific interfaces.",
                 hot ? Hypothesis::Likelihood::likely : Hypothesis::Likelihood::possible,
                 {measurement(fmt::format("GPU {:.0f} %", *gpu),
-                             "IOAccelerator PerformanceStatistics")}});
+                             "gpu_busy_percent of the graphics device")}});
         }
     } else {
         diagnosis.unknowns.push_back(

@@ -2,6 +2,7 @@
 
 #include "OrvaneMetrics/ProcessSampler/NetTop.hpp"
 #include "OrvaneMetrics/ProcessSampler/ProcessSampler.hpp"
+#include "OrvaneMetrics/ProcessSampler/SocketNetworkBytes.hpp"
 #include "OrvaneMetrics/SystemHealth/StorageHealth.hpp"
 
 #include <chrono>
@@ -54,11 +55,16 @@ MetricsEngineEnvironment MetricsEngineEnvironment::completed() const {
     if (!environment.ownCounters) {
         environment.ownCounters = [] { return ProcessSampler::counters(::getpid()); };
     }
+    // The nettop tool where it exists, else the kernel's TCP connection counters.
     if (!environment.netTopAvailable) {
-        environment.netTopAvailable = [] { return NetTop::isAvailable(); };
+        environment.netTopAvailable = [] {
+            return NetTop::isAvailable() || SocketNetworkBytes::isAvailable();
+        };
     }
     if (!environment.netTop) {
-        environment.netTop = [] { return NetTop::snapshot(); };
+        environment.netTop = [sockets = std::make_shared<SocketNetworkBytes>()] {
+            return NetTop::isAvailable() ? NetTop::snapshot() : sockets->read();
+        };
     }
     if (!environment.systemReportedHealth) {
         environment.systemReportedHealth =

@@ -37,7 +37,8 @@ struct MetricsEngineEnvironment {
     std::function<ThermalSampler(bool readUndocumentedSensors)> makeThermalSampler;
     // The engine's own processor time and memory.
     std::function<std::optional<ProcessCounters>()> ownCounters;
-    // Whether the per-process network tool exists, and one run of it.
+    // Whether a per-process network source can be read (the nettop tool, or the kernel's
+    // TCP connection counters), and one reading of it.
     std::function<bool()> netTopAvailable;
     std::function<std::optional<NetworkBytesByPID>()> netTop;
     // The slow probes, run off the engine: the battery health as the system reports it

@@ -111,9 +111,11 @@ void MetricsEngine::readBattery(SystemSnapshot& snapshot, Date now) {
 }
 
 void MetricsEngine::readProcesses(SystemSnapshot& snapshot, Date now) {
-    if (config_.perProcessNetwork && environment_.netTopAvailable() &&
+    // Whether a source exists is asked only when a reading is due: asking reads the kernel.
+    if (config_.perProcessNetwork &&
         (!lastNetTopAt_ ||
-         now.secondsSince(*lastNetTopAt_) >= config_.networkAttributionInterval)) {
+         now.secondsSince(*lastNetTopAt_) >= config_.networkAttributionInterval) &&
+        environment_.netTopAvailable()) {
         netTop_ = environment_.netTop();
         lastNetTopAt_ = now;
     }

@@ -20,6 +20,7 @@ JSONValue toJSON(const LaunchItem& item, DateForm) {
     RecordJSON::putOptional(members, "ownerGuess", item.ownerGuess);
     RecordJSON::putOptional(members, "teamID", item.teamID);
     RecordJSON::putOptional(members, "signingStatus", item.signingStatus);
+    RecordJSON::putOptional(members, "displayName", item.displayName);
     return JSONValue(std::move(members));
 }
 
@@ -38,6 +39,7 @@ LaunchItem fromJSON(const JSONValue& value, std::type_identity<LaunchItem>) {
         value.optionalMember<std::string>("ownerGuess"),
         value.optionalMember<std::string>("teamID"),
         value.optionalMember<std::string>("signingStatus"),
+        value.optionalMember<std::string>("displayName"),
     };
 }
 

@@ -27,6 +27,8 @@ struct LaunchItem {
     std::optional<std::string> ownerGuess;
     std::optional<std::string> teamID;
     std::optional<std::string> signingStatus;
+    // The name a person knows the item by: a desktop entry's Name, a unit's Description.
+    std::optional<std::string> displayName;
 
     const std::string& id() const { return plistPath; }
     // Only the user's own agents may be switched by the user.

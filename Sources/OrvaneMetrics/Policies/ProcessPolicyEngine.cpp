@@ -129,9 +129,7 @@ bool ProcessPolicyEngine::persist() {
     } catch (const std::exception&) {
         return false;
     }
-    if (watchdogExecutable_ && !isWatchdogRunning()) {
-        startWatchdog(*watchdogExecutable_);
-    }
+    ensureWatchdog();
     return true;
 }
 
@@ -451,6 +449,14 @@ bool ProcessPolicyEngine::startWatchdog(const std::filesystem::path& executable)
     }
     watchdogExecutable_ = executable;
     return true;
+}
+
+bool ProcessPolicyEngine::ensureWatchdog() {
+    std::lock_guard guard(lock_);
+    if (watchdog_ && watchdog_->isRunning()) {
+        return true;
+    }
+    return watchdogExecutable_ && startWatchdog(*watchdogExecutable_);
 }
 
 bool ProcessPolicyEngine::isWatchdogRunning() {

@@ -89,11 +89,18 @@ public:
     // foreground job of a terminal keeps running, since job control hands the terminal to it
     // and stopping it would freeze the terminal under the person typing into it.
     static std::optional<std::string> limitExemption(const ProcessSample& process);
+    // Why no CPU limit can reach `process` under `context`: its exemption, or the reason it
+    // is protected; nothing when a limit may apply.
+    std::optional<std::string> limitRefusal(const ProcessSample& process,
+                                            const ProtectionContext& context) const;
     void releaseLimits(const std::set<std::string>& notIn);
 
     // Reverts what dead owners left in the data root; returns how many policies.
     std::int64_t recoverFromPreviousRun();
     bool startWatchdog(const std::filesystem::path& executable);
+    // Starts the watchdog given at creation (or to `startWatchdog`) unless it runs; false when
+    // there is none or it cannot be started.
+    bool ensureWatchdog();
     bool isWatchdogRunning();
 
 private:

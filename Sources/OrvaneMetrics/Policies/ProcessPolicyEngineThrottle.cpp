@@ -231,6 +231,17 @@ std::optional<std::string> ProcessPolicyEngine::limitExemption(const ProcessSamp
     return std::nullopt;
 }
 
+std::optional<std::string>
+ProcessPolicyEngine::limitRefusal(const ProcessSample& process,
+                                  const ProtectionContext& context) const {
+    if (auto exemption = limitExemption(process)) {
+        return exemption;
+    }
+    return ProtectedProcessPolicy::evaluate(process, context, false,
+                                            configuration().allowSystemBinaries)
+        .reason();
+}
+
 void ProcessPolicyEngine::releaseLimits(const std::set<std::string>& notIn) {
     std::lock_guard guard(lock_);
     for (const auto& policy : activePolicies()) {

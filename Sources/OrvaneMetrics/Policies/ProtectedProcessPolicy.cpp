@@ -16,21 +16,15 @@ const std::array<std::string_view, 25> ProtectedProcessPolicy::securityKeywords{
     "wireguard",     "tailscale",    "zscaler",      "globalprotect", "cisco secure",
 };
 
-const std::array<std::string_view, 14> ProtectedProcessPolicy::systemFolders{
-    "/System/",
-    "/usr/libexec/",
-    "/usr/sbin/",
-    "/sbin/",
-    "/bin/",
-    "/usr/bin/",
-    "/Library/Apple/",
-    "/Library/Developer/PrivateFrameworks/",
-    "/usr/lib/systemd/",
-    "/lib/systemd/",
-    "/usr/lib/xorg/",
-    "/usr/lib/polkit-1/",
-    "/usr/lib/dbus-1.0/",
-    "/usr/lib/openssh/",
+// The folders of programs (/usr/bin, /bin, /usr/sbin) are left out: here they hold every
+// packaged program a user runs (compilers, interpreters, encoders), and the services among
+// them are protected by name and by their user.
+const std::array<std::string_view, 10> ProtectedProcessPolicy::systemFolders{
+    "/System/",           "/usr/libexec/",
+    "/Library/Apple/",    "/Library/Developer/PrivateFrameworks/",
+    "/usr/lib/systemd/",  "/lib/systemd/",
+    "/usr/lib/xorg/",     "/usr/lib/polkit-1/",
+    "/usr/lib/dbus-1.0/", "/usr/lib/openssh/",
 };
 
 const std::array<std::string_view, 6> ProtectedProcessPolicy::linuxProtectedPrefixes{
@@ -56,6 +50,18 @@ const std::set<std::string, std::less<>>& ProtectedProcessPolicy::linuxProtected
         "weston",
         "sway",
         "lightdm",
+        "gdm",
+        "gdm3",
+        "gdm-session-worker",
+        "gdm-wayland-session",
+        "gdm-x-session",
+        "sddm",
+        "sddm-helper",
+        "xfwm4",
+        "xfce4-session",
+        "cinnamon",
+        "muffin",
+        "ksmserver",
         "gnome-session-binary",
         "gsd-power",
         "gsd-media-keys",

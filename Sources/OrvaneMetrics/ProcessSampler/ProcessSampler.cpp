@@ -33,6 +33,7 @@ std::string withoutExtension(std::string name) {
 
 struct StaticInfo {
     std::optional<std::string> path;
+    bool inSystemUnit = false;
     std::optional<std::string> bundlePath;
     std::optional<std::string> bundleID;
     std::optional<std::string> bundleName;
@@ -109,12 +110,14 @@ struct ProcessSampler::State {
 
     // The static facts of one process, read once per identity. Requires `lock`.
     const StaticInfo& staticInfoFor(const KernelProcess& process,
-                                    const std::optional<std::string>& executable) {
+                                    const std::optional<std::string>& executable,
+                                    bool inSystemUnit) {
         auto found = staticInfo.find(process.identity);
         if (found != staticInfo.end()) {
             return found->second;
         }
         StaticInfo info;
+        info.inSystemUnit = inSystemUnit;
         if (executable) {
             info.path = repairedUTF8(*executable);
             if (auto bundle = outermostBundle(*info.path)) {
@@ -162,6 +165,7 @@ std::vector<ProcessSample> ProcessSampler::sample(Date now,
     }
     // Executable paths only for identities not seen before: a readlink per new process.
     std::vector<std::optional<std::string>> executables(listed.size());
+    std::vector<char> inSystemUnits(listed.size(), 0);
     {
         std::unique_lock lock(state_->lock);
         for (auto& entry : listed) {
@@ -172,8 +176,10 @@ std::vector<ProcessSample> ProcessSampler::sample(Date now,
         std::lock_guard readLock(state_->readMutex);
         for (std::size_t index = 0; index < listed.size(); ++index) {
             if (!listed[index].known) {
-                executables[index] =
-                    state_->reader->executablePath(listed[index].process.identity.pid);
+                const auto pid = listed[index].process.identity.pid;
+                executables[index] = state_->reader->executablePath(pid);
+                const auto groups = state_->reader->controlGroups(pid);
+                inSystemUnits[index] = groups && platform::isSystemControlGroup(*groups);
             }
         }
     }
@@ -183,7 +189,8 @@ std::vector<ProcessSample> ProcessSampler::sample(Date now,
     std::unordered_map<std::int32_t, std::pair<const KernelProcess*, const StaticInfo*>> byPID;
     byPID.reserve(listed.size());
     for (std::size_t index = 0; index < listed.size(); ++index) {
-        const auto& info = state_->staticInfoFor(listed[index].process, executables[index]);
+        const auto& info = state_->staticInfoFor(listed[index].process, executables[index],
+                                                 inSystemUnits[index] != 0);
         byPID[listed[index].process.identity.pid] = {&listed[index].process, &info};
     }
 
@@ -232,6 +239,7 @@ std::vector<ProcessSample> ProcessSampler::sample(Date now,
         }
         sample.bundleID = info.bundleID ? info.bundleID : appBundleID;
         sample.isOwnedByCurrentUser = process.uid == state_->myUID;
+        sample.inSystemUnit = info.inSystemUnit;
         sample.intervalSeconds = dt;
 
         auto previousEntry = state_->previous.find(process.identity);

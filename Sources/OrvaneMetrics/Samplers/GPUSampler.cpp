@@ -30,8 +30,8 @@ GPUSnapshot GPUSampler::sample(Date now, const std::string& root) {
     if (!platform::SystemFiles::exists(drm)) {
         return GPUSnapshot{
             std::nullopt,
-            Reading::unsupported("No IOAccelerator service", "%", Provenance::ioRegistry),
-            Reading::unsupported("No IOAccelerator service", "B", Provenance::ioRegistry),
+            Reading::unsupported(std::string(noGPUReading), "%", Provenance::ioRegistry),
+            Reading::unsupported(std::string(noGPUReading), "B", Provenance::ioRegistry),
         };
     }
     std::optional<Card> winner;

@@ -4,6 +4,7 @@
 #include "OrvaneMetrics/Snapshots/GPUSnapshot.hpp"
 
 #include <string>
+#include <string_view>
 
 namespace orvane {
 
@@ -14,6 +15,9 @@ class GPUSampler {
 public:
     // Never fails: no card or no figures give unsupported readings that say why.
     static GPUSnapshot sample(Date now, const std::string& root = "/");
+
+    // Why there is no GPU reading on a machine without a graphics device of the kernel.
+    static constexpr std::string_view noGPUReading = "No graphics device reports its load here";
 };
 
 } // namespace orvane

@@ -16,6 +16,10 @@ JSONValue toJSON(const ProcessSample& process, DateForm) {
         {"provenance", toJSON(process.provenance)},
         {"isOwnedByCurrentUser", process.isOwnedByCurrentUser},
     };
+    // Written only when set, so records of before read the same.
+    if (process.inSystemUnit) {
+        members.emplace("inSystemUnit", true);
+    }
     RecordJSON::putOptional(members, "executablePath", process.executablePath);
     RecordJSON::putOptional(members, "bundlePath", process.bundlePath);
     RecordJSON::putOptional(members, "bundleID", process.bundleID);
@@ -54,6 +58,7 @@ ProcessSample fromJSON(const JSONValue& value, std::type_identity<ProcessSample>
         value.requiredMember<double>("intervalSeconds"),
         value.requiredMember<Provenance>("provenance"),
         value.requiredMember<bool>("isOwnedByCurrentUser"),
+        value.optionalMember<bool>("inSystemUnit").value_or(false),
     };
 }
 

@@ -39,6 +39,8 @@ struct ProcessSample {
     double intervalSeconds = 0;
     Provenance provenance = Provenance::publicAPI;
     bool isOwnedByCurrentUser = false;
+    // Runs in one of the system's own service units (systemd's system.slice).
+    bool inSystemUnit = false;
 
     // "pid:startTime", the list key.
     std::string id() const { return identity.key(); }

@@ -4,6 +4,7 @@
 #include "OrvaneMetrics/ProcessSampler/ProcessSampler.hpp"
 #include "OrvaneMetrics/SystemHealth/CodeSignature.hpp"
 #include "Platform/BoundedFileRead.hpp"
+#include "Platform/CommandSearch.hpp"
 #include "Platform/DesktopEntry.hpp"
 #include "Platform/PlaceMap.hpp"
 #include "Platform/UnitFile.hpp"
@@ -102,6 +103,9 @@ std::optional<LaunchItem> LaunchItems::parse(std::string_view text, const std::s
             return std::nullopt;
         }
         item.label = name.substr(0, name.size() - 8);
+        if (!entry->name.empty()) {
+            item.displayName = entry->name;
+        }
         if (entry->exec) {
             item.arguments = platform::execArguments(*entry->exec);
         }
@@ -112,6 +116,10 @@ std::optional<LaunchItem> LaunchItems::parse(std::string_view text, const std::s
     } else if (name.ends_with(".service") || name.ends_with(".timer")) {
         const auto file = platform::UnitFile::parse(text);
         item.label = name;
+        if (auto description = file.value("Unit", "Description");
+            description && !description->empty()) {
+            item.displayName = std::move(description);
+        }
         if (auto exec = file.value("Service", "ExecStart")) {
             item.arguments = execStartWords(*exec);
         }
@@ -146,6 +154,7 @@ std::vector<LaunchItem> LaunchItems::inventory(const std::vector<LaunchDomain>& 
         states({"--user", "list-unit-files", "--no-legend", "--no-pager", "--plain"});
     const auto systemStates = states({"list-unit-files", "--no-legend", "--no-pager", "--plain"});
 
+    const std::string searchPath = platform::commandSearchPath();
     std::vector<LaunchItem> items;
     for (LaunchDomain domain : domains) {
         for (const auto& folder : folders(domain, home, root)) {
@@ -173,9 +182,14 @@ std::vector<LaunchItem> LaunchItems::inventory(const std::vector<LaunchDomain>& 
                         found == map.end() ? std::nullopt : std::optional(found->second);
                 }
                 if (item->program) {
+                    // A bare command is run from the search path, as the session does.
+                    const auto found = platform::programOfCommand(*item->program, searchPath, root);
                     std::error_code missing;
                     const bool exists =
-                        fs::exists(root / fs::path(*item->program).relative_path(), missing);
+                        found && fs::exists(root / fs::path(*found).relative_path(), missing);
+                    if (found) {
+                        item->program = *found;
+                    }
                     item->programExists = exists;
                     if (checkSignatures && exists) {
                         // The bundle that holds the program is what is signed, if any.

@@ -108,9 +108,9 @@ public:
         }
         const std::string path = parent_ + "/" + rel;
         if (isLocked(path)) {
-            throw ArchiveError::refused(quoted(rel) +
-                                        " is locked, so it could not be removed after archiving. "
-                                        "Clear its immutable flag first (chattr -i, as the administrator).");
+            throw ArchiveError::refused(
+                quoted(rel) + " is locked, so it could not be removed after archiving. "
+                              "Clear its immutable flag first (chattr -i, as the administrator).");
         }
         const double m = modificationTime(status);
         if (S_ISREG(status.st_mode)) {
@@ -326,7 +326,12 @@ Manifest scan(const std::string& path, const std::set<std::string>& openFiles,
     ManifestWalk walk(parent, stop);
     walk.walk(nameOf(path), status);
     Manifest manifest = std::move(walk.manifest);
-    manifest.format = formatVersion;
+    // Only an archive that needs the newer format is written in it, so that every other one
+    // stays readable by earlier versions.
+    const bool hasHoles =
+        std::any_of(manifest.entries.begin(), manifest.entries.end(),
+                    [](const Manifest::Entry& entry) { return entry.a.has_value(); });
+    manifest.format = hasHoles ? holesFormatVersion : formatVersion;
     manifest.app = "Kestrin " + appVersion;
     // Whole seconds, as stored, so that the result equals the manifest read back.
     manifest.created = Date(std::floor(Date::now().secondsSince1970));
@@ -385,7 +390,12 @@ void write(const Manifest& manifest, const std::string& parent, const std::strin
             "The archive file could not be created: " + platform::errorMessage(errno) + ".");
     }
     try {
-        BlockStreamWriter output(fd.get());
+        // What the files hold (a file with holes only its data) sizes the compression.
+        std::uint64_t expected = 0;
+        for (const auto& entry : manifest.entries) {
+            expected += static_cast<std::uint64_t>(entry.a.value_or(entry.s));
+        }
+        BlockStreamWriter output(fd.get(), archiveBlockSize, 0, expected);
         ArchiveEncoder encoder(output);
         const std::string json = encodedManifest(manifest);
         ArchiveHeader contents;
@@ -397,7 +407,8 @@ void write(const Manifest& manifest, const std::string& parent, const std::strin
         encoder.writeBlob(
             FieldKeys::DAT,
             std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
-        const auto keys = FieldKeySet::parse(itemFieldKeys);
+        const auto keys = FieldKeySet::parse(
+            manifest.format >= holesFormatVersion ? itemFieldKeysWithHoles : itemFieldKeys);
         const std::string& item = manifest.root;
         const auto handler = [&](EntryMessage message, std::string_view path,
                                  const ArchiveHeader* header) {

@@ -52,6 +52,10 @@ inline constexpr FieldKey CLC{{'C', 'L', 'C'}};
 inline constexpr FieldKey XAT{{'X', 'A', 'T'}};
 inline constexpr FieldKey ACL{{'A', 'C', 'L'}};
 inline constexpr FieldKey SH2{{'S', 'H', '2'}};
+// A file with holes: its size, and the map of its data extents (a blob before "DAT", which
+// then holds only those extents' bytes).
+inline constexpr FieldKey SIZ{{'S', 'I', 'Z'}};
+inline constexpr FieldKey SPM{{'S', 'P', 'M'}};
 } // namespace FieldKeys
 
 // A set of keys, in the order given, from comma-separated text such as "TYP,PAT,DAT".

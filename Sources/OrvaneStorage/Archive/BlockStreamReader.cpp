@@ -54,10 +54,13 @@ BlockStreamReader::BlockStreamReader(int fd, unsigned threadCount) : fd_(fd) {
         throw ArchiveFormatError("the stream states a block size of " + std::to_string(blockSize_) +
                                  " bytes");
     }
+    // Each thread holds a decoder's dictionary and a decoded block, about 17 MiB; four keep
+    // ahead of the caller, who digests and writes every byte.
     const unsigned threads =
-        threadCount != 0 ? threadCount : std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+        threadCount != 0 ? threadCount : std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
     if (threads > 1) {
-        readAhead_ = 2 * threads;
+        // Enough to keep every thread busy while the caller takes the oldest.
+        readAhead_ = threads + 1;
         workers_ = std::make_unique<archive_detail::WorkerPool>(threads, "orvane.unxz");
     }
 }

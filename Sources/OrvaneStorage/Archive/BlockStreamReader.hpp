@@ -18,8 +18,8 @@ class WorkerPool;
 // Whatever a file states, no block larger than its stream's block size or 64 MiB is accepted,
 // no stored chunk larger than the xz bound of its raw size is read, and every decoder works
 // under a memory limit; each violation, damage or a truncated file throws ArchiveFormatError.
-// With several threads, the chunks after the current one are decoded ahead, at most two per
-// thread; with one, nothing is read before it is asked for.
+// With several threads, the chunks after the current one are decoded ahead, at most one more
+// than there are threads; with one, nothing is read before it is asked for.
 class BlockStreamReader {
 public:
     // Reads and checks the prefix. Throws ArchiveFormatError when the file does not begin

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -16,22 +17,66 @@ using archive_detail::StoredChunk;
 
 namespace {
 
-unsigned threadsFor(unsigned requested) {
+unsigned threadsFor(unsigned requested, std::size_t blockSize,
+                    std::optional<std::uint64_t> expected) {
     if (requested != 0) {
         return requested;
     }
-    // Each encoder holds about 100 MiB; more than eight gain little on one output file.
-    return std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+    if (expected && *expected < BlockStreamWriter::smallInput) {
+        return 1;
+    }
+    unsigned threads =
+        std::clamp(std::thread::hardware_concurrency(), 1U, BlockStreamWriter::mostThreads);
+    if (expected) {
+        // A thread for a block that never fills would only hold memory.
+        const std::uint64_t blocks = (*expected + blockSize - 1) / blockSize;
+        threads = static_cast<unsigned>(std::clamp<std::uint64_t>(blocks, 1, threads));
+    }
+    return threads;
 }
 
 } // namespace
 
-BlockStreamWriter::BlockStreamWriter(int fd, std::size_t blockSize, unsigned threadCount)
-    : fd_(fd), blockSize_(blockSize) {
-    const unsigned threads = threadsFor(threadCount);
-    maximumWaiting_ = threads > 1 ? 2 * threads : 0;
-    if (threads > 1) {
-        workers_ = std::make_unique<archive_detail::WorkerPool>(threads, "orvane.xz");
+// One compressor per thread that compresses, made when first needed and kept for the stream.
+class BlockStreamWriter::Compressors {
+public:
+    explicit Compressors(std::uint32_t dictionarySize) : dictionarySize_(dictionarySize) {}
+
+    StoredChunk compress(std::span<const std::uint8_t> block) {
+        std::unique_ptr<archive_detail::ChunkCompressor> compressor;
+        {
+            std::lock_guard guard(lock_);
+            if (!idle_.empty()) {
+                compressor = std::move(idle_.back());
+                idle_.pop_back();
+            }
+        }
+        if (!compressor) {
+            compressor = std::make_unique<archive_detail::ChunkCompressor>(dictionarySize_);
+        }
+        StoredChunk stored = compressor->compress(block);
+        std::lock_guard guard(lock_);
+        idle_.push_back(std::move(compressor));
+        return stored;
+    }
+
+private:
+    std::uint32_t dictionarySize_;
+    std::mutex lock_;
+    std::vector<std::unique_ptr<archive_detail::ChunkCompressor>> idle_;
+};
+
+BlockStreamWriter::BlockStreamWriter(int fd, std::size_t blockSize, unsigned threadCount,
+                                     std::optional<std::uint64_t> expectedBytes)
+    : fd_(fd), blockSize_(blockSize), threads_(threadsFor(threadCount, blockSize, expectedBytes)) {
+    const bool small = expectedBytes && *expectedBytes < smallInput;
+    compressors_ =
+        std::make_unique<Compressors>(small ? archive_detail::ChunkCompressor::compactDictionary
+                                            : archive_detail::ChunkCompressor::fullDictionary);
+    // Each thread compresses one block while at most one more waits to start.
+    maximumWaiting_ = threads_ > 1 ? threads_ + 1 : 0;
+    if (threads_ > 1) {
+        workers_ = std::make_unique<archive_detail::WorkerPool>(threads_, "orvane.xz");
     }
     block_.reserve(blockSize_);
     std::vector<std::uint8_t> prefix(archive_detail::blockStreamMagic.begin(),
@@ -74,19 +119,22 @@ void BlockStreamWriter::close() {
 }
 
 void BlockStreamWriter::submitBlock() {
-    auto block = std::make_shared<std::vector<std::uint8_t>>(std::move(block_));
-    block_ = std::vector<std::uint8_t>();
-    block_.reserve(blockSize_);
-    const std::size_t rawSize = block->size();
+    const std::size_t rawSize = block_.size();
     if (!workers_) {
+        // The one block is compressed where it is and its buffer used again.
         std::promise<StoredChunk> done;
-        done.set_value(archive_detail::compressChunk(*block));
+        done.set_value(compressors_->compress(block_));
+        block_.clear();
         waiting_.emplace_back(rawSize, done.get_future());
         writeOldest();
         return;
     }
-    waiting_.emplace_back(
-        rawSize, workers_->submit([block] { return archive_detail::compressChunk(*block); }));
+    auto block = std::make_shared<std::vector<std::uint8_t>>(std::move(block_));
+    block_ = std::vector<std::uint8_t>();
+    block_.reserve(blockSize_);
+    waiting_.emplace_back(rawSize, workers_->submit([block, compressors = compressors_.get()] {
+        return compressors->compress(*block);
+    }));
     while (waiting_.size() > maximumWaiting_) {
         writeOldest();
     }

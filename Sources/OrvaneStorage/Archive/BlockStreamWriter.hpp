@@ -5,6 +5,7 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -23,13 +24,23 @@ inline constexpr std::size_t archiveBlockSize = 8 * 1024 * 1024;
 
 // Compresses a byte stream block by block into a file descriptor it does not own. Each block
 // is compressed on its own, so blocks are compressed on several threads at once and written
-// in order; at most two blocks per thread wait in memory.
+// in order. The threads and their memory follow the input: no more threads than blocks, at
+// most one block waiting beyond those being compressed, and an input known to be small is
+// compressed on the caller's thread with a smaller dictionary.
 class BlockStreamWriter {
 public:
-    // Writes the stream's prefix. `threadCount` 0 takes one thread per processor, up to 8;
-    // 1 compresses on the caller's thread. Throws std::system_error when the write fails.
+    // An input below this is small: its compression stays within 64 MiB.
+    static constexpr std::uint64_t smallInput = 64ULL * 1024 * 1024;
+    // Threads at most: each holds about 110 MiB (encoder and blocks), so four stay within
+    // 512 MiB; more gain little on one output file.
+    static constexpr unsigned mostThreads = 4;
+
+    // Writes the stream's prefix. `threadCount` 0 chooses by `expectedBytes` (the length of the
+    // stream, when the caller knows it) and the processors; 1 compresses on the caller's
+    // thread. Throws std::system_error when the write fails.
     explicit BlockStreamWriter(int fd, std::size_t blockSize = archiveBlockSize,
-                               unsigned threadCount = 0);
+                               unsigned threadCount = 0,
+                               std::optional<std::uint64_t> expectedBytes = std::nullopt);
     BlockStreamWriter(const BlockStreamWriter&) = delete;
     BlockStreamWriter& operator=(const BlockStreamWriter&) = delete;
     // Without close, abandons what was not written yet.
@@ -42,16 +53,21 @@ public:
     void close();
 
     std::uint64_t bytesIn() const { return bytesIn_; }
+    unsigned threads() const { return threads_; }
 
 private:
+    class Compressors;
+
     void submitBlock();
     void writeOldest();
     void writeAll(std::span<const std::uint8_t> bytes);
 
     int fd_;
     std::size_t blockSize_;
+    unsigned threads_ = 1;
     std::size_t maximumWaiting_;
     std::vector<std::uint8_t> block_;
+    std::unique_ptr<Compressors> compressors_;
     std::unique_ptr<archive_detail::WorkerPool> workers_;
     std::deque<std::pair<std::size_t, std::future<archive_detail::StoredChunk>>> waiting_;
     std::uint64_t bytesIn_ = 0;

@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Archive/DirectoryWriter.hpp"
 
 #include "OrvaneStorage/Archive/ArchiveEncoder.hpp"
+#include "OrvaneStorage/Archive/Internal/ExtentMap.hpp"
 #include "OrvaneStorage/Archive/Internal/Sha256Digest.hpp"
 #include "Platform/FileDescriptor.hpp"
 
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -25,9 +27,10 @@ namespace {
 using platform::FileDescriptor;
 
 // Files up to this size are read once into memory; larger ones are read twice, once for
-// the digest that the header carries and once for the data.
-constexpr std::size_t wholeReadLimit = 16 * 1024 * 1024;
+// the digest that the header carries and once for the data (from the page cache), so that
+// memory stays small whatever the files.
 constexpr std::size_t readPieceSize = 1024 * 1024;
+constexpr std::size_t wholeReadLimit = readPieceSize;
 
 // The archive format's flag bits (the BSD values).
 constexpr std::uint64_t archivedNoDump = 0x1;
@@ -86,6 +89,32 @@ void readExactly(int fd, std::uint64_t size, const std::string& rel, Consumer&& 
     std::uint8_t extra = 0;
     if (readUpTo(fd, std::span(&extra, 1), rel) != 0) {
         changedWhileReading(rel);
+    }
+}
+
+// The bytes of each extent in turn, in pieces, to `consume`; throws when the file is shorter.
+template <typename Consumer>
+void readExtents(int fd, const archive_detail::ExtentMap& map, const std::string& rel,
+                 Consumer&& consume) {
+    std::vector<std::uint8_t> buffer(readPieceSize);
+    for (const archive_detail::Extent& extent : map) {
+        for (std::uint64_t done = 0; done < extent.length;) {
+            const auto wanted = static_cast<std::size_t>(
+                std::min<std::uint64_t>(extent.length - done, buffer.size()));
+            const ssize_t got =
+                ::pread(fd, buffer.data(), wanted, static_cast<off_t>(extent.offset + done));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                failWithErrno("cannot read", rel);
+            }
+            if (got == 0) {
+                changedWhileReading(rel);
+            }
+            consume(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(got)));
+            done += static_cast<std::uint64_t>(got);
+        }
     }
 }
 
@@ -194,7 +223,30 @@ public:
                 static_cast<std::uint64_t>(makedev(status.stx_rdev_major, status.stx_rdev_minor)));
         }
         std::vector<std::uint8_t> digest;
+        // A file with holes keeps only its data: the map says where it goes.
+        std::optional<archive_detail::ExtentMap> extents;
         if (type == EntryType::regularFile) {
+            extents = holesOf(opened.get(), status);
+        }
+        if (extents) {
+            const std::uint64_t dataSize = archive_detail::dataLength(*extents);
+            archive_detail::Sha256Digest hasher;
+            if (dataSize <= wholeReadLimit) {
+                contents.reserve(dataSize);
+                readExtents(opened.get(), *extents, rel, [&](std::span<const std::uint8_t> piece) {
+                    contents.insert(contents.end(), piece.begin(), piece.end());
+                });
+                hasher.add(contents);
+            } else {
+                readExtents(opened.get(), *extents, rel,
+                            [&hasher](std::span<const std::uint8_t> piece) { hasher.add(piece); });
+            }
+            digest = finished(hasher);
+            header.append(FieldKeys::SIZ, std::uint64_t{status.stx_size});
+            header.append(FieldKeys::SPM,
+                          FieldBlob{extents->size() * archive_detail::extentRecordSize});
+            add(header, FieldKeys::DAT, FieldBlob{dataSize});
+        } else if (type == EntryType::regularFile) {
             if (status.stx_size <= wholeReadLimit) {
                 contents.resize(status.stx_size);
                 if (readUpTo(opened.get(), contents, rel) != contents.size()) {
@@ -243,7 +295,10 @@ public:
 
         if (answer(EntryMessage::encodeWriting, rel, &header) == EntryMessageStatus::ok) {
             encoder_.writeHeader(header);
-            if (type == EntryType::regularFile && keys_.contains(FieldKeys::DAT)) {
+            if (extents) {
+                encoder_.writeBlob(FieldKeys::SPM, archive_detail::encoded(*extents));
+                writeExtents(opened.get(), status.stx_size, *extents, rel, contents, digest);
+            } else if (type == EntryType::regularFile && keys_.contains(FieldKeys::DAT)) {
                 writeData(opened.get(), status.stx_size, rel, contents, digest);
             }
             if (!attributes.empty()) {
@@ -330,6 +385,43 @@ private:
             encoder_.writeBlob(FieldKeys::DAT, piece);
         });
         if (finished(hasher) != digest) {
+            changedWhileReading(rel);
+        }
+    }
+
+    // The data extents of a file that has holes, when the archive may store it so; else none.
+    std::optional<archive_detail::ExtentMap> holesOf(int fd, const struct statx& status) const {
+        // Only a file that takes less room than its size can have holes.
+        if (!keys_.contains(FieldKeys::SPM) || !keys_.contains(FieldKeys::SIZ) ||
+            !keys_.contains(FieldKeys::DAT) || status.stx_blocks * 512 >= status.stx_size) {
+            return std::nullopt;
+        }
+        auto map = archive_detail::dataExtents(fd, status.stx_size);
+        if (!map || !archive_detail::leavesHoles(*map, status.stx_size)) {
+            return std::nullopt;
+        }
+        return map;
+    }
+
+    void writeExtents(int fd, std::uint64_t size, const archive_detail::ExtentMap& map,
+                      const std::string& rel, const std::vector<std::uint8_t>& contents,
+                      const std::vector<std::uint8_t>& digest) {
+        if (archive_detail::dataLength(map) <= wholeReadLimit) {
+            encoder_.writeBlob(FieldKeys::DAT, contents);
+        } else {
+            archive_detail::Sha256Digest hasher;
+            readExtents(fd, map, rel, [&](std::span<const std::uint8_t> piece) {
+                hasher.add(piece);
+                encoder_.writeBlob(FieldKeys::DAT, piece);
+            });
+            if (finished(hasher) != digest) {
+                changedWhileReading(rel);
+            }
+        }
+        // Data written into a hole meanwhile would be lost: the map must still be the file's.
+        struct stat now {};
+        if (::fstat(fd, &now) != 0 || static_cast<std::uint64_t>(now.st_size) != size ||
+            archive_detail::dataExtents(fd, size) != map) {
             changedWhileReading(rel);
         }
     }

@@ -1,13 +1,16 @@
 #include "OrvaneStorage/Archive/Internal/OriginalChecker.hpp"
 
 #include "OrvaneStorage/Archive/ArchiveError.hpp"
+#include "OrvaneStorage/Archive/Internal/ExtentMap.hpp"
 #include "OrvaneStorage/Archive/Internal/Sha256Digest.hpp"
 #include "OrvaneStorage/Archive/ZrkArchive.hpp"
 #include "OrvaneStorage/Safety/CanonicalText.hpp"
 #include "OrvaneStorage/Safety/CompressionStop.hpp"
+#include "Platform/FileDescriptor.hpp"
 
 #include <algorithm>
 #include <climits>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +32,74 @@ std::optional<std::string> readLink(const std::string& path) {
     }
     target.resize(static_cast<std::size_t>(length));
     return target;
+}
+
+// The digest of a file's bytes at the extents of `map`, or none when the file cannot be read,
+// has another size, or holds anything but zeros outside them. Holes are skipped, not read.
+std::optional<std::array<std::uint8_t, 32>>
+digestOfExtents(const std::string& path, const archive_detail::ExtentMap& map, std::uint64_t size) {
+    const platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file) {
+        return std::nullopt;
+    }
+    const int fd = file.get();
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || static_cast<std::uint64_t>(status.st_size) != size) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> buffer(1024 * 1024);
+    const auto readRange = [&](std::uint64_t from, std::uint64_t to, const auto& consume) {
+        while (from < to) {
+            const auto wanted =
+                static_cast<std::size_t>(std::min<std::uint64_t>(to - from, buffer.size()));
+            const ssize_t got = ::pread(fd, buffer.data(), wanted, static_cast<off_t>(from));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                return false;
+            }
+            consume(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(got)));
+            from += static_cast<std::uint64_t>(got);
+        }
+        return true;
+    };
+    bool zeros = true;
+    const auto checkZeros = [&zeros](std::span<const std::uint8_t> piece) {
+        zeros = zeros && std::all_of(piece.begin(), piece.end(),
+                                     [](std::uint8_t byte) { return byte == 0; });
+    };
+    // A gap between extents must hold no data; what the file system keeps there is read.
+    const auto gapIsEmpty = [&](std::uint64_t from, std::uint64_t to) {
+        while (from < to && zeros) {
+            const off_t data = ::lseek(fd, static_cast<off_t>(from), SEEK_DATA);
+            if (data < 0 || static_cast<std::uint64_t>(data) >= to) {
+                return data >= 0 || errno == ENXIO;
+            }
+            const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+            const std::uint64_t end =
+                hole < 0 ? to : std::min<std::uint64_t>(static_cast<std::uint64_t>(hole), to);
+            if (!readRange(static_cast<std::uint64_t>(data), end, checkZeros)) {
+                return false;
+            }
+            from = end;
+        }
+        return zeros;
+    };
+    archive_detail::Sha256Digest hasher;
+    std::uint64_t at = 0;
+    for (const archive_detail::Extent& extent : map) {
+        if (!gapIsEmpty(at, extent.offset) ||
+            !readRange(extent.offset, extent.offset + extent.length,
+                       [&hasher](std::span<const std::uint8_t> piece) { hasher.add(piece); })) {
+            return std::nullopt;
+        }
+        at = extent.offset + extent.length;
+    }
+    if (!gapIsEmpty(at, size)) {
+        return std::nullopt;
+    }
+    return hasher.finish();
 }
 
 } // namespace
@@ -70,10 +141,22 @@ void OriginalChecker::writeHeader(const ArchiveHeader& header) {
     current_ = *path;
     type_ = uint(header, "TYP").value_or(0);
     link_ = string(header, "LNK");
+    sparseSize_ = header.field(FieldKeys::SPM) != nullptr ? uint(header, "SIZ") : std::nullopt;
+    extentBytes_.clear();
+    const FieldValue* data = header.field(FieldKeys::DAT);
+    const auto* blob = data != nullptr ? std::get_if<FieldBlob>(data) : nullptr;
+    dataSize_ = blob != nullptr ? blob->size : 0;
     hasher_->restart();
 }
 
 void OriginalChecker::writeBlob(FieldKey key, std::span<const std::uint8_t> bytes) {
+    if (key == FieldKeys::SPM && sparseSize_) {
+        if (extentBytes_.size() + bytes.size() > archive_detail::largestExtentMapSize) {
+            differ(quoted(current_.value_or("?")) + " reads back differently");
+        }
+        extentBytes_.insert(extentBytes_.end(), bytes.begin(), bytes.end());
+        return;
+    }
     if (key != FieldKeys::DAT) {
         return;
     }
@@ -159,7 +242,19 @@ void OriginalChecker::finishEntry() {
             differ(quoted(path) + " changed type");
         }
         const auto archived = hasher_->finish();
-        const auto current = sha256(onDisk);
+        std::optional<std::array<std::uint8_t, 32>> current;
+        if (sparseSize_) {
+            const auto map = archive_detail::decodedExtents(extentBytes_, *sparseSize_, dataSize_);
+            if (!map || static_cast<std::int64_t>(*sparseSize_) != entry.s) {
+                differ(quoted(path) + " reads back differently");
+            }
+            current = digestOfExtents(onDisk, *map, *sparseSize_);
+            if (!current) {
+                differ(quoted(path) + " changed while it was being archived");
+            }
+        } else {
+            current = sha256(onDisk);
+        }
         if (!current) {
             differ(quoted(path) + " could not be read again");
         }

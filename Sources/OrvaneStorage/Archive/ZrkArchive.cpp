@@ -109,7 +109,7 @@ Manifest readManifest(const std::string& archive) {
     } catch (const JSONError&) {
         throw ArchiveError::failed("The archive's table of contents cannot be read.");
     }
-    if (manifest.format >= 2) {
+    if (manifest.format > holesFormatVersion) {
         throw ArchiveError::failed(
             "This archive was made by a newer Kestrin. Update the app to open it.");
     }

@@ -28,6 +28,9 @@ namespace orvane::ZrkArchive {
 inline constexpr std::string_view fileExtension = "zrk";
 inline constexpr std::string_view manifestPath = ".kestrin-archive.json";
 inline constexpr std::int64_t formatVersion = 1;
+// Of an archive that stores files with holes as maps of their data ("SIZ" and "SPM"), which
+// a reader of the first format would take for damaged files.
+inline constexpr std::int64_t holesFormatVersion = 2;
 
 // The largest table of contents a reader takes, so that its one buffer stays bounded.
 inline constexpr std::uint64_t largestManifestSize = 1024ULL * 1024 * 1024;
@@ -35,6 +38,8 @@ inline constexpr std::uint64_t largestManifestSize = 1024ULL * 1024 * 1024;
 // The field keys of the item's entries.
 inline constexpr std::string_view itemFieldKeys =
     "TYP,PAT,LNK,DEV,DAT,MOD,FLG,MTM,BTM,CTM,HLC,CLC,XAT,ACL,SH2";
+inline constexpr std::string_view itemFieldKeysWithHoles =
+    "TYP,PAT,LNK,DEV,DAT,MOD,FLG,MTM,BTM,CTM,HLC,CLC,XAT,ACL,SH2,SIZ,SPM";
 
 // The manifest of an archive, read from its first entry only. Throws ArchiveError `failed`:
 // "The archive cannot be opened: …", "This is not a Kestrin archive.", "This is not a Kestrin

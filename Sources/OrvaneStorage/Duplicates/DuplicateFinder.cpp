@@ -196,8 +196,8 @@ std::vector<DuplicateGroup> find(const StorageIndex& index, std::string_view und
                 }
                 continue;
             }
-            // Asked before each whole file, in order; those asked for count when the answer
-            // turns to stop.
+            // Asked before each file's comparison, in order; those asked for count when the
+            // answer turns to stop.
             auto& asked = digested.emplace_back();
             for (const std::size_t i : alike) {
                 if (!stopped && cancelled()) {
@@ -206,9 +206,16 @@ std::vector<DuplicateGroup> find(const StorageIndex& index, std::string_view und
                 if (stopped) {
                     reader->release(i);
                 } else {
-                    reader->requestDigest(i);
                     asked.push_back(i);
                 }
+            }
+            if (asked.size() >= 2) {
+                reader->requestComparison(asked);
+            } else {
+                for (const std::size_t i : asked) {
+                    reader->release(i);
+                }
+                asked.clear();
             }
         }
         if (stopped) {

@@ -17,9 +17,10 @@
 // Finds files under a folder whose contents are byte for byte identical, from the storage
 // index rather than a walk: only files that share a logical size with another are opened,
 // hard links are left out before any is, the first and last 4 KiB of each are hashed fast and
-// only files still alike are read whole for their SHA-256 (on one worker thread per processor
-// the process may run on, each file opened once), and each group is ordered by which copy to
-// keep. Deletes nothing. Stateless; any thread.
+// only files still alike are compared side by side, piece by piece, parting as soon as their
+// bytes differ (on one worker thread per processor the process may run on, each file opened
+// once); each group gets the SHA-256 of its content and is ordered by which copy to keep.
+// Deletes nothing. Stateless; any thread.
 namespace orvane::DuplicateFinder {
 
 // Path fragments whose files are never reported: duplicates there are expected and managed
@@ -38,7 +39,7 @@ using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
 
 // The groups of identical files strictly below `under` (no trailing slash) of at least
 // `minSize` bytes, the most wasted bytes first. `isCancelled` is polled before every size
-// group and every whole-file hash; a cancelled search returns, sorted, what it completed.
+// group and every file's comparison; a cancelled search returns, sorted, what it completed.
 // `progress` is called, on the calling thread, after each file's first look. Throws the index
 // query's error unchanged.
 std::vector<DuplicateGroup> find(const StorageIndex& index, std::string_view under,

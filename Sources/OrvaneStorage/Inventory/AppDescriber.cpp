@@ -292,8 +292,10 @@ AppDescription AppDescriber::describe(const InstalledApp& app, const OwnershipGr
             facts.push_back("Last opened about " + std::to_string(days / 30) + " months ago");
         }
     }
-    if (app.signature.status != SignatureStatus::valid) {
-        facts.push_back("Its code signature is " + std::string(rawValue(app.signature.status)));
+    // Only a signature found broken is a fact here: this system signs no code, so unsigned
+    // and unknown say nothing about the app.
+    if (app.signature.status == SignatureStatus::invalid) {
+        facts.push_back("Its code signature is invalid");
     }
     // Other versions, and the advice they lead to.
     std::optional<std::string> versionAdvice;

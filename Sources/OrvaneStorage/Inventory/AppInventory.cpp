@@ -2,10 +2,13 @@
 
 #include "OrvaneStorage/Inventory/Internal/FolderListing.hpp"
 #include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
+#include "Platform/CommandSearch.hpp"
 #include "Platform/DesktopEntry.hpp"
+#include "Platform/InstalledPackageFiles.hpp"
 
+#include <algorithm>
 #include <array>
-#include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -34,11 +37,24 @@ constexpr std::array<ComponentRow, 8> componentTable{{
 }};
 
 // The desktop-entry folders among the places of "/Applications" here (the others hold
-// installed trees, not entries).
+// installed trees, not entries), in the order the desktop looks for an id: the user's own,
+// then the user's and the system's flatpak exports, then the system's folders.
 std::vector<std::string> desktopEntryFolders(const platform::PlaceMap& places) {
     auto folders = places.linuxPlaces("/Applications");
     std::erase_if(folders,
                   [](const std::string& folder) { return !folder.ends_with("/applications"); });
+    const auto rank = [&places](const std::string& folder) {
+        const bool inHome = folder.starts_with(places.home() + "/");
+        const bool flatpak = folder.find("/flatpak/exports/") != std::string::npos;
+        if (inHome) {
+            return flatpak ? 1 : 0;
+        }
+        return flatpak ? 2 : 3;
+    };
+    std::stable_sort(folders.begin(), folders.end(),
+                     [&rank](const std::string& left, const std::string& right) {
+                         return rank(left) < rank(right);
+                     });
     return folders;
 }
 
@@ -96,25 +112,8 @@ std::string lastComponent(std::string_view path) {
 // A program named by a desktop entry found on PATH, or the word itself when it names a
 // path; nothing when it is found nowhere.
 std::optional<std::string> programOnPath(const std::optional<std::string>& program) {
-    if (!program || program->find('/') != std::string::npos) {
-        return program;
-    }
-    const char* searchPath = std::getenv("PATH");
-    std::string_view folders = searchPath != nullptr ? searchPath : "/usr/local/bin:/usr/bin:/bin";
-    while (!folders.empty()) {
-        const auto colon = folders.find(':');
-        const std::string folder(folders.substr(0, colon));
-        folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
-        if (folder.empty()) {
-            continue;
-        }
-        const std::string candidate = join(folder, *program);
-        struct stat status {};
-        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-            return candidate;
-        }
-    }
-    return std::nullopt;
+    return program ? platform::programOfCommand(*program, platform::commandSearchPath())
+                   : std::nullopt;
 }
 
 // The program of an Exec line (after `env` and its assignments) found on PATH.
@@ -127,6 +126,13 @@ std::optional<std::string> resolvedProgram(const std::optional<std::string>& exe
 bool tryExecFound(const std::string& tryExec) {
     const auto program = programOnPath(tryExec);
     return program && ::access(program->c_str(), X_OK) == 0;
+}
+
+// The entry at `path`, followed as far as the link roots allow.
+std::optional<platform::DesktopEntry> entryAt(const std::string& path,
+                                              const std::vector<std::string>& linkRoots) {
+    const auto file = platform::desktopEntryFile(path, linkRoots);
+    return file ? platform::readDesktopEntry(*file) : std::nullopt;
 }
 
 // Whether `path` is a real folder (a symbolic link is not followed).
@@ -155,7 +161,18 @@ AppInventory::AppInventory(std::string home, Options options)
           options.desktopEntryLinkRoots.value_or(desktopEntryLinkRootsOf(places_))),
       signatures_(options.signatures != nullptr ? std::move(options.signatures)
                                                 : SignatureReader::platformDefault()),
-      packageStatus_(options.packageStatus.value_or("/var/lib/dpkg/status")) {}
+      packageStatus_(options.packageStatus.value_or("/var/lib/dpkg/status")),
+      packageRoot_(std::move(options.packageRoot)) {}
+
+PackageFilesSource AppInventory::packageFiles() const {
+    auto files = std::make_shared<std::optional<platform::InstalledPackageFiles>>();
+    return [files, root = packageRoot_]() -> const platform::InstalledPackageFiles& {
+        if (!*files) {
+            *files = platform::InstalledPackageFiles::read(root);
+        }
+        return **files;
+    };
+}
 
 std::vector<InstalledApp> AppInventory::installedApps() const {
     std::vector<InstalledApp> result;
@@ -186,7 +203,10 @@ std::vector<InstalledApp> AppInventory::installedApps() const {
         }
     }
     // Entries of one folder and, a few levels down, of its subfolders, whose folders are
-    // part of the entries' identifiers.
+    // part of the entries' identifiers. The first entry of an id is the one that counts,
+    // even a hidden one, which takes the id away from the folders after it.
+    std::unordered_set<std::string> claimedIDs;
+    const PackageFilesSource packages = packageFiles();
     const auto appendEntries = [&](const auto& self, const std::string& folder,
                                    const std::string& idPrefix, int depth) -> void {
         bool readable = false;
@@ -196,9 +216,16 @@ std::vector<InstalledApp> AppInventory::installedApps() const {
             }
             const std::string path = join(folder, name);
             if (name.ends_with(".desktop")) {
-                append(readDesktopEntry(
-                    path,
-                    idPrefix + name.substr(0, name.size() - std::string_view(".desktop").size())));
+                std::string id =
+                    idPrefix + name.substr(0, name.size() - std::string_view(".desktop").size());
+                // Any entry that can be read takes its id, whatever it says, as the
+                // desktop's own menus read them.
+                const auto entry =
+                    claimedIDs.contains(id) ? std::nullopt : entryAt(path, desktopEntryLinkRoots_);
+                if (entry) {
+                    claimedIDs.insert(id);
+                    append(appOfEntry(*entry, path, std::move(id), packages));
+                }
             } else if (depth < entrySubfolderDepth && isRealFolder(path)) {
                 self(self, path, idPrefix + name + "-", depth + 1);
             }
@@ -294,11 +321,17 @@ std::optional<InstalledApp> AppInventory::readApp(const std::string& at, bool is
 
 std::optional<InstalledApp> AppInventory::readDesktopEntry(const std::string& path,
                                                            std::optional<std::string> id) const {
-    const auto file = platform::desktopEntryFile(path, desktopEntryLinkRoots_);
-    const auto entry = file ? platform::readDesktopEntry(*file) : std::nullopt;
+    const auto entry = entryAt(path, desktopEntryLinkRoots_);
+    return entry ? appOfEntry(*entry, path, std::move(id), packageFiles()) : std::nullopt;
+}
+
+std::optional<InstalledApp> AppInventory::appOfEntry(const platform::DesktopEntry& entry,
+                                                     const std::string& path,
+                                                     std::optional<std::string> id,
+                                                     const PackageFilesSource& packages) const {
     // Links, hidden (deleted) entries and entries whose program is gone install nothing.
-    if (!entry || entry->type != "Application" || entry->hidden ||
-        (entry->tryExec && !tryExecFound(*entry->tryExec))) {
+    if (entry.type != "Application" || entry.hidden ||
+        (entry.tryExec && !tryExecFound(*entry.tryExec))) {
         return std::nullopt;
     }
     std::string identifier = std::move(id).value_or(lastComponent(path));
@@ -310,16 +343,19 @@ std::optional<InstalledApp> AppInventory::readDesktopEntry(const std::string& pa
     }
     InstalledApp app;
     app.bundleID = identifier;
-    app.name = entry->name;
-    app.version = entry->version;
+    app.name = entry.name;
+    app.version = entry.version;
     app.path = path;
+    app.noDisplay = entry.noDisplay;
     // The program and the sandbox identifier, where there is one, are what the data of the
     // application is named after besides the entry itself.
-    if (const auto program = resolvedProgram(entry->exec)) {
+    const auto program = resolvedProgram(entry.exec);
+    if (program) {
         app.components.push_back(
             BundleComponent{"helper", std::nullopt, lastComponent(*program), *program});
     }
-    for (const auto& sandboxID : {entry->flatpakID, entry->snapName}) {
+    app.installation = appInstallationOf(entry, path, program, home_, packages);
+    for (const auto& sandboxID : {entry.flatpakID, entry.snapName}) {
         if (sandboxID && *sandboxID != identifier) {
             app.components.push_back(BundleComponent{"helper", *sandboxID, *sandboxID, path});
         }

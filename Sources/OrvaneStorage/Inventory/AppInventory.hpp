@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneStorage/Inventory/AppInstallationOf.hpp"
 #include "OrvaneStorage/Inventory/InstalledApp.hpp"
 #include "OrvaneStorage/Inventory/OwnershipGraph.hpp"
 #include "OrvaneStorage/Inventory/SignatureReader.hpp"
@@ -13,6 +14,10 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+namespace orvane::platform {
+struct DesktopEntry;
+}
 
 namespace orvane {
 
@@ -43,6 +48,9 @@ struct AppInventoryOptions {
     // The package manager's status file, which names the removed packages whose settings it
     // keeps; nothing gives /var/lib/dpkg/status.
     std::optional<std::string> packageStatus;
+    // The system root whose package manager's file lists tell which entries and programs a
+    // package installed ("" for this system).
+    std::string packageRoot;
 };
 
 // Lists the installed applications and builds the ownership graph from them. A plain value:
@@ -74,11 +82,15 @@ public:
     const std::vector<std::string>& desktopEntryLinkRoots() const { return desktopEntryLinkRoots_; }
     const std::string& packageStatus() const { return packageStatus_; }
 
-    // The bundles of the application folders in search order, then the desktop entries.
+    // The bundles of the application folders in search order, then the desktop entries: the
+    // first entry of each desktop-file id in the folders' order (user, user flatpak, system
+    // flatpak, system), so that an override or a hidden entry of the user's replaces the
+    // system's.
     std::vector<InstalledApp> installedApps() const;
     // The application of the bundle at `at`, or nothing without a usable identifier.
     std::optional<InstalledApp> readApp(const std::string& at, bool isSystem) const;
-    // The application a desktop entry installs, or nothing for one that installs none (a
+    // The application a desktop entry installs, with what installed it (see
+    // appInstallationOf), or nothing for one that installs none (a
     // link, a hidden entry, one whose TryExec program is missing, or a symbolic link that
     // leads out of the link roots). The identifier is `id`, by default the file name
     // without ".desktop"; an entry in a subfolder of an entry folder has the folders in
@@ -105,6 +117,12 @@ public:
     OwnershipGraph buildGraph(const std::vector<InstalledApp>& apps) const;
 
 private:
+    std::optional<InstalledApp> appOfEntry(const platform::DesktopEntry& entry,
+                                           const std::string& path, std::optional<std::string> id,
+                                           const PackageFilesSource& packages) const;
+    // The package lists, read on first use by the returned source.
+    PackageFilesSource packageFiles() const;
+
     std::string home_;
     platform::PlaceMap places_;
     std::vector<ApplicationDirectory> applicationDirectories_;
@@ -116,6 +134,7 @@ private:
     std::vector<std::string> desktopEntryLinkRoots_;
     std::shared_ptr<const SignatureReader> signatures_;
     std::string packageStatus_;
+    std::string packageRoot_;
 };
 
 } // namespace orvane

@@ -69,6 +69,12 @@ JSONValue toJSON(const InstalledApp& app) {
     members.emplace("isSystem", app.isSystem);
     members.emplace("signature", JSONValue::from(app.signature));
     members.emplace("components", JSONValue::from(app.components));
+    if (app.noDisplay) {
+        members.emplace("noDisplay", true);
+    }
+    if (app.installation) {
+        members.emplace("installation", JSONValue::from(*app.installation));
+    }
     return JSONValue(std::move(members));
 }
 
@@ -82,6 +88,8 @@ InstalledApp fromJSON(const JSONValue& value, std::type_identity<InstalledApp>) 
         value.requiredMember<bool>("isSystem"),
         value.requiredMember<SignatureInfo>("signature"),
         value.requiredMember<std::vector<BundleComponent>>("components"),
+        value.optionalMember<bool>("noDisplay").value_or(false),
+        value.optionalMember<AppInstallation>("installation"),
     };
 }
 

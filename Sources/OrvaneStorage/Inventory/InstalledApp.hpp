@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvaneCore/JSON/JSONValue.hpp"
+#include "OrvaneStorage/Inventory/AppInstallation.hpp"
 #include "OrvaneStorage/Inventory/SignatureStatus.hpp"
 
 #include <optional>
@@ -45,6 +46,12 @@ struct InstalledApp {
     bool isSystem = false;
     SignatureInfo signature;
     std::vector<BundleComponent> components;
+    // An entry shown in no menu (NoDisplay): not listed as an application of its own, yet
+    // the data named after it is still its.
+    bool noDisplay = false;
+    // What installs the application of a desktop entry, where that is known; a bundle and an
+    // entry of unknown origin have none.
+    std::optional<AppInstallation> installation;
 
     const std::string& id() const { return bundleID; }
     // The application's identifier, then every component's identifier that is present, in

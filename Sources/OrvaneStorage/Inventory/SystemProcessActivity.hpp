@@ -20,7 +20,8 @@ namespace orvane {
 // process belongs to, and by the "app-<id>" scope systemd started it in.
 class SystemProcessActivity final : public ProcessActivityProvider {
 public:
-    // Executable paths and the lower-case desktop-entry ids of the applications they are.
+    // Executable paths, and folders (ending in "/") whose programs all belong to one
+    // application, each with the lower-case desktop-entry ids of the applications they are.
     using ProgramIDs = std::map<std::string, std::set<std::string>>;
 
     SystemProcessActivity() = default;
@@ -31,7 +32,9 @@ public:
     explicit SystemProcessActivity(platform::ProcessTable table) : table_(std::move(table)) {}
 
     // The programs the desktop entries among `apps` start, each with the ids of the entries
-    // that start it. Entries of flatpak or snap applications are left out: they all start
+    // that start it, and the program's own folder where it has one: the folder of the
+    // program its links lead to, unless many programs share it, and /usr/lib/<program>.
+    // Entries of flatpak or snap applications are left out: they all start
     // the same launcher, and their processes are known by their sandbox.
     static ProgramIDs programIDs(const std::vector<InstalledApp>& apps);
 

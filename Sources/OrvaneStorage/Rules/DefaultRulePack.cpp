@@ -306,7 +306,7 @@ std::vector<StorageRule> aiToolsRules() {
         rule("ai.lmstudio.models", "LM Studio models",
              {"~/.lmstudio/models", "~/.cache/lm-studio/models"}, DataCategory::downloadedModel,
              RiskLevel::medium, RegenerationCost::redownload, Confidence::high,
-             {"ai.elementlabs.lmstudio"}, "LM Studio", {}, {}, {"LM Studio"}, none,
+             {"ai.elementlabs.lmstudio"}, "LM Studio", {}, {}, {"LM Studio", "lm-studio"}, none,
              "Downloaded weights; imported or converted models may not be re-downloadable.", none),
         rule("ai.lmstudio.conversations", "LM Studio conversations",
              {"~/.lmstudio/conversations", "~/.cache/lm-studio/conversations",
@@ -578,8 +578,11 @@ std::vector<StorageRule> generalRules() {
               "~/Library/Caches/Chromium", "~/Library/Caches/Vivaldi", "~/Library/Caches/Arc"},
              DataCategory::cache, RiskLevel::low, RegenerationCost::none, Confidence::high, {},
              none, {}, {},
+             // The programs' names here follow the bundles' (Chrome's launcher script
+             // starts "chrome", Vivaldi's "vivaldi-bin", Debian's Firefox is "firefox-esr").
              {"Google Chrome", "firefox", "Safari", "Brave Browser", "Microsoft Edge", "Arc",
-              "Opera", "Vivaldi"},
+              "Opera", "Vivaldi", "chrome", "chromium", "brave", "msedge", "vivaldi-bin", "opera",
+              "firefox-esr", "firefox-bin"},
              none,
              "Only the HTTP cache; profiles (history, logins) are stored elsewhere and are "
              "protected.",

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -158,8 +159,13 @@ SafetyValidator::Result SafetyValidator::validate(const ActionTarget& target) co
 
     // 8. Ownership.
     std::set<std::string> owners;
+    // What a refusal calls each owner: the application's name where one is known.
+    std::map<std::string, std::string> ownerNames;
     for (const std::string& id : classification.ownerBundleIDs) {
         owners.insert(lowered(id));
+        if (classification.ownerName) {
+            ownerNames.emplace(lowered(id), *classification.ownerName);
+        }
     }
     std::optional<bool> ownerInstalled;
     if (!classification.ownerBundleIDs.empty()) {
@@ -176,8 +182,18 @@ SafetyValidator::Result SafetyValidator::validate(const ActionTarget& target) co
                     isApplication = true;
                     for (const std::string& id : app.allBundleIDs()) {
                         owners.insert(lowered(id));
+                        if (!app.name.empty()) {
+                            ownerNames.insert_or_assign(lowered(id), app.name);
+                        }
                     }
                     break;
+                }
+            }
+            for (const InstalledApp& app : graph->apps) {
+                for (const std::string& id : app.allBundleIDs()) {
+                    if (!app.name.empty() && owners.contains(lowered(id))) {
+                        ownerNames.emplace(lowered(id), app.name);
+                    }
                 }
             }
             if (!classification.ownerBundleIDs.empty()) {
@@ -195,6 +211,9 @@ SafetyValidator::Result SafetyValidator::validate(const ActionTarget& target) co
             std::set<std::string> distinct;
             for (const OwnerMatch& match : matches) {
                 owners.insert(lowered(match.bundleID));
+                if (match.appName != match.bundleID) {
+                    ownerNames.insert_or_assign(lowered(match.bundleID), match.appName);
+                }
                 distinct.insert(match.bundleID);
                 shared = shared || match.shared;
             }
@@ -234,10 +253,13 @@ SafetyValidator::Result SafetyValidator::validate(const ActionTarget& target) co
         const std::set<std::string> running = activity_->runningBundleIDs();
         for (const std::string& owner : owners) {
             if (running.contains(owner)) {
-                reasons.push_back(owner);
+                const auto name = ownerNames.find(owner);
+                reasons.push_back(name != ownerNames.end() ? name->second : owner);
             }
         }
     }
+    // A running owner already names the application; its programs' names add nothing.
+    const bool ownerRunning = !reasons.empty();
     bool needsSibling = false;
     if (decidingRule) {
         if (const auto rule = rules_->rule(*decidingRule); rule && !rule->requiresSibling.empty()) {
@@ -252,7 +274,7 @@ SafetyValidator::Result SafetyValidator::validate(const ActionTarget& target) co
     if (isDirectory && activity_->isRunFrom(path)) {
         reasons.emplace_back(runFromReason);
     }
-    if (!needsSibling && !classification.busyProcesses.empty()) {
+    if (!needsSibling && !ownerRunning && !classification.busyProcesses.empty()) {
         const std::set<std::string> names = activity_->runningProcessNames();
         for (const std::string& name : classification.busyProcesses) {
             if (names.contains(lowered(name))) {

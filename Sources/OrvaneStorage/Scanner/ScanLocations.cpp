@@ -2,6 +2,7 @@
 
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace orvane::ScanLocations {
@@ -33,6 +34,18 @@ std::vector<std::string> systemData() {
 
 std::vector<std::string> systemData(const platform::PlaceMap& places) {
     return RuleEngine::systemDataPlaces(places, RuleEngine::userTempRoot());
+}
+
+std::vector<std::string> onDemandRoots(const platform::PlaceMap& places) {
+    std::string homeCaches(places.home());
+    homeCaches += "/Library/Caches";
+    auto result = places.folders({"/Library/Caches", homeCaches, "/private/var/folders"});
+    if (auto temporary = RuleEngine::userTempRoot()) {
+        if (std::find(result.begin(), result.end(), *temporary) == result.end()) {
+            result.push_back(std::move(*temporary));
+        }
+    }
+    return result;
 }
 
 std::vector<std::string> roots(ScanKind kind, std::string_view home) {

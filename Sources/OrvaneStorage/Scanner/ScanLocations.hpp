@@ -24,6 +24,11 @@ std::vector<std::string> roots(ScanKind kind, const platform::PlaceMap& places);
 std::vector<std::string> systemData();
 std::vector<std::string> systemData(const platform::PlaceMap& places);
 
+// The temporary folders and the caches among the roots of the home of `places`: a busy
+// machine changes them all the time, so they are measured again when they are looked at
+// rather than followed file event by file event.
+std::vector<std::string> onDemandRoots(const platform::PlaceMap& places);
+
 // The lower-case extensions of package directories.
 const std::unordered_set<std::string>& packageExtensions();
 

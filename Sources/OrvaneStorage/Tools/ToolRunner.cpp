@@ -3,11 +3,11 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "Platform/ChildProcess.hpp"
+#include "Platform/HomeFolder.hpp"
 #include "Platform/PlaceMap.hpp"
 
 #include <chrono>
 #include <csignal>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,16 +18,6 @@ bool isExecutableFile(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
            ::access(path.c_str(), X_OK) == 0;
-}
-
-// The home folder of the user this process runs as, from the user database: the
-// environment may describe someone else (sudo keeps HOME).
-std::string runningUsersHome() {
-    if (const struct passwd* entry = ::getpwuid(::geteuid());
-        entry != nullptr && entry->pw_dir != nullptr) {
-        return entry->pw_dir;
-    }
-    return "/";
 }
 
 std::vector<std::string>
@@ -44,7 +34,7 @@ environmentEntries(const std::optional<std::map<std::string, std::string>>& give
             }
             path += folder;
         }
-        variables = {{"PATH", path}, {"HOME", runningUsersHome()}, {"LANG", "en_US.UTF-8"}};
+        variables = {{"PATH", path}, {"HOME", platform::homeFolder()}, {"LANG", "en_US.UTF-8"}};
     }
     // Erased and made anew rather than assigned: GCC 12 misjudges that assignment (-Wrestrict).
     variables.erase("HOMEBREW_NO_AUTO_UPDATE");

@@ -81,12 +81,28 @@ void removeRecorded(const std::string& path, const Effects& effects, Report& rep
     }
 }
 
+std::string quarantineFolder(const std::string& dataDir) {
+    return dataDir + "/Quarantine";
+}
+
+// Whether the quarantine folder of `dataDir` has any entry; a folder that cannot be listed
+// counts as holding some.
+bool quarantineHoldsEntries(const std::string& dataDir) {
+    const std::string quarantine = quarantineFolder(dataDir);
+    std::error_code error;
+    if (fs::symlink_status(quarantine, error).type() == fs::file_type::not_found) {
+        return false;
+    }
+    const fs::directory_iterator first(quarantine, error);
+    return error || first != fs::directory_iterator();
+}
+
 // Moves the quarantine folder of `dataDir` to `keptDir`, or to `keptDir` with " 2", " 3", …
 // when that is taken; false, with the reason in `report.failed`, when it could not be moved.
+// An empty or missing folder has nothing to keep.
 bool keepQuarantine(const std::string& dataDir, const std::string& keptDir, Report& report) {
-    const std::string quarantine = dataDir + "/Quarantine";
-    std::error_code missing;
-    if (fs::symlink_status(quarantine, missing).type() == fs::file_type::not_found) {
+    const std::string quarantine = quarantineFolder(dataDir);
+    if (!quarantineHoldsEntries(dataDir)) {
         return true;
     }
     int error = ENOENT;
@@ -233,8 +249,9 @@ DamagedQuarantineManifest::DamagedQuarantineManifest()
 UnaccountedQuarantineItems::UnaccountedQuarantineItems(const std::vector<std::string>& paths)
     : Error(unaccountedSentence(paths)) {}
 
-Plan plan(const Targets& targets, QuarantineChoice quarantine, std::int64_t userQuarantineItems,
-          std::int64_t systemQuarantineItems, const FileExists& fileExists) {
+Plan plan(const Targets& targets, QuarantineChoice quarantine,
+          std::optional<std::int64_t> userQuarantineItems, std::int64_t systemQuarantineItems,
+          const FileExists& fileExists) {
     const bool chargeInstalled =
         fileExists(targets.chargePlist) || fileExists(targets.chargeDaemon);
     const bool helperInstalled =
@@ -263,8 +280,15 @@ Plan plan(const Targets& targets, QuarantineChoice quarantine, std::int64_t user
             restore ? "Put the " + items + " in the system quarantine back where they were."
                     : "Delete the " + items + " in the system quarantine for good.");
     }
-    if (userQuarantineItems > 0) {
-        const std::string items = counted(userQuarantineItems, "item");
+    if (!userQuarantineItems) {
+        if (quarantineHoldsEntries(targets.userDataDir)) {
+            result.steps.push_back("Keep the quarantine, whose journal could not be read, in " +
+                                   targets.keptQuarantineDir +
+                                   "; nothing in it is put back or "
+                                   "deleted.");
+        }
+    } else if (*userQuarantineItems > 0) {
+        const std::string items = counted(*userQuarantineItems, "item");
         result.steps.push_back(restore
                                    ? "Put the " + items + " in the quarantine back where they were."
                                    : "Delete the " + items + " in the quarantine for good.");
@@ -365,6 +389,7 @@ Report perform(const Plan& plan, const Effects& effects) {
     (plan.quarantine == QuarantineChoice::restore ? report.restored : report.deleted) =
         outcome.done;
     report.notRestored = std::move(outcome.failed);
+    report.quarantineUnread = outcome.unread;
     report.keychainItemsRemoved = effects.deleteKeychainItems();
 
     for (std::size_t index = 0; index < plan.userPaths.size(); ++index) {
@@ -372,7 +397,7 @@ Report perform(const Plan& plan, const Effects& effects) {
         if (!effects.fileExists(path)) {
             continue;
         }
-        if (index == 0 && !report.notRestored.empty() &&
+        if (index == 0 && (!report.notRestored.empty() || report.quarantineUnread) &&
             !keepQuarantine(path, plan.keptQuarantineDir, report)) {
             removeAllBut(path, "Quarantine", effects, report);
             continue;

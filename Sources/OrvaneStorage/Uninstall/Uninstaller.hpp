@@ -108,7 +108,10 @@ struct Plan {
 
 struct UserQuarantineOutcome {
     std::int64_t done = 0;
-    std::vector<std::string> failed;
+    std::vector<std::string> failed = {};
+    // The journal could not be read: nothing was put back or deleted, and the quarantine
+    // folder is kept whole.
+    bool unread = false;
 };
 
 using FileExists = std::function<bool(const std::string&)>;
@@ -148,6 +151,8 @@ struct Report {
     std::optional<std::string> trashedApp;
     // The folder that keeps the items that could not be put back, when there were any.
     std::optional<std::string> keptQuarantine;
+    // The quarantine's journal could not be read, so its folder was kept as it was.
+    bool quarantineUnread = false;
 
     friend bool operator==(const Report&, const Report&) = default;
 };
@@ -166,8 +171,10 @@ public:
     explicit UnaccountedQuarantineItems(const std::vector<std::string>& paths);
 };
 
-Plan plan(const Targets& targets, QuarantineChoice quarantine, std::int64_t userQuarantineItems,
-          std::int64_t systemQuarantineItems,
+// `userQuarantineItems` is none when the journal cannot be read; the plan then says that the
+// quarantine folder, when it holds anything, is kept in `keptQuarantineDir`.
+Plan plan(const Targets& targets, QuarantineChoice quarantine,
+          std::optional<std::int64_t> userQuarantineItems, std::int64_t systemQuarantineItems,
           const FileExists& fileExists = Effects::defaultFileExists);
 
 // The system quarantine is handled by the installed helper, or by the bundled one when the
@@ -185,7 +192,8 @@ std::optional<std::string> acceptedHelper(const std::string& path, unsigned inst
 bool systemQuarantineHoldsItems(const std::string& quarantineRoot);
 
 // Contract: items that could not be put back are moved, with the quarantine folder, to a new
-// visible folder (`keptQuarantineDir`, numbered when taken) before the data folder is removed;
+// visible folder (`keptQuarantineDir`, numbered when taken) before the data folder is removed,
+// and so is a quarantine whose journal could not be read (`quarantineUnread`);
 // should that move fail, the data folder keeps its quarantine folder and loses the rest. When
 // the plan says the system quarantine is empty but its folder holds items,
 // throws DamagedQuarantineManifest, and when it lists unaccounted user quarantine entries,

@@ -15,7 +15,7 @@ UserQuarantineOutcome handleUserQuarantine(CleanupExecutor& executor, Quarantine
     try {
         items = executor.items(handledQuarantineStates());
     } catch (const std::exception&) {
-        return {};
+        return {.unread = true};
     }
     std::vector<std::int64_t> committed;
     std::vector<std::int64_t> purging;

@@ -14,7 +14,8 @@ const std::vector<QuarantineState>& handledQuarantineStates();
 
 // Puts back (restore) or deletes for good (delete) every handled item of `executor`, under a
 // confirmation granted now and not suggested by the assistant. Answers how many were done and
-// the original paths of those that failed; a journal that cannot be read gives nothing done.
+// the original paths of those that failed; a journal that cannot be read gives nothing done
+// and `unread`, so that the quarantine folder is kept.
 UserQuarantineOutcome handleUserQuarantine(CleanupExecutor& executor, QuarantineChoice choice);
 
 } // namespace orvane::Uninstaller

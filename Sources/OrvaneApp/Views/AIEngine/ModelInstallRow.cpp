@@ -3,6 +3,7 @@
 #include "OrvaneApp/Design/LinkButton.hpp"
 #include "OrvaneApp/Design/NoticeView.hpp"
 #include "OrvaneApp/Design/ProgressBar.hpp"
+#include "OrvaneApp/Design/Spinner.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
@@ -11,7 +12,6 @@
 
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 namespace orvane {
@@ -82,10 +82,7 @@ void ModelInstallRow::rebuild() {
         middle = new QWidget;
         auto* row = new QHBoxLayout(middle);
         row->setContentsMargins(0, 0, 0, 0);
-        auto* spinner = new QProgressBar;
-        spinner->setRange(0, 0);
-        spinner->setTextVisible(false);
-        spinner->setFixedWidth(60);
+        auto* spinner = new Spinner(16);
         row->addWidget(spinner);
         row->addWidget(new TokenLabel(text(Text::verifying), uiFont(12), Theme::ink));
         row->addStretch(1);

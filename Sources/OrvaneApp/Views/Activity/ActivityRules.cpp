@@ -99,8 +99,7 @@ double coreFillHeight(double barHeight, double percent) {
 std::string_view processSymbol(const ProcessSample& process) {
     if (process.executablePath) {
         const std::string_view path = *process.executablePath;
-        const bool system =
-            path.starts_with("/usr/") || path.starts_with("/sbin/");
+        const bool system = path.starts_with("/usr/") || path.starts_with("/sbin/");
         return system ? "gearshape" : "terminal";
     }
     return process.isOwnedByCurrentUser ? "terminal" : "gearshape";
@@ -133,6 +132,17 @@ std::vector<ProcessSample> networkRanking(const std::vector<ProcessSample>& proc
         ranked.resize(shown);
     }
     return ranked;
+}
+
+std::optional<std::string> networkUnavailableReason(const std::optional<CapabilityReport>& report) {
+    if (!report) {
+        return std::nullopt;
+    }
+    const Capability network = (*report)[CapabilityID::perProcessNetwork];
+    if (network.level != SupportLevel::unsupported) {
+        return std::nullopt;
+    }
+    return network.detail;
 }
 
 } // namespace orvane

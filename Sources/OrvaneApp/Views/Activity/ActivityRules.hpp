@@ -2,6 +2,7 @@
 // The Activity screen's rules: which metric a card shows, when a sparkline warns, how a small
 // area chart scales, when the history reloads and which symbol stands for a process.
 
+#include "OrvaneCore/Records/CapabilityReport.hpp"
 #include "OrvaneMetrics/Snapshots/ProcessSample.hpp"
 #include "OrvaneMetrics/Snapshots/SystemSnapshot.hpp"
 
@@ -59,5 +60,8 @@ double networkRate(const ProcessSample& process);
 // At most eight processes that used the network in the sample, highest first, ties in
 // snapshot order.
 std::vector<ProcessSample> networkRanking(const std::vector<ProcessSample>& processes);
+// Why no process's network use can be measured here: the probe's detail when it found no
+// source; nothing while there is one or before the probe has run.
+std::optional<std::string> networkUnavailableReason(const std::optional<CapabilityReport>& report);
 
 } // namespace orvane

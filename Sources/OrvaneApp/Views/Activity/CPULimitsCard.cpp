@@ -65,6 +65,7 @@ CPULimitsCard::CPULimitsCard(AppModel& model, QWidget* parent)
 
     rules_->follow(&model_, &AppModel::cpuLimitsDidChange);
     use_->follow(&model_, &AppModel::snapshotDidChange);
+    use_->follow(&model_, &AppModel::cpuLimitRefusalsDidChange);
     rebuildRows();
 }
 
@@ -108,7 +109,11 @@ void CPULimitsCard::refreshUse() {
     const auto& rules = model_.cpuLimits();
     const auto& processes = model_.snapshot().processes;
     for (std::size_t index = 0; index < uses_.size() && index < rules.size(); ++index) {
-        uses_[index]->setText(QString::fromStdString(cpuLimitUseText(rules[index], processes)));
+        const auto& refusals = model_.cpuLimitRefusals();
+        const auto refusal = refusals.find(rules[index].key);
+        uses_[index]->setText(QString::fromStdString(cpuLimitUseText(
+            rules[index], processes,
+            refusal == refusals.end() ? std::nullopt : std::optional(refusal->second))));
     }
 }
 

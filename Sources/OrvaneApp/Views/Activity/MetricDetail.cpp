@@ -182,6 +182,8 @@ void MetricDetail::showCharts() {
             new TimeSeriesChart({{QStringLiteral("Heat"), extra_, Theme::series[1]}}, heat, charts);
         heatChart->setObjectName(QStringLiteral("heatChart"));
         column->addWidget(heatChart);
+        // One time axis for both: the plots start where the wider value labels end.
+        TimeSeriesChart::alignPlots({chart, heatChart});
     }
     main_->insertWidget(0, charts);
     charts_ = charts;

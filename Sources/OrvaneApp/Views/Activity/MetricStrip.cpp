@@ -1,6 +1,7 @@
 #include "OrvaneApp/Views/Activity/MetricStrip.hpp"
 
 #include "OrvaneApp/Design/PointerOnHover.hpp"
+#include "OrvaneApp/Design/Shapes.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
@@ -14,6 +15,12 @@
 #include <cmath>
 
 namespace orvane {
+
+namespace {
+
+constexpr double stripRadius = 18;
+
+} // namespace
 
 using namespace design;
 
@@ -89,13 +96,21 @@ QString MetricCard::captionText() const {
 }
 
 void MetricCard::paintEvent(QPaintEvent*) {
-    if (expanded_) {
-        QPainter(this).fillRect(rect(), Theme::signalSoft.resolve(*this));
+    if (!expanded_) {
+        return;
     }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The tint stays inside the strip's rounded corners, which the first and last card share.
+    if (const QWidget* strip = parentWidget()) {
+        painter.setClipPath(
+            roundedShape(QRectF(strip->rect()).translated(-QPointF(pos())), stripRadius));
+    }
+    painter.fillRect(rect(), Theme::signalSoft.resolve(*this));
 }
 
 MetricStrip::MetricStrip(AppModel& model, HistoryRange range, QWidget* parent)
-    : GlassSurface(18, Theme::glass, false, parent), model_(model), range_(range),
+    : GlassSurface(stripRadius, Theme::glass, false, parent), model_(model), range_(range),
       refresh_(new RefreshScheduler([this] { refresh(); }, this)) {
     setObjectName(QStringLiteral("metricStrip"));
     auto* row = new QHBoxLayout(this);

@@ -42,7 +42,13 @@ NetworkByProcess::NetworkByProcess(AppModel& model, QWidget* parent)
     column->addWidget(new TokenLabel(QString::fromUtf8(ActivityText::byProcess),
                                      uiFont(12, QFont::DemiBold), Theme::inkSecondary, this));
     const auto ranked = networkRanking(model_.snapshot().processes);
-    if (ranked.empty()) {
+    if (const auto unavailable = networkUnavailableReason(model_.capabilities())) {
+        auto* reason = new TokenLabel(QString::fromStdString(*unavailable), uiFont(12),
+                                      Theme::inkTertiary, this);
+        reason->setObjectName(QStringLiteral("networkUnavailable"));
+        reason->setWordWrap(true);
+        column->addWidget(reason);
+    } else if (ranked.empty()) {
         auto* none = new TokenLabel(QString::fromUtf8(ActivityText::noProcessUsedNetwork),
                                     uiFont(12), Theme::inkTertiary, this);
         none->setObjectName(QStringLiteral("noNetworkProcess"));

@@ -34,7 +34,8 @@ std::string cpuLimitText(const CPULimitRule& rule) {
     return "at most " + std::to_string(truncated(rule.limitPercent)) + " %";
 }
 
-std::string cpuLimitUseText(const CPULimitRule& rule, const std::vector<ProcessSample>& processes) {
+std::string cpuLimitUseText(const CPULimitRule& rule, const std::vector<ProcessSample>& processes,
+                            const std::optional<std::string>& refusal) {
     std::size_t count = 0;
     double sum = 0;
     for (const auto& process : processes) {
@@ -47,8 +48,12 @@ std::string cpuLimitUseText(const CPULimitRule& rule, const std::vector<ProcessS
     if (count == 0) {
         return "not running: applies when it starts";
     }
-    return "now " + std::to_string(truncated(sum)) + " % in " + std::to_string(count) +
-           (count == 1 ? " process" : " processes");
+    std::string text = "now " + std::to_string(truncated(sum)) + " % in " + std::to_string(count) +
+                       (count == 1 ? " process" : " processes");
+    if (refusal) {
+        text += dot + std::string("not limited: ") + *refusal;
+    }
+    return text;
 }
 
 bool canSetCPULimit(std::string_view app) {

@@ -18,8 +18,10 @@ namespace orvane {
 // "at most 150 %" (the limit truncated to a whole number).
 std::string cpuLimitText(const CPULimitRule& rule);
 // "not running: applies when it starts", or "now 41 % in 3 processes" over the processes the
-// rule matches.
-std::string cpuLimitUseText(const CPULimitRule& rule, const std::vector<ProcessSample>& processes);
+// rule matches, followed by why the limit cannot apply to one of them where it cannot
+// ("… · not limited: xz (pid 42): Owned by another user …").
+std::string cpuLimitUseText(const CPULimitRule& rule, const std::vector<ProcessSample>& processes,
+                            const std::optional<std::string>& refusal = std::nullopt);
 // "Set limit" needs a name that is not only blanks and tabs.
 bool canSetCPULimit(std::string_view app);
 // The stepper's label: "55 %".

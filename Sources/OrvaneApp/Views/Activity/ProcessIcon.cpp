@@ -7,16 +7,36 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <optional>
 
 namespace orvane {
 
 using namespace design;
 
+namespace {
+
+// A process shows its application's icon: its bundle's, or that of the desktop entry that
+// runs its program; none when it has neither.
+std::optional<QIcon> applicationIcon(const ProcessSample& process, IconCache& icons) {
+    if (process.bundlePath) {
+        return icons.icon(QString::fromStdString(*process.bundlePath));
+    }
+    if (process.executablePath) {
+        QIcon icon = icons.iconOfProgram(QString::fromStdString(*process.executablePath));
+        if (!icon.isNull()) {
+            return icon;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 ProcessIcon::ProcessIcon(const ProcessSample& process, IconCache& icons, QWidget* parent)
     : QWidget(parent) {
     setFixedSize(side, side);
-    if (process.bundlePath) {
-        icon_ = icons.icon(QString::fromStdString(*process.bundlePath));
+    if (auto icon = applicationIcon(process, icons)) {
+        icon_ = std::move(*icon);
     } else {
         const auto symbol = processSymbol(process);
         symbol_ = QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size()));
@@ -48,9 +68,8 @@ void paintPicture(QPainter& painter, const QRectF& target, const QIcon& icon, co
 
 void ProcessIcon::paint(QPainter& painter, const QRectF& target, const ProcessSample& process,
                         IconCache& icons, const QWidget& widget) {
-    if (process.bundlePath) {
-        paintPicture(painter, target, icons.icon(QString::fromStdString(*process.bundlePath)),
-                     QString(), widget);
+    if (const auto icon = applicationIcon(process, icons)) {
+        paintPicture(painter, target, *icon, QString(), widget);
         return;
     }
     const auto symbol = processSymbol(process);

@@ -37,8 +37,10 @@ void fillCapsule(QPainter& painter, const QRectF& bounds, const QColor& colour) 
     painter.fillPath(capsule, colour);
 }
 
+// `badgeColour`: the accent, or on a selected row (which the view fills with the accent) the
+// selection's text colour, so that the badges stay readable.
 void paintNameCell(QPainter& painter, const QRectF& cell, const ProcessTableRow& row,
-                   IconCache& icons, const QWidget& widget) {
+                   IconCache& icons, const QWidget& widget, const QColor& badgeColour) {
     double x = cell.left() + ProcessRowDelegate::sidePadding;
     if (const double indent = processIndent(row.depth); indent > 0) {
         x += indent + itemSpacing;
@@ -82,7 +84,7 @@ void paintNameCell(QPainter& painter, const QRectF& cell, const ProcessTableRow&
         badgeX += badgeSpacing;
         Badge::paint(painter,
                      QRectF(QPointF(badgeX, titleLine.center().y() - size.height() / 2), size),
-                     badge, Theme::signal.resolve(widget));
+                     badge, badgeColour);
         badgeX += size.width();
     }
     if (subtitle) {
@@ -159,7 +161,10 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                       Theme::hairline.resolve(widget));
     switch (index.column()) {
     case ProcessTableModel::name:
-        paintNameCell(*painter, cell, row, icons_, widget);
+        paintNameCell(*painter, cell, row, icons_, widget,
+                      option.state.testFlag(QStyle::State_Selected)
+                          ? option.palette.color(QPalette::HighlightedText)
+                          : Theme::signal.resolve(widget));
         break;
     case ProcessTableModel::cpu:
         paintCPUCell(*painter, cell, row, model->cores(), widget);

@@ -10,15 +10,8 @@ namespace orvane {
 
 namespace {
 
-// Where the system keeps its own programs; "/usr/" also covers "/usr/lib", "/usr/libexec".
-constexpr std::array<std::string_view, 3> systemPathPrefixes{"/usr/", "/sbin/", "/bin/"};
-
 // Accounts below this user id are the system's own (Debian gives people 1000 and up).
 constexpr std::uint32_t firstPersonUID = 1000;
-
-bool hasSystemPath(const ProcessSample& process) {
-    return process.executablePath && isSystemPath(*process.executablePath);
-}
 
 std::string perSecond(double bytes) {
     return Format::bytes(bytes) + "/s";
@@ -26,15 +19,12 @@ std::string perSecond(double bytes) {
 
 } // namespace
 
-bool isSystemPath(std::string_view path) {
-    return std::any_of(systemPathPrefixes.begin(), systemPathPrefixes.end(),
-                       [path](std::string_view prefix) { return path.starts_with(prefix); });
-}
-
 std::optional<std::string> processSubtitle(const ProcessSample& process) {
+    // The system's part is told by who runs a process, never by the folder of its program:
+    // /usr holds the user's browser and compiler as much as the system's services.
     const bool systemAccount = process.uid < firstPersonUID;
     if (!process.isOwnedByCurrentUser) {
-        if (hasSystemPath(process)) {
+        if (process.inSystemUnit || process.uid == 0) {
             return ProcessRowText::partOfSystem;
         }
         if (process.executablePath) {
@@ -45,7 +35,7 @@ std::optional<std::string> processSubtitle(const ProcessSample& process) {
     if (process.appName != process.name) {
         return process.appName;
     }
-    if (hasSystemPath(process)) {
+    if (process.inSystemUnit) {
         return ProcessRowText::partOfSystem;
     }
     return std::nullopt;

@@ -12,11 +12,9 @@
 
 namespace orvane {
 
-// A path of the system's own programs (the list the system ships its executables under).
-bool isSystemPath(std::string_view path);
-
-// "Part of the system", "Background service", "Another user's", the application the process
-// serves, or nothing for the user's own stand-alone programs.
+// "Part of the system" (root's processes and those of the system's own service units),
+// "Background service" (another system account's), "Another user's", the application the
+// process serves, or nothing for the user's own stand-alone programs wherever they lie.
 std::optional<std::string> processSubtitle(const ProcessSample& process);
 
 // "—", "5.3%" below 10 (one decimal chosen from the raw value), "45%" from 10 up.

@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/BusyLabel.hpp"
 #include "OrvaneApp/Design/Card.hpp"
 #include "OrvaneApp/Design/Disclosure.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/EvidenceList.hpp"
 #include "OrvaneApp/Design/KeyValueRow.hpp"
 #include "OrvaneApp/Design/NoticeView.hpp"
@@ -14,7 +15,6 @@
 #include "OrvaneApp/Views/Applications/ApplicationsRules.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsText.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
-#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
 #include "OrvaneApp/Views/Cleanup/RowProblem.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
@@ -75,8 +75,8 @@ QWidget* itemRow(const AppDependencyItem& item, const AppDetailInputs& inputs) {
                                        Theme::inkTertiary));
     }
     column->addLayout(head);
-    auto* path = new MiddleElidedLabel(toQString(item.path), tokenFont(FontToken::micro),
-                                       Theme::inkSecondary);
+    auto* path =
+        new ElidedLabel(toQString(item.path), tokenFont(FontToken::micro), Theme::inkSecondary);
     path->setObjectName(QStringLiteral("dataItemPath"));
     column->addWidget(path);
     if (item.shared && !item.sharedWith.empty()) {
@@ -139,8 +139,8 @@ QWidget* AppDetailPane::descriptionCard(const AppDetailInputs& inputs,
     card->setObjectName(QStringLiteral("descriptionCard"));
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
-    head->addWidget(
-        new TokenLabel(toQString(inputs.selected->name), uiFont(13, QFont::DemiBold), Theme::ink));
+    head->addWidget(new ElidedLabel(toQString(inputs.selected->name), uiFont(13, QFont::DemiBold),
+                                    Theme::ink, Qt::ElideRight));
     if (description.kind != "Application") {
         head->addWidget(new Badge(toQString(description.kind), Theme::signal));
     }
@@ -190,7 +190,7 @@ QWidget* AppDetailPane::factsCard(const AppDetailInputs& inputs) {
     if (inputs.removing) {
         auto* busy =
             new BusyLabel(inputs.quitting ? toQString("Waiting for " + app.name + " to quit…")
-                                          : toQString(ApplicationsText::movingToQuarantine));
+                                          : toQString(removingText(app, false)));
         busy->setObjectName(QStringLiteral("detailBusy"));
         control->addWidget(busy);
     } else {
@@ -199,7 +199,7 @@ QWidget* AppDetailPane::factsCard(const AppDetailInputs& inputs) {
         button->setEnabled(!app.isSystem && !inputs.working && !inputs.deleteUnavailable);
         button->setToolTip(app.isSystem ? toQString(ApplicationsText::deleteSystemHelp)
                            : inputs.deleteUnavailable ? toQString(*inputs.deleteUnavailable)
-                                                      : toQString(ApplicationsText::deleteHelp));
+                                                      : toQString(deleteHelpText(app)));
         connect(button, &QAbstractButton::clicked, this, &AppDetailPane::deleteRequested);
         control->addWidget(button);
         deleteButton_ = button;

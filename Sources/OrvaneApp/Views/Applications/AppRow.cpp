@@ -2,14 +2,17 @@
 
 #include "OrvaneApp/Design/Badge.hpp"
 #include "OrvaneApp/Design/BusyLabel.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/PointerOnHover.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Views/Activity/IconCache.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsText.hpp"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -21,9 +24,10 @@ using namespace design;
 namespace {
 constexpr double cornerRadius = 10;
 constexpr double removingOpacity = 0.45;
+constexpr int iconSide = 26;
 } // namespace
 
-AppRow::AppRow(const AppRowContent& content, QWidget* parent)
+AppRow::AppRow(const AppRowContent& content, IconCache& icons, QWidget* parent)
     : QAbstractButton(parent), content_(content) {
     setText(QString::fromStdString(content.name));
     setAccessibleName(text());
@@ -37,21 +41,31 @@ AppRow::AppRow(const AppRowContent& content, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(10);
-    row->addWidget(new SymbolView(QStringLiteral("square.grid.2x2"), 22, Theme::inkSecondary,
-                                  QSize(26, 26), this));
+    const QIcon icon = icons.icon(QString::fromStdString(content.iconPath));
+    if (icon.isNull()) {
+        row->addWidget(new SymbolView(QStringLiteral("square.grid.2x2"), 22, Theme::inkSecondary,
+                                      QSize(iconSide, iconSide), this));
+    } else {
+        auto* picture = new QLabel(this);
+        picture->setObjectName(QStringLiteral("appIcon"));
+        picture->setFixedSize(iconSide, iconSide);
+        picture->setPixmap(icon.pixmap(QSize(iconSide, iconSide), devicePixelRatioF()));
+        row->addWidget(picture);
+    }
 
     auto* column = new QWidget(this);
     auto* lines = new QVBoxLayout(column);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(1);
+    // Names and versions on one line, cut at their end: the size column stays in view.
     auto* name =
-        new TokenLabel(text(), uiFont(12.5, content.selected ? QFont::DemiBold : QFont::Medium),
-                       Theme::ink, column);
+        new ElidedLabel(text(), uiFont(12.5, content.selected ? QFont::DemiBold : QFont::Medium),
+                        Theme::ink, Qt::ElideRight, column);
     name->setObjectName(QStringLiteral("appName"));
     lines->addWidget(name);
     if (content.subtitle) {
-        auto* subtitle = new TokenLabel(QString::fromStdString(*content.subtitle), uiFont(11),
-                                        Theme::inkTertiary, column);
+        auto* subtitle = new ElidedLabel(QString::fromStdString(*content.subtitle), uiFont(11),
+                                         Theme::inkTertiary, Qt::ElideRight, column);
         subtitle->setObjectName(QStringLiteral("appSubtitle"));
         lines->addWidget(subtitle);
     }
@@ -63,10 +77,11 @@ AppRow::AppRow(const AppRowContent& content, QWidget* parent)
     row->addWidget(column, 1);
 
     if (content.removing) {
-        auto* busy = new BusyLabel(QString::fromUtf8(content.quitting
-                                                         ? ApplicationsText::waitingToQuit
-                                                         : ApplicationsText::movingToQuarantine),
-                                   this);
+        auto* busy = new BusyLabel(
+            QString::fromStdString(!content.busyText.empty() ? content.busyText
+                                   : content.quitting        ? ApplicationsText::waitingToQuit
+                                                      : ApplicationsText::movingToQuarantine),
+            this);
         busy->setObjectName(QStringLiteral("appBusy"));
         row->addWidget(busy);
         return;

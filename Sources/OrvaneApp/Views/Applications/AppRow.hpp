@@ -16,18 +16,25 @@ struct AppRowContent {
     // Removal under way, and whether it waits for the application to quit.
     bool removing = false;
     bool quitting = false;
+    // What the row says while it is removed; empty for the usual words.
+    std::string busyText;
     bool notRemoved = false;
     // The signature word when the signature is not valid.
     std::optional<std::string> signatureBadge;
     // Empty without a known size.
     std::string size;
+    // Where the row's icon comes from: the application's desktop entry or bundle.
+    std::string iconPath;
 };
+
+class IconCache;
 
 class AppRow : public QAbstractButton {
     Q_OBJECT
 
 public:
-    explicit AppRow(const AppRowContent& content, QWidget* parent = nullptr);
+    // The icon is `icons`' picture of the content's icon path.
+    AppRow(const AppRowContent& content, IconCache& icons, QWidget* parent = nullptr);
 
     const AppRowContent& content() const { return content_; }
 

@@ -52,17 +52,15 @@ std::string expandHome(std::string_view shown, std::string_view home) {
     return std::string(shown);
 }
 
-std::optional<ApplicationsFigures> applicationsFigures(const std::optional<OwnershipGraph>& graph,
-                                                       const PathSizes& sizes,
-                                                       const PathExists& exists,
-                                                       const std::set<std::string>& removed,
-                                                       const std::set<std::string>& compressed) {
+std::optional<ApplicationsFigures>
+applicationsFigures(const OwnershipGraph* graph, const PathSizes& sizes, const PathExists& exists,
+                    const std::set<std::string>& removed, const std::set<std::string>& compressed) {
     if (!graph) {
         return std::nullopt;
     }
     ApplicationsFigures figures;
     for (const auto& app : graph->apps) {
-        if (!app.isSystem && exists(app.path)) {
+        if (!app.isSystem && !app.noDisplay && exists(app.path)) {
             ++figures.apps;
             figures.appBytes += sizeOf(sizes, app.path).value_or(0);
         }
@@ -89,7 +87,8 @@ std::vector<InstalledApp> installedApps(const std::vector<InstalledApp>& apps,
     const std::string wanted = lowered(query);
     std::vector<InstalledApp> shown;
     for (const auto& app : apps) {
-        if (!exists(app.path) || (app.isSystem && !showSystem)) {
+        // An entry the menus do not show is no application of its own here either.
+        if (app.noDisplay || !exists(app.path) || (app.isSystem && !showSystem)) {
             continue;
         }
         if (!wanted.empty() && lowered(app.name).find(wanted) == std::string::npos &&
@@ -179,7 +178,7 @@ std::int64_t sharedBytes(const std::vector<AppDependencyItem>& items) {
     return total;
 }
 
-Leftovers visibleLeftovers(const std::optional<OwnershipGraph>& graph, const PathSizes& sizes,
+Leftovers visibleLeftovers(const OwnershipGraph* graph, const PathSizes& sizes,
                            const std::set<std::string>& removed,
                            const std::set<std::string>& compressed) {
     Leftovers leftovers;

@@ -37,20 +37,20 @@ std::string expandHome(std::string_view shown, std::string_view home);
 
 // --- The frame -----------------------------------------------------------------------------
 
-// The figures of the status sentence: the non-system applications that exist on disk and
+// The figures of the status sentence: the non-system applications that exist on disk (an
+// entry the menus do not show is none) and
 // their known sizes, and the leftovers that are not gone and theirs; none without a graph.
-std::optional<ApplicationsFigures> applicationsFigures(const std::optional<OwnershipGraph>& graph,
-                                                       const PathSizes& sizes,
-                                                       const PathExists& exists,
-                                                       const std::set<std::string>& removed,
-                                                       const std::set<std::string>& compressed);
+std::optional<ApplicationsFigures>
+applicationsFigures(const OwnershipGraph* graph, const PathSizes& sizes, const PathExists& exists,
+                    const std::set<std::string>& removed, const std::set<std::string>& compressed);
 
 // The tab a pending request opens when it is for the Applications section; none otherwise.
 std::optional<int> requestedTab(const std::optional<TabRequest>& request);
 
 // --- The installed list -----------------------------------------------------------------
 
-// The applications that exist on disk, without the system's ones unless `showSystem`, that
+// The applications that exist on disk and that the menus show, without the system's ones
+// unless `showSystem`, that
 // contain `query` in their name or identifier (ignoring case, as one plain substring), largest
 // first; applications without a known size sort as -1, equal sizes by name ignoring case, and
 // equal names keep the graph's order.
@@ -98,7 +98,7 @@ struct Leftovers {
     std::vector<OrphanCandidate> visible;
     std::int64_t totalBytes = 0;
 };
-Leftovers visibleLeftovers(const std::optional<OwnershipGraph>& graph, const PathSizes& sizes,
+Leftovers visibleLeftovers(const OwnershipGraph* graph, const PathSizes& sizes,
                            const std::set<std::string>& removed,
                            const std::set<std::string>& compressed);
 

@@ -210,23 +210,115 @@ std::string atLoginTabLabel(std::optional<std::int64_t> count) {
     return count ? "At login " + std::to_string(*count) : "At login";
 }
 
-std::string deleteAppTitle(const std::string& name) {
-    return "Delete " + name + "?";
+namespace {
+
+std::optional<AppInstallKind> kindOf(const InstalledApp& app) {
+    return app.installation ? std::optional(app.installation->kind) : std::nullopt;
 }
 
-std::string deleteAppMessage(std::optional<std::int64_t> appBytes) {
-    std::string message = "The app";
-    if (appBytes) {
-        message += " (" + Format::bytes(std::max<std::int64_t>(*appBytes, 0)) + ")";
+std::string sized(const std::string& what, std::optional<std::int64_t> bytes) {
+    return bytes ? what + " (" + Format::bytes(std::max<std::int64_t>(*bytes, 0)) + ")" : what;
+}
+
+constexpr const char* dataChoice = "Its data is only removed if you choose so; data shared with "
+                                   "other apps is always left alone.";
+
+} // namespace
+
+std::string deleteHelpText(const InstalledApp& app) {
+    switch (kindOf(app).value_or(AppInstallKind::program)) {
+    case AppInstallKind::package:
+    case AppInstallKind::snap:
+        return "Tells how its package manager removes it; Kestrin moves none of its files";
+    case AppInstallKind::flatpak:
+        return "Uninstalls it with flatpak; you choose whether its data goes too";
+    case AppInstallKind::program:
+        break;
     }
-    return message + " is moved to Kestrin's quarantine and can be restored from there. If it is "
-                     "running, it is asked to quit first. Its data is only removed if you choose "
-                     "so; data shared with other apps is always left alone.";
+    return ApplicationsText::deleteHelp;
 }
 
-std::string deleteWithDataLabel(std::size_t dataItems) {
-    return "Delete the app and its data (" + plural(static_cast<std::int64_t>(dataItems), "item") +
-           ")";
+std::string removingText(const InstalledApp& app, bool quitting) {
+    if (quitting) {
+        return ApplicationsText::waitingToQuit;
+    }
+    return kindOf(app) == AppInstallKind::flatpak ? ApplicationsText::uninstallingBusy
+                                                  : ApplicationsText::movingToQuarantine;
+}
+
+bool removedByItsManager(const InstalledApp& app) {
+    const auto kind = kindOf(app);
+    return kind == AppInstallKind::package || kind == AppInstallKind::snap;
+}
+
+std::optional<std::string> appRemovalCommand(const InstalledApp& app) {
+    const auto command = app.installation ? removalCommand(*app.installation) : std::nullopt;
+    return command ? std::optional(commandLine(*command)) : std::nullopt;
+}
+
+std::string deleteAppTitle(const InstalledApp& app) {
+    switch (kindOf(app).value_or(AppInstallKind::program)) {
+    case AppInstallKind::package:
+        return app.name + " is installed by the package manager";
+    case AppInstallKind::snap:
+        return app.name + " is a snap";
+    case AppInstallKind::flatpak:
+        return "Uninstall " + app.name + "?";
+    case AppInstallKind::program:
+        break;
+    }
+    return "Delete " + app.name + "?";
+}
+
+std::string deleteAppMessage(const InstalledApp& app, std::optional<std::int64_t> appBytes) {
+    // A desktop entry of unknown origin is only a launcher: what it starts stays.
+    if (!app.installation && app.path.ends_with(".desktop")) {
+        return sized("The app's menu entry", appBytes) +
+               " is moved to Kestrin's quarantine and can be restored from there. The program "
+               "it starts is not removed. " +
+               dataChoice;
+    }
+    if (!app.installation) {
+        return sized("The app", appBytes) +
+               " is moved to Kestrin's quarantine and can be restored from there. If it is "
+               "running, it is asked to quit first. " +
+               dataChoice;
+    }
+    const AppInstallation& installation = *app.installation;
+    const std::string command = appRemovalCommand(app).value_or("");
+    switch (installation.kind) {
+    case AppInstallKind::package:
+        return sized("Its files belong to the package " + installation.name, appBytes) +
+               ", which only the package manager removes, together with the packages that need "
+               "it. Kestrin does not move package files. To remove it, run this in a "
+               "terminal:\n\n" +
+               command;
+    case AppInstallKind::snap:
+        return sized("Its files are the snap " + installation.name, appBytes) +
+               ", which only snap removes. Kestrin does not move them. To remove it, run this "
+               "in a terminal:\n\n" +
+               command;
+    case AppInstallKind::flatpak:
+        return sized("The app", appBytes) + " is uninstalled by flatpak (" + command +
+               "); installing it again brings it back. If it is running, quit it first. " +
+               dataChoice;
+    case AppInstallKind::program:
+        break;
+    }
+    return sized("The app", appBytes) +
+           " and its menu entry are moved to Kestrin's quarantine and can be restored from "
+           "there. If it is running, it is asked to quit first. " +
+           dataChoice;
+}
+
+std::string deleteAppOnlyLabel(const InstalledApp& app) {
+    return kindOf(app) == AppInstallKind::flatpak ? "Uninstall the app only"
+                                                  : "Delete the app only";
+}
+
+std::string deleteWithDataLabel(const InstalledApp& app, std::size_t dataItems) {
+    return std::string(kindOf(app) == AppInstallKind::flatpak ? "Uninstall" : "Delete") +
+           " the app and its data (" + plural(static_cast<std::int64_t>(dataItems), "item") + ")";
 }
 
 std::string wouldNotQuitTitle(const std::string& name) {
@@ -267,8 +359,7 @@ std::string componentKindLabel(std::string_view kind) {
     return "Helper";
 }
 
-std::string sharedNames(const std::vector<std::string>& bundleIDs,
-                        const std::optional<OwnershipGraph>& graph) {
+std::string sharedNames(const std::vector<std::string>& bundleIDs, const OwnershipGraph* graph) {
     std::string names;
     for (std::size_t index = 0; index < std::min<std::size_t>(bundleIDs.size(), 3); ++index) {
         const InstalledApp* app = graph ? graph->app(bundleIDs[index]) : nullptr;

@@ -64,10 +64,22 @@ std::string applicationsStatus(const std::optional<ApplicationsFigures>& figures
 std::string leftBehindTabLabel(std::optional<std::int64_t> count);
 std::string atLoginTabLabel(std::optional<std::int64_t> count);
 
-// The delete dialog of an installed application.
-std::string deleteAppTitle(const std::string& name);
-std::string deleteAppMessage(std::optional<std::int64_t> appBytes);
-std::string deleteWithDataLabel(std::size_t dataItems);
+// The delete dialog of an installed application: what Delete does depends on what installed
+// it. A program of the user's own is moved with its entry; a flatpak is uninstalled by
+// flatpak; a package or a snap only its manager removes, so the dialog says so and offers the
+// command instead; an entry of unknown origin is moved alone.
+std::string deleteAppTitle(const InstalledApp& app);
+std::string deleteAppMessage(const InstalledApp& app, std::optional<std::int64_t> appBytes);
+// The button that removes the application without its data, and the one with it.
+std::string deleteAppOnlyLabel(const InstalledApp& app);
+std::string deleteWithDataLabel(const InstalledApp& app, std::size_t dataItems);
+// The Delete button's help, and what a row says while its application is being removed.
+std::string deleteHelpText(const InstalledApp& app);
+std::string removingText(const InstalledApp& app, bool quitting);
+// Whether Delete leaves the application to its package or snap manager.
+bool removedByItsManager(const InstalledApp& app);
+// The command that removes the application, for a person to copy; none when Delete moves it.
+std::optional<std::string> appRemovalCommand(const InstalledApp& app);
 
 // The alert after an application did not quit when its removal asked it to.
 std::string wouldNotQuitTitle(const std::string& name);
@@ -87,8 +99,7 @@ std::string componentKindLabel(std::string_view kind);
 // The names of the applications sharing an item: each identifier replaced by the name the
 // graph finds for it (the identifier itself without one or without a graph), the first three
 // joined with ", ", then " and N more" from four on.
-std::string sharedNames(const std::vector<std::string>& bundleIDs,
-                        const std::optional<OwnershipGraph>& graph);
+std::string sharedNames(const std::vector<std::string>& bundleIDs, const OwnershipGraph* graph);
 
 // The problem lines under an application's delete button: one "name: sentence" for each of
 // `paths` (the application's own path first, then its data items, all absolute) that has an
@@ -130,7 +141,9 @@ inline constexpr const char* partOfSystem = "Part of the system";
 inline constexpr const char* waitingToQuit = "Waiting for it to quit…";
 inline constexpr const char* movingToQuarantine = "Moving to quarantine…";
 inline constexpr const char* notRemovedBadge = "not removed";
-inline constexpr const char* deleteAppOnly = "Delete the app only";
+inline constexpr const char* copyCommand = "Copy command";
+inline constexpr const char* uninstallingBusy = "Uninstalling…";
+inline constexpr const char* close = "Close";
 inline constexpr const char* cancel = "Cancel";
 inline constexpr const char* forceQuitAndDelete = "Force quit and delete";
 inline constexpr const char* chooseApp = "Choose an app";

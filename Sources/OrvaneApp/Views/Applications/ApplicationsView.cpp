@@ -22,6 +22,8 @@
 #include "OrvaneCore/Text/Format.hpp"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -52,7 +54,8 @@ std::vector<QString> tabLabels(const AppModel& model) {
     std::optional<std::int64_t> left;
     if (storage.graph && !storage.graph->orphans.empty()) {
         left = static_cast<std::int64_t>(
-            visibleLeftovers(storage.graph, {}, storage.removedPaths, compressed).visible.size());
+            visibleLeftovers(storage.graph.get(), {}, storage.removedPaths, compressed)
+                .visible.size());
     }
     return {toQString(ApplicationsText::installedTab), toQString(leftBehindTabLabel(left)),
             toQString(atLoginTabLabel(
@@ -149,7 +152,7 @@ std::vector<InstalledApp> ApplicationsView::apps() const {
 QString ApplicationsView::status() const {
     const auto& storage = model_.storage();
     return toQString(applicationsStatus(applicationsFigures(
-        storage.graph, storage.pathSizes, existsOnDisk, storage.removedPaths, {})));
+        storage.graph.get(), storage.pathSizes, existsOnDisk, storage.removedPaths, {})));
 }
 
 void ApplicationsView::showEvent(QShowEvent* event) {
@@ -216,7 +219,7 @@ void ApplicationsView::rebuild() {
     picker_->setLabels(tabLabels(model_));
     picker_->setCurrent(tab_);
 
-    const bool hasGraph = storage.graph.has_value();
+    const bool hasGraph = storage.graph != nullptr;
     reading_->setVisible(tab_ != 2 && !hasGraph);
     installed_->setVisible(tab_ == 0 && hasGraph);
     leftovers_->setVisible(tab_ != 0 && tab_ != 2 && hasGraph);
@@ -231,10 +234,12 @@ void ApplicationsView::rebuild() {
                                     ApplicationsText::installedPageSize)) {
             AppRowContent row;
             row.name = app.name;
+            row.iconPath = app.path;
             row.subtitle = appSubtitle(app, model_.describe(app));
             row.selected = selected_ && selected_->bundleID == app.bundleID;
             row.removing = storage.removingPaths.contains(app.path);
             row.quitting = storage.quittingApps.contains(app.path);
+            row.busyText = removingText(app, row.quitting);
             row.notRemoved = storage.rowProblems.contains(app.path);
             if (app.signature.status != SignatureStatus::valid) {
                 row.signatureBadge = signatureText(app.signature.status);
@@ -275,7 +280,8 @@ void ApplicationsView::updateDetail() {
         if (deps_) {
             for (const auto& item : deps_->items) {
                 if (item.shared) {
-                    inputs.sharedNames[item.path] = sharedNames(item.sharedWith, storage.graph);
+                    inputs.sharedNames[item.path] =
+                        sharedNames(item.sharedWith, storage.graph.get());
                 }
             }
         }
@@ -289,11 +295,26 @@ void ApplicationsView::confirmDelete(const InstalledApp& app) {
     auto* dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("deleteAppDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setText(toQString(deleteAppTitle(app.name)));
+    dialog->setText(toQString(deleteAppTitle(app)));
     dialog->setInformativeText(
-        toQString(deleteAppMessage(sizeOf(model_.storage().pathSizes, app.path))));
-    auto* appOnly =
-        dialog->addButton(toQString(ApplicationsText::deleteAppOnly), QMessageBox::AcceptRole);
+        toQString(deleteAppMessage(app, sizeOf(model_.storage().pathSizes, app.path))));
+    dialog->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (removedByItsManager(app)) {
+        // Nothing here removes a package: the dialog hands over the command.
+        auto* copy =
+            dialog->addButton(toQString(ApplicationsText::copyCommand), QMessageBox::AcceptRole);
+        copy->setObjectName(QStringLiteral("copyCommand"));
+        connect(copy, &QAbstractButton::clicked, this, [app] {
+            QGuiApplication::clipboard()->setText(toQString(appRemovalCommand(app).value_or("")));
+        });
+        dialog->addButton(toQString(ApplicationsText::close), QMessageBox::RejectRole)
+            ->setObjectName(QStringLiteral("cancel"));
+        connect(dialog, &QDialog::finished, this, [this] { confirmApp_.reset(); });
+        deleteDialog_ = dialog;
+        dialog->open();
+        return;
+    }
+    auto* appOnly = dialog->addButton(toQString(deleteAppOnlyLabel(app)), QMessageBox::AcceptRole);
     appOnly->setObjectName(QStringLiteral("deleteAppOnly"));
     connect(appOnly, &QAbstractButton::clicked, this, [this, app] {
         if (operations_.removeApp) {
@@ -303,8 +324,8 @@ void ApplicationsView::confirmDelete(const InstalledApp& app) {
         refresh_->schedule();
     });
     if (!data.empty()) {
-        auto* withData =
-            dialog->addButton(toQString(deleteWithDataLabel(data.size())), QMessageBox::AcceptRole);
+        auto* withData = dialog->addButton(toQString(deleteWithDataLabel(app, data.size())),
+                                           QMessageBox::AcceptRole);
         withData->setObjectName(QStringLiteral("deleteWithData"));
         connect(withData, &QAbstractButton::clicked, this, [this, app, data] {
             if (operations_.removeApp) {

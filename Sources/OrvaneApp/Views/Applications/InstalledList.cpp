@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/SearchField.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Views/Activity/IconCache.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsText.hpp"
 
 #include <QCheckBox>
@@ -20,7 +21,8 @@ InstalledList::InstalledList(QWidget* parent)
       search_(new SearchField(QString::fromUtf8(ApplicationsText::searchApps), 220)),
       system_(new QCheckBox(QString::fromUtf8(ApplicationsText::systemApps))),
       count_(new TokenLabel(QString(), tokenFont(FontToken::micro), Theme::inkTertiary)),
-      rowsLayout_(new QVBoxLayout), pager_(new Pager(0, ApplicationsText::installedPageSize, 0)) {
+      rowsLayout_(new QVBoxLayout), pager_(new Pager(0, ApplicationsText::installedPageSize, 0)),
+      icons_(std::make_unique<IconCache>()) {
     setObjectName(QStringLiteral("installedList"));
     setFixedWidth(width);
     auto* outer = new QVBoxLayout(this);
@@ -47,6 +49,8 @@ InstalledList::InstalledList(QWidget* parent)
     connect(pager_, &Pager::pageChosen, this, &InstalledList::pageChosen);
 }
 
+InstalledList::~InstalledList() = default;
+
 void InstalledList::show(const std::vector<AppRowContent>& rows, int total, int page) {
     count_->setText(QStringLiteral("%1 apps").arg(total));
     for (auto* row : rows_) {
@@ -54,7 +58,7 @@ void InstalledList::show(const std::vector<AppRowContent>& rows, int total, int 
     }
     rows_.clear();
     for (std::size_t index = 0; index < rows.size(); ++index) {
-        auto* row = new AppRow(rows[index], this);
+        auto* row = new AppRow(rows[index], *icons_, this);
         row->setObjectName(QStringLiteral("appRow"));
         connect(row, &QAbstractButton::clicked, this,
                 [this, index] { Q_EMIT rowClicked(static_cast<int>(index)); });

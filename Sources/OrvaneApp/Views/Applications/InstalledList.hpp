@@ -6,6 +6,7 @@
 #include "OrvaneApp/Views/Applications/AppRow.hpp"
 
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -27,6 +28,7 @@ public:
     static constexpr int width = 360;
 
     explicit InstalledList(QWidget* parent = nullptr);
+    ~InstalledList() override;
 
     // Shows `rows` (one page, in order) out of `total` applications on page `page`.
     void show(const std::vector<AppRowContent>& rows, int total, int page);
@@ -52,6 +54,7 @@ private:
     QVBoxLayout* rowsLayout_;
     design::Pager* pager_;
     std::vector<AppRow*> rows_;
+    std::unique_ptr<IconCache> icons_;
 };
 
 } // namespace orvane

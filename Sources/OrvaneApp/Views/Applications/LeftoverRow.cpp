@@ -3,11 +3,11 @@
 #include "OrvaneApp/Design/Badge.hpp"
 #include "OrvaneApp/Design/BusyLabel.hpp"
 #include "OrvaneApp/Design/DimmingFade.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsText.hpp"
-#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
@@ -63,7 +63,8 @@ LeftoverRow::LeftoverRow(const LeftoverRowContent& content, QWidget* parent)
     lines->setSpacing(2);
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
-    head->addWidget(new TokenLabel(toQString(content.name), uiFont(12, QFont::Medium), Theme::ink));
+    head->addWidget(new ElidedLabel(toQString(content.name), uiFont(12, QFont::Medium), Theme::ink,
+                                    Qt::ElideRight));
     head->addWidget(new Badge(toQString(content.relation), Theme::inkSecondary));
     auto* risk = new Badge(toQString(content.riskLabel), toneColour(riskBadgeTone(content.level)));
     risk->setObjectName(QStringLiteral("riskBadge"));
@@ -81,8 +82,7 @@ LeftoverRow::LeftoverRow(const LeftoverRowContent& content, QWidget* parent)
         ai->setObjectName(QStringLiteral("modelReason"));
         lines->addWidget(ai);
     }
-    auto* location =
-        new MiddleElidedLabel(toQString(content.location), uiFont(11), Theme::inkTertiary);
+    auto* location = new ElidedLabel(toQString(content.location), uiFont(11), Theme::inkTertiary);
     location->setObjectName(QStringLiteral("leftoverLocation"));
     lines->addWidget(location);
     row->addWidget(description, 1);

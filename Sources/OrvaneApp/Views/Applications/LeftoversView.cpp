@@ -94,7 +94,7 @@ void LeftoversView::rebuild() {
     // The compression job does not record what it compressed yet, so only removals hide items.
     const std::set<std::string> compressed;
     const auto leftovers =
-        visibleLeftovers(storage.graph, storage.pathSizes, storage.removedPaths, compressed);
+        visibleLeftovers(storage.graph.get(), storage.pathSizes, storage.removedPaths, compressed);
     summary_->setText(toQString(leftoverSummary(leftovers.visible.size(), leftovers.totalBytes)));
 
     std::vector<OrphanCandidate> matching;

@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/BusyLabel.hpp"
 #include "OrvaneApp/Design/Card.hpp"
 #include "OrvaneApp/Design/DimmingFade.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/Math/ListSearch.hpp"
 #include "OrvaneApp/Design/NoticeView.hpp"
 #include "OrvaneApp/Design/Pager.hpp"
@@ -13,7 +14,6 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
-#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
 #include "OrvaneApp/Views/Applications/StartupItemsRules.hpp"
 #include "OrvaneApp/Views/Applications/StartupItemsText.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
@@ -152,8 +152,8 @@ QWidget* StartupItemsList::row(const LaunchItem& item) {
     lines->setSpacing(3);
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
-    auto* title =
-        new TokenLabel(toQString(startupTitle(item)), uiFont(13, QFont::DemiBold), Theme::ink);
+    auto* title = new ElidedLabel(toQString(startupTitle(item)), uiFont(13, QFont::DemiBold),
+                                  Theme::ink, Qt::ElideRight);
     title->setObjectName(QStringLiteral("startupTitle"));
     head->addWidget(title);
     if (item.disabledOverride == true) {
@@ -165,7 +165,7 @@ QWidget* StartupItemsList::row(const LaunchItem& item) {
     head->addStretch(1);
     lines->addLayout(head);
     auto* detail =
-        new MiddleElidedLabel(toQString(startupDetail(item)), uiFont(11.5), Theme::inkTertiary);
+        new ElidedLabel(toQString(startupDetail(item)), uiFont(11.5), Theme::inkTertiary);
     detail->setObjectName(QStringLiteral("startupDetail"));
     lines->addWidget(detail);
     layout->addWidget(text, 1);

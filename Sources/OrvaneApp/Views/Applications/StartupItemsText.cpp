@@ -43,6 +43,11 @@ bool isSetUpForEveryUser(const LaunchItem& item) {
 } // namespace
 
 std::string startupTitle(const LaunchItem& item) {
+    // The entry's or unit's own name is the one a person recognises; the program's name
+    // ("true", "gnome-keyring-daemon") is not.
+    if (item.displayName && !item.displayName->empty()) {
+        return *item.displayName;
+    }
     for (const auto& candidate : {item.program, firstArgument(item)}) {
         if (!candidate || !candidate->starts_with('/')) {
             continue;

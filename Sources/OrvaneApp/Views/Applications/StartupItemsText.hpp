@@ -8,7 +8,8 @@
 
 namespace orvane {
 
-// The name a person recognises: the program's (or first argument's) file name without ".app"
+// The name a person recognises: the entry's or unit's own name where it has one; else the
+// program's (or first argument's) file name without ".app"
 // unless it is a launcher such as "sh" or "env"; else the words after a reverse-domain prefix
 // of the label ("com.acme.sync-agent" gives "Sync agent"); else the label itself.
 std::string startupTitle(const LaunchItem& item);

@@ -1,6 +1,6 @@
 #include "OrvaneApp/Views/Archive/ArchiveWindowText.hpp"
 
-#include "OrvaneApp/Model/ArchiveJobText.hpp"
+#include "OrvaneApp/Model/Jobs/ArchiveJobText.hpp"
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/Format.hpp"

@@ -2,7 +2,7 @@
 // The texts of the archive windows: the job window's heading, progress line and bar, and the
 // document window's summary, origin, guidance, progress and conflict texts.
 
-#include "OrvaneApp/Model/ArchiveState.hpp"
+#include "OrvaneApp/Model/Jobs/ArchiveState.hpp"
 #include "OrvaneStorage/Archive/ArchiveExtraction.hpp"
 #include "OrvaneStorage/Archive/Manifest.hpp"
 

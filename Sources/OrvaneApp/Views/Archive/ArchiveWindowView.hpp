@@ -4,7 +4,7 @@
 // with its progress and Stop, the question about items already in the way, and the result.
 // Everything shown comes from the archive document; every action calls one of its operations.
 
-#include "OrvaneApp/Model/ArchiveNode.hpp"
+#include "OrvaneApp/Model/Jobs/ArchiveNode.hpp"
 
 #include <QMessageBox>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "OrvaneApp/Views/Archive/ArchiveWindows.hpp"
 
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/ArchiveDocument.hpp"
+#include "OrvaneApp/Model/Jobs/ArchiveDocument.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveJobView.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveWindowView.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"

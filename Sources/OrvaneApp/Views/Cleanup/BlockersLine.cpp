@@ -1,11 +1,11 @@
 #include "OrvaneApp/Views/Cleanup/BlockersLine.hpp"
 
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
 #include "OrvaneApp/Views/Cleanup/BlockersLineText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 
@@ -125,8 +125,8 @@ void BlockersLine::rebuild() {
             new TokenLabel(toQString(process.name), uiFont(12, QFont::DemiBold), Theme::ink);
         name->setObjectName(QStringLiteral("name"));
         line->addWidget(name);
-        auto* detail = new MiddleElidedLabel(toQString(processDetail(process, home)), uiFont(11),
-                                             Theme::inkTertiary);
+        auto* detail = new ElidedLabel(toQString(processDetail(process, home)), uiFont(11),
+                                       Theme::inkTertiary);
         detail->setObjectName(QStringLiteral("detail"));
         detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(detail, 1);

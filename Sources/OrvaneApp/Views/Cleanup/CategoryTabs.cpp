@@ -1,5 +1,6 @@
 #include "OrvaneApp/Views/Cleanup/CategoryTabs.hpp"
 
+#include "OrvaneApp/Design/FlowLayout.hpp"
 #include "OrvaneApp/Design/PointerOnHover.hpp"
 #include "OrvaneApp/Design/Shapes.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
@@ -119,16 +120,16 @@ CategoryTabs::CategoryTabs(Content content, std::function<void(std::optional<Dat
     setObjectName(QStringLiteral("categoryTabs"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The chips wrap onto further lines instead of scrolling sideways: a scroll bar (overlaid
+    // by some desktop styles) would cut them.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);
     auto* strip = new QWidget;
     strip->setAutoFillBackground(false);
-    row_ = new QHBoxLayout(strip);
+    row_ = new FlowLayout(spacing, 6, strip);
     row_->setContentsMargins(1, 6, 1, 6);
-    row_->setSpacing(static_cast<int>(spacing));
-    row_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setWidget(strip);
     // The scroll area fills its widget's background; the strip shows the card through it.
     strip->setAutoFillBackground(false);
@@ -188,11 +189,9 @@ void CategoryTabs::setContent(Content content) {
 }
 
 void CategoryTabs::fitHeight() {
-    // Room for the scroll bar only while the tabs are wider than the strip.
-    const QSize strip = widget()->sizeHint();
-    const bool scrolls = strip.width() > width();
-    setFixedHeight(strip.height() + static_cast<int>(topPadding) +
-                   (scrolls ? horizontalScrollBar()->sizeHint().height() : 0));
+    // As many lines as the chips need at this width.
+    const int lines = row_->heightForWidth(std::max(width(), 1));
+    setFixedHeight(lines + static_cast<int>(topPadding));
 }
 
 void CategoryTabs::resizeEvent(QResizeEvent* event) {

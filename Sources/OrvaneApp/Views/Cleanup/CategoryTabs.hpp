@@ -15,9 +15,12 @@
 #include <vector>
 
 class QAbstractButton;
-class QHBoxLayout;
 
 namespace orvane {
+
+namespace design {
+class FlowLayout;
+}
 
 class CategoryTabs : public QScrollArea {
     Q_OBJECT
@@ -53,7 +56,7 @@ private:
 
     Content content_;
     std::function<void(std::optional<DataCategory>)> select_;
-    QHBoxLayout* row_;
+    design::FlowLayout* row_;
     std::vector<QAbstractButton*> tabs_;
     std::vector<std::optional<DataCategory>> tabCategories_;
     bool centred_ = false;

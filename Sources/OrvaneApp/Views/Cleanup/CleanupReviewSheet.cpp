@@ -2,12 +2,12 @@
 
 #include "OrvaneApp/Design/BusyLabel.hpp"
 #include "OrvaneApp/Design/Divider.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
 #include "OrvaneApp/Views/Cleanup/ReviewText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 
@@ -51,8 +51,7 @@ QWidget* entryRow(const DryRunEntry& entry) {
                     0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* path =
-        new MiddleElidedLabel(toQString(entry.path), tokenFont(FontToken::micro), Theme::ink);
+    auto* path = new ElidedLabel(toQString(entry.path), tokenFont(FontToken::micro), Theme::ink);
     path->setObjectName(QStringLiteral("path"));
     path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(path);

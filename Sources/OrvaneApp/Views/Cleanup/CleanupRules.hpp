@@ -2,7 +2,7 @@
 // The rules of the Clean up screen's frame: the launch presets of its view state and the
 // segments of its filter picker.
 
-#include "OrvaneApp/Model/CleanupTotals.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupTotals.hpp"
 #include "OrvaneCore/Records/DataCategory.hpp"
 
 #include <cstdint>

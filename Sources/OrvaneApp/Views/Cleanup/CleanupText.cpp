@@ -1,6 +1,6 @@
 #include "OrvaneApp/Views/Cleanup/CleanupText.hpp"
 
-#include "OrvaneApp/Model/StorageState.hpp"
+#include "OrvaneApp/Model/Storage/StorageState.hpp"
 #include "OrvaneApp/Views/Cleanup/ConsequenceText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 #include "OrvaneStorage/NativeCleanup/NativeCommand.hpp"

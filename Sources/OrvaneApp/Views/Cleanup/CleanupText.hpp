@@ -2,7 +2,7 @@
 // The texts of the Clean up screen's frame: its status line, notices and the two
 // confirmations (a single proposal, and a developer tool's own clean-up command).
 
-#include "OrvaneApp/Model/CleanupTotals.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupTotals.hpp"
 #include "OrvaneStorage/Planner/CleanupProposal.hpp"
 #include "OrvaneStorage/Quarantine/RecoveryReport.hpp"
 #include "OrvaneStorage/Rules/NativeCommandID.hpp"

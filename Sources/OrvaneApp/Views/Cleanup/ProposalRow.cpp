@@ -3,6 +3,7 @@
 #include "OrvaneApp/Design/Badge.hpp"
 #include "OrvaneApp/Design/BusyLabel.hpp"
 #include "OrvaneApp/Design/DimmingFade.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/EvidenceList.hpp"
 #include "OrvaneApp/Design/LinkButton.hpp"
 #include "OrvaneApp/Design/RiskBadge.hpp"
@@ -12,8 +13,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Desktop/FileManagerReveal.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/ChangeText.hpp"
-#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
+#include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneApp/Views/Cleanup/BlockersLine.hpp"
 #include "OrvaneApp/Views/Cleanup/ConsequenceText.hpp"
 #include "OrvaneApp/Views/Cleanup/ProposalRowText.hpp"
@@ -175,7 +175,8 @@ void ProposalRow::buildSkeleton() {
 
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(7);
-    title_ = new TokenLabel(QString(), uiFont(14, QFont::DemiBold), Theme::ink);
+    // One line, cut at its end, so that a long name leaves the size and buttons in view.
+    title_ = new ElidedLabel(QString(), uiFont(14, QFont::DemiBold), Theme::ink, Qt::ElideRight);
     title_->setObjectName(QStringLiteral("title"));
     titleLine->addWidget(title_);
     badgeLine_ = new QHBoxLayout;
@@ -340,12 +341,12 @@ void ProposalRow::updateTexts() {
     setAccessibleName(toQString(proposal_.title));
 
     auto* path = pathHolder_->count() > 0
-                     ? static_cast<MiddleElidedLabel*>(pathHolder_->itemAt(0)->widget())
+                     ? static_cast<ElidedLabel*>(pathHolder_->itemAt(0)->widget())
                      : nullptr;
     if (path == nullptr || path->text() != toQString(proposal_.displayPath)) {
         clear(*pathHolder_);
-        auto* label = new MiddleElidedLabel(toQString(proposal_.displayPath), uiFont(11.5),
-                                            Theme::inkTertiary);
+        auto* label =
+            new ElidedLabel(toQString(proposal_.displayPath), uiFont(11.5), Theme::inkTertiary);
         label->setObjectName(QStringLiteral("path"));
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         pathHolder_->addWidget(label);

@@ -28,7 +28,8 @@ namespace orvane {
 
 namespace design {
 class DimmingFade;
-}
+class ElidedLabel;
+} // namespace design
 
 class AppModel;
 class BlockersLine;
@@ -128,7 +129,7 @@ private:
     QVBoxLayout* textColumn_ = nullptr;
     QWidget* textBox_ = nullptr;
     QWidget* sizeBox_ = nullptr;
-    design::TokenLabel* title_ = nullptr;
+    design::ElidedLabel* title_ = nullptr;
     QHBoxLayout* badgeLine_ = nullptr;
     QVBoxLayout* pathHolder_ = nullptr;
     design::TokenLabel* reason_ = nullptr;

@@ -4,7 +4,7 @@
 // blockers check, or busy with a job; the refusals of its three file actions; the busy label;
 // the badges; which of its optional lines show; and what "Delete" does.
 
-#include "OrvaneApp/Model/StorageState.hpp"
+#include "OrvaneApp/Model/Storage/StorageState.hpp"
 #include "OrvaneStorage/Planner/CleanupProposal.hpp"
 
 #include <functional>

@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/Badge.hpp"
 #include "OrvaneApp/Design/DimmingFade.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/PlainSymbolButton.hpp"
 #include "OrvaneApp/Design/PointerOnHover.hpp"
 #include "OrvaneApp/Design/RiskBadge.hpp"
@@ -9,7 +10,6 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
 #include "OrvaneApp/Views/Disk/BrowserColumns.hpp"
 #include "OrvaneApp/Views/Disk/CategoryText.hpp"
 #include "OrvaneApp/Views/Disk/FolderBrowserRules.hpp"
@@ -116,6 +116,11 @@ void BrowserRow::setRow(BrowseRow row) {
     followModel(false);
 }
 
+void BrowserRow::showColumns(BrowserColumns::Shown shown) {
+    fileSize_->setVisible(shown.fileSize);
+    files_->setVisible(shown.files);
+}
+
 const QLabel& BrowserRow::onDiskCell() const {
     return *onDisk_;
 }
@@ -136,7 +141,7 @@ QWidget* BrowserRow::makeNamePart() const {
     box->setSpacing(6);
     box->addWidget(
         new SymbolView(toQString(itemSymbol(item.kind)), 13, Theme::inkSecondary, QSize(16, 16)));
-    auto* name = new MiddleElidedLabel(toQString(item.name), uiFont(12, QFont::Medium), Theme::ink);
+    auto* name = new ElidedLabel(toQString(item.name), uiFont(12, QFont::Medium), Theme::ink);
     name->setObjectName(QStringLiteral("name"));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     box->addWidget(name, 1);

@@ -7,7 +7,8 @@
 // The browser keeps a row for as long as its item is listed and hands it the item's latest
 // form with `setRow`: the row then makes again only the parts whose inputs changed.
 
-#include "OrvaneApp/Model/BrowseRow.hpp"
+#include "OrvaneApp/Model/Storage/BrowseRow.hpp"
+#include "OrvaneApp/Views/Disk/BrowserColumns.hpp"
 #include "OrvaneApp/Views/Disk/RowProblemLine.hpp"
 
 #include <QWidget>
@@ -53,6 +54,8 @@ public:
     const QLabel& onDiskCell() const;
     const QLabel& fileSizeCell() const;
     const QLabel& filesCell() const;
+    // Hides the cells of the columns that gave way at the list's width.
+    void showColumns(BrowserColumns::Shown shown);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -1,7 +1,7 @@
 #pragma once
 // The texts of the Disk screen's page, scan row, System Data card and space card notes.
 
-#include "OrvaneApp/Model/CleanupTotals.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupTotals.hpp"
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneMetrics/Snapshots/VolumeInfo.hpp"
 #include "OrvaneStorage/Model/ScanKind.hpp"
@@ -39,7 +39,7 @@ inline constexpr const char* moveToQuarantine = "Move to quarantine";
 inline constexpr const char* cancel = "Cancel";
 inline constexpr const char* cancelScan = "Cancel";
 inline constexpr const char* lastScan = "Last scan ";
-inline constexpr const char* systemDataTitle = "Why “System Data” looks big in Settings";
+inline constexpr const char* systemDataTitle = "What the system keeps outside the home folders";
 inline constexpr const char* usedOnVolume = "Used on the volume";
 inline constexpr const char* attributed = "Attributed by the scan";
 inline constexpr const char* notAttributed = "Not attributed";

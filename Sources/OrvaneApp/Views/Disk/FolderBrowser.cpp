@@ -63,8 +63,12 @@ QWidget* columnHeader() {
     layout->setSpacing(0);
     layout->addWidget(header("NAME", 0, Qt::AlignLeft), 1);
     layout->addWidget(header("ON DISK", BrowserColumns::onDisk, Qt::AlignRight));
-    layout->addWidget(header("FILE SIZE", BrowserColumns::fileSize, Qt::AlignRight));
-    layout->addWidget(header("FILES", BrowserColumns::files, Qt::AlignRight));
+    auto* fileSize = header("FILE SIZE", BrowserColumns::fileSize, Qt::AlignRight);
+    fileSize->setObjectName(QStringLiteral("fileSizeHeader"));
+    layout->addWidget(fileSize);
+    auto* files = header("FILES", BrowserColumns::files, Qt::AlignRight);
+    files->setObjectName(QStringLiteral("filesHeader"));
+    layout->addWidget(files);
     layout->addSpacing(BrowserColumns::kindGap);
     layout->addWidget(header("KIND", BrowserColumns::kind, Qt::AlignLeft));
     layout->addWidget(header("", BrowserColumns::actions + BrowserColumns::details, Qt::AlignLeft));
@@ -175,7 +179,8 @@ FolderBrowser::FolderBrowser(AppModel& model, std::function<void(const BrowseRow
     treemapLayout->addLayout(legend);
     content.addWidget(treemapBlock_);
 
-    content.addWidget(columnHeader());
+    columnHeader_ = columnHeader();
+    content.addWidget(columnHeader_);
     empty_->setObjectName(QStringLiteral("emptyList"));
     empty_->setWordWrap(true);
     empty_->setContentsMargins(6, 6, 6, 6);
@@ -276,6 +281,8 @@ void FolderBrowser::rebuildTrail() {
         layout->addWidget(
             new SymbolView(QStringLiteral("chevron.right"), 8, Theme::inkTertiary, QSize(10, 12)));
         auto* button = new LinkButton(toQString(crumb.name), uiFont(12));
+        // A deep trail shortens its folders' names rather than cutting the last one.
+        button->setElidable(true);
         PointerOnHover::attach(*button);
         connect(button, &QAbstractButton::clicked, this, [this, crumb] { model_.browse(crumb); });
         layout->addWidget(button);
@@ -318,6 +325,34 @@ void FolderBrowser::rebuild() {
     pager_->setState(static_cast<int>(rows.size()), FolderBrowserText::pageSize, page_);
 }
 
+QSize FolderBrowser::minimumSizeHint() const {
+    // As narrow as the rows are once the columns that may give way have.
+    QSize hint = Card::minimumSizeHint();
+    hint.rwidth() -= (columns_.fileSize ? BrowserColumns::fileSize : 0) +
+                     (columns_.files ? BrowserColumns::files : 0);
+    return hint;
+}
+
+void FolderBrowser::resizeEvent(QResizeEvent* event) {
+    Card::resizeEvent(event);
+    // The card's own width decides, not the list's: while columns still show, the list is
+    // laid out at least as wide as they need.
+    const QMargins margins = layout()->contentsMargins();
+    const BrowserColumns::Shown shown =
+        BrowserColumns::shownAt(width() - margins.left() - margins.right());
+    if (shown == columns_) {
+        return;
+    }
+    columns_ = shown;
+    columnHeader_->findChild<QWidget*>(QStringLiteral("fileSizeHeader"))
+        ->setVisible(shown.fileSize);
+    columnHeader_->findChild<QWidget*>(QStringLiteral("filesHeader"))->setVisible(shown.files);
+    for (BrowserRow* row : rows_) {
+        row->showColumns(shown);
+    }
+    updateGeometry();
+}
+
 void FolderBrowser::showPage(std::span<const BrowseRow> shown) {
     // The rows of items still listed are kept and updated; each old row serves once.
     std::unordered_map<std::int64_t, std::size_t> previous;
@@ -338,6 +373,7 @@ void FolderBrowser::showPage(std::span<const BrowseRow> shown) {
             rows.back()->setRow(row);
         } else {
             rows.push_back(new BrowserRow(model_, row, rowActions_));
+            rows.back()->showColumns(columns_);
             dividers.push_back(new Divider(Qt::Horizontal));
         }
     }

@@ -5,7 +5,8 @@
 // operations; opening an item's details or asking to delete it is handed to the screen.
 
 #include "OrvaneApp/Design/Card.hpp"
-#include "OrvaneApp/Model/BrowseRow.hpp"
+#include "OrvaneApp/Model/Storage/BrowseRow.hpp"
+#include "OrvaneApp/Views/Disk/BrowserColumns.hpp"
 #include "OrvaneApp/Views/Disk/BrowserRow.hpp"
 
 #include <QPointer>
@@ -64,6 +65,11 @@ public:
     // Chooses page `page`, as the pager does.
     void choosePage(int page);
 
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void rebuildTrail();
     // Shows `shown` as the page's rows: keeps and updates the rows of items still shown, makes
@@ -88,6 +94,8 @@ private:
     design::TokenLabel* empty_;
     QWidget* list_;
     QVBoxLayout* listLayout_;
+    QWidget* columnHeader_ = nullptr;
+    BrowserColumns::Shown columns_;
     std::vector<BrowserRow*> rows_;
     // The divider under each row of `rows_`.
     std::vector<QWidget*> dividers_;

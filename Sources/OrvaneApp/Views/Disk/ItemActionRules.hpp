@@ -4,8 +4,8 @@
 // says instead of its buttons, and the message of the move-to-quarantine confirmation.
 // A refusal is a sentence; none means allowed. The rules never change anything.
 
-#include "OrvaneApp/Model/BrowseRow.hpp"
-#include "OrvaneApp/Model/StorageState.hpp"
+#include "OrvaneApp/Model/Storage/BrowseRow.hpp"
+#include "OrvaneApp/Model/Storage/StorageState.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
 
 #include <optional>

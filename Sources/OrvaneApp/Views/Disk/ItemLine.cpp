@@ -2,13 +2,13 @@
 
 #include "OrvaneApp/Design/BusyLabel.hpp"
 #include "OrvaneApp/Design/DimmingFade.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/PointerOnHover.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
 #include "OrvaneApp/Views/Disk/FileActionButtons.hpp"
 #include "OrvaneApp/Views/Disk/ItemLineRules.hpp"
@@ -79,13 +79,14 @@ ItemLine::ItemLine(AppModel& model, ItemLineContent content, std::function<void(
                        Theme::inkSecondary, QSize(30, 30)));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    auto* title =
-        new TokenLabel(toQString(content_.title), uiFont(14, QFont::DemiBold), Theme::ink);
+    auto* title = new ElidedLabel(toQString(content_.title), uiFont(14, QFont::DemiBold),
+                                  Theme::ink, Qt::ElideRight);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->setObjectName(QStringLiteral("title"));
     texts->addWidget(title);
-    auto* detail = new MiddleElidedLabel(
-        toQString(itemLineDetail(content_.subtitle, shortDate(content_.modified))), uiFont(11.5),
-        Theme::inkTertiary);
+    auto* detail =
+        new ElidedLabel(toQString(itemLineDetail(content_.subtitle, shortDate(content_.modified))),
+                        uiFont(11.5), Theme::inkTertiary);
     detail->setObjectName(QStringLiteral("detail"));
     detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(detail);

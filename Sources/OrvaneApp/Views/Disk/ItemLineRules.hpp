@@ -2,7 +2,7 @@
 // The rules of one row of the category sheet: its detail line, what a job is doing to it, and
 // the refusals its action buttons show.
 
-#include "OrvaneApp/Model/StorageState.hpp"
+#include "OrvaneApp/Model/Storage/StorageState.hpp"
 #include "OrvaneCore/Time/Date.hpp"
 
 #include <functional>

@@ -3,7 +3,7 @@
 // kept the item from being archived are asked to quit, or the button that asks (or, after a
 // failed attempt, forces) them to quit and archives the item again.
 
-#include "OrvaneApp/Model/ArchiveState.hpp"
+#include "OrvaneApp/Model/Jobs/ArchiveState.hpp"
 
 #include <optional>
 #include <string>

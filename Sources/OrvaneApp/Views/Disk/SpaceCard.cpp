@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orvane {
 
@@ -26,6 +27,58 @@ namespace {
 
 constexpr double restOpacity = 0.55;
 constexpr int legendColumns = 6;
+constexpr int legendItemWidth = 118;
+constexpr int legendSpacing = 12;
+
+// The legend's entries in equal columns, as many as the card's width holds (six at most), so
+// that a narrow window moves entries onto more rows instead of pushing them off the card.
+class LegendGrid : public QWidget {
+public:
+    LegendGrid() : grid_(new QGridLayout(this)) {
+        grid_->setContentsMargins(0, 0, 0, 0);
+        grid_->setHorizontalSpacing(legendSpacing);
+        grid_->setVerticalSpacing(legendSpacing);
+    }
+
+    void add(QWidget* item) {
+        items_.push_back(item);
+        place();
+    }
+
+    QSize minimumSizeHint() const override {
+        return {legendItemWidth, QWidget::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        const int columns = std::clamp(
+            (width() + legendSpacing) / (legendItemWidth + legendSpacing), 1, legendColumns);
+        if (columns != columns_) {
+            columns_ = columns;
+            place();
+        }
+    }
+
+private:
+    void place() {
+        while (QLayoutItem* item = grid_->takeAt(0)) {
+            delete item;
+        }
+        for (int column = 0; column < legendColumns; ++column) {
+            grid_->setColumnStretch(column, column < columns_ ? 1 : 0);
+        }
+        for (std::size_t at = 0; at < items_.size(); ++at) {
+            const int index = static_cast<int>(at);
+            grid_->addWidget(items_[at], index / columns_, index % columns_,
+                             Qt::AlignLeft | Qt::AlignTop);
+        }
+    }
+
+    QGridLayout* grid_;
+    std::vector<QWidget*> items_;
+    int columns_ = legendColumns;
+};
 
 // The segments of the bar, left to right: one per shown category, then the rest.
 struct Segment {
@@ -103,7 +156,7 @@ SpaceLegendItem::SpaceLegendItem(DynamicColour colour, const QString& title, std
                                  std::int64_t canGo, bool outlined, QWidget* parent)
     : QAbstractButton(parent) {
     setText(title);
-    setMinimumWidth(118);
+    setMinimumWidth(legendItemWidth);
     // Labels inside a button take its text role; these keep their own token colours.
     setForegroundRole(QPalette::WindowText);
     auto* stack = new QVBoxLayout(this);
@@ -137,7 +190,7 @@ QString SpaceLegendItem::canGoText() const {
 }
 
 QSize SpaceLegendItem::sizeHint() const {
-    return layout()->sizeHint().expandedTo(QSize(118, 0));
+    return layout()->sizeHint().expandedTo(QSize(legendItemWidth, 0));
 }
 
 SpaceCard::SpaceCard(AppModel& model, const StorageOverview& overview,
@@ -160,20 +213,8 @@ SpaceCard::SpaceCard(AppModel& model, const StorageOverview& overview,
     content.setSpacing(16);
     content.addWidget(bar_);
 
-    // A grid of equal columns, so the legend wraps onto a second row without a layout that
-    // asks its height from its width.
-    auto* legendBox = new QWidget;
-    auto* grid = new QGridLayout(legendBox);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(12);
-    for (int column = 0; column < legendColumns; ++column) {
-        grid->setColumnStretch(column, 1);
-    }
-    const auto place = [grid](QWidget* item) {
-        const int at = grid->count();
-        grid->addWidget(item, at / legendColumns, at % legendColumns, Qt::AlignLeft | Qt::AlignTop);
-    };
+    auto* legendBox = new LegendGrid;
+    const auto place = [legendBox](QWidget* item) { legendBox->add(item); };
     for (std::size_t i = 0; i < figures.shown.size(); ++i) {
         const auto& shown = figures.shown[i];
         const QString name = toQString(title(shown.category));

@@ -194,8 +194,11 @@ void StorageView::rebuildContent() {
         space_ = nullptr;
         systemData_ = nullptr;
     }
-    browser_->setVisible(hasScanData);
-    notScanned_->setVisible(!hasScanData && !storage.initError && !storage.scanning);
+    // The scanned roots arrive before the overview, which waits for the planner: the browser
+    // shows them at once.
+    const bool hasRoots = hasScanData || !storage.roots.empty();
+    browser_->setVisible(hasRoots);
+    notScanned_->setVisible(!hasRoots && !storage.initError && !storage.scanning);
 }
 
 ItemDetailSheet* StorageView::detailSheet() const {

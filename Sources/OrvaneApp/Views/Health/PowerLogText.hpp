@@ -2,7 +2,7 @@
 // The start-ups and sleep card's texts: the summary since the last start-up, the labels of the
 // power log's entries and the entries a search keeps, newest first.
 
-#include "OrvaneApp/Model/ChangeText.hpp"
+#include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneApp/Views/Health/HealthText.hpp"
 #include "OrvaneMetrics/Health/PowerEvent.hpp"
 #include "OrvaneMetrics/Health/PowerSummary.hpp"

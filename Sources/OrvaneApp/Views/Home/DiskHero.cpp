@@ -9,6 +9,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Home/AfterBracket.hpp"
 #include "OrvaneApp/Views/Shell/DiskBar.hpp"
+#include "OrvaneApp/Views/Shell/ShellColours.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
 #include <QHBoxLayout>
@@ -111,7 +112,7 @@ protected:
         const QPainterPath shape = roundedShape(box, 2);
         switch (swatch_) {
         case LegendSwatch::inUse:
-            painter.fillPath(shape, withOpacity(Theme::inkTertiary.resolve(*this), 0.42));
+            painter.fillPath(shape, diskUsedColour.resolve(*this));
             break;
         case LegendSwatch::yourCall:
             painter.setClipPath(shape);
@@ -121,7 +122,7 @@ protected:
             painter.fillPath(shape, Theme::signal.resolve(*this));
             break;
         case LegendSwatch::free:
-            painter.fillPath(shape, Theme::selection.resolve(*this));
+            painter.fillPath(shape, diskFreeColour.resolve(*this));
             painter.setPen(QPen(Theme::edge.resolve(*this), 0.8));
             painter.drawPath(shape);
             break;
@@ -204,7 +205,7 @@ QWidget* DiskHero::makeTrailing(const app::CleanupTotals& totals, bool scanning)
         scanLine->addWidget(when);
     }
     const auto startScan = [this] { model_.startScan(ScanKind::fullHome); };
-    if (const auto link = scanLinkLabel(totals.scanned, scanning)) {
+    if (const auto link = scanLinkLabel(totals, scanning)) {
         auto* button = new LinkButton(qText(*link), uiFont(12.5, QFont::Medium), trailing);
         button->setObjectName(QStringLiteral("scanLink"));
         PointerOnHover::attach(*button);

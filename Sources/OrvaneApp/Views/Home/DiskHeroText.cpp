@@ -124,11 +124,12 @@ std::optional<std::string> lastScanText(const std::optional<Date>& lastScan, boo
     return "Scanned " + relativeDate(*lastScan, now);
 }
 
-std::optional<std::string> scanLinkLabel(bool scanned, bool scanning) {
-    if (scanning) {
+std::optional<std::string> scanLinkLabel(const app::CleanupTotals& totals, bool scanning) {
+    // While the trailing button offers the scan, a link saying the same would repeat it.
+    if (scanning || heroAction(totals, scanning) == HeroAction::scan) {
         return std::nullopt;
     }
-    return scanned ? DiskHeroText::scanAgain : DiskHeroText::scanThisComputer;
+    return totals.scanned ? DiskHeroText::scanAgain : DiskHeroText::scanThisComputer;
 }
 
 std::string relativeDate(Date then, Date now) {

@@ -3,8 +3,8 @@
 // says where things stand, the buttons on offer, the legend of the disk bar and the bracket
 // over the space a recommended cleanup would leave free.
 
-#include "OrvaneApp/Model/CleanupTotals.hpp"
-#include "OrvaneApp/Model/StorageState.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupTotals.hpp"
+#include "OrvaneApp/Model/Storage/StorageState.hpp"
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneMetrics/Snapshots/SystemSnapshot.hpp"
 
@@ -75,10 +75,10 @@ std::string reviewLabel(std::int64_t recommended);
 std::string reviewNote(std::int64_t recommendedCount);
 
 // The scan line: "Scanned yesterday" when a scan is known and none runs; the link "Scan again"
-// or "Scan this computer" unless a scan runs.
+// or "Scan this computer" unless a scan runs or the trailing button already offers the scan.
 std::optional<std::string> lastScanText(const std::optional<Date>& lastScan, bool scanning,
                                         Date now);
-std::optional<std::string> scanLinkLabel(bool scanned, bool scanning);
+std::optional<std::string> scanLinkLabel(const app::CleanupTotals& totals, bool scanning);
 
 // When `then` was, said as a person would ("yesterday", "3 hours ago", "last week").
 std::string relativeDate(Date then, Date now);

@@ -2,7 +2,7 @@
 // The Home screen's texts: the notices about the application itself, the scan's progress
 // panel, the "Needs attention" card and the "Recently" card.
 
-#include "OrvaneApp/Model/ChangeText.hpp"
+#include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneStorage/Model/ScanProgress.hpp"
 
 #include <cstdint>
@@ -15,6 +15,10 @@ namespace HomeText {
 inline constexpr const char* startupErrorTitle = "Measurements are not being saved";
 inline constexpr const char* recoveredTitle = "Process limits from the last session were lifted";
 inline constexpr const char* doneTitle = "Done";
+inline constexpr const char* trayMissingTitle = "This desktop has no system tray";
+inline constexpr const char* trayMissingMessage =
+    "Kestrin cannot show its tray item here (the desktop runs no StatusNotifierItem host), so "
+    "closing this window quits Kestrin.";
 inline constexpr const char* scanningTitle = "Scanning your computer";
 inline constexpr const char* attentionTitle = "Needs attention";
 inline constexpr const char* nothingNeedsYou = "Nothing needs you";

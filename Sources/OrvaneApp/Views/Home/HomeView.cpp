@@ -138,7 +138,9 @@ HomeView::HomeView(AppModel& model, QWidget* parent)
 
     refresh_->follow(&model_, &AppModel::lastActionMessageDidChange);
     refresh_->follow(&model_, &AppModel::recoveredPoliciesDidChange);
+    refresh_->follow(&model_, &AppModel::trayMissingDidChange);
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    connect(&model_, &AppModel::storageDidChange, this, [this] { storageChanged_ = true; });
     refresh_->follow(&model_, &AppModel::activeAlertsDidChange);
     refresh_->follow(&model_, &AppModel::snapshotDidChange);
     refresh();
@@ -150,6 +152,7 @@ void HomeView::refresh() {
     showProgress();
     showAlerts();
     loadChangesIfDue();
+    storageChanged_ = false;
 }
 
 void HomeView::loadChangesIfDue() {
@@ -171,6 +174,12 @@ void HomeView::loadChangesIfDue() {
 }
 
 void HomeView::showNotices() {
+    NoticeInputs inputs{model_.startupError(), model_.recoveredPolicies(), model_.trayMissing(),
+                        model_.lastActionMessage()};
+    if (shownNotices_ == inputs) {
+        return;
+    }
+    shownNotices_ = std::move(inputs);
     clear(notices_);
     const auto add = [this](NoticeView::Content content, const char* name) {
         auto* notice = new NoticeView(std::move(content), notices_);
@@ -195,6 +204,15 @@ void HomeView::showNotices() {
              {}},
             "recoveredNotice");
     }
+    if (model_.trayMissing()) {
+        add({NoticeKind::info,
+             QString::fromUtf8(HomeText::trayMissingTitle),
+             QString::fromUtf8(HomeText::trayMissingMessage),
+             std::nullopt,
+             {},
+             {}},
+            "trayMissingNotice");
+    }
     if (const auto& message = model_.lastActionMessage()) {
         add({NoticeKind::info,
              QString::fromUtf8(HomeText::doneTitle),
@@ -208,8 +226,17 @@ void HomeView::showNotices() {
 }
 
 void HomeView::showHero() {
-    clear(hero_);
     const auto figures = diskHeroFigures(model_.snapshot(), model_.cleanupTotals());
+    // The hero reads the storage state besides its figures, and says how long ago the last
+    // scan was.
+    const auto& overview = model_.storage().overview;
+    HeroInputs inputs{figures, lastScanText(overview ? overview->lastScan : std::nullopt,
+                                            model_.storage().scanning, model_.clock().now())};
+    if (shownHero_ == inputs && !storageChanged_) {
+        return;
+    }
+    shownHero_ = std::move(inputs);
+    clear(hero_);
     if (figures) {
         hero_->layout()->addWidget(new DiskHero(model_, *figures, hero_));
     }
@@ -217,8 +244,13 @@ void HomeView::showHero() {
 }
 
 void HomeView::showProgress() {
-    clear(progress_);
     const StorageState& storage = model_.storage();
+    ProgressInputs inputs{storage.scanning, storage.scanning ? storage.progress : ScanProgress{}};
+    if (shownProgress_ == inputs) {
+        return;
+    }
+    shownProgress_ = std::move(inputs);
+    clear(progress_);
     if (storage.scanning) {
         ProgressPanel::Content content;
         content.title = QString::fromUtf8(HomeText::scanningTitle);
@@ -233,8 +265,13 @@ void HomeView::showProgress() {
 }
 
 void HomeView::showAlerts() {
-    clear(alerts_);
     const auto alerts = homeAlerts(model_.activeAlerts());
+    AlertInputs inputs{alerts, showAllAlerts_};
+    if (shownAlerts_ == inputs) {
+        return;
+    }
+    shownAlerts_ = std::move(inputs);
+    clear(alerts_);
     alertCount_->setText(QString::number(alerts.size()));
     alertCount_->setVisible(!alerts.empty());
     auto* layout = static_cast<QVBoxLayout*>(alerts_->layout());

@@ -6,8 +6,12 @@
 // read again when a storage action ends, the quarantine changes or a new minute begins.
 
 #include "OrvaneApp/Design/Page.hpp"
-#include "OrvaneApp/Model/ChangeText.hpp"
+#include "OrvaneApp/Model/Text/ChangeText.hpp"
+#include "OrvaneApp/Views/Home/DiskHeroText.hpp"
+#include "OrvaneCore/Records/SystemAlert.hpp"
+#include "OrvaneStorage/Model/ScanProgress.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,8 +54,38 @@ private:
     void showAlerts();
     void showChanges();
 
+    // What each part was last built from: a part is built again only when its inputs differ,
+    // so a new sample repaints what it changed and nothing else.
+    struct NoticeInputs {
+        std::optional<std::string> startupError;
+        std::int64_t recoveredPolicies = 0;
+        bool trayMissing = false;
+        std::optional<std::string> lastAction;
+        friend bool operator==(const NoticeInputs&, const NoticeInputs&) = default;
+    };
+    struct HeroInputs {
+        std::optional<DiskHeroFigures> figures;
+        std::optional<std::string> lastScan;
+        friend bool operator==(const HeroInputs&, const HeroInputs&) = default;
+    };
+    struct ProgressInputs {
+        bool scanning = false;
+        ScanProgress progress;
+        friend bool operator==(const ProgressInputs&, const ProgressInputs&) = default;
+    };
+    struct AlertInputs {
+        std::vector<SystemAlert> alerts;
+        bool showAll = false;
+        friend bool operator==(const AlertInputs&, const AlertInputs&) = default;
+    };
+
     AppModel& model_;
     RefreshScheduler* refresh_;
+    std::optional<NoticeInputs> shownNotices_;
+    std::optional<HeroInputs> shownHero_;
+    std::optional<ProgressInputs> shownProgress_;
+    std::optional<AlertInputs> shownAlerts_;
+    bool storageChanged_ = true;
     bool showAllAlerts_ = false;
     std::vector<AuditEntry> changes_;
     std::optional<std::string> changesKey_;

@@ -48,7 +48,8 @@ const LiveSeries* seriesOf(const AppModel& model, VitalSeries series) {
     return nullptr;
 }
 
-QAbstractButton* vitalRow(AppModel& model, const VitalRow& vital, QWidget* parent) {
+QAbstractButton* vitalRow(AppModel& model, const VitalRow& vital, const std::vector<double>& tail,
+                          QWidget* parent) {
     auto* button = new VitalButton(parent);
     button->setObjectName(QStringLiteral("vital-") + qText(vital.label));
     button->setAccessibleName(qText(vital.accessibleLabel()));
@@ -85,8 +86,6 @@ QAbstractButton* vitalRow(AppModel& model, const VitalRow& vital, QWidget* paren
     }
     row->addLayout(figure);
 
-    const LiveSeries* series = seriesOf(model, vital.series);
-    const auto tail = series ? sparklineTail(series->values()) : std::vector<double>();
     QWidget* spark = nullptr;
     if (tail.empty()) {
         spark = new QWidget(button);
@@ -140,16 +139,40 @@ std::vector<QAbstractButton*> RightNowCard::rows() const {
 }
 
 void RightNowCard::refresh() {
-    interval_->setText(qText(sampleIntervalText(model_.settings().foregroundSampleSeconds)));
-    qDeleteAll(rows_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
-    const auto vitals = rightNowRows(model_.snapshot(), model_.storageHealth(),
-                                     model_.chargeState(), model_.chargeConfig());
-    for (std::size_t index = 0; index < vitals.size(); ++index) {
-        if (index > 0) {
-            rows_->layout()->addWidget(new Divider(Qt::Horizontal, rows_));
-        }
-        rows_->layout()->addWidget(vitalRow(model_, vitals[index], rows_));
+    const QString interval = qText(sampleIntervalText(model_.settings().foregroundSampleSeconds));
+    if (interval_->text() != interval) {
+        interval_->setText(interval);
     }
+    std::vector<ShownRow> rows;
+    for (auto& vital : rightNowRows(model_.snapshot(), model_.storageHealth(), model_.chargeState(),
+                                    model_.chargeConfig())) {
+        const LiveSeries* series = seriesOf(model_, vital.series);
+        auto tail = series ? sparklineTail(series->values()) : std::vector<double>();
+        rows.push_back({std::move(vital), std::move(tail)});
+    }
+    auto* layout = rows_->layout();
+    if (rows.size() == shown_.size()) {
+        // Only the rows whose figures moved are made again, in their place.
+        for (std::size_t index = 0; index < rows.size(); ++index) {
+            if (rows[index] == shown_[index]) {
+                continue;
+            }
+            QWidget* old = layout->itemAt(static_cast<int>(2 * index))->widget();
+            auto* made = vitalRow(model_, rows[index].vital, rows[index].tail, rows_);
+            delete layout->replaceWidget(old, made);
+            delete old;
+        }
+        shown_ = std::move(rows);
+        return;
+    }
+    qDeleteAll(rows_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        if (index > 0) {
+            layout->addWidget(new Divider(Qt::Horizontal, rows_));
+        }
+        layout->addWidget(vitalRow(model_, rows[index].vital, rows[index].tail, rows_));
+    }
+    shown_ = std::move(rows);
 }
 
 } // namespace orvane

@@ -5,6 +5,7 @@
 // the vital in full. Follows the model's snapshot, series, drive health and charge state.
 
 #include "OrvaneApp/Design/Card.hpp"
+#include "OrvaneApp/Views/Home/RightNowText.hpp"
 
 #include <vector>
 
@@ -27,8 +28,16 @@ public:
 private:
     void refresh();
 
+    // A row as shown: its texts and the values of its sparkline.
+    struct ShownRow {
+        VitalRow vital;
+        std::vector<double> tail;
+        friend bool operator==(const ShownRow&, const ShownRow&) = default;
+    };
+
     AppModel& model_;
     RefreshScheduler* refresh_;
+    std::vector<ShownRow> shown_;
     design::TokenLabel* interval_;
     QWidget* rows_;
 };

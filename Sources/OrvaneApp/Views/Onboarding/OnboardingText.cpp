@@ -106,9 +106,17 @@ std::string disclosure(CloudProvider provider) {
            "apply.";
 }
 
-std::string thisComputerText(const std::optional<std::string>& hardwareModel) {
-    return "Sensors and controls differ between models. Here is what Kestrin found on " +
-           hardwareModel.value_or("this computer") + ".";
+std::string thisComputerText(const std::optional<std::string>& hardwareModel,
+                             const std::string& hostName) {
+    // The probe says "Unknown" for a machine without a model name; its host name names it.
+    std::string name = "this computer";
+    if (hardwareModel && !hardwareModel->empty() && *hardwareModel != "Unknown") {
+        name = *hardwareModel;
+    } else if (!hostName.empty() && hostName != "localhost") {
+        name = hostName;
+    }
+    return "Sensors and controls differ between models. Here is what Kestrin found on " + name +
+           ".";
 }
 
 LevelLook levelLook(SupportLevel level) {

@@ -130,8 +130,10 @@ std::string disclosure(CloudProvider provider);
 
 // --- This computer step ---
 inline constexpr const char* thisComputerTitle = "What this computer supports";
-// The heading's text naming the report's model, or "this computer" before the first report.
-std::string thisComputerText(const std::optional<std::string>& hardwareModel);
+// The heading's text naming the machine: the report's model, else the host name (the probe says
+// "Unknown" where the machine has no model name), else "this computer".
+std::string thisComputerText(const std::optional<std::string>& hardwareModel,
+                             const std::string& hostName);
 inline constexpr const char* checkingHardware = "Checking hardware…";
 inline constexpr const char* capabilitiesNote =
     "Unsupported items are shown as unavailable with the reason. Kestrin never substitutes an "

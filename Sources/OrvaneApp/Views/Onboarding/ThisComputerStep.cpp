@@ -1,14 +1,15 @@
 #include "OrvaneApp/Views/Onboarding/ThisComputerStep.hpp"
 
 #include "OrvaneApp/Design/Card.hpp"
+#include "OrvaneApp/Design/Spinner.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/CapabilityTitle.hpp"
+#include "OrvaneApp/Model/Life/CapabilityTitle.hpp"
 #include "OrvaneApp/Views/Onboarding/OnboardingBlocks.hpp"
 
 #include <QHBoxLayout>
-#include <QProgressBar>
+#include <QSysInfo>
 #include <QVBoxLayout>
 
 namespace orvane {
@@ -76,7 +77,8 @@ void ThisComputerStep::rebuild() {
         hardwareModel = report->hardware.model;
     }
     QWidget* heading = OnboardingBlocks::heading(
-        Text::thisComputerTitle, QString::fromStdString(Text::thisComputerText(hardwareModel)));
+        Text::thisComputerTitle, QString::fromStdString(Text::thisComputerText(
+                                     hardwareModel, QSysInfo::machineHostName().toStdString())));
     text_ = heading->findChildren<TokenLabel*>().value(1);
     column->addWidget(heading);
     if (!report) {
@@ -84,10 +86,7 @@ void ThisComputerStep::rebuild() {
         checking->setObjectName(QStringLiteral("checkingHardware"));
         auto* row = new QHBoxLayout(checking);
         row->setContentsMargins(0, 0, 0, 0);
-        auto* spinner = new QProgressBar;
-        spinner->setRange(0, 0);
-        spinner->setFixedWidth(60);
-        spinner->setTextVisible(false);
+        auto* spinner = new Spinner(16);
         row->addWidget(spinner);
         row->addWidget(new TokenLabel(QString::fromUtf8(Text::checkingHardware), uiFont(12),
                                       Theme::inkSecondary));

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Views/Quarantine/ChangesList.hpp"
 
 #include "OrvaneApp/Design/Card.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/Math/ListSearch.hpp"
 #include "OrvaneApp/Design/NoticeView.hpp"
 #include "OrvaneApp/Design/Pager.hpp"
@@ -8,9 +9,8 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/ChangeText.hpp"
+#include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
-#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineRules.hpp"
@@ -203,7 +203,7 @@ QWidget* ChangesList::makeRow(const AuditEntry& entry) {
     texts->addWidget(line);
     if (const auto location = ChangeText::location(entry, QDir::homePath().toStdString());
         location && *location != subject) {
-        auto* where = new MiddleElidedLabel(toQString(*location), uiFont(11), Theme::inkTertiary);
+        auto* where = new ElidedLabel(toQString(*location), uiFont(11), Theme::inkTertiary);
         where->setObjectName(QStringLiteral("changeLocation"));
         texts->addWidget(where);
     }

@@ -4,7 +4,7 @@
 // the number of quarantined items changes or a CPU-limit rule comes or goes; it changes
 // nothing.
 
-#include "OrvaneApp/Model/ChangeText.hpp"
+#include "OrvaneApp/Model/Text/ChangeText.hpp"
 
 #include <QWidget>
 #include <string>

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Views/Quarantine/PurgeProgressCard.hpp"
 
 #include "OrvaneApp/Design/ProgressBar.hpp"
+#include "OrvaneApp/Design/Spinner.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
@@ -8,7 +9,6 @@
 #include "OrvaneApp/Views/Quarantine/QuarantineText.hpp"
 
 #include <QHBoxLayout>
-#include <QProgressBar>
 #include <algorithm>
 
 namespace orvane {
@@ -30,10 +30,7 @@ PurgeProgressCard::PurgeProgressCard(AppModel& model, PurgeProgress progress, QW
     content().setSpacing(16);
     auto* row = new QHBoxLayout;
     row->setSpacing(14);
-    auto* spinner = new QProgressBar;
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(16, 16);
+    auto* spinner = new Spinner(16);
     row->addWidget(spinner);
     headline_->setObjectName(QStringLiteral("purgeHeadline"));
     row->addWidget(headline_);

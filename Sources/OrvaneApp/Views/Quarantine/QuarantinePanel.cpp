@@ -8,7 +8,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/ChangeText.hpp"
+#include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
 #include "OrvaneApp/Views/QtText.hpp"

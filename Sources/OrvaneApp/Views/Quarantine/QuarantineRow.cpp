@@ -1,11 +1,11 @@
 #include "OrvaneApp/Views/Quarantine/QuarantineRow.hpp"
 
 #include "OrvaneApp/Design/BusyLabel.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
-#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineText.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
@@ -72,10 +72,12 @@ QuarantineRow::QuarantineRow(const QuarantineRowContent& content, std::optional<
     auto* lines = new QVBoxLayout(texts);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(2);
-    auto* title = new TokenLabel(toQString(name), uiFont(13, QFont::DemiBold), Theme::ink);
+    // One line, cut at its end: a long name must leave the time, size and buttons in view.
+    auto* title =
+        new ElidedLabel(toQString(name), uiFont(13, QFont::DemiBold), Theme::ink, Qt::ElideRight);
     title->setObjectName(QStringLiteral("itemName"));
     lines->addWidget(title);
-    auto* path = new MiddleElidedLabel(toQString(content.path), uiFont(11.5), Theme::inkTertiary);
+    auto* path = new ElidedLabel(toQString(content.path), uiFont(11.5), Theme::inkTertiary);
     path->setObjectName(QStringLiteral("itemPath"));
     lines->addWidget(path);
     row->addWidget(texts, 1);

@@ -1,6 +1,6 @@
 #include "OrvaneApp/Views/Quarantine/QuarantineRules.hpp"
 
-#include "OrvaneApp/Model/ChangeText.hpp"
+#include "OrvaneApp/Model/Text/ChangeText.hpp"
 
 #include <QDateTime>
 #include <algorithm>

@@ -3,8 +3,8 @@
 // system quarantine and the list of all changes), what the list of all changes leaves out, and
 // where the purge card stands. Pure: nothing here reads anything but its arguments.
 
-#include "OrvaneApp/Model/ChangeText.hpp"
-#include "OrvaneApp/Model/PurgeProgress.hpp"
+#include "OrvaneApp/Model/Cleanup/PurgeProgress.hpp"
+#include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneStorage/Quarantine/QuarantinedItem.hpp"
 #include "OrvaneStorage/SystemQuarantine/QuarantinedEntry.hpp"

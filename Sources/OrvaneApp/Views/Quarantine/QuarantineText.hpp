@@ -3,7 +3,7 @@
 // its rows and notices, the system quarantine card, the purge card and the list of all changes.
 // Pure functions of their figures; sizes never show below zero.
 
-#include "OrvaneApp/Model/ChangeText.hpp"
+#include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneCore/Records/DataCategory.hpp"
 
 #include <cstdint>

@@ -2,12 +2,12 @@
 
 #include "OrvaneApp/Design/BusyLabel.hpp"
 #include "OrvaneApp/Design/Card.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
-#include "OrvaneApp/Views/Applications/MiddleElidedLabel.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineRules.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineText.hpp"
@@ -103,8 +103,8 @@ QWidget* SystemQuarantineCard::makeRow(const SystemData::QuarantinedEntry& entry
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(8);
-    auto* path = new MiddleElidedLabel(toQString(entry.original), tokenFont(FontToken::micro),
-                                       Theme::inkSecondary);
+    auto* path = new ElidedLabel(toQString(entry.original), tokenFont(FontToken::micro),
+                                 Theme::inkSecondary);
     path->setObjectName(QStringLiteral("systemPath"));
     layout->addWidget(path, 1);
     auto* moved =

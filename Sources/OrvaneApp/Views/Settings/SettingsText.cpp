@@ -191,4 +191,45 @@ AboutLevelLook aboutLevelLook(SupportLevel level) {
     return {"minus.circle", false, false};
 }
 
+std::vector<NoticeLibrary> noticeLibraries(std::string_view notices) {
+    constexpr std::string_view heading = "## ";
+    constexpr std::string_view dash = " \u2014 ";
+    std::vector<NoticeLibrary> libraries;
+    while (!notices.empty()) {
+        const auto end = std::min(notices.find('\n'), notices.size());
+        std::string_view line = notices.substr(0, end);
+        notices.remove_prefix(std::min(end + 1, notices.size()));
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (!line.starts_with(heading)) {
+            continue;
+        }
+        line.remove_prefix(heading.size());
+        const auto split = line.find(dash);
+        NoticeLibrary library;
+        library.name = std::string(line.substr(0, split));
+        if (split != std::string_view::npos) {
+            library.licence = std::string(line.substr(split + dash.size()));
+        }
+        if (!library.name.empty()) {
+            libraries.push_back(std::move(library));
+        }
+    }
+    return libraries;
+}
+
+std::string builtWithLine(const std::vector<NoticeLibrary>& libraries) {
+    std::string line;
+    for (std::size_t index = 0; index < libraries.size(); ++index) {
+        const auto& library = libraries[index];
+        line += index == 0 ? "Built with " : index + 1 == libraries.size() ? " and " : ", ";
+        line += library.name;
+        if (!library.licence.empty()) {
+            line += " (" + library.licence + ")";
+        }
+    }
+    return line.empty() ? line : line + ".";
+}
+
 } // namespace orvane::SettingsText

@@ -37,8 +37,11 @@ inline constexpr const char* samplingTitle = "Sampling";
 inline constexpr const char* foreground = "Refresh while the window is open";
 inline constexpr const char* background = "Refresh in the background";
 inline constexpr const char* processes = "Process list refresh";
-inline constexpr const char* menuBar = "Show Kestrin in the menu bar";
-inline constexpr const char* menuBarShows = "Menu bar shows";
+inline constexpr const char* menuBar = "Show Kestrin in the system tray";
+inline constexpr const char* menuBarShows = "The tray item shows";
+inline constexpr const char* trayMissingHint =
+    "This desktop has no system tray (no StatusNotifierItem host), so there is no item to show, "
+    "and closing the window quits Kestrin.";
 inline constexpr const char* undocumentedSensors = "Read undocumented temperature and fan sensors";
 inline constexpr const char* sensorsHint =
     "These are read-only values from the kernel's hwmon and thermal sensors. Their makers do not "
@@ -204,6 +207,19 @@ inline constexpr const char* aboutTitle = "About";
 std::string appVersion(const std::optional<std::string>& shortVersion,
                        const std::optional<std::string>& build);
 inline constexpr const char* thirdPartyNotices = "Third-party notices";
+
+// One library of the notices file that ships with the build: its "## <name> — <licence>"
+// heading.
+struct NoticeLibrary {
+    std::string name;
+    std::string licence;
+    friend bool operator==(const NoticeLibrary&, const NoticeLibrary&) = default;
+};
+// The libraries the notices text names, in its order; a heading without " — " names a
+// library of no stated licence.
+std::vector<NoticeLibrary> noticeLibraries(std::string_view notices);
+// "Built with Qt 6 (LGPL-3.0-only), SQLite (Public domain) and …"; empty for none.
+std::string builtWithLine(const std::vector<NoticeLibrary>& libraries);
 inline constexpr const char* uninstall = "Uninstall Kestrin…";
 inline constexpr const char* uninstallNote =
     "Uninstalling removes everything Kestrin put on this computer: its background services "

@@ -72,6 +72,7 @@ SettingsView::SettingsView(AppModel& model, const AppUpdater* updater, QWidget* 
     cards_->addStretch(1);
 
     refresh_->follow(&model_, &AppModel::settingsDidChange);
+    refresh_->follow(&model_, &AppModel::trayMissingDidChange);
     refresh_->follow(&model_, &AppModel::cloudKeyStoredDidChange);
     refresh_->follow(&model_, &AppModel::cloudTokensUsedDidChange);
     refresh_->follow(&model_, &AppModel::fullDiskAccessGrantedDidChange);
@@ -140,6 +141,9 @@ void SettingsView::buildSampling() {
     content.addWidget(background_);
     content.addWidget(processes_);
     content.addWidget(toggle(Text::menuBar, &AppSettings::menuBarEnabled));
+    trayMissing_ = hint(text(Text::trayMissingHint));
+    trayMissing_->setObjectName(QStringLiteral("trayMissingHint"));
+    content.addWidget(trayMissing_);
 
     metricChips_ = new QWidget;
     auto* chips = new QHBoxLayout(metricChips_);
@@ -277,6 +281,7 @@ void SettingsView::refresh() {
             Text::metricOn(settings.menuBarMetrics, Text::menuBarMetrics[index].id));
     }
     metricChips_->setEnabled(settings.menuBarEnabled);
+    trayMissing_->setVisible(model_.trayMissing());
     const std::array<double, 4> retention{
         settings.retention.rawSeconds, settings.retention.minuteSeconds,
         settings.retention.hourSeconds, settings.retention.daySeconds};

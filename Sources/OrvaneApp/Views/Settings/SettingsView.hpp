@@ -115,6 +115,7 @@ private:
     SliderRow* lowDisk_ = nullptr;
     SliderRow* runaway_ = nullptr;
     QWidget* metricChips_ = nullptr;
+    design::TokenLabel* trayMissing_ = nullptr;
     std::vector<QAbstractButton*> chips_;
     std::vector<RetentionPicker*> retention_;
     QWidget* notificationGroup_ = nullptr;

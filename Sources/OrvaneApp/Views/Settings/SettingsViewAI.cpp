@@ -38,7 +38,8 @@ QWidget* labelledRow(const char* label, QWidget* control) {
     auto* name = new TokenLabel(text(label), uiFont(13), Theme::ink);
     name->setFixedWidth(80);
     layout->addWidget(name);
-    layout->addWidget(control);
+    // A text field takes the card's width up to its own maximum; other controls keep theirs.
+    layout->addWidget(control, qobject_cast<QLineEdit*>(control) != nullptr ? 3 : 0);
     layout->addStretch(1);
     control->setAccessibleName(text(label));
     return row;

@@ -7,16 +7,23 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/AppUpdater.hpp"
-#include "OrvaneApp/Model/CapabilityTitle.hpp"
+#include "OrvaneApp/Model/Life/AppUpdater.hpp"
+#include "OrvaneApp/Model/Life/CapabilityTitle.hpp"
 #include "OrvaneApp/Views/Settings/SettingsRows.hpp"
 #include "OrvaneApp/Views/Settings/SettingsView.hpp"
 #include "OrvaneApp/Views/Settings/UninstallSheet.hpp"
 #include "OrvaneCore/Application/Brand.hpp"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace orvane {
@@ -66,6 +73,29 @@ QWidget* capabilityCell(const Capability& capability) {
     return cell;
 }
 
+// The notices file installed with the build: beside the program, or in share/kestrin of its
+// installation; none when neither exists.
+std::optional<QString> thirdPartyNoticesFile() {
+    const QDir programs(QCoreApplication::applicationDirPath());
+    for (const QString& candidate :
+         {programs.filePath(QStringLiteral("third-party-notices.txt")),
+          programs.filePath(QStringLiteral("../share/kestrin/third-party-notices.txt"))}) {
+        if (QFileInfo(candidate).isFile()) {
+            return QFileInfo(candidate).canonicalFilePath();
+        }
+    }
+    return std::nullopt;
+}
+
+std::string fileText(const QString& path) {
+    QFile file(path);
+    constexpr qint64 noticesLimit = 256 * 1024;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.read(noticesLimit).toStdString();
+}
+
 } // namespace
 
 void SettingsView::buildUpdates() {
@@ -100,7 +130,15 @@ void SettingsView::buildAbout() {
     auto& content = card->content();
     auto* header = new QHBoxLayout;
     header->setSpacing(14);
-    // The application has no icon image of its own here, so the header starts with the name.
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull()) {
+        constexpr int iconSide = 44;
+        auto* picture = new QLabel;
+        picture->setObjectName(QStringLiteral("aboutIcon"));
+        picture->setFixedSize(iconSide, iconSide);
+        picture->setPixmap(icon.pixmap(QSize(iconSide, iconSide), devicePixelRatioF()));
+        header->addWidget(picture);
+    }
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
     names->addWidget(new TokenLabel(
@@ -113,13 +151,29 @@ void SettingsView::buildAbout() {
     names->addWidget(version);
     header->addLayout(names);
     header->addStretch(1);
-    // No notices file ships with this build, so there is no "Third-party notices" button.
+    const auto notices = thirdPartyNoticesFile();
+    if (notices) {
+        auto* open = new QuietButton(text(Text::thirdPartyNotices));
+        open->setObjectName(QStringLiteral("thirdPartyNotices"));
+        connect(open, &QAbstractButton::clicked, this,
+                [path = *notices] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+        header->addWidget(open);
+    }
     auto* uninstall = new QuietButton(text(Text::uninstall));
     uninstall->setObjectName(QStringLiteral("uninstallKestrin"));
     connect(uninstall, &QAbstractButton::clicked, this, &SettingsView::openUninstall);
     header->addWidget(uninstall);
     content.addLayout(header);
     content.addWidget(hint(text(Text::uninstallNote)));
+    if (notices) {
+        const std::string libraries =
+            Text::builtWithLine(Text::noticeLibraries(fileText(*notices)));
+        if (!libraries.empty()) {
+            auto* line = hint(QString::fromStdString(libraries));
+            line->setObjectName(QStringLiteral("builtWith"));
+            content.addWidget(line);
+        }
+    }
     auto* rule = new QWidget;
     rule->setFixedHeight(1);
     rule->setAutoFillBackground(false);

@@ -3,8 +3,8 @@
 // before a compression job before any other storage action), its title, detail and progress,
 // and where the strip sits in the area it floats over.
 
-#include "OrvaneApp/Model/ArchiveState.hpp"
-#include "OrvaneApp/Model/CompressState.hpp"
+#include "OrvaneApp/Model/Jobs/ArchiveState.hpp"
+#include "OrvaneApp/Model/Jobs/CompressState.hpp"
 
 #include <QRect>
 #include <QSize>

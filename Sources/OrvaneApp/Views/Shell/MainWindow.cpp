@@ -6,6 +6,7 @@
 #include "OrvaneApp/Views/Shell/RootView.hpp"
 #include "OrvaneApp/Views/Shell/ShellText.hpp"
 
+#include <QHideEvent>
 #include <QMenuBar>
 
 namespace orvane {
@@ -31,6 +32,9 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
         model_.setLastActionMessage(std::string(ShellText::policiesReverted));
     });
     application->addSeparator();
+    closeWindow_ = application->addAction(QString::fromUtf8(ShellText::closeWindow));
+    closeWindow_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(closeWindow_, &QAction::triggered, this, &QWidget::close);
     quit_ = application->addAction(QStringLiteral("Quit"));
     quit_->setShortcut(QKeySequence::Quit);
     connect(quit_, &QAction::triggered, this, &MainWindow::quitRequested);
@@ -54,6 +58,10 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
 }
 
 void MainWindow::present() {
+    // The window comes back where it was closed; a window manager would place it anew.
+    if (isHidden() && !closedGeometry_.isEmpty()) {
+        restoreGeometry(closedGeometry_);
+    }
     show();
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     raise();
@@ -67,6 +75,9 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) {
+        closedGeometry_ = saveGeometry();
+    }
     QMainWindow::hideEvent(event);
     emit visibilityChanged(false);
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The application's one main window, "Kestrin": the window root as its content and the
 // application's menus: the Go menu (one item per section, Ctrl+1 to Ctrl+9), the update check
-// and the emergency command that reverts every process policy (Ctrl+Shift+.). Closing it only
-// hides it; whether the application then ends is the application's choice.
+// and the emergency command that reverts every process policy (Ctrl+Shift+.). Closing it
+// (Ctrl+W) only hides it, and it comes back where it was; whether the application then ends is
+// the application's choice.
 
+#include <QByteArray>
 #include <QMainWindow>
 
 class QAction;
@@ -25,6 +27,7 @@ public:
     QAction& revertAllPolicies() const { return *revertAll_; }
     QAction& checkForUpdates() const { return *checkForUpdates_; }
     QAction& quit() const { return *quit_; }
+    QAction& closeWindow() const { return *closeWindow_; }
 
     // Shows the window (again) and brings it forward.
     void present();
@@ -45,6 +48,9 @@ private:
     QAction* revertAll_ = nullptr;
     QAction* checkForUpdates_ = nullptr;
     QAction* quit_ = nullptr;
+    QAction* closeWindow_ = nullptr;
+    // Where the window was when it was last closed.
+    QByteArray closedGeometry_;
 };
 
 } // namespace orvane

@@ -1,6 +1,5 @@
 #include "OrvaneApp/Views/Shell/MenuBarExtra.hpp"
 
-#include "OrvaneApp/Design/SymbolCatalog.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
@@ -8,9 +7,11 @@
 #include "OrvaneApp/Views/Shell/MenuBarPanel.hpp"
 #include "OrvaneApp/Views/Shell/ShellColours.hpp"
 
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -38,10 +39,22 @@ QString MenuBarExtra::spokenText() const {
         menuBarSpoken(MenuBarImage::fitting(cells, MenuBarImage::room(), hot)));
 }
 
+void MenuBarExtra::trayAvailabilityChanged() {
+    refresh();
+}
+
 void MenuBarExtra::refresh() {
     const bool wanted = model_.settings().menuBarEnabled && trayAvailable_();
     if (!wanted) {
+        const bool lost = tray_ != nullptr && model_.settings().menuBarEnabled;
         tray_.reset();
+        shownIcon_ = QImage();
+        if (panel_) {
+            panel_->hide();
+        }
+        if (lost) {
+            emit trayLost();
+        }
         return;
     }
     if (!tray_) {
@@ -61,15 +74,33 @@ void MenuBarExtra::refresh() {
     refreshIcon();
 }
 
-void MenuBarExtra::refreshIcon() {
-    const bool hot = thermalIsHot(model_.snapshot().thermal.state);
+QImage MenuBarExtra::statusImage() const {
+    const SystemSnapshot& snapshot = model_.snapshot();
+    const bool hot = thermalIsHot(snapshot.thermal.state);
+    const auto cells = MenuBarImage::fitting(
+        menuBarCells(model_.settings().menuBarMetrics, snapshot), MenuBarImage::room(), hot);
+    QImage picture = MenuBarImage::image(cells, hot);
+    // The image is a template in black; a tray does not tint it, so it takes the colour of
+    // the machine's state here.
     const QColor colour = stateColour(stateTone(model_.activeAlerts()))
                               .resolve(appearanceOf(QGuiApplication::palette()));
-    const QImage glyph = SymbolCatalog::image(
-        QString::fromLatin1(hot ? MenuBarText::hotSymbol : MenuBarText::brandSymbol), QSize(22, 22),
-        2, colour);
-    tray_->setIcon(QIcon(QPixmap::fromImage(glyph)));
-    tray_->setToolTip(spokenText());
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(QPointF(0, 0), picture.deviceIndependentSize()), colour);
+    return picture;
+}
+
+void MenuBarExtra::refreshIcon() {
+    // The tray is told only of a picture that changed: every new icon is a message to it.
+    QImage picture = statusImage();
+    if (picture != shownIcon_) {
+        tray_->setIcon(QIcon(QPixmap::fromImage(picture)));
+        shownIcon_ = std::move(picture);
+    }
+    const QString spoken = spokenText();
+    if (tray_->toolTip() != spoken) {
+        tray_->setToolTip(spoken);
+    }
 }
 
 void MenuBarExtra::openPanelAt(const QPoint& position) {
@@ -83,6 +114,12 @@ void MenuBarExtra::openPanelAt(const QPoint& position) {
         connect(panel_.get(), &MenuBarPanel::quitRequested, this, &MenuBarExtra::quitRequested);
         connect(panel_.get(), &MenuBarPanel::visibilityChanged, this,
                 &MenuBarExtra::panelVisibilityChanged);
+        // Escape closes the panel, as it closes a menu.
+        auto* close = new QAction(panel_.get());
+        close->setObjectName(QStringLiteral("closePanel"));
+        close->setShortcut(QKeySequence(Qt::Key_Escape));
+        panel_->addAction(close);
+        connect(close, &QAction::triggered, panel_.get(), &QWidget::hide);
     }
     panel_->adjustSize();
     QPoint topLeft = position;

@@ -1,10 +1,12 @@
 #pragma once
 // The tray item and its panel. The item exists only while the menu-bar setting is on and the
 // desktop has a tray (a StatusNotifierItem host, or XEmbed); without a tray there is no item
-// and the setting is left as it is. A tray icon is square, so the item shows the brand glyph
-// (the thermometer when the machine is hot) in the colour of the machine's state, and its
-// tooltip carries the label's spoken text. Activating it opens the panel at the pointer.
+// and the setting is left as it is. The item's icon is the status image (the chosen live
+// figures, or the brand glyph, or the thermometer when the machine is hot) in the colour of
+// the machine's state, handed to the tray only when it changed; its tooltip carries the
+// image's spoken text. Activating it opens the panel at the pointer.
 
+#include <QImage>
 #include <QObject>
 #include <QPoint>
 #include <functional>
@@ -36,11 +38,18 @@ public:
 
     // The tooltip the item carries: the spoken text of the status image.
     QString spokenText() const;
+    // The item's icon: the status image in the state colour.
+    QImage statusImage() const;
+
+    // Asks the desktop again whether it has a tray (after a tray host came or went).
+    void trayAvailabilityChanged();
 
 signals:
     void openMainWindowRequested();
     void quitRequested();
     void panelVisibilityChanged(bool visible);
+    // The item went because the desktop's tray went, while the setting stays on.
+    void trayLost();
 
 private:
     void refresh();
@@ -51,6 +60,7 @@ private:
     RefreshScheduler* refresh_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<MenuBarPanel> panel_;
+    QImage shownIcon_;
 };
 
 } // namespace orvane

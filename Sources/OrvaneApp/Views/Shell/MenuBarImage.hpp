@@ -3,8 +3,8 @@
 // picture, each a small symbol and a right-aligned number, in columns of two. Drawn in black
 // on transparent (the desktop tints a template), anew on every call; nothing is cached.
 //
-// A Linux tray icon is square, so the tray shows the brand glyph and this image is what the
-// panel and the tests use; the functions keep the image's own rules.
+// A StatusNotifierItem carries any pixmap, so this image is the tray item's icon, tinted by
+// the item.
 
 #include "OrvaneApp/Views/Shell/MenuBarText.hpp"
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace orvane {
 
@@ -17,6 +18,18 @@ std::string lowerCased(std::string_view text) {
     return lowered;
 }
 
+// A figure the sampler could not measure (not a number, or infinite) reads as a dash, as on
+// Home, never as "nan" or "inf".
+constexpr const char* unmeasured = "—";
+
+template <typename Write> std::string finiteOnly(double value, Write write) {
+    return std::isfinite(value) ? write(value) : std::string(unmeasured);
+}
+
+std::string rate(double bytesPerSecond) {
+    return finiteOnly(bytesPerSecond, [](double value) { return Format::bytes(value) + "/s"; });
+}
+
 } // namespace
 
 std::vector<PanelMetricRow> panelMetricRows(const SystemSnapshot& snapshot) {
@@ -27,25 +40,34 @@ std::vector<PanelMetricRow> panelMetricRows(const SystemSnapshot& snapshot) {
             : static_cast<double>(memory.usedBytes) / static_cast<double>(memory.totalBytes) * 100;
     const std::pair<double, double> percentDomain{0, 100};
     std::vector<PanelMetricRow> rows{
-        {"CPU", Format::percent(snapshot.cpu.totalPercent, 0), PanelSeries::cpu, percentDomain},
+        {"CPU",
+         finiteOnly(snapshot.cpu.totalPercent,
+                    [](double value) { return Format::percent(value, 0); }),
+         PanelSeries::cpu, percentDomain},
         {"Memory", Format::percent(memoryPercent, 0) + " · " + lowerCased(label(memory.pressure)),
          PanelSeries::memory, percentDomain},
         {"Network",
-         "↓ " + Format::bytes(snapshot.network.rxBytesPerSec) + "/s ↑ " +
-             Format::bytes(snapshot.network.txBytesPerSec) + "/s",
+         "↓ " + rate(snapshot.network.rxBytesPerSec) + " ↑ " + rate(snapshot.network.txBytesPerSec),
          PanelSeries::download, std::nullopt},
     };
     if (const auto& value = snapshot.thermal.cpuTemperature.value) {
-        rows.push_back({"CPU temp", formattedNumber("%.0f °C", *value), PanelSeries::temperature,
-                        std::nullopt});
+        rows.push_back(
+            {"CPU temp",
+             finiteOnly(*value, [](double figure) { return formattedNumber("%.0f °C", figure); }),
+             PanelSeries::temperature, std::nullopt});
     }
     if (const auto& value = snapshot.thermal.systemPowerWatts.value) {
         rows.push_back(
-            {"Power", formattedNumber("%.1f W", *value), PanelSeries::power, std::nullopt});
+            {"Power",
+             finiteOnly(*value, [](double figure) { return formattedNumber("%.1f W", figure); }),
+             PanelSeries::power, std::nullopt});
     }
     if (const auto& value = snapshot.battery.chargePercent.value) {
         rows.push_back(
-            {"Battery", std::to_string(wholePart(*value)) + "%", PanelSeries::none, std::nullopt});
+            {"Battery",
+             finiteOnly(*value,
+                        [](double figure) { return std::to_string(wholePart(figure)) + "%"; }),
+             PanelSeries::none, std::nullopt});
     }
     return rows;
 }

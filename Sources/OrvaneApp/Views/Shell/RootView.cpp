@@ -14,9 +14,12 @@ namespace orvane {
 using namespace design;
 
 RootView::RootView(AppModel& model, QWidget* parent)
+    : RootView(model, new SectionView(model), parent) {}
+
+RootView::RootView(AppModel& model, SectionView* sectionView, QWidget* parent)
     : QWidget(parent), model_(model), tone_(orvane::stateTone(model.activeAlerts())),
       backdrop_(new WindowBackdrop(stateColour(tone_), this)), sidebar_(new Sidebar(model)),
-      sectionView_(new SectionView(model)) {
+      sectionView_(sectionView) {
     setObjectName(QStringLiteral("rootView"));
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -24,6 +24,8 @@ public:
     static constexpr int sidebarInset = 8;
 
     explicit RootView(AppModel& model, QWidget* parent = nullptr);
+    // With `sectionView` (the root takes it) as the section area.
+    RootView(AppModel& model, SectionView* sectionView, QWidget* parent = nullptr);
 
     Sidebar& sidebar() const { return *sidebar_; }
     SectionView& sectionView() const { return *sectionView_; }

@@ -35,7 +35,11 @@ QWidget* placeholder(AppSection section) {
 } // namespace
 
 SectionView::SectionView(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), section_(model.section()) {
+    : SectionView(model, &SectionView::makeScreen, parent) {}
+
+SectionView::SectionView(AppModel& model, ScreenMaker makeScreen, QWidget* parent)
+    : QWidget(parent), model_(model), makeScreen_(std::move(makeScreen)),
+      section_(model.section()) {
     setObjectName(QStringLiteral("sectionView"));
     setMinimumSize(760, 560);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -76,7 +80,7 @@ void SectionView::show(AppSection section) {
         // Gone at once, so that nothing of the old screen reacts to the model any more.
         delete screen_.data();
     }
-    QWidget* screen = makeScreen(section, model_);
+    QWidget* screen = makeScreen_(section, model_);
     screen->setObjectName(QStringLiteral("screen-") +
                           QString::fromLatin1(rawValue(section).data(),
                                               static_cast<qsizetype>(rawValue(section).size())));

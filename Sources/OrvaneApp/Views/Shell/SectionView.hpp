@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 namespace orvane {
 
@@ -16,7 +17,11 @@ class SectionView : public QWidget {
     Q_OBJECT
 
 public:
+    // Builds the screen of a section; the renders hand in screens built on fixtures.
+    using ScreenMaker = std::function<QWidget*(AppSection, AppModel&)>;
+
     explicit SectionView(AppModel& model, QWidget* parent = nullptr);
+    SectionView(AppModel& model, ScreenMaker makeScreen, QWidget* parent = nullptr);
 
     AppSection section() const { return section_; }
     // The screen on show.
@@ -29,6 +34,7 @@ private:
     void show(AppSection section);
 
     AppModel& model_;
+    ScreenMaker makeScreen_;
     AppSection section_;
     QPointer<QWidget> screen_;
 };

@@ -94,7 +94,9 @@ SidebarRow::SidebarRow(AppSection section, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout_->setContentsMargins(10, 0, 10, 0);
     layout_->setSpacing(10);
-    layout_->addSpacing(18);
+    // The symbol's 18-point box, then the row's 10 points: a box layout adds no spacing beside
+    // a spacer, so the gap is part of it.
+    layout_->addSpacing(18 + 10);
     title_->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout_->addWidget(title_);
     layout_->addStretch(1);

@@ -15,6 +15,12 @@ void DigestCheckingForwarder::writeHeader(const ArchiveHeader& header) {
     const FieldValue* data = header.field(FieldKeys::DAT);
     hasData_ = data != nullptr && std::holds_alternative<FieldBlob>(*data);
     inner_.writeHeader(header);
+    // The holes of a file stored as a map of its data are done as soon as it is begun.
+    if (header.field(FieldKeys::SPM) != nullptr && hasData_) {
+        const std::uint64_t size = uint(header, "SIZ").value_or(0);
+        const std::uint64_t stored = std::get<FieldBlob>(*data).size;
+        counter_.add(static_cast<std::size_t>(size > stored ? size - stored : 0));
+    }
 }
 
 void DigestCheckingForwarder::writeBlob(FieldKey key, std::span<const std::uint8_t> bytes) {

@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Archive/Internal/ExtractGate.hpp"
 
+#include "OrvaneStorage/Archive/Internal/ExtentMap.hpp"
 #include "OrvaneStorage/Archive/ZrkArchive.hpp"
 
 namespace orvane::ZrkArchive {
@@ -93,7 +94,15 @@ std::optional<std::string> ExtractGate::differenceFromManifest(const std::string
     }
     const std::uint64_t data = blobSize(*header, FieldKeys::DAT);
     const std::uint64_t expected = entry.t == Manifest::Kind::file ? entry.s : 0;
-    if (data != expected) {
+    if (header->field(FieldKeys::SPM) != nullptr) {
+        // A file with holes stores less data than its size, and a map of where it goes.
+        const std::uint64_t map = blobSize(*header, FieldKeys::SPM);
+        if (entry.t != Manifest::Kind::file || uint(*header, "SIZ") != expected ||
+            data > expected || map > archive_detail::largestExtentMapSize ||
+            map % archive_detail::extentRecordSize != 0) {
+            return differs;
+        }
+    } else if (data != expected) {
         return differs;
     }
     if (entry.t == Manifest::Kind::link) {

@@ -2,6 +2,7 @@
 
 #include "OrvaneStorage/Archive/ArchiveError.hpp"
 
+#include <algorithm>
 #include <lzma.h>
 #include <stdexcept>
 #include <string>
@@ -11,42 +12,57 @@ namespace orvane::archive_detail {
 namespace {
 
 constexpr std::uint32_t compressionPreset = 6;
-
-struct Encoder {
-    lzma_stream stream = LZMA_STREAM_INIT;
-    Encoder() = default;
-    Encoder(const Encoder&) = delete;
-    Encoder& operator=(const Encoder&) = delete;
-    ~Encoder() { lzma_end(&stream); }
-};
+// The output grows in steps of this as the encoder fills it, so a chunk that shrinks well
+// takes little more than its compressed size.
+constexpr std::size_t outputStep = 1024 * 1024;
 
 } // namespace
+
+struct ChunkCompressor::Stream {
+    lzma_stream stream = LZMA_STREAM_INIT;
+    Stream() = default;
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+    ~Stream() { lzma_end(&stream); }
+};
+
+ChunkCompressor::ChunkCompressor(std::uint32_t dictionarySize)
+    : stream_(std::make_unique<Stream>()), dictionarySize_(dictionarySize) {}
+
+ChunkCompressor::~ChunkCompressor() = default;
 
 std::size_t storedSizeBound(std::size_t rawSize) {
     return lzma_stream_buffer_bound(rawSize);
 }
 
-StoredChunk compressChunk(std::span<const std::uint8_t> chunk) {
-    // Re-initialising a live encoder reuses its match finder, which costs far more to set
-    // up than a chunk takes to compress.
-    thread_local Encoder encoder;
-    lzma_stream& stream = encoder.stream;
-    if (lzma_easy_encoder(&stream, compressionPreset, LZMA_CHECK_CRC64) != LZMA_OK) {
+StoredChunk ChunkCompressor::compress(std::span<const std::uint8_t> chunk) {
+    lzma_options_lzma options{};
+    if (lzma_lzma_preset(&options, compressionPreset)) {
+        throw std::runtime_error("the compressor could not be started");
+    }
+    options.dict_size = dictionarySize_;
+    const lzma_filter filters[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    lzma_stream& stream = stream_->stream;
+    if (lzma_stream_encoder(&stream, filters, LZMA_CHECK_CRC64) != LZMA_OK) {
         throw std::runtime_error("the compressor could not be started");
     }
     StoredChunk stored;
-    // Anything at least as long as the chunk is stored raw, so the output never needs more.
-    stored.bytes.resize(chunk.size());
     stream.next_in = chunk.data();
     stream.avail_in = chunk.size();
-    stream.next_out = stored.bytes.data();
-    stream.avail_out = stored.bytes.size();
     lzma_ret result = LZMA_OK;
-    while (result == LZMA_OK && stream.avail_out > 0) {
-        result = lzma_code(&stream, LZMA_FINISH);
+    // Anything at least as long as the chunk is stored raw, so the output never needs more.
+    while (result == LZMA_OK && stored.bytes.size() < chunk.size()) {
+        const std::size_t used = static_cast<std::size_t>(stream.total_out);
+        stored.bytes.resize(std::min(chunk.size(), used + outputStep));
+        stream.next_out = stored.bytes.data() + used;
+        stream.avail_out = stored.bytes.size() - used;
+        while (result == LZMA_OK && stream.avail_out > 0) {
+            result = lzma_code(&stream, LZMA_FINISH);
+        }
     }
     if (result == LZMA_STREAM_END && stream.total_out < chunk.size()) {
-        stored.bytes.resize(stream.total_out);
+        stored.bytes.resize(static_cast<std::size_t>(stream.total_out));
+        stored.bytes.shrink_to_fit();
         return stored;
     }
     if (result != LZMA_STREAM_END && result != LZMA_OK && result != LZMA_BUF_ERROR) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -12,12 +13,35 @@ namespace orvane::archive_detail {
 inline constexpr std::uint64_t decoderMemoryLimit = 128ULL * 1024 * 1024;
 
 // One chunk as an xz stream (LZMA2 at the default preset, CRC-64 check), or the raw bytes
-// when they do not shrink; `raw` tells which. Each thread keeps its encoder between chunks.
+// when they do not shrink; `raw` tells which.
 struct StoredChunk {
     std::vector<std::uint8_t> bytes;
     bool raw = false;
 };
-StoredChunk compressChunk(std::span<const std::uint8_t> chunk);
+
+// Compresses chunks one after the other, keeping its encoder between them: re-initialising a
+// live encoder reuses its match finder, which costs far more to set up than a chunk takes to
+// compress. Its memory is taken on the first chunk and given back when it is destroyed.
+class ChunkCompressor {
+public:
+    // The dictionary of the default preset, which takes about 94 MiB in all.
+    static constexpr std::uint32_t fullDictionary = 8 * 1024 * 1024;
+    // About 48 MiB in all, for a small input whose memory must stay small.
+    static constexpr std::uint32_t compactDictionary = 4 * 1024 * 1024;
+
+    explicit ChunkCompressor(std::uint32_t dictionarySize = fullDictionary);
+    ChunkCompressor(const ChunkCompressor&) = delete;
+    ChunkCompressor& operator=(const ChunkCompressor&) = delete;
+    ~ChunkCompressor();
+
+    // Throws std::runtime_error when the compressor cannot start or fails.
+    StoredChunk compress(std::span<const std::uint8_t> chunk);
+
+private:
+    struct Stream;
+    std::unique_ptr<Stream> stream_;
+    std::uint32_t dictionarySize_;
+};
 
 // The largest stored size a chunk of `rawSize` bytes can have as an xz stream.
 std::size_t storedSizeBound(std::size_t rawSize);

@@ -59,6 +59,10 @@ private:
     std::optional<std::string> current_;
     std::uint64_t type_ = 0;
     std::optional<std::string> link_;
+    // Of a file stored as a map of its data: its size and the map's bytes.
+    std::optional<std::uint64_t> sparseSize_;
+    std::vector<std::uint8_t> extentBytes_;
+    std::uint64_t dataSize_ = 0;
     // The data of the table of contents, gathered while the first entry is the current one.
     std::string tableOfContents_;
     bool readingTableOfContents_ = false;

@@ -45,7 +45,24 @@ SparseFileWriter::SparseFileWriter(int fd) : fd_(fd), blockSize_(usualBlockSize)
     pending_.reserve(blockSize_);
 }
 
+void SparseFileWriter::placeByMap(archive_detail::ExtentMap map, std::uint64_t size) {
+    placement_.emplace(std::move(map));
+    mappedSize_ = size;
+    pending_ = std::vector<std::uint8_t>();
+}
+
 bool SparseFileWriter::append(std::span<const std::uint8_t> bytes) {
+    if (placement_) {
+        errno = 0;
+        const bool placed = placement_->place(
+            bytes, [this](std::uint64_t offset, std::span<const std::uint8_t> part) {
+                return writeAll(fd_, part, offset);
+            });
+        if (!placed && errno == 0) {
+            errno = EINVAL;
+        }
+        return placed;
+    }
     if (!pending_.empty()) {
         const std::size_t taken = std::min(blockSize_ - pending_.size(), bytes.size());
         pending_.insert(pending_.end(), bytes.begin(), bytes.begin() + static_cast<long>(taken));
@@ -67,6 +84,9 @@ bool SparseFileWriter::append(std::span<const std::uint8_t> bytes) {
 }
 
 bool SparseFileWriter::finish() {
+    if (placement_) {
+        return ::ftruncate(fd_, static_cast<off_t>(mappedSize_)) == 0;
+    }
     if (!isAllZero(pending_) && !writeAll(fd_, pending_, blocksEnd_)) {
         return false;
     }

@@ -112,12 +112,15 @@ void StagingWriter::writeHeader(const ArchiveHeader& header) {
     const std::string leaf = leafOf(entry.path);
     switch (static_cast<EntryType>(entry.type)) {
     case EntryType::regularFile: {
-        entry.size = dataSize(header);
+        entry.dataSize = dataSize(header);
+        entry.sparse = header.field(FieldKeys::SPM) != nullptr;
+        entry.size = entry.sparse ? uint(header, "SIZ").value_or(0) : entry.dataSize;
         const auto group = uint(header, "HLC");
         const auto first = group ? linkGroups_.find(*group) : linkGroups_.end();
         if (first != linkGroups_.end() && first->second.second == entry.size) {
             LinkSource source{first->second.first,
-                              openBeneath(staging_, first->second.first, O_RDONLY), 0};
+                              openBeneath(staging_, first->second.first, O_RDONLY), 0,
+                              std::nullopt};
             if (!source.file) {
                 fail("cannot open", source.path);
             }
@@ -164,8 +167,23 @@ void StagingWriter::writeBlob(FieldKey key, std::span<const std::uint8_t> bytes)
         current_->attributes.insert(current_->attributes.end(), bytes.begin(), bytes.end());
         return;
     }
-    if (key != FieldKeys::DAT || static_cast<EntryType>(current_->type) != EntryType::regularFile) {
+    if (static_cast<EntryType>(current_->type) != EntryType::regularFile) {
         return;
+    }
+    if (key == FieldKeys::SPM && current_->sparse && !current_->extents) {
+        if (current_->extentBytes.size() + bytes.size() > archive_detail::largestExtentMapSize) {
+            errno = EINVAL;
+            fail("the map of holes is damaged in", current_->path);
+        }
+        current_->extentBytes.insert(current_->extentBytes.end(), bytes.begin(), bytes.end());
+        return;
+    }
+    if (key != FieldKeys::DAT) {
+        return;
+    }
+    if (current_->sparse && !current_->extents) {
+        readMap(*current_);
+        placeByMap(*current_);
     }
     if (current_->linkTo) {
         if (matchesLinkSource(*current_->linkTo, bytes)) {
@@ -186,8 +204,45 @@ void StagingWriter::createFile(Entry& entry) const {
     entry.data.emplace(entry.file.get());
 }
 
+void StagingWriter::readMap(Entry& entry) const {
+    entry.extents = archive_detail::decodedExtents(entry.extentBytes, entry.size, entry.dataSize);
+    entry.extentBytes = std::vector<std::uint8_t>();
+    if (!entry.extents) {
+        errno = EINVAL;
+        fail("the map of holes is damaged in", entry.path);
+    }
+}
+
+void StagingWriter::placeByMap(Entry& entry) {
+    if (!entry.extents) {
+        return;
+    }
+    if (entry.linkTo) {
+        entry.linkTo->placement.emplace(*entry.extents);
+    } else if (entry.data) {
+        entry.data->placeByMap(*entry.extents, entry.size);
+    }
+}
+
 bool StagingWriter::matchesLinkSource(LinkSource& source,
                                       std::span<const std::uint8_t> bytes) const {
+    if (source.placement) {
+        std::vector<std::uint8_t> there;
+        const bool same = source.placement->place(
+            bytes, [&](std::uint64_t offset, std::span<const std::uint8_t> part) {
+                there.resize(part.size());
+                const ssize_t got = readAt(source.file.get(), there, offset);
+                if (got < 0) {
+                    fail("cannot read", source.path);
+                }
+                return static_cast<std::size_t>(got) == part.size() &&
+                       std::equal(part.begin(), part.end(), there.begin());
+            });
+        if (same) {
+            source.matched += bytes.size();
+        }
+        return same;
+    }
     std::vector<std::uint8_t> there(bytes.size());
     const ssize_t got = readAt(source.file.get(), there, source.matched);
     if (got < 0) {
@@ -207,7 +262,28 @@ void StagingWriter::writeWithoutLink(Entry& entry) const {
     LinkSource source = std::move(*entry.linkTo);
     entry.linkTo.reset();
     createFile(entry);
+    placeByMap(entry);
     std::vector<std::uint8_t> piece(std::min<std::uint64_t>(source.matched, 1024 * 1024));
+    if (entry.extents) {
+        // The matched data lies at the map's extents of the group's file.
+        std::uint64_t left = source.matched;
+        for (const archive_detail::Extent& extent : *entry.extents) {
+            for (std::uint64_t done = 0; done < extent.length && left > 0;) {
+                const auto wanted = std::span(piece).first(static_cast<std::size_t>(
+                    std::min({std::uint64_t{piece.size()}, extent.length - done, left})));
+                if (readAt(source.file.get(), wanted, extent.offset + done) !=
+                    static_cast<ssize_t>(wanted.size())) {
+                    fail("cannot read", source.path);
+                }
+                if (!entry.data->append(wanted)) {
+                    fail("cannot write", entry.path);
+                }
+                done += wanted.size();
+                left -= wanted.size();
+            }
+        }
+        return;
+    }
     for (std::uint64_t copied = 0; copied < source.matched;) {
         const auto wanted = std::span(piece).first(static_cast<std::size_t>(
             std::min<std::uint64_t>(piece.size(), source.matched - copied)));
@@ -226,8 +302,13 @@ void StagingWriter::writeWithoutLink(Entry& entry) const {
 bool StagingWriter::linked(const Entry& entry) const {
     const LinkSource& source = *entry.linkTo;
     struct stat status {};
-    if (source.matched != entry.size || ::fstat(source.file.get(), &status) != 0 ||
+    if (source.matched != entry.dataSize || ::fstat(source.file.get(), &status) != 0 ||
         static_cast<std::uint64_t>(status.st_size) != entry.size) {
+        return false;
+    }
+    // Data that matched at the extents says nothing of the holes between them.
+    if (entry.extents &&
+        archive_detail::dataExtents(source.file.get(), entry.size) != entry.extents) {
         return false;
     }
     return ::linkat(openParent(source.path).get(), leafOf(source.path).c_str(),
@@ -244,6 +325,10 @@ void StagingWriter::finishEntry() {
     const std::string leaf = leafOf(entry.path);
     switch (static_cast<EntryType>(entry.type)) {
     case EntryType::regularFile:
+        if (entry.sparse && !entry.extents) {
+            readMap(entry);
+            placeByMap(entry);
+        }
         if (entry.linkTo) {
             if (linked(entry)) {
                 break; // the group's file has its mode, times and attributes already

@@ -19,6 +19,7 @@ namespace orvane::ZrkArchive {
 // folder, so no entry can write through a link or over another, whatever the order of the
 // entries. Modes keep only their permission bits; file flags are never applied; of the
 // extended attributes only the "user." ones are restored. Whole blocks of zeros become holes,
+// a file stored as a map of its data gets exactly the holes of its map,
 // and the later names of a link group ("HLC") become links to its first file when their data
 // is that file's. Closing syncs the working folder's file system once, not each file, so
 // everything extracted is on disk before anything relies on it.
@@ -43,6 +44,8 @@ private:
         platform::FileDescriptor file;
         // How much of the later name's data matched so far.
         std::uint64_t matched = 0;
+        // Where that data lies in the file, when the later name has holes.
+        std::optional<archive_detail::ExtentCursor> placement;
     };
 
     struct Entry {
@@ -50,7 +53,13 @@ private:
         std::uint64_t type = 0;
         mode_t mode = 0644;
         std::optional<std::pair<std::int64_t, std::uint32_t>> modified;
+        // The file's size, and the size of its data blob, which is less when it has holes.
         std::uint64_t size = 0;
+        std::uint64_t dataSize = 0;
+        // Of a file with holes: its map, as it arrives and then read.
+        bool sparse = false;
+        std::vector<std::uint8_t> extentBytes;
+        std::optional<archive_detail::ExtentMap> extents;
         platform::FileDescriptor file;
         std::optional<SparseFileWriter> data;
         std::vector<std::uint8_t> attributes;
@@ -59,6 +68,10 @@ private:
     };
 
     void finishEntry();
+    // Reads the map of a file with holes once its data begins; throws when it is damaged.
+    void readMap(Entry& entry) const;
+    // Hands the map to the file's writer, or to the link group's comparison.
+    static void placeByMap(Entry& entry);
     platform::FileDescriptor openParent(const std::string& path) const;
     void createFile(Entry& entry) const;
     bool matchesLinkSource(LinkSource& source, std::span<const std::uint8_t> bytes) const;

@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Duplicates/Internal/CandidateReader.hpp"
 
 #include "OrvaneStorage/Duplicates/Internal/ContentDigest.hpp"
+#include "OrvaneStorage/Duplicates/Internal/GroupComparison.hpp"
 #include "OrvaneStorage/Duplicates/Internal/QuickHash.hpp"
 #include "Platform/ThreadName.hpp"
 
@@ -16,8 +17,6 @@ namespace {
 
 // What a quick look reads at each end of a file: files that differ mostly differ there.
 constexpr std::int64_t blockBytes = 4096;
-// Whole files are read in pieces of this size.
-constexpr std::size_t pieceBytes = 256 * 1024;
 // Descriptors kept open between a look and a digest, at most; a quarter of what the process
 // may open when that is less, so the rest of the application never runs short.
 constexpr int keptLimitMost = 256;
@@ -44,8 +43,6 @@ ssize_t readAt(int fd, std::uint8_t* into, std::int64_t count, std::int64_t offs
 // A worker's own reading tools.
 class CandidateReader::Worker {
 public:
-    Worker() : digest_(pieceBytes) {}
-
     // Fills `look`; returns the open file when it was readable.
     platform::FileDescriptor look(const std::string& path, Look& look) {
         std::int64_t size = 0;
@@ -74,20 +71,27 @@ public:
         return fd;
     }
 
-    std::optional<std::string> digest(const std::string& path, platform::FileDescriptor kept) {
-        if (!kept) {
-            std::int64_t size = 0;
-            kept = openRegularFile(path, size);
-            if (!kept) {
-                return std::nullopt;
+    // The digests of candidates compared side by side, each opened again unless kept.
+    void compare(std::span<Candidate* const> members) {
+        std::vector<platform::FileDescriptor> files;
+        files.reserve(members.size());
+        for (Candidate* candidate : members) {
+            platform::FileDescriptor file = std::move(candidate->kept);
+            if (!file) {
+                std::int64_t size = 0;
+                file = openRegularFile(*candidate->path, size);
             }
+            files.push_back(std::move(file));
         }
-        return digest_.whole(kept.get());
+        auto digests = comparison_.compare(files);
+        for (std::size_t index = 0; index < members.size(); ++index) {
+            members[index]->digest = std::move(digests[index]);
+        }
     }
 
 private:
     std::uint8_t ends_[2 * blockBytes];
-    ContentDigest digest_;
+    GroupComparison comparison_;
 };
 
 CandidateReader::CandidateReader(std::vector<const std::string*> paths, unsigned workers)
@@ -117,23 +121,26 @@ void CandidateReader::run(std::stop_token stop) {
     platform::setCurrentThreadName("Duplicates");
     Worker worker;
     while (!stop.stop_requested()) {
-        // Digests first: the search waits for them, while looks can run ahead.
-        std::optional<std::size_t> wanted;
+        // Comparisons first: the search waits for them, while looks can run ahead.
+        std::optional<std::vector<std::size_t>> wanted;
         if (queued_.load(std::memory_order_acquire) > 0) {
             std::lock_guard guard(lock_);
             if (!digestQueue_.empty()) {
-                wanted = digestQueue_.front();
+                wanted = std::move(digestQueue_.front());
                 digestQueue_.pop_front();
                 --queued_;
             }
         }
         if (wanted) {
-            Candidate& candidate = candidates_[*wanted];
-            platform::FileDescriptor kept = std::move(candidate.kept);
-            if (kept) {
-                --keptCount_;
+            std::vector<Candidate*> members;
+            for (const std::size_t index : *wanted) {
+                Candidate& candidate = candidates_[index];
+                if (candidate.kept) {
+                    --keptCount_;
+                }
+                members.push_back(&candidate);
             }
-            candidate.digest = worker.digest(*candidate.path, std::move(kept));
+            worker.compare(members);
             std::lock_guard guard(lock_);
             if (--digestsPending_ == 0) {
                 digestsDone_.notify_all();
@@ -172,10 +179,10 @@ void CandidateReader::release(std::size_t index) {
     }
 }
 
-void CandidateReader::requestDigest(std::size_t index) {
+void CandidateReader::requestComparison(std::vector<std::size_t> indices) {
     {
         std::lock_guard guard(lock_);
-        digestQueue_.push_back(index);
+        digestQueue_.push_back(std::move(indices));
         ++queued_;
         ++digestsPending_;
     }

@@ -18,9 +18,10 @@ namespace orvane::duplicates_detail {
 // Reads the candidates of a duplicate search on a fixed set of worker threads, one per
 // processor the process may run on. Every candidate gets a quick look, in order: its first
 // and last blocks, hashed fast, which tells most files that differ apart for a few KiB read.
-// Those the caller then asks for get their SHA-256 over the whole content. A file is opened
-// once: its descriptor is kept from the look to the digest, as long as the kept descriptors
-// stay few; beyond that a file asked for is opened again.
+// The sets of files whose looks are alike that the caller then asks for are compared side by
+// side (GroupComparison), each set on one thread, and every file alike to another gets the
+// SHA-256 of its content. A file is opened once: its descriptor is kept from the look to the
+// comparison, as long as the kept descriptors stay few; beyond that it is opened again.
 //
 // The caller awaits the looks in order and asks for digests from one thread; results are
 // read only after they are awaited. Destruction stops the workers and closes what is kept.
@@ -44,13 +45,14 @@ public:
     const Look& awaitLook(std::size_t index);
     // The candidate is not needed any more: its kept descriptor is closed.
     void release(std::size_t index);
-    // Queues the whole-content digest of a candidate that was looked at.
-    void requestDigest(std::size_t index);
+    // Queues the comparison of candidates that were looked at.
+    void requestComparison(std::vector<std::size_t> indices);
     // Looks not yet begun are dropped; digests asked for still come.
     void stopLooking();
     // Blocks until every digest asked for is there; then `digest` may be read.
     void awaitDigests();
-    // SHA-256 as 64 lower-case hex digits; nothing when the file could not be read.
+    // SHA-256 as 64 lower-case hex digits of a candidate compared alike to another; nothing
+    // when it was alike to none or could not be read.
     const std::optional<std::string>& digest(std::size_t index) const;
 
 private:
@@ -77,7 +79,7 @@ private:
     std::mutex lock_;
     std::condition_variable_any wake_;
     std::condition_variable digestsDone_;
-    std::deque<std::size_t> digestQueue_;
+    std::deque<std::vector<std::size_t>> digestQueue_;
     // The queue's length, read without the lock between looks.
     std::atomic<std::size_t> queued_{0};
     std::size_t digestsPending_ = 0;

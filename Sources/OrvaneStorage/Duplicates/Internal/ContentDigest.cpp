@@ -44,10 +44,10 @@ std::optional<std::size_t> ContentDigest::feedOnce(int fd, std::size_t count,
     return static_cast<std::size_t>(got);
 }
 
-std::optional<std::string> ContentDigest::finish() {
+std::optional<std::string> finishedDigest(evp_md_ctx_st* context) {
     unsigned char bytes[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context_.get(), bytes, &length) != 1) {
+    if (EVP_DigestFinal_ex(context, bytes, &length) != 1) {
         return std::nullopt;
     }
     static constexpr char digits[] = "0123456789abcdef";
@@ -58,6 +58,10 @@ std::optional<std::string> ContentDigest::finish() {
         text += digits[bytes[i] & 0x0F];
     }
     return text;
+}
+
+std::optional<std::string> ContentDigest::finish() {
+    return finishedDigest(context_.get());
 }
 
 std::optional<std::string> ContentDigest::whole(int fd) {

@@ -51,6 +51,9 @@ private:
     std::unique_ptr<evp_md_ctx_st, ContextFree> context_;
 };
 
+// Ends a running digest: its bytes as lower-case hex digits, or nothing when it fails.
+std::optional<std::string> finishedDigest(evp_md_ctx_st* context);
+
 // The file `path` opened to read, without following a final link and without blocking (so a
 // FIFO or device put in a file's place can neither redirect nor hang a search), when it is a
 // regular file; `size` is then its size. Closed otherwise.

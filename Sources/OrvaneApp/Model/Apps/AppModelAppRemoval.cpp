@@ -1,0 +1,293 @@
+// Removing an installed application: its running instances are asked (or forced) to quit
+// and waited for, then its folder and the chosen data go the way of every chosen path.
+//
+// An instance is a process of this user whose program lies inside the application's own
+// folder, named by its pid and start time and signalled only through a handle bound to that
+// identity; another copy of the application elsewhere is never touched.
+//
+// On Linux the desktop entry is only the launcher: an AppImage or a program folder of the
+// user's own moves with its entry; a flatpak is uninstalled by flatpak; a package's or a
+// snap's files are their manager's, and nothing of them is moved here.
+
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/ProcessSignal.hpp"
+#include "OrvaneApp/Model/Cleanup/RemovalRoute.hpp"
+#include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
+#include "OrvaneApp/Model/Cleanup/RunningFrom.hpp"
+#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "Platform/CommandSearch.hpp"
+
+#include <algorithm>
+#include <csignal>
+
+namespace orvane {
+
+// One application's quit-and-wait, carried from pause to pause.
+struct AppModel::AppQuit {
+    enum class Phase { beforeKill, instances, processes, afterKill };
+
+    InstalledApp app;
+    // The application itself: its folder, or a program of the user's own and its entry.
+    std::vector<std::string> appPaths;
+    std::vector<std::string> data;
+    bool force = false;
+    std::string what;
+    Date confirmedAt;
+    std::vector<ProcessIdentity> instances;
+    Phase phase = Phase::instances;
+    int checksLeft = 0;
+
+    std::vector<std::string> paths() const {
+        std::vector<std::string> all = appPaths;
+        all.insert(all.end(), data.begin(), data.end());
+        return all;
+    }
+    bool anyInstanceRunning() const {
+        return std::any_of(instances.begin(), instances.end(), isStillRunning);
+    }
+};
+
+namespace {
+
+constexpr int forceChecks = 8;
+constexpr int instanceChecks = 40;
+constexpr int processChecks = 20;
+
+void signalAll(const std::vector<ProcessIdentity>& processes, int signal) {
+    for (const auto& identity : processes) {
+        // A process that has gone meanwhile is simply not reached.
+        (void)signalOwnProcess(identity, signal);
+    }
+}
+
+// Why the executor would refuse the application's folder, judged by the path alone before
+// anything is signalled; none for a path the administrator route takes.
+std::optional<Refusal> refusalBeforeQuitting(const std::string& path, const std::string& home,
+                                             const SafetyPolicy& policy) {
+    struct stat status {};
+    if (removalRoute(path, home, policy, status) != RemovalRoute::executor) {
+        return std::nullopt;
+    }
+    return policy.pathRefusal(path);
+}
+
+// An application's removal that ends here: its row is no longer busy, and `sentence` is the
+// result.
+void endRemovalWith(StorageState& state, const std::string& path, const std::string& sentence) {
+    state.removingPaths.erase(path);
+    if (!state.working) {
+        state.activity.reset();
+    }
+    state.lastResult = sentence;
+    state.lastResultDetails.clear();
+}
+
+} // namespace
+
+void AppModel::removeApp(const InstalledApp& app, const std::vector<std::string>& data,
+                         bool force) {
+    if (app.installation && app.installation->kind == AppInstallKind::flatpak) {
+        uninstallFlatpak(app, data);
+        return;
+    }
+    if (app.installation && app.installation->kind != AppInstallKind::program) {
+        // The package manager's files are never moved: the user is told how it removes them.
+        const std::string sentence = RemovalText::removedByItsManager(app.name, *app.installation);
+        mutateStorage([&](StorageState& state) {
+            state.lastResult = sentence;
+            state.lastResultDetails.clear();
+        });
+        setLastActionMessage(sentence);
+        return;
+    }
+    auto quit = std::make_shared<AppQuit>();
+    quit->app = app;
+    // What runs from inside the program is what has to quit; the entry runs nothing.
+    const std::string runsFrom = app.installation ? app.installation->location : app.path;
+    quit->appPaths = app.installation ? std::vector<std::string>{runsFrom, app.path}
+                                      : std::vector<std::string>{app.path};
+    quit->data = data;
+    quit->force = force;
+    quit->what = data.empty() ? app.name : app.name + " and its data";
+    quit->confirmedAt = clock_.now();
+    quit->instances = processesRunningFrom({runsFrom});
+
+    const std::vector<std::string> paths = quit->paths();
+    mutateStorage([&paths](StorageState& state) {
+        state.appWouldNotQuit.reset();
+        for (const auto& path : paths) {
+            state.rowProblems.erase(path);
+        }
+    });
+    if (quit->instances.empty()) {
+        requestPathRemoval(paths, quit->what, quit->confirmedAt);
+        return;
+    }
+    // Nothing is stopped for a removal that the safety checks would refuse anyway.
+    if (const auto refusal = refusalBeforeQuitting(runsFrom, services_.home, removalPolicy())) {
+        const std::string sentence = "Refused " + runsFrom + ": " + refusal->message;
+        mutateStorage([&](StorageState& state) {
+            state.rowProblems[app.path] = refusal->message;
+            state.lastResult = sentence;
+            state.lastResultDetails.clear();
+        });
+        setLastActionMessage(sentence);
+        return;
+    }
+
+    const std::string sentence = RemovalText::quittingBeforeRemoval(app.name, force);
+    setLastActionMessage(sentence + "\u2026");
+    mutateStorage([&](StorageState& state) {
+        state.removingPaths.insert(app.path);
+        state.quittingApps.insert(app.path);
+        state.activity = sentence;
+    });
+    // The polite request is SIGTERM, which desktop applications answer by quitting cleanly.
+    signalAll(quit->instances, force ? SIGKILL : SIGTERM);
+    quit->phase = force ? AppQuit::Phase::beforeKill : AppQuit::Phase::instances;
+    quit->checksLeft = force ? forceChecks : instanceChecks;
+    // The wait runs on its own from the next turn on; this call returns at once.
+    clock_.schedule(std::chrono::milliseconds(0), this,
+                    [this, quit = std::move(quit)] { continueAppQuit(quit); });
+}
+
+// One check of the wait: pauses while something still runs and checks remain, otherwise
+// moves to the next phase. The pauses are scheduled on the model, so a model that has gone
+// ends the wait without touching anything.
+void AppModel::continueAppQuit(std::shared_ptr<AppQuit> quit) {
+    const auto pauseOnce = [this, &quit] {
+        --quit->checksLeft;
+        clock_.schedule(quitCheckPause, this, [this, quit] { continueAppQuit(quit); });
+    };
+    switch (quit->phase) {
+    case AppQuit::Phase::beforeKill:
+        if (quit->checksLeft > 0 && quit->anyInstanceRunning()) {
+            pauseOnce();
+            return;
+        }
+        signalAll(quit->instances, SIGKILL);
+        quit->phase = AppQuit::Phase::instances;
+        quit->checksLeft = instanceChecks;
+        continueAppQuit(std::move(quit));
+        return;
+    case AppQuit::Phase::instances:
+        if (quit->checksLeft > 0 && quit->anyInstanceRunning()) {
+            pauseOnce();
+            return;
+        }
+        finishAppQuit(quit);
+        return;
+    case AppQuit::Phase::processes:
+        if (quit->checksLeft > 0 && !processesRunningFrom(quit->paths()).empty()) {
+            pauseOnce();
+            return;
+        }
+        if (quit->force) {
+            signalAll(processesRunningFrom(quit->paths()), SIGKILL);
+            quit->phase = AppQuit::Phase::afterKill;
+            quit->checksLeft = forceChecks;
+            continueAppQuit(std::move(quit));
+            return;
+        }
+        requestPathRemoval(quit->paths(), quit->what, quit->confirmedAt);
+        return;
+    case AppQuit::Phase::afterKill:
+        if (quit->checksLeft > 0 && !processesRunningFrom(quit->paths()).empty()) {
+            pauseOnce();
+            return;
+        }
+        // What still runs from the paths does not stop the removal; the executor's own checks
+        // apply to the paths.
+        requestPathRemoval(quit->paths(), quit->what, quit->confirmedAt);
+        return;
+    }
+}
+
+void AppModel::finishAppQuit(const std::shared_ptr<AppQuit>& quit) {
+    const std::string& path = quit->app.path;
+    mutateStorage([&path](StorageState& state) { state.quittingApps.erase(path); });
+    if (quit->anyInstanceRunning()) {
+        const std::string sentence = RemovalText::didNotQuit(quit->app.name, quit->force);
+        mutateStorage([&](StorageState& state) {
+            endRemovalWith(state, path, sentence);
+            if (quit->force) {
+                state.rowProblems[path] = sentence;
+            } else {
+                state.appWouldNotQuit = StorageState::AppWouldNotQuit{quit->app, quit->data};
+            }
+        });
+        setLastActionMessage(sentence);
+        return;
+    }
+    setLastActionMessage(std::nullopt);
+    mutateStorage([](StorageState& state) {
+        if (!state.working) {
+            state.activity.reset();
+        }
+    });
+    quit->phase = AppQuit::Phase::processes;
+    quit->checksLeft = processChecks;
+    continueAppQuit(quit);
+}
+
+void AppModel::uninstallFlatpak(const InstalledApp& app, const std::vector<std::string>& data) {
+    auto command = removalCommand(*app.installation);
+    if (!command) {
+        return;
+    }
+    const auto flatpak = platform::programOfCommand(command->front(), platform::commandSearchPath())
+                             .value_or("/usr/bin/flatpak");
+    // Confirmed in the dialog already, so flatpak asks nothing more.
+    std::vector<std::string> arguments(command->begin() + 1, command->end() - 1);
+    arguments.push_back("--noninteractive");
+    arguments.push_back(command->back());
+    const std::string path = app.path;
+    const Date confirmedAt = clock_.now();
+    const std::string sentence = RemovalText::uninstalling(app.name);
+    mutateStorage([&](StorageState& state) {
+        state.appWouldNotQuit.reset();
+        state.rowProblems.erase(path);
+        state.removingPaths.insert(path);
+        state.activity = sentence;
+    });
+    setLastActionMessage(sentence + "\u2026");
+    runThenApply(
+        this,
+        [tools = services_.host.tools, flatpak, arguments] {
+            return tools(flatpak, arguments, flatpakTimeoutSeconds);
+        },
+        [this, app, data, path, confirmedAt](std::optional<Tool::Result> result) {
+            const bool uninstalled = result && result->status == 0 && !result->timedOut;
+            const std::string sentence =
+                uninstalled ? RemovalText::uninstalled(app.name, *app.installation)
+                            : RemovalText::notUninstalled(app.name, *app.installation,
+                                                          result ? std::optional(result->status)
+                                                                 : std::nullopt);
+            mutateStorage([&](StorageState& state) {
+                endRemovalWith(state, path, sentence);
+                if (!uninstalled) {
+                    state.rowProblems[path] = sentence;
+                }
+            });
+            setLastActionMessage(sentence);
+            if (!uninstalled) {
+                return;
+            }
+            // The data kept in ~/.var/app and elsewhere follows the user's choice.
+            if (!data.empty()) {
+                requestPathRemoval(data, app.name + "'s data", confirmedAt);
+            } else {
+                refreshStorage(false);
+            }
+        },
+        [this, path](const std::string& error) {
+            mutateStorage([&](StorageState& state) {
+                state.removingPaths.erase(path);
+                state.rowProblems[path] = error;
+            });
+            setLastActionMessage(error);
+        },
+        storagePool_);
+}
+
+} // namespace orvane

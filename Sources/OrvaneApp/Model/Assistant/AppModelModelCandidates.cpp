@@ -1,0 +1,204 @@
+// The model pass of the Clean up list: gathering the candidates a model judges, and the
+// candidates of the privacy-protected folders.
+
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/ProtectedFolderCandidate.hpp"
+#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneStorage/Duplicates/DuplicateFinder.hpp"
+#include "OrvaneStorage/Evidence/ApplicationLastUsed.hpp"
+#include "OrvaneStorage/Evidence/ExtraCandidateSources.hpp"
+#include "OrvaneStorage/Evidence/InstalledCommands.hpp"
+#include "OrvaneStorage/Evidence/ModelCandidateList.hpp"
+#include "OrvaneStorage/Evidence/VendorAnnotation.hpp"
+#include "OrvaneStorage/Guard/CleanupGuard.hpp"
+#include "Platform/PlaceMap.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <iterator>
+#include <set>
+#include <utility>
+
+namespace orvane {
+
+namespace {
+
+constexpr std::int64_t oneMiB = 1'048'576;
+
+void append(std::vector<ModelCandidate>& list, std::vector<ModelCandidate> more) {
+    list.insert(list.end(), std::make_move_iterator(more.begin()),
+                std::make_move_iterator(more.end()));
+}
+
+std::set<std::string> proposalIDs(const std::vector<ModelCandidate>& candidates) {
+    std::set<std::string> ids;
+    for (const ModelCandidate& candidate : candidates) {
+        ids.insert(candidate.proposal.id);
+    }
+    return ids;
+}
+
+struct GatheringInput {
+    std::shared_ptr<StorageService> service;
+    std::shared_ptr<const OwnershipGraph> graph;
+    std::string home;
+    std::vector<std::string> unprobed;
+    std::vector<SystemData::Item> systemItems;
+    Date now;
+};
+
+std::vector<ModelCandidate> gatherModelCandidates(const GatheringInput& input) {
+    const CleanupPlanner& planner = input.service->planner();
+    const bool snapshotsPresent = !input.service->snapshotReport().snapshots.empty();
+    std::vector<ModelCandidate> list;
+    try {
+        list = ModelCandidateList(planner).modelCandidates(ModelCandidateRequest{
+            .graph = input.graph.get(),
+            .commands = installedCommands(input.home),
+            .appLastUsed = applicationLastUsed(input.graph->apps),
+            .minSize = oneMiB,
+            .largeFileSize = 200 * oneMiB,
+            .staleDays = 180,
+            .snapshotsPresent = snapshotsPresent,
+            .now = input.now,
+            .limit = 5000,
+            .probeContent = true,
+            .skipProbing = input.unprobed,
+        });
+    } catch (const std::exception&) {
+        // Only the planner's own candidates are missing; the other sources still count.
+    }
+    const ExtraCandidateSources sources(planner);
+    std::set<std::string> gathered;
+    for (const ModelCandidate& candidate : list) {
+        gathered.insert(candidate.proposal.path);
+    }
+    append(list, sources.systemDataCandidates(input.systemItems, gathered, input.now));
+    append(list, sources.launchdCandidates(input.graph.get(), input.now));
+    append(list, sources.snapshotCandidates(input.service->snapshotReport().snapshots, input.now));
+    std::erase_if(list, [](const ModelCandidate& candidate) {
+        return CleanupGuard::neverRemovable(candidate.guardReason) ||
+               candidate.proposal.classification.risk == RiskLevel::protected_;
+    });
+    VendorAnnotation::annotate(list, input.graph.get(), input.home);
+    return list;
+}
+
+// The duplicate search leaves out what applications keep for themselves (the home's library
+// folder and its places here) and what the rules call protected.
+DuplicateFinder::PathTest duplicateExclusion(const std::string& home, const RuleEngine& rules) {
+    std::vector<std::string> library = platform::PlaceMap::forHome(home).folders(
+        {home + "/Library/Application Support", home + "/Library/Caches",
+         home + "/Library/Preferences", home + "/Library/Logs", home + "/Library/Containers",
+         home + "/Library"});
+    for (std::string& place : library) {
+        place += "/";
+    }
+    return [&rules, library = std::move(library)](const std::string& path) {
+        return std::any_of(library.begin(), library.end(),
+                           [&path](const std::string& place) { return path.starts_with(place); }) ||
+               rules.classify(path, false).risk == RiskLevel::protected_;
+    };
+}
+
+std::vector<ModelCandidate>
+gatherProtectedFolderCandidates(const std::shared_ptr<StorageService>& service,
+                                const std::shared_ptr<DuplicateBox>& box, const std::string& home,
+                                Date now) {
+    const CleanupPlanner& planner = service->planner();
+    const ExtraCandidateSources sources(planner);
+    std::vector<ModelCandidate> list = sources.attachmentCandidates(std::nullopt, now);
+    std::optional<std::vector<DuplicateGroup>> groups = box->groups();
+    if (!groups) {
+        // Searched at most once per scan: a failed search also counts as done.
+        try {
+            groups = DuplicateFinder::find(planner.index(), home, 5 * oneMiB,
+                                           duplicateExclusion(home, planner.rules()));
+        } catch (const std::exception&) {
+            groups.emplace();
+        }
+        box->store(groups);
+    }
+    const bool snapshotsPresent = !service->snapshotReport().snapshots.empty();
+    append(list, sources.duplicateCandidates(*groups, snapshotsPresent, now));
+    return list;
+}
+
+} // namespace
+
+void AppModel::buildWithModel(const std::string& modelVersion,
+                              std::shared_ptr<ModelVerdictStore> store) {
+    mutateStorage([&modelVersion, notice = fallbackReason(AITask::decisions)](StorageState& state) {
+        state.decidingModel = modelVersion;
+        state.modelNotice = notice;
+    });
+    GatheringInput input{storage_.service,        storage_.graph,       services_.home,
+                         privacyProtectedPaths(), storage_.systemItems, clock_.now()};
+    runThenApply(
+        this, [input = std::move(input)] { return gatherModelCandidates(input); },
+        [this, modelVersion, store](std::vector<ModelCandidate> gathered) {
+            modelCandidatesGathered(std::move(gathered), modelVersion, store);
+        },
+        [this, modelVersion, store](const std::string& message) {
+            warnOfFailedWork(message);
+            modelCandidatesGathered({}, modelVersion, store);
+        },
+        storagePool_);
+}
+
+void AppModel::modelCandidatesGathered(std::vector<ModelCandidate> gathered,
+                                       const std::string& modelVersion,
+                                       const std::shared_ptr<ModelVerdictStore>& store) {
+    const std::set<std::string> ids = proposalIDs(gathered);
+    mutateStorage([&gathered, &ids](StorageState& state) {
+        for (ModelCandidate& kept : state.modelCandidates) {
+            if (isProtectedFolderCandidate(kept) && !ids.contains(kept.proposal.id)) {
+                gathered.push_back(std::move(kept));
+            }
+        }
+        state.modelCandidates = std::move(gathered);
+    });
+    publishModelDecisions();
+    loadProtectedFolderCandidates(modelVersion, store);
+    mutateStorage([](StorageState& state) { state.proposalsLoading = false; });
+    judgePending(modelVersion, store);
+    if (storage_.proposalsRefreshQueued) {
+        mutateStorage([](StorageState& state) { state.proposalsRefreshQueued = false; });
+        refreshProposals(false);
+    }
+}
+
+void AppModel::loadProtectedFolderCandidates(const std::string& modelVersion,
+                                             std::shared_ptr<ModelVerdictStore> store) {
+    if (!storage_.service || storage_.protectedFoldersLoading) {
+        return;
+    }
+    if (!fullDiskAccessGranted_ && !settings_.askPerFolder) {
+        return;
+    }
+    mutateStorage([](StorageState& state) { state.protectedFoldersLoading = true; });
+    runThenApply(
+        this,
+        [service = storage_.service, box = storage_.duplicateBox, home = services_.home,
+         now = clock_.now()] { return gatherProtectedFolderCandidates(service, box, home, now); },
+        [this, modelVersion, store](std::vector<ModelCandidate> gathered) {
+            const std::set<std::string> ids = proposalIDs(gathered);
+            mutateStorage([&gathered, &ids](StorageState& state) {
+                std::erase_if(state.modelCandidates, [&ids](const ModelCandidate& candidate) {
+                    return isProtectedFolderCandidate(candidate) ||
+                           ids.contains(candidate.proposal.id);
+                });
+                append(state.modelCandidates, std::move(gathered));
+                state.protectedFoldersLoading = false;
+            });
+            publishModelDecisions();
+            judgePending(modelVersion, store);
+        },
+        [this](const std::string& message) {
+            warnOfFailedWork(message);
+            mutateStorage([](StorageState& state) { state.protectedFoldersLoading = false; });
+        },
+        storagePool_);
+}
+
+} // namespace orvane

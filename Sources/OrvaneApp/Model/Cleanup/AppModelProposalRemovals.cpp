@@ -1,0 +1,352 @@
+// Carrying the Clean up list to the quarantine: ticks, the review sheet's dry run and move,
+// single rows queued one batch at a time, and the questions the rows ask about what moved.
+
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
+#include "OrvaneApp/Model/Cleanup/UserUnitStop.hpp"
+#include "OrvaneApp/Model/RunThenApply.hpp"
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <utility>
+
+namespace orvane {
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+} // namespace
+
+void AppModel::selectRecommended() {
+    std::set<std::string> recommended;
+    for (const auto& proposal : visibleProposals()) {
+        if (proposal.autoSelectable && !proposal.containsOtherProposals) {
+            recommended.insert(proposal.id);
+        }
+    }
+    mutateStorage([&recommended](StorageState& state) { state.selected = std::move(recommended); });
+}
+
+std::vector<CleanupProposal> AppModel::selectedProposals() const {
+    std::vector<CleanupProposal> chosen;
+    for (const auto& proposal : storage_.proposals) {
+        if (storage_.selected.contains(proposal.id)) {
+            chosen.push_back(proposal);
+        }
+    }
+    return chosen;
+}
+
+std::vector<ActionTarget> AppModel::targets(const std::vector<CleanupProposal>& proposals) const {
+    std::vector<ActionTarget> made;
+    for (const auto& proposal : proposals) {
+        const bool confirmed = storage_.individuallyConfirmed.contains(proposal.id) ||
+                               storage_.queuedConfirmed.contains(proposal.id);
+        if (!proposal.members) {
+            made.push_back(ActionTarget::fromProposal(proposal, confirmed, std::nullopt));
+            continue;
+        }
+        // Each file of a set is its own target, so that one moved file never stands for the
+        // folder the set shares.
+        for (std::size_t number = 0; number < proposal.members->size(); ++number) {
+            const FileMember& member = (*proposal.members)[number];
+            ActionTarget target;
+            target.id = proposal.id + "#" + std::to_string(number);
+            target.path = member.path;
+            target.identity = {member.dev, member.inode, false};
+            target.individuallyConfirmed = confirmed;
+            target.allocatedSize = member.size;
+            target.estimatedReclaimable = member.size;
+            made.push_back(std::move(target));
+        }
+    }
+    return made;
+}
+
+void AppModel::dryRun(std::optional<std::vector<CleanupProposal>> proposals,
+                      std::function<void(std::vector<DryRunEntry>)> done) {
+    if (!storage_.executor) {
+        done({});
+        return;
+    }
+    runThenApply(
+        this,
+        [executor = storage_.executor,
+         made = targets(proposals ? *proposals : selectedProposals())] {
+            return executor->dryRun(made);
+        },
+        [done](std::vector<DryRunEntry> entries) { done(std::move(entries)); },
+        [done](const std::string& error) {
+            warnOfFailedWork(error);
+            done({});
+        },
+        storagePool_);
+}
+
+void AppModel::quarantineReviewed(const std::vector<CleanupProposal>& proposals) {
+    if (!notBusy("Cleaning up")) {
+        return;
+    }
+    std::vector<CleanupProposal> remaining;
+    std::copy_if(proposals.begin(), proposals.end(), std::back_inserter(remaining),
+                 [this](const CleanupProposal& proposal) { return !isGone(proposal); });
+    quarantineProposals(remaining, false, clock_.now());
+}
+
+void AppModel::quarantineProposals(const std::vector<CleanupProposal>& proposals,
+                                   bool suggestedByAssistant, Date confirmedAt) {
+    if (!storage_.executor || proposals.empty()) {
+        mutateStorage([&](StorageState& state) {
+            if (!state.executor) {
+                state.lastResult = "Cleanup is unavailable: the quarantine could not be opened.";
+            }
+            for (const auto& proposal : proposals) {
+                state.removing.erase(proposal.id);
+            }
+        });
+        return;
+    }
+    std::vector<CleanupProposal> adminItems;
+    std::vector<CleanupProposal> userItems;
+    for (const auto& proposal : proposals) {
+        (proposal.needsAdmin.value_or(false) ? adminItems : userItems).push_back(proposal);
+    }
+    std::vector<ActionTarget> made = targets(userItems);
+    mutateStorage([&](StorageState& state) {
+        for (const auto& proposal : proposals) {
+            state.removing.insert(proposal.id);
+        }
+        state.working = true;
+        state.activity = RemovalText::movingProposals(proposals.size(), proposals.front().title);
+    });
+
+    std::vector<std::string> adminPaths;
+    for (const auto& item : adminItems) {
+        adminPaths.push_back(item.path);
+    }
+    auto moveUserItems = [this, proposals, userItems, adminItems, made, suggestedByAssistant,
+                          confirmedAt](std::vector<std::string> adminLines) {
+        moveProposalTargets(proposals, userItems, adminItems, made, suggestedByAssistant,
+                            confirmedAt, std::move(adminLines));
+    };
+    if (adminPaths.empty()) {
+        moveUserItems({});
+    } else {
+        adminQuarantine(adminPaths, std::move(moveUserItems));
+    }
+}
+
+void AppModel::moveProposalTargets(const std::vector<CleanupProposal>& proposals,
+                                   const std::vector<CleanupProposal>& userItems,
+                                   const std::vector<CleanupProposal>& adminItems,
+                                   const std::vector<ActionTarget>& made, bool suggestedByAssistant,
+                                   Date confirmedAt, std::vector<std::string> adminLines) {
+    const UserAuthorization authorization(CleanupExecutor::scopeForQuarantine(made),
+                                          suggestedByAssistant, confirmedAt);
+    refreshSystemQuarantine();
+    runThenApply(
+        this,
+        [executor = storage_.executor, made, authorization, home = services_.home,
+         serviceManager = services_.host.serviceManager, audit = services_.audit] {
+            stopUserUnitsToMove(executor->dryRun(made), home, serviceManager, *audit);
+            return executor->quarantine(made, authorization);
+        },
+        [this, userItems, adminItems, adminLines, proposals](CleanupBatchResult batch) {
+            reportProposalRemoval(userItems, adminItems, adminLines, batch);
+            mutateStorage([&proposals](StorageState& state) {
+                for (const auto& proposal : proposals) {
+                    state.selected.erase(proposal.id);
+                    state.individuallyConfirmed.erase(proposal.id);
+                    state.queuedConfirmed.erase(proposal.id);
+                    state.removing.erase(proposal.id);
+                }
+            });
+            const bool startedNext = finishAction();
+            std::vector<std::string> userPaths;
+            for (const auto& item : userItems) {
+                userPaths.push_back(item.path);
+            }
+            rescanParents(userPaths, [this, startedNext] {
+                mutateStorage([](StorageState& state) { state.forceNextProposalRefresh = true; });
+                if (!startedNext) {
+                    refreshStorage(true);
+                }
+            });
+        },
+        [this, proposals](const std::string& error) {
+            mutateStorage([&](StorageState& state) {
+                state.lastResult = "Cleaning up: " + error;
+                state.lastResultDetails.clear();
+                for (const auto& proposal : proposals) {
+                    state.removing.erase(proposal.id);
+                }
+            });
+            finishAction();
+        },
+        storagePool_);
+}
+
+void AppModel::reportProposalRemoval(const std::vector<CleanupProposal>& userItems,
+                                     const std::vector<CleanupProposal>& adminItems,
+                                     const std::vector<std::string>& adminLines,
+                                     const CleanupBatchResult& batch) {
+    std::vector<std::string> details;
+    std::vector<std::pair<std::string, std::string>> problems;
+    std::set<std::string> moved;
+    for (const auto& result : batch.results) {
+        std::visit(
+            [&](const auto& outcome) {
+                using Outcome = std::decay_t<decltype(outcome)>;
+                if constexpr (std::is_same_v<Outcome, CleanupOutcomes::Skipped>) {
+                    details.push_back("Skipped " + result.path + ": " + outcome.reason);
+                    problems.emplace_back(result.path, outcome.reason);
+                } else if constexpr (std::is_same_v<Outcome, CleanupOutcomes::Failed>) {
+                    details.push_back("Failed " + result.path + ": " + outcome.reason);
+                    problems.emplace_back(result.path, outcome.reason);
+                } else if constexpr (std::is_same_v<Outcome, CleanupOutcomes::Refused>) {
+                    details.push_back("Refused " + result.path + ": " + outcome.refusal.message);
+                    problems.emplace_back(result.path, outcome.refusal.message);
+                } else if constexpr (std::is_same_v<Outcome, CleanupOutcomes::Quarantined>) {
+                    moved.insert(result.path);
+                }
+            },
+            result.outcome);
+    }
+    std::string result;
+    auto helperLines = adminLines.begin();
+    if (!userItems.empty()) {
+        result = batch.summary;
+    } else if (helperLines != adminLines.end()) {
+        result = *helperLines++;
+    }
+    std::vector<std::string> allDetails(helperLines, adminLines.end());
+    allDetails.insert(allDetails.end(), details.begin(), details.end());
+
+    mutateStorage([&](StorageState& state) {
+        state.lastResult = result;
+        state.lastResultDetails = std::move(allDetails);
+        for (const auto& [path, problem] : problems) {
+            state.rowProblems[path] = problem;
+        }
+        // Only what the executor says it moved counts; a file set moves only as a whole.
+        for (const auto& item : userItems) {
+            if (!item.members) {
+                if (moved.contains(item.path)) {
+                    state.removedPaths.insert(item.path);
+                }
+            } else if (!item.members->empty() &&
+                       std::all_of(item.members->begin(), item.members->end(),
+                                   [&moved](const FileMember& member) {
+                                       return moved.contains(member.path);
+                                   })) {
+                state.removedIDs.insert(item.id);
+            }
+        }
+        for (const auto& item : adminItems) {
+            if (!item.path.starts_with("/.snapshot/") && !exists(item.path)) {
+                state.removedPaths.insert(item.path);
+            }
+        }
+    });
+}
+
+void AppModel::removeNow(const CleanupProposal& proposal, bool confirmed) {
+    if (storage_.removing.contains(proposal.id)) {
+        return;
+    }
+    proposalConfirmedAt_[proposal.id] = clock_.now();
+    mutateStorage([&](StorageState& state) {
+        state.rowProblems.erase(proposal.path);
+        if (confirmed) {
+            state.queuedConfirmed.insert(proposal.id);
+        }
+        state.removing.insert(proposal.id);
+        state.removalQueue.push_back(proposal);
+    });
+    drainRemovalQueue();
+}
+
+bool AppModel::drainRemovalQueue() {
+    if (storage_.working || storage_.removalQueue.empty()) {
+        return false;
+    }
+    std::vector<CleanupProposal> fresh;
+    std::vector<CleanupProposal> expired;
+    std::optional<Date> earliest;
+    for (const auto& proposal : storage_.removalQueue) {
+        const auto found = proposalConfirmedAt_.find(proposal.id);
+        const Date confirmedAt = found != proposalConfirmedAt_.end() ? found->second : clock_.now();
+        proposalConfirmedAt_.erase(proposal.id);
+        if (confirmationExpired(confirmedAt)) {
+            expired.push_back(proposal);
+            continue;
+        }
+        // The batch moves under one confirmation: the oldest of its presses dates it.
+        if (!earliest || confirmedAt.secondsSince(*earliest) < 0) {
+            earliest = confirmedAt;
+        }
+        fresh.push_back(proposal);
+    }
+    mutateStorage([&expired](StorageState& state) {
+        state.removalQueue.clear();
+        for (const auto& proposal : expired) {
+            state.removing.erase(proposal.id);
+            state.queuedConfirmed.erase(proposal.id);
+        }
+        if (!expired.empty()) {
+            state.lastResult = RemovalText::confirmationExpired(
+                expired.size() == 1 ? expired.front().title
+                                    : std::to_string(expired.size()) + " items");
+            state.lastResultDetails.clear();
+        }
+    });
+    if (fresh.empty()) {
+        return false;
+    }
+    quarantineProposals(fresh, false, *earliest);
+    return true;
+}
+
+bool AppModel::isGone(const CleanupProposal& proposal) const {
+    if (proposal.members) {
+        return storage_.removedIDs.contains(proposal.id);
+    }
+    // A compressed item is still there but no longer a proposal: its space has been won.
+    return storage_.compress.compressedPaths.contains(proposal.path) || isRemoved(proposal.path);
+}
+
+bool AppModel::isRemoved(const std::string& path) const {
+    if (storage_.removedPaths.contains(path)) {
+        return true;
+    }
+    std::string current = path;
+    while (true) {
+        const auto slash = current.rfind('/');
+        if (slash == std::string::npos || slash == 0) {
+            return false;
+        }
+        current.resize(slash);
+        if (storage_.removedPaths.contains(current)) {
+            return true;
+        }
+    }
+}
+
+bool AppModel::isQueuedForRemoval(const std::optional<std::string>& id,
+                                  const std::optional<std::string>& path) const {
+    if (id && std::any_of(storage_.removalQueue.begin(), storage_.removalQueue.end(),
+                          [&id](const CleanupProposal& queued) { return queued.id == *id; })) {
+        return true;
+    }
+    return path && std::any_of(storage_.pathRemovalQueue.begin(), storage_.pathRemovalQueue.end(),
+                               [&path](const StorageState::PathRemoval& request) {
+                                   return std::find(request.paths.begin(), request.paths.end(),
+                                                    *path) != request.paths.end();
+                               });
+}
+
+} // namespace orvane

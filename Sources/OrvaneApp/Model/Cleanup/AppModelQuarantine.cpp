@@ -1,0 +1,212 @@
+// Restoring, purging and emptying the user quarantine: each one cleanup action under a
+// confirmation for exactly the chosen items; the executor does the file work and journals it.
+
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
+#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneCore/Paths/PathUtil.hpp"
+
+#include <QPointer>
+#include <algorithm>
+#include <utility>
+
+namespace orvane {
+
+namespace {
+
+constexpr const char* nothingSelected = "Nothing is selected in the quarantine.";
+
+bool contains(const std::vector<std::int64_t>& ids, std::int64_t id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+} // namespace
+
+void AppModel::restore(const std::vector<std::int64_t>& itemIDs) {
+    if (itemIDs.empty()) {
+        mutateStorage([](StorageState& state) {
+            state.lastResult = nothingSelected;
+            state.lastResultDetails.clear();
+        });
+        return;
+    }
+    if (!storage_.executor || !notBusy("Restoring")) {
+        return;
+    }
+    const UserAuthorization authorization(CleanupExecutor::scopeForRestore(itemIDs), false,
+                                          clock_.now());
+    std::vector<std::string> originalPaths;
+    for (const auto& item : storage_.quarantine) {
+        if (contains(itemIDs, item.id)) {
+            originalPaths.push_back(item.originalPath);
+        }
+    }
+    mutateStorage([&](StorageState& state) {
+        for (const auto& path : originalPaths) {
+            state.removedPaths.erase(path);
+        }
+        state.removedIDs.clear();
+        state.working = true;
+        state.restoring.insert(itemIDs.begin(), itemIDs.end());
+        state.activity = RemovalText::puttingBack(
+            itemIDs.size(), originalPaths.empty()
+                                ? std::nullopt
+                                : std::optional(PathUtil::lastComponent(originalPaths.front())));
+    });
+    runThenApply(
+        this,
+        [executor = storage_.executor, itemIDs, authorization] {
+            return executor->restore(itemIDs, authorization);
+        },
+        [this, itemIDs, originalPaths](std::vector<RestoreResult> results) {
+            finishRestore(itemIDs, originalPaths, results);
+        },
+        [this, itemIDs, originalPaths](const std::string& error) {
+            std::vector<RestoreResult> failed;
+            for (const auto id : itemIDs) {
+                failed.push_back({.itemID = id, .error = error});
+            }
+            finishRestore(itemIDs, originalPaths, failed);
+        },
+        storagePool_);
+}
+
+void AppModel::finishRestore(const std::vector<std::int64_t>& itemIDs,
+                             const std::vector<std::string>& originalPaths,
+                             const std::vector<RestoreResult>& results) {
+    std::size_t restoredCount = 0;
+    std::size_t conflicts = 0;
+    std::vector<std::string> details;
+    for (const auto& result : results) {
+        if (result.error) {
+            details.push_back("Could not restore item " + std::to_string(result.itemID) + ": " +
+                              *result.error);
+            continue;
+        }
+        ++restoredCount;
+        if (result.conflict) {
+            ++conflicts;
+            details.push_back("Restored beside the original: " + result.restoredPath.value_or(""));
+        }
+    }
+    mutateStorage([&](StorageState& state) {
+        for (const auto id : itemIDs) {
+            state.restoring.erase(id);
+        }
+        state.lastResult = RemovalText::restored(restoredCount, results.size(), conflicts);
+        state.lastResultDetails = std::move(details);
+    });
+    finishAction();
+    rescanParents(originalPaths, [this] { refreshStorage(true); });
+}
+
+void AppModel::purge(const std::vector<std::int64_t>& itemIDs) {
+    if (itemIDs.empty()) {
+        mutateStorage([](StorageState& state) {
+            state.lastResult = nothingSelected;
+            state.lastResultDetails.clear();
+        });
+        return;
+    }
+    if (!storage_.executor || !notBusy("Deleting from the quarantine")) {
+        return;
+    }
+    const UserAuthorization authorization(CleanupExecutor::scopeForPurge(itemIDs), false,
+                                          clock_.now());
+    std::int64_t totalBytes = 0;
+    for (const auto& item : storage_.quarantine) {
+        if (contains(itemIDs, item.id)) {
+            totalBytes += item.allocatedSize;
+        }
+    }
+    mutateStorage([&](StorageState& state) {
+        state.working = true;
+        state.purging.insert(itemIDs.begin(), itemIDs.end());
+        state.activity = RemovalText::deletingPermanently(itemIDs.size());
+        state.purgeProgress = PurgeProgress::starting(static_cast<std::int64_t>(itemIDs.size()),
+                                                      totalBytes, clock_.now());
+    });
+    // Events come from the executor's thread; each reaches the GUI thread on its own and is
+    // applied only while the model and the purge's progress still exist.
+    QPointer<AppModel> guard(this);
+    auto onEvent = [guard](const PurgeEvent& event) {
+        detail::postToApplication([guard, event] {
+            if (guard) {
+                guard->applyPurgeEvent(event);
+            }
+        });
+    };
+    runThenApply(
+        this,
+        [executor = storage_.executor, itemIDs, authorization, onEvent] {
+            return executor->purge(itemIDs, authorization, onEvent);
+        },
+        [this, itemIDs](PurgeResult result) { finishPurge(itemIDs, result); },
+        [this, itemIDs](const std::string& error) {
+            PurgeResult failed;
+            for (const auto id : itemIDs) {
+                failed.failed.push_back({id, error});
+            }
+            finishPurge(itemIDs, failed);
+        },
+        storagePool_);
+}
+
+void AppModel::applyPurgeEvent(const PurgeEvent& event) {
+    if (!storage_.purgeProgress) {
+        return;
+    }
+    const Date now = clock_.now();
+    mutateStorage([&event, now](StorageState& state) {
+        PurgeProgress& progress = *state.purgeProgress;
+        if (const auto* started = std::get_if<PurgeEvents::Started>(&event)) {
+            progress.current = started->id;
+            progress.currentBytes = started->bytes;
+            progress.currentSince = now;
+        } else if (const auto* finished = std::get_if<PurgeEvents::Finished>(&event)) {
+            progress.done += 1;
+            progress.current.reset();
+            if (finished->ok) {
+                progress.doneBytes += finished->bytes;
+                progress.gone.insert(finished->id);
+            }
+        }
+    });
+}
+
+void AppModel::finishPurge(const std::vector<std::int64_t>& itemIDs, const PurgeResult& result) {
+    std::vector<std::string> details;
+    for (const auto& failure : result.failed) {
+        details.push_back("Could not remove item " + std::to_string(failure.id) + ": " +
+                          failure.error);
+    }
+    mutateStorage([&](StorageState& state) {
+        state.lastResult = RemovalText::purged(result.purged.size(), result.recovered);
+        state.lastResultDetails = std::move(details);
+        std::int64_t freed = 0;
+        std::erase_if(state.quarantine, [&](const QuarantinedItem& item) {
+            if (!contains(result.purged, item.id)) {
+                return false;
+            }
+            freed += item.allocatedSize;
+            return true;
+        });
+        state.quarantineBytes -= freed;
+        state.purgeProgress.reset();
+        for (const auto id : itemIDs) {
+            state.purging.erase(id);
+        }
+    });
+    finishAction();
+    refreshStorage(false);
+}
+
+void AppModel::emptyQuarantine() {
+    std::vector<std::int64_t> ids;
+    for (const auto& item : storage_.quarantine) {
+        ids.push_back(item.id);
+    }
+    purge(ids);
+}
+
+} // namespace orvane

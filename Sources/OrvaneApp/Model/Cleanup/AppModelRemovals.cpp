@@ -1,0 +1,284 @@
+// Removing paths the user chose outside the Clean up list, and the rule that only one cleanup
+// action runs at a time: `working` marks it, `finishAction` starts whatever waited.
+
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/RemovalRoute.hpp"
+#include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
+#include "OrvaneApp/Model/Cleanup/UserUnitStop.hpp"
+#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneMetrics/SystemHealth/LaunchItems.hpp"
+#include "OrvaneStorage/SystemData/SystemData.hpp"
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace orvane {
+
+namespace {
+
+// The chosen paths sorted for their two routes; paths that no longer exist are in neither.
+struct SortedPaths {
+    std::vector<ActionTarget> targets;
+    std::vector<std::string> adminPaths;
+};
+
+ActionTarget chosenTarget(const std::string& path, const struct stat& status,
+                          const std::map<std::string, std::int64_t>& knownSizes) {
+    ActionTarget target;
+    target.id = path;
+    target.path = path;
+    target.identity = {static_cast<std::int64_t>(status.st_dev),
+                       static_cast<std::uint64_t>(status.st_ino), S_ISDIR(status.st_mode)};
+    target.individuallyConfirmed = true;
+    const auto known = knownSizes.find(path);
+    const std::int64_t size =
+        known != knownSizes.end() ? known->second : SystemData::sizeOnDisk(path);
+    target.allocatedSize = size;
+    target.estimatedReclaimable = size;
+    return target;
+}
+
+SortedPaths sortPaths(const std::vector<std::string>& paths, const std::string& home,
+                      const SafetyPolicy& policy,
+                      const std::map<std::string, std::int64_t>& knownSizes) {
+    SortedPaths sorted;
+    for (const auto& path : paths) {
+        struct stat status {};
+        switch (removalRoute(path, home, policy, status)) {
+        case RemovalRoute::gone:
+            break;
+        case RemovalRoute::administrator:
+            sorted.adminPaths.push_back(path);
+            break;
+        case RemovalRoute::executor:
+            sorted.targets.push_back(chosenTarget(path, status, knownSizes));
+            break;
+        }
+    }
+    return sorted;
+}
+
+bool exists(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+} // namespace
+
+void AppModel::removePaths(const std::vector<std::string>& paths, const std::string& what) {
+    requestPathRemoval(paths, what, clock_.now());
+}
+
+void AppModel::requestPathRemoval(const std::vector<std::string>& paths, const std::string& what,
+                                  Date confirmedAt) {
+    if (paths.empty() || !storage_.executor) {
+        return;
+    }
+    mutateStorage([&paths](StorageState& state) {
+        for (const auto& path : paths) {
+            state.rowProblems.erase(path);
+            state.removingPaths.insert(path);
+        }
+    });
+    if (storage_.working) {
+        mutateStorage([&](StorageState& state) {
+            state.pathRemovalQueue.push_back({paths, what, confirmedAt});
+        });
+        return;
+    }
+    startPathRemoval(paths, what, confirmedAt);
+}
+
+bool AppModel::confirmationExpired(Date confirmedAt) const {
+    return clock_.now().secondsSince(confirmedAt) > UserAuthorization::maximumAge;
+}
+
+void AppModel::startPathRemoval(std::vector<std::string> paths, std::string what,
+                                Date confirmedAt) {
+    mutateStorage([&](StorageState& state) {
+        for (const auto& path : paths) {
+            state.removingPaths.insert(path);
+        }
+        state.activity = RemovalText::movingPaths(what);
+        state.working = true;
+    });
+    std::map<std::string, std::int64_t> knownSizes;
+    for (const auto& path : paths) {
+        if (const auto size = storage_.pathSizes.find(path); size != storage_.pathSizes.end()) {
+            knownSizes.insert(*size);
+        }
+    }
+    runThenApply(
+        this,
+        [paths, home = services_.home, policy = removalPolicy(), knownSizes] {
+            return sortPaths(paths, home, policy, knownSizes);
+        },
+        [this, paths, what, confirmedAt](SortedPaths sorted) {
+            if (sorted.adminPaths.empty()) {
+                moveChosenTargets(paths, what, confirmedAt, std::move(sorted.targets), {}, {});
+                return;
+            }
+            adminQuarantine(sorted.adminPaths, [this, paths, what, confirmedAt,
+                                                sorted](std::vector<std::string> adminLines) {
+                moveChosenTargets(paths, what, confirmedAt, sorted.targets, std::move(adminLines),
+                                  sorted.adminPaths);
+            });
+        },
+        [this, paths, what](const std::string& error) { failPathRemoval(paths, what, error); },
+        storagePool_);
+}
+
+void AppModel::moveChosenTargets(const std::vector<std::string>& paths, const std::string& what,
+                                 Date confirmedAt, std::vector<ActionTarget> targets,
+                                 std::vector<std::string> adminLines,
+                                 std::vector<std::string> adminPaths) {
+    // Dated when the user asked, so a request that waited does not pass as fresh.
+    const UserAuthorization authorization(CleanupExecutor::scopeForQuarantine(targets), false,
+                                          confirmedAt);
+    refreshSystemQuarantine();
+    std::vector<std::string> targetPaths;
+    for (const auto& target : targets) {
+        targetPaths.push_back(target.path);
+    }
+    runThenApply(
+        this,
+        [executor = storage_.executor, targets, authorization, home = services_.home,
+         serviceManager = services_.host.serviceManager, audit = services_.audit] {
+            // The safety checks run first: only what will move is stopped.
+            stopUserUnitsToMove(executor->dryRun(targets), home, serviceManager, *audit);
+            return executor->quarantine(targets, authorization);
+        },
+        [this, paths, what, adminLines, adminPaths, targetPaths](CleanupBatchResult batch) {
+            reportPathRemoval(paths, what, adminLines, adminPaths, batch);
+            finishAction();
+            afterPathRemoval(targetPaths);
+        },
+        [this, paths, what](const std::string& error) { failPathRemoval(paths, what, error); },
+        storagePool_);
+}
+
+// The executor reports per item and does not throw; should anything else fail, the request
+// still ends with a sentence and frees the queue.
+void AppModel::failPathRemoval(const std::vector<std::string>& paths, const std::string& what,
+                               const std::string& error) {
+    mutateStorage([&](StorageState& state) {
+        state.lastResult = what + ": " + error;
+        state.lastResultDetails.clear();
+        for (const auto& path : paths) {
+            state.removingPaths.erase(path);
+        }
+    });
+    finishAction();
+}
+
+void AppModel::reportPathRemoval(const std::vector<std::string>& requested, const std::string& what,
+                                 const std::vector<std::string>& adminLines,
+                                 const std::vector<std::string>& adminPaths,
+                                 const CleanupBatchResult& batch) {
+    std::vector<std::string> details = adminLines;
+    std::map<std::string, std::string> problems;
+    std::vector<std::string> moved;
+    std::int64_t movedBytes = 0;
+    for (const auto& result : batch.results) {
+        std::visit(
+            [&](const auto& outcome) {
+                using Outcome = std::decay_t<decltype(outcome)>;
+                if constexpr (std::is_same_v<Outcome, CleanupOutcomes::Refused>) {
+                    details.push_back("Refused " + result.path + ": " + outcome.refusal.message);
+                    problems[result.path] = outcome.refusal.message;
+                } else if constexpr (std::is_same_v<Outcome, CleanupOutcomes::Failed> ||
+                                     std::is_same_v<Outcome, CleanupOutcomes::Skipped>) {
+                    details.push_back("Not removed " + result.path + ": " + outcome.reason);
+                    problems[result.path] = outcome.reason;
+                } else if constexpr (std::is_same_v<Outcome, CleanupOutcomes::Quarantined>) {
+                    moved.push_back(result.path);
+                    movedBytes += result.bytes;
+                }
+            },
+            result.outcome);
+    }
+    // An administrator move counts only when the file has really left its place.
+    std::vector<std::string> goneAdminPaths;
+    std::copy_if(adminPaths.begin(), adminPaths.end(), std::back_inserter(goneAdminPaths),
+                 [](const std::string& path) { return !exists(path); });
+    const auto count = static_cast<std::int64_t>(moved.size() + goneAdminPaths.size());
+    const std::optional<std::int64_t> bytes =
+        moved.empty() ? std::nullopt : std::optional<std::int64_t>(movedBytes);
+    mutateStorage([&](StorageState& state) {
+        for (auto& [path, problem] : problems) {
+            state.rowProblems[path] = problem;
+        }
+        state.lastResult = RemovalText::pathsMoved(what, count, bytes);
+        state.lastResultDetails = details;
+        state.removedPaths.insert(moved.begin(), moved.end());
+        state.removedPaths.insert(goneAdminPaths.begin(), goneAdminPaths.end());
+        for (const auto& path : requested) {
+            state.removingPaths.erase(path);
+        }
+    });
+}
+
+void AppModel::afterPathRemoval(const std::vector<std::string>& targetPaths) {
+    rescanParents(targetPaths, [this] {
+        runThenApply(
+            this,
+            [home = services_.home, host = services_.host] {
+                return LaunchItems::inventory({LaunchDomain::userAgent, LaunchDomain::globalAgent,
+                                               LaunchDomain::globalDaemon},
+                                              home, true, host.uid, host.root, host.tools);
+            },
+            [this](std::vector<LaunchItem> items) { setLaunchItems(std::move(items)); },
+            warnOfFailedWork, storagePool_);
+        mutateStorage([](StorageState& state) { state.forceNextProposalRefresh = true; });
+        loadGraph(true);
+        refreshStorage(true);
+    });
+}
+
+bool AppModel::finishAction() {
+    mutateStorage([](StorageState& state) {
+        state.working = false;
+        state.activity.reset();
+    });
+    while (!storage_.pathRemovalQueue.empty()) {
+        StorageState::PathRemoval next = storage_.pathRemovalQueue.front();
+        mutateStorage([&next](StorageState& state) {
+            state.pathRemovalQueue.erase(state.pathRemovalQueue.begin());
+            for (const auto& path : next.paths) {
+                state.removingPaths.erase(path);
+            }
+        });
+        if (confirmationExpired(next.confirmedAt)) {
+            mutateStorage([&next](StorageState& state) {
+                state.lastResult = RemovalText::confirmationExpired(next.what);
+                state.lastResultDetails.clear();
+            });
+            continue;
+        }
+        mutateStorage([&next](StorageState& state) {
+            for (const auto& path : next.paths) {
+                state.rowProblems.erase(path);
+            }
+        });
+        startPathRemoval(std::move(next.paths), std::move(next.what), next.confirmedAt);
+        return true;
+    }
+    return drainRemovalQueue();
+}
+
+bool AppModel::notBusy(const std::string& what) {
+    if (!storage_.working) {
+        return true;
+    }
+    const std::string sentence = RemovalText::hasToWait(what);
+    mutateStorage([&sentence](StorageState& state) {
+        state.lastResult = sentence;
+        state.lastResultDetails.clear();
+    });
+    setLastActionMessage(sentence);
+    return false;
+}
+
+} // namespace orvane

@@ -1,0 +1,312 @@
+// The archive job: admission, one item after the other on the storage work pool, progress
+// tagged by job and item, audit entries and the final sentence.
+
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Jobs/ArchiveJobText.hpp"
+#include "OrvaneApp/Model/ProgressMailbox.hpp"
+#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneCore/Text/Format.hpp"
+#include "OrvaneStorage/Archive/ArchiveCreation.hpp"
+#include "OrvaneStorage/Archive/ArchiveError.hpp"
+#include "OrvaneStorage/Safety/OpenFiles.hpp"
+#include "Platform/HeapRelease.hpp"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace orvane {
+
+namespace {
+
+std::string applicationVersionText() {
+    const auto version = QCoreApplication::applicationVersion().toStdString();
+    return version.empty() ? "dev" : version;
+}
+
+// One progress report, with the job and the position of the item it belongs to.
+struct ArchiveProgress {
+    std::uint64_t serial = 0;
+    std::size_t position = 0;
+    ZrkArchive::Phase phase = ZrkArchive::Phase::scanning;
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+};
+
+// What became of one item, carried back from the worker.
+struct ItemOutcome {
+    std::optional<ZrkArchive::CreateResult> result;
+    ZrkArchive::ArchiveError::Case errorCase = ZrkArchive::ArchiveError::Case::failed;
+    std::string description;
+    std::vector<OpenFiles::Holder> holders;
+    // The holders' identities, read at once so that a later quit reaches only them.
+    std::map<std::int32_t, ProcessIdentity> identities;
+};
+
+ItemOutcome archiveOne(const std::string& path, const std::string& home,
+                       const ZrkArchive::PathRefusal& policy,
+                       const std::set<std::string>& openFiles, const std::string& version,
+                       const std::shared_ptr<CompressionStop>& stop,
+                       const ZrkArchive::Progress& progress) {
+    ItemOutcome outcome;
+    try {
+        outcome.result = ZrkArchive::create(path, home, policy, openFiles, version, stop, progress);
+    } catch (const ZrkArchive::ArchiveError& error) {
+        outcome.errorCase = error.errorCase();
+        outcome.description = error.what();
+        outcome.holders = error.holders();
+        for (const auto& holder : outcome.holders) {
+            for (const auto pid : holder.pids) {
+                if (auto identity = ProcessIdentity::of(pid)) {
+                    outcome.identities.emplace(pid, *identity);
+                }
+            }
+        }
+    } catch (const std::exception& error) {
+        outcome.description = error.what();
+    }
+    // The compressors' blocks were freed into the threads' pools; the application keeps
+    // running long after, so their pages go back now.
+    platform::releaseFreeHeap();
+    return outcome;
+}
+
+} // namespace
+
+struct AppModel::ArchiveRun {
+    std::uint64_t serial = 0;
+    std::vector<std::string> admitted;
+    // Refusal lines of the request first, then failures and problems.
+    std::vector<std::string> details;
+    std::shared_ptr<CompressionStop> stop;
+    ZrkArchive::PathRefusal policy;
+    std::string home;
+    std::string version;
+    std::shared_ptr<const std::set<std::string>> openFiles;
+    std::vector<ZrkArchive::CreateResult> results;
+    bool stopped = false;
+};
+
+void AppModel::archive(const std::vector<std::string>& paths) {
+    const auto requested = ArchiveJobText::distinct(paths);
+    const auto policy = removalPolicy().refusalMessages();
+    std::vector<std::string> refusalLines;
+    std::map<std::string, std::string> refusals;
+    std::vector<std::string> admitted;
+    for (const auto& path : requested) {
+        if (auto refusal = ZrkArchive::refusal(path, services_.home, policy)) {
+            refusalLines.push_back(ArchiveJobText::line(path, *refusal));
+            refusals.emplace(path, std::move(*refusal));
+        } else if (!storage_.archive.busy.contains(path)) {
+            admitted.push_back(path);
+        }
+    }
+    const auto answer = [this](std::string message, std::vector<std::string> details) {
+        mutateStorage([&](StorageState& state) {
+            state.archive.message = message;
+            state.archive.details = std::move(details);
+        });
+        setLastActionMessage(message);
+    };
+    if (admitted.empty()) {
+        if (refusalLines.empty()) {
+            answer(ArchiveJobText::nothingToArchive, {});
+        } else {
+            answer(refusalLines.front(), {refusalLines.begin() + 1, refusalLines.end()});
+        }
+        return;
+    }
+    if (storage_.archive.working) {
+        mutateStorage(
+            [](StorageState& state) { state.archive.message = ArchiveJobText::hasToWait; });
+        setLastActionMessage(ArchiveJobText::hasToWait);
+        return;
+    }
+    // Nothing is removed unless the log says it was about to be.
+    try {
+        services_.audit->recordOrThrow(
+            {.actor = AuditActor::user,
+             .action = "archive",
+             .target = ArchiveJobText::jobTarget(admitted),
+             .outcome = AuditOutcome::started,
+             .detail = std::to_string(admitted.size()) + " item(s) into .zrk archives"});
+    } catch (const std::exception&) {
+        answer(ArchiveJobText::auditUnwritable, {});
+        return;
+    }
+
+    auto run = std::make_shared<ArchiveRun>();
+    run->serial = ++archiveJobSerial_;
+    run->admitted = admitted;
+    run->details = refusalLines;
+    run->stop = std::make_shared<CompressionStop>();
+    run->policy = policy;
+    run->home = services_.home;
+    run->version = applicationVersionText();
+    mutateStorage([&](StorageState& state) {
+        for (const auto& path : requested) {
+            state.rowProblems.erase(path);
+        }
+        for (const auto& [path, refusal] : refusals) {
+            state.rowProblems[path] = "Not archived: " + refusal;
+        }
+        ArchiveState next;
+        next.working = true;
+        next.busy = {admitted.begin(), admitted.end()};
+        next.stop = run->stop;
+        next.blockers = std::move(state.archive.blockers);
+        next.blockerIdentities = std::move(state.archive.blockerIdentities);
+        next.forceNeeded = std::move(state.archive.forceNeeded);
+        for (const auto& path : requested) {
+            next.blockers.erase(path);
+            next.blockerIdentities.erase(path);
+            next.forceNeeded.erase(path);
+        }
+        next.count = static_cast<int>(admitted.size());
+        state.archive = std::move(next);
+    });
+    // One snapshot of the open files serves every item of the job.
+    runThenApply(
+        this, [] { return OpenFiles::paths(); },
+        [this, run](std::set<std::string> open) {
+            run->openFiles = std::make_shared<const std::set<std::string>>(std::move(open));
+            archiveNext(run, 0);
+        },
+        [this, run](const std::string&) {
+            run->openFiles = std::make_shared<const std::set<std::string>>();
+            archiveNext(run, 0);
+        },
+        storagePool_);
+}
+
+void AppModel::stopArchiving() {
+    if (!storage_.archive.stop) {
+        return;
+    }
+    storage_.archive.stop->request();
+    mutateStorage([](StorageState& state) { state.archive.stopping = true; });
+}
+
+void AppModel::archiveNext(std::shared_ptr<ArchiveRun> run, std::size_t position) {
+    // A stop skips every item not yet begun; they stay as they were.
+    while (position < run->admitted.size() && run->stop->isRequested()) {
+        run->stopped = true;
+        mutateStorage(
+            [&](StorageState& state) { state.archive.busy.erase(run->admitted[position]); });
+        ++position;
+    }
+    if (position == run->admitted.size()) {
+        endArchiveJob(std::move(run));
+        return;
+    }
+    const auto path = run->admitted[position];
+    mutateStorage([&](StorageState& state) {
+        state.archive.index = static_cast<int>(position);
+        state.archive.current = PathUtil::lastComponent(path);
+        state.archive.phase = ZrkArchive::Phase::scanning;
+        state.archive.done = 0;
+        state.archive.total = 0;
+    });
+    // Reports are tagged by job and position: a name may repeat, a position does not.
+    const ProgressMailbox<ArchiveProgress> mailbox(this, [this](const ArchiveProgress& report) {
+        const auto& job = storage_.archive;
+        if (report.serial != archiveJobSerial_ || !job.working ||
+            job.index != static_cast<int>(report.position)) {
+            return;
+        }
+        mutateStorage([&](StorageState& state) {
+            state.archive.phase = report.phase;
+            state.archive.done = report.done;
+            state.archive.total = report.total;
+        });
+    });
+    ZrkArchive::Progress progress = [mailbox, serial = run->serial,
+                                     position](ZrkArchive::Phase phase, std::int64_t done,
+                                               std::int64_t total) {
+        mailbox.put({serial, position, phase, done, total});
+    };
+    runThenApply(
+        this,
+        [path, home = run->home, policy = run->policy, openFiles = run->openFiles,
+         version = run->version, stop = run->stop, progress = std::move(progress)] {
+            return archiveOne(path, home, policy, *openFiles, version, stop, progress);
+        },
+        [this, run, position, path](ItemOutcome outcome) {
+            const auto itemLine = [&](const std::string& reason) {
+                return ArchiveJobText::line(path, reason);
+            };
+            if (outcome.result) {
+                const auto& result = *outcome.result;
+                for (const auto& problem : result.problems) {
+                    run->details.push_back(itemLine(problem));
+                }
+                services_.audit->record(
+                    {.actor = AuditActor::user,
+                     .action = "archive",
+                     .target = path,
+                     .outcome = AuditOutcome::succeeded,
+                     .detail =
+                         result.archive + ", " +
+                         Format::bytes(std::max<std::int64_t>(result.manifest.bytes, 0)) +
+                         " \u2192 " +
+                         Format::bytes(std::max<std::int64_t>(result.archiveBytes, 0)) +
+                         ", original removed: " + (result.removedOriginal ? "true" : "false")});
+                run->results.push_back(result);
+            } else {
+                using Case = ZrkArchive::ArchiveError::Case;
+                if (outcome.errorCase == Case::stopped) {
+                    run->stopped = true;
+                } else {
+                    run->details.push_back(itemLine(outcome.description));
+                }
+                mutateStorage([&](StorageState& state) {
+                    if (outcome.errorCase == Case::inUse) {
+                        state.archive.blockers[path] = outcome.holders;
+                        state.archive.blockerIdentities[path] = outcome.identities;
+                    }
+                    if (outcome.errorCase != Case::stopped) {
+                        state.rowProblems[path] = "Not archived: " + outcome.description;
+                    }
+                });
+                services_.audit->record({.actor = AuditActor::user,
+                                         .action = "archive",
+                                         .target = path,
+                                         .outcome = AuditOutcome::failed,
+                                         .detail = outcome.description});
+            }
+            mutateStorage([&](StorageState& state) { state.archive.busy.erase(path); });
+            archiveNext(run, position + 1);
+        },
+        warnOfFailedWork, storagePool_);
+}
+
+void AppModel::endArchiveJob(std::shared_ptr<ArchiveRun> run) {
+    std::vector<ArchiveJobText::ArchivedItem> archived;
+    for (const auto& result : run->results) {
+        archived.push_back({result.manifest.root, PathUtil::lastComponent(result.archive),
+                            result.manifest.bytes, result.archiveBytes, result.removedOriginal});
+    }
+    const auto message = ArchiveJobText::finalMessage(archived, run->stopped, run->details.size());
+    mutateStorage([&](StorageState& state) {
+        auto& job = state.archive;
+        job.message = message;
+        job.details.assign(run->details.begin(),
+                           run->details.begin() +
+                               static_cast<std::ptrdiff_t>(
+                                   std::min(run->details.size(), ArchiveState::maxDetails)));
+        job.lastArchive = run->results.empty()
+                              ? std::nullopt
+                              : std::optional<std::string>(run->results.back().archive);
+        job.current.reset();
+        job.phase.reset();
+        job.stop.reset();
+        job.stopping = false;
+        job.working = false;
+    });
+    setLastActionMessage(message);
+    rescanParents(run->admitted, [this] { refreshStorage(true); });
+}
+
+} // namespace orvane

@@ -1,0 +1,78 @@
+#include "OrvaneApp/Model/Life/AlertRelevance.hpp"
+
+#include <string_view>
+#include <variant>
+
+namespace orvane {
+
+namespace {
+
+constexpr double hour = 3600;
+constexpr double halfHour = 1800;
+constexpr double sixHours = 21600;
+
+// The charge service runs the battery down with the adapter switched off: the drain is
+// wanted, not a fault.
+bool dischargingOnPurpose(const ChargeControlState& state) {
+    const auto* running = std::get_if<ChargeControlState::Running>(&state.value);
+    return running != nullptr && running->status.discharge && running->status.adapterOn == 0;
+}
+
+bool rootVolumeLow(const SystemSnapshot& snapshot, double diskLowPercent) {
+    const auto root = snapshot.disk.root();
+    if (!root || root->totalBytes == 0) {
+        return true;
+    }
+    const double freePercent =
+        static_cast<double>(root->availableBytes) / static_cast<double>(root->totalBytes) * 100.0;
+    return freePercent < diskLowPercent + 1;
+}
+
+} // namespace
+
+bool alertStillRelevant(const SystemAlert& alert, Date now, const AlertRelevanceFacts& facts) {
+    const double age = now.secondsSince(alert.createdAt);
+    const std::string_view kind = alert.kind;
+    const auto& snapshot = facts.snapshot;
+    const bool onBattery = !snapshot.battery.externalPowerConnected;
+
+    if (kind == "memory-pressure") {
+        return snapshot.memory.pressure != MemoryPressureLevel::normal;
+    }
+    if (kind == "swap-activity") {
+        return age < hour && snapshot.memory.swapOutBytesPerSec > 1'000'000;
+    }
+    if (kind == "battery-drain") {
+        return age < hour && onBattery && !dischargingOnPurpose(facts.chargeState);
+    }
+    if (kind == "high-power") {
+        return age < hour && onBattery;
+    }
+    if (kind == "thermal-sustained") {
+        return age < halfHour || snapshot.thermal.state != ThermalStateLevel::nominal;
+    }
+    if (kind == "disk-growth" || kind == "measurement") {
+        return age < hour;
+    }
+    if (kind.starts_with("disk-low:")) {
+        return rootVolumeLow(snapshot, facts.diskLowPercent);
+    }
+    if (kind.starts_with("runaway-cpu:") || kind.starts_with("memory-growth:") ||
+        kind == "process") {
+        return age < hour;
+    }
+    return age < sixHours;
+}
+
+bool alertKindMayNotify(const std::string& kind, bool alertOnThermalPressure,
+                        bool alertOnMemoryPressure) {
+    if (kind.starts_with("thermal")) {
+        return alertOnThermalPressure;
+    }
+    if (kind.starts_with("memory")) {
+        return alertOnMemoryPressure;
+    }
+    return true;
+}
+
+} // namespace orvane

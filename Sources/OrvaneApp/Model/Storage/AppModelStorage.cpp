@@ -1,0 +1,233 @@
+// Opening the storage side and keeping it in step with the file system: the services
+// opened once at start-up, the file-event watcher over the indexed roots and the retry of
+// folders a scan could not read.
+
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneApp/Model/Storage/StorageLimits.hpp"
+#include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
+#include "OrvaneStorage/Inventory/SystemProcessActivity.hpp"
+#include "OrvaneStorage/Safety/EmergencyStop.hpp"
+#include "OrvaneStorage/Safety/SafetyPolicy.hpp"
+#include "OrvaneStorage/Safety/SafetyValidator.hpp"
+#include "OrvaneStorage/Scanner/ScanLocations.hpp"
+#include "Platform/PlaceMap.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <utility>
+
+namespace orvane {
+
+namespace {
+
+// One line per extra rule pack: the accepted ones first, then the refused ones.
+std::vector<std::string> rulePackReportLines(const RulePackLoadReport& report) {
+    std::vector<std::string> lines;
+    for (const auto& id : report.loaded) {
+        lines.push_back("Loaded rule pack " + id);
+    }
+    for (const auto& rejection : report.rejected) {
+        lines.push_back("Rejected rule pack " + rejection.file + ": " + rejection.reason);
+    }
+    return lines;
+}
+
+// What the storage side opens before it publishes anything.
+struct OpenedStorage {
+    std::shared_ptr<StorageIndex> index;
+    std::shared_ptr<const RuleEngine> rules;
+    std::shared_ptr<StorageService> service;
+    std::shared_ptr<CleanupExecutor> executor;
+    std::shared_ptr<ModelVerdictStore> verdicts;
+};
+
+bool isOnDemandRoot(const std::string& root, const std::vector<std::string>& onDemand) {
+    return std::any_of(onDemand.begin(), onDemand.end(), [&root](const std::string& folder) {
+        return PathUtil::isSameOrInside(root, folder);
+    });
+}
+
+} // namespace
+
+void AppModel::startStorage() {
+    const std::string& home = services_.home;
+    loadCompressionDeclines();
+    auto [packs, report] = RuleEngine::loadSignedPacks(paths().rulePacks(), std::nullopt, 1);
+    mutateStorage(
+        [&report](StorageState& state) { state.rulePackReport = rulePackReportLines(report); });
+    OpenedStorage opened;
+    opened.rules = std::make_shared<const RuleEngine>(home, std::nullopt, std::move(packs));
+
+    // The quarantine and its journal live in the main database and the data folder, never in
+    // the index: a damaged index must not keep the user from putting items back.
+    const auto activity = std::make_shared<const SystemProcessActivity>();
+    try {
+        SafetyValidator::Services validatorServices;
+        validatorServices.ownership = [box = storage_.graphBox] { return box->graph(); };
+        const auto validator = std::make_shared<const SafetyValidator>(
+            opened.rules, SafetyPolicy(home, std::nullopt, paths().root.string()), activity,
+            std::move(validatorServices));
+        CleanupExecutor::Options executorOptions;
+        executorOptions.clock = clock_.dateClock();
+        opened.executor = std::make_shared<CleanupExecutor>(paths(), db(), validator, audit(),
+                                                            std::make_shared<EmergencyStop>(),
+                                                            std::move(executorOptions));
+        opened.verdicts = std::make_shared<ModelVerdictStore>(db(), clock_.dateClock());
+    } catch (const std::exception& error) {
+        failStorage(error.what());
+        return;
+    }
+    try {
+        // The index keeps its own database file.
+        opened.index = std::make_shared<StorageIndex>(paths());
+        opened.service =
+            std::make_shared<StorageService>(opened.index, opened.rules, activity, timeSeries());
+    } catch (const std::exception& error) {
+        failStorage(error.what());
+        openQuarantineOnly(opened.executor);
+        return;
+    }
+
+    mutateStorage([&](StorageState& state) { state.verdicts = opened.verdicts; });
+    refreshSysHelperState();
+    mutateStorage([&](StorageState& state) { state.index = opened.index; });
+    mutateStorage([&](StorageState& state) {
+        state.scanner = std::make_shared<StorageScanner>(opened.index, ScanBackend::bulk);
+    });
+    mutateStorage([&](StorageState& state) { state.service = opened.service; });
+    mutateStorage([&](StorageState& state) { state.rules = opened.rules; });
+    mutateStorage([&](StorageState& state) { state.executor = opened.executor; });
+    mutateStorage([&](StorageState& state) {
+        state.native = std::make_shared<NativeCommandRunner>(audit(), home);
+    });
+    recoverQuarantine();
+    mutateStorage([&](StorageState& state) {
+        state.watcher = std::make_shared<FSEventsWatcher>(opened.index);
+    });
+    refreshStorage(true);
+    retryUnreadableFolders();
+}
+
+void AppModel::openQuarantineOnly(std::shared_ptr<CleanupExecutor> executor) {
+    mutateStorage([&executor](StorageState& state) { state.executor = std::move(executor); });
+    recoverQuarantine();
+    refreshStorage(false);
+}
+
+void AppModel::recoverQuarantine() {
+    const RecoveryReport recovery = storage_.executor->recoverInterrupted();
+    if (recovery.completed + recovery.rolledBack + recovery.restoreResolved +
+            recovery.purgeIncomplete !=
+        0) {
+        mutateStorage([&recovery](StorageState& state) { state.recovery = recovery; });
+    }
+}
+
+void AppModel::failStorage(const std::string& description) {
+    mutateStorage([&description](StorageState& state) {
+        state.initError = "The storage index could not be opened: " + description +
+                          ". Storage scanning and cleanup are unavailable in this session.";
+    });
+}
+
+void AppModel::retryUnreadableFolders() {
+    if (!storage_.scanner || storage_.retryingUnreadable ||
+        !FullDiskAccess::isGranted(services_.home)) {
+        return;
+    }
+    mutateStorage([](StorageState& state) { state.retryingUnreadable = true; });
+    runThenApply(
+        this,
+        [scanner = storage_.scanner]() -> std::int64_t {
+            try {
+                return scanner->retryUnreadable(StorageLimits::minIndexedFileSize,
+                                                [] { return false; });
+            } catch (const std::exception&) {
+                return 0;
+            }
+        },
+        [this](std::int64_t readNow) {
+            mutateStorage([](StorageState& state) { state.retryingUnreadable = false; });
+            if (readNow > 0) {
+                refreshStorage(true);
+            }
+        },
+        warnOfFailedWork, storagePool_);
+}
+
+void AppModel::startWatching() {
+    if (!storage_.watcher || !storage_.index) {
+        return;
+    }
+    // No change handler: events only mark folders dirty in the index, which the next
+    // overview counts as pending changes. The temporary folders and caches are left out:
+    // a busy machine changes them all the time, and they are walked again on demand.
+    storagePool_->start(
+        [index = storage_.index, watcher = storage_.watcher,
+         onDemand = ScanLocations::onDemandRoots(platform::PlaceMap::forHome(services_.home))] {
+            std::vector<ScanRootRecord> roots;
+            try {
+                roots = index->roots();
+            } catch (const std::exception&) {
+                return;
+            }
+            if (roots.empty()) {
+                return;
+            }
+            std::vector<std::string> paths;
+            paths.reserve(roots.size());
+            for (const auto& root : roots) {
+                if (!isOnDemandRoot(root.path, onDemand)) {
+                    paths.push_back(root.path);
+                }
+            }
+            watcher->start(paths, StorageLimits::watcherLatencySeconds);
+        });
+}
+
+void AppModel::remeasureOnDemandRoots() {
+    if (!storage_.scanner || !storage_.index || storage_.scanning || remeasuring_) {
+        return;
+    }
+    const Date now = clock_.now();
+    if (lastRemeasure_ &&
+        now.secondsSince(*lastRemeasure_) < StorageLimits::onDemandRemeasureSeconds) {
+        return;
+    }
+    lastRemeasure_ = now;
+    remeasuring_ = true;
+    runThenApply(
+        this,
+        [index = storage_.index, scanner = storage_.scanner,
+         onDemand = ScanLocations::onDemandRoots(platform::PlaceMap::forHome(services_.home))] {
+            // Each root keeps the kind of the scan that recorded it.
+            std::map<ScanKind, std::vector<std::string>> byKind;
+            for (const auto& root : index->roots()) {
+                if (isOnDemandRoot(root.path, onDemand)) {
+                    byKind[root.kind].push_back(root.path);
+                }
+            }
+            for (auto& [kind, roots] : byKind) {
+                scanner->scanSync({.kind = kind,
+                                   .roots = std::move(roots),
+                                   .minIndexedFileSize = StorageLimits::minIndexedFileSize});
+            }
+            return !byKind.empty();
+        },
+        [this](bool walked) {
+            remeasuring_ = false;
+            if (walked) {
+                refreshStorage(false);
+            }
+        },
+        [this](const std::string& message) {
+            remeasuring_ = false;
+            warnOfFailedWork(message);
+        },
+        storagePool_);
+}
+
+} // namespace orvane

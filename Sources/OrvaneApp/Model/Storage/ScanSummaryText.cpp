@@ -1,0 +1,35 @@
+#include "OrvaneApp/Model/Storage/ScanSummaryText.hpp"
+
+#include "OrvaneCore/Text/Format.hpp"
+
+#include <QLocale>
+#include <algorithm>
+
+namespace orvane::ScanSummaryText {
+
+std::string finished(const ScanSummary& summary) {
+    std::string text =
+        "Scanned " +
+        QLocale().toString(static_cast<qlonglong>(summary.itemsScanned)).toStdString() +
+        " items in " + Format::duration(summary.duration) + ": " +
+        Format::bytes(std::max<std::int64_t>(summary.allocatedBytes, 0)) + " on disk.";
+    if (summary.deniedDirectories > 0) {
+        text += " " + std::to_string(summary.deniedDirectories) +
+                " folders could not be read, so totals are lower bounds.";
+    }
+    if (summary.hardLinkTableSaturated) {
+        text += " Very many hard links: some may be counted twice.";
+    }
+    return text;
+}
+
+std::string cancelled() {
+    return "Scan cancelled. Folders that were finished are in the index; the rest keep their "
+           "previous data.";
+}
+
+std::string failed(std::string_view description) {
+    return "Scan failed: " + std::string(description);
+}
+
+} // namespace orvane::ScanSummaryText

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "OrvaneApp/Model/Cleanup/PurgeProgress.hpp"
+#include "OrvaneApp/Model/Jobs/ArchiveState.hpp"
+#include "OrvaneApp/Model/Jobs/CompressState.hpp"
+#include "OrvaneApp/Model/Storage/BrowseRow.hpp"
+#include "OrvaneApp/Model/Storage/DuplicateBox.hpp"
+#include "OrvaneApp/Model/Storage/GraphBox.hpp"
+#include "OrvaneApp/Model/TaskHandle.hpp"
+#include "OrvaneCore/Time/Date.hpp"
+#include "OrvaneStorage/Index/StorageIndex.hpp"
+#include "OrvaneStorage/Inventory/InstalledApp.hpp"
+#include "OrvaneStorage/Inventory/OwnershipGraph.hpp"
+#include "OrvaneStorage/Model/IndexedItem.hpp"
+#include "OrvaneStorage/Model/ScanKind.hpp"
+#include "OrvaneStorage/Model/ScanProgress.hpp"
+#include "OrvaneStorage/Model/ScanSummary.hpp"
+#include "OrvaneStorage/NativeCleanup/NativeCommandRunner.hpp"
+#include "OrvaneStorage/NativeCleanup/ToolReclaim.hpp"
+#include "OrvaneStorage/Planner/CleanupProposal.hpp"
+#include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
+#include "OrvaneStorage/Quarantine/QuarantinedItem.hpp"
+#include "OrvaneStorage/Quarantine/RecoveryReport.hpp"
+#include "OrvaneStorage/Rules/NativeCommandID.hpp"
+#include "OrvaneStorage/Rules/RuleEngine.hpp"
+#include "OrvaneStorage/Scanner/StorageScanner.hpp"
+#include "OrvaneStorage/Service/StorageOverview.hpp"
+#include "OrvaneStorage/Service/StorageService.hpp"
+#include "OrvaneStorage/Service/SystemDataExplanation.hpp"
+#include "OrvaneStorage/SystemData/SystemDataItem.hpp"
+#include "OrvaneStorage/SystemQuarantine/QuarantinedEntry.hpp"
+// Qt's keyword macro "signals" would rewrite a field of the evidence record.
+#pragma push_macro("signals")
+#undef signals
+#include "OrvaneStorage/Verdicts/ModelCandidate.hpp"
+#include "OrvaneStorage/Verdicts/ModelVerdictStore.hpp"
+#pragma pop_macro("signals")
+#include "OrvaneStorage/Watcher/FSEventsWatcher.hpp"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+// The storage and clean-up side of the application model, held whole in
+// `AppModel::storage`. Every write through the model notifies, so it needs no equality.
+//
+// Read and written on the GUI thread only; background work gets copies (and the shared
+// services) and hands its results back. The two boxes are the exception: they are shared
+// with background readers and guard themselves.
+//
+// The services (`index` to `watcher`, and `verdicts`) are set once when the storage side
+// opens and never replaced; a null pointer means the side did not open (`initError` says
+// why) or has not opened yet.
+struct StorageState {
+    // An application that did not quit when its removal asked it to, with the data chosen.
+    struct AppWouldNotQuit {
+        InstalledApp app;
+        std::vector<std::string> dataPaths;
+    };
+    // A removal of chosen paths waiting for the running clean-up action.
+    struct PathRemoval {
+        std::vector<std::string> paths;
+        // The words that name the removal.
+        std::string what;
+        // When the user asked for it: its confirmation dates from then.
+        Date confirmedAt;
+    };
+
+    // The initial state; reads the system quarantine's manifest at its fixed place.
+    StorageState();
+    // The same with the system quarantine at `systemQuarantineRoot`.
+    explicit StorageState(std::string_view systemQuarantineRoot);
+
+    std::optional<std::string> initError;
+    std::shared_ptr<StorageIndex> index;
+    std::shared_ptr<StorageScanner> scanner;
+    std::shared_ptr<StorageService> service;
+    std::shared_ptr<const RuleEngine> rules;
+    std::shared_ptr<CleanupExecutor> executor;
+    std::shared_ptr<NativeCommandRunner> native;
+    std::shared_ptr<FSEventsWatcher> watcher;
+    std::shared_ptr<GraphBox> graphBox = std::make_shared<GraphBox>();
+    std::optional<StorageOverview> overview;
+    std::optional<SystemDataExplanation> systemData;
+    bool loading = false;
+    bool scanning = false;
+    std::vector<CleanupProposal> removalQueue;
+    std::set<std::string> removing;
+    std::set<std::string> removedPaths;
+    std::set<std::string> removedIDs;
+    std::set<std::string> queuedConfirmed;
+    std::set<std::string> removingPaths;
+    std::optional<std::string> activity;
+    std::set<std::int32_t> stopRequested;
+    std::optional<AppWouldNotQuit> appWouldNotQuit;
+    std::set<std::string> quittingApps;
+    std::map<std::string, std::string> rowProblems;
+    std::int64_t blockerCheck = 0;
+    bool retryingUnreadable = false;
+    std::set<std::string> unblocked;
+    std::optional<PurgeProgress> purgeProgress;
+    std::set<std::int64_t> restoring;
+    std::set<std::int64_t> purging;
+    std::optional<NativeCommandID> runningNative;
+    std::optional<std::string> systemQuarantineBusy;
+    bool helperBusy = false;
+    std::map<NativeCommandID, std::optional<ToolReclaim>> toolReclaim;
+    bool toolReclaimLoading = false;
+    std::vector<PathRemoval> pathRemovalQueue;
+    ScanKind scanKind = ScanKind::quick;
+    ScanProgress progress;
+    std::optional<ScanSummary> lastSummary;
+    // Cancelling it cancels the running scan; kept after the scan until the next one.
+    std::optional<TaskHandle> scanTask;
+    std::optional<std::string> scanMessage;
+    // Immutable once built: the screens, background work and `graphBox` share it uncopied.
+    std::shared_ptr<const OwnershipGraph> graph;
+    bool graphLoading = false;
+    bool graphReloadQueued = false;
+    std::vector<CleanupProposal> proposals;
+    bool proposalsLoading = false;
+    bool proposalsRefreshQueued = false;
+    Date proposalsBuiltAt = distantPast;
+    bool proposalsRefreshScheduled = false;
+    bool protectedFoldersLoading = false;
+    bool forceNextProposalRefresh = false;
+    int cleanupTab = 0;
+    std::map<std::string, std::int64_t> leftoverAges;
+    std::map<std::string, Date> appLastUsed;
+    std::map<std::string, std::int64_t> pathSizes;
+    std::shared_ptr<ModelVerdictStore> verdicts;
+    std::vector<ModelCandidate> modelCandidates;
+    std::optional<std::string> decidingModel;
+    std::int64_t modelJudged = 0;
+    std::int64_t modelToJudge = 0;
+    std::optional<TaskHandle> modelTask;
+    std::optional<std::string> modelNotice;
+    std::set<std::string> preTicked;
+    std::vector<SystemData::Item> systemItems;
+    bool systemScannedAsAdmin = false;
+    bool systemScanRunning = false;
+    bool sysHelperInstalled = false;
+    std::vector<SystemData::QuarantinedEntry> systemQuarantine;
+    std::shared_ptr<DuplicateBox> duplicateBox = std::make_shared<DuplicateBox>();
+    std::set<std::string> selected;
+    std::set<std::string> individuallyConfirmed;
+    bool working = false;
+    std::optional<std::string> lastResult;
+    std::vector<std::string> lastResultDetails;
+    std::vector<QuarantinedItem> quarantine;
+    std::int64_t quarantineBytes = 0;
+    std::vector<QuarantinedItem> expired;
+    std::optional<RecoveryReport> recovery;
+    std::vector<IndexedItem> crumbs;
+    std::vector<BrowseRow> rows;
+    std::vector<IndexedItem> roots;
+    std::optional<std::vector<BrowseRow>> searchResults;
+    std::vector<std::string> rulePackReport;
+    // The archive job (with the quit requests for its blockers), and the compression job
+    // with its undo.
+    ArchiveState archive;
+    CompressState compress;
+
+    // How an unset date of the state reads ("distant past").
+    static constexpr Date distantPast{-62'135'596'800.0};
+};
+
+} // namespace orvane

@@ -1,0 +1,148 @@
+#include "OrvaneStorage/Inventory/AppInstallationOf.hpp"
+
+#include "Platform/DesktopEntry.hpp"
+#include "Platform/InstalledPackageFiles.hpp"
+
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace orvane {
+
+namespace {
+
+constexpr std::string_view flatpakExports = "/exports/share/applications";
+
+std::optional<std::string> resolved(const std::string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> target(::realpath(path.c_str(), nullptr),
+                                                             &std::free);
+    return target ? std::optional<std::string>(target.get()) : std::nullopt;
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool isInside(std::string_view path, std::string_view folder) {
+    return path.size() > folder.size() + 1 && path.starts_with(folder) &&
+           path[folder.size()] == '/';
+}
+
+bool exists(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+bool endsWithAppImage(std::string_view path) {
+    constexpr std::string_view suffix = ".appimage";
+    if (path.size() <= suffix.size()) {
+        return false;
+    }
+    const auto tail = path.substr(path.size() - suffix.size());
+    for (std::size_t at = 0; at < suffix.size(); ++at) {
+        const char letter = tail[at];
+        const char lower =
+            letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
+        if (lower != suffix[at]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<AppInstallation> flatpakOf(const platform::DesktopEntry& entry,
+                                         const std::string& entryPath, const std::string& home) {
+    const std::string folder = folderOf(entryPath);
+    std::optional<std::string> installation;
+    if (folder.ends_with(flatpakExports)) {
+        installation = folder.substr(0, folder.size() - flatpakExports.size());
+    }
+    if (!installation && !entry.flatpakID) {
+        return std::nullopt;
+    }
+    std::string id = entry.flatpakID.value_or("");
+    if (id.empty()) {
+        const std::string file = entryPath.substr(folder.size() + 1);
+        id = file.ends_with(".desktop") ? file.substr(0, file.size() - 8) : file;
+    }
+    if (!installation) {
+        // An entry copied out of the exports still names its flatpak: the user's own
+        // installation holds it when it has it, else the system's.
+        const std::string user = home + "/.local/share/flatpak";
+        installation = exists(user + "/app/" + id) ? user : "/var/lib/flatpak";
+    }
+    return AppInstallation{AppInstallKind::flatpak, id, *installation + "/app/" + id,
+                           isInside(*installation, home)};
+}
+
+std::optional<std::string> packageOf(const std::string& entryPath,
+                                     const std::optional<std::string>& program,
+                                     const platform::InstalledPackageFiles& packages) {
+    std::vector<std::string> candidates{entryPath};
+    if (const auto target = resolved(entryPath)) {
+        candidates.push_back(*target);
+    }
+    if (program) {
+        candidates.push_back(*program);
+        if (const auto target = resolved(*program)) {
+            candidates.push_back(*target);
+        }
+    }
+    for (const auto& candidate : candidates) {
+        if (auto owner = packages.ownerOf(candidate)) {
+            return owner;
+        }
+    }
+    return std::nullopt;
+}
+
+// The AppImage, or the folder of the user's own programs that holds the program.
+std::optional<std::string> programLocation(const std::string& program, const std::string& home) {
+    if (endsWithAppImage(program)) {
+        return program;
+    }
+    for (const std::string& parent :
+         {home + "/Applications", home + "/.local/opt", std::string("/opt")}) {
+        if (!isInside(program, parent)) {
+            continue;
+        }
+        const auto next = program.find('/', parent.size() + 1);
+        return next == std::string::npos ? program : program.substr(0, next);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<AppInstallation> appInstallationOf(const platform::DesktopEntry& entry,
+                                                 const std::string& entryPath,
+                                                 const std::optional<std::string>& program,
+                                                 const std::string& home,
+                                                 const PackageFilesSource& packages) {
+    if (auto flatpak = flatpakOf(entry, entryPath, home)) {
+        return flatpak;
+    }
+    if (entry.snapName && !entry.snapName->empty() &&
+        entry.snapName->find('/') == std::string::npos) {
+        return AppInstallation{AppInstallKind::snap, *entry.snapName,
+                               "/snap/" + *entry.snapName + "/current", false};
+    }
+    const platform::InstalledPackageFiles& installed = packages();
+    if (auto package = packageOf(entryPath, program, installed)) {
+        return AppInstallation{AppInstallKind::package, *package, "", false};
+    }
+    if (!program || !program->starts_with('/')) {
+        return std::nullopt;
+    }
+    const auto location = programLocation(*program, home);
+    // A folder in /opt that a package lists is the package's, whatever file it runs.
+    if (!location || installed.ownerOf(*location)) {
+        return std::nullopt;
+    }
+    return AppInstallation{AppInstallKind::program, location->substr(location->rfind('/') + 1),
+                           *location, false};
+}
+
+} // namespace orvane

@@ -1,0 +1,146 @@
+// Every render of `kestrin-screens`, laid out as it is drawn: no visible control may stand
+// outside the window or be cut by a container, and no button or one-line label may be
+// narrower than its text. Pages scroll only vertically, so only that direction may run past
+// a scrolled viewport.
+
+#include "OrvaneApp/Design/ElidedLabel.hpp"
+#include "OrvaneApp/Screens/ScreenCatalog.hpp"
+#include "Support/CaseName.hpp"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace orvane::screens {
+namespace {
+
+bool isControl(const QWidget& widget) {
+    return qobject_cast<const QAbstractButton*>(&widget) != nullptr ||
+           qobject_cast<const QLabel*>(&widget) != nullptr ||
+           qobject_cast<const QLineEdit*>(&widget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(&widget) != nullptr ||
+           qobject_cast<const QComboBox*>(&widget) != nullptr ||
+           qobject_cast<const QAbstractSlider*>(&widget) != nullptr ||
+           qobject_cast<const QProgressBar*>(&widget) != nullptr ||
+           qobject_cast<const QTextEdit*>(&widget) != nullptr ||
+           qobject_cast<const design::ElidedLabel*>(&widget) != nullptr;
+}
+
+// Whether `viewport` scrolls its content vertically (a page or a list).
+bool scrollsVertically(const QWidget& viewport) {
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(viewport.parentWidget());
+    return area != nullptr && area->viewport() == &viewport &&
+           area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+}
+
+std::string describe(const QWidget& widget) {
+    std::string name = widget.metaObject()->className();
+    if (!widget.objectName().isEmpty()) {
+        name += " \"" + widget.objectName().toStdString() + "\"";
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
+        name += " (" + label->text().left(40).toStdString() + ")";
+    } else if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
+        name += " (" + button->text().left(40).toStdString() + ")";
+    }
+    return name;
+}
+
+std::string describe(const QRect& rect) {
+    return std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " +
+           std::to_string(rect.width()) + "×" + std::to_string(rect.height());
+}
+
+// The faults of one control: a container (or the window) that cuts it, or a text wider than
+// the control shows.
+std::vector<std::string> faultsOf(const QWidget& control, const QWidget& root,
+                                  const QRect& window) {
+    std::vector<std::string> faults;
+    bool verticalFree = false;
+    for (const QWidget* holder = control.parentWidget(); holder != nullptr;
+         holder = holder->parentWidget()) {
+        const QRect place(control.mapTo(holder, QPoint(0, 0)), control.size());
+        const QRect bounds = holder == &root ? window : holder->rect();
+        const bool horizontalCut = place.left() < bounds.left() || place.right() > bounds.right();
+        const bool verticalCut =
+            !verticalFree && (place.top() < bounds.top() || place.bottom() > bounds.bottom());
+        if (horizontalCut || verticalCut) {
+            faults.push_back(describe(control) + " at " + describe(place) + " is cut by " +
+                             (holder == &root ? std::string("the window") : describe(*holder)) +
+                             " of " + describe(bounds));
+            break;
+        }
+        verticalFree = verticalFree || scrollsVertically(*holder);
+        if (holder == &root) {
+            break;
+        }
+    }
+    const bool oneLineText = qobject_cast<const QAbstractButton*>(&control) != nullptr ||
+                             (qobject_cast<const QLabel*>(&control) != nullptr &&
+                              !qobject_cast<const QLabel*>(&control)->wordWrap() &&
+                              qobject_cast<const QLabel*>(&control)->pixmap().isNull());
+    if (oneLineText && control.width() < control.minimumSizeHint().width()) {
+        faults.push_back(describe(control) + " is " + std::to_string(control.width()) +
+                         " wide but its text needs " +
+                         std::to_string(control.minimumSizeHint().width()));
+    }
+    return faults;
+}
+
+class ScreenLayout : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(ScreenLayout, EveryVisibleControlLiesInsideItsWindow) {
+    const ScreenRender& render = screenRenders().at(GetParam());
+    const std::unique_ptr<QWidget> root = layOutScreen(render, design::Appearance::light);
+    const QRect window(QPoint(0, 0), render.size);
+    EXPECT_EQ(root->size(), render.size) << "the screen's minimum is larger than its window";
+
+    std::vector<std::string> faults;
+    for (const QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!isControl(*widget) || !widget->isVisibleTo(root.get()) || widget->width() <= 0 ||
+            widget->height() <= 0) {
+            continue;
+        }
+        // The parts of a compound control (a spin box's field) are checked as that control.
+        if (widget->parentWidget() != nullptr && isControl(*widget->parentWidget())) {
+            continue;
+        }
+        for (std::string& fault : faultsOf(*widget, *root, window)) {
+            faults.push_back(std::move(fault));
+        }
+    }
+    std::string listed;
+    for (const std::string& fault : faults) {
+        listed += "\n  " + fault;
+    }
+    EXPECT_TRUE(faults.empty())
+        << renderFileName(render, design::Appearance::light, 1).toStdString() << ":" << listed;
+}
+
+std::vector<std::size_t> everyRender() {
+    std::vector<std::size_t> indices(screenRenders().size());
+    for (std::size_t index = 0; index < indices.size(); ++index) {
+        indices[index] = index;
+    }
+    return indices;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRender, ScreenLayout, ::testing::ValuesIn(everyRender()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             const ScreenRender& render = screenRenders().at(info.param);
+                             return testing::caseName(
+                                 {render.screen.toStdString(), render.state.toStdString()},
+                                 "render");
+                         });
+
+} // namespace
+} // namespace orvane::screens
