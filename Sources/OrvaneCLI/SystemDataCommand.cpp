@@ -2,32 +2,64 @@
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCLI/SystemRoot.hpp"
 #include "OrvaneCore/JSON/PathText.hpp"
+#include "OrvaneStorage/Rules/RuleEngine.hpp"
+#include "OrvaneStorage/Safety/OpenFiles.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
+#include "OrvaneStorage/SystemData/TemporaryEntryHold.hpp"
 
 #include <algorithm>
+#include <set>
 #include <unistd.h>
 
 namespace orvane::cli {
 
 int agentSystemData() noexcept {
     try {
-        auto items = SystemData::scan(SystemRoot::fromEnvironment().path(),
-                                      /*minBytes=*/1'048'576, Date::now(),
+        const std::string root = SystemRoot::fromEnvironment().path();
+        const Date now = Date::now();
+        auto items = SystemData::scan(root, /*minBytes=*/1'048'576, now,
                                       /*entryBudget=*/3'000'000);
         std::stable_sort(items.begin(), items.end(),
                          [](const auto& a, const auto& b) { return a.bytes > b.bytes; });
         std::int64_t total = 0;
         JSONValue::Array listed;
-        for (const auto& item : items) {
+        SystemData::RemovalChecker removals(root);
+        std::optional<std::set<std::string>> open;
+        const auto userTemp = RuleEngine::userTempRoot();
+        for (auto& item : items) {
+            std::optional<std::string> why;
+            if (SystemData::isInTemporaryFolder(item.path, userTemp)) {
+                if (!open) {
+                    open = OpenFiles::paths();
+                }
+                const auto hold =
+                    SystemData::temporaryHold(item.path, root, ::getuid(), now, *open);
+                // Another user's temporary files are theirs alone, not even listed.
+                if (hold == SystemData::TemporaryHold::anotherUsers) {
+                    continue;
+                }
+                if (hold) {
+                    item.removable = false;
+                    why = SystemData::sentence(*hold);
+                }
+            }
+            if (!item.removable && !why) {
+                const auto refusal = removals.refusal(item.path);
+                why = refusal ? refusal->description() : "the system manages this itself";
+            }
             total += item.bytes;
-            listed.push_back(JSONValue::object({
+            JSONValue::Object members{
                 {"path", PathText::json(item.path)},
                 {"bytes", item.bytes},
                 {"files", item.files},
                 {"modified_days", item.modifiedDays},
                 {"what", item.area},
                 {"removable", item.removable},
-            }));
+            };
+            if (why) {
+                members.emplace("why_not", *why);
+            }
+            listed.push_back(JSONValue(std::move(members)));
         }
         printJSON(JSONValue::object(
             {{"administrator", ::getuid() == 0}, {"bytes", total}, {"items", listed}}));

@@ -40,6 +40,7 @@ AppInventory SystemRoot::inventory(const std::string& home) const {
     for (auto& directory : *options.desktopEntryDirectories) {
         directory = below(directory, home);
     }
+    options.packageStatus = below(standard.packageStatus(), home);
     if (standard.systemLibrary()) {
         options.systemLibrary = below(*standard.systemLibrary(), home);
     }

@@ -108,6 +108,8 @@ PlaceMap::PlaceMap(std::string_view home, const Environment& environment)
     const std::string state =
         baseFolder(environment, "XDG_STATE_HOME", joined(home_, ".local/state"));
 
+    packageManaged_ = {joined(data, "flatpak")};
+
     std::vector<std::pair<std::string, std::string>> user;
     if (const auto text = readSmallFile(joined(config, "user-dirs.dirs"))) {
         user = userFolders(*text, home_);
@@ -162,7 +164,9 @@ PlaceMap::PlaceMap(std::string_view home, const Environment& environment)
         {joined(home_, "Library/Preferences"), {config}},
         {joined(home_, "Library/Logs"), {state}},
         {joined(home_, ".Trash"), {joined(data, "Trash")}},
-        {joined(home_, "Library/Containers"), {joined(home_, ".var/app")}},
+        // Snaps keep each application's own data in a folder of its name, as flatpak does
+        // by the application's id.
+        {joined(home_, "Library/Containers"), {joined(home_, ".var/app"), joined(home_, "snap")}},
         {joined(home_, "Library/LaunchAgents"),
          {joined(config, "systemd/user"), joined(config, "autostart")}},
         // The keyrings: GNOME's and KDE's secret stores, pass, and the NSS certificate and
@@ -170,6 +174,24 @@ PlaceMap::PlaceMap(std::string_view home, const Environment& environment)
         {joined(home_, "Library/Keychains"),
          {joined(data, "keyrings"), joined(home_, ".password-store"), joined(home_, ".pki"),
           joined(data, "kwalletd")}},
+        // Mail, calendars, contacts and notes, and the accounts that bring them: Evolution's
+        // stores (also as a flatpak), KMail's and KOrganizer's through Akonadi, GNOME's and
+        // KDE's notes, GNOME's online accounts, and a maildir of the user's own.
+        {joined(home_, "Library/Mail"),
+         {joined(data, "evolution"), joined(data, "local-mail"), joined(data, "akonadi"),
+          joined(data, "kontact"), joined(data, "kmail2"), joined(home_, "Maildir")}},
+        {joined(home_, "Library/Containers/com.apple.mail"),
+         {joined(home_, ".var/app/org.gnome.Evolution/data/evolution"),
+          joined(home_, ".var/app/org.gnome.Evolution/config/evolution")}},
+        {joined(home_, "Library/Calendars"), {joined(data, "korganizer")}},
+        {appSupport("AddressBook"), {joined(data, "contacts")}},
+        {joined(home_, "Library/Containers/com.apple.Notes"),
+         {joined(data, "gnome-notes"), joined(data, "bijiben"), joined(data, "knotes"),
+          joined(home_, ".var/app/org.gnome.Notes")}},
+        {joined(home_, "Library/Accounts"),
+         {joined(config, "evolution"), joined(config, "goa-1.0"), joined(config, "akonadi")}},
+        // Rootless Docker keeps its images, containers and volumes in the data folder.
+        {joined(home_, "Library/Containers/com.docker.docker"), {joined(data, "docker")}},
         // Browser profiles, which the programs keep under their own names here, also where
         // they are installed as flatpak or snap packages. Thunderbird keeps the same Mozilla
         // profile (logins, keys, cookies) beside its mail.

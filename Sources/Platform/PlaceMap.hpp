@@ -58,6 +58,11 @@ public:
     // ones, so that a refusal check errs toward refusing.
     static const std::vector<std::string>& linuxSystemFolders();
 
+    // The folders in the home folder that a package manager keeps for itself, as it keeps
+    // /var/lib/flatpak: the user's flatpak installation (its applications, runtimes and the
+    // links that export them). Moving one uninstalls what it holds behind the manager's back.
+    const std::vector<std::string>& packageManagerFolders() const { return packageManaged_; }
+
     // The folders whose files are temporary files of every user here, besides the
     // per-user temporary root the caller knows of.
     static const std::vector<std::string>& sharedTemporaryFolders();
@@ -78,6 +83,7 @@ private:
 
     std::string home_;
     std::vector<Entry> entries_;
+    std::vector<std::string> packageManaged_;
 };
 
 } // namespace orvane::platform

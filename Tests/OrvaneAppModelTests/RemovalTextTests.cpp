@@ -83,7 +83,7 @@ TEST(RemovalText, QuittingAndToolRuns) {
               "Forcing Editor to quit before it is removed");
     EXPECT_EQ(RemovalText::didNotQuit("Editor", false),
               "Editor did not quit, so nothing was removed. Some apps keep running in the "
-              "background (in the menu bar) or wait for an answer in their own window.");
+              "background (in the panel or tray) or wait for an answer in their own window.");
     EXPECT_EQ(RemovalText::didNotQuit("Editor", true),
               "Editor could not be forced to quit, so it was not removed. Quit it from the "
               "system monitor, then delete it again.");

@@ -295,7 +295,11 @@ TEST(ChargeCard, TheSliderRangeAndTheIntroFollowTheVerification) {
     const auto systemIntro = chargeIntro(systemLimit({80, 85, 90, 95}));
     EXPECT_EQ(systemIntro.kind, ChargeIntro::Kind::systemLimit);
     EXPECT_NE(systemIntro.summary.find("(80–95%)."), std::string::npos);
-    EXPECT_EQ(systemIntro.seal, "Uses the system's own charge limit (80% and up)");
+    // The kernel's threshold: the range the battery accepts, and the kernel holding it.
+    EXPECT_EQ(systemIntro.seal, "Uses the battery's own charge limit (80–95%)");
+    EXPECT_NE(systemIntro.howItWorks.find("the kernel then holds the battery at the limit"),
+              std::string::npos);
+    EXPECT_EQ(systemIntro.howItWorks.find("Settings"), std::string::npos);
     const auto keysIntro = chargeIntro(verifiedModel());
     EXPECT_NE(keysIntro.summary.find("(50–95%)."), std::string::npos);
     EXPECT_EQ(keysIntro.seal, "Verified on this model: ThinkPad T14");

@@ -34,7 +34,16 @@ TEST(PlaceMap, DefaultPlacesOfAHomeWithoutVariables) {
         {"/home/me/Library/Preferences", {"/home/me/.config"}},
         {"/home/me/Library/Logs", {"/home/me/.local/state"}},
         {"/home/me/.Trash", {"/home/me/.local/share/Trash"}},
-        {"/home/me/Library/Containers/com.docker.docker", {"/home/me/.var/app/com.docker.docker"}},
+        {"/home/me/Library/Containers/org.example.App",
+         {"/home/me/.var/app/org.example.App", "/home/me/snap/org.example.App"}},
+        // Where the programs of a rule keep their data here.
+        {"/home/me/Library/Containers/com.docker.docker", {"/home/me/.local/share/docker"}},
+        {"/home/me/Library/Mail/V10",
+         {"/home/me/.local/share/evolution/V10", "/home/me/.local/share/local-mail/V10",
+          "/home/me/.local/share/akonadi/V10", "/home/me/.local/share/kontact/V10",
+          "/home/me/.local/share/kmail2/V10", "/home/me/Maildir/V10"}},
+        {"/home/me/Library/Accounts",
+         {"/home/me/.config/evolution", "/home/me/.config/goa-1.0", "/home/me/.config/akonadi"}},
         {"/home/me/Library/LaunchAgents",
          {"/home/me/.config/systemd/user", "/home/me/.config/autostart"}},
         {"/home/me/Movies", {"/home/me/Videos"}},
@@ -71,7 +80,7 @@ TEST(PlaceMap, DefaultPlacesOfAHomeWithoutVariables) {
         // No counterpart, or no place of the table at all.
         {"/home/me/Library/Developer", {}},
         {"/home/me/Library/Group Containers", {}},
-        {"/home/me/Library/Mail", {}},
+        {"/home/me/Library/Messages", {}},
         {"/home/me/Library/CachesOld", {}},
         {"/home/me", {}},
         {"/Users/Shared", {}},
@@ -87,6 +96,7 @@ TEST(PlaceMap, DefaultPlacesOfAHomeWithoutVariables) {
     EXPECT_EQ(applications[3], "/home/me/.local/share/flatpak/exports/share/applications");
     EXPECT_EQ(applications[4], "/home/me/.local/share/applications");
     EXPECT_EQ(applications.back(), "/opt");
+    EXPECT_EQ(map.packageManagerFolders(), Strings{"/home/me/.local/share/flatpak"});
 }
 
 TEST(PlaceMap, XDGVariablesAndUserFoldersAreHonoured) {
@@ -135,11 +145,14 @@ TEST(PlaceMap, UserFoldersFileThatIsNotARegularFileIsIgnored) {
 
 TEST(PlaceMap, FolderListsReplaceEntriesInPlaceAndKeepTheRest) {
     const PlaceMap map("/home/me", environmentOf({}));
-    const Strings given = {
-        "/home/me/Library/Caches", "/home/me/Library/Mail", "/home/me/Library/Application Support",
-        "/home/me/.cache",         "/Library/Logs",         "/private/var/log"};
-    const Strings expected = {"/home/me/.cache", "/home/me/Library/Mail", "/home/me/.local/share",
-                              "/home/me/.config", "/var/log"};
+    const Strings given = {"/home/me/Library/Caches",
+                           "/home/me/Library/Messages",
+                           "/home/me/Library/Application Support",
+                           "/home/me/.cache",
+                           "/Library/Logs",
+                           "/private/var/log"};
+    const Strings expected = {"/home/me/.cache", "/home/me/Library/Messages",
+                              "/home/me/.local/share", "/home/me/.config", "/var/log"};
     EXPECT_EQ(map.folders(given), expected);
     EXPECT_TRUE(map.folders({}).empty());
 }

@@ -145,7 +145,8 @@ TEST(AttachmentStoresTest, KnownStoresResolveTheirFoldersHere) {
     EXPECT_EQ(ids, (std::vector<std::string>{"messages", "mail", "mail-downloads", "viber",
                                              "whatsapp", "telegram", "signal"}));
     EXPECT_EQ(stores[1].requiredComponent, "Attachments");
-    EXPECT_EQ(stores[1].roots, std::vector<std::string>{home + "/Library/Mail"});
+    // Mail's folder is where the desktop's mail programs keep their stores here.
+    EXPECT_EQ(stores[1].roots.front(), home + "/.local/share/evolution");
     EXPECT_EQ(stores[3].roots,
               (std::vector<std::string>{home + "/Documents/ViberDownloads",
                                         home + "/.local/share/ViberPC/12345",

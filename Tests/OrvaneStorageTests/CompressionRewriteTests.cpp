@@ -105,8 +105,9 @@ TEST_F(CompressionRewrite, SkipsFilesItMustNotRewriteBeforeWritingAnything) {
         {linked, CompressionOutcome::skipped("it has more than one name (hard link)")},
         {foreign, CompressionOutcome::skipped("it belongs to another user")},
         {locked, CompressionOutcome::skipped("it is locked")},
-        {clone, CompressionOutcome::skipped("it shares its blocks with another copy (APFS clone), "
-                                            "so compressing would not free space")},
+        {clone,
+         CompressionOutcome::skipped("it shares its blocks with another copy (a reflink copy), "
+                                     "so compressing would not free space")},
         {open, CompressionOutcome::skipped("it is open in an app")},
     };
     const IPC::IsOpen isOpen = [&](const std::string& path) { return path == open; };

@@ -51,10 +51,12 @@ TEST(DefaultRulePack, CountsOfTheLists) {
         children += !rule.requiresChild.empty();
     }
     EXPECT_EQ(ids.size(), 99U);
-    EXPECT_EQ(patternCount, 389U);
-    EXPECT_EQ(patterns.size(), 389U);
-    EXPECT_EQ(risks[RiskLevel::protected_], 8);
-    EXPECT_EQ(risks[RiskLevel::high], 31);
+    // Beside the macOS places: Maven's two files of server passwords and dconf's settings.
+    EXPECT_EQ(patternCount, 392U);
+    EXPECT_EQ(patterns.size(), 392U);
+    // The mail rule protects here, where nothing else keeps a mail store.
+    EXPECT_EQ(risks[RiskLevel::protected_], 9);
+    EXPECT_EQ(risks[RiskLevel::high], 30);
     EXPECT_EQ(risks[RiskLevel::medium], 15);
     EXPECT_EQ(risks[RiskLevel::low], 22);
     EXPECT_EQ(risks[RiskLevel::safe], 23);

@@ -342,7 +342,7 @@ TEST(ExtraCandidateSourcesTest, SnapshotsAreDatedByTheirNamesInTheLocalTimeZone)
 
     ASSERT_EQ(candidates.size(), 5U);
     const std::string held =
-        "local APFS snapshot: holds back space of files changed or deleted since it was taken; "
+        "local btrfs snapshot: holds back space of files changed or deleted since it was taken; "
         "its size is not reported";
     const std::string timeMachine =
         "created by the snapshot tool; the system thins these by itself when space runs low";
@@ -355,7 +355,8 @@ TEST(ExtraCandidateSourcesTest, SnapshotsAreDatedByTheirNamesInTheLocalTimeZone)
         {10, timeMachine, administrator},
         {0, timeMachine, administrator},
         {0, timeMachine, administrator},
-        {0, "created by a system update; the system needs it to boot or roll back", informationOnly},
+        {0, "created by a system update; the system needs it to boot or roll back",
+         informationOnly},
         {0, "created by another tool", informationOnly},
     };
     for (std::size_t index = 0; index < candidates.size(); ++index) {
@@ -386,14 +387,9 @@ TEST(ExtraCandidateSourcesTest, SystemDataGuardsWeighManagementRefusalUseAndOwne
     std::filesystem::create_directories(area + "/real/cache");
     const auto item = [&](std::string name, bool isDirectory, bool removable,
                           std::uint32_t owner = ::getuid()) {
-        return SystemData::Item{area + "/" + name,
-                                4096,
-                                3,
-                                40,
-                                owner,
-                                isDirectory,
-                                "system-wide application support folder",
-                                removable};
+        return SystemData::Item{
+            area + "/" + name, 4096, 3, 40, owner, isDirectory, "/var/lib data of a system service",
+            removable};
     };
     const std::vector<SystemData::Item> items{
         item("com.acme.cache", true, true),
@@ -411,7 +407,7 @@ TEST(ExtraCandidateSourcesTest, SystemDataGuardsWeighManagementRefusalUseAndOwne
         items, {area + "/excluded"}, fixture.now);
 
     ASSERT_EQ(candidates.size(), 4U);
-    const std::string where = "system-wide application support folder";
+    const std::string where = "/var/lib data of a system service";
     const std::string worked = "a running process is working in this folder or its project";
     EXPECT_EQ(
         candidates[0].evidence.signals,
@@ -419,8 +415,8 @@ TEST(ExtraCandidateSourcesTest, SystemDataGuardsWeighManagementRefusalUseAndOwne
     EXPECT_EQ(candidates[0].guardReason, std::optional(busy));
     // Not removable and busy: the stronger sentence wins, the use is still told.
     EXPECT_EQ(candidates[1].evidence.signals,
-              (std::vector<std::string>{where, "the system manages this itself", "modified months ago",
-                                        "named like a bundle id", worked}));
+              (std::vector<std::string>{where, "the system manages this itself",
+                                        "modified months ago", "named like a bundle id", worked}));
     EXPECT_EQ(candidates[1].guardReason, std::optional(informationOnly));
     EXPECT_EQ(candidates[2].evidence.signals,
               (std::vector<std::string>{where, "owned by the system or another user",

@@ -34,7 +34,9 @@ TEST(LooksLikeBundleID, AcceptsOnlyDottedIdentifiersWithAKnownFirstLabel) {
     for (const auto& c : cases) {
         EXPECT_EQ(AppInventory::looksLikeBundleID(c.text), c.expected) << c.text;
     }
-    EXPECT_EQ(AppInventory::vendorStopWords().size(), 49u);
+    // The Part's 49 and five desktop projects whose prefix many applications share.
+    EXPECT_EQ(AppInventory::vendorStopWords().size(), 54u);
+    EXPECT_TRUE(AppInventory::vendorStopWords().contains("gnome"));
 }
 
 TEST(VendorApps, MatchesTheFirstMakerWordAgainstWholeWordsOfNamesAndIdentifiers) {

@@ -84,6 +84,19 @@ TEST(SafetyPolicy, GivesThePartsSentences) {
               "This is a standard folder of the home directory, not a removable item.");
     EXPECT_EQ(policy.pathRefusal(home + "/data/x")->message,
               "Kestrin's own data (including its quarantine) is not a cleanup target.");
+    // Each structural folder is named for what it is: the keyrings' places, and a system
+    // data area that is an allowed root itself.
+    for (const char* keyring : {"/.local/share/keyrings", "/.password-store", "/.pki"}) {
+        EXPECT_EQ(policy.pathRefusal(home + keyring)->message,
+                  "This folder holds your keyrings (passwords and keys), not a removable item.")
+            << keyring;
+    }
+    const SafetyPolicy system =
+        policyWith(std::vector<std::string>{"/", "/var/cache/apt/archives"});
+    EXPECT_EQ(system.pathRefusal("/var/cache/apt/archives")->message,
+              "This is a folder of the system itself, not a removable item: only the items "
+              "inside it can be removed.");
+    EXPECT_EQ(system.pathRefusal("/etc")->code, RefusalCode::structuralDirectory);
 }
 
 TEST(SafetyPolicy, ComparesPathsInComposedForm) {

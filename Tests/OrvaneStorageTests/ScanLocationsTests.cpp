@@ -145,10 +145,11 @@ TEST(ScanLocations, RootsOfEachKind) {
                                      home + "/.local/share",
                                      home + "/.config",
                                      home + "/.var/app",
+                                     home + "/snap",
                                      home + "/Library/Group Containers"};
         ASSERT_EQ(quick.size(), ownExpected.size() + system.size());
         EXPECT_TRUE(std::equal(ownExpected.begin(), ownExpected.end(), quick.begin()));
-        EXPECT_TRUE(std::equal(system.begin(), system.end(), quick.begin() + 9));
+        EXPECT_TRUE(std::equal(system.begin(), system.end(), quick.begin() + 10));
 
         const auto full = ScanLocations::roots(ScanKind::fullHome, map);
         ASSERT_EQ(full.size(), 1U + system.size());
@@ -170,7 +171,7 @@ TEST(ScanLocations, RootsOfEachKind) {
                                        "/h/.cocoapods",
                                        "/h/Library/Android",
                                        "/h/.docker",
-                                       "/h/.var/app/com.docker.docker",
+                                       "/h/.local/share/docker",
                                        "/h/Projects",
                                        "/h/Developer",
                                        "/h/Code",
@@ -206,13 +207,16 @@ TEST(ScanLocations, RootsOfEachKind) {
 
 TEST(PrivacyProtectedLocations, TwentyTwoFoldersUnderTheHomeFolder) {
     const auto paths = PrivacyProtectedLocations::paths(mapWithoutVariables("/home/me"));
-    ASSERT_EQ(paths.size(), 25U);
+    ASSERT_EQ(paths.size(), 30U);
     EXPECT_EQ(paths.front(), "/home/me/Desktop");
     EXPECT_EQ(paths[4], "/home/me/Videos");
-    EXPECT_EQ(paths[6], "/home/me/Library/Mail");
-    EXPECT_EQ(paths[9], "/home/me/.var/app");
-    EXPECT_EQ(paths[10], "/home/me/Library/Group Containers");
-    EXPECT_EQ(paths[20], "/home/me/.config/AddressBook");
+    // The mail stores of the desktop's mail programs, and the snaps' folders beside flatpak's.
+    EXPECT_EQ(paths[6], "/home/me/.local/share/evolution");
+    EXPECT_EQ(paths[11], "/home/me/Maildir");
+    EXPECT_EQ(paths[14], "/home/me/.var/app");
+    EXPECT_EQ(paths[15], "/home/me/snap");
+    EXPECT_EQ(paths[16], "/home/me/Library/Group Containers");
+    EXPECT_EQ(paths[25], "/home/me/.local/share/contacts");
     EXPECT_EQ(paths.back(), "/home/me/.config/com.apple.TCC");
 }
 

@@ -14,7 +14,7 @@ const std::string hardLinks =
     "Has other hard links: blocks are freed only when the last link is removed.";
 const std::string clones = "May share blocks with clones.";
 const std::string snapshots =
-    "Local APFS snapshots exist: space may stay in use until they expire.";
+    "Local btrfs snapshots exist: space may stay in use until they are removed.";
 const std::string unreadable =
     "Part of this folder could not be read, so its size is a lower bound.";
 const std::string placeholder = "Cloud placeholder: the content is not stored on this disk.";
@@ -128,7 +128,7 @@ const char* const nothingExpected =
     "No space was expected to be freed; the change comes from other activity on the volume.";
 const char* const wellBelow =
     "Measured gain is well below the estimate: snapshots, clones or other writes on the volume "
-    "are the likely reasons. APFS may also release space with a delay.";
+    "are the likely reasons. The file system may also release space with a delay.";
 const char* const exceeds =
     "Measured gain exceeds the estimate: other processes freed space at the same time.";
 

@@ -11,9 +11,8 @@ using testing::plannerRule;
 
 constexpr std::size_t MiB = 1024 * 1024;
 const std::string apfsNote =
-    "Reclaimable figures are estimates: APFS shares blocks between clones, "
-    "hard links and snapshots, so the space actually freed is measured "
-    "after the fact.";
+    "Reclaimable figures are estimates: the file system may share blocks between copies, "
+    "hard links and snapshots, so the space actually freed is measured after the fact.";
 
 StorageRule selectable(std::string id, std::vector<std::string> patterns,
                        DataCategory category = DataCategory::cache) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <map>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,9 +78,9 @@ TEST(SystemDataAreas, EverySwapFileIsAnAreaOfItsOwnThatIsNeverRemovable) {
     const std::vector<Area> list = areas(root.string());
     const Area* first = findArea(list, "/swapfile");
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(*first,
-              (Area{"/swapfile", "swap files and the sleep image; the system manages and recreates them",
-                    false, false}));
+    EXPECT_EQ(*first, (Area{"/swapfile",
+                            "swap files and the sleep image; the system manages and recreates them",
+                            false, false}));
     EXPECT_NE(findArea(list, "/var/swap two"), nullptr);
     EXPECT_EQ(findArea(list, "/dev/vda3"), nullptr);
     // In the swap folder's place: after the Rosetta cache, before the system assets.
@@ -315,6 +316,27 @@ TEST(SystemDataMeasure, CountsAllocatedBlocksWithoutFollowingLinksWithinTheBudge
     std::int64_t one = 1;
     EXPECT_EQ(measure(folder / "tree", one).files, 1);
     EXPECT_EQ(one, -1);
+}
+
+// The list says what removal would do: the package manager's state and a package's own
+// folder are listed, never as removable.
+TEST_F(PackageOwnedRemoval, TheScanCallsNothingRemovableThatRemovalRefuses) {
+    std::map<std::string, bool> removable;
+    for (const Item& item : scan(root.string(), 0, Date::now(), 3'000'000)) {
+        removable.emplace(item.path, item.removable);
+    }
+    const std::pair<const char*, bool> expected[] = {
+        {"/var/lib/dpkg", false},       {"/var/lib/apt", false},     {"/var/cache/apt", false},
+        {"/var/lib/postgresql", false}, {"/var/lib/leftover", true}, {"/var/log/dpkg.log", true},
+    };
+    for (const auto& [path, allowed] : expected) {
+        ASSERT_TRUE(removable.contains(path)) << path;
+        EXPECT_EQ(removable.at(path), allowed) << path;
+    }
+    EXPECT_EQ(refusedReason(Refusal::managedBySystem("dpkg")),
+              "Managed by the system: dpkg belongs to the package manager or the service manager "
+              "and is left alone.");
+    EXPECT_EQ(refusedReason(Refusal::missing()), notRemovableReason(Refusal::missing()));
 }
 
 TEST(SystemDataScan, ListsItemsOfAtLeastTheMinimumInAreaAndNameOrder) {

@@ -144,7 +144,8 @@ std::optional<std::string> writeCopy(const std::string& source, const std::strin
     }
     if (compressed) {
         if (const int error = Compression::markForCompression(output.get()); error != 0) {
-            return "The file system did not accept the compressed copy: " + platform::errorMessage(error);
+            return "The file system did not accept the compressed copy: " +
+                   platform::errorMessage(error);
         }
     } else {
         Compression::clearCompressionMark(output.get());
@@ -326,9 +327,9 @@ CompressionOutcome rewrite(const std::string& path, bool compressed, const IsOpe
         return CompressionOutcome::skipped("its disk (" + type + ") does not support compression");
     }
     if (compressed && extents(path, original).sharedBytes > 0) {
-        return CompressionOutcome::skipped(
-            "it shares its blocks with another copy (APFS clone), so compressing would not free "
-            "space");
+        return CompressionOutcome::skipped("it shares its blocks with another copy (a reflink "
+                                           "copy), so compressing would not free "
+                                           "space");
     }
     if (isOpen && isOpen(path)) {
         return CompressionOutcome::skipped("it is open in an app");

@@ -199,13 +199,13 @@ ExtraCandidateSources::snapshotCandidates(const std::vector<std::string>& names,
     std::vector<ModelCandidate> candidates;
     for (const std::string& name : names) {
         std::vector<std::string> signals{
-            "local APFS snapshot: holds back space of files changed or deleted since it was "
+            "local btrfs snapshot: holds back space of files changed or deleted since it was "
             "taken; its size is not reported"};
         int age = 0;
         const bool timeMachine = name.starts_with(timeMachinePrefix);
         if (timeMachine) {
-            signals.emplace_back(
-                "created by the snapshot tool; the system thins these by itself when space runs low");
+            signals.emplace_back("created by the snapshot tool; the system thins these by itself "
+                                 "when space runs low");
             const auto taken =
                 snapshotDate(withoutEvery(name.substr(timeMachinePrefix.size()), ".local"));
             age = taken ? wholeDaysSince(*taken, now) : 0;
@@ -223,8 +223,11 @@ ExtraCandidateSources::snapshotCandidates(const std::vector<std::string>& names,
         proposal.title = "Local snapshot";
         proposal.kind = ItemKind::other;
         proposal.identity = FileIdentity{0, 0, false};
-        proposal.size = SizeEstimate{
-            0, 0, 0, ReclaimCertainty::unknown, {"The system does not report the size of a snapshot."}};
+        proposal.size = SizeEstimate{0,
+                                     0,
+                                     0,
+                                     ReclaimCertainty::unknown,
+                                     {"The system does not report the size of a snapshot."}};
         proposal.fileCount = 0;
         proposal.classification.category = DataCategory::system;
         proposal.classification.risk = RiskLevel::high;

@@ -6,7 +6,9 @@
 #include "OrvaneStorage/Evidence/Internal/ExtraCandidateParts.hpp"
 #include "OrvaneStorage/Evidence/NameShapes.hpp"
 #include "OrvaneStorage/Evidence/SystemJunkArea.hpp"
+#include "OrvaneStorage/Safety/OpenFiles.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
+#include "OrvaneStorage/SystemData/TemporaryEntryHold.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -22,13 +24,11 @@ namespace {
 using namespace ExtraCandidateParts;
 
 // The guard of an item outside the user's own reach, from what System Data removal allows.
-std::string_view refusalGuard(const std::optional<SystemData::Refusal>& refusal) {
+std::string refusalGuard(const std::optional<SystemData::Refusal>& refusal) {
     if (!refusal) {
-        return administratorGuard;
+        return std::string(administratorGuard);
     }
-    return refusal->refusalCase() == SystemData::Refusal::Case::protectedBySystem
-               ? protectedBySystemGuard
-               : informationOnlyGuard;
+    return SystemData::refusedReason(*refusal);
 }
 
 // What the job file says it starts, as one or two signals.
@@ -129,7 +129,7 @@ ExtraCandidateSources::launchdCandidates(const OwnershipGraph* graph, Date now,
                                       : "belongs to installed app " + owners.front().appName);
             }
             const bool own = PathUtil::isSameOrInside(path, home) && status.st_uid == ::getuid();
-            std::string_view guard = backgroundJobGuard;
+            std::string guard(backgroundJobGuard);
             if (!own) {
                 signals.emplace_back("owned by the system or another user");
                 proposal->needsAdmin = true;
@@ -143,7 +143,7 @@ ExtraCandidateSources::launchdCandidates(const OwnershipGraph* graph, Date now,
             evidence.signals = std::move(signals);
             evidence.content = "launchd job definition";
             candidates.push_back(
-                ModelCandidate{std::move(*proposal), std::move(evidence), std::string(guard)});
+                ModelCandidate{std::move(*proposal), std::move(evidence), std::move(guard)});
         }
     }
     return candidates;
@@ -157,9 +157,20 @@ ExtraCandidateSources::systemDataCandidates(const std::vector<SystemData::Item>&
     SystemData::RemovalChecker own("");
     SystemData::RemovalChecker& removals = removals_ != nullptr ? *removals_ : own;
     std::vector<ModelCandidate> candidates;
+    const auto userTemp = RuleEngine::userTempRoot();
+    std::optional<std::set<std::string>> open;
     for (const SystemData::Item& item : items) {
         if (excluding.contains(item.path) || item.path.ends_with(".app")) {
             continue;
+        }
+        // Of the shared temporary folders only the user's own settled entries are offered.
+        if (SystemData::isInTemporaryFolder(item.path, userTemp)) {
+            if (!open) {
+                open = OpenFiles::paths();
+            }
+            if (SystemData::temporaryHold(item.path, "", ::getuid(), now, *open)) {
+                continue;
+            }
         }
         const bool foreign = item.ownerUID != ::getuid();
         const bool needsAdmin = foreign || !isSystemJunkArea(item.path, rules);
@@ -206,11 +217,11 @@ ExtraCandidateSources::systemDataCandidates(const std::vector<SystemData::Item>&
 
         const bool busy = planner_.activity().isWorkedIn(item.path);
         const auto refusal = removals.refusal(item.path);
-        std::string_view guard = systemDataGuard;
-        if (!item.removable) {
-            guard = informationOnlyGuard;
-        } else if (refusal) {
+        std::string guard(systemDataGuard);
+        if (refusal) {
             guard = refusalGuard(refusal);
+        } else if (!item.removable) {
+            guard = informationOnlyGuard;
         } else if (busy) {
             guard = busyGuard;
         } else if (needsAdmin) {
@@ -235,7 +246,7 @@ ExtraCandidateSources::systemDataCandidates(const std::vector<SystemData::Item>&
             evidence.content = ContentProbe::fileKind(item.path);
         }
         candidates.push_back(
-            ModelCandidate{std::move(proposal), std::move(evidence), std::string(guard)});
+            ModelCandidate{std::move(proposal), std::move(evidence), std::move(guard)});
     }
     return candidates;
 }

@@ -15,6 +15,7 @@
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
+#include "OrvaneStorage/SystemData/TemporaryEntryHold.hpp"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -177,6 +178,16 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
         SafetyPolicy::isFixedRefusal(request.policy->pathRefusal(path))) {
         return std::nullopt;
     }
+    // Of the shared temporary folders only the user's own settled entries are offered.
+    if (entry.kind == CandidateKind::systemData &&
+        SystemData::isInTemporaryFolder(path, RuleEngine::userTempRoot())) {
+        if (!shared.openFiles) {
+            shared.openFiles = openPaths_();
+        }
+        if (SystemData::temporaryHold(path, "", shared.realUID, request.now, *shared.openFiles)) {
+            return std::nullopt;
+        }
+    }
     Classification classification =
         planner_.rules().classify(path, item.kind == ItemKind::directory);
     if (classification.risk == RiskLevel::protected_) {
@@ -307,6 +318,15 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
         .adminRefusal = adminRefusal,
         .isApplication = isApplication,
     });
+
+    // What the system's removal refuses (package state, a package's own folder) is not
+    // removable for anyone, the administrator included.
+    if (!insideHome && !isApplication && !CleanupGuard::neverRemovable(guard)) {
+        if (const auto* refused = std::get_if<SystemData::Refusal>(&removal);
+            refused != nullptr && refused->refusalCase() != SystemData::Refusal::Case::missing) {
+            guard = SystemData::refusedReason(*refused);
+        }
+    }
 
     // A folder that holds something never removed: only what is beside it may go.
     if (item.kind == ItemKind::directory && !isApplication && !CleanupGuard::blocksRemoval(guard)) {

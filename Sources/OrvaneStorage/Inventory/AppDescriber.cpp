@@ -108,7 +108,8 @@ const std::array<AppDescriber::KnownApp, 22>& AppDescriber::known() {
          "Adobe Core Sync: keeps Creative Cloud files, fonts and libraries in sync with Adobe's "
          "servers."},
         {"com.adobe.accmac.accfindersync", "File manager extension",
-         "Adobe Content Synchronizer: the file manager extension that draws sync badges on Creative "
+         "Adobe Content Synchronizer: the file manager extension that draws sync badges on "
+         "Creative "
          "Cloud Files and adds its menu items. It belongs to Core Sync."},
         {"com.adobe.accmac", "Background helper",
          "A component of Adobe Creative Cloud's file sync."},
@@ -218,8 +219,9 @@ AppDescription AppDescriber::describe(const InstalledApp& app, const OwnershipGr
         description.what = "Comes with the system and is installed and updated with it.";
     } else if (background) {
         description.kind = "Background helper";
-        description.what = "Has no window or taskbar icon of its own: it runs in the background for "
-                           "another app or as a menu bar item.";
+        description.what =
+            "Has no window or taskbar icon of its own: it runs in the background for "
+            "another app or as a menu bar item.";
     } else {
         description.kind = "Application";
         description.what =

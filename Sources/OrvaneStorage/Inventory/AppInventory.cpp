@@ -161,6 +161,7 @@ AppInventory::AppInventory(std::string home, Options options)
           options.desktopEntryLinkRoots.value_or(desktopEntryLinkRootsOf(places_))),
       signatures_(options.signatures != nullptr ? std::move(options.signatures)
                                                 : SignatureReader::platformDefault()),
+      packageStatus_(options.packageStatus.value_or("/var/lib/dpkg/status")),
       packageRoot_(std::move(options.packageRoot)) {}
 
 PackageFilesSource AppInventory::packageFiles() const {

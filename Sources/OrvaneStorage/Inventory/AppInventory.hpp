@@ -45,6 +45,9 @@ struct AppInventoryOptions {
     std::optional<std::vector<std::string>> desktopEntryLinkRoots;
     // Nothing gives the platform's reader.
     std::shared_ptr<const SignatureReader> signatures;
+    // The package manager's status file, which names the removed packages whose settings it
+    // keeps; nothing gives /var/lib/dpkg/status.
+    std::optional<std::string> packageStatus;
     // The system root whose package manager's file lists tell which entries and programs a
     // package installed ("" for this system).
     std::string packageRoot;
@@ -77,6 +80,7 @@ public:
         return desktopEntryDirectories_;
     }
     const std::vector<std::string>& desktopEntryLinkRoots() const { return desktopEntryLinkRoots_; }
+    const std::string& packageStatus() const { return packageStatus_; }
 
     // The bundles of the application folders in search order, then the desktop entries: the
     // first entry of each desktop-file id in the folders' order (user, user flatpak, system
@@ -129,6 +133,7 @@ private:
     std::vector<std::string> desktopEntryDirectories_;
     std::vector<std::string> desktopEntryLinkRoots_;
     std::shared_ptr<const SignatureReader> signatures_;
+    std::string packageStatus_;
     std::string packageRoot_;
 };
 

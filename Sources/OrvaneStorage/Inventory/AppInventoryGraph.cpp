@@ -1,11 +1,14 @@
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
 #include "OrvaneStorage/Inventory/Internal/FolderListing.hpp"
 #include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
+#include "OrvaneStorage/Inventory/KnownDataFolder.hpp"
 #include "OrvaneStorage/Inventory/LaunchJobFile.hpp"
+#include "OrvaneStorage/Inventory/RemovedPackages.hpp"
 
 #include <algorithm>
 #include <array>
 #include <map>
+#include <sys/stat.h>
 #include <unordered_map>
 
 namespace orvane {
@@ -84,6 +87,20 @@ public:
                 groups_[InventoryText::lowercased(group)].push_back(&app);
             }
         }
+        // A removed package is known by its name, the name without hyphens
+        // ("telegram-desktop" names TelegramDesktop) and its first part ("slack-desktop"
+        // names Slack).
+        for (const auto& package : RemovedPackages::read(inventory_.packageStatus())) {
+            const std::string lower = InventoryText::lowercased(package);
+            std::string joinedName = lower;
+            std::erase(joinedName, '-');
+            const std::string first = lower.substr(0, lower.find('-'));
+            for (const std::string& key : {lower, joinedName, first}) {
+                if (key.size() >= 4) {
+                    removedPackages_.try_emplace(key, package);
+                }
+            }
+        }
     }
 
     OwnershipGraph build() {
@@ -101,6 +118,7 @@ public:
                 walkArea(folder, area);
             }
         }
+        walkKnownFolders();
         walkGroupContainers();
         for (const auto& folder : jobFolders()) {
             walkJobs(folder);
@@ -159,8 +177,15 @@ private:
     }
 
     void walkArea(const std::string& folder, const LibraryArea& area) {
+        const auto& managed = inventory_.places().packageManagerFolders();
         for (const auto& name : visibleSortedNames(folder)) {
             const std::string path = join(folder, name);
+            // The package manager's own folder belongs to no application it installed; a
+            // known data folder is its application's, whatever its name suggests.
+            if (std::find(managed.begin(), managed.end(), path) != managed.end() ||
+                KnownDataFolder::at(path, inventory_.home()) != nullptr) {
+                continue;
+            }
             std::string key = name;
             if (!area.suffix.empty() && key.ends_with(area.suffix)) {
                 key.resize(key.size() - area.suffix.size());
@@ -173,6 +198,23 @@ private:
                 }
             }
             const std::string lookup = InventoryText::lowercased(candidate);
+
+            // A snap's folder is named after the snap alone: an installed snap of that name
+            // owns it, and without one it is left behind.
+            if (folder == snapFolder_) {
+                if (const auto exact = identifiers_.find(lookup); exact != identifiers_.end()) {
+                    claim({exact->second}, path, area.relation, Confidence::high,
+                          Evidence{"snap",
+                                   "Folder name equals the snap of " + exact->second->name + " (" +
+                                       name + ")",
+                                   exact->second->path});
+                } else {
+                    leftBehind(
+                        path, area.relation, name,
+                        Evidence{"snap", "No installed snap is named " + name, std::nullopt});
+                }
+                continue;
+            }
 
             if (const auto exact = identifiers_.find(lookup); exact != identifiers_.end()) {
                 const InstalledApp& app = *exact->second;
@@ -216,27 +258,71 @@ private:
                 }
                 claim(claimants, path, area.relation, Confidence::medium,
                       Evidence{"vendor-name", detail, claimants.front()->path});
+            } else if (const auto removed = removedPackages_.find(lookup);
+                       removed != removedPackages_.end() &&
+                       !AppInventory::looksLikeBundleID(candidate) &&
+                       area.relation != OwnershipRelation::other) {
+                leftBehind(path, area.relation, removed->second,
+                           Evidence{"package",
+                                    "Named after " + removed->second +
+                                        ", a removed package whose settings the package manager "
+                                        "still keeps (dpkg lists it as rc)",
+                                    std::nullopt});
             } else if (AppInventory::looksLikeBundleID(candidate) &&
                        !lookup.starts_with("com.apple.") &&
                        area.relation != OwnershipRelation::preferences &&
                        area.relation != OwnershipRelation::other) {
-                graph_.orphans.push_back(OrphanCandidate{
-                    path,
-                    area.relation,
-                    candidate,
-                    {Evidence{"bundle-id",
-                              "Named after bundle identifier " + candidate +
-                                  ", and no installed app or helper with that identifier was "
-                                  "found in " +
-                                  searchedFolders(),
-                              std::nullopt},
-                     Evidence{"caution",
-                              "A missing app bundle does not show the data is disposable: the "
-                              "app may live elsewhere, be a command-line tool, or the data may "
-                              "be the only copy of your work.",
-                              std::nullopt}}});
+                leftBehind(path, area.relation, candidate,
+                           Evidence{"bundle-id",
+                                    "Named after bundle identifier " + candidate +
+                                        ", and no installed app or helper with that identifier "
+                                        "was found in " +
+                                        searchedFolders(),
+                                    std::nullopt});
             }
         }
+    }
+
+    void walkKnownFolders() {
+        for (const KnownDataFolder& known : KnownDataFolder::all()) {
+            const std::string path = join(inventory_.home(), known.relative);
+            struct stat status {};
+            if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+                continue;
+            }
+            Apps claimants;
+            for (const auto& app : apps_) {
+                if (known.belongsTo(app)) {
+                    claimants.push_back(&app);
+                }
+            }
+            if (claimants.empty()) {
+                continue;
+            }
+            const bool cache = known.relative.starts_with(".cache/");
+            claim(claimants, path,
+                  cache ? OwnershipRelation::caches : OwnershipRelation::applicationSupport,
+                  Confidence::high,
+                  Evidence{"known-folder",
+                           "~/" + known.relative + " is where " + claimants.front()->name +
+                               " keeps its data here",
+                           claimants.front()->path});
+        }
+    }
+
+    // An orphan named `presumed`, with `why` and the caution every left-behind item carries.
+    void leftBehind(const std::string& path, OwnershipRelation relation,
+                    const std::string& presumed, Evidence why) {
+        graph_.orphans.push_back(OrphanCandidate{
+            path,
+            relation,
+            presumed,
+            {std::move(why),
+             Evidence{"caution",
+                      "A missing app bundle does not show the data is disposable: the app may "
+                      "live elsewhere, be a command-line tool, or the data may be the only copy "
+                      "of your work.",
+                      std::nullopt}}});
     }
 
     // vendorApps answers with copies; the claim needs the graph's own applications.
@@ -367,6 +453,17 @@ private:
                            "Job label " + job.label + " starts with the bundle identifier of " +
                                app->name + "; the program path does not confirm it",
                            path});
+            return;
+        }
+        // A start-up item whose program is gone starts nothing: its program was removed.
+        struct stat status {};
+        if (job.program && job.program->starts_with('/') &&
+            ::lstat(job.program->c_str(), &status) != 0) {
+            leftBehind(path, relation, job.label,
+                       Evidence{"launchd",
+                                "Job " + job.label + " runs " + *job.program +
+                                    ", which is no longer installed",
+                                path});
         }
     }
 
@@ -377,6 +474,9 @@ private:
     std::unordered_map<std::string, Apps> teams_;
     std::unordered_map<std::string, Apps> groups_;
     std::set<std::string> walkedPlaces_;
+    // Lower-case names that a removed package is known by, and the package.
+    std::unordered_map<std::string, std::string> removedPackages_;
+    std::string snapFolder_ = join(inventory_.home(), "snap");
     OwnershipGraph graph_;
 };
 

@@ -75,15 +75,19 @@ bool AppInventory::looksLikeBundleID(std::string_view text) {
            acceptedFirstLabels.end();
 }
 
+// The last words are desktop projects whose reverse-DNS prefix (org.gnome, org.freedesktop, …)
+// many unrelated applications share: their folders are the desktop's, no one maker's.
 const std::set<std::string, std::less<>>& AppInventory::vendorStopWords() {
     static const std::set<std::string, std::less<>> words{
-        "data",    "support", "application", "applications", "app",      "apps",        "software",
-        "files",   "cache",   "caches",      "cloud",        "sync",     "studio",      "media",
-        "music",   "photo",   "photos",      "video",        "design",   "desktop",     "helper",
-        "helpers", "update",  "updater",     "service",      "services", "tools",       "tool",
-        "apple",   "inc",     "ltd",         "llc",          "corp",     "corporation", "the",
-        "group",   "systems", "system",      "technologies", "labs",     "code",        "games",
-        "game",    "driver",  "drivers",     "plugins",      "plugin",   "shared",      "common",
+        "data",     "support",  "application",  "applications", "app",      "apps",
+        "software", "files",    "cache",        "caches",       "cloud",    "sync",
+        "studio",   "media",    "music",        "photo",        "photos",   "video",
+        "design",   "desktop",  "helper",       "helpers",      "update",   "updater",
+        "service",  "services", "tools",        "tool",         "apple",    "inc",
+        "ltd",      "llc",      "corp",         "corporation",  "the",      "group",
+        "systems",  "system",   "technologies", "labs",         "code",     "games",
+        "game",     "driver",   "drivers",      "plugins",      "plugin",   "shared",
+        "common",   "gnome",    "freedesktop",  "xfce",         "cinnamon", "lxqt",
     };
     return words;
 }

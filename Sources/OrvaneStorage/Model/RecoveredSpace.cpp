@@ -42,8 +42,8 @@ RecoveredSpace RecoveredSpace::measure(std::int64_t freeBefore, std::int64_t fre
         }
     } else if (gain < expected / 2) {
         space.caveat = "Measured gain is well below the estimate: snapshots, clones or other "
-                       "writes on the volume are the likely reasons. APFS may also release space "
-                       "with a delay.";
+                       "writes on the volume are the likely reasons. The file system may also "
+                       "release space with a delay.";
     } else if (gain > saturatingDouble(expected) &&
                saturatingSubtract(gain, expected) > largestExcess) {
         space.caveat = "Measured gain exceeds the estimate: other processes freed space at the "

@@ -42,7 +42,7 @@ SizeEstimate SizeEstimate::forItem(const IndexedItem& item, bool snapshotsPresen
     }
     if (snapshotsPresent) {
         estimate.caveats.emplace_back(
-            "Local APFS snapshots exist: space may stay in use until they expire.");
+            "Local btrfs snapshots exist: space may stay in use until they are removed.");
         estimate.certainty = ReclaimCertainty::likelyLower;
     }
     if (item.flags.contains(ItemFlags::denied) || item.flags.contains(ItemFlags::incomplete)) {

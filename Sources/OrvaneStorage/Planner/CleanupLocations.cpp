@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Planner/CleanupLocations.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneStorage/Inventory/KnownDataFolder.hpp"
 
 #include <algorithm>
 #include <array>
@@ -27,6 +28,10 @@ bool isAppDataLocation(std::string_view path, std::string_view home) {
 bool isAppDataLocation(std::string_view path, const platform::PlaceMap& places) {
     static constexpr std::array<std::string_view, 5> dataFolders{
         "Application Support", "Containers", "Group Containers", "HTTPStorages", "WebKit"};
+    // A folder a common application keeps under a name of its own (~/.zoom) is one as well.
+    if (KnownDataFolder::at(path, places.home()) != nullptr) {
+        return true;
+    }
     const std::string parent = PathUtil::parent(path).value_or("/");
     const std::string library = places.home() + "/Library/";
     return std::any_of(dataFolders.begin(), dataFolders.end(), [&](std::string_view folder) {

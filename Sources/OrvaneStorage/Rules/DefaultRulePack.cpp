@@ -36,6 +36,7 @@ StorageRule rule(std::string id, std::string title, std::vector<std::string> pat
 
 std::vector<StorageRule> protectedRules() {
     return {
+        // Maven's settings hold its server passwords, as Gradle's properties do.
         rule("protected.credentials", "Credentials and keys",
              {"~/.ssh",
               "~/.gnupg",
@@ -50,6 +51,8 @@ std::vector<StorageRule> protectedRules() {
               "~/.pypirc",
               "~/.cargo/credentials*",
               "~/.gradle/gradle.properties",
+              "~/.m2/settings.xml",
+              "~/.m2/settings-security.xml",
               "~/.android/*.keystore",
               "~/.android/adbkey*",
               "~/.config/op",
@@ -76,7 +79,9 @@ std::vector<StorageRule> protectedRules() {
               "~/Library/Group Containers/group.com.apple.reminders", "~/Library/Reminders",
               "~/Library/Containers/com.apple.iChat", "~/Library/Accounts",
               "~/Library/Group Containers/group.com.apple.calendar"},
-             DataCategory::userDocument, RiskLevel::high, RegenerationCost::impossible,
+             // Here no privacy protection of the system keeps a mail store from being moved
+             // (Evolution's, KMail's): only this rule does, so it protects as the profiles do.
+             DataCategory::userDocument, RiskLevel::protected_, RegenerationCost::impossible,
              Confidence::high, {}, none, {}, {}, {}, none, "", none),
         rule("protected.browser-profiles", "Browser profiles (history, logins, sessions)",
              {"~/Library/Safari", "~/Library/Containers/com.apple.Safari",
@@ -613,7 +618,8 @@ std::vector<StorageRule> generalRules() {
              DataCategory::sharedContainer, RiskLevel::high, RegenerationCost::manual,
              Confidence::medium, {}, none, {}, {}, {}, none,
              "Shared between several apps or extensions of one developer.", none),
-        rule("mac.preferences", "Preferences", {"~/Library/Preferences/*"},
+        // dconf's database holds every setting of the desktop and its applications at once.
+        rule("mac.preferences", "Preferences", {"~/Library/Preferences/*", "~/.config/dconf"},
              DataCategory::preferences, RiskLevel::high, RegenerationCost::manual, Confidence::high,
              {}, none, {}, {}, {}, none, "", none),
         rule("mac.launch-agents", "Launch agents", {"~/Library/LaunchAgents/*"},

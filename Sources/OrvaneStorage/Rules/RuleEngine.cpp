@@ -85,6 +85,7 @@ RuleEngine::RuleEngine(std::string home, std::optional<std::vector<RulePack>> pa
     packs_.insert(packs_.end(), std::make_move_iterator(extraPacks.begin()),
                   std::make_move_iterator(extraPacks.end()));
     alwaysProtected_ = PathUtil::normalizeAll(alwaysProtected);
+    packageManaged_ = PathUtil::normalizeAll(places.packageManagerFolders());
 
     // The Linux system folders stand beside the macOS ones, so that the fallback errs
     // toward "protected".
@@ -185,6 +186,18 @@ Classification RuleEngine::classify(std::string_view path, bool /*isDirectory*/)
             return fallback("Protected by policy", DataCategory::system, RiskLevel::protected_,
                             RegenerationCost::impossible, Confidence::high, "policy",
                             "Kestrin's own data or a location excluded by policy", entry);
+        }
+    }
+
+    // Before every rule: the generic rules would call such a folder application data.
+    for (const std::string& folder : packageManaged_) {
+        if (sameOrBelow(*normal, folder)) {
+            return fallback("Software installed by the package manager", DataCategory::appBinary,
+                            RiskLevel::protected_, RegenerationCost::redownload, Confidence::high,
+                            "path-convention",
+                            "Applications and runtimes the package manager installed for you; "
+                            "remove them with its own commands (flatpak uninstall)",
+                            folder);
         }
     }
 

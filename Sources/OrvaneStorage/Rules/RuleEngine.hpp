@@ -119,6 +119,8 @@ private:
     std::vector<std::string> alwaysProtected_;
     std::vector<std::string> systemDataAreas_;
     std::vector<std::string> systemLocations_;
+    // What a package manager keeps in the home folder for itself.
+    std::vector<std::string> packageManaged_;
     std::vector<CompiledRule> compiled_;
     Exists exists_;
 };

@@ -85,6 +85,10 @@ SafetyPolicy::SafetyPolicy(std::string home, std::optional<std::vector<std::stri
     for (const std::string& root : allowedRoots_) {
         add(root);
     }
+    for (const std::string& place :
+         places.linuxPlaces(PathUtil::join(home_, "Library/Keychains"))) {
+        keyrings_.insert(CanonicalText::composed(place));
+    }
 }
 
 bool SafetyPolicy::isSameOrInside(std::string_view path, std::string_view folder) {
@@ -130,9 +134,22 @@ std::optional<Refusal> SafetyPolicy::pathRefusal(std::string_view path) const {
         return refusal(RefusalCode::outsideAllowedRoots,
                        "Outside the folders Kestrin is allowed to change.");
     }
-    if (structural_.contains(CanonicalText::composed(path))) {
+    if (const std::string composed = CanonicalText::composed(path);
+        structural_.contains(composed)) {
+        // Say what the folder is: the keyrings, one of the home's own, or the system's.
+        if (keyrings_.contains(composed)) {
+            return refusal(RefusalCode::structuralDirectory,
+                           "This folder holds your keyrings (passwords and keys), not a "
+                           "removable item.");
+        }
+        if (isSameOrInside(path, home_)) {
+            return refusal(RefusalCode::structuralDirectory,
+                           "This is a standard folder of the home directory, not a removable "
+                           "item.");
+        }
         return refusal(RefusalCode::structuralDirectory,
-                       "This is a standard folder of the home directory, not a removable item.");
+                       "This is a folder of the system itself, not a removable item: only the "
+                       "items inside it can be removed.");
     }
     if (ownData_ && (isSameOrInside(path, *ownData_) || isInside(*ownData_, path))) {
         return refusal(RefusalCode::ownData,

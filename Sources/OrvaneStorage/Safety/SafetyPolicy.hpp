@@ -64,6 +64,8 @@ private:
     std::vector<std::string> allowedRoots_;
     std::optional<std::string> ownData_;
     std::set<std::string> structural_;
+    // Structural folders that are the keyrings' places here, which the refusal names.
+    std::set<std::string> keyrings_;
 };
 
 } // namespace orvane

@@ -156,8 +156,8 @@ StorageOverview StorageService::overview(const OwnershipGraph* graph, std::int64
         overview.notes.push_back(overview.snapshots.note);
     }
     overview.notes.emplace_back(
-        "Reclaimable figures are estimates: APFS shares blocks between clones, hard links and "
-        "snapshots, so the space actually freed is measured after the fact.");
+        "Reclaimable figures are estimates: the file system may share blocks between copies, "
+        "hard links and snapshots, so the space actually freed is measured after the fact.");
     overview.volume = probes_.volume(home_);
     overview.hasScanData = !overview.scannedRoots.empty();
     for (const ScanRootRecord& root : overview.scannedRoots) {

@@ -28,7 +28,8 @@ constexpr std::size_t swapTableCap = 1024 * 1024;
 const std::vector<Area>& namedAreas() {
     static const std::vector<Area> areas = {
         {"/private/var/db/diagnostics",
-         "unified log archive (what the log viewer shows); the system keeps writing new logs", true, true},
+         "unified log archive (what the log viewer shows); the system keeps writing new logs", true,
+         true},
         {"/private/var/db/uuidtext", "text tables for the unified log; rebuilt as logs are written",
          false, true},
         {"/private/var/log", "system log folder", true, true},
@@ -47,10 +48,10 @@ const std::vector<Area>& namedAreas() {
         {"/private/var/vm", "swap files and the sleep image; the system manages and recreates them",
          true, false},
         {"/System/Library/AssetsV2",
-         "downloadable system assets (voices, fonts, dictation models); the system manages them", true,
-         false},
+         "downloadable system assets (voices, fonts, dictation models); the system manages them",
+         true, false},
         {"/private/var/db/Spotlight-V100", "Spotlight search index", false, false},
-        {"/Library/Application Support", "system-wide application support folder", true, true},
+        {"/Library/Application Support", "/var/lib data of a system service", true, true},
         {"/Library/LaunchAgents", "start-up items for all users", true, true},
         {"/Library/LaunchDaemons", "services (run as root)", true, true},
         {"/Applications", "installed applications", true, true},
@@ -285,6 +286,13 @@ std::int64_t sizeOnDisk(std::string_view path) {
 std::vector<Item> scan(std::string_view root, std::int64_t minBytes, Date now,
                        std::int64_t entryBudget) {
     std::vector<Item> items;
+    // What removal would refuse is not called removable here either; an area listed whole
+    // keeps its own flag.
+    RemovalChecker removals{std::string(root)};
+    const auto refused = [&removals](const std::string& path) {
+        const auto refusal = removals.refusal(path);
+        return refusal && refusal->refusalCase() != Refusal::Case::isAreaItself;
+    };
     for (const Area& area : areas(root)) {
         std::vector<std::string> paths;
         if (area.perChild) {
@@ -308,7 +316,8 @@ std::vector<Item> scan(std::string_view root, std::int64_t minBytes, Date now,
                 continue;
             }
             // The product's own folder (its system quarantine) is shown, never offered.
-            const bool removable = area.removable && !contains(productFolders(), path);
+            const bool removable =
+                area.removable && !contains(productFolders(), path) && !refused(path);
             items.push_back(Item{std::move(path), measured.bytes, measured.files,
                                  wholeDaysSince(now, status), status.st_uid,
                                  S_ISDIR(status.st_mode), area.description, removable});
@@ -448,6 +457,17 @@ std::string notRemovableReason(const std::optional<Refusal>& refusal) {
                "administrator clears that mark.";
     }
     return "Managed by the system or outside what Kestrin may clean: shown for information only.";
+}
+
+std::string refusedReason(const Refusal& refusal) {
+    switch (refusal.refusalCase()) {
+    case Refusal::Case::managedBySystem:
+    case Refusal::Case::ownedByPackage:
+    case Refusal::Case::protectedName:
+        return "Managed by the system: " + refusal.description() + ".";
+    default:
+        return notRemovableReason(refusal);
+    }
 }
 
 } // namespace orvane::SystemData

@@ -75,5 +75,9 @@ private:
 
 // The sentence for an item the user cannot remove.
 std::string notRemovableReason(const std::optional<Refusal>& refusal);
+// The same for a refused item, naming whose it is where the refusal says so (the package
+// manager's state, an installed package's folder); it opens like every sentence of an item
+// that is never removable.
+std::string refusedReason(const Refusal& refusal);
 
 } // namespace orvane::SystemData

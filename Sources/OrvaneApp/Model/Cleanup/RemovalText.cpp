@@ -96,7 +96,7 @@ std::string didNotQuit(const std::string& name, bool force) {
                       "the system monitor, then delete it again.";
     }
     return name + " did not quit, so nothing was removed. Some apps keep running in the "
-                  "background (in the menu bar) or wait for an answer in their own window.";
+                  "background (in the panel or tray) or wait for an answer in their own window.";
 }
 
 std::string removedByItsManager(const std::string& name, const AppInstallation& installation) {

@@ -105,13 +105,13 @@ ChargeIntro chargeIntro(const ChargeHardwareVerification& verification) {
     if (std::holds_alternative<ChargeHardwareVerification::MacOSLimit>(verification.value)) {
         intro.kind = ChargeIntro::Kind::systemLimit;
         intro.howItWorks =
-            "How it works: on this computer the firmware no longer lets apps pause charging "
-            "directly, so a small Kestrin service running as root sets the system's own charge "
-            "limit, the one in Settings › Power, through the same interface Settings uses. The "
-            "computer then holds the limit itself, even while it sleeps or is shut down. The "
-            "service is installed only if you ask, needs your administrator password, and can be "
-            "removed here at any time, which turns that limit off again.";
-        intro.seal = "Uses the system's own charge limit (80% and up)";
+            "How it works: this battery has a charge limit of its own in the kernel "
+            "(charge_control_end_threshold). A small Kestrin service running as root sets it, "
+            "and the kernel then holds the battery at the limit by itself. The service is "
+            "installed only if you ask, needs your administrator password, and can be removed "
+            "here at any time, which turns that limit off again.";
+        intro.seal = "Uses the battery's own charge limit (" + std::to_string(first) + "–" +
+                     std::to_string(last) + "%)";
         return intro;
     }
     intro.howItWorks =
@@ -266,8 +266,7 @@ std::array<ChargeStatusRow, 4> chargeStatusRows(const ChargeDaemonStatus& status
 
 std::string chargeFootnote(const ChargeDaemonStatus& status) {
     if (status.usesMacOSLimit()) {
-        return "This is the system's own charge limit, the same one as in Settings › Power. The "
-               "system may still charge to 100% now and then to calibrate the battery. The "
+        return "This is the battery's own charge limit, which the kernel holds by itself. The "
                "panel's battery icon may say “Not Charging” while the limit holds; that is "
                "expected.";
     }

@@ -1,0 +1,102 @@
+#include "OrvaneStorage/SystemData/TemporaryEntryHold.hpp"
+
+#include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneStorage/Safety/OpenFiles.hpp"
+#include "Platform/PlaceMap.hpp"
+
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
+
+namespace orvane::SystemData {
+namespace {
+
+constexpr double recentSeconds = 3600;
+// Entries read while looking for a recent change; a larger tree counts as recent.
+constexpr int walkBudget = 20'000;
+
+struct DirectoryCloser {
+    void operator()(DIR* stream) const { ::closedir(stream); }
+};
+
+// Whether anything at or below `top` (a full path) changed after `since`, without following
+// links; nothing readable beyond the budget counts as a change.
+bool changedSince(const std::string& top, double since) {
+    int budget = walkBudget;
+    std::vector<std::string> pending = {top};
+    while (!pending.empty()) {
+        const std::string path = std::move(pending.back());
+        pending.pop_back();
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0) {
+            continue;
+        }
+        if (static_cast<double>(status.st_mtim.tv_sec) > since) {
+            return true;
+        }
+        if (!S_ISDIR(status.st_mode)) {
+            continue;
+        }
+        const std::unique_ptr<DIR, DirectoryCloser> stream(::opendir(path.c_str()));
+        if (!stream) {
+            continue;
+        }
+        while (const dirent* entry = ::readdir(stream.get())) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            if (--budget < 0) {
+                return true;
+            }
+            pending.push_back(PathUtil::join(path, name));
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool isInTemporaryFolder(std::string_view path, const std::optional<std::string>& userTemp) {
+    const auto inside = [&](std::string_view folder) {
+        return path.size() > folder.size() && PathUtil::isSameOrInside(path, folder);
+    };
+    for (const std::string& folder : platform::PlaceMap::sharedTemporaryFolders()) {
+        if (inside(folder)) {
+            return true;
+        }
+    }
+    return userTemp && inside(*userTemp);
+}
+
+std::optional<TemporaryHold> temporaryHold(std::string_view path, std::string_view root,
+                                           std::uint32_t viewer, Date now,
+                                           const std::set<std::string>& open) {
+    const std::string full = std::string(root) + std::string(path);
+    struct stat status {};
+    if (::lstat(full.c_str(), &status) != 0 || status.st_uid != viewer) {
+        return TemporaryHold::anotherUsers;
+    }
+    if (changedSince(full, now.secondsSince1970 - recentSeconds)) {
+        return TemporaryHold::changedRecently;
+    }
+    if (OpenFiles::anyInside(full, open)) {
+        return TemporaryHold::open;
+    }
+    return std::nullopt;
+}
+
+std::string sentence(TemporaryHold hold) {
+    switch (hold) {
+    case TemporaryHold::anotherUsers:
+        return "Another user's temporary file: only they can clean it.";
+    case TemporaryHold::changedRecently:
+        return "Changed in the last hour, so a program is still using it: not offered.";
+    case TemporaryHold::open:
+        return "Open in a running program: not offered.";
+    }
+    return {};
+}
+
+} // namespace orvane::SystemData

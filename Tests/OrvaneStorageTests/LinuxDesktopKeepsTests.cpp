@@ -1,0 +1,240 @@
+#include "OrvaneStorage/Guard/CleanupGuard.hpp"
+#include "OrvaneStorage/Inventory/AppInventory.hpp"
+#include "OrvaneStorage/Inventory/RemovedPackages.hpp"
+#include "OrvaneStorage/Rules/RuleEngine.hpp"
+#include "OrvaneStorage/SystemData/TemporaryEntryHold.hpp"
+#include "Support/LinuxDesktopHome.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvane {
+namespace {
+
+// A Debian/GNOME desktop home with everything of the shared fixture in it.
+class LinuxDesktopKeepsTest : public ::testing::Test {
+protected:
+    LinuxDesktopKeepsTest()
+        : desktop(std::filesystem::canonical(folder.path()) / "home",
+                  std::filesystem::canonical(folder.path()) / "system") {
+        desktop.everything();
+    }
+
+    std::string home() const { return desktop.home().string(); }
+
+    // The inventory of the fixture's desktop entries, as the tool reads this system's.
+    AppInventory inventory() const {
+        AppInventory::Options options;
+        options.applicationDirectories = std::vector<AppInventory::ApplicationDirectory>{};
+        options.systemLibrary = std::nullopt;
+        options.desktopEntryDirectories = std::vector<std::string>{
+            desktop.systemEntries(), desktop.at(".local/share/flatpak/exports/share/applications"),
+            desktop.userEntries()};
+        options.packageStatus = desktop.system("var/lib/dpkg/status");
+        return AppInventory(home(), options);
+    }
+
+    testing::TemporaryFolder folder;
+    testing::LinuxDesktopHome desktop;
+};
+
+// What the user can never get back from a cleanup: mail, contacts, calendars and their
+// accounts; the user's flatpak installation; Maven's server passwords. Each is protected
+// with a title that says what it is, and so is everything inside it.
+TEST_F(LinuxDesktopKeepsTest, MailTheFlatpakInstallationAndMavenPasswordsAreProtected) {
+    struct Case {
+        const char* path;
+        const char* title;
+    };
+    const std::string mail = "Mail, Messages, Notes, Calendar and Contacts";
+    const std::string software = "Software installed by the package manager";
+    const std::string credentials = "Credentials and keys";
+    const Case cases[] = {
+        {".local/share/evolution", mail.c_str()},
+        {".local/share/evolution/mail/local", mail.c_str()},
+        {".local/share/evolution/addressbook/system/contacts.db", mail.c_str()},
+        {".config/evolution", mail.c_str()},
+        {".local/share/akonadi", mail.c_str()},
+        {".local/share/local-mail", mail.c_str()},
+        {".local/share/kontact", mail.c_str()},
+        {".local/share/gnome-notes", mail.c_str()},
+        {".local/share/bijiben", mail.c_str()},
+        {".config/goa-1.0", mail.c_str()},
+        {".var/app/org.gnome.Evolution/data/evolution/mail", mail.c_str()},
+        {".local/share/flatpak", software.c_str()},
+        {".local/share/flatpak/app/org.mozilla.firefox", software.c_str()},
+        {".local/share/flatpak/exports/share/applications", software.c_str()},
+        {".m2/settings.xml", credentials.c_str()},
+        {".m2/settings-security.xml", credentials.c_str()},
+    };
+    const RuleEngine engine(home());
+    for (const Case& c : cases) {
+        const Classification verdict = engine.classify(desktop.at(c.path), true);
+        EXPECT_EQ(verdict.risk, RiskLevel::protected_) << c.path;
+        EXPECT_EQ(verdict.title, c.title) << c.path;
+    }
+    // The cache Evolution rebuilds is an ordinary cache, and Maven's repository is
+    // downloaded again; the folder that holds the passwords says so.
+    EXPECT_EQ(engine.classify(desktop.at(".cache/evolution"), true).ruleID, "mac.user-caches");
+    EXPECT_EQ(engine.classify(desktop.at(".m2/repository"), true).ruleID, "dev.maven.repo");
+    EXPECT_EQ(engine.protectedInside(desktop.at(".m2"), false, 4, 20000),
+              "Credentials and keys (~/.m2/settings.xml)");
+}
+
+// Rootless Docker's volumes and the desktop's settings database are the user's own data:
+// offered for a decision, never pre-selected.
+TEST_F(LinuxDesktopKeepsTest, ContainerVolumesAndDesktopSettingsAreTheUsersOwnData) {
+    const RuleEngine engine(home());
+    for (const auto& [path, rule] : {std::pair{".local/share/docker", "user.docker-data"},
+                                     std::pair{".config/dconf", "mac.preferences"}}) {
+        const Classification verdict = engine.classify(desktop.at(path), true);
+        EXPECT_EQ(verdict.ruleID, rule) << path;
+        CleanupGuard::Input input;
+        input.path = desktop.at(path);
+        input.home = home();
+        input.classification = verdict;
+        const auto guard = CleanupGuard::reason(input);
+        ASSERT_TRUE(guard) << path;
+        EXPECT_TRUE(guard->starts_with("Your own data (")) << *guard;
+    }
+}
+
+// The package manager's folder is no application's data, whatever the applications it
+// installed are called; each flatpak application owns its data by its id.
+TEST_F(LinuxDesktopKeepsTest, TheFlatpakInstallationBelongsToNoApplication) {
+    const OwnershipGraph graph = inventory().buildGraph();
+    for (const auto& [id, name] : testing::LinuxDesktopHome::flatpakApps()) {
+        ASSERT_TRUE(graph.app(id)) << id;
+        const auto owners = graph.owners(desktop.at(".var/app/" + id + "/cache"));
+        ASSERT_FALSE(owners.empty()) << id;
+        EXPECT_EQ(owners.front().bundleID, id);
+        EXPECT_EQ(owners.front().confidence, Confidence::high);
+    }
+    EXPECT_TRUE(graph.owners(desktop.at(".local/share/flatpak")).empty());
+    EXPECT_TRUE(graph.owners(desktop.at(".local/share/flatpak/repo")).empty());
+    EXPECT_FALSE(graph.orphan(desktop.at(".local/share/flatpak")));
+}
+
+// The desktop's own folders belong to no application that shares its reverse-DNS prefix; the
+// common applications' folders under names of their own belong to them.
+TEST_F(LinuxDesktopKeepsTest, DesktopFoldersAreNoApplicationsAndKnownFoldersTheirOwners) {
+    const OwnershipGraph graph = inventory().buildGraph();
+    ASSERT_TRUE(graph.app("org.gnome.Evolution"));
+    for (const char* desktopFolder : {".local/share/gnome-shell", ".cache/gnome-software"}) {
+        EXPECT_TRUE(graph.owners(desktop.at(desktopFolder)).empty()) << desktopFolder;
+    }
+    const auto ownerIDs = [&](const char* path) {
+        std::set<std::string> ids;
+        for (const OwnerMatch& match : graph.owners(desktop.at(path))) {
+            EXPECT_EQ(match.confidence, Confidence::high) << path;
+            ids.insert(match.bundleID);
+        }
+        return ids;
+    };
+    // Firefox's profiles in any packaging; the cache only of the package that writes it.
+    EXPECT_EQ(ownerIDs(".mozilla"), (std::set<std::string>{"firefox-esr", "org.mozilla.firefox"}));
+    EXPECT_EQ(ownerIDs(".cache/mozilla"), std::set<std::string>{"firefox-esr"});
+    EXPECT_EQ(ownerIDs(".config/libreoffice"), std::set<std::string>{"libreoffice-writer"});
+    EXPECT_EQ(ownerIDs(".local/share/kate"), std::set<std::string>{"org.kde.kate"});
+    EXPECT_EQ(ownerIDs(".zoom"), std::set<std::string>{"Zoom"});
+    // Such a folder is the data folder of its application, which is never pre-selected.
+    CleanupGuard::Input input;
+    input.path = desktop.at(".zoom");
+    input.home = home();
+    input.classification = RuleEngine(home()).classify(input.path, true);
+    input.ownerInstalled = true;
+    input.ownerName = "Zoom";
+    EXPECT_EQ(CleanupGuard::reason(input),
+              "The data folder of Zoom: removing it resets the app, so it is never pre-selected.");
+}
+
+// What removed programs left is recognised as left behind, under the name of what is gone:
+// plain-named folders of packages dpkg still remembers, a removed snap's folder, and a
+// start-up item whose program is gone. What is installed keeps its own.
+TEST_F(LinuxDesktopKeepsTest, WhatRemovedProgramsLeftIsLeftBehind) {
+    const OwnershipGraph graph = inventory().buildGraph();
+    const std::pair<const char*, const char*> leftovers[] = {
+        {".config/Slack", "slack-desktop"},
+        {".config/discord", "discord"},
+        {".config/skypeforlinux", "skypeforlinux"},
+        {".local/share/TelegramDesktop", "telegram-desktop"},
+        {"snap/spotify", "spotify"},
+        {".config/autostart/dropbox.desktop", "dropbox"},
+    };
+    for (const auto& [path, presumed] : leftovers) {
+        const auto orphan = graph.orphan(desktop.at(path));
+        ASSERT_TRUE(orphan) << path;
+        EXPECT_EQ(orphan->presumedBundleID, presumed) << path;
+        ASSERT_EQ(orphan->evidence.size(), 2U) << path;
+        EXPECT_EQ(orphan->evidence[1].kind, "caution") << path;
+    }
+    EXPECT_EQ(graph.orphan(desktop.at(".config/Slack"))->evidence[0].detail,
+              "Named after slack-desktop, a removed package whose settings the package manager "
+              "still keeps (dpkg lists it as rc)");
+    for (const char* kept : {".local/share/evolution", ".config/google-chrome", ".zoom",
+                             ".var/app/com.spotify.Client"}) {
+        EXPECT_FALSE(graph.orphan(desktop.at(kept))) << kept;
+    }
+    // The snap's folder is never given to another packaging of a program of that name.
+    EXPECT_TRUE(graph.owners(desktop.at("snap/spotify")).empty());
+
+    EXPECT_EQ(RemovedPackages::inStatus("Package: a\nStatus: deinstall ok config-files\n\n"
+                                        "Package: b\nStatus: install ok installed\n\n"
+                                        "Package: c\r\nStatus: purge ok config-files\r\n"),
+              (std::set<std::string>{"a", "c"}));
+}
+
+// Everyone's temporary files lie side by side in /tmp: another user's (root's) entries are
+// never this user's to clean, and the user's own only once nothing changed them for an hour
+// and no program has them open. Giving entries to another user needs root, as in CI; the
+// user looking is named by id, so the unprivileged view is the same check.
+TEST_F(LinuxDesktopKeepsTest, OnlyTheUsersOwnSettledTemporaryEntriesAreOffered) {
+    constexpr std::uint32_t nobody = 65534;
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving entries to another user needs root";
+    }
+    desktop.temporaryEntriesOf(0, {"root-venv"});
+    desktop.temporaryEntriesOf(nobody, {"nobody-build"});
+    desktop.temporaryEntriesOf(static_cast<uid_t>(::getuid()),
+                               {"mine-old", "mine-new", "mine-open"});
+    const Date now = Date::now();
+    // An hour and a minute ago, for the entry and everything in it.
+    for (const char* old :
+         {"tmp/mine-old", "tmp/mine-old/blob.bin", "tmp/mine-open", "tmp/mine-open/blob.bin"}) {
+        const struct timespec times[2] = {{static_cast<time_t>(now.secondsSince1970 - 3660), 0},
+                                          {static_cast<time_t>(now.secondsSince1970 - 3660), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, desktop.system(old).c_str(), times, AT_SYMLINK_NOFOLLOW),
+                  0);
+    }
+    const std::set<std::string> open = {desktop.system("tmp/mine-open/blob.bin")};
+    const std::string root = desktop.systemRoot().string();
+    using SystemData::TemporaryHold;
+    const auto hold = [&](const char* name, std::uint32_t viewer) {
+        return SystemData::temporaryHold(std::string("/tmp/") + name, root, viewer, now, open);
+    };
+    // Seen by nobody, an unprivileged user: root's entries and everything else not its own.
+    EXPECT_EQ(hold("root-venv", nobody), TemporaryHold::anotherUsers);
+    EXPECT_EQ(hold("mine-old", nobody), TemporaryHold::anotherUsers);
+    EXPECT_EQ(hold("nobody-build", nobody), TemporaryHold::changedRecently);
+    // Seen by root, whose own entries these are.
+    EXPECT_EQ(hold("nobody-build", 0), TemporaryHold::anotherUsers);
+    EXPECT_EQ(hold("mine-new", 0), TemporaryHold::changedRecently);
+    EXPECT_EQ(hold("mine-open", 0), TemporaryHold::open);
+    EXPECT_EQ(hold("mine-old", 0), std::nullopt);
+    EXPECT_EQ(hold("gone", 0), TemporaryHold::anotherUsers);
+
+    const std::optional<std::string> noUserTemp;
+    EXPECT_TRUE(SystemData::isInTemporaryFolder("/tmp/x", noUserTemp));
+    EXPECT_TRUE(SystemData::isInTemporaryFolder("/var/tmp/x/y", noUserTemp));
+    EXPECT_FALSE(SystemData::isInTemporaryFolder("/tmp", noUserTemp));
+    EXPECT_FALSE(SystemData::isInTemporaryFolder("/tmpfoo/x", noUserTemp));
+    EXPECT_TRUE(SystemData::isInTemporaryFolder("/run/user/1000/t/x", "/run/user/1000/t"));
+}
+
+} // namespace
+} // namespace orvane

@@ -1,0 +1,259 @@
+#pragma once
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace orvane::testing {
+
+// A Debian/GNOME desktop user's home folder and the system folders beside it, made at test
+// time in folders the test owns: what the user keeps (mail, settings, credentials, container
+// volumes), what the package managers keep, programs installed behind launcher scripts, and
+// what removed programs left behind. Each part is one call, so a test makes only what it
+// needs; `everything` makes them all.
+//
+// The system folders lie below `systemRoot` ("/opt", "/usr/bin", "/usr/share/applications",
+// "/var/lib/dpkg", "/tmp"); desktop entries and launcher scripts name their programs by their
+// full path there, so that they resolve without a search path. Every data file is `blobBytes`
+// long, large enough to be a cleanup candidate.
+class LinuxDesktopHome {
+public:
+    static constexpr std::size_t blobBytes = 1'200'000;
+
+    LinuxDesktopHome(std::filesystem::path home, std::filesystem::path systemRoot)
+        : home_(std::move(home)), root_(std::move(systemRoot)) {
+        std::filesystem::create_directories(home_);
+        std::filesystem::create_directories(root_);
+    }
+
+    const std::filesystem::path& home() const { return home_; }
+    const std::filesystem::path& systemRoot() const { return root_; }
+    // A path below the home folder, and one below the system root.
+    std::string at(const std::string& relative) const { return (home_ / relative).string(); }
+    std::string system(const std::string& relative) const { return (root_ / relative).string(); }
+
+    // A data file below the home folder.
+    void file(const std::string& relative, std::size_t bytes = blobBytes) const {
+        write(at(relative), std::string(bytes, 'k'));
+    }
+    // A text file at an absolute path, its folders made.
+    static void write(const std::string& path, const std::string& contents) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
+    }
+    // An executable shell script at an absolute path.
+    static void script(const std::string& path, const std::string& body) {
+        write(path, "#!/bin/sh\n" + body + "\n");
+        std::filesystem::permissions(
+            path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                      std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                      std::filesystem::perms::others_exec);
+    }
+    // A symbolic link at `path` to `target`, its folder made.
+    static void link(const std::string& target, const std::string& path) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::filesystem::create_symlink(target, path);
+    }
+    // The desktop entry `<id>.desktop` in the absolute folder `folder`; `more` holds further
+    // "Key=value" lines.
+    static void entry(const std::string& folder, const std::string& id, const std::string& name,
+                      const std::string& exec, const std::string& more = "") {
+        write(folder + "/" + id + ".desktop",
+              "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + "\n" + more);
+    }
+    // The system's entry folder and the user's.
+    std::string systemEntries() const { return system("usr/share/applications"); }
+    std::string userEntries() const { return at(".local/share/applications"); }
+
+    // Evolution installed from the distribution, with its mail, contacts, calendars, account
+    // sources and cache, and its alarm notifier's hidden entry.
+    LinuxDesktopHome& evolution() {
+        script(system("usr/bin/evolution"), "exec sleep 600");
+        entry(systemEntries(), "org.gnome.Evolution", "Evolution",
+              system("usr/bin/evolution") + " %U");
+        entry(systemEntries(), "org.gnome.Evolution-alarm-notify", "Evolution Alarm Notify",
+              system("usr/bin/evolution") + " --alarms", "NoDisplay=true\n");
+        for (const char* data : {".local/share/evolution/mail/local/cur/1700000000.M1.host:2,S",
+                                 ".local/share/evolution/addressbook/system/contacts.db",
+                                 ".local/share/evolution/calendar/system/calendar.ics",
+                                 ".config/evolution/sources/system-address-book.source",
+                                 ".cache/evolution/mail/cache.db"}) {
+            file(data);
+        }
+        return *this;
+    }
+
+    // A user installation of flatpak with two applications: the installation itself (with an
+    // exported entry that links into it), and each application's data in ~/.var/app by its id.
+    LinuxDesktopHome& userFlatpak() {
+        for (const auto& [id, name] : flatpakApps()) {
+            const std::string active = ".local/share/flatpak/app/" + id + "/x86_64/stable/active";
+            file(active + "/files/bin/program");
+            const std::string exported = at(active + "/export/share/applications");
+            entry(exported, id, name,
+                  "/usr/bin/flatpak run --branch=stable --arch=x86_64 " + id + " @@u %U @@",
+                  "X-Flatpak=" + id + "\n");
+            link(exported + "/" + id + ".desktop",
+                 at(".local/share/flatpak/exports/share/applications/" + id + ".desktop"));
+            file(".var/app/" + id + "/cache/blob.bin");
+            file(".var/app/" + id + "/data/state.bin");
+        }
+        file(".local/share/flatpak/runtime/org.gnome.Platform/x86_64/45/active/files/lib.so");
+        file(".local/share/flatpak/repo/objects/ab/cdef.file");
+        return *this;
+    }
+    static std::vector<std::pair<std::string, std::string>> flatpakApps() {
+        return {{"org.mozilla.firefox", "Firefox"}, {"com.spotify.Client", "Spotify"}};
+    }
+
+    // Programs that start through a launcher script, as their packages install them: Google
+    // Chrome and Brave in the /opt-like folder, Zoom through `env`, Debian's Firefox ESR and
+    // Thunderbird from /usr/lib; each with its profile and cache in the home folder.
+    LinuxDesktopHome& launcherInstalls() {
+        launcher("opt/google/chrome", "google-chrome", "chrome", "usr/bin/google-chrome-stable");
+        entry(systemEntries(), "google-chrome", "Google Chrome",
+              system("usr/bin/google-chrome-stable") + " %U");
+        launcher("opt/brave.com/brave", "brave-browser", "brave", "usr/bin/brave-browser-stable");
+        entry(systemEntries(), "brave-browser", "Brave Web Browser",
+              system("usr/bin/brave-browser-stable") + " %U");
+        launcher("opt/zoom", "ZoomLauncher", "zoom", "");
+        entry(systemEntries(), "Zoom", "Zoom",
+              "env BAMF_DESKTOP_FILE_HINT=/usr/share/applications/Zoom.desktop " +
+                  system("opt/zoom/ZoomLauncher") + " %U");
+        launcher("usr/lib/firefox-esr", "firefox-esr.sh", "firefox-esr", "usr/bin/firefox-esr");
+        entry(systemEntries(), "firefox-esr", "Firefox ESR", system("usr/bin/firefox-esr") + " %u");
+        launcher("usr/lib/thunderbird", "thunderbird.sh", "thunderbird", "usr/bin/thunderbird");
+        entry(systemEntries(), "thunderbird", "Thunderbird Mail",
+              system("usr/bin/thunderbird") + " %u");
+        for (const char* data :
+             {".config/google-chrome/Default/History",
+              ".cache/google-chrome/Default/Cache/Cache_Data/data_1",
+              ".config/BraveSoftware/Brave-Browser/Default/History",
+              ".cache/BraveSoftware/Brave-Browser/Default/Cache/data_1", ".zoom/data/zoomus.enc.db",
+              ".zoom/logs/zoom.log", ".thunderbird/abc.default-esr/Mail/Local Folders/Inbox",
+              ".mozilla/firefox/abc.default-esr/places.sqlite",
+              ".cache/mozilla/firefox/abc.default-esr/cache2/entries/E1",
+              ".cache/thunderbird/abc.default-esr/cache2/entries/E1"}) {
+            file(data);
+        }
+        return *this;
+    }
+    // The script `<folder>/<script>` that starts `<folder>/<program>` (a stand-in that sleeps),
+    // and a link to the script at `command` when one is given (all below the system root).
+    void launcher(const std::string& folder, const std::string& scriptName,
+                  const std::string& program, const std::string& command) const {
+        script(system(folder + "/" + program), "exec sleep 600");
+        script(system(folder + "/" + scriptName),
+               "exec \"" + system(folder + "/" + program) + "\" \"$@\"");
+        if (!command.empty()) {
+            link(system(folder + "/" + scriptName), system(command));
+        }
+    }
+
+    // What removed programs left: plain-named folders of Slack, Discord, Skype and Telegram
+    // (removed packages whose configuration dpkg still lists), a removed snap's data, and an
+    // autostart entry whose program is gone.
+    LinuxDesktopHome& removedPrograms() {
+        for (const char* data :
+             {".config/Slack/Cache/Cache_Data/data_1", ".config/discord/Cache/Cache_Data/data_1",
+              ".config/skypeforlinux/Cache/data_1", ".local/share/TelegramDesktop/tdata/D877F783",
+              "snap/spotify/common/.cache/spotify/data_1"}) {
+            file(data);
+        }
+        entry(at(".config/autostart"), "dropbox", "Dropbox",
+              system("usr/bin/dropbox") + " start -i");
+        write(system("var/lib/dpkg/status"),
+              dpkgRecord("slack-desktop", "deinstall ok config-files") +
+                  dpkgRecord("discord", "deinstall ok config-files") +
+                  dpkgRecord("skypeforlinux", "deinstall ok config-files") +
+                  dpkgRecord("telegram-desktop", "deinstall ok config-files") +
+                  dpkgRecord("evolution", "install ok installed"));
+        return *this;
+    }
+    static std::string dpkgRecord(const std::string& package, const std::string& status) {
+        return "Package: " + package + "\nStatus: " + status +
+               "\nArchitecture: amd64\nVersion: 1.0\n\n";
+    }
+
+    // Entries the desktop hides, and the user's own copy of a system entry.
+    LinuxDesktopHome& hiddenAndOverrideEntries() {
+        entry(systemEntries(), "gcr-prompter", "Access Prompt", "/usr/libexec/gcr-prompter",
+              "NoDisplay=true\n");
+        entry(systemEntries(), "python3.11", "Python (v3.11)", "/usr/bin/python3.11",
+              "NoDisplay=true\nTerminal=true\n");
+        entry(userEntries(), "org.gnome.Evolution", "Evolution (mine)",
+              system("usr/bin/evolution") + " --component=mail");
+        return *this;
+    }
+
+    // What developers and the desktop keep: Maven's settings with server passwords beside its
+    // repository, rootless Docker's data, the settings database, GNOME Shell's state and
+    // extensions, GNOME Software's cache, and LibreOffice and Kate with their data.
+    LinuxDesktopHome& developerAndDesktopState() {
+        script(system("usr/bin/libreoffice"), "exec sleep 600");
+        entry(systemEntries(), "libreoffice-writer", "LibreOffice Writer",
+              system("usr/bin/libreoffice") + " --writer %U");
+        script(system("usr/bin/kate"), "exec sleep 600");
+        entry(systemEntries(), "org.kde.kate", "Kate", system("usr/bin/kate") + " -b %U");
+        for (const char* data :
+             {".m2/settings.xml", ".m2/repository/org/example/lib/1.0/lib-1.0.jar",
+              ".local/share/docker/volumes/db/_data/base.db", ".config/dconf/user",
+              ".local/share/gnome-shell/extensions/dash@example.org/extension.js",
+              ".local/share/gnome-shell/application_state", ".cache/gnome-software/odrs/ratings",
+              ".config/libreoffice/4/user/registrymodifications.xcu",
+              ".local/share/kate/sessions/main.katesession"}) {
+            file(data);
+        }
+        return *this;
+    }
+
+    // Entries of the shared temporary folder below the system root, owned by `uid` (as root
+    // only: elsewhere this throws, and the test skips).
+    void temporaryEntriesOf(uid_t uid, const std::vector<std::string>& names) const {
+        for (const std::string& name : names) {
+            const std::string path = system("tmp/" + name);
+            write(path + "/blob.bin", std::string(blobBytes, 't'));
+            for (const std::string& owned : {path, path + "/blob.bin"}) {
+                if (::lchown(owned.c_str(), uid, static_cast<gid_t>(-1)) != 0) {
+                    throw std::runtime_error("cannot give " + owned + " to another user");
+                }
+            }
+        }
+    }
+
+    // Everything in the home folder last changed `days` ago, as a home in use for a while
+    // looks (what changed in the last days is held back as still in use).
+    LinuxDesktopHome& settled(int days = 30) {
+        const auto then = std::chrono::system_clock::now() - std::chrono::hours(24 * days);
+        const struct timespec time {
+            static_cast<time_t>(std::chrono::system_clock::to_time_t(then)), 0
+        };
+        const struct timespec times[2] = {time, time};
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home_)) {
+            ::utimensat(AT_FDCWD, entry.path().c_str(), times, AT_SYMLINK_NOFOLLOW);
+        }
+        ::utimensat(AT_FDCWD, home_.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        return *this;
+    }
+
+    LinuxDesktopHome& everything() {
+        return evolution()
+            .userFlatpak()
+            .launcherInstalls()
+            .removedPrograms()
+            .hiddenAndOverrideEntries()
+            .developerAndDesktopState();
+    }
+
+private:
+    std::filesystem::path home_;
+    std::filesystem::path root_;
+};
+
+} // namespace orvane::testing
