@@ -1,5 +1,6 @@
 #include "OrvaneApp/Design/Pager.hpp"
 
+#include "OrvaneApp/Design/LayoutClearing.hpp"
 #include "OrvaneApp/Design/Math/PagerWindow.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
@@ -35,14 +36,8 @@ QString Pager::rangeText() const {
 }
 
 void Pager::rebuild() {
-    while (QLayoutItem* item = row_->takeAt(0)) {
-        // Later: the click that led here may still be running in one of these buttons.
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    // Later: the click that led here may still be running in one of these buttons.
+    clearLayout(*row_, RowWidgets::deleteLater);
     numbers_.clear();
     previous_ = nullptr;
     next_ = nullptr;

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Views/Applications/LeftoversView.hpp"
 
 #include "OrvaneApp/Design/Card.hpp"
+#include "OrvaneApp/Design/LayoutClearing.hpp"
 #include "OrvaneApp/Design/Math/ListSearch.hpp"
 #include "OrvaneApp/Design/Pager.hpp"
 #include "OrvaneApp/Design/SearchField.hpp"
@@ -107,11 +108,7 @@ void LeftoversView::rebuild() {
     nothing_->setVisible(matching.empty());
 
     rows_.clear();
-    QLayoutItem* item = nullptr;
-    while ((item = rowsLayout_->takeAt(0)) != nullptr) {
-        delete item->widget();
-        delete item;
-    }
+    design::clearLayout(*rowsLayout_, design::RowWidgets::deleteNow);
     const auto reasons = modelReasons(storage.proposals);
     const auto& graph = storage.graph ? *storage.graph : OwnershipGraph::empty();
     const bool canRemove = static_cast<bool>(operations_.removePaths);

@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/Card.hpp"
 #include "OrvaneApp/Design/DimmingFade.hpp"
 #include "OrvaneApp/Design/ElidedLabel.hpp"
+#include "OrvaneApp/Design/LayoutClearing.hpp"
 #include "OrvaneApp/Design/Math/ListSearch.hpp"
 #include "OrvaneApp/Design/NoticeView.hpp"
 #include "OrvaneApp/Design/Pager.hpp"
@@ -111,11 +112,7 @@ void StartupItemsList::rebuild() {
 
     rows_.clear();
     notice_ = nullptr;
-    QLayoutItem* old = nullptr;
-    while ((old = listLayout_->takeAt(0)) != nullptr) {
-        delete old->widget();
-        delete old;
-    }
+    design::clearLayout(*listLayout_, design::RowWidgets::deleteNow);
     if (visible.empty()) {
         const std::string query = query_.toStdString();
         notice_ = new NoticeView({NoticeKind::empty,

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Views/Archive/ArchiveJobView.hpp"
 
+#include "OrvaneApp/Design/LayoutClearing.hpp"
 #include "OrvaneApp/Design/ProgressBar.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
@@ -56,17 +57,7 @@ void ArchiveJobView::rebuild() {
     const auto& state = model_.storage().archive;
     title_->setText(toQString(archiveJobTitle(state)));
     auto* layout = static_cast<QVBoxLayout*>(body_->layout());
-    while (auto* item = layout->takeAt(0)) {
-        if (auto* widget = item->widget()) {
-            delete widget;
-        } else if (auto* inner = item->layout()) {
-            while (auto* innerItem = inner->takeAt(0)) {
-                delete innerItem->widget();
-                delete innerItem;
-            }
-        }
-        delete item;
-    }
+    design::clearLayout(*layout, design::RowWidgets::deleteNow);
     bar_ = nullptr;
     detail_ = nullptr;
     stop_ = nullptr;

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Views/Archive/ArchiveWindowView.hpp"
 
+#include "OrvaneApp/Design/LayoutClearing.hpp"
 #include "OrvaneApp/Design/ProgressBar.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/SymbolCatalog.hpp"
@@ -71,14 +72,7 @@ QTreeWidgetItem* nodeItem(const ArchiveNode& node, const QWidget& table) {
 }
 
 void clear(QLayout& layout) {
-    while (auto* item = layout.takeAt(0)) {
-        if (auto* widget = item->widget()) {
-            delete widget;
-        } else if (auto* inner = item->layout()) {
-            clear(*inner);
-        }
-        delete item;
-    }
+    design::clearLayout(layout, design::RowWidgets::deleteNow);
 }
 
 } // namespace

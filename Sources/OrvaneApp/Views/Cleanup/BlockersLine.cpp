@@ -1,6 +1,7 @@
 #include "OrvaneApp/Views/Cleanup/BlockersLine.hpp"
 
 #include "OrvaneApp/Design/ElidedLabel.hpp"
+#include "OrvaneApp/Design/LayoutClearing.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
@@ -81,13 +82,7 @@ bool BlockersLine::isApplication(std::int32_t pid) const {
 }
 
 void BlockersLine::rebuild() {
-    while (auto* item = rows_->takeAt(0)) {
-        if (auto* widget = item->widget()) {
-            widget->deleteLater();
-            widget->hide();
-        }
-        delete item;
-    }
+    design::clearLayout(*rows_, design::RowWidgets::deleteLater);
     stopButtons_.clear();
     clear_ = nullptr;
     more_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/Card.hpp"
 #include "OrvaneApp/Design/Divider.hpp"
+#include "OrvaneApp/Design/LayoutClearing.hpp"
 #include "OrvaneApp/Design/LinkButton.hpp"
 #include "OrvaneApp/Design/Math/ListSearch.hpp"
 #include "OrvaneApp/Design/NoticeView.hpp"
@@ -320,9 +321,7 @@ void ProposalList::placeRows(const std::vector<const CleanupProposal*>& shown) {
     }
     entries_ = std::move(kept);
     if (order != order_) {
-        while (auto* item = rowsLayout_->takeAt(0)) {
-            delete item;
-        }
+        design::clearLayout(*rowsLayout_, design::RowWidgets::keep);
         for (const auto& id : order) {
             rowsLayout_->addWidget(entries_.at(id).box);
         }

@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/DimmingFade.hpp"
 #include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/EvidenceList.hpp"
+#include "OrvaneApp/Design/LayoutClearing.hpp"
 #include "OrvaneApp/Design/LinkButton.hpp"
 #include "OrvaneApp/Design/RiskBadge.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
@@ -50,17 +51,9 @@ DynamicColour toneColour(RowTone tone) {
     return Theme::inkTertiary;
 }
 
-// Empties a layout, its widgets going with it.
+// Empties a layout, its widgets going with it once the click that may have led here is over.
 void clear(QLayout& layout) {
-    while (auto* item = layout.takeAt(0)) {
-        if (auto* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        } else if (auto* inner = item->layout()) {
-            clear(*inner);
-        }
-        delete item;
-    }
+    design::clearLayout(layout, design::RowWidgets::deleteLater);
 }
 
 // The model's consequence after its lead-in: the head in semibold ink, the rest in secondary

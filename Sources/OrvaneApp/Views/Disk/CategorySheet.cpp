@@ -1,6 +1,7 @@
 #include "OrvaneApp/Views/Disk/CategorySheet.hpp"
 
 #include "OrvaneApp/Design/Divider.hpp"
+#include "OrvaneApp/Design/LayoutClearing.hpp"
 #include "OrvaneApp/Design/Math/ListSearch.hpp"
 #include "OrvaneApp/Design/NoticeView.hpp"
 #include "OrvaneApp/Design/Pager.hpp"
@@ -250,10 +251,7 @@ void CategorySheet::rebuildHeader() {
     const std::string home = model_.removalPolicy().home();
 
     auto* bulk = bulk_->layout();
-    while (auto* item = bulk->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    design::clearLayout(*bulk, design::RowWidgets::deleteNow);
     compress_ = nullptr;
     delete_ = nullptr;
     const bool compressing = model_.storage().compress.working;
@@ -337,10 +335,7 @@ void CategorySheet::clearRows() {
     lines_.clear();
     notice_ = nullptr;
     progress_ = nullptr;
-    while (auto* item = rows_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    design::clearLayout(*rows_, design::RowWidgets::deleteNow);
 }
 
 void CategorySheet::rebuildCategoryRows() {

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Views/Disk/FolderBrowser.hpp"
 
 #include "OrvaneApp/Design/Divider.hpp"
+#include "OrvaneApp/Design/LayoutClearing.hpp"
 #include "OrvaneApp/Design/LinkButton.hpp"
 #include "OrvaneApp/Design/Pager.hpp"
 #include "OrvaneApp/Design/PointerOnHover.hpp"
@@ -266,10 +267,7 @@ void FolderBrowser::rebuildTrail() {
     }
     trailKey_ = key;
     auto* layout = static_cast<QHBoxLayout*>(trailBox_->layout());
-    while (auto* child = layout->takeAt(0)) {
-        delete child->widget();
-        delete child;
-    }
+    design::clearLayout(*layout, design::RowWidgets::deleteNow);
     trail_.clear();
     auto* roots = new LinkButton(toQString(FolderBrowserText::scannedRoots), uiFont(12));
     roots->setObjectName(QStringLiteral("scannedRoots"));

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Views/Disk/ScanControls.hpp"
 
+#include "OrvaneApp/Design/LayoutClearing.hpp"
 #include "OrvaneApp/Design/ProgressPanel.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
@@ -37,17 +38,7 @@ ScanControls::ScanControls(AppModel& model, QWidget* parent)
 
 void ScanControls::rebuild() {
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    while (auto* item = layout->takeAt(0)) {
-        if (auto* widget = item->widget()) {
-            delete widget;
-        } else if (auto* inner = item->layout()) {
-            while (auto* innerItem = inner->takeAt(0)) {
-                delete innerItem->widget();
-                delete innerItem;
-            }
-        }
-        delete item;
-    }
+    design::clearLayout(*layout, design::RowWidgets::deleteNow);
     panel_ = nullptr;
     buttons_.clear();
     message_ = nullptr;

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Views/Disk/SpaceCard.hpp"
 
+#include "OrvaneApp/Design/LayoutClearing.hpp"
 #include "OrvaneApp/Design/PointerOnHover.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
@@ -62,9 +63,7 @@ protected:
 
 private:
     void place() {
-        while (QLayoutItem* item = grid_->takeAt(0)) {
-            delete item;
-        }
+        design::clearLayout(*grid_, design::RowWidgets::keep);
         for (int column = 0; column < legendColumns; ++column) {
             grid_->setColumnStretch(column, column < columns_ ? 1 : 0);
         }

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Views/Disk/StorageView.hpp"
 
+#include "OrvaneApp/Design/LayoutClearing.hpp"
 #include "OrvaneApp/Design/NoticeView.hpp"
 #include "OrvaneApp/Design/Page.hpp"
 #include "OrvaneApp/Design/PageHeader.hpp"
@@ -37,10 +38,7 @@ namespace {
 // Replaces the one child of `slot` with `widget` (or with nothing).
 void fill(QWidget& slot, QWidget* widget) {
     auto* layout = slot.layout();
-    while (auto* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    design::clearLayout(*layout, design::RowWidgets::deleteNow);
     if (widget != nullptr) {
         layout->addWidget(widget);
     }

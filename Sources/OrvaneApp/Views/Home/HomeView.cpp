@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/Card.hpp"
 #include "OrvaneApp/Design/Divider.hpp"
+#include "OrvaneApp/Design/LayoutClearing.hpp"
 #include "OrvaneApp/Design/LinkButton.hpp"
 #include "OrvaneApp/Design/NoticeView.hpp"
 #include "OrvaneApp/Design/PointerOnHover.hpp"
@@ -276,9 +277,7 @@ void HomeView::showAlerts() {
     alertCount_->setVisible(!alerts.empty());
     auto* layout = static_cast<QVBoxLayout*>(alerts_->layout());
     // The layout keeps the spacings of earlier rounds; start from none.
-    while (layout->count() > 0) {
-        delete layout->takeAt(0);
-    }
+    design::clearLayout(*layout, design::RowWidgets::keep);
     if (alerts.empty()) {
         auto* quiet = new QWidget(alerts_);
         quiet->setObjectName(QStringLiteral("nothingNeedsYou"));
@@ -323,9 +322,7 @@ void HomeView::showAlerts() {
 void HomeView::showChanges() {
     clear(lines_);
     auto* layout = static_cast<QVBoxLayout*>(lines_->layout());
-    while (layout->count() > 0) {
-        delete layout->takeAt(0);
-    }
+    design::clearLayout(*layout, design::RowWidgets::keep);
     const ChangeText::Calendar calendar{model_.clock().now()};
     const auto lines = ChangeText::recent(changes_, recentChangeDays, calendar.zone);
     if (lines.empty()) {

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Views/Quarantine/QuarantinePanel.hpp"
 
 #include "OrvaneApp/Design/Card.hpp"
+#include "OrvaneApp/Design/LayoutClearing.hpp"
 #include "OrvaneApp/Design/Math/ListSearch.hpp"
 #include "OrvaneApp/Design/NoticeView.hpp"
 #include "OrvaneApp/Design/Pager.hpp"
@@ -37,14 +38,7 @@ using namespace design;
 namespace {
 
 void clear(QLayout* layout) {
-    QLayoutItem* item = nullptr;
-    while ((item = layout->takeAt(0)) != nullptr) {
-        if (QLayout* inner = item->layout()) {
-            clear(inner);
-        }
-        delete item->widget();
-        delete item;
-    }
+    design::clearLayout(*layout, design::RowWidgets::deleteNow);
 }
 
 QString clockTime(Date date) {

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Views/Quarantine/QuarantineView.hpp"
 
+#include "OrvaneApp/Design/LayoutClearing.hpp"
 #include "OrvaneApp/Design/NoticeView.hpp"
 #include "OrvaneApp/Design/Page.hpp"
 #include "OrvaneApp/Design/PageHeader.hpp"
@@ -25,11 +26,7 @@ using namespace design;
 namespace {
 
 void clear(QVBoxLayout* layout) {
-    QLayoutItem* item = nullptr;
-    while ((item = layout->takeAt(0)) != nullptr) {
-        delete item->widget();
-        delete item;
-    }
+    design::clearLayout(*layout, design::RowWidgets::deleteNow);
 }
 
 } // namespace

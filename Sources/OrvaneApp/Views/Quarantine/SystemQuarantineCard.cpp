@@ -3,6 +3,7 @@
 #include "OrvaneApp/Design/BusyLabel.hpp"
 #include "OrvaneApp/Design/Card.hpp"
 #include "OrvaneApp/Design/ElidedLabel.hpp"
+#include "OrvaneApp/Design/LayoutClearing.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
@@ -82,11 +83,7 @@ void SystemQuarantineCard::rebuild() {
     summary_->setText(toQString(
         QuarantineText::systemSummary(entries_.size(), QuarantineRules::bytesTotal(entries_))));
     deleteAll_->setEnabled(!storage.working);
-    QLayoutItem* item = nullptr;
-    while ((item = rowsLayout_->takeAt(0)) != nullptr) {
-        delete item->widget();
-        delete item;
-    }
+    design::clearLayout(*rowsLayout_, design::RowWidgets::deleteNow);
     for (const auto& entry : entries_) {
         rowsLayout_->addWidget(makeRow(entry));
         rowsLayout_->addWidget(new Hairline);

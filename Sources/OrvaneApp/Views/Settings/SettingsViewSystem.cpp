@@ -3,6 +3,7 @@
 
 #include "OrvaneApp/Design/BusyLabel.hpp"
 #include "OrvaneApp/Design/Card.hpp"
+#include "OrvaneApp/Design/LayoutClearing.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
@@ -162,13 +163,7 @@ void SettingsView::refreshSystem() {
     const auto& storage = model_.storage();
     const auto look = SystemHelperRules::row(storage.sysHelperInstalled, storage.helperBusy);
     auto* layout = static_cast<QHBoxLayout*>(helperRow_->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    design::clearLayout(*layout, design::RowWidgets::deleteLater);
     layout->addWidget(new SymbolView(QString::fromLatin1(look.symbol), 16,
                                      look.installed ? Theme::good : Theme::warn, QSize(20, 20)));
     auto* status = new TokenLabel(QString::fromStdString(Text::helperStatus(look.installed)),

@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/BrandMark.hpp"
 #include "OrvaneApp/Design/BusyLabel.hpp"
+#include "OrvaneApp/Design/LayoutClearing.hpp"
 #include "OrvaneApp/Design/PointerOnHover.hpp"
 #include "OrvaneApp/Design/Shapes.hpp"
 #include "OrvaneApp/Design/SymbolCatalog.hpp"
@@ -304,10 +305,7 @@ void Sidebar::rebuildRows() {
     const auto blocks = sidebarBlocks(model_.capabilities());
     if (blocks != shownBlocks_) {
         // The rows change only when Battery comes or goes; rebuild the list then.
-        while (QLayoutItem* item = list_->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        design::clearLayout(*list_, design::RowWidgets::deleteNow);
         rows_.clear();
         QWidget* holder = list_->parentWidget();
         for (std::size_t block = 0; block < blocks.size(); ++block) {
