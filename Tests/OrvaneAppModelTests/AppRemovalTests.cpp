@@ -246,6 +246,9 @@ protected:
             services.host.tools = [this](const std::filesystem::path& tool,
                                          const std::vector<std::string>& arguments,
                                          double) -> std::optional<Tool::Result> {
+                if (tool.filename() != "flatpak") {
+                    return std::nullopt;
+                }
                 runs.push_back(tool.filename().string());
                 runs.insert(runs.end(), arguments.begin(), arguments.end());
                 if (!flatpakAnswers) {

@@ -111,6 +111,7 @@ std::map<std::string, FieldCase> observedFields() {
         {"assistant", {P::alwaysNotify, QVariant::fromValue(AssistantState{})}},
         {"tasks", {P::compareEqual, QVariant::fromValue(std::vector<TaskHandle>{TaskHandle()})}},
         {"windowIsVisible", {P::compareEqual, QVariant::fromValue(true)}},
+        {"trayMissing", {P::compareEqual, QVariant::fromValue(true)}},
     };
 }
 

@@ -125,6 +125,10 @@ TEST_F(StorageScan, TheWatcherMarksAFileCreatedUnderAScannedFolderForTheNextRefr
     scanDeveloperFolders();
     ASSERT_EQ(storage().overview->pendingChanges, 0);
     ASSERT_TRUE(storage().watcher->isRunning()) << "the refresh started the watcher";
+    model().refreshStorage(false);
+    finish();
+    ASSERT_TRUE(storage().index->dirtyPaths().empty())
+        << "a later refresh keeps the running watch, with no gap that marks every root";
 
     writeFile("Projects/beta/new.bin", 10);
     storage().watcher->flush();
@@ -301,24 +305,21 @@ class StorageScanAccess : public StorageModelTest,
                           public ::testing::WithParamInterface<AccessCase> {};
 
 TEST_P(StorageScanAccess, LeavesOutTheProtectedFoldersWithoutAccess) {
-    // A developer root inside the per-application data of sandboxed applications.
-    const auto protectedRoot = ScanLocations::roots(ScanKind::developer, home().string());
-    const auto inside =
-        std::find_if(protectedRoot.begin(), protectedRoot.end(),
-                     [](const std::string& root) { return root.ends_with("com.docker.docker"); });
-    ASSERT_NE(inside, protectedRoot.end());
-    std::filesystem::create_directories(*inside);
-    fixture.folder.writeFile(
-        std::filesystem::relative(*inside + "/disk.img", fixture.folder.path()), 2 * mebibyte);
-    writeFile("Projects/open.bin", 2 * mebibyte);
+    // A quick scan's root that is also the sandboxed applications' own data.
+    const auto roots = ScanLocations::roots(ScanKind::quick, home().string());
+    const auto inside = std::find(roots.begin(), roots.end(), inHome(".var/app"));
+    ASSERT_NE(inside, roots.end());
+    writeFile(".var/app/org.example.App/data/disk.img", 2 * mebibyte);
+    writeFile(".cache/open.bin", 2 * mebibyte);
 
     openedModel();
     model().setFullDiskAccessGranted(GetParam().fullDiskAccess);
     model().mutateSettings(
         [](AppSettings& settings) { settings.askPerFolder = GetParam().askPerFolder; });
-    scanDeveloperFolders();
-    EXPECT_TRUE(storage().index->item(inHome("Projects/open.bin")).has_value());
-    EXPECT_EQ(storage().index->item(*inside + "/disk.img").has_value(),
+    model().startScan(ScanKind::quick);
+    finish();
+    EXPECT_TRUE(storage().index->item(inHome(".cache/open.bin")).has_value());
+    EXPECT_EQ(storage().index->item(inHome(".var/app/org.example.App/data/disk.img")).has_value(),
               GetParam().protectedFolderScanned);
 }
 

@@ -291,7 +291,7 @@ TEST_F(UninstallTest, ADamagedIndexStillPutsTheQuarantineBack) {
     const auto report = uninstall(true);
     EXPECT_EQ(contents(file), "the report");
     EXPECT_EQ(report.restored, 1);
-    EXPECT_TRUE(report.notRestored.empty());
+    EXPECT_TRUE(report.notRestored.empty()) << ::testing::PrintToString(report.notRestored);
     EXPECT_EQ(report.keptQuarantine, std::nullopt);
     EXPECT_FALSE(fs::exists(fixture.paths.root));
     EXPECT_EQ(quitRequests, 1);

@@ -333,7 +333,7 @@ TEST(ApplicationsRules, InstalledListFiltersAndSortsBySizeThenName) {
               (std::vector<std::string>{"Empty", "alpha", "Alpha", "Zed"}));
     OwnershipGraph graph;
     graph.apps = hidden;
-    EXPECT_EQ(applicationsFigures(graph, sizes, exists, {}, {})->apps, 4);
+    EXPECT_EQ(applicationsFigures(&graph, sizes, exists, {}, {})->apps, 4);
 }
 
 TEST(ApplicationsRules, StatusFiguresCountExistingUserAppsAndVisibleLeftovers) {

@@ -579,9 +579,11 @@ TEST(SystemHelperInstallation, ScriptsQuoteEveryPathAsOneWord) {
     EXPECT_NE(removal.find("'/run/kestrin/ltd.vorn.kestrin.syshelper.sock'"), std::string::npos);
 }
 
-TEST(SystemHelperInstallation, TheBundledHelperMustBeARegularFileBesideThisProgram) {
-    // The test program has no helper beside it.
-    EXPECT_EQ(bundledHelper(), std::nullopt);
+TEST(SystemHelperInstallation, TheBundledHelperIsTheOneBesideThisProgram) {
+    // Every executable of the build lands in one folder, so the tests have the helper beside
+    // them as the application does.
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    EXPECT_EQ(bundledHelper(), (self.parent_path() / "kestrin-syshelper").string());
 }
 
 } // namespace

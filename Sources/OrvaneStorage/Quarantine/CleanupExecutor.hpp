@@ -117,8 +117,10 @@ public:
     // The folder that records the working names of deletions under way.
     std::filesystem::path pendingDeletions() const { return paths_.root / "PendingDeletions"; }
 
-private:
+    // The time by which this executor judges how old a confirmation is.
     Date now() const { return options_.clock(); }
+
+private:
     std::string newUUID() const;
     std::optional<std::int64_t> quarantineDevice() const;
     std::string storedPath(const QuarantinedItem& item) const;

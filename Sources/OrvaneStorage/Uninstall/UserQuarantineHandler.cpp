@@ -33,7 +33,7 @@ UserQuarantineOutcome handleUserQuarantine(CleanupExecutor& executor, Quarantine
     UserQuarantineOutcome outcome;
     const auto purge = [&](const std::vector<std::int64_t>& ids) {
         const UserAuthorization confirmation(CleanupExecutor::scopeForPurge(ids), false,
-                                             Date::now());
+                                             executor.now());
         const PurgeResult result = executor.purge(ids, confirmation);
         for (const auto& failure : result.failed) {
             outcome.failed.push_back(originalPath(failure.id));
@@ -47,7 +47,7 @@ UserQuarantineOutcome handleUserQuarantine(CleanupExecutor& executor, Quarantine
         return outcome;
     }
     const UserAuthorization confirmation(CleanupExecutor::scopeForRestore(committed), false,
-                                         Date::now());
+                                         executor.now());
     const auto results = executor.restore(committed, confirmation);
     for (const auto& result : results) {
         if (result.error) {

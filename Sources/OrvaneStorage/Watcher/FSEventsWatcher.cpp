@@ -96,6 +96,10 @@ bool FSEventsWatcher::isRunning() {
     return queue_.sync([this] { return stream_ != nullptr; });
 }
 
+bool FSEventsWatcher::isWatching(const std::vector<std::string>& roots) {
+    return queue_.sync([this, &roots] { return stream_ != nullptr && roots_ == roots; });
+}
+
 // Contract: on the queue. The previous stream is saved and stopped first. The stored
 // identifier and root signature move to the new start's only when no invalidation is
 // waiting to be written; otherwise they wait with it, so that a start after a crash still

@@ -64,6 +64,8 @@ public:
     // handled.
     void flush();
     bool isRunning();
+    // Whether a stream runs over exactly `roots`: starting it again would only open a gap.
+    bool isWatching(const std::vector<std::string>& roots);
 
     // How many seconds of activity pass at most between two saves of the position.
     static constexpr double persistInterval = 10;

@@ -20,16 +20,22 @@ bool ownedByThisUser(int pid) {
 } // namespace
 
 std::vector<ProcessIdentity> processesRunningFrom(const std::vector<std::string>& folders) {
-    std::vector<std::string> prefixes;
+    std::vector<std::string> places;
     for (const auto& folder : folders) {
         if (!folder.empty()) {
-            prefixes.push_back(folder.ends_with('/') ? folder : folder + "/");
+            places.push_back(folder.ends_with('/') ? folder.substr(0, folder.size() - 1) : folder);
         }
     }
     std::vector<ProcessIdentity> found;
-    if (prefixes.empty()) {
+    if (places.empty()) {
         return found;
     }
+    // A place is a folder whose programs run from inside it, or a single program such as an
+    // AppImage that runs as itself.
+    const auto runsFrom = [](const std::string& executable, const std::string& place) {
+        return executable.starts_with(place) &&
+               (executable.size() == place.size() || executable[place.size()] == '/');
+    };
     const platform::ProcessTable table;
     const int self = static_cast<int>(::getpid());
     for (const int pid : table.processIDs()) {
@@ -40,8 +46,8 @@ std::vector<ProcessIdentity> processesRunningFrom(const std::vector<std::string>
         if (!executable) {
             continue;
         }
-        for (const auto& prefix : prefixes) {
-            if (executable->starts_with(prefix)) {
+        for (const auto& place : places) {
+            if (runsFrom(*executable, place)) {
                 if (auto identity = ProcessIdentity::of(pid)) {
                     found.push_back(*identity);
                 }

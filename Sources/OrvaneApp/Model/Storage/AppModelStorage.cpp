@@ -184,7 +184,10 @@ void AppModel::startWatching() {
                     paths.push_back(root.path);
                 }
             }
-            watcher->start(paths, StorageLimits::watcherLatencySeconds);
+            // Every refresh asks again; an unchanged watch keeps running without a gap.
+            if (!watcher->isWatching(paths)) {
+                watcher->start(paths, StorageLimits::watcherLatencySeconds);
+            }
         });
 }
 
