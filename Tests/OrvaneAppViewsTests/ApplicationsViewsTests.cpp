@@ -48,11 +48,18 @@ protected:
     std::string inHome(const std::string& relative) const { return (home() / relative).string(); }
     AppModel& model() { return fixture.model(); }
 
+    // Each entry starts a program of the user's own, which Kestrin may move; a program of a
+    // package would be left to the package manager.
     void entry(const std::string& id, const std::string& name) const {
         const fs::path folder = home() / ".local/share/applications";
+        const fs::path program = home() / ".local/opt" / id / "run";
         fs::create_directories(folder);
+        fs::create_directories(program.parent_path());
+        std::ofstream(program) << "#!/bin/sh\n";
+        fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
         std::ofstream(folder / (id + ".desktop"))
-            << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=/bin/true\n";
+            << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << program.string()
+            << "\n";
     }
 
     // Shows `view` and lets the inventory it asks for arrive.

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Views/Onboarding/AccessStep.hpp"
 #include "OrvaneApp/Views/Onboarding/CloudForm.hpp"
 #include "OrvaneApp/Views/Onboarding/FullDiskAccessSheet.hpp"
+#include "OrvaneApp/Views/Onboarding/OnboardingText.hpp"
 #include "OrvaneApp/Views/Onboarding/OnboardingView.hpp"
 #include "OrvaneApp/Views/Onboarding/ThisComputerStep.hpp"
 #include "OrvaneApp/Views/Onboarding/WindowSheets.hpp"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSysInfo>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -194,7 +196,10 @@ TEST_F(OnboardingViews, TheCloudFormStoresTheKeyOnlyForAnEndpointAndEmptiesTheFi
 TEST_F(OnboardingViews, TheLastStepWaitsForTheReportThenListsIt) {
     auto& step = show(std::make_unique<ThisComputerStep>(model()));
     EXPECT_NE(child<QWidget>(step, "checkingHardware"), nullptr);
-    EXPECT_TRUE(step.headingText()->text().endsWith("found on this computer."));
+    // Until the report names the model, the computer goes by its host name.
+    EXPECT_EQ(step.headingText()->text(),
+              QString::fromStdString(OnboardingText::thisComputerText(
+                  std::nullopt, QSysInfo::machineHostName().toStdString())));
 
     CapabilityReport report;
     report.hardware.model = "ThinkPad T14";

@@ -1,12 +1,28 @@
 #include "OrvaneApp/Design/IconTheme.hpp"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace orvane::design {
 
 void useInstalledIconTheme() {
+    // A platform without a desktop theme plugin (offscreen, a bare window manager) names no
+    // folder to look in; the freedesktop places are where the themes are installed.
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    QStringList places{QDir::homePath() + QStringLiteral("/.icons")};
+    for (const QString& data :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        places.append(data + QStringLiteral("/icons"));
+    }
+    for (const QString& place : places) {
+        if (!searchPaths.contains(place) && QFileInfo(place).isDir()) {
+            searchPaths.append(place);
+        }
+    }
+    QIcon::setThemeSearchPaths(searchPaths);
     QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
     const QString current = QIcon::themeName();
     if (!current.isEmpty() && current != QStringLiteral("hicolor")) {

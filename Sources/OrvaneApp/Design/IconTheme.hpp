@@ -5,9 +5,9 @@
 
 namespace orvane::design {
 
-// Sets the icon theme to the first installed of the common full themes when Qt has none or
-// only "hicolor"; "hicolor" stays the fallback either way. Call once after the application
-// object exists.
+// Adds the freedesktop icon folders Qt was not told of, then sets the icon theme to the first
+// installed of the common full themes when Qt has none or only "hicolor"; "hicolor" stays the
+// fallback either way. Call once after the application object exists.
 void useInstalledIconTheme();
 
 } // namespace orvane::design
