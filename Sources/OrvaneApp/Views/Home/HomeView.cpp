@@ -120,6 +120,9 @@ HomeView::HomeView(AppModel& model, QWidget* parent)
     // A card's height cap is its height at its natural width; in a narrow column its rows wrap
     // and need more, and the stretch below already keeps the cards at their height.
     attention_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Held to the top, the content would take its height at its natural width, not the
+    // wrapped height at the column's.
+    attention_->content().setAlignment(Qt::Alignment());
     left->addWidget(attention_);
 
     recently_ = new Card(QString::fromUtf8(HomeText::recentlyTitle), 20, &column());
