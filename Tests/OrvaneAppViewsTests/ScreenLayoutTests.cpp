@@ -70,6 +70,9 @@ std::vector<std::string> faultsOf(const QWidget& control, const QWidget& root,
          holder = holder->parentWidget()) {
         const QRect place(control.mapTo(holder, QPoint(0, 0)), control.size());
         const QRect bounds = holder == &root ? window : holder->rect();
+        // A page's viewport shows its content one screenful at a time: what lies below it is
+        // scrolled to, not cut.
+        verticalFree = verticalFree || scrollsVertically(*holder);
         const bool horizontalCut = place.left() < bounds.left() || place.right() > bounds.right();
         const bool verticalCut =
             !verticalFree && (place.top() < bounds.top() || place.bottom() > bounds.bottom());
@@ -79,7 +82,6 @@ std::vector<std::string> faultsOf(const QWidget& control, const QWidget& root,
                              " of " + describe(bounds));
             break;
         }
-        verticalFree = verticalFree || scrollsVertically(*holder);
         if (holder == &root) {
             break;
         }

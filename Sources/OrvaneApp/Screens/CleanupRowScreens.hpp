@@ -9,12 +9,12 @@
 
 namespace orvane::screens {
 
-inline constexpr QSize proposalRowsSize{960, 520};
-inline constexpr QSize proposalExpandedSize{960, 480};
+inline constexpr QSize proposalRowsSize{960, 580};
+inline constexpr QSize proposalExpandedSize{960, 504};
 inline constexpr QSize reviewSheetSize{640, 560};
 inline constexpr QSize blockersLineSize{720, 200};
 inline constexpr QSize toolsCardSize{900, 120};
-inline constexpr QSize toolsCardOpenSize{900, 560};
+inline constexpr QSize toolsCardOpenSize{900, 600};
 
 std::unique_ptr<QWidget> buildProposalRows();
 std::unique_ptr<QWidget> buildProposalExpanded();

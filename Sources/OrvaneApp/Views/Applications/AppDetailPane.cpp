@@ -161,6 +161,8 @@ QWidget* AppDetailPane::descriptionCard(const AppDetailInputs& inputs,
 QWidget* AppDetailPane::factsCard(const AppDetailInputs& inputs) {
     const InstalledApp& app = *inputs.selected;
     auto* card = new Card(toQString(app.name), 20);
+    // The name is the heading: a long one takes a second line rather than the pane's width.
+    card->titleLabel()->setWordWrap(true);
     card->setObjectName(QStringLiteral("factsCard"));
     auto& content = card->content();
     content.addWidget(new KeyValueRow(toQString(ApplicationsText::version),

@@ -202,7 +202,8 @@ void ProposalRow::buildSkeleton() {
 
     auto* links = new QHBoxLayout;
     links->setSpacing(14);
-    owner_ = new TokenLabel(QString(), uiFont(11), Theme::inkTertiary);
+    // The owner may be a long path: it gives up its middle before the links lose room.
+    owner_ = new ElidedLabel(QString(), uiFont(11), Theme::inkTertiary);
     owner_->setObjectName(QStringLiteral("owner"));
     links->addWidget(owner_);
     changed_ = new TokenLabel(QString(), uiFont(11), Theme::inkTertiary);

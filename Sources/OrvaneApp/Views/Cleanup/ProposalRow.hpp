@@ -137,7 +137,7 @@ private:
     design::TokenLabel* guard_ = nullptr;
     QVBoxLayout* problemHolder_ = nullptr;
     QVBoxLayout* blockersHolder_ = nullptr;
-    design::TokenLabel* owner_ = nullptr;
+    design::ElidedLabel* owner_ = nullptr;
     design::TokenLabel* changed_ = nullptr;
     QAbstractButton* evidenceLink_ = nullptr;
     QAbstractButton* toolLink_ = nullptr;

@@ -29,6 +29,8 @@ RecommendedBar::RecommendedBar(std::function<void()> deleteAll, QWidget* parent)
     column->setSpacing(3);
     line_->setObjectName(QStringLiteral("recommendedLine"));
     line_->setTextFormat(Qt::RichText);
+    // In a narrow window the sentence wraps beside the button rather than pushing it out.
+    line_->setWordWrap(true);
     column->addWidget(line_);
     note_->setObjectName(QStringLiteral("recommendedNote"));
     note_->setWordWrap(true);

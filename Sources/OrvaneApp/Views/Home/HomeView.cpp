@@ -117,6 +117,12 @@ HomeView::HomeView(AppModel& model, QWidget* parent)
     // The card's content keeps its natural width unless a part asks for more.
     alerts_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     attention_->content().addWidget(alerts_);
+    // A card's height cap is its height at its natural width; in a narrow column its rows wrap
+    // and need more, and the stretch below already keeps the cards at their height.
+    attention_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Held to the top, the content would take its height at its natural width, not the
+    // wrapped height at the column's.
+    attention_->content().setAlignment(Qt::Alignment());
     left->addWidget(attention_);
 
     recently_ = new Card(QString::fromUtf8(HomeText::recentlyTitle), 20, &column());
@@ -129,6 +135,7 @@ HomeView::HomeView(AppModel& model, QWidget* parent)
     lines_ = slot(QStringLiteral("recentLines"), recently_);
     lines_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     recently_->content().addWidget(lines_);
+    recently_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     left->addWidget(recently_);
     left->addStretch(1);
     columns->addLayout(left, 1);

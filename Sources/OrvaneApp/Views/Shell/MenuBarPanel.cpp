@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/BrandMark.hpp"
 #include "OrvaneApp/Design/Eyebrow.hpp"
+#include "OrvaneApp/Design/FlowLayout.hpp"
 #include "OrvaneApp/Design/Sparkline.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
@@ -165,24 +166,26 @@ void MenuBarPanel::rebuild() {
     }
     column->addWidget(new Hairline(body_));
 
-    auto* buttons = new QHBoxLayout;
-    auto* open = new QuietButton(QString::fromLatin1(MenuBarPanelText::openApplication), body_);
+    // The panel is narrow: when the buttons do not fit on one line, the last ones wrap.
+    auto* buttons = new QWidget(body_);
+    buttons->setObjectName(QStringLiteral("panelButtons"));
+    auto* flow = new FlowLayout(6, 6, buttons);
+    auto* open = new QuietButton(QString::fromLatin1(MenuBarPanelText::openApplication), buttons);
     open->setObjectName(QStringLiteral("panelOpen"));
     connect(open, &QAbstractButton::clicked, this, &MenuBarPanel::openMainWindowRequested);
-    buttons->addWidget(open);
+    flow->addWidget(open);
     if (!model_.activePolicies().empty()) {
         auto* revert =
-            new QuietButton(QString::fromLatin1(MenuBarPanelText::revertPolicies), body_);
+            new QuietButton(QString::fromLatin1(MenuBarPanelText::revertPolicies), buttons);
         revert->setObjectName(QStringLiteral("panelRevert"));
         connect(revert, &QAbstractButton::clicked, this, &MenuBarPanel::revertPolicies);
-        buttons->addWidget(revert);
+        flow->addWidget(revert);
     }
-    buttons->addStretch(1);
-    auto* quit = new QuietButton(QString::fromLatin1(MenuBarPanelText::quit), body_);
+    auto* quit = new QuietButton(QString::fromLatin1(MenuBarPanelText::quit), buttons);
     quit->setObjectName(QStringLiteral("panelQuit"));
     connect(quit, &QAbstractButton::clicked, this, &MenuBarPanel::quitRequested);
-    buttons->addWidget(quit);
-    column->addLayout(buttons);
+    flow->addWidget(quit);
+    column->addWidget(buttons);
 
     content_->addWidget(body_);
 }
