@@ -16,25 +16,35 @@ namespace orvane {
 
 using namespace design;
 
+namespace {
+constexpr int searchWidth = 220;
+constexpr int searchNarrowest = 130;
+} // namespace
+
 InstalledList::InstalledList(QWidget* parent)
     : QWidget(parent), card_(new Card(std::nullopt, 14, this)),
-      search_(new SearchField(QString::fromUtf8(ApplicationsText::searchApps), 220)),
+      search_(new SearchField(QString::fromUtf8(ApplicationsText::searchApps), searchWidth)),
       system_(new QCheckBox(QString::fromUtf8(ApplicationsText::systemApps))),
       count_(new TokenLabel(QString(), tokenFont(FontToken::micro), Theme::inkTertiary)),
       rowsLayout_(new QVBoxLayout), pager_(new Pager(0, ApplicationsText::installedPageSize, 0)),
       icons_(std::make_unique<IconCache>()) {
     setObjectName(QStringLiteral("installedList"));
-    setFixedWidth(width);
+    setMinimumWidth(narrowestWidth);
+    setMaximumWidth(width);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(card_);
 
     auto* controls = new QHBoxLayout;
-    controls->addWidget(search_);
+    // The search field gives up width first when the list narrows.
+    search_->setMinimumWidth(searchNarrowest);
+    search_->setMaximumWidth(searchWidth);
+    search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    controls->addWidget(search_, 1);
     system_->setObjectName(QStringLiteral("systemAppsToggle"));
     system_->setFont(uiFont(12));
     controls->addWidget(system_);
-    controls->addStretch(1);
     card_->content().addLayout(controls);
     count_->setObjectName(QStringLiteral("appCount"));
     card_->content().addWidget(count_);
@@ -50,6 +60,10 @@ InstalledList::InstalledList(QWidget* parent)
 }
 
 InstalledList::~InstalledList() = default;
+
+QSize InstalledList::sizeHint() const {
+    return {width, QWidget::sizeHint().height()};
+}
 
 void InstalledList::show(const std::vector<AppRowContent>& rows, int total, int page) {
     count_->setText(QStringLiteral("%1 apps").arg(total));

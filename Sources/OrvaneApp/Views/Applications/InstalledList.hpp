@@ -25,10 +25,15 @@ class InstalledList : public QWidget {
     Q_OBJECT
 
 public:
+    // The list takes its full width when the window has room and gives some up to the detail
+    // pane in a small window.
     static constexpr int width = 360;
+    static constexpr int narrowestWidth = 280;
 
     explicit InstalledList(QWidget* parent = nullptr);
     ~InstalledList() override;
+
+    QSize sizeHint() const override;
 
     // Shows `rows` (one page, in order) out of `total` applications on page `page`.
     void show(const std::vector<AppRowContent>& rows, int total, int page);
