@@ -103,10 +103,6 @@ std::vector<std::string> faultsOf(const QWidget& control, const QWidget& root,
 // not passed, until their layout is mended.
 const std::map<std::string, std::string>& stillTooWide() {
     static const std::map<std::string, std::string> screens = {
-        {"smallest-window-disk-long-names-light.png",
-         "the path bar's links run past its viewport and a legend entry is 5 px short"},
-        {"smallest-window-apps-long-names-light.png",
-         "the list's fixed 360 px and the detail pane's long values make the page 860 px wide"},
         {"smallest-window-health-light.png",
          "the power log's fixed columns and the sensor cells make the page 960 px wide"},
     };

@@ -15,6 +15,7 @@
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
 #include "OrvaneApp/Views/Disk/BrowserColumns.hpp"
 #include "OrvaneApp/Views/Disk/BrowserRow.hpp"
+#include "OrvaneApp/Views/Disk/CrumbTrail.hpp"
 #include "OrvaneApp/Views/Disk/FolderBrowserRules.hpp"
 #include "OrvaneApp/Views/Disk/Swatch.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
@@ -94,7 +95,7 @@ FolderBrowser::FolderBrowser(AppModel& model, std::function<void(const BrowseRow
     : Card(toQString(FolderBrowserText::title), 18, parent), model_(model),
       details_(std::move(details)), remove_(std::move(remove)),
       refresh_(new RefreshScheduler([this] { rebuild(); }, this)), up_(new QuietButton(QString())),
-      trailBox_(new QWidget),
+      trailBox_(new CrumbTrail),
       search_(new SearchField(toQString(FolderBrowserText::searchPrompt), 220)),
       large_(new QCheckBox(toQString(FolderBrowserText::largeFiles))),
       map_(new QCheckBox(toQString(FolderBrowserText::map))), summaryRow_(new QWidget),
@@ -132,9 +133,6 @@ FolderBrowser::FolderBrowser(AppModel& model, std::function<void(const BrowseRow
     trailScroll->setFixedHeight(24);
     trailScroll->viewport()->setAutoFillBackground(false);
     trailBox_->setAutoFillBackground(false);
-    new QHBoxLayout(trailBox_);
-    trailBox_->layout()->setContentsMargins(0, 0, 0, 0);
-    trailBox_->layout()->setSpacing(4);
     trailScroll->setWidget(trailBox_);
     // The scroll area fills its widget's background; the trail shows the card through it.
     trailBox_->setAutoFillBackground(false);
@@ -266,7 +264,7 @@ void FolderBrowser::rebuildTrail() {
         return;
     }
     trailKey_ = key;
-    auto* layout = static_cast<QHBoxLayout*>(trailBox_->layout());
+    auto* layout = &trailBox_->row();
     design::clearLayout(*layout, design::RowWidgets::deleteNow);
     trail_.clear();
     auto* roots = new LinkButton(toQString(FolderBrowserText::scannedRoots), uiFont(12));
@@ -287,6 +285,7 @@ void FolderBrowser::rebuildTrail() {
         trail_.push_back(button);
     }
     layout->addStretch(1);
+    trailBox_->fold();
 }
 
 void FolderBrowser::rebuild() {

@@ -21,6 +21,8 @@ class QVBoxLayout;
 
 namespace orvane {
 
+class CrumbTrail;
+
 class AppModel;
 namespace design {
 class Pager;
@@ -82,7 +84,7 @@ private:
     std::function<void(const BrowseRow&)> remove_;
     class RefreshScheduler* refresh_;
     QAbstractButton* up_;
-    QWidget* trailBox_;
+    CrumbTrail* trailBox_;
     std::vector<QAbstractButton*> trail_;
     design::SearchField* search_;
     QCheckBox* large_;

@@ -47,14 +47,14 @@ public:
     }
 
     QSize minimumSizeHint() const override {
-        return {legendItemWidth, QWidget::minimumSizeHint().height()};
+        return {itemWidth(), QWidget::minimumSizeHint().height()};
     }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
-        const int columns = std::clamp(
-            (width() + legendSpacing) / (legendItemWidth + legendSpacing), 1, legendColumns);
+        const int columns =
+            std::clamp((width() + legendSpacing) / (itemWidth() + legendSpacing), 1, legendColumns);
         if (columns != columns_) {
             columns_ = columns;
             place();
@@ -62,6 +62,16 @@ protected:
     }
 
 private:
+    // A column is as wide as the widest entry needs, so a long category name moves entries
+    // onto more rows rather than being cut.
+    int itemWidth() const {
+        int widest = legendItemWidth;
+        for (const QWidget* item : items_) {
+            widest = std::max(widest, item->minimumSizeHint().width());
+        }
+        return widest;
+    }
+
     void place() {
         design::clearLayout(*grid_, design::RowWidgets::keep);
         for (int column = 0; column < legendColumns; ++column) {

@@ -1,0 +1,30 @@
+#pragma once
+// The folder trail of the browser: "Scanned roots", then one link per folder. When the trail
+// is wider than its place, the folders nearest the root are folded away first; the current
+// folder stays, and the up button still reaches the folded ones.
+
+#include <QWidget>
+
+class QHBoxLayout;
+
+namespace orvane {
+
+class CrumbTrail : public QWidget {
+public:
+    explicit CrumbTrail(QWidget* parent = nullptr);
+
+    QHBoxLayout& row() const { return *row_; }
+
+    // Shows every link that fits the present width; call after the links change.
+    void fold();
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QHBoxLayout* row_;
+};
+
+} // namespace orvane
