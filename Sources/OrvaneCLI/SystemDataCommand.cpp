@@ -59,7 +59,7 @@ int agentSystemData() noexcept {
             if (why) {
                 members.emplace("why_not", *why);
             }
-            listed.push_back(JSONValue(std::move(members)));
+            listed.emplace_back(std::move(members));
         }
         printJSON(JSONValue::object(
             {{"administrator", ::getuid() == 0}, {"bytes", total}, {"items", listed}}));
