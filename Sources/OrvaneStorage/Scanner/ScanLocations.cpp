@@ -1,6 +1,5 @@
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
 
-#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 
 #include <algorithm>
@@ -46,10 +45,6 @@ std::vector<std::string> onDemandRoots(const platform::PlaceMap& places) {
             result.push_back(std::move(*temporary));
         }
     }
-    // A home kept inside a temporary folder is still followed as a home.
-    const std::string home(places.home());
-    std::erase_if(result,
-                  [&home](const std::string& folder) { return PathUtil::isSameOrInside(home, folder); });
     return result;
 }
 

@@ -26,8 +26,7 @@ std::vector<std::string> systemData(const platform::PlaceMap& places);
 
 // The temporary folders and the caches among the roots of the home of `places`: a busy
 // machine changes them all the time, so they are measured again when they are looked at
-// rather than followed file event by file event. A home inside the temporary folder keeps
-// that folder out, so that the home is still followed.
+// rather than followed file event by file event.
 std::vector<std::string> onDemandRoots(const platform::PlaceMap& places);
 
 // The lower-case extensions of package directories.

@@ -44,9 +44,13 @@ struct OpenedStorage {
     std::shared_ptr<ModelVerdictStore> verdicts;
 };
 
-bool isOnDemandRoot(const std::string& root, const std::vector<std::string>& onDemand) {
-    return std::any_of(onDemand.begin(), onDemand.end(), [&root](const std::string& folder) {
-        return PathUtil::isSameOrInside(root, folder);
+// A home kept inside a temporary folder is still followed as a home; the rest of that folder
+// is not.
+bool isOnDemandRoot(const std::string& root, const std::vector<std::string>& onDemand,
+                    const std::string& home) {
+    return std::any_of(onDemand.begin(), onDemand.end(), [&](const std::string& folder) {
+        return PathUtil::isSameOrInside(root, folder) &&
+               !(PathUtil::isSameOrInside(home, folder) && PathUtil::isSameOrInside(root, home));
     });
 }
 
@@ -166,7 +170,7 @@ void AppModel::startWatching() {
     // overview counts as pending changes. The temporary folders and caches are left out:
     // a busy machine changes them all the time, and they are walked again on demand.
     storagePool_->start(
-        [index = storage_.index, watcher = storage_.watcher,
+        [index = storage_.index, watcher = storage_.watcher, home = services_.home,
          onDemand = ScanLocations::onDemandRoots(platform::PlaceMap::forHome(services_.home))] {
             std::vector<ScanRootRecord> roots;
             try {
@@ -180,7 +184,7 @@ void AppModel::startWatching() {
             std::vector<std::string> paths;
             paths.reserve(roots.size());
             for (const auto& root : roots) {
-                if (!isOnDemandRoot(root.path, onDemand)) {
+                if (!isOnDemandRoot(root.path, onDemand, home)) {
                     paths.push_back(root.path);
                 }
             }
@@ -204,12 +208,12 @@ void AppModel::remeasureOnDemandRoots() {
     remeasuring_ = true;
     runThenApply(
         this,
-        [index = storage_.index, scanner = storage_.scanner,
+        [index = storage_.index, scanner = storage_.scanner, home = services_.home,
          onDemand = ScanLocations::onDemandRoots(platform::PlaceMap::forHome(services_.home))] {
             // Each root keeps the kind of the scan that recorded it.
             std::map<ScanKind, std::vector<std::string>> byKind;
             for (const auto& root : index->roots()) {
-                if (isOnDemandRoot(root.path, onDemand)) {
+                if (isOnDemandRoot(root.path, onDemand, home)) {
                     byKind[root.kind].push_back(root.path);
                 }
             }
