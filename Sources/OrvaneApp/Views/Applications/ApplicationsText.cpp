@@ -119,7 +119,7 @@ std::string friendlyName(std::string_view bundleID) {
 std::string relationName(OwnershipRelation relation) {
     switch (relation) {
     case OwnershipRelation::applicationSupport:
-        return "Application Support";
+        return "Application data";
     case OwnershipRelation::caches:
         return "Caches";
     case OwnershipRelation::preferences:
