@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/Cleanup/RunningFrom.hpp"
 
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneMetrics/Policies/ProcessIdentityCheck.hpp"
 #include "Platform/ProcessTable.hpp"
 
@@ -30,12 +31,6 @@ std::vector<ProcessIdentity> processesRunningFrom(const std::vector<std::string>
     if (places.empty()) {
         return found;
     }
-    // A place is a folder whose programs run from inside it, or a single program such as an
-    // AppImage that runs as itself.
-    const auto runsFrom = [](const std::string& executable, const std::string& place) {
-        return executable.starts_with(place) &&
-               (executable.size() == place.size() || executable[place.size()] == '/');
-    };
     const platform::ProcessTable table;
     const int self = static_cast<int>(::getpid());
     for (const int pid : table.processIDs()) {
@@ -47,7 +42,8 @@ std::vector<ProcessIdentity> processesRunningFrom(const std::vector<std::string>
             continue;
         }
         for (const auto& place : places) {
-            if (runsFrom(*executable, place)) {
+            // A folder whose programs run from inside it, or one program (an AppImage) itself.
+            if (PathUtil::isSameOrInside(*executable, place)) {
                 if (auto identity = ProcessIdentity::of(pid)) {
                     found.push_back(*identity);
                 }
