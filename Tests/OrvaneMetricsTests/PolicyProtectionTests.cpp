@@ -106,6 +106,8 @@ const Case cases[] = {
     {"usr bin", 300, 7, 501, "xz", "/usr/bin/xz", {}, false, false, {}},
     {"bin", 300, 7, 501, "python3", "/bin/python3", {}, false, false, {}},
     {"usr sbin", 300, 7, 501, "tool", "/usr/sbin/tool", {}, false, false, {}},
+    // Folders only the other platform keeps its system in hold the user's own programs here.
+    {"other platform's folder", 300, 7, 501, "tool", "/System/Library/tool", {}, false, false, {}},
     {"apple", 300, 7, 501, "tool", "/opt/t", "com.apple.x", false, false,
      "Apple system component (com.apple.x)."},
     {"apple allowed", 300, 7, 501, "tool", "/opt/t", "com.apple.x", false, true, {}},

@@ -19,12 +19,9 @@ const std::array<std::string_view, 25> ProtectedProcessPolicy::securityKeywords{
 // The folders of programs (/usr/bin, /bin, /usr/sbin) are left out: here they hold every
 // packaged program a user runs (compilers, interpreters, encoders), and the services among
 // them are protected by name and by their user.
-const std::array<std::string_view, 10> ProtectedProcessPolicy::systemFolders{
-    "/System/",           "/usr/libexec/",
-    "/Library/Apple/",    "/Library/Developer/PrivateFrameworks/",
-    "/usr/lib/systemd/",  "/lib/systemd/",
-    "/usr/lib/xorg/",     "/usr/lib/polkit-1/",
-    "/usr/lib/dbus-1.0/", "/usr/lib/openssh/",
+const std::array<std::string_view, 7> ProtectedProcessPolicy::systemFolders{
+    "/usr/libexec/",      "/usr/lib/systemd/",  "/lib/systemd/",     "/usr/lib/xorg/",
+    "/usr/lib/polkit-1/", "/usr/lib/dbus-1.0/", "/usr/lib/openssh/",
 };
 
 const std::array<std::string_view, 6> ProtectedProcessPolicy::linuxProtectedPrefixes{

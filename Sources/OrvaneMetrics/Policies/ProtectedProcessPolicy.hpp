@@ -27,9 +27,9 @@ public:
     static const std::array<std::string_view, 6> linuxProtectedPrefixes;
     // Lower case, tried in order; the first found in the search text is named.
     static const std::array<std::string_view, 25> securityKeywords;
-    // Tried in order as prefixes of the executable path: the other platform's folders, then
-    // the folders of this system's own services (never the folders of programs).
-    static const std::array<std::string_view, 10> systemFolders;
+    // Tried in order as prefixes of the executable path: the folders of this system's own
+    // services and their helpers (never the folders of programs).
+    static const std::array<std::string_view, 7> systemFolders;
 
     static ProtectionDecision evaluate(const ProcessSample& process,
                                        const ProtectionContext& context, bool forThrottling,
