@@ -3,12 +3,10 @@
 #include "OrvaneCLI/SystemRoot.hpp"
 #include "OrvaneCore/JSON/PathText.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
-#include "OrvaneStorage/Safety/OpenFiles.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "OrvaneStorage/SystemData/TemporaryEntryHold.hpp"
 
 #include <algorithm>
-#include <set>
 #include <unistd.h>
 
 namespace orvane::cli {
@@ -24,24 +22,11 @@ int agentSystemData() noexcept {
         std::int64_t total = 0;
         JSONValue::Array listed;
         SystemData::RemovalChecker removals(root);
-        std::optional<std::set<std::string>> open;
-        const auto userTemp = RuleEngine::userTempRoot();
-        for (auto& item : items) {
+        for (auto& [item, hold] : SystemData::asSeenBy(std::move(items), root, ::getuid(), now,
+                                                       RuleEngine::userTempRoot())) {
             std::optional<std::string> why;
-            if (SystemData::isInTemporaryFolder(item.path, userTemp)) {
-                if (!open) {
-                    open = OpenFiles::paths();
-                }
-                const auto hold =
-                    SystemData::temporaryHold(item.path, root, ::getuid(), now, *open);
-                // Another user's temporary files are theirs alone, not even listed.
-                if (hold == SystemData::TemporaryHold::anotherUsers) {
-                    continue;
-                }
-                if (hold) {
-                    item.removable = false;
-                    why = SystemData::sentence(*hold);
-                }
+            if (hold) {
+                why = SystemData::sentence(*hold);
             }
             if (!item.removable && !why) {
                 const auto refusal = removals.refusal(item.path);

@@ -1,7 +1,6 @@
 #include "OrvaneSysHelper/SysHelperCommand.hpp"
 
 #include "OrvaneCore/JSON/JSONValue.hpp"
-#include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
@@ -31,21 +30,19 @@ constexpr std::string_view usageLine =
     "kestrin-syshelper: scan | quarantine <stamp> <path>... | restore <stamp> <path> | "
     "restore-all | purge <stamp> <path> | delete-snapshot <name> | empty-quarantine";
 constexpr std::string_view needsAdministrator = "needs administrator rights";
-constexpr std::int64_t scanMinimumBytes = 1'048'576;
-constexpr std::int64_t scanEntryBudget = 3'000'000;
 // Deleting a snapshot takes seconds; a tool that hangs still ends the run.
 constexpr auto snapshotToolTimeout = std::chrono::minutes(10);
 
 // One verb's run: its arguments after the verb and where it writes.
 class Run {
 public:
-    Run(std::vector<std::string> arguments, std::string root, std::FILE* output, std::FILE* errors)
-        : arguments_(std::move(arguments)), root_(std::move(root)), output_(output),
-          errors_(errors) {}
+    Run(std::vector<std::string> arguments, std::string root, uid_t requester, std::FILE* output,
+        std::FILE* errors)
+        : arguments_(std::move(arguments)), root_(std::move(root)), requester_(requester),
+          output_(output), errors_(errors) {}
 
     int scan() {
-        emit(JSONValue::from(
-            SystemData::scan(root_, scanMinimumBytes, Date::now(), scanEntryBudget)));
+        emit(JSONValue::from(Helper::systemDataFor(root_, requester_)));
         return success;
     }
 
@@ -198,6 +195,7 @@ private:
 
     std::vector<std::string> arguments_;
     std::string root_;
+    uid_t requester_;
     std::FILE* output_;
     std::FILE* errors_;
 };
@@ -205,11 +203,11 @@ private:
 } // namespace
 
 int runSysHelperCommand(const std::vector<std::string>& arguments, const std::string& root,
-                        std::FILE* output, std::FILE* errors) {
+                        uid_t requester, std::FILE* output, std::FILE* errors) {
     const std::string verb = arguments.empty() ? std::string() : arguments.front();
     Run run(arguments.empty() ? std::vector<std::string>()
                               : std::vector<std::string>(arguments.begin() + 1, arguments.end()),
-            root, output, errors);
+            root, requester, output, errors);
     // Matched exactly, in this order.
     constexpr std::pair<std::string_view, int (Run::*)()> verbs[] = {
         {"scan", &Run::scan},

@@ -194,7 +194,7 @@ TEST_F(SystemHelperModelTest, EmptyingDeletesExactlyTheEntriesTheUserSaw) {
         {.cmd = "quarantine",
          .stamp = "20260102-030405",
          .paths = std::vector<std::string>{"/var/log/late.log"}},
-        systemRoot(), SystemHelperService::Actions::under(systemRoot()));
+        systemRoot(), 0, SystemHelperService::Actions::under(systemRoot()));
     ASSERT_TRUE(late.ok);
     held.release();
     settle();

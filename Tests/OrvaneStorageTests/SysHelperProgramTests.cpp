@@ -1,8 +1,10 @@
+#include "OrvaneCore/JSON/JSONValue.hpp"
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 #include "OrvaneStorage/Uninstall/Uninstaller.hpp"
 #include "Platform/ChildProcess.hpp"
 #include "Support/BuiltProgram.hpp"
+#include "Support/LinuxDesktopHome.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "Support/TestVolume.hpp"
 
@@ -65,11 +67,14 @@ protected:
     std::vector<std::string> environment() const {
         std::vector<std::string> variables;
         for (char** entry = environ; *entry != nullptr; ++entry) {
-            if (!std::string_view(*entry).starts_with("KESTRIN_SYSHELPER_ROOT=")) {
+            const std::string_view variable = *entry;
+            if (!variable.starts_with("KESTRIN_SYSHELPER_ROOT=") &&
+                !variable.starts_with("PKEXEC_UID=")) {
                 variables.emplace_back(*entry);
             }
         }
         variables.push_back("KESTRIN_SYSHELPER_ROOT=" + systemRoot);
+        variables.insert(variables.end(), extraEnvironment.begin(), extraEnvironment.end());
         return variables;
     }
 
@@ -138,6 +143,8 @@ protected:
     TemporaryFolder root;
     // The root the helper runs on: the scratch folder unless a test picks a volume.
     std::string systemRoot = root.string();
+    // Set for the helper beside the root.
+    std::vector<std::string> extraEnvironment;
 };
 
 TEST_F(SysHelperProgram, ChangingVerbsNeedTheRealUserToBeRoot) {
@@ -162,6 +169,39 @@ TEST_F(SysHelperProgram, ChangingVerbsNeedTheRealUserToBeRoot) {
     EXPECT_FALSE(std::filesystem::exists(root / "var/lib/kestrin"));
     // Measuring needs no rights.
     EXPECT_EQ(runAsNobody({"scan"}), (Outcome{0, "[]\n", ""}));
+}
+
+// The listing shows the shared temporary folders as the user it is for sees them: the real
+// user, or the one pkexec names when it ran the helper as root. Only root's own runs can
+// name another user, so nobody naming root still sees its own.
+TEST_F(SysHelperProgram, ScanShowsTheTemporaryFoldersAsTheRequestingUserSeesThem) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving entries to another user needs root";
+    }
+    constexpr uid_t nobody = 65534;
+    std::filesystem::permissions(root.path(), std::filesystem::perms(0755));
+    const testing::LinuxDesktopHome system(root / "home", root.path());
+    system.temporaryEntriesOf(0, {"root-venv"});
+    system.temporaryEntriesOf(nobody, {"nobody-build", "nobody-new"});
+    system.settleTemporaryEntry("root-venv");
+    system.settleTemporaryEntry("nobody-build");
+    const auto listed = [](const Outcome& outcome) {
+        std::vector<std::string> paths;
+        for (const auto& item :
+             JSONValue::parse(outcome.output).decode<std::vector<SystemData::Item>>()) {
+            paths.push_back(item.path + (item.removable ? "" : " (held)"));
+        }
+        return paths;
+    };
+    const std::vector<std::string> ownedByRoot = {"/tmp/root-venv"};
+    const std::vector<std::string> ownedByNobody = {"/tmp/nobody-build", "/tmp/nobody-new (held)"};
+
+    EXPECT_EQ(listed(run({"scan"})), ownedByRoot);
+    extraEnvironment = {"PKEXEC_UID=65534"};
+    EXPECT_EQ(listed(run({"scan"})), ownedByNobody);
+    EXPECT_EQ(listed(runAsNobody({"scan"})), ownedByNobody);
+    extraEnvironment = {"PKEXEC_UID=0"};
+    EXPECT_EQ(listed(runAsNobody({"scan"})), ownedByNobody);
 }
 
 TEST_F(SysHelperProgram, WrongVerbsAndArgumentsAreUsageErrors) {

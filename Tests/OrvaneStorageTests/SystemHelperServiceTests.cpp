@@ -1,6 +1,7 @@
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Support/LinuxDesktopHome.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <atomic>
@@ -335,7 +336,7 @@ TEST(SystemHelperHandler, FailedChecksAnswerTheirCommandsText) {
          "this item is not in the system quarantine"},
     };
     for (const auto& check : cases) {
-        EXPECT_EQ(handle(check.request, folder.string(), recorded.actions()),
+        EXPECT_EQ(handle(check.request, folder.string(), 0, recorded.actions()),
                   Response::failure(check.error))
             << encode(check.request);
     }
@@ -347,13 +348,13 @@ TEST(SystemHelperHandler, SnapshotNamesAndTheirDeletion) {
     Recorded recorded;
     for (const std::string name : {"com.apple.TimeMachine.2026-01-02-030405",
                                    "com.apple.TimeMachine.2026-01-02-030405.local"}) {
-        EXPECT_EQ(
-            handle({.cmd = "delete-snapshot", .name = name}, folder.string(), recorded.actions()),
-            Response::success());
+        EXPECT_EQ(handle({.cmd = "delete-snapshot", .name = name}, folder.string(), 0,
+                         recorded.actions()),
+                  Response::success());
     }
     recorded.snapshotSucceeds = false;
     EXPECT_EQ(handle({.cmd = "delete-snapshot", .name = "com.apple.TimeMachine.2026-01-02-030405"},
-                     folder.string(), recorded.actions()),
+                     folder.string(), 0, recorded.actions()),
               Response::failure("tmutil could not delete the snapshot"));
     EXPECT_EQ(recorded.snapshots.size(), 3u);
     // This system has no snapshot tool: the standard deletion fails instead of pretending.
@@ -372,7 +373,7 @@ TEST(SystemHelperHandler, QuarantineAnswersEveryPathInOrderAndStopsServicesFirst
                                             "/etc/systemd/system/Kestrin", "/var/log/gone.log",
                                             "relative"};
     const Response response =
-        handle({.cmd = "quarantine", .stamp = "20260102-030405", .paths = paths}, root,
+        handle({.cmd = "quarantine", .stamp = "20260102-030405", .paths = paths}, root, 0,
                recorded.actions());
     ASSERT_TRUE(response.ok);
     ASSERT_TRUE(response.moved);
@@ -392,7 +393,7 @@ TEST(SystemHelperHandler, QuarantineAnswersEveryPathInOrderAndStopsServicesFirst
     // A service stopped for a move that then fails is started again.
     folder.writeFile("etc/systemd/system/foo.service", 10);
     const Response again =
-        handle({.cmd = "quarantine", .stamp = "20260102-030405", .paths = {{paths[0]}}}, root,
+        handle({.cmd = "quarantine", .stamp = "20260102-030405", .paths = {{paths[0]}}}, root, 0,
                recorded.actions());
     ASSERT_TRUE(again.moved);
     EXPECT_TRUE((*again.moved)[0].refused);
@@ -400,7 +401,7 @@ TEST(SystemHelperHandler, QuarantineAnswersEveryPathInOrderAndStopsServicesFirst
 
     const std::vector<std::string> refusedAll(maximumPaths, "relative");
     const Response allRefused =
-        handle({.cmd = "quarantine", .stamp = "20260102-030405", .paths = refusedAll}, root, {});
+        handle({.cmd = "quarantine", .stamp = "20260102-030405", .paths = refusedAll}, root, 0, {});
     ASSERT_TRUE(allRefused.ok);
     ASSERT_EQ(allRefused.moved->size(), maximumPaths);
     EXPECT_EQ(JSONValue::from(allRefused.moved->back()).serialized(),
@@ -437,6 +438,83 @@ TEST(SystemHelperService, RestorePurgeAndEmptyThroughTheSocket) {
     const auto scanned = exchange({.cmd = "scan"});
     ASSERT_TRUE(scanned && scanned->ok);
     EXPECT_TRUE(scanned->items);
+}
+
+// "path removable" or "path held" for each listed item, one a line, in the listing's order.
+std::string listingLines(const std::vector<SystemData::Item>& items) {
+    std::string lines;
+    for (const auto& item : items) {
+        lines += item.path + (item.removable ? " removable\n" : " held\n");
+    }
+    return lines;
+}
+
+// The helper reads everyone's temporary files as root, yet lists each user only their own,
+// and those still being written not removable, as the user's own listing does. The user is
+// the connection's peer, which the request's text cannot change.
+TEST(SystemHelperService, TheTemporaryFoldersAreListedAsTheConnectedUserSeesThem) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give entries to another user and to drop to nobody";
+    }
+    constexpr uid_t nobody = 65534;
+    const TemporaryFolder folder;
+    ::chmod(folder.string().c_str(), 0755);
+    const testing::LinuxDesktopHome system(folder / "home", folder / "root");
+    system.temporaryEntriesOf(0, {"root-venv", "root-new"});
+    system.temporaryEntriesOf(nobody, {"nobody-build", "nobody-new"});
+    system.settleTemporaryEntry("root-venv");
+    system.settleTemporaryEntry("nobody-build");
+    testing::LinuxDesktopHome::write(system.system("var/log/big.log"),
+                                     std::string(testing::LinuxDesktopHome::blobBytes, 'l'));
+
+    int ready[2];
+    int listed[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(listed), 0);
+    // Forked before the helper's thread exists, so the child holds no lock of it.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[1]);
+        ::close(listed[0]);
+        char go = 0;
+        if (::setresgid(nobody, nobody, nobody) != 0 || ::setresuid(nobody, nobody, nobody) != 0 ||
+            ::read(ready[0], &go, 1) != 1) {
+            ::_exit(2);
+        }
+        const auto answer = send(Request{.cmd = "scan"}, folder / "helper.sock", 60, false);
+        if (!answer || !answer->ok || !answer->items) {
+            ::_exit(1);
+        }
+        const std::string lines = listingLines(*answer->items);
+        ::_exit(::write(listed[1], lines.data(), lines.size()) == static_cast<ssize_t>(lines.size())
+                    ? 0
+                    : 3);
+    }
+    ::close(ready[0]);
+    ::close(listed[1]);
+    // Every user may ask here: who asks is what the listing depends on.
+    RunningHelper helper(folder, [](uid_t) { return true; });
+    ASSERT_EQ(::write(ready[1], "g", 1), 1);
+    ::close(ready[1]);
+    std::string seenByNobody;
+    char piece[4096];
+    for (ssize_t count = 0; (count = ::read(listed[0], piece, sizeof piece)) > 0;) {
+        seenByNobody.append(piece, static_cast<std::size_t>(count));
+    }
+    ::close(listed[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(seenByNobody, "/var/log/big.log removable\n"
+                            "/tmp/nobody-build removable\n"
+                            "/tmp/nobody-new held\n");
+
+    const auto seenByRoot = send(Request{.cmd = "scan"}, helper.socket(), 60, false);
+    ASSERT_TRUE(seenByRoot && seenByRoot->ok && seenByRoot->items);
+    EXPECT_EQ(listingLines(*seenByRoot->items), "/var/log/big.log removable\n"
+                                                "/tmp/root-new held\n"
+                                                "/tmp/root-venv removable\n");
 }
 
 TEST(SystemHelperService, ANameThatIsNotUTF8TravelsTheSocketAndComesBack) {

@@ -227,6 +227,22 @@ public:
         }
     }
 
+    // A temporary entry of temporaryEntriesOf and its file last changed an hour and a minute
+    // ago: settled, as no program has written to it for an hour.
+    void settleTemporaryEntry(const std::string& name) const {
+        const auto then = std::chrono::system_clock::now() - std::chrono::minutes(61);
+        const struct timespec time {
+            static_cast<time_t>(std::chrono::system_clock::to_time_t(then)), 0
+        };
+        const struct timespec times[2] = {time, time};
+        const std::string path = system("tmp/" + name);
+        for (const std::string& changed : {path + "/blob.bin", path}) {
+            if (::utimensat(AT_FDCWD, changed.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+                throw std::runtime_error("cannot date " + changed);
+            }
+        }
+    }
+
     // Everything in the home folder last changed `days` ago, as a home in use for a while
     // looks (what changed in the last days is held back as still in use).
     LinuxDesktopHome& settled(int days = 30) {

@@ -87,6 +87,32 @@ std::optional<TemporaryHold> temporaryHold(std::string_view path, std::string_vi
     return std::nullopt;
 }
 
+std::vector<ViewedItem> asSeenBy(std::vector<Item> items, std::string_view root,
+                                 std::uint32_t viewer, Date now,
+                                 const std::optional<std::string>& userTemp) {
+    std::vector<ViewedItem> seen;
+    seen.reserve(items.size());
+    std::optional<std::set<std::string>> open;
+    for (Item& item : items) {
+        std::optional<TemporaryHold> hold;
+        if (isInTemporaryFolder(item.path, userTemp)) {
+            if (!open) {
+                open = OpenFiles::paths();
+            }
+            hold = temporaryHold(item.path, root, viewer, now, *open);
+            // Another user's temporary files are theirs alone, not even listed.
+            if (hold == TemporaryHold::anotherUsers) {
+                continue;
+            }
+            if (hold) {
+                item.removable = false;
+            }
+        }
+        seen.push_back(ViewedItem{std::move(item), hold});
+    }
+    return seen;
+}
+
 std::string sentence(TemporaryHold hold) {
     switch (hold) {
     case TemporaryHold::anotherUsers:

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "OrvaneCore/Time/Date.hpp"
+#include "OrvaneStorage/SystemData/SystemDataItem.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Why an entry of a shared temporary folder (/tmp, /var/tmp, the user's own temporary root)
 // is not offered to the user looking: everyone's temporary files lie there side by side, and
@@ -34,5 +36,19 @@ std::optional<TemporaryHold> temporaryHold(std::string_view path, std::string_vi
 
 // The sentence that says why an entry is held back.
 std::string sentence(TemporaryHold hold);
+
+// A listed item as one user sees it, with why it is held back from them when it is.
+struct ViewedItem {
+    Item item;
+    std::optional<TemporaryHold> hold;
+};
+
+// A listing (paths without `root`) as `viewer` may see it: the temporary folders' entries of
+// another user are left out, and the viewer's own that are held back stay, not removable, with
+// their hold. Everything else passes unchanged. The open files are read once, and only when a
+// temporary entry is met.
+std::vector<ViewedItem> asSeenBy(std::vector<Item> items, std::string_view root,
+                                 std::uint32_t viewer, Date now,
+                                 const std::optional<std::string>& userTemp);
 
 } // namespace orvane::SystemData

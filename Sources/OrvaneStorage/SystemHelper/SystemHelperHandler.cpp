@@ -1,5 +1,6 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
+#include "OrvaneStorage/SystemData/TemporaryEntryHold.hpp"
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 #include "Platform/PlaceMap.hpp"
@@ -25,7 +26,8 @@ Response quarantineItems(const Request& request, const std::string& root, const 
     return response;
 }
 
-Response respond(const Request& request, const std::string& root, const Actions& actions) {
+Response respond(const Request& request, const std::string& root, uid_t requester,
+                 const Actions& actions) {
     if (request.cmd == "ping") {
         Response response = Response::success();
         response.version = protocolVersion;
@@ -33,7 +35,7 @@ Response respond(const Request& request, const std::string& root, const Actions&
     }
     if (request.cmd == "scan") {
         Response response = Response::success();
-        response.items = SystemData::scan(root, 1'048'576, Date::now(), 3'000'000);
+        response.items = systemDataFor(root, requester);
         return response;
     }
     if (request.cmd == "quarantine") {
@@ -82,6 +84,18 @@ Response respond(const Request& request, const std::string& root, const Actions&
 
 } // namespace
 
+std::vector<SystemData::Item> systemDataFor(const std::string& root, uid_t requester) {
+    constexpr std::int64_t minimumBytes = 1'048'576;
+    constexpr std::int64_t entryBudget = 3'000'000;
+    const Date now = Date::now();
+    std::vector<SystemData::Item> items;
+    for (auto& seen : SystemData::asSeenBy(SystemData::scan(root, minimumBytes, now, entryBudget),
+                                           root, requester, now, std::nullopt)) {
+        items.push_back(std::move(seen.item));
+    }
+    return items;
+}
+
 std::vector<MoveResult> quarantinePaths(const std::vector<std::string>& paths,
                                         const std::string& stamp, const std::string& root,
                                         const Actions& actions) {
@@ -111,9 +125,10 @@ std::vector<MoveResult> quarantinePaths(const std::vector<std::string>& paths,
     return moved;
 }
 
-Response handle(const Request& request, const std::string& root, const Actions& actions) {
+Response handle(const Request& request, const std::string& root, uid_t requester,
+                const Actions& actions) {
     try {
-        return respond(request, root, actions);
+        return respond(request, root, requester, actions);
     } catch (const std::exception&) {
         return Response{.ok = false};
     }

@@ -111,22 +111,29 @@ public:
     RequestHandler(const std::string& root, const Actions& actions)
         : root_(root), actions_(actions) {}
 
-    Response answer(const std::string& bytes) {
+    // The answer to `bytes`, sent by the user `requester`.
+    Response answer(const std::string& bytes, uid_t requester) {
         const auto request = bytes.empty() ? std::nullopt : decodeRequest(bytes);
         if (!request) {
             return Response::failure(std::string(Text::unreadableRequest));
         }
         if (request->cmd == "ping") {
-            return handle(*request, root_, actions_);
+            return handle(*request, root_, requester, actions_);
         }
         const std::lock_guard alone(mutex_);
-        return handle(*request, root_, actions_);
+        return handle(*request, root_, requester, actions_);
     }
 
 private:
     const std::string& root_;
     const Actions& actions_;
     std::mutex mutex_;
+};
+
+// An accepted connection and the user at its other end.
+struct Connection {
+    platform::FileDescriptor descriptor;
+    uid_t peer = 0;
 };
 
 // A few threads that serve accepted connections from a bounded queue, so that one slow
@@ -154,7 +161,7 @@ public:
     ConnectionWorkers& operator=(const ConnectionWorkers&) = delete;
 
     // Queues a connection; waits while the queue is full.
-    void add(platform::FileDescriptor connection) {
+    void add(Connection connection) {
         std::unique_lock lock(mutex_);
         room_.wait(lock, [this] { return waiting_.size() < waitingLimit; });
         waiting_.push_back(std::move(connection));
@@ -165,7 +172,7 @@ private:
     void work() {
         platform::setCurrentThreadName("orvane.helper");
         while (true) {
-            platform::FileDescriptor connection;
+            Connection connection;
             {
                 std::unique_lock lock(mutex_);
                 ready_.wait(lock, [this] { return !waiting_.empty() || stopping_; });
@@ -176,13 +183,13 @@ private:
                 waiting_.pop_front();
                 room_.notify_one();
             }
-            serveOne(connection.get());
+            serveOne(connection.descriptor.get(), connection.peer);
         }
     }
 
-    void serveOne(int descriptor) {
+    void serveOne(int descriptor, uid_t peer) {
         const std::string bytes = readRequest(descriptor, Clock::now() + timeout_);
-        const Response response = handler_.answer(bytes);
+        const Response response = handler_.answer(bytes, peer);
         sendBefore(descriptor, encode(response) + "\n", Clock::now() + timeout_);
         closeAfterAnswer(descriptor);
     }
@@ -192,23 +199,23 @@ private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::condition_variable room_;
-    std::deque<platform::FileDescriptor> waiting_;
+    std::deque<Connection> waiting_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
 
-// Whether the peer may use the helper; a refused one is answered at once and let go, on
-// the accepting thread, without reading anything from it.
-bool admitted(int descriptor, const Authorize& authorize) {
+// The peer's user when it may use the helper; a refused one is answered at once and let go,
+// on the accepting thread, without reading anything from it.
+std::optional<uid_t> admitted(int descriptor, const Authorize& authorize) {
     const auto peer = internal::peerUser(descriptor);
     if (peer && authorize(*peer)) {
-        return true;
+        return peer;
     }
     // The answer fits into the empty socket buffer, so this never waits.
     sendBefore(descriptor, encode(Response::failure(std::string(Text::notAdministrator))) + "\n",
                Clock::now());
     closeAfterAnswer(descriptor);
-    return false;
+    return std::nullopt;
 }
 
 // Waits for a connection or a stop; true when a connection waits to be accepted. A request
@@ -256,10 +263,14 @@ int serve(const std::string& socketPath, const std::string& root, const Authoriz
             }
             platform::FileDescriptor connection(
                 ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-            if (connection.get() < 0 || !admitted(connection.get(), authorize)) {
+            if (connection.get() < 0) {
                 continue;
             }
-            workers.add(std::move(connection));
+            const auto peer = admitted(connection.get(), authorize);
+            if (!peer) {
+                continue;
+            }
+            workers.add(Connection{std::move(connection), *peer});
         }
     }
     ::unlink(socketPath.c_str());

@@ -104,8 +104,15 @@ std::vector<MoveResult> quarantinePaths(const std::vector<std::string>& paths,
                                         const std::string& stamp, const std::string& root,
                                         const Actions& actions);
 
-// The response to one decoded request. Never throws.
-Response handle(const Request& request, const std::string& root,
+// The system data's items (SystemData::scan) as `requester` may see them: of the shared
+// temporary folders only that user's own entries, and those still in use not removable, as
+// the user's own listing shows them (SystemData::asSeenBy).
+std::vector<SystemData::Item> systemDataFor(const std::string& root, uid_t requester);
+
+// The response to one decoded request of the user `requester`, whom the connection's peer
+// credentials name (never the request): a listing of the system data shows the temporary
+// folders' entries as that user sees them. Never throws.
+Response handle(const Request& request, const std::string& root, uid_t requester,
                 const Actions& actions = Actions::standard());
 
 // Deletes a local snapshot with the snapshot tool; false when it is missing or fails.
