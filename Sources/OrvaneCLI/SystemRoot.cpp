@@ -41,6 +41,8 @@ AppInventory SystemRoot::inventory(const std::string& home) const {
         directory = below(directory, home);
     }
     options.packageStatus = below(standard.packageStatus(), home);
+    // The package lists are the root's too, as its status is.
+    options.packageRoot = path_;
     if (standard.systemLibrary()) {
         options.systemLibrary = below(*standard.systemLibrary(), home);
     }

@@ -36,6 +36,7 @@ protected:
             desktop.systemEntries(), desktop.at(".local/share/flatpak/exports/share/applications"),
             desktop.userEntries()};
         options.packageStatus = desktop.system("var/lib/dpkg/status");
+        options.packageRoot = desktop.systemRoot().string();
         return AppInventory(home(), options);
     }
 
@@ -187,6 +188,54 @@ TEST_F(LinuxDesktopKeepsTest, WhatRemovedProgramsLeftIsLeftBehind) {
                                         "Package: b\nStatus: install ok installed\n\n"
                                         "Package: c\r\nStatus: purge ok config-files\r\n"),
               (std::set<std::string>{"a", "c"}));
+}
+
+// A folder named after a removed package stays its software's while an installed package, or
+// a program one installs, has that name: a package renamed or moved to a new major version
+// leaves the old one's settings in dpkg's state while the new one uses the same folder.
+TEST_F(LinuxDesktopKeepsTest, AFolderOfAnInstalledPackageOrItsProgramIsNotLeftBehind) {
+    struct Case {
+        const char* folder;
+        const char* removed;
+        const char* installed;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        // The installed package has the folder's name.
+        {".config/Code", "code-insiders", "code", {"/usr/share/code/code", "/usr/bin/code"}},
+        // One of its programs has it.
+        {".config/VirtualBox",
+         "virtualbox-7.0",
+         "virtualbox-7.1",
+         {"/usr/lib/virtualbox/VirtualBox", "/usr/bin/virtualbox"}},
+        // Its folder in /opt has it.
+        {".config/Signal",
+         "signal-desktop-beta",
+         "signal-desktop",
+         {"/opt/Signal/signal-desktop", "/opt/Signal/resources/app.asar"}},
+    };
+    for (const auto& each : cases) {
+        desktop.removedPackage(each.removed);
+        desktop.file(std::string(each.folder) + "/settings.json");
+    }
+    const OwnershipGraph before = inventory().buildGraph();
+    for (const auto& each : cases) {
+        const auto orphan = before.orphan(desktop.at(each.folder));
+        ASSERT_TRUE(orphan) << each.folder;
+        EXPECT_EQ(orphan->presumedBundleID, each.removed) << each.folder;
+    }
+
+    for (const auto& each : cases) {
+        desktop.installedPackage(each.installed, each.files);
+    }
+    const OwnershipGraph after = inventory().buildGraph();
+    for (const auto& each : cases) {
+        EXPECT_FALSE(after.orphan(desktop.at(each.folder))) << each.folder;
+    }
+    // Nothing installed has the names of the others.
+    for (const char* gone : {".config/Slack", ".config/discord", ".local/share/TelegramDesktop"}) {
+        EXPECT_TRUE(after.orphan(desktop.at(gone))) << gone;
+    }
 }
 
 // Everyone's temporary files lie side by side in /tmp: another user's (root's) entries are

@@ -176,6 +176,23 @@ public:
                   dpkgRecord("evolution", "install ok installed"));
         return *this;
     }
+    // A package dpkg removed but whose configuration it keeps ("rc"), added to its status.
+    void removedPackage(const std::string& package) const {
+        appendStatus(dpkgRecord(package, "deinstall ok config-files"));
+    }
+    // An installed package: its status record and its file list, as dpkg keeps them.
+    void installedPackage(const std::string& package, const std::vector<std::string>& files) const {
+        appendStatus(dpkgRecord(package, "install ok installed"));
+        std::string list = "/.\n";
+        for (const std::string& file : files) {
+            list += file + "\n";
+        }
+        write(system("var/lib/dpkg/info/" + package + ".list"), list);
+    }
+    void appendStatus(const std::string& records) const {
+        std::filesystem::create_directories(root_ / "var/lib/dpkg");
+        std::ofstream(system("var/lib/dpkg/status"), std::ios::binary | std::ios::app) << records;
+    }
     static std::string dpkgRecord(const std::string& package, const std::string& status) {
         return "Package: " + package + "\nStatus: " + status +
                "\nArchitecture: amd64\nVersion: 1.0\n\n";

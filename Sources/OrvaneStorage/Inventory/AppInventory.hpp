@@ -81,6 +81,7 @@ public:
     }
     const std::vector<std::string>& desktopEntryLinkRoots() const { return desktopEntryLinkRoots_; }
     const std::string& packageStatus() const { return packageStatus_; }
+    const std::string& packageRoot() const { return packageRoot_; }
 
     // The bundles of the application folders in search order, then the desktop entries: the
     // first entry of each desktop-file id in the folders' order (user, user flatpak, system

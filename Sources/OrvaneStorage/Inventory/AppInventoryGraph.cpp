@@ -1,4 +1,5 @@
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
+#include "OrvaneStorage/Inventory/InstalledPackageNames.hpp"
 #include "OrvaneStorage/Inventory/Internal/FolderListing.hpp"
 #include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
 #include "OrvaneStorage/Inventory/KnownDataFolder.hpp"
@@ -261,7 +262,8 @@ private:
             } else if (const auto removed = removedPackages_.find(lookup);
                        removed != removedPackages_.end() &&
                        !AppInventory::looksLikeBundleID(candidate) &&
-                       area.relation != OwnershipRelation::other) {
+                       area.relation != OwnershipRelation::other &&
+                       !installedPackageNamed(lookup)) {
                 leftBehind(path, area.relation, removed->second,
                            Evidence{"package",
                                     "Named after " + removed->second +
@@ -271,7 +273,8 @@ private:
             } else if (AppInventory::looksLikeBundleID(candidate) &&
                        !lookup.starts_with("com.apple.") &&
                        area.relation != OwnershipRelation::preferences &&
-                       area.relation != OwnershipRelation::other) {
+                       area.relation != OwnershipRelation::other &&
+                       !installedPackageNamed(lookup)) {
                 leftBehind(path, area.relation, candidate,
                            Evidence{"bundle-id",
                                     "Named after bundle identifier " + candidate +
@@ -308,6 +311,16 @@ private:
                                " keeps its data here",
                            claimants.front()->path});
         }
+    }
+
+    // Whether an installed package or one of its programs is named `lookup`: then what looks
+    // left behind is that software's. The package state is read at the first question only.
+    bool installedPackageNamed(const std::string& lookup) {
+        if (!installedPackages_) {
+            installedPackages_ =
+                InstalledPackageNames::read(inventory_.packageStatus(), inventory_.packageRoot());
+        }
+        return installedPackages_->contains(lookup);
     }
 
     // An orphan named `presumed`, with `why` and the caution every left-behind item carries.
@@ -476,6 +489,7 @@ private:
     std::set<std::string> walkedPlaces_;
     // Lower-case names that a removed package is known by, and the package.
     std::unordered_map<std::string, std::string> removedPackages_;
+    std::optional<InstalledPackageNames> installedPackages_;
     std::string snapFolder_ = join(inventory_.home(), "snap");
     OwnershipGraph graph_;
 };
