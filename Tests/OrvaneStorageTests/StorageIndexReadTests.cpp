@@ -38,9 +38,12 @@ TEST_F(StorageIndexReads, OpensItsOwnFileAtTheLatestVersionWithAnEmptyStagingTab
               SQLValue(4));
 
     index->stage(std::vector{makeItem(1, std::nullopt, "/left/over")});
+    index->stageGone(std::vector<std::string>{"/left/gone"});
     ASSERT_EQ(rowsIn("staging"), 1);
+    ASSERT_EQ(rowsIn("staging_gone"), 1);
     reopen();
     EXPECT_EQ(rowsIn("staging"), 0);
+    EXPECT_EQ(rowsIn("staging_gone"), 0);
 }
 
 TEST_F(StorageIndexReads, RowsRoundTripEveryField) {

@@ -166,8 +166,8 @@ public:
     // changed are written.
     void commitChanges(const IndexedItem& root, const std::optional<ScanRootRecord>& record,
                        std::span<const HardLinkName> hardLinks = {});
-    // Empties `staging`: the rows of a walk that will not be committed. Only the holder of the
-    // scan gate may call it, since the rows may belong to a scan of another process.
+    // Empties `staging` and `staging_gone`: what a walk that will not be committed left. Only the
+    // holder of the scan gate may call it, since the rows may belong to a scan of another process.
     void clearStaging();
     // Deletes one row, leaving the rows below it and every total alone; for a file row
     // whose folder's totals are written anew in the same transaction.
