@@ -52,7 +52,11 @@ const std::string upsertItemSQL = "INSERT OR REPLACE INTO items (" +
                                   std::string(IndexedItemCodec::columns) +
                                   ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
 
-const std::string childrenSQL = selectItemsPrefix + "parent = ?";
+// The fifteen columns with an empty path: a child's path is its folder's and its name, and a
+// walk that compares a folder's children spares a copy of each.
+const std::string childrenSQL =
+    "SELECT id, parent, '' AS path, name, kind, logical, allocated, private, files, dev, inode, "
+    "nlink, mtime, flags, scanned FROM items WHERE parent = ?";
 
 // A staged row replaces the row of its id (the one it was compared with) or of its path (a
 // row whose subtree left first never stands in its way), or joins the others.

@@ -119,7 +119,8 @@ public:
     std::int64_t count(ItemFlags flag, std::string_view under) const;
     std::int64_t itemCount() const;
     // Hands every row whose parent is `parentID` to `visit`, in no particular order, as it is
-    // read; `visit` must not use the index.
+    // read, with an empty path (the parent's path and the name say it); `visit` must not use
+    // the index.
     void forEachChild(std::int64_t parentID, const std::function<void(IndexedItem)>& visit) const;
     // The rows above `item`, nearest first, following parent ids; stops at a row without
     // parent, at a missing id, or after 4096 rows.

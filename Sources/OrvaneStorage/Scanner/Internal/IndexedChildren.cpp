@@ -6,11 +6,7 @@ namespace orvane {
 
 void IndexedChildren::load(const StorageIndex& index, std::int64_t folderID) {
     rows_.clear();
-    index.forEachChild(folderID, [this](IndexedItem row) {
-        row.path.clear(); // the folder's path and the name say it
-        row.path.shrink_to_fit();
-        rows_.push_back(std::move(row));
-    });
+    index.forEachChild(folderID, [this](IndexedItem row) { rows_.push_back(std::move(row)); });
     std::sort(rows_.begin(), rows_.end(),
               [](const IndexedItem& a, const IndexedItem& b) { return a.name < b.name; });
     taken_.assign(rows_.size(), false);
