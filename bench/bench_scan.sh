@@ -2,17 +2,24 @@
 # Compares the storage scan (walk plus writing a fresh index) with du, ncdu and gdu on one
 # synthetic home-like tree, warm, in the same run, against two reference lines: the floor
 # of only listing and examining every entry, on one thread and on eight. The scan runs
-# twice: with the minimum row size given and with a row for every entry. A last step scans
-# the tree three times into one index and reports the peak memory of the rescans.
+# twice: with the minimum row size given and with a row for every entry. Every tool's
+# processor seconds (user and system) stand beside its wall time. The rounds run twice: on
+# the machine as it is, then with every core kept busy by spinning processes (busy_load.sh),
+# as on a user's busy machine. A last step scans the tree into one index and then again,
+# and reports each scan's peak memory and the bytes it wrote.
 #
-#   bench/bench_scan.sh [--seed N] [--files N] [--runs N] [--min BYTES] [--keep] [--tree DIR]
-#                       [--no-install] [--cold] [--baseline BINARY]
+#   bench/bench_scan.sh [--seed N] [--files N] [--files-per-folder N] [--runs N] [--min BYTES]
+#                       [--keep] [--tree DIR] [--no-install] [--cold] [--baseline BINARY]
+#                       [--quiet-only] [--rescans N]
 #
 # --tree reuses a tree made before (with --keep) instead of making one; --no-install leaves
 # out ncdu and gdu when they are missing instead of installing them. --cold empties the page
 # cache (as root) before every timed run instead of warming it once, so every tool reads the
 # tree from the disk. --baseline adds the scans of another bench_scan_tree (say one built
 # from an earlier commit) to every round, so that before and after meet the same load.
+# --files-per-folder shapes the tree (12 by default; 4.5 makes one folder per 5.5 entries);
+# --quiet-only leaves out the rounds with every core busy; --rescans sets how many scans
+# follow the first one into the same index (10 by default).
 #
 # Builds the release preset's bench_scan_tree, installs ncdu and gdu when missing (Debian
 # packages), makes the tree in a temporary folder, then prints each tool's median wall
@@ -28,6 +35,9 @@ given=""
 install=1
 cold=0
 baseline=""
+perFolder=12
+busy=1
+rescans=10
 while [ $# -gt 0 ]; do
     case "$1" in
     --seed) seed=$2; shift 2 ;;
@@ -39,6 +49,9 @@ while [ $# -gt 0 ]; do
     --no-install) install=0; shift ;;
     --cold) cold=1; shift ;;
     --baseline) baseline=$(realpath "$2"); shift 2 ;;
+    --files-per-folder) perFolder=$2; shift 2 ;;
+    --quiet-only) busy=0; shift ;;
+    --rescans) rescans=$2; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -67,7 +80,7 @@ if [ -n "$given" ]; then
 else
     tree="$work/home"
     echo "making the tree (seed $seed, $files files)"
-    "$scanner" make "$tree" "$seed" "$files"
+    "$scanner" make "$tree" "$seed" "$files" "$perFolder"
 fi
 entries=$(find "$tree" -mindepth 1 | wc -l)
 echo "entries: $entries; allocated: $(du -sh "$tree" | cut -f1)"
@@ -89,18 +102,17 @@ drop_caches() {
     echo 3 >/proc/sys/vm/drop_caches
 }
 
-# One timed run of a command: "<seconds> <peak KiB>".
+# One timed run of a command: "<seconds> <peak KiB> <processor seconds>".
 timed() {
     [ "$cold" -eq 1 ] && drop_caches
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1
-    cat "$work/time"
+    /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$@" >/dev/null 2>&1
+    awk '{ printf "%s %s %.2f\n", $1, $2, $3 + $4 }' "$work/time"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # The tools take turns within each round, so that load from elsewhere on the machine
 # falls on all of them alike.
-declare -A times mem med
 tools=(ours ours-every-row)
 [ -n "$baseline" ] && tools+=(baseline baseline-every-row)
 tools+=(du)
@@ -120,16 +132,49 @@ command_of() {
     gdu) echo "gdu -n -p $tree" ;;
     esac
 }
-for _ in $(seq "$runs"); do
-    for name in "${tools[@]}"; do
-        read -r t m < <(timed $(command_of "$name"))
-        times[$name]="${times[$name]:-} $t"
-        [ "$m" -gt "${mem[$name]:-0}" ] && mem[$name]=$m
+
+# shellcheck source=busy_load.sh
+. "$here/bench/busy_load.sh"
+trap 'stopLoad; cleanup' EXIT
+
+# The rounds and their table, under the condition named by $1.
+rounds() {
+    local condition=$1 name t m c s
+    declare -A times cpus mem med cmed
+    for _ in $(seq "$runs"); do
+        for name in "${tools[@]}"; do
+            read -r t m c < <(timed $(command_of "$name"))
+            times[$name]="${times[$name]:-} $t"
+            cpus[$name]="${cpus[$name]:-} $c"
+            [ "$m" -gt "${mem[$name]:-0}" ] && mem[$name]=$m
+        done
     done
-done
-for name in "${tools[@]}"; do
-    med[$name]=$(printf '%s\n' ${times[$name]} | median)
-done
+    for name in "${tools[@]}"; do
+        med[$name]=$(printf '%s\n' ${times[$name]} | median)
+        cmed[$name]=$(printf '%s\n' ${cpus[$name]} | median)
+    done
+    echo
+    echo "$condition: median of $runs $([ "$cold" -eq 1 ] && echo cold || echo warm) runs"
+    printf '%-22s %9s %9s %12s %10s %10s %9s\n' tool seconds cpu-s entries/s "ours/tool" \
+        "cpu ours/" "peak MiB"
+    for name in "${tools[@]}"; do
+        s=${med[$name]}
+        printf '%-22s %9.3f %9.2f %12.0f %10.2f %10.2f %9.1f\n' "$name" "$s" "${cmed[$name]}" \
+            "$(echo "$entries / $s" | bc -l)" "$(echo "${med[ours]} / $s" | bc -l)" \
+            "$(echo "${cmed[ours]} / (${cmed[$name]} + 0.0001)" | bc -l)" \
+            "$(echo "${mem[$name]} / 1024" | bc -l)"
+    done
+    echo "(cpu ours/: processor seconds of the 1 MiB-rows scan over the tool's; every-row"
+    echo " scan over du: $(echo "${cmed[ours-every-row]} / (${cmed[du]} + 0.0001)" | bc -l | cut -c1-5))"
+}
+
+echo "load average before: $load"
+rounds "quiet"
+if [ "$busy" -eq 1 ]; then
+    startLoad
+    rounds "every core busy ($(nproc) spinning processes)"
+    stopLoad
+fi
 
 # Our scan time inside the process (walk and index writes, without process start); a cold
 # cache lasts one run only.
@@ -140,28 +185,21 @@ if [ "$cold" -eq 1 ]; then
 fi
 inner=()
 while read -r line; do
-    inner+=("$(echo "$line" | sed -E 's/.*seconds=([0-9.]+).*/\1/')")
+    inner+=("$(echo "$line" | sed -E 's/^seconds=([0-9.]+).*/\1/')")
     rows=$(echo "$line" | sed -E 's/.*rows=([0-9]+).*/\1/')
 done < <("$scanner" scan "$tree" "$min" "$inner_runs")
 inner_median=$(printf '%s\n' "${inner[@]}" | median)
 
 echo
 echo "tree: $entries entries; our index rows: $rows (minimum size $min bytes)"
-echo "median of $runs $([ "$cold" -eq 1 ] && echo cold || echo warm) runs; load average before: $load"
-printf '%-28s %10s %14s %12s %14s\n' tool seconds entries/s "ours/tool" "peak RSS MiB"
-for name in "${tools[@]}"; do
-    s=${med[$name]}
-    printf '%-28s %10.3f %14.0f %12.2f %14.1f\n' "$name" "$s" \
-        "$(echo "$entries / $s" | bc -l)" "$(echo "${med[ours]} / $s" | bc -l)" \
-        "$(echo "${mem[$name]} / 1024" | bc -l)"
-done
 printf '%-28s %10.3f %14.0f\n' "ours, scan inside the process" "$inner_median" \
     "$(echo "$entries / $inner_median" | bc -l)"
 
-# Rescans into an index that holds the tree already: peak memory after the first scan and
-# after two more, with the minimum row size and with a row for every entry.
+# Rescans into an index that holds the tree already: each scan's peak memory, processor
+# seconds and the bytes it wrote (to the storage, and handed to write calls), with the
+# minimum row size and with a row for every entry.
 for size in "$min" 0; do
-    "$scanner" rescan "$tree" "$size" 2 | while read -r line; do
+    "$scanner" rescan "$tree" "$size" "$rescans" | while read -r line; do
         echo "rescan, minimum $size: $line"
     done
 done

@@ -1,14 +1,16 @@
 // Builds a synthetic home-like tree, or scans a folder into a fresh storage index, for
 // bench/bench_scan.sh to compare against du, ncdu and gdu.
 //
-//   bench_scan_tree make <folder> <seed> <files>
+//   bench_scan_tree make <folder> <seed> <files> [filesPerFolder]
 //   bench_scan_tree scan <folder> [minIndexedFileSize] [repeats]
 //   bench_scan_tree rescan <folder> [minIndexedFileSize] [repeats]
 //   bench_scan_tree floor <folder> <threads> [repeats]
 //
 // `rescan` scans into one index once, then again `repeats` times, replacing what is there.
-// `scan` prints one line per run: seconds, entries, rows, the peak resident set size and the
-// bytes written.
+// `scan` prints one line per run: seconds, processor seconds, entries, rows, the peak
+// resident set size and the bytes written: those the process sent to the storage
+// (`written_mib`, what the disk takes) and those it handed to write calls (`handed_mib`).
+// `make` puts about `filesPerFolder` files (12 unless given) in each folder.
 // `floor` only lists and examines every entry, on `threads` threads that take folders from
 // one shared stack: what the machine can do at best, the reference line for the scan.
 
@@ -69,7 +71,7 @@ void sparseFile(const std::string& path, std::int64_t length) {
 // A tree shaped like a developer's home: a few top folders, deep project trees, mostly
 // small files, a share of large sparse files, some hundred real 1 MiB files, hard links
 // and symbolic links. The same seed gives the same tree.
-int makeTree(const std::string& root, unsigned seed, long files) {
+int makeTree(const std::string& root, unsigned seed, long files, double filesPerFolder) {
     std::mt19937_64 random(seed);
     const auto uniform = [&](long low, long high) {
         return std::uniform_int_distribution<long>(low, high)(random);
@@ -84,8 +86,8 @@ int makeTree(const std::string& root, unsigned seed, long files) {
         depths.push_back(1);
         std::filesystem::create_directories(folders.back());
     }
-    // About one folder per twelve files; new folders prefer deep parents.
-    const long folderCount = files / 12;
+    // About one folder per `filesPerFolder` files; new folders prefer deep parents.
+    const long folderCount = static_cast<long>(static_cast<double>(files) / filesPerFolder);
     while (static_cast<long>(folders.size()) < folderCount) {
         std::size_t parent =
             static_cast<std::size_t>(uniform(0, static_cast<long>(folders.size()) - 1));
@@ -141,9 +143,20 @@ long peakResidentKiB() {
     return usage.ru_maxrss;
 }
 
-// Bytes this process has handed to write calls so far: what the index costs the disk, a
-// figure that load from elsewhere on the machine does not change.
-long long writtenBytes() {
+// Processor seconds of this process so far, user and system.
+double processorSeconds() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Bytes this process has written so far, from /proc/self/io: `write_bytes`, those sent
+// towards the storage (what the index costs the disk), or `wchar`, those handed to write
+// calls. Figures that load from elsewhere on the machine does not change.
+long long ioCounter(std::string_view wanted) {
     std::FILE* io = std::fopen("/proc/self/io", "r");
     if (io == nullptr) {
         return -1;
@@ -152,7 +165,7 @@ long long writtenBytes() {
     char key[32];
     long long value = 0;
     while (std::fscanf(io, "%31s %lld", key, &value) == 2) {
-        if (std::string_view(key) == "wchar:") {
+        if (std::string_view(key) == wanted) {
             written = value;
         }
     }
@@ -160,15 +173,26 @@ long long writtenBytes() {
     return written;
 }
 
+// What a scan cost, taken before it starts and printed after it.
+struct Counters {
+    double processor = processorSeconds();
+    long long written = ioCounter("write_bytes:");
+    long long handed = ioCounter("wchar:");
+};
+
 void printRun(const char* what, double seconds, const orvane::ScanSummary& summary,
-              long long writtenBefore) {
-    std::printf("%sseconds=%.4f items=%lld rows=%lld allocated=%lld denied=%lld "
-                "peak_rss_kib=%ld written_mib=%.1f\n",
-                what, seconds, static_cast<long long>(summary.itemsScanned),
+              const Counters& before) {
+    const Counters after;
+    std::printf("%sseconds=%.4f cpu_seconds=%.4f items=%lld rows=%lld allocated=%lld denied=%lld "
+                "peak_rss_kib=%ld written_mib=%.2f handed_mib=%.2f\n",
+                what, seconds, after.processor - before.processor,
+                static_cast<long long>(summary.itemsScanned),
                 static_cast<long long>(summary.rowsIndexed),
                 static_cast<long long>(summary.allocatedBytes),
                 static_cast<long long>(summary.deniedDirectories), peakResidentKiB(),
-                static_cast<double>(writtenBytes() - writtenBefore) / (1 << 20));
+                static_cast<double>(after.written - before.written) / (1 << 20),
+                static_cast<double>(after.handed - before.handed) / (1 << 20));
+    std::fflush(stdout);
 }
 
 std::string temporaryFolder() {
@@ -188,12 +212,12 @@ int rescanTree(const std::string& folder, std::int64_t minSize, int repeats) {
         const orvane::ScanRequest request{
             .kind = orvane::ScanKind::custom, .roots = {folder}, .minIndexedFileSize = minSize};
         for (int run = 0; run <= repeats; ++run) {
-            const long long written = writtenBytes();
+            const Counters before;
             const auto start = std::chrono::steady_clock::now();
             const orvane::ScanSummary summary = scanner.scanSync(request);
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            printRun(run == 0 ? "first " : "again ", seconds, summary, written);
+            printRun(run == 0 ? "first " : "again ", seconds, summary, before);
         }
     }
     std::filesystem::remove_all(data);
@@ -208,12 +232,12 @@ int scanTree(const std::string& folder, std::int64_t minSize, int repeats) {
             const orvane::StorageScanner scanner(index, orvane::ScanBackend::bulk);
             const orvane::ScanRequest request{
                 .kind = orvane::ScanKind::custom, .roots = {folder}, .minIndexedFileSize = minSize};
-            const long long written = writtenBytes();
+            const Counters before;
             const auto start = std::chrono::steady_clock::now();
             const orvane::ScanSummary summary = scanner.scanSync(request);
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            printRun("", seconds, summary, written);
+            printRun("", seconds, summary, before);
         }
         std::filesystem::remove_all(data);
     }
@@ -339,9 +363,9 @@ int main(int argc, char** argv) {
     orvane::platform::mapLargeBlocksAlone();
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
-        if (args.size() == 4 && args[0] == "make") {
-            return makeTree(args[1], static_cast<unsigned>(std::stoul(args[2])),
-                            std::stol(args[3]));
+        if ((args.size() == 4 || args.size() == 5) && args[0] == "make") {
+            return makeTree(args[1], static_cast<unsigned>(std::stoul(args[2])), std::stol(args[3]),
+                            args.size() == 5 ? std::stod(args[4]) : 12.0);
         }
         if (args.size() >= 2 && args.size() <= 4 && args[0] == "scan") {
             const std::int64_t minSize = args.size() >= 3 ? std::stoll(args[2]) : mebibyte;
@@ -359,7 +383,7 @@ int main(int argc, char** argv) {
                              std::max<std::size_t>(1, std::stoul(args[2])), repeats);
         }
         std::fprintf(stderr,
-                     "usage: %s make <folder> <seed> <files>\n"
+                     "usage: %s make <folder> <seed> <files> [filesPerFolder]\n"
                      "       %s scan <folder> [minIndexedFileSize] [repeats]\n"
                      "       %s rescan <folder> [minIndexedFileSize] [repeats]\n"
                      "       %s floor <folder> <threads> [repeats]\n",

@@ -42,11 +42,12 @@ inline std::vector<std::string> indexedRows(Database& db) {
 // The rows a fresh walk of `roots` writes into an index of its own: what an index must
 // hold after its rescans have caught up with the same trees.
 inline std::vector<std::string> freshWalkRows(std::vector<std::string> roots,
-                                              std::int64_t minIndexedFileSize) {
+                                              std::int64_t minIndexedFileSize,
+                                              std::vector<std::string> excluded = {}) {
     TemporaryFolder data;
     auto index = std::make_shared<StorageIndex>(AppPaths(data.path()));
     StorageScanner(index, ScanBackend::bulk)
-        .scanSync(requestFor(std::move(roots), minIndexedFileSize));
+        .scanSync(requestFor(std::move(roots), minIndexedFileSize, std::move(excluded)));
     return indexedRows(*index->db());
 }
 

@@ -32,15 +32,18 @@ TEST_F(StorageIndexReads, OpensItsOwnFileAtTheLatestVersionWithAnEmptyStagingTab
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "storage-index.sqlite"));
     EXPECT_EQ(
         db().scalar("SELECT version FROM schema_version WHERE component = ?", {"storage-index"}),
-        SQLValue(3));
+        SQLValue(4));
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('items_path', "
                           "'items_parent', 'items_kind_size', 'items_dirname')"),
               SQLValue(4));
 
     index->stage(std::vector{makeItem(1, std::nullopt, "/left/over")});
+    index->stageGone(std::vector<std::string>{"/left/gone"});
     ASSERT_EQ(rowsIn("staging"), 1);
+    ASSERT_EQ(rowsIn("staging_gone"), 1);
     reopen();
     EXPECT_EQ(rowsIn("staging"), 0);
+    EXPECT_EQ(rowsIn("staging_gone"), 0);
 }
 
 TEST_F(StorageIndexReads, RowsRoundTripEveryField) {

@@ -658,6 +658,8 @@ TEST(StorageScannerWalk, AWalkGivesTheIndexItsAutomaticCheckpointsBack) {
 
     f.db().execute("CREATE TEMP TRIGGER refuse BEFORE INSERT ON items BEGIN SELECT "
                    "RAISE(ABORT, 'refused'); END");
+    // A new file, so that the walk has a row to insert (unchanged rows are not written).
+    f.tree.writeFile("many/new", 1);
     EXPECT_THROW(f.scanner().scanSync(requestFor({f.root}, 0)), DatabaseError);
     EXPECT_EQ(f.db().scalar("PRAGMA wal_autocheckpoint").intValue(), 321);
 }

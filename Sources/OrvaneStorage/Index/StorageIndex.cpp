@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <variant>
@@ -50,6 +51,18 @@ const std::string insertManyStagingSQL = [] {
 const std::string upsertItemSQL = "INSERT OR REPLACE INTO items (" +
                                   std::string(IndexedItemCodec::columns) +
                                   ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
+// The fifteen columns with an empty path: a child's path is its folder's and its name, and a
+// walk that compares a folder's children spares a copy of each.
+const std::string childrenSQL =
+    "SELECT id, parent, '' AS path, name, kind, logical, allocated, private, files, dev, inode, "
+    "nlink, mtime, flags, scanned FROM items WHERE parent = ?";
+
+// A staged row replaces the row of its id (the one it was compared with) or of its path (a
+// row whose subtree left first never stands in its way), or joins the others.
+const std::string mergeStagingSQL = "INSERT OR REPLACE INTO items (" +
+                                    std::string(IndexedItemCodec::columns) + ") SELECT " +
+                                    std::string(IndexedItemCodec::columns) + " FROM staging";
 
 const std::string moveStagingSQL = "INSERT INTO items (" + std::string(IndexedItemCodec::columns) +
                                    ") SELECT " + std::string(IndexedItemCodec::columns) +
@@ -193,7 +206,9 @@ StorageIndex::StorageIndex(const AppPaths& paths) : StorageIndex(paths.storageIn
 void StorageIndex::clearLeftoverStaging() {
     try {
         // Looking first spares a write, which a full volume or a read-only file refuses.
-        if (countOf("SELECT COUNT(*) FROM (SELECT 1 FROM staging LIMIT 1)", {}) != 0) {
+        if (countOf("SELECT (SELECT COUNT(*) FROM (SELECT 1 FROM staging LIMIT 1)) + (SELECT "
+                    "COUNT(*) FROM (SELECT 1 FROM staging_gone LIMIT 1))",
+                    {}) != 0) {
             clearStaging();
         }
     } catch (const DatabaseError& error) {
@@ -341,6 +356,12 @@ std::vector<IndexedItem> StorageIndex::ancestors(const IndexedItem& item) const 
     return chain;
 }
 
+void StorageIndex::forEachChild(std::int64_t parentID,
+                                const std::function<void(IndexedItem)>& visit) const {
+    db_->forEachRow(childrenSQL, {parentID},
+                    [&visit](const Row& row) { visit(IndexedItemCodec::decodeSelected(row)); });
+}
+
 std::vector<ScanRootRecord> StorageIndex::roots() const {
     const auto rows = db_->query("SELECT * FROM roots ORDER BY path");
     std::vector<ScanRootRecord> records;
@@ -456,8 +477,77 @@ void StorageIndex::commitStaging(const IndexedItem& root,
     });
 }
 
+void StorageIndex::stageGone(std::span<const std::string> paths) {
+    if (paths.empty()) {
+        return;
+    }
+    db_->transaction([&] {
+        for (const std::string& path : paths) {
+            const SQLValueView value(path);
+            db_->executeViews("INSERT INTO staging_gone (path) VALUES (?)", {&value, 1});
+        }
+    });
+}
+
+// Contract: one transaction; afterwards `staging` and `staging_gone` are empty, the subtrees
+// named in `staging_gone` are gone, the staged rows stand in `items`, and no other row below
+// the root was written. Nothing outside the root changes unless the root row did, and then
+// only by the difference carried up, as in commitStaging.
+void StorageIndex::commitChanges(const IndexedItem& root,
+                                 const std::optional<ScanRootRecord>& record,
+                                 std::span<const HardLinkName> hardLinks) {
+    db_->transaction([&] {
+        const std::optional<IndexedItem> previous = itemAtExactPath(root.path);
+        const std::vector<HardLinkName> released = replaceHardLinks(root.path, hardLinks);
+
+        std::optional<IndexedItem> parent;
+        if (const auto folder = PathUtil::parent(root.path)) {
+            parent = itemAtExactPath(*folder);
+        }
+        IndexedItem attached = root;
+        attached.parentID = parent ? std::optional<std::int64_t>(parent->id) : std::nullopt;
+
+        std::vector<std::string> gone;
+        db_->forEachRow("SELECT path FROM staging_gone", {}, [&gone](const Row& row) {
+            gone.push_back(RowDecoding::textOr(row["path"], ""));
+        });
+        for (const std::string& path : gone) {
+            deleteSubtreeRows(path);
+        }
+        db_->execute(mergeStagingSQL);
+        db_->execute("DELETE FROM staging");
+        if (!gone.empty()) {
+            db_->execute("DELETE FROM staging_gone");
+        }
+
+        IndexedItem before = previous.value_or(IndexedItem{});
+        before.scannedAt = attached.scannedAt; // a newer scan time alone is no change
+        if (!previous || before != attached) {
+            upsert(attached);
+            if (parent) {
+                correctAncestors(parent->id,
+                                 SizeDelta::replacing(previous ? &*previous : nullptr, attached));
+            }
+        }
+        handOverHardLinks(released);
+        if (root.path != "/") {
+            const Subtree below = strictlyBelowClause(root.path);
+            db_->execute("DELETE FROM roots WHERE " + below.condition, below.params);
+        }
+        const Subtree subtree = subtreeClause(root.path);
+        db_->execute("DELETE FROM dirty WHERE " + subtree.condition, subtree.params);
+        if (record) {
+            db_->execute("INSERT OR REPLACE INTO roots (path, kind, scanned, duration, items, "
+                         "denied) VALUES (?,?,?,?,?,?)",
+                         {record->path, rawValue(record->kind), record->scannedAt, record->duration,
+                          record->items, record->deniedDirectories});
+        }
+    });
+}
+
 void StorageIndex::clearStaging() {
     db_->execute("DELETE FROM staging");
+    db_->execute("DELETE FROM staging_gone");
 }
 
 void StorageIndex::deleteItem(std::int64_t id) {
@@ -513,6 +603,50 @@ std::vector<HardLinkName> StorageIndex::releaseHardLinks(std::string_view path, 
     } else {
         db_->execute("DELETE FROM hard_links WHERE " + scope.condition, scope.params);
     }
+    return released;
+}
+
+std::vector<HardLinkName> StorageIndex::replaceHardLinks(std::string_view path,
+                                                         std::span<const HardLinkName> names) {
+    const Subtree scope = subtreeClause(path);
+    std::map<std::string, HardLinkName, std::less<>> before;
+    std::vector<HardLinkName> released;
+    db_->forEachRow(
+        "SELECT path, dev, inode, counted, allocated, private FROM hard_links WHERE " +
+            scope.condition,
+        scope.params, [&](const Row& row) {
+            HardLinkName name{RowDecoding::textOr(row["path"], ""),
+                              RowDecoding::integerOr(row["dev"], 0),
+                              static_cast<std::uint64_t>(RowDecoding::integerOr(row["inode"], 0)),
+                              RowDecoding::integerOr(row["counted"], 0) != 0,
+                              RowDecoding::integerOr(row["allocated"], 0),
+                              std::nullopt};
+            if (const auto* bytes = std::get_if<std::int64_t>(&row["private"].storage())) {
+                name.privateSize = *bytes;
+            }
+            if (name.counted) {
+                released.push_back(
+                    HardLinkName{name.path, name.dev, name.inode, true, 0, std::nullopt});
+            }
+            std::string key = name.path;
+            before.emplace(std::move(key), std::move(name));
+        });
+    std::vector<HardLinkName> written;
+    for (const HardLinkName& name : names) {
+        const auto found = before.find(name.path);
+        if (found != before.end()) {
+            const bool same = found->second == name;
+            before.erase(found);
+            if (same) {
+                continue;
+            }
+        }
+        written.push_back(name);
+    }
+    for (const auto& [gone, name] : before) {
+        db_->execute("DELETE FROM hard_links WHERE path = ?", {gone});
+    }
+    recordHardLinks(written);
     return released;
 }
 
@@ -721,8 +855,8 @@ void StorageIndex::setMeta(std::span<const MetaEntry> entries) {
 void StorageIndex::deleteAll() {
     const std::lock_guard<ScanGate> gate(scanGate_);
     db_->transaction([&] {
-        for (const char* table :
-             {"items", "staging", "roots", "dirty", "watch_gaps", "meta", "hard_links"}) {
+        for (const char* table : {"items", "staging", "staging_gone", "roots", "dirty",
+                                  "watch_gaps", "meta", "hard_links"}) {
             db_->execute("DELETE FROM " + std::string(table));
         }
     });

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -117,6 +118,10 @@ public:
     // Rows at or below `under` ("/" meaning the whole index) whose flags share a bit with `flag`.
     std::int64_t count(ItemFlags flag, std::string_view under) const;
     std::int64_t itemCount() const;
+    // Hands every row whose parent is `parentID` to `visit`, in no particular order, as it is
+    // read, with an empty path (the parent's path and the name say it); `visit` must not use
+    // the index.
+    void forEachChild(std::int64_t parentID, const std::function<void(IndexedItem)>& visit) const;
     // The rows above `item`, nearest first, following parent ids; stops at a row without
     // parent, at a missing id, or after 4096 rows.
     std::vector<IndexedItem> ancestors(const IndexedItem& item) const;
@@ -149,8 +154,21 @@ public:
     // folder and ancestors then grow by the file's bytes.
     void commitStaging(const IndexedItem& root, const std::optional<ScanRootRecord>& record,
                        std::span<const HardLinkName> hardLinks = {});
-    // Empties `staging`: the rows of a walk that will not be committed. Only the holder of the
-    // scan gate may call it, since the rows may belong to a scan of another process.
+    // Appends paths to `staging_gone`, in one transaction: rows that a walk of an indexed root
+    // found gone, each to leave with everything below it at the commit.
+    void stageGone(std::span<const std::string> paths);
+    // Commits a walk that wrote only what changed below a root whose row `root` replaces
+    // (same id and path): in one transaction, the subtrees named in `staging_gone` leave, the
+    // staged rows replace the rows of the same id or path or join them, and every other row
+    // below the root stays as it is, unwritten. The root row is written, and its difference
+    // carried up its parent chain, only when it changed. Then as commitStaging: `staging`
+    // (and `staging_gone`) emptied, roots below dropped, dirty marks settled, `record` stored,
+    // `hardLinks` in place of the names recorded below the root, where only the names that
+    // changed are written.
+    void commitChanges(const IndexedItem& root, const std::optional<ScanRootRecord>& record,
+                       std::span<const HardLinkName> hardLinks = {});
+    // Empties `staging` and `staging_gone`: what a walk that will not be committed left. Only the
+    // holder of the scan gate may call it, since the rows may belong to a scan of another process.
     void clearStaging();
     // Deletes one row, leaving the rows below it and every total alone; for a file row
     // whose folder's totals are written anew in the same transaction.
@@ -169,6 +187,11 @@ public:
     // in the folder `path`) and returns those that counted, for handOverHardLinks once the
     // folders' new totals are written. No transaction of its own.
     std::vector<HardLinkName> releaseHardLinks(std::string_view path, bool childrenOnly);
+    // Makes `names` the recorded names at or below `path`, writing only those that are new,
+    // changed or gone, and returns the names that counted before, as releaseHardLinks does. No
+    // transaction of its own.
+    std::vector<HardLinkName> replaceHardLinks(std::string_view path,
+                                               std::span<const HardLinkName> names);
     // Records names met by a walk or rescan, replacing any of the same path. No transaction
     // of its own.
     void recordHardLinks(std::span<const HardLinkName> names);

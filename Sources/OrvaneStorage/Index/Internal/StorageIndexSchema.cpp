@@ -74,6 +74,9 @@ CREATE TABLE hard_links (
 );
 CREATE INDEX hard_links_file ON hard_links(dev, inode);
 )sql",
+        // 4: the paths a walk of an indexed root found gone, removed with their subtrees at
+        // its commit; emptied with `staging`.
+        "CREATE TABLE staging_gone (path TEXT NOT NULL);",
     };
     return scripts;
 }

@@ -29,9 +29,19 @@ void IndexWriter::stage(std::vector<IndexedItem>& rows) {
     enqueue(std::move(job));
 }
 
-void IndexWriter::commit(IndexedItem root, std::optional<ScanRootRecord> record,
-                         std::vector<HardLinkName> hardLinks) {
+void IndexWriter::stageGone(std::vector<std::string>& paths) {
+    if (paths.empty()) {
+        return;
+    }
     Job job;
+    job.gone.swap(paths);
+    enqueue(std::move(job));
+}
+
+void IndexWriter::commit(IndexedItem root, std::optional<ScanRootRecord> record,
+                         std::vector<HardLinkName> hardLinks, bool changesOnly) {
+    Job job;
+    job.changesOnly = changesOnly;
     job.root = std::move(root);
     job.record = std::move(record);
     job.hardLinks = std::move(hardLinks);
@@ -83,10 +93,13 @@ void IndexWriter::work(const std::stop_token& stop) {
             if (!checkpointer_) {
                 checkpointer_.emplace(index_);
             }
-            if (job.root) {
+            if (job.root && job.changesOnly) {
+                index_.commitChanges(*job.root, job.record, job.hardLinks);
+            } else if (job.root) {
                 index_.commitStaging(*job.root, job.record, job.hardLinks);
             } else {
                 index_.stage(job.rows);
+                index_.stageGone(job.gone);
             }
         } catch (...) {
             failure = std::current_exception();
@@ -100,7 +113,7 @@ void IndexWriter::work(const std::stop_token& stop) {
         if (failure) {
             error_ = failure;
             jobs_.clear(); // nothing after a failed job may reach the index
-        } else if (!job.root && spare_.size() < capacity) {
+        } else if (!job.root && job.gone.empty() && spare_.size() < capacity) {
             spare_.push_back(std::move(job.rows));
         }
         changed_.notify_all();

@@ -2,8 +2,8 @@
 
 #include "OrvaneStorage/Index/ScanRootRecord.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
-#include "OrvaneStorage/Model/IndexedItem.hpp"
 #include "OrvaneStorage/Index/WalCheckpointer.hpp"
+#include "OrvaneStorage/Model/IndexedItem.hpp"
 
 #include <condition_variable>
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,9 +36,13 @@ public:
     // Queues `rows` for StorageIndex::stage and leaves `rows` empty (with capacity from an
     // earlier batch where one is spare). Waits while the queue is full.
     void stage(std::vector<IndexedItem>& rows);
-    // Queues StorageIndex::commitStaging, after everything staged before.
+    // Queues StorageIndex::stageGone for `paths` and leaves `paths` empty. Waits while the
+    // queue is full.
+    void stageGone(std::vector<std::string>& paths);
+    // Queues StorageIndex::commitStaging, or commitChanges when the walk wrote only what
+    // changed (`changesOnly`), after everything staged before.
     void commit(IndexedItem root, std::optional<ScanRootRecord> record,
-                std::vector<HardLinkName> hardLinks);
+                std::vector<HardLinkName> hardLinks, bool changesOnly = false);
     // Waits until every queued job has run, then throws the error that stopped the
     // writer, if one did.
     void finish();
@@ -48,7 +53,9 @@ public:
 private:
     struct Job {
         std::vector<IndexedItem> rows;
+        std::vector<std::string> gone;
         std::optional<IndexedItem> root;
+        bool changesOnly = false;
         std::optional<ScanRootRecord> record;
         std::vector<HardLinkName> hardLinks;
     };

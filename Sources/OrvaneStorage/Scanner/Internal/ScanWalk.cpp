@@ -197,10 +197,14 @@ void ScanWalk::walkRoot(const std::string& root, std::size_t rootIndex) {
     }
     rootDevice_ = static_cast<std::int64_t>(status.st_dev);
     hardLinks_.start(root);
+    // A root indexed before is compared row by row instead of written anew: a rescan of an
+    // unchanged tree then writes next to nothing.
+    const std::optional<IndexedItem> previous = index_.itemAtExactPath(root);
+    changesOnly_ = previous.has_value();
 
     Frame& frame = pushFrame(root, PathUtil::lastComponent(root),
                              std::make_shared<const platform::FileDescriptor>(std::move(fd)),
-                             status.st_ino, status.st_mtim.tv_sec);
+                             status.st_ino, status.st_mtim.tv_sec, previous ? &*previous : nullptr);
     if (readAhead_) {
         frame.order.assign(1, static_cast<std::uint32_t>(rootIndex));
     }
@@ -244,8 +248,8 @@ bool ScanWalk::enterReadAhead(const RawEntry& entry, const std::string& childPat
         folder->status.st_ino != entry.inode || folder->extended != reader_.extendedSupported()) {
         return false;
     }
-    Frame& frame =
-        pushFrame(childPath, entry.name, std::move(folder->fd), folder->status.st_ino, entry.mtime);
+    Frame& frame = pushFrame(childPath, entry.name, std::move(folder->fd), folder->status.st_ino,
+                             entry.mtime, takeIndexedChild(entry.name));
     frame.order = std::move(order);
     entries_.swap(folder->entries);
     process(frame, false);
@@ -310,7 +314,7 @@ void ScanWalk::visitSubdirectory(Frame& parent, const RawEntry& entry, std::stri
     }
     Frame& frame = pushFrame(childPath, entry.name,
                              std::make_shared<const platform::FileDescriptor>(std::move(fd)),
-                             known ? status.st_ino : 0, entry.mtime);
+                             known ? status.st_ino : 0, entry.mtime, takeIndexedChild(entry.name));
     frame.order = std::move(order);
     readAndProcess(frame);
     reportProgress(childPath);
@@ -318,12 +322,22 @@ void ScanWalk::visitSubdirectory(Frame& parent, const RawEntry& entry, std::stri
 
 ScanWalk::Frame& ScanWalk::pushFrame(std::string path, std::string name,
                                      ReadAhead::SharedDescriptor fd, std::uint64_t inode,
-                                     std::int64_t mtime) {
+                                     std::int64_t mtime, const IndexedItem* before) {
     if (depth_ == frames_.size()) {
         frames_.emplace_back();
     }
     Frame& frame = frames_[depth_++];
-    frame.id = newID();
+    frame.children.clear();
+    if (before != nullptr) {
+        frame.id = before->id;
+        frame.before = *before;
+        if (isContainer(before->kind)) {
+            frame.children.load(index_, before->id);
+        }
+    } else {
+        frame.id = newID();
+        frame.before.reset();
+    }
     frame.kind = FolderAccounting::containerKind(name);
     frame.path = std::move(path);
     frame.name = std::move(name);
@@ -401,13 +415,48 @@ void ScanWalk::account(Frame& frame, const RawEntry& entry) {
     report_.bytesAllocated =
         saturatingAdd(report_.bytesAllocated, frame.totals.allocated - allocatedBefore);
     if (row) {
-        row->id = newID();
-        emit(std::move(*row));
+        emitEntry(frame, std::move(*row));
+    }
+}
+
+const IndexedItem* ScanWalk::takeIndexedChild(const std::string& name) {
+    if (!changesOnly_ || depth_ == 0) {
+        return nullptr;
+    }
+    return frames_[depth_ - 1].children.take(name);
+}
+
+void ScanWalk::emitEntry(Frame& folder, IndexedItem row) {
+    const IndexedItem* before = changesOnly_ ? folder.children.take(row.name) : nullptr;
+    if (before == nullptr) {
+        row.id = newID();
+        emit(std::move(row));
+        return;
+    }
+    row.id = before->id;
+    if (IndexedChildren::unchanged(*before, row)) {
+        ++summary_.rowsIndexed;
+        return;
+    }
+    if (isContainer(before->kind)) {
+        // A folder that is not entered any more: what was indexed below it leaves first.
+        noteGone(row.path);
+    }
+    emit(std::move(row));
+}
+
+void ScanWalk::noteGone(std::string path) {
+    gone_.push_back(std::move(path));
+    if (gone_.size() >= stagingBatch) {
+        writer_.stageGone(gone_);
     }
 }
 
 std::optional<IndexedItem> ScanWalk::finishTop() {
     Frame& frame = frames_[--depth_];
+    frame.children.forEachLeft(
+        [&](const std::string& name) { noteGone(childPathOf(frame, name)); });
+    frame.children.clear();
     if (readAhead_) {
         finished_.push_back(std::move(frame.fd));
         if (finished_.size() >= readAhead_->closingBatch()) {
@@ -439,12 +488,17 @@ std::optional<IndexedItem> ScanWalk::finishTop() {
     row.parentID = parent.id;
     parent.totals.add(frame.totals);
     parent.flags.insert(FolderAccounting::inheritedFlags(frame.flags));
-    emit(std::move(row));
+    if (frame.before && IndexedChildren::unchanged(*frame.before, row)) {
+        ++summary_.rowsIndexed;
+    } else {
+        emit(std::move(row));
+    }
     return std::nullopt;
 }
 
 void ScanWalk::commitRoot(const IndexedItem& rootRow) {
     writer_.stage(staging_);
+    writer_.stageGone(gone_);
     ++summary_.rowsIndexed;
     summary_.logicalBytes = saturatingAdd(summary_.logicalBytes, rootRow.logicalSize);
     summary_.allocatedBytes = saturatingAdd(summary_.allocatedBytes, rootRow.allocatedSize);
@@ -462,14 +516,13 @@ void ScanWalk::commitRoot(const IndexedItem& rootRow) {
                                 summary_.itemsScanned - itemsAtRootStart_,
                                 summary_.deniedDirectories - deniedAtRootStart_};
     }
-    writer_.commit(rootRow, std::move(record), hardLinks_.takeNames());
+    writer_.commit(rootRow, std::move(record), hardLinks_.takeNames(), changesOnly_);
 }
 
 void ScanWalk::emitMarker(Frame& parent, const RawEntry& entry, ItemFlags flag) {
-    IndexedItem row = accounting_->addMarker(
-        parent.totals, FolderAccounting::Folder{parent.id, parent.path}, entry, flag);
-    row.id = newID();
-    emit(std::move(row));
+    emitEntry(parent, accounting_->addMarker(parent.totals,
+                                             FolderAccounting::Folder{parent.id, parent.path},
+                                             entry, flag));
 }
 
 void ScanWalk::stopReadAhead() noexcept {
@@ -483,6 +536,7 @@ void ScanWalk::abandon() noexcept {
         frames_[--depth_].fd.reset();
     }
     staging_.clear();
+    gone_.clear();
     // Whatever the writer still holds runs first: roots queued for commit before this one
     // stay committed, and rows it stages are emptied below.
     writer_.drain();

@@ -10,6 +10,7 @@
 #include "OrvaneStorage/Scanner/Internal/FolderAccounting.hpp"
 #include "OrvaneStorage/Scanner/Internal/HardLinkLedger.hpp"
 #include "OrvaneStorage/Scanner/Internal/IndexWriter.hpp"
+#include "OrvaneStorage/Scanner/Internal/IndexedChildren.hpp"
 #include "OrvaneStorage/Scanner/Internal/ReadAhead.hpp"
 #include "OrvaneStorage/Scanner/PrivateSizeMode.hpp"
 #include "OrvaneStorage/Scanner/RawEntry.hpp"
@@ -83,6 +84,10 @@ private:
         std::vector<RawEntry> pending;
         std::size_t next = 0;
         FolderTotals totals;
+        // When the root was indexed before: the folder's own row then, if it had one, and
+        // the rows below it, which the walk writes again only where they changed.
+        std::optional<IndexedItem> before;
+        IndexedChildren children;
         // Its place in the walk's order, kept only while helpers read ahead.
         ReadAhead::Order order;
     };
@@ -92,8 +97,12 @@ private:
     // False when the walk was cancelled inside this root.
     bool walkLoop();
     void visitSubdirectory(Frame& parent, const RawEntry& entry, std::string childPath);
+    // `before` is the row the folder had, when the index holds the root already.
     Frame& pushFrame(std::string path, std::string name, ReadAhead::SharedDescriptor fd,
-                     std::uint64_t inode, std::int64_t mtime);
+                     std::uint64_t inode, std::int64_t mtime, const IndexedItem* before);
+    // The indexed row of `name` in the folder on top of the stack, taken as met; null on a
+    // first walk of the root.
+    const IndexedItem* takeIndexedChild(const std::string& name);
     void readAndProcess(Frame& frame);
     // Files `entries_` into `frame`; after the walk's own read, hands the subfolders it will
     // enter to the helpers.
@@ -121,6 +130,11 @@ private:
 
     std::int64_t newID();
     void emit(IndexedItem row);
+    // A row of an entry of `folder` that is not a folder entered: emitted with a new id on a
+    // first walk; otherwise with the id of the row it replaces, and only when it changed.
+    void emitEntry(Frame& folder, IndexedItem row);
+    // The row of `path` and everything below it leave at the commit.
+    void noteGone(std::string path);
     void noteDenied(const std::string& path);
     bool isExcluded(const std::string& path) const;
     std::string childPathOf(const Frame& frame, const std::string& name) const;
@@ -148,6 +162,10 @@ private:
     std::vector<RawEntry> entries_;
     HardLinkLedger hardLinks_;
     std::vector<IndexedItem> staging_;
+    std::vector<std::string> gone_;
+    // The root being walked has a row already, so rows keep their ids and only the rows
+    // that changed are written.
+    bool changesOnly_ = false;
     std::int64_t nextID_ = 0;
     std::int64_t idLimit_ = 0;
     // Of the root being walked.

@@ -1,0 +1,191 @@
+// A walk of a root the index holds already writes only the rows that changed.
+#include "RescanTestSupport.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using testing::freshWalkRows;
+using testing::indexedRows;
+using testing::requestFor;
+using testing::ScanFixture;
+using testing::TemporaryFolder;
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t minimum = 5000;
+
+// Every stored value of every row but the time of the scan that wrote it, by path.
+std::map<std::string, std::string> storedRows(Database& db) {
+    std::map<std::string, std::string> rows;
+    for (const Row& row : db.query("SELECT id, parent, path, name, kind, logical, allocated, "
+                                   "private, files, dev, inode, nlink, mtime, flags FROM items")) {
+        std::string line;
+        for (const SQLValue& value : row.values()) {
+            line += value.textValue().value_or(value.intValue() ? std::to_string(*value.intValue())
+                                                                : std::string("-")) +
+                    "|";
+        }
+        rows.emplace(row["path"].textValue().value_or("?"), std::move(line));
+    }
+    return rows;
+}
+
+// The paths whose stored row differs between two snapshots, or is in only one of them.
+std::set<std::string> differing(const std::map<std::string, std::string>& before,
+                                const std::map<std::string, std::string>& after) {
+    std::set<std::string> paths;
+    for (const auto& [path, line] : before) {
+        const auto found = after.find(path);
+        if (found == after.end() || found->second != line) {
+            paths.insert(path);
+        }
+    }
+    for (const auto& [path, line] : after) {
+        if (!before.contains(path)) {
+            paths.insert(path);
+        }
+    }
+    return paths;
+}
+
+std::vector<std::vector<SQLValue>> valuesOf(Database& db, const std::string& sql) {
+    std::vector<std::vector<SQLValue>> values;
+    for (const Row& row : db.query(sql)) {
+        values.push_back(row.values());
+    }
+    return values;
+}
+
+std::int64_t totalChanges(Database& db) {
+    return db.scalar("SELECT total_changes()").intValue().value_or(-1);
+}
+
+// Folders several levels deep, files above and below the minimum, a hard-linked pair, a
+// symbolic link, an excluded folder and a package.
+void buildTree(const ScanFixture& f) {
+    f.tree.makeFolder("a/b/c");
+    f.tree.makeFolder("a/side");
+    f.tree.makeFolder("skip/inner");
+    f.tree.makeFolder("Thing.app/Contents");
+    f.tree.writeFile("a/b/c/deep.bin", 9000);
+    f.tree.writeFile("a/b/c/small", 10);
+    f.tree.writeFile("a/b/keep.bin", 6000);
+    f.tree.writeFile("a/side/other.bin", 7000);
+    f.tree.writeFile("skip/inner/hidden.bin", 8000);
+    f.tree.writeFile("Thing.app/Contents/code", 12000);
+    f.tree.writeFile("top.bin", 5000);
+    fs::create_hard_link(f.at("a/b/keep.bin"), f.at("a/side/keep-link.bin"));
+    fs::create_symlink("a", f.at("link"));
+}
+
+ScanRequest requestOf(const ScanFixture& f) {
+    return requestFor({f.root}, minimum, {f.at("skip")});
+}
+
+TEST(StorageWalkRewrite, AWalkOfAnUnchangedTreeChangesNoRowAndKeepsTheSameResults) {
+    ScanFixture f;
+    buildTree(f);
+    const StorageScanner scanner = f.scanner();
+    const ScanSummary first = scanner.scanSync(requestOf(f));
+    const auto rows = storedRows(f.db());
+    const auto hardLinks = valuesOf(f.db(), "SELECT * FROM hard_links ORDER BY path");
+    const std::int64_t before = totalChanges(f.db());
+
+    const ScanSummary again = scanner.scanSync(requestOf(f));
+
+    // Only the root's record in `roots`, which says when the root was walked last.
+    EXPECT_EQ(totalChanges(f.db()) - before, 1);
+    EXPECT_EQ(storedRows(f.db()), rows);
+    EXPECT_EQ(valuesOf(f.db(), "SELECT * FROM hard_links ORDER BY path"), hardLinks);
+    EXPECT_EQ(again.rowsIndexed, first.rowsIndexed);
+    EXPECT_EQ(again.rowsIndexed, f.rowsIn("items"));
+    EXPECT_EQ(again.allocatedBytes, first.allocatedBytes);
+    EXPECT_EQ(f.rowsIn("staging"), 0);
+    EXPECT_EQ(f.rowsIn("staging_gone"), 0);
+    ASSERT_EQ(f.index->roots().size(), 1U);
+    EXPECT_EQ(f.index->roots()[0].scannedAt, again.startedAt);
+}
+
+TEST(StorageWalkRewrite, AFileThatGrewChangesExactlyItsRowAndTheFoldersAboveIt) {
+    ScanFixture f;
+    buildTree(f);
+    const StorageScanner scanner = f.scanner();
+    scanner.scanSync(requestOf(f));
+    const auto rows = storedRows(f.db());
+    const std::int64_t before = totalChanges(f.db());
+
+    f.tree.writeFile("a/b/c/deep.bin", 90000);
+    scanner.scanSync(requestOf(f));
+
+    const std::set<std::string> expected = {f.at("a/b/c/deep.bin"), f.at("a/b/c"), f.at("a/b"),
+                                            f.at("a"), f.root};
+    EXPECT_EQ(differing(rows, storedRows(f.db())), expected);
+    // Nothing else was written: each changed row below the root passes through `staging`
+    // (staged, moved, emptied), then the root row and the root's record.
+    const auto below = static_cast<std::int64_t>(expected.size()) - 1;
+    EXPECT_EQ(totalChanges(f.db()) - before, 3 * below + 2);
+    EXPECT_EQ(f.row("a/b/c/deep.bin")->logicalSize, 90000);
+    EXPECT_EQ(f.row("a/b/c/deep.bin")->id, f.index->item(f.at("a/b/c/deep.bin"))->id);
+    EXPECT_EQ(indexedRows(f.db()), freshWalkRows({f.root}, minimum, {f.at("skip")}));
+}
+
+struct TreeChange {
+    const char* name;
+    std::function<void(const ScanFixture&)> change;
+};
+
+// Whatever changed, the index ends as a fresh walk of the tree leaves one.
+TEST(StorageWalkRewrite, AWalkAfterAnyChangeEndsAsAFreshWalk) {
+    const std::vector<TreeChange> cases = {
+        {"file deleted", [](const ScanFixture& f) { fs::remove(f.at("a/side/other.bin")); }},
+        {"file shrank below the minimum",
+         [](const ScanFixture& f) { f.tree.writeFile("a/b/keep.bin", 100); }},
+        {"new file", [](const ScanFixture& f) { f.tree.writeFile("a/b/c/new.bin", 7000); }},
+        {"folder deleted", [](const ScanFixture& f) { fs::remove_all(f.at("a/b")); }},
+        {"folder replaced by a file",
+         [](const ScanFixture& f) {
+             fs::remove_all(f.at("a/b/c"));
+             f.tree.writeFile("a/b/c", 8000);
+         }},
+        {"file replaced by a folder",
+         [](const ScanFixture& f) {
+             fs::remove(f.at("top.bin"));
+             f.tree.makeFolder("top.bin/inside");
+             f.tree.writeFile("top.bin/inside/f", 6000);
+         }},
+        {"folder moved into the excluded one",
+         [](const ScanFixture& f) { fs::rename(f.at("a/side"), f.at("skip/side")); }},
+        {"hard link removed", [](const ScanFixture& f) { fs::remove(f.at("a/b/keep.bin")); }},
+        {"folder renamed", [](const ScanFixture& f) { fs::rename(f.at("a/b"), f.at("a/b2")); }},
+    };
+    for (const TreeChange& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanFixture f;
+        buildTree(f);
+        const StorageScanner scanner = f.scanner();
+        scanner.scanSync(requestOf(f));
+        c.change(f);
+
+        const ScanSummary summary = scanner.scanSync(requestOf(f));
+
+        EXPECT_EQ(indexedRows(f.db()), freshWalkRows({f.root}, minimum, {f.at("skip")}));
+        EXPECT_EQ(summary.rowsIndexed, f.rowsIn("items"));
+        EXPECT_EQ(f.rowsIn("staging_gone"), 0);
+        const std::string names = "SELECT path, counted FROM hard_links ORDER BY path";
+        TemporaryFolder data;
+        auto fresh = std::make_shared<StorageIndex>(AppPaths(data.path()));
+        StorageScanner(fresh, ScanBackend::bulk).scanSync(requestOf(f));
+        EXPECT_EQ(valuesOf(f.db(), names), valuesOf(*fresh->db(), names));
+    }
+}
+
+} // namespace
+} // namespace orvane
