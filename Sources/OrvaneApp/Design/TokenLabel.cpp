@@ -24,6 +24,38 @@ void TokenLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
 }
 
+TokenLabel::LayoutInputs TokenLabel::layoutInputs() const {
+    return {text(),
+            font(),
+            contentsMargins(),
+            margin(),
+            indent(),
+            static_cast<int>(alignment()),
+            static_cast<int>(textFormat()),
+            wordWrap(),
+            logicalDpiY()};
+}
+
+int TokenLabel::heightForWidth(int width) const {
+    if (text().isEmpty()) {
+        return QLabel::heightForWidth(width);
+    }
+    LayoutInputs inputs = layoutInputs();
+    if (!(inputs == measured_)) {
+        measured_ = std::move(inputs);
+        heights_.fill({});
+    }
+    for (const KnownHeight& known : heights_) {
+        if (known.width == width) {
+            return known.height;
+        }
+    }
+    const int height = QLabel::heightForWidth(width);
+    heights_[nextHeight_] = {width, height};
+    nextHeight_ = (nextHeight_ + 1) % heights_.size();
+    return height;
+}
+
 void TokenLabel::applyColour() {
     QPalette own = palette();
     const QColor colour = colour_.resolve(appearanceOf(own));

@@ -26,8 +26,9 @@ class ChunkCompressor {
 public:
     // The dictionary of the default preset, which takes about 94 MiB in all.
     static constexpr std::uint32_t fullDictionary = 8 * 1024 * 1024;
-    // About 48 MiB in all, for a small input whose memory must stay small.
-    static constexpr std::uint32_t compactDictionary = 4 * 1024 * 1024;
+    // About 25 MiB in all, for a small input whose memory must stay small: with the block
+    // being filled and its output beside it, the whole job stays under 64 MiB.
+    static constexpr std::uint32_t compactDictionary = 2 * 1024 * 1024;
 
     explicit ChunkCompressor(std::uint32_t dictionarySize = fullDictionary);
     ChunkCompressor(const ChunkCompressor&) = delete;
