@@ -28,7 +28,7 @@ TEST(CapabilityTitle, EveryIdentifierHasItsTitle) {
         {CapabilityID::perProcessDiskIO, "Per-process disk I/O"},
         {CapabilityID::systemNetwork, "Network throughput"},
         {CapabilityID::smartHealth, "SSD health (SMART)"},
-        {CapabilityID::fullDiskAccess, "Full Disk Access"},
+        {CapabilityID::fullDiskAccess, "Folder access"},
         {CapabilityID::processPriorityControl, "Process priority control"},
         {CapabilityID::processThrottling, "CPU throttling"},
         {CapabilityID::localModelMetal, "Local AI GPU acceleration"},

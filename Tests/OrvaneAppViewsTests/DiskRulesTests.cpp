@@ -146,20 +146,9 @@ TEST(SpaceCard, ShowsTheSixLargestAndCountsTheRestAndWhatCanGo) {
 }
 
 TEST(SpaceCard, NotesChooseTheirWordsByCount) {
-    EXPECT_FALSE(unreadableNote(0, true).has_value());
-    EXPECT_EQ(*unreadableNote(1, true),
-              "1 folder of the system or other users cannot be read by any app; its size is not "
-              "included.");
-    EXPECT_EQ(
-        *unreadableNote(3, true),
-        "3 folders of the system or other users cannot be read by any app; their sizes are not "
-        "included.");
-    EXPECT_EQ(*unreadableNote(1, false),
-              "1 folder was not readable and is not included. Full Disk Access lets Kestrin "
-              "measure private ones such as Mail and Messages.");
-    EXPECT_EQ(*unreadableNote(3, false),
-              "3 folders were not readable and are not included. Full Disk Access lets Kestrin "
-              "measure private ones such as Mail and Messages.");
+    EXPECT_FALSE(unreadableNote(0).has_value());
+    EXPECT_EQ(*unreadableNote(1), "1 folder could not be read; its size is not included.");
+    EXPECT_EQ(*unreadableNote(3), "3 folders could not be read; their sizes are not included.");
     EXPECT_EQ(*snapshotsNote(1), "1 local snapshot exist. What is deleted now can stay on the "
                                  "disk until it expires, so the space may come free later.");
     EXPECT_EQ(*snapshotsNote(2), "2 local snapshots exist. What is deleted now can stay on the "

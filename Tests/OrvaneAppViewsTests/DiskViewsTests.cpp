@@ -30,6 +30,7 @@
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace orvane {
 namespace {
@@ -93,6 +94,37 @@ TEST_F(DiskViews, TheRootsShowBeforeTheOverview) {
     EXPECT_FALSE(view.browser()->isHidden());
     EXPECT_TRUE(view.notScannedNotice()->isHidden());
     EXPECT_EQ(view.spaceCard(), nullptr);
+}
+
+// A folder another user keeps private is named with its reason. The administrator this test
+// may run as reads every folder, so the walk's refusal is written into the index by hand;
+// the reason comes from the real folder's owner and mode.
+TEST_F(DiskViews, TheUnreadableFoldersNoticeNamesEachFolderAndWhy) {
+    makeTree();
+    ::chmod(inHome("Projects/beta").c_str(), 0000);
+    openedModel();
+    scanDeveloperFolders();
+    auto denied = storage().index->item(inHome("Projects/beta"));
+    ASSERT_TRUE(denied.has_value());
+    denied->flags.insert(ItemFlags::denied);
+    storage().index->upsert(*denied);
+    model().refreshStorage(false);
+    settle();
+    ::chmod(inHome("Projects/beta").c_str(), 0755);
+
+    StorageView view(model());
+    view.resize(1300, 1000);
+    view.show();
+    settle();
+    auto* notice = view.unreadableFoldersNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isHidden());
+    EXPECT_EQ(notice->titleLabel()->text(), "1 folder could not be read");
+    EXPECT_EQ(notice->messageLabel()->text(),
+              QStringLiteral("~/Projects/beta: yours, but its permissions let no one read it.\n"
+                             "Its size is not included, so the totals are lower bounds."));
+    // Inside the home folder the helper has nothing to measure.
+    EXPECT_EQ(notice->actionButton(), nullptr);
 }
 
 TEST_F(DiskViews, ScansThroughTheScreenAndBrowsesWhatTheIndexHolds) {

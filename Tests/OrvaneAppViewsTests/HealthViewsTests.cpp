@@ -1,4 +1,5 @@
 #include "OrvaneApp/Design/Badge.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/LinkButton.hpp"
 #include "OrvaneApp/Design/PageHeader.hpp"
 #include "OrvaneApp/Design/Pager.hpp"
@@ -224,9 +225,8 @@ TEST_F(HealthViews, TheHeatChartShowsTheStoredTemperatures) {
         model().timeSeries()->record({{"temp.gpu", 50.0 + minute, "°C"}, {"temp.ssd", 38, "°C"}},
                                      now.addingSeconds(-60.0 * minute));
     }
-    model().mutateSnapshot([](SystemSnapshot& snapshot) {
-        snapshot.thermal.cpuTemperature = value(61);
-    });
+    model().mutateSnapshot(
+        [](SystemSnapshot& snapshot) { snapshot.thermal.cpuTemperature = value(61); });
     auto& view = show(std::make_unique<HealthView>(model()));
     testing::finishBackgroundWork();
     settle();
@@ -252,7 +252,7 @@ TEST_F(HealthViews, ThePowerLogIsReadFromTheJournalWhenAsked) {
     settle();
 
     ASSERT_NE(card.searchField(), nullptr);
-    auto kinds = card.rows()->findChildren<QLabel*>(QStringLiteral("kind"));
+    auto kinds = card.rows()->findChildren<design::ElidedLabel*>(QStringLiteral("kind"));
     QStringList labels;
     for (auto* kind : kinds) {
         labels << kind->text();
@@ -264,7 +264,7 @@ TEST_F(HealthViews, ThePowerLogIsReadFromTheJournalWhenAsked) {
     settle();
     EXPECT_EQ(card.page(), 0);
     labels.clear();
-    for (auto* kind : card.rows()->findChildren<QLabel*>(QStringLiteral("kind"))) {
+    for (auto* kind : card.rows()->findChildren<design::ElidedLabel*>(QStringLiteral("kind"))) {
         labels << kind->text();
     }
     EXPECT_EQ(labels, (QStringList{"Woke", "Slept"}));

@@ -12,13 +12,13 @@ using Text::AIChoice;
 using Case = ModelState::Case;
 
 TEST(OnboardingFlow, HeaderAndPrimaryButtonFollowTheStep) {
-    EXPECT_EQ(Text::stepAccessibility(0), "Step 1 of 4: Privacy");
-    EXPECT_EQ(Text::stepAccessibility(2), "Step 3 of 4: AI");
-    EXPECT_EQ(Text::stepAccessibility(3), "Step 4 of 4: This computer");
-    for (int step = 0; step < 3; ++step) {
+    EXPECT_EQ(Text::stepAccessibility(0), "Step 1 of 3: Privacy");
+    EXPECT_EQ(Text::stepAccessibility(1), "Step 2 of 3: AI");
+    EXPECT_EQ(Text::stepAccessibility(2), "Step 3 of 3: This computer");
+    for (int step = 0; step < 2; ++step) {
         EXPECT_EQ(Text::primaryLabel(step), "Continue") << step;
     }
-    EXPECT_EQ(Text::primaryLabel(3), "Open Kestrin");
+    EXPECT_EQ(Text::primaryLabel(2), "Open Kestrin");
 }
 
 TEST(OnboardingAIChoice, ContinueAppliesTheChoiceAsThePartSays) {

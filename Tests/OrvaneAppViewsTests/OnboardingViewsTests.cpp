@@ -5,7 +5,6 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Views/AIEngine/ModelInstallRow.hpp"
-#include "OrvaneApp/Views/Onboarding/AccessStep.hpp"
 #include "OrvaneApp/Views/Onboarding/CloudForm.hpp"
 #include "OrvaneApp/Views/Onboarding/FullDiskAccessSheet.hpp"
 #include "OrvaneApp/Views/Onboarding/OnboardingText.hpp"
@@ -18,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSysInfo>
 #include <QTest>
@@ -70,10 +70,11 @@ TEST_F(OnboardingViews, TheFlowIsWalkedAndOnlyOpenKestrinEndsIt) {
     EXPECT_EQ(view.size(), QSize(680, 620));
     EXPECT_TRUE(view.backButton()->isHidden());
     EXPECT_EQ(view.primaryButton()->text(), "Continue");
-    EXPECT_EQ(view.indicator()->accessibleName(), "Step 1 of 4: Privacy");
+    EXPECT_EQ(view.indicator()->accessibleName(), "Step 1 of 3: Privacy");
     EXPECT_NE(child<QWidget>(view, "privacyStep"), nullptr);
 
-    // Return means Continue; Escape and closing change nothing.
+    // Return means Continue; Escape and closing change nothing. Continue leads straight to
+    // the AI step: there is no access to grant here.
     QTest::keyClick(&view, Qt::Key_Return);
     settle();
     EXPECT_EQ(view.step(), 1);
@@ -82,10 +83,7 @@ TEST_F(OnboardingViews, TheFlowIsWalkedAndOnlyOpenKestrinEndsIt) {
     settle();
     EXPECT_TRUE(view.isVisible());
     EXPECT_FALSE(view.backButton()->isHidden());
-
-    click(view.primaryButton());
-    EXPECT_EQ(view.step(), 2);
-    EXPECT_EQ(view.indicator()->accessibleName(), "Step 3 of 4: AI");
+    EXPECT_EQ(view.indicator()->accessibleName(), "Step 2 of 3: AI");
     EXPECT_EQ(view.aiState().choice, Choice::local);
 
     // The rules card, then Continue: stored as the decision engine.
@@ -94,7 +92,7 @@ TEST_F(OnboardingViews, TheFlowIsWalkedAndOnlyOpenKestrinEndsIt) {
     click(ai->card(Choice::rules)->button());
     EXPECT_EQ(view.aiState().choice, Choice::rules);
     click(view.primaryButton());
-    EXPECT_EQ(view.step(), 3);
+    EXPECT_EQ(view.step(), 2);
     EXPECT_EQ(view.primaryButton()->text(), "Open Kestrin");
     EXPECT_EQ(model().settings().decisionsEngine, AIEngine::rules);
 
@@ -122,28 +120,28 @@ TEST_F(OnboardingViews, TheFlowIsWalkedAndOnlyOpenKestrinEndsIt) {
     EXPECT_TRUE(model().settingsStore()->load().onboardingCompleted);
 }
 
-TEST_F(OnboardingViews, TheAccessStepFollowsTheGrantAndSavesTheFolderChoice) {
-    auto& step = show(std::make_unique<AccessStep>(model()));
-    // Here access counts as granted, which the step's first check finds at once.
-    EXPECT_TRUE(model().fullDiskAccessGranted());
-    EXPECT_EQ(step.statusTitle()->text(), "Full Disk Access is on");
-    EXPECT_EQ(step.statusSymbol()->symbol(), "checkmark.seal.fill");
-    EXPECT_TRUE(step.openButton()->isHidden());
-    EXPECT_TRUE(step.instructions()->isHidden());
-
-    model().setFullDiskAccessGranted(false);
-    settle();
-    EXPECT_EQ(step.statusTitle()->text(), "Full Disk Access is not on yet");
-    EXPECT_EQ(step.statusSymbol()->symbol(), "lock.circle");
-    EXPECT_FALSE(step.openButton()->isHidden());
-    step.askPerFolder()->click();
-    EXPECT_TRUE(model().settings().askPerFolder);
-    EXPECT_TRUE(model().settingsStore()->load().askPerFolder);
-
-    // The watch checks again every 2 seconds while the step is shown.
-    fixture.clock.advance(2);
-    settle();
-    EXPECT_EQ(step.statusTitle()->text(), "Full Disk Access is on");
+TEST_F(OnboardingViews, ThePrivacyStepSaysWhatIsAskedLaterAndNothingAsksForFolderAccess) {
+    auto& view = show(std::make_unique<OnboardingView>(model()));
+    auto* later = child<QWidget>(view, "askedLater");
+    ASSERT_NE(later, nullptr);
+    QStringList texts;
+    for (const auto* label : later->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains("Notifications (optional)"));
+    EXPECT_TRUE(texts.contains("Administrator password, once"));
+    for (int step = 0; step <= OnboardingText::lastStep; ++step) {
+        for (const auto* label : view.findChildren<QLabel*>()) {
+            EXPECT_FALSE(label->text().contains("Full Disk Access")) << label->text().toStdString();
+        }
+        for (const auto* button : view.findChildren<QAbstractButton*>()) {
+            EXPECT_FALSE(button->text().contains("Full Disk Access"))
+                << button->text().toStdString();
+        }
+        if (step < OnboardingText::lastStep) {
+            click(view.primaryButton());
+        }
+    }
 }
 
 TEST_F(OnboardingViews, TheCloudFormStoresTheKeyOnlyForAnEndpointAndEmptiesTheField) {

@@ -17,7 +17,6 @@
 #include <QProgressBar>
 #include <QTextEdit>
 #include <gtest/gtest.h>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -99,24 +98,10 @@ std::vector<std::string> faultsOf(const QWidget& control, const QWidget& root,
     return faults;
 }
 
-// Screens that still do not fit the smallest window, each with what is cut; they are skipped,
-// not passed, until their layout is mended.
-const std::map<std::string, std::string>& stillTooWide() {
-    static const std::map<std::string, std::string> screens = {
-        {"smallest-window-health-light.png",
-         "the power log's fixed columns and the sensor cells make the page 960 px wide"},
-    };
-    return screens;
-}
-
 class ScreenLayout : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(ScreenLayout, EveryVisibleControlLiesInsideItsWindow) {
     const ScreenRender& render = screenRenders().at(GetParam());
-    const std::string file = renderFileName(render, design::Appearance::light, 1).toStdString();
-    if (const auto known = stillTooWide().find(file); known != stillTooWide().end()) {
-        GTEST_SKIP() << file << ": " << known->second;
-    }
     const std::unique_ptr<QWidget> root = layOutScreen(render, design::Appearance::light);
     const QRect window(QPoint(0, 0), render.size);
     EXPECT_EQ(root->size(), render.size) << "the screen's minimum is larger than its window";

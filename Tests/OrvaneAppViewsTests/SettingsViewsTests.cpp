@@ -140,12 +140,6 @@ TEST_F(SettingsViews, EachControlStoresItsFieldWithOneChange) {
          [](const AppSettings& s) { return s.cloudTokenLimit == 500'000; }},
         {"period", [&] { emit child<SegmentedPicker>(screen, "limitPeriod")->chosen(0); },
          [](const AppSettings& s) { return s.cloudLimitPeriod == CloudLimitPeriod::day; }},
-        {"ask per folder",
-         [&] {
-             toggleNamed(screen, "Without Full Disk Access, let the system ask folder by folder")
-                 ->click();
-         },
-         [](const AppSettings& s) { return s.askPerFolder; }},
     };
     for (const auto& item : cases) {
         const int before = screen.changesApplied();
@@ -313,13 +307,14 @@ TEST_F(SettingsViews, StatusCardsFollowTheModel) {
     EXPECT_EQ(child<design::TokenLabel>(screen, "noUpdateController")->text(),
               "Updates come with this system's packages: this build has no update feed of its "
               "own.");
-    model().setFullDiskAccessGranted(false);
-    settle();
-    EXPECT_EQ(child<design::TokenLabel>(screen, "accessStatus")->text(), "Full Disk Access is off");
-    EXPECT_FALSE(child<QWidget>(screen, "openFullDiskAccess")->isHidden());
-    model().setFullDiskAccessGranted(true);
-    settle();
-    EXPECT_TRUE(child<QWidget>(screen, "openFullDiskAccess")->isHidden());
+    // No grant to ask for here: the card says what is read, with neither a way to the
+    // system's settings nor a per-folder switch.
+    EXPECT_EQ(child<design::TokenLabel>(screen, "accessStatus")->text(),
+              "Every folder your account may read is scanned");
+    EXPECT_EQ(child<QWidget>(screen, "openFullDiskAccess"), nullptr);
+    for (const auto* box : screen.findChildren<QAbstractButton*>()) {
+        EXPECT_FALSE(box->text().contains("folder by folder")) << box->text().toStdString();
+    }
 
     // "Install…" reaches the model's helper client, which starts or says why it cannot.
     ASSERT_NE(child<QAbstractButton>(screen, "installHelper"), nullptr);

@@ -106,7 +106,9 @@ TEST(CapabilityProbe, RowsOfAFixtureMachine) {
     // does not stand in for.
     EXPECT_EQ(report[CapabilityID::perProcessNetwork].level,
               platform::tcpSocketBytes() ? Level::partial : Level::unsupported);
-    EXPECT_EQ(report[CapabilityID::fullDiskAccess].detail, "Full Disk Access is granted.");
+    EXPECT_EQ(report[CapabilityID::fullDiskAccess].detail,
+              "Every folder this user may read is scanned; folders that permissions keep closed "
+              "are reported as unreadable.");
     EXPECT_EQ(report[CapabilityID::localModelMetal].level, Level::unsupported);
     EXPECT_EQ(report[CapabilityID::docker].detail, "Docker CLI found at /usr/local/bin/docker.");
 

@@ -102,33 +102,33 @@ struct DetailCase {
 
 TEST(SystemDataExplainer, DeniedDetailSentences) {
     const std::string head5 = "5 folder(s) could not be read, so their size is unknown.";
-    const std::string inHome = " of them are in your home folder: without Full Disk Access these "
-                               "include private folders such as Mail and Messages.";
+    const std::string inHome =
+        " of them are in your home folder, where their permissions keep them closed.";
     const DetailCase cases[] = {
         {5,
          2,
          {"/Library/A", "/private/var/db"},
          head5 + " 2" + inHome +
-             " The other 3 belong to the system or to other accounts (/Library/A, /private/var/db) and "
+             " The other 3 belong to the system or to other accounts (/Library/A, /private/var/db) "
+             "and "
              "stay closed to every app."},
         {5, 5, {"/Library/A"}, head5 + " 5" + inHome},
         {5,
          0,
          {},
          head5 + " None of them is in your home folder: they belong to the system or to other "
-                 "accounts, which the system keeps closed to every app, with Full Disk Access too."},
+                 "accounts, which their permissions keep closed to this account."},
         {5,
          0,
          {"/a", "/b", "/c", "/d"},
          head5 + " None of them is in your home folder: they belong to the system or to other "
-                 "accounts (/a, /b, /c), which the system keeps closed to every app, with Full Disk "
-                 "Access too."},
+                 "accounts (/a, /b, /c), which their permissions keep closed to this account."},
         {5,
          std::nullopt,
          {"/Library/A"},
-         head5 + " Without Full Disk Access these include private folders such as Mail and "
-                 "Messages; folders that belong to the system or to other users stay unreadable for "
-                 "every app."},
+         head5 +
+             " Their permissions keep them closed: they belong to the system or to other users, "
+             "or their owner has locked them."},
     };
     for (const DetailCase& c : cases) {
         EXPECT_EQ(SystemDataExplainer::deniedDetail(c.count, c.inHome, c.examples), c.detail);

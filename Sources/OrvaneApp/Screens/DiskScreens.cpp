@@ -182,6 +182,9 @@ std::unique_ptr<QWidget> diskBrowser(bool longNames) {
         state.systemData = systemData();
         state.scanMessage = "Scanned 412,908 items (318 GB) in 6 min 12 s.";
         state.quarantineBytes = 2'400'000'000;
+        state.unreadableFolders = {{home + "/Shared/family-photos", UnreadableReason::anotherUser},
+                                   {home + "/.cache/old-build", UnreadableReason::ownerLockedOut},
+                                   {"/var/lib/private", UnreadableReason::onlyRoot}};
         state.crumbs = {
             item(home, 2, "Projects", ItemKind::directory, 14'000'000'000, 90'000),
             item(home, 3, "Projects/kestrin", ItemKind::directory, 13'800'000'000, 75'600)};

@@ -66,16 +66,11 @@ std::unique_ptr<QWidget> buildOnboarding(OnboardingRender render) {
     auto host = std::make_unique<ScreenModelHost>(std::move(model));
     auto* view = new OnboardingView(host->model());
     host->setScreen(view);
-    const int steps =
-        render == OnboardingRender::privacy                                               ? 0
-        : render == OnboardingRender::access || render == OnboardingRender::accessMissing ? 1
-        : render == OnboardingRender::thisComputer                                        ? 3
-                                                                                          : 2;
+    const int steps = render == OnboardingRender::privacy        ? 0
+                      : render == OnboardingRender::thisComputer ? OnboardingText::lastStep
+                                                                 : OnboardingText::aiStep;
     for (int step = 0; step < steps; ++step) {
         press(view->primaryButton());
-    }
-    if (render == OnboardingRender::accessMissing) {
-        host->model().setFullDiskAccessGranted(false);
     }
     if (render == OnboardingRender::aiCloud) {
         auto* ai = view->findChild<AIStep*>(QStringLiteral("aiStep"));

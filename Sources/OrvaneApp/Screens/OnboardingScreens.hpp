@@ -12,7 +12,7 @@ inline constexpr QSize onboardingSize{680, 620};
 inline constexpr QSize fullDiskAccessSize{540, 470};
 inline constexpr QSize modelRowSize{640, 270};
 
-enum class OnboardingRender { privacy, access, accessMissing, aiLocal, aiCloud, thisComputer };
+enum class OnboardingRender { privacy, aiLocal, aiCloud, thisComputer };
 std::unique_ptr<QWidget> buildOnboarding(OnboardingRender render);
 std::unique_ptr<QWidget> buildFullDiskAccessSheet();
 

@@ -289,11 +289,10 @@ CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
     }
     rows.push_back(FullDiskAccess::isGranted(home)
                        ? row(ID::fullDiskAccess, Level::supported, Provenance::publicAPI,
-                             "Full Disk Access is granted.")
+                             "Every folder this user may read is scanned; folders that "
+                             "permissions keep closed are reported as unreadable.")
                        : row(ID::fullDiskAccess, Level::needsPermission, Provenance::publicAPI,
-                             "Without Full Disk Access some folders (Mail, Messages, Safari, "
-                             "other apps' containers) cannot be measured and are reported as "
-                             "unreadable."));
+                             "Some folders cannot be measured and are reported as unreadable."));
     rows.push_back(row(ID::processPriorityControl, Level::partial, Provenance::publicAPI,
                        "Reversible background policy (SCHED_BATCH and the idle I/O class) for "
                        "processes of the current user: lower CPU/I-O priority. "

@@ -17,8 +17,8 @@
 #include "OrvaneStorage/Service/StorageOverview.hpp"
 #include "OrvaneStorage/Service/SystemDataExplanation.hpp"
 #include "OrvaneStorage/Volumes/SnapshotReport.hpp"
-#include "OrvaneStorage/Volumes/VolumeInfo.hpp"
 #include "OrvaneStorage/Volumes/VolumeExaminer.hpp"
+#include "OrvaneStorage/Volumes/VolumeInfo.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -100,6 +100,9 @@ public:
 
     // Absent when the volume of the home folder cannot be examined.
     std::optional<SystemDataExplanation> systemDataExplanation() const;
+    // The paths of the first `limit` folders the scans could not read, as the index keeps
+    // them; none when the index cannot be read.
+    std::vector<std::string> unreadableFolders(std::int64_t limit) const;
 
 private:
     bool snapshotsPresent() const;

@@ -50,4 +50,15 @@ std::optional<SystemDataExplanation> StorageService::systemDataExplanation() con
                                         probes_.virtualMemoryFiles());
 }
 
+std::vector<std::string> StorageService::unreadableFolders(std::int64_t limit) const {
+    const auto rows = valueOr([&] { return index_->items(ItemFlags::denied, limit); },
+                              std::vector<IndexedItem>{});
+    std::vector<std::string> paths;
+    paths.reserve(rows.size());
+    for (const IndexedItem& row : rows) {
+        paths.push_back(row.path);
+    }
+    return paths;
+}
+
 } // namespace orvane

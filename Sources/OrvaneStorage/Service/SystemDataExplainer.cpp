@@ -121,13 +121,11 @@ std::string deniedDetail(std::int64_t count, std::optional<std::int64_t> inHome,
     }
     if (!inHome) {
         detail +=
-            " Without Full Disk Access these include private folders such as Mail and "
-            "Messages; folders that belong to the system or to other users stay unreadable for "
-            "every app.";
+            " Their permissions keep them closed: they belong to the system or to other users, "
+            "or their owner has locked them.";
     } else if (*inHome != 0) {
         detail += " " + std::to_string(*inHome) +
-                  " of them are in your home folder: without Full Disk Access these include "
-                  "private folders such as Mail and Messages.";
+                  " of them are in your home folder, where their permissions keep them closed.";
         if (count - *inHome >= 1) {
             detail += " The other " + std::to_string(count - *inHome) +
                       " belong to the system or to other accounts" + exampleList +
@@ -136,8 +134,7 @@ std::string deniedDetail(std::int64_t count, std::optional<std::int64_t> inHome,
     } else {
         detail += " None of them is in your home folder: they belong to the system or to other "
                   "accounts" +
-                  exampleList +
-                  ", which the system keeps closed to every app, with Full Disk Access too.";
+                  exampleList + ", which their permissions keep closed to this account.";
     }
     return detail;
 }

@@ -45,7 +45,8 @@ std::string_view capabilityTitle(CapabilityID id) {
     case CapabilityID::smartHealth:
         return "SSD health (SMART)";
     case CapabilityID::fullDiskAccess:
-        return "Full Disk Access";
+        // No such grant here: what it stands for is reading every folder.
+        return "Folder access";
     case CapabilityID::processPriorityControl:
         return "Process priority control";
     case CapabilityID::processThrottling:

@@ -28,6 +28,7 @@ struct RefreshedLists {
 struct RefreshedOverview {
     StorageOverview overview;
     std::optional<SystemDataExplanation> systemData;
+    std::vector<UnreadableFolder> unreadableFolders;
 };
 
 } // namespace
@@ -105,6 +106,12 @@ void AppModel::refreshOverview(RefreshGeneration::Ticket ticket) {
             RefreshedOverview read;
             read.overview = service->overview(graph.get(), StorageLimits::overviewTopLimit);
             read.systemData = service->systemDataExplanation();
+            const uid_t viewer = currentViewer();
+            const std::vector<gid_t> groups = currentViewerGroups();
+            for (const std::string& path :
+                 service->unreadableFolders(StorageLimits::unreadableFoldersNamed)) {
+                read.unreadableFolders.push_back(inspectUnreadableFolder(path, viewer, groups));
+            }
             return read;
         },
         [this, ticket](RefreshedOverview read) {
@@ -115,6 +122,9 @@ void AppModel::refreshOverview(RefreshGeneration::Ticket ticket) {
             mutateStorage([&](StorageState& state) { state.overview = std::move(read.overview); });
             mutateStorage(
                 [&](StorageState& state) { state.systemData = std::move(read.systemData); });
+            mutateStorage([&](StorageState& state) {
+                state.unreadableFolders = std::move(read.unreadableFolders);
+            });
             mutateStorage([](StorageState& state) { state.loading = false; });
             const bool wantsProposals = std::exchange(refreshWantsProposals_, false);
             if (wantsProposals && hasScanData) {
@@ -226,6 +236,7 @@ std::vector<std::string> AppModel::deleteStorageData() {
     }
     mutateStorage([](StorageState& state) {
         state.overview.reset();
+        state.unreadableFolders.clear();
         state.proposals.clear();
         state.selected.clear();
         state.crumbs.clear();

@@ -15,6 +15,8 @@ inline constexpr double watcherLatencySeconds = 5.0;
 inline constexpr double onDemandRemeasureSeconds = 60.0;
 // Summarised top-level rows of the overview.
 inline constexpr std::int64_t overviewTopLimit = 20;
+// Unreadable folders named, with their reason, by the Disk screen's notice.
+inline constexpr std::int64_t unreadableFoldersNamed = 5;
 
 // After a scan: the proposals of the history record, and the entries it keeps.
 inline constexpr std::int64_t historyProposalLimit = 2000;

@@ -24,6 +24,7 @@
 #include "OrvaneStorage/Rules/NativeCommandID.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
+#include "OrvaneStorage/Scanner/UnreadableFolder.hpp"
 #include "OrvaneStorage/Service/StorageOverview.hpp"
 #include "OrvaneStorage/Service/StorageService.hpp"
 #include "OrvaneStorage/Service/SystemDataExplanation.hpp"
@@ -89,6 +90,8 @@ struct StorageState {
     std::shared_ptr<GraphBox> graphBox = std::make_shared<GraphBox>();
     std::optional<StorageOverview> overview;
     std::optional<SystemDataExplanation> systemData;
+    // The first folders the scans could not read, each with why, as they are now.
+    std::vector<UnreadableFolder> unreadableFolders;
     bool loading = false;
     bool scanning = false;
     std::vector<CleanupProposal> removalQueue;

@@ -44,9 +44,8 @@ inline constexpr const char* estimateTip =
 inline constexpr const char* attachmentsTitle =
     "Attachments and identical copies are still being looked at";
 inline constexpr const char* attachmentsMessage =
-    "This reads your Documents, Downloads, mail and message folders. If the system shows a "
-    "question about access, answer it; the rest of the list does not wait for it. Giving "
-    "Kestrin Full Disk Access (Settings › Privacy & Security) avoids the questions.";
+    "This reads your Documents, Downloads, mail and message folders; the rest of the list does "
+    "not wait for it.";
 inline constexpr const char* searchPrompt = "Search name, path or app";
 inline constexpr const char* rebuild = "Rebuild the list";
 inline constexpr const char* rebuildTip = "Looks at everything again with the current scan";

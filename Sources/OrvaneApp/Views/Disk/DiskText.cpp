@@ -102,21 +102,13 @@ std::string systemDataValue(const std::optional<std::int64_t>& bytes) {
     return bytes ? Format::bytes(std::max<std::int64_t>(*bytes, 0)) : DiskText::notMeasurable;
 }
 
-std::optional<std::string> unreadableNote(std::int64_t folders, bool fullDiskAccess) {
+std::optional<std::string> unreadableNote(std::int64_t folders) {
     if (folders < 1) {
         return std::nullopt;
     }
     const bool one = folders == 1;
-    const std::string count = std::to_string(folders);
-    if (fullDiskAccess) {
-        return count + " folder" + (one ? "" : "s") +
-               " of the system or other users cannot be read by any app; " +
-               (one ? "its size is" : "their sizes are") + " not included.";
-    }
-    return count + " folder" + (one ? " was" : "s were") + " not readable and " +
-           (one ? "is" : "are") +
-           " not included. Full Disk Access lets Kestrin measure private ones such as Mail and "
-           "Messages.";
+    return std::to_string(folders) + " folder" + (one ? "" : "s") + " could not be read; " +
+           (one ? "its size is" : "their sizes are") + " not included.";
 }
 
 std::optional<std::string> snapshotsNote(std::size_t snapshots) {

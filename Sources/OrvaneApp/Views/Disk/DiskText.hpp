@@ -26,11 +26,6 @@ inline constexpr const char* menuDeveloper = "Developer folders only";
 inline constexpr const char* menuAITools = "AI tools only";
 inline constexpr const char* menuVolume = "The whole data volume";
 inline constexpr const char* initErrorTitle = "The disk cannot be looked at";
-inline constexpr const char* accessTitle = "Some folders cannot be read without Full Disk Access";
-inline constexpr const char* accessMessage =
-    "The system protects other apps' and other users' data. Without access they are "
-    "skipped and shown as unreadable, so totals are lower bounds.";
-inline constexpr const char* accessAction = "Open Privacy & Security";
 inline constexpr const char* notScannedTitle = "Not scanned yet";
 inline constexpr const char* notScannedMessage =
     "Scan this computer to see what uses the space. Scanning only reads; what could go then shows "
@@ -80,7 +75,8 @@ std::string scanProgressDetail(const ScanProgress& progress, const std::string& 
 std::string systemDataValue(const std::optional<std::int64_t>& bytes);
 
 // The space card's notes, or none when there is nothing to say.
-std::optional<std::string> unreadableNote(std::int64_t folders, bool fullDiskAccess);
+// The space card's note; which folders and why is the notice's to say.
+std::optional<std::string> unreadableNote(std::int64_t folders);
 std::optional<std::string> snapshotsNote(std::size_t snapshots);
 
 // A legend item's "1.2 GB can go", or none below one byte.

@@ -254,11 +254,8 @@ SpaceCard::SpaceCard(AppModel& model, const StorageOverview& overview,
     legend_.push_back(freeItem);
     content.addWidget(legendBox);
 
-    if (const auto note =
-            unreadableNote(overview.unreadableDirectories, model.fullDiskAccessGranted())) {
-        auto* label =
-            new TokenLabel(toQString(*note), uiFont(11),
-                           model.fullDiskAccessGranted() ? Theme::inkTertiary : Theme::warn);
+    if (const auto note = unreadableNote(overview.unreadableDirectories)) {
+        auto* label = new TokenLabel(toQString(*note), uiFont(11), Theme::inkTertiary);
         label->setObjectName(QStringLiteral("unreadableNote"));
         label->setWordWrap(true);
         content.addWidget(label);

@@ -20,6 +20,7 @@
 #include "OrvaneApp/Views/Disk/ScanControls.hpp"
 #include "OrvaneApp/Views/Disk/SpaceCard.hpp"
 #include "OrvaneApp/Views/Disk/SystemDataCard.hpp"
+#include "OrvaneApp/Views/Disk/UnreadableNotice.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 
@@ -62,8 +63,8 @@ StorageView::StorageView(AppModel& model, std::function<void(const std::string&)
                          QWidget* parent)
     : QWidget(parent), model_(model), reveal_(std::move(reveal)),
       refresh_(new RefreshScheduler([this] { rebuild(); }, this)), page_(new Page),
-      header_(new PageHeader(toQString(DiskText::title), QString())), spaceSlot_(slot()),
-      systemSlot_(slot()) {
+      header_(new PageHeader(toQString(DiskText::title), QString())), unreadableSlot_(slot()),
+      spaceSlot_(slot()), systemSlot_(slot()) {
     setObjectName(QStringLiteral("storageView"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -81,15 +82,7 @@ StorageView::StorageView(AppModel& model, std::function<void(const std::string&)
     sections.addWidget(new FileActionBanner(model_, reveal_));
     scanControls_ = new ScanControls(model_);
     sections.addWidget(scanControls_);
-    NoticeView::Content access;
-    access.kind = NoticeKind::permission;
-    access.title = toQString(DiskText::accessTitle);
-    access.message = toQString(DiskText::accessMessage);
-    access.actionTitle = toQString(DiskText::accessAction);
-    access.action = [this] { model_.openFullDiskAccessSettings(); };
-    access_ = new NoticeView(access);
-    access_->setObjectName(QStringLiteral("fullDiskAccess"));
-    sections.addWidget(access_);
+    sections.addWidget(unreadableSlot_);
     sections.addWidget(spaceSlot_);
     browser_ = new FolderBrowser(
         model_, [this](const BrowseRow& row) { showDetails(row); },
@@ -167,8 +160,37 @@ void StorageView::rebuild() {
         initError_->messageLabel()->setText(toQString(*storage.initError));
     }
     scanControls_->setVisible(storage.scanning || storage.scanMessage.has_value());
-    access_->setVisible(!model_.fullDiskAccessGranted());
+    rebuildUnreadable();
     rebuildContent();
+}
+
+void StorageView::rebuildUnreadable() {
+    const auto& storage = model_.storage();
+    const std::int64_t count = storage.overview ? storage.overview->unreadableDirectories : 0;
+    const auto text = unreadableNotice(count, storage.unreadableFolders,
+                                       model_.removalPolicy().home(), storage.sysHelperInstalled);
+    unreadable_ = nullptr;
+    if (!text || storage.scanning) {
+        fill(*unreadableSlot_, nullptr);
+        return;
+    }
+    NoticeView::Content content;
+    content.kind = NoticeKind::permission;
+    content.title = toQString(text->title);
+    content.message = toQString(text->message);
+    if (text->actionTitle) {
+        content.actionTitle = toQString(*text->actionTitle);
+        content.action = [this] {
+            if (model_.storage().sysHelperInstalled) {
+                model_.scanSystemData(false);
+            } else {
+                model_.installSysHelper(false);
+            }
+        };
+    }
+    unreadable_ = new NoticeView(content);
+    unreadable_->setObjectName(QStringLiteral("unreadableFolders"));
+    fill(*unreadableSlot_, unreadable_);
 }
 
 void StorageView::rebuildContent() {

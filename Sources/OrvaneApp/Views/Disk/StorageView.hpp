@@ -66,7 +66,8 @@ public:
     SystemDataCard* systemDataCard() const { return systemData_; }
     design::NoticeView* notScannedNotice() const { return notScanned_; }
     design::NoticeView* initErrorNotice() const { return initError_; }
-    design::NoticeView* accessNotice() const { return access_; }
+    // The notice about the folders the scans could not read; null without any.
+    design::NoticeView* unreadableFoldersNotice() const { return unreadable_; }
     ItemDetailSheet* detailSheet() const;
     QMessageBox* deleteDialog() const { return deleteDialog_; }
     CategorySheet* categorySheet() const;
@@ -77,6 +78,7 @@ public:
 
 private:
     void rebuildHeaderControls();
+    void rebuildUnreadable();
     void rebuildContent();
 
     AppModel& model_;
@@ -90,7 +92,8 @@ private:
     QWidget* headerControls_ = nullptr;
     design::NoticeView* initError_ = nullptr;
     ScanControls* scanControls_ = nullptr;
-    design::NoticeView* access_ = nullptr;
+    QWidget* unreadableSlot_;
+    design::NoticeView* unreadable_ = nullptr;
     QWidget* spaceSlot_;
     QWidget* systemSlot_;
     SpaceCard* space_ = nullptr;

@@ -99,8 +99,8 @@ void HeatCard::rebuild() {
         auto* caption = new TokenLabel(qText(processorCaption(thermal)), uiFont(12.5),
                                        Theme::inkSecondary, line);
         caption->setObjectName(QStringLiteral("processorCaption"));
-        row->addWidget(caption, 0, Qt::AlignBaseline);
-        row->addStretch(1);
+        caption->setWordWrap(true);
+        row->addWidget(caption, 1, Qt::AlignBaseline);
         layout->addWidget(line);
         if (!temperatures_.empty()) {
             const double now = model_.clock().now().secondsSince1970;

@@ -20,6 +20,8 @@ TokenLabel* selectable(const std::string& text, const QFont& font, DynamicColour
                        QWidget* parent) {
     auto* label = new TokenLabel(QString::fromStdString(text), font, colour, parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // In a narrow window a long processor name takes a second line rather than the width.
+    label->setWordWrap(true);
     return label;
 }
 

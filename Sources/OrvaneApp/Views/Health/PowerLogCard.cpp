@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/BusyLabel.hpp"
 #include "OrvaneApp/Design/Divider.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/KeyValueRow.hpp"
 #include "OrvaneApp/Design/Math/PagerWindow.hpp"
 #include "OrvaneApp/Design/Pager.hpp"
@@ -49,25 +50,32 @@ QWidget* summaryColumn(const std::vector<HealthRow>& rows, QWidget* parent) {
     return column;
 }
 
+// The time and kind columns are 140 and 130 px wide where the card has room; narrower, the
+// three columns share the row in those proportions, the same in every row, and elide.
+ElidedLabel* column(const QString& text, const QFont& font, DynamicColour colour, int width,
+                    int share, QHBoxLayout* layout, QWidget* row) {
+    auto* label = new ElidedLabel(text, font, colour, Qt::ElideRight, row);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    if (width > 0) {
+        label->setMaximumWidth(width);
+    }
+    layout->addWidget(label, share);
+    return label;
+}
+
 QWidget* eventRow(const PowerEvent& event, const ChangeText::Calendar& calendar, QWidget* parent) {
     auto* row = new QWidget(parent);
     row->setObjectName(qText(event.id()));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    auto* time = new TokenLabel(qText(ChangeText::moment(event.time, calendar)), uiFont(11.5),
-                                Theme::inkTertiary, row);
-    time->setFixedWidth(140);
-    layout->addWidget(time);
-    auto* kind = new TokenLabel(qText(powerEventLabel(event.kind)), uiFont(12, QFont::Medium),
-                                isWarning(event.kind) ? Theme::warn : Theme::ink, row);
-    kind->setObjectName(QStringLiteral("kind"));
-    kind->setFixedWidth(130);
-    layout->addWidget(kind);
-    auto* reason = new TokenLabel(qText(event.reason), uiFont(11.5), Theme::inkSecondary, row);
-    reason->setObjectName(QStringLiteral("reason"));
-    reason->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    layout->addWidget(reason, 1);
+    column(qText(ChangeText::moment(event.time, calendar)), uiFont(11.5), Theme::inkTertiary, 140,
+           140, layout, row);
+    column(qText(powerEventLabel(event.kind)), uiFont(12, QFont::Medium),
+           isWarning(event.kind) ? Theme::warn : Theme::ink, 130, 130, layout, row)
+        ->setObjectName(QStringLiteral("kind"));
+    column(qText(event.reason), uiFont(11.5), Theme::inkSecondary, 0, 300, layout, row)
+        ->setObjectName(QStringLiteral("reason"));
     if (const auto charge = powerEventCharge(event)) {
         auto* percent =
             new TokenLabel(qText(*charge), tokenFont(FontToken::micro), Theme::inkTertiary, row);

@@ -1,5 +1,7 @@
 #include "OrvaneApp/Views/Health/SensorsCard.hpp"
 
+#include "OrvaneApp/Design/ElidedLabel.hpp"
+#include "OrvaneApp/Design/FlowLayout.hpp"
 #include "OrvaneApp/Design/LinkButton.hpp"
 #include "OrvaneApp/Design/PointerOnHover.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
@@ -7,7 +9,6 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Health/HealthText.hpp"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -23,30 +24,26 @@ QString qText(const std::string& text) {
 
 constexpr int cellWidth = 150;
 
-QWidget* allSensors(const std::vector<SensorReading>& sensors, int width, QWidget* parent) {
+// Cells of one width that wrap onto as many lines as the card's width needs.
+QWidget* allSensors(const std::vector<SensorReading>& sensors, QWidget* parent) {
     auto* grid = new QWidget(parent);
     grid->setObjectName(QStringLiteral("allSensors"));
-    auto* layout = new QGridLayout(grid);
+    auto* layout = new FlowLayout(12, 5, grid);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setHorizontalSpacing(12);
-    layout->setVerticalSpacing(5);
-    const int columns = std::max(1, (width + 12) / (cellWidth + 12));
-    int index = 0;
     for (const auto& sensor : sensorsHottestFirst(sensors)) {
         auto* cell = new QWidget(grid);
         cell->setObjectName(qText(sensor.id()));
-        cell->setMinimumWidth(cellWidth);
+        cell->setFixedWidth(cellWidth);
         auto* row = new QHBoxLayout(cell);
         row->setContentsMargins(0, 0, 0, 0);
-        auto* key = new TokenLabel(qText(sensor.key), tokenFont(FontToken::micro),
-                                   Theme::inkSecondary, cell);
+        row->setSpacing(6);
+        auto* key = new ElidedLabel(qText(sensor.key), tokenFont(FontToken::micro),
+                                    Theme::inkSecondary, Qt::ElideRight, cell);
         key->setObjectName(QStringLiteral("sensorKey"));
-        row->addWidget(key);
-        row->addStretch(1);
+        row->addWidget(key, 1);
         row->addWidget(
             new TokenLabel(qText(degreesText(sensor.celsius)), uiFont(11.5), Theme::ink, cell));
-        layout->addWidget(cell, index / columns, index % columns);
-        ++index;
+        layout->addWidget(cell);
     }
     return grid;
 }
@@ -106,7 +103,7 @@ void SensorsCard::rebuild() {
     toggle_->setText(qText(sensorsToggleText(showAll_, sensors.size())));
     toggle_->updateGeometry();
     qDeleteAll(body_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
-    body_->layout()->addWidget(showAll_ ? allSensors(sensors, body_->width(), body_)
+    body_->layout()->addWidget(showAll_ ? allSensors(sensors, body_)
                                         : groupSummaries(sensors, body_));
 }
 

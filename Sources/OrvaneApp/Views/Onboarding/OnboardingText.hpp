@@ -1,8 +1,8 @@
 #pragma once
 // The onboarding flow's texts and rules: the step titles and the header's spoken label, the
-// primary button, the explained points of the privacy and access steps, the AI step's cards,
-// what Continue does with the AI choice, the cloud form's prompts and disclosure, and the
-// capability rows of the last step. Worked out from the model's values on every rebuild.
+// primary button, the explained points of the privacy step and what is asked for later, the AI
+// step's cards, what Continue does with the AI choice, the cloud form's prompts and disclosure, and
+// the capability rows of the last step. Worked out from the model's values on every rebuild.
 
 #include "OrvaneAI/Models/ModelState.hpp"
 #include "OrvaneCore/Records/AIEngine.hpp"
@@ -19,15 +19,17 @@ namespace orvane {
 
 namespace OnboardingText {
 
-inline constexpr std::array<const char*, 4> steps{"Privacy", "Access", "AI", "This computer"};
+// The Part's Access step asks for a grant this system does not have (every folder the user
+// may read is read), so the flow goes from Privacy to AI.
+inline constexpr std::array<const char*, 3> steps{"Privacy", "AI", "This computer"};
 inline constexpr int lastStep = static_cast<int>(steps.size()) - 1;
-inline constexpr int aiStep = 2;
+inline constexpr int aiStep = 1;
 
 inline constexpr const char* back = "Back";
 inline constexpr const char* continueLabel = "Continue";
 inline constexpr const char* openKestrin = "Open Kestrin";
 
-// The header as one spoken element: "Step 3 of 4: AI".
+// The header as one spoken element: "Step 2 of 3: AI".
 std::string stepAccessibility(int step);
 // "Open Kestrin" on the last step, "Continue" before it.
 std::string primaryLabel(int step);
@@ -58,24 +60,7 @@ inline constexpr std::array<Point, 4> privacyPoints{{
      "is sent."},
 }};
 
-inline constexpr const char* accessTitle = "Give Kestrin Full Disk Access";
-inline constexpr const char* accessText =
-    "With it, Kestrin can look at every folder at once. Without it, the system would stop to "
-    "ask about Downloads, Documents, Mail and each other protected folder separately, so "
-    "Kestrin leaves those out unless you choose to be asked.";
-inline constexpr const char* accessOn = "Full Disk Access is on";
-inline constexpr const char* accessOff = "Full Disk Access is not on yet";
-inline constexpr const char* accessOnDetail =
-    "Nothing else to allow: scans read every folder without further questions.";
-inline constexpr const char* accessOffDetail = "This page notices the change by itself.";
-inline constexpr const char* openFullDiskAccess = "Open Full Disk Access";
-inline constexpr std::array<const char*, 3> accessInstructions{
-    "Click Open Full Disk Access. Settings opens at the right list.",
-    "Switch on Kestrin. If it is not in the list, add it with the + button from Applications.",
-    "Come back here; the status above turns green.",
-};
-inline constexpr const char* askPerFolder =
-    "Without Full Disk Access, let the system ask folder by folder";
+// What is asked for later, shown with the privacy points.
 inline constexpr std::array<Point, 2> permissionPoints{{
     {"bell", "Notifications (optional)",
      "Used only for alerts you enable: sustained heat, runaway processes, low disk space, and a "

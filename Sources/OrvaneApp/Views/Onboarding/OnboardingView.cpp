@@ -6,7 +6,6 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Views/Onboarding/AccessStep.hpp"
 #include "OrvaneApp/Views/Onboarding/OnboardingBlocks.hpp"
 #include "OrvaneApp/Views/Onboarding/ThisComputerStep.hpp"
 
@@ -42,6 +41,13 @@ QWidget* privacyStep() {
         card->content().addWidget(OnboardingBlocks::point(point));
     }
     column->addWidget(card);
+    Card* later = OnboardingBlocks::card();
+    later->setObjectName(QStringLiteral("askedLater"));
+    later->content().setSpacing(14);
+    for (const auto& point : Text::permissionPoints) {
+        later->content().addWidget(OnboardingBlocks::point(point));
+    }
+    column->addWidget(later);
     return step;
 }
 
@@ -172,10 +178,7 @@ void OnboardingView::goTo(int step) {
     case 0:
         content_ = privacyStep();
         break;
-    case 1:
-        content_ = new AccessStep(model_);
-        break;
-    case 2:
+    case Text::aiStep:
         content_ = new AIStep(model_, aiState_);
         break;
     default:
@@ -184,7 +187,7 @@ void OnboardingView::goTo(int step) {
     }
     column->addWidget(content_);
     column->addStretch(1);
-    // The previous step goes with its holder, and with it the Access step's watch.
+    // The previous step goes with its holder.
     if (QWidget* previous = scroll_->takeWidget()) {
         previous->hide();
         previous->deleteLater();

@@ -148,10 +148,6 @@ std::string cloudUsageLine(std::int64_t used, std::int64_t limit, CloudLimitPeri
            (daily ? "day" : "month") + ".";
 }
 
-std::string accessStatus(bool granted) {
-    return granted ? "Full Disk Access is on" : "Full Disk Access is off";
-}
-
 std::string helperStatus(bool installed) {
     return installed ? "Installed" : "Not installed";
 }

@@ -164,14 +164,12 @@ std::string cloudUsageLine(std::int64_t used, std::int64_t limit, CloudLimitPeri
 
 // --- Folder access, system helper, data ---
 inline constexpr const char* folderAccessTitle = "Folder access";
-std::string accessStatus(bool granted);
-inline constexpr const char* openFullDiskAccess = "Open Full Disk Access";
-inline constexpr const char* askPerFolder =
-    "Without Full Disk Access, let the system ask folder by folder";
+// The system has no grant to ask for: the scans read every folder the user may read, and the
+// Disk screen names those permissions keep closed. So the card says so, with no switch.
+inline constexpr const char* folderAccessStatus = "Every folder your account may read is scanned";
 inline constexpr const char* folderAccessNote =
-    "Off: Downloads, Documents, Mail, Messages, Photos and other apps' data are left out of "
-    "scans and cleanup suggestions, so the system never interrupts you with a question per "
-    "folder. On: the system asks once for each of those folders.";
+    "Folders of other users and folders only root may read stay closed, and their sizes are "
+    "left out. The Disk screen names them and says why.";
 inline constexpr const char* helperTitle = "System helper";
 std::string helperStatus(bool installed);
 inline constexpr const char* helperBusy = "Waiting for your administrator password…";

@@ -137,10 +137,6 @@ private:
     SegmentedPicker* period_ = nullptr;
     design::TokenLabel* usageLine_ = nullptr;
 
-    design::SymbolView* accessSymbol_ = nullptr;
-    QWidget* accessRow_ = nullptr;
-    design::TokenLabel* accessStatus_ = nullptr;
-    QAbstractButton* openAccess_ = nullptr;
     QWidget* helperRow_ = nullptr;
     QWidget* helperActions_ = nullptr;
     design::TokenLabel* exportNote_ = nullptr;

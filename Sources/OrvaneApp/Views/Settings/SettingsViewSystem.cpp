@@ -42,19 +42,18 @@ QHBoxLayout* statusRow(QWidget* row) {
 
 void SettingsView::buildFolderAccess() {
     Card* card = addCard(Text::folderAccessTitle);
-    accessRow_ = new QWidget;
-    auto* row = statusRow(accessRow_);
-    accessStatus_ = new TokenLabel({}, uiFont(13, QFont::Medium), Theme::ink);
-    accessStatus_->setObjectName(QStringLiteral("accessStatus"));
-    row->addWidget(accessStatus_);
+    auto* accessRow = new QWidget;
+    auto* row = statusRow(accessRow);
+    auto* symbol =
+        new SymbolView(QStringLiteral("checkmark.seal.fill"), 16, Theme::good, QSize(20, 20));
+    symbol->setObjectName(QStringLiteral("accessSymbol"));
+    row->addWidget(symbol);
+    auto* status =
+        new TokenLabel(text(Text::folderAccessStatus), uiFont(13, QFont::Medium), Theme::ink);
+    status->setObjectName(QStringLiteral("accessStatus"));
+    row->addWidget(status);
     row->addStretch(1);
-    auto* open = new QuietButton(text(Text::openFullDiskAccess));
-    open->setObjectName(QStringLiteral("openFullDiskAccess"));
-    connect(open, &QAbstractButton::clicked, this, [this] { model_.openFullDiskAccessSettings(); });
-    openAccess_ = open;
-    row->addWidget(open);
-    card->content().addWidget(accessRow_);
-    card->content().addWidget(toggle(Text::askPerFolder, &AppSettings::askPerFolder));
+    card->content().addWidget(accessRow);
     card->content().addWidget(hint(text(Text::folderAccessNote)));
 }
 
@@ -149,16 +148,6 @@ void SettingsView::removeHelper() {
 }
 
 void SettingsView::refreshSystem() {
-    const bool granted = model_.fullDiskAccessGranted();
-    delete accessSymbol_;
-    accessSymbol_ = new SymbolView(granted ? QStringLiteral("checkmark.seal.fill")
-                                           : QStringLiteral("lock.circle"),
-                                   16, granted ? Theme::good : Theme::warn, QSize(20, 20));
-    accessSymbol_->setObjectName(QStringLiteral("accessSymbol"));
-    static_cast<QHBoxLayout*>(accessRow_->layout())->insertWidget(0, accessSymbol_);
-    accessStatus_->setText(QString::fromStdString(Text::accessStatus(granted)));
-    openAccess_->setVisible(!granted);
-
     // The helper row is rebuilt: its symbol and its actions follow the model's state.
     const auto& storage = model_.storage();
     const auto look = SystemHelperRules::row(storage.sysHelperInstalled, storage.helperBusy);
