@@ -17,11 +17,12 @@
 namespace orvane {
 namespace {
 
-VolumeInfo volume(std::uint64_t total, std::uint64_t available) {
+VolumeInfo volume(std::uint64_t total, std::uint64_t available, std::uint64_t reserved = 0) {
     VolumeInfo made;
     made.name = "Macintosh HD";
     made.totalBytes = total;
     made.availableBytes = available;
+    made.reservedBytes = reserved;
     made.isRoot = true;
     return made;
 }
@@ -81,6 +82,35 @@ TEST(DiskStatus, SaysUsedFreeWhatCanGoAndWhatWaits) {
               "Quarantine.");
     EXPECT_EQ(scanButtonTitle(true), "Scan again");
     EXPECT_EQ(scanButtonTitle(false), "Scan this computer");
+}
+
+// Figures as statvfs gives them for an ext4 volume whose administrator's reserve is large:
+// used space is what files hold (as df says), and the reserve is named apart.
+TEST(DiskStatus, UsedSpaceLeavesTheAdministratorsReserveOut) {
+    const struct {
+        std::uint64_t total, available, reserved;
+        const char* line;
+        std::int64_t cardUsed;
+    } cases[] = {
+        {271'000'000'000, 49'100'000'000, 168'000'000'000,
+         "Macintosh HD: 53.9 GB used, 49.1 GB free. 168 GB is kept back for the administrator.",
+         53'900'000'000},
+        {100'000'000'000, 20'000'000'000, 5'000'000'000,
+         "Macintosh HD: 75.0 GB used, 20.0 GB free. 5.00 GB is kept back for the administrator.",
+         75'000'000'000},
+        {100'000'000'000, 20'000'000'000, 0, "Macintosh HD: 80.0 GB used, 20.0 GB free.",
+         80'000'000'000},
+        // A reserve larger than what is not available leaves nothing used, never less.
+        {100, 60, 50, "Macintosh HD: 0 B used, 60 B free. 50 B is kept back for the administrator.",
+         0},
+    };
+    for (const auto& c : cases) {
+        const VolumeInfo root = volume(c.total, c.available, c.reserved);
+        EXPECT_EQ(diskStatusLine(root, {}, 0), c.line);
+        const auto figures = spaceCardFigures({}, {}, root);
+        EXPECT_EQ(figures.used, c.cardUsed) << c.line;
+        EXPECT_EQ(figures.free, static_cast<std::int64_t>(c.available)) << c.line;
+    }
 }
 
 TEST(ScanControlsText, TitlesAndDetailsOfARunningScan) {
