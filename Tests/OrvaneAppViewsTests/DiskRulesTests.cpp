@@ -200,6 +200,30 @@ TEST(SpaceCard, NotesChooseTheirWordsByCount) {
     EXPECT_EQ(systemDataValue(-5), "0 B");
 }
 
+// Scan roots of one name are told apart by their paths; folders inside a root keep theirs.
+TEST(FolderBrowserRules, RootsOfOneNameShowTheirPaths) {
+    const auto inside = [](BrowseRow made, std::int64_t parent) {
+        made.item.parentID = parent;
+        return made;
+    };
+    const std::vector<BrowseRow> rows{
+        row(1, "/tmp", ItemKind::directory, 10),
+        row(2, "/var/tmp", ItemKind::directory, 10),
+        row(3, "/home/u", ItemKind::directory, 10),
+        inside(row(4, "/home/u/tmp", ItemKind::directory, 10), 3),
+        inside(row(5, "/home/u/src/tmp", ItemKind::directory, 10), 3),
+    };
+    std::vector<std::string> names;
+    for (const auto& listed :
+         listedRows(rows, std::nullopt, [](const std::string&) { return false; })) {
+        names.push_back(listed.item.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"/tmp", "/var/tmp", "u", "tmp", "tmp"}));
+    const auto one =
+        listedRows(rows, std::nullopt, [](const std::string& path) { return path == "/var/tmp"; });
+    EXPECT_EQ(one[0].item.name, "tmp") << "once alone, a root keeps its last component";
+}
+
 TEST(FolderBrowserRules, ListsWithoutRemovedRowsAndTilesTheFirstSixty) {
     std::vector<BrowseRow> rows;
     for (int i = 0; i < 70; ++i) {
