@@ -110,7 +110,8 @@ TEST_F(ApplicationsViews, TheSectionShowsTheScreenAndItReadsTheInventory) {
     settle();
     EXPECT_EQ(view->selected()->bundleID, "org.acme.Viewer");
     EXPECT_TRUE(view->installedList().rows().at(1)->content().selected);
-    EXPECT_EQ(view->installedList().rows().at(1)->content().signatureBadge, "unknown");
+    EXPECT_EQ(view->installedList().rows().at(1)->content().signatureBadge, std::nullopt)
+        << "an unknown signature is no fact on a system that signs no code";
 
     auto* remove = view->detailPane().deleteButton();
     ASSERT_NE(remove, nullptr);

@@ -149,7 +149,7 @@ TEST_F(HealthViews, NoSensorsAndNoFan) {
     auto rows = child<QWidget>(heat, "heatRows")->findChildren<QLabel*>();
     ASSERT_GE(rows.size(), 2);
     EXPECT_EQ(rows[0]->text(), "Fan");
-    EXPECT_EQ(rows[1]->text(), "None: this computer cools without one");
+    EXPECT_EQ(rows[1]->text(), "No fan reading is exposed");
     EXPECT_EQ(view.sensorsCard(), nullptr);
 
     QTest::mouseClick(child<QAbstractButton>(heat, "readThemButton"), Qt::LeftButton);
@@ -224,9 +224,8 @@ TEST_F(HealthViews, TheHeatChartShowsTheStoredTemperatures) {
         model().timeSeries()->record({{"temp.gpu", 50.0 + minute, "°C"}, {"temp.ssd", 38, "°C"}},
                                      now.addingSeconds(-60.0 * minute));
     }
-    model().mutateSnapshot([](SystemSnapshot& snapshot) {
-        snapshot.thermal.cpuTemperature = value(61);
-    });
+    model().mutateSnapshot(
+        [](SystemSnapshot& snapshot) { snapshot.thermal.cpuTemperature = value(61); });
     auto& view = show(std::make_unique<HealthView>(model()));
     testing::finishBackgroundWork();
     settle();

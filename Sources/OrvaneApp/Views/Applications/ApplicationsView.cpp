@@ -241,9 +241,7 @@ void ApplicationsView::rebuild() {
             row.quitting = storage.quittingApps.contains(app.path);
             row.busyText = removingText(app, row.quitting);
             row.notRemoved = storage.rowProblems.contains(app.path);
-            if (app.signature.status != SignatureStatus::valid) {
-                row.signatureBadge = signatureText(app.signature.status);
-            }
+            row.signatureBadge = signatureLine(app.signature.status);
             if (const auto size = sizeOf(storage.pathSizes, app.path)) {
                 row.size = Format::bytes(std::max<std::int64_t>(*size, 0));
             }
