@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
         if (handOff.archivesLeftUnopened > 0) {
             const std::string left = archivesLeftUnopenedText(handOff.archivesToOpen.size(),
                                                               handOff.archivesLeftUnopened);
-            model.setLastActionMessage(left);
+            model.tell(orvane::ActionArea::general, left);
             std::fprintf(stderr, "kestrin-app: %s\n", left.c_str());
         }
         if (!handOff.pathsToArchive.empty()) {

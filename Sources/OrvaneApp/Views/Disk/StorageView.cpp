@@ -77,7 +77,7 @@ StorageView::StorageView(AppModel& model, std::function<void(const std::string&)
     initError_ = new NoticeView(failed);
     initError_->setObjectName(QStringLiteral("initError"));
     sections.addWidget(initError_);
-    sections.addWidget(new LastActionBanner(model_));
+    sections.addWidget(new LastActionBanner(model_, ActionArea::cleanup));
     sections.addWidget(new FileActionBanner(model_, reveal_));
     scanControls_ = new ScanControls(model_);
     sections.addWidget(scanControls_);
