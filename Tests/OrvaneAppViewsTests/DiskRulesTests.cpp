@@ -355,6 +355,10 @@ TEST_F(ItemActionRulesTest, RefusalsComeInTheirOrder) {
     EXPECT_EQ(compressRefusal(file("Documents/report.bin", 1000, 1000), policy, false),
               "This kind of data does not get smaller with the system's compression (already "
               "packed, or rebuilt anyway).");
+    // A volume that cannot compress says so before the advice does.
+    const std::optional<std::string> ext4 = "Its disk (ext4) does not support compression.";
+    EXPECT_EQ(compressRefusal(file("Documents/report.bin", 1000, 1000), policy, false, ext4), ext4);
+    EXPECT_EQ(compressRefusal(file("Documents/report.bin", 1000, 1000), policy, true, ext4), ext4);
     EXPECT_EQ(archiveRefusal(file("Documents/report.bin", 4096, 4096), policy), std::nullopt);
 }
 
@@ -521,6 +525,13 @@ TEST(ItemLineRules, BusyLabelsAndRefusalsOfASheetRow) {
     const auto allowed = itemLineRefusals(true, false, std::nullopt, noArchive);
     EXPECT_FALSE(allowed.archive || allowed.remove);
     EXPECT_EQ(allowed.compress, ItemActionText::doesNotShrink);
+    const std::string ext4 = "Its disk (ext4) does not support compression.";
+    for (const bool offered : {true, false}) {
+        EXPECT_EQ(itemLineRefusals(true, offered, std::nullopt, noArchive, ext4).compress, ext4);
+    }
+    EXPECT_EQ(itemLineRefusals(false, true, std::nullopt, noArchive, ext4).compress,
+              "Protected: Kestrin leaves it alone.")
+        << "a protected row says why first";
 }
 
 TEST(ItemDetailText, RowsFollowTheItemsKindAndWhatIsKnown) {

@@ -526,6 +526,9 @@ public:
     // and not a file declined before that is still of the size and age it had then. Reads no
     // file: the declined list comes from `storage.compress.declined`.
     bool offersCompression(const std::string& path, DataCategory category) const;
+    // Why `path` cannot be compressed where it lies: its volume has no transparent
+    // compression. Reads the mount table once per device, then answers from memory.
+    std::optional<std::string> compressionVolumeRefusal(const std::string& path) const;
     // The cleanup proposals of `category`, and the first `folderChildLimit` children of
     // `folder`, handed to `done` on the GUI thread; empty without a storage service.
     void categoryItems(DataCategory category,
@@ -913,6 +916,9 @@ private:
     // The identity each blocker had when it was found, and that of each process asked to stop.
     std::map<std::int32_t, ProcessIdentity> blockerIdentities_;
     std::map<std::int32_t, ProcessIdentity> stopIdentities_;
+    // By device number: the file-system type of the volumes asked about, for the
+    // compression refusal.
+    mutable std::map<std::uint64_t, std::string> volumeTypes_;
 
     // --- product uninstall ---
     Uninstaller::Targets uninstallTargets() const;

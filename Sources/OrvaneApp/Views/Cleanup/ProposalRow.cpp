@@ -318,6 +318,9 @@ FormatChecks ProposalRow::formatChecks() {
             if (!checks.inPlace) {
                 checks.inPlace =
                     InPlaceCompression::refusal(checks.path, model_.removalPolicy().home());
+                if (!*checks.inPlace) {
+                    checks.inPlace = model_.compressionVolumeRefusal(checks.path);
+                }
             }
             return *checks.inPlace;
         },

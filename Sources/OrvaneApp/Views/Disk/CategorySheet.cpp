@@ -262,7 +262,8 @@ void CategorySheet::rebuildHeader() {
         title_->setText(toQString(name));
         subtitle_->setText(toQString(tildePath(folder.path, home)));
         subtitle_->setVisible(true);
-        if (model_.offersCompression(folder.path, category_)) {
+        if (model_.offersCompression(folder.path, category_) &&
+            !model_.compressionVolumeRefusal(folder.path)) {
             auto* button = new QuietButton(toQString(CategorySheetText::compressFolder));
             button->setObjectName(QStringLiteral("compressFolder"));
             button->setEnabled(!compressing);
@@ -305,6 +306,7 @@ void CategorySheet::rebuildHeader() {
         button->setEnabled(!compressing);
         connect(button, &QAbstractButton::clicked, this, [this] {
             const auto paths = compressAllPaths(visibleItems(), [this](const std::string& path) {
+                // A volume that cannot compress is refused by the job, with its sentence.
                 return model_.offersCompression(path, category_);
             });
             if (!paths.empty()) {
@@ -366,6 +368,7 @@ void CategorySheet::rebuildCategoryRows() {
                        storage.removingPaths.contains(proposal.path) ||
                        storage.compress.busy.contains(proposal.path);
         content.canCompress = model_.offersCompression(proposal.path, category_);
+        content.compressRefusal = model_.compressionVolumeRefusal(proposal.path);
         content.canDelete =
             proposal.classification.risk != RiskLevel::protected_ && !proposal.inUse();
         auto* line = new ItemLine(
@@ -415,6 +418,7 @@ void CategorySheet::rebuildFolderRows() {
         content.busy = storage.removingPaths.contains(child.path) ||
                        storage.compress.busy.contains(child.path);
         content.canCompress = model_.offersCompression(child.path, category_);
+        content.compressRefusal = model_.compressionVolumeRefusal(child.path);
         content.canDelete = child.risk != RiskLevel::protected_;
         auto* line = new ItemLine(
             model_, content,
