@@ -10,7 +10,6 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
-#include "OrvaneApp/Desktop/FileManagerReveal.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
 #include "OrvaneApp/Views/Disk/CategorySheetRules.hpp"
@@ -19,6 +18,7 @@
 #include "OrvaneApp/Views/Disk/ItemLine.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneApp/Views/Revealer.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 
 #include <QHBoxLayout>
@@ -70,9 +70,7 @@ ProgressPanel* loadingPanel(const std::string& title) {
 } // namespace
 
 CategorySheet::CategorySheet(AppModel& model, DataCategory category, QWidget* parent)
-    : CategorySheet(
-          model, category, [](const std::string& path) { FileManagerReveal().reveal(path); },
-          parent) {}
+    : CategorySheet(model, category, revealer(model, ActionArea::cleanup), parent) {}
 
 CategorySheet::CategorySheet(AppModel& model, DataCategory category,
                              std::function<void(const std::string&)> reveal, QWidget* parent)

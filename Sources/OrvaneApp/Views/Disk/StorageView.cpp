@@ -8,7 +8,6 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
-#include "OrvaneApp/Desktop/FileManagerReveal.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionBanner.hpp"
 #include "OrvaneApp/Views/Disk/CategorySheet.hpp"
@@ -22,6 +21,7 @@
 #include "OrvaneApp/Views/Disk/SystemDataCard.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneApp/Views/Revealer.hpp"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -55,8 +55,7 @@ QWidget* slot() {
 } // namespace
 
 StorageView::StorageView(AppModel& model, QWidget* parent)
-    : StorageView(
-          model, [](const std::string& path) { FileManagerReveal().reveal(path); }, parent) {}
+    : StorageView(model, revealer(model, ActionArea::cleanup), parent) {}
 
 StorageView::StorageView(AppModel& model, std::function<void(const std::string&)> reveal,
                          QWidget* parent)
