@@ -90,7 +90,8 @@ TEST_F(AppRemoval, QuitsOnlyTheInstanceRunningFromTheRemovedCopyThenMovesIt) {
 
     ASSERT_TRUE(ends(*instance)) << "asked to quit, it quits";
     wait(AppModel::quitCheckPause.count() / 1000.0);
-    EXPECT_FALSE(model().lastActionMessage());
+    EXPECT_NE(appsOutcome(), "Asking Editor to quit before it is removed\u2026")
+        << "the quitting sentence goes once the app has quit";
     EXPECT_TRUE(storage().quittingApps.empty());
     wait(1);
 

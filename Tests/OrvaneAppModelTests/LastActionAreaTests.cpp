@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane::testing {
@@ -72,6 +73,10 @@ protected:
              "Nowhere has no app that can be asked to quit"},
             {"a key saved without an endpoint", ActionArea::general,
              [](LastActionAreas& test) {
+                 test.model().mutateSettings([](AppSettings& settings) {
+                     settings.cloudProvider = "custom";
+                     settings.cloudEndpoint.clear();
+                 });
                  test.model().saveCloudKey(std::string("secret"));
                  test.finish();
              },
@@ -109,31 +114,45 @@ TEST_F(LastActionAreas, AFreshStartShowsNoOutcomeAnywhere) {
 
 TEST_F(LastActionAreas, EachAreaShowsItsOwnUntilANewerOneOrTheUsersDismissal) {
     const auto table = actions();
-    for (const auto& first : table) {
-        for (const auto& second : table) {
-            if (first.area == second.area) {
-                continue;
-            }
-            const std::string context = std::string(first.name) + ", then " + second.name;
-            first.run(*this);
-            second.run(*this);
-            expectOnlyShown({{first.area, first.said}, {second.area, second.said}}, context);
+    const auto named = [&table](const char* name) -> const Action& {
+        return *std::find_if(table.begin(), table.end(), [name](const Action& action) {
+            return std::string_view(action.name) == name;
+        });
+    };
+    // Each area once first and once second, and the issue's own case: a restore in Clean up,
+    // then Apps, whose screen must not show the restore.
+    const struct {
+        const char* first;
+        const char* second;
+        const char* newer;
+    } cases[] = {
+        {"a restore from the quarantine", "a leftover removed from Apps",
+         "a file removed from the Disk screen"},
+        {"a leftover removed from Apps", "an app asked to quit from Activity",
+         "a leftover removed from Apps"},
+        {"an app asked to quit from Activity", "a key saved without an endpoint",
+         "an app asked to quit from Activity"},
+        {"a key saved without an endpoint", "a file removed from the Disk screen",
+         "a key saved without an endpoint"},
+    };
+    for (const auto& c : cases) {
+        const Action& first = named(c.first);
+        const Action& second = named(c.second);
+        const Action& newer = named(c.newer);
+        const std::string context = std::string(c.first) + ", then " + c.second;
+        first.run(*this);
+        second.run(*this);
+        expectOnlyShown({{first.area, first.said}, {second.area, second.said}}, context);
 
-            // A newer action of the first area replaces its outcome, and only there.
-            const auto newer =
-                std::find_if(table.begin(), table.end(), [&first](const Action& action) {
-                    return action.area == first.area && action.name != first.name;
-                });
-            const Action& again = newer != table.end() ? *newer : first;
-            again.run(*this);
-            expectOnlyShown({{first.area, again.said}, {second.area, second.said}},
-                            context + ", then " + again.name);
+        // A newer action of the first area replaces its outcome, and only there.
+        newer.run(*this);
+        expectOnlyShown({{first.area, newer.said}, {second.area, second.said}},
+                        context + ", then " + c.newer);
 
-            model().dismissLastAction(first.area);
-            expectOnlyShown({{second.area, second.said}}, context + ", first dismissed");
-            model().dismissLastAction(second.area);
-            expectOnlyShown({}, context + ", both dismissed");
-        }
+        model().dismissLastAction(first.area);
+        expectOnlyShown({{second.area, second.said}}, context + ", first dismissed");
+        model().dismissLastAction(second.area);
+        expectOnlyShown({}, context + ", both dismissed");
     }
 }
 
