@@ -9,7 +9,6 @@
 #include "OrvaneApp/Design/ApplicationIcon.hpp"
 #include "OrvaneApp/Design/IconTheme.hpp"
 #include "OrvaneApp/Desktop/DBusNotifier.hpp"
-#include "OrvaneApp/Desktop/FileManagerReveal.hpp"
 #include "OrvaneApp/Desktop/SingleInstance.hpp"
 #include "OrvaneApp/Desktop/TerminationSignal.hpp"
 #include "OrvaneApp/Desktop/TrayHostPresence.hpp"
@@ -17,6 +16,7 @@
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneApp/Model/SystemHelper/HelperPrograms.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveWindows.hpp"
+#include "OrvaneApp/Views/Revealer.hpp"
 #include "OrvaneApp/Views/Shell/LaunchRequestRules.hpp"
 #include "OrvaneApp/Views/Shell/MainWindow.hpp"
 #include "OrvaneApp/Views/Shell/MenuBarExtra.hpp"
@@ -149,8 +149,7 @@ int main(int argc, char** argv) {
         }
     });
 
-    ArchiveWindows archives(model,
-                            [](const std::string& path) { FileManagerReveal().reveal(path); });
+    ArchiveWindows archives(model, revealer(model, ActionArea::general));
     const auto handle = [&](const LaunchRequest& incoming) {
         if (incoming.kind == LaunchRequest::Kind::show) {
             window.present();
@@ -165,7 +164,7 @@ int main(int argc, char** argv) {
         if (handOff.archivesLeftUnopened > 0) {
             const std::string left = archivesLeftUnopenedText(handOff.archivesToOpen.size(),
                                                               handOff.archivesLeftUnopened);
-            model.setLastActionMessage(left);
+            model.tell(orvane::ActionArea::general, left);
             std::fprintf(stderr, "kestrin-app: %s\n", left.c_str());
         }
         if (!handOff.pathsToArchive.empty()) {

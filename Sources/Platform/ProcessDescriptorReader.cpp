@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvane::platform {
@@ -91,10 +92,17 @@ std::vector<std::string> ProcessDescriptorReader::openPaths(pid_t pid) const {
             continue;
         }
         // Sockets, pipes and anonymous descriptors read as "socket:[…]", "anon_inode:…".
-        if (auto target = readLink(folder + "/" + record->d_name);
-            target && target->starts_with('/')) {
-            paths.push_back(std::move(*target));
+        const std::string link = folder + "/" + record->d_name;
+        auto target = readLink(link);
+        if (!target || !target->starts_with('/')) {
+            continue;
         }
+        // Following the link reaches the open object itself, whatever its path says now.
+        struct stat status {};
+        if (::stat(link.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+            continue;
+        }
+        paths.push_back(std::move(*target));
     }
     return paths;
 }

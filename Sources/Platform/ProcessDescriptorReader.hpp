@@ -18,7 +18,7 @@ public:
     std::vector<pid_t> processIDs() const;
     // The targets of the process's descriptor links that name file-system objects (absolute
     // paths, exactly as the kernel reports them); sockets, pipes and anonymous descriptors
-    // are left out.
+    // are left out, and so are folders: a folder's descriptor can only read its listing.
     std::vector<std::string> openPaths(pid_t pid) const;
     std::optional<std::string> executablePath(pid_t pid) const;
     // The kernel's short command name; none when empty or unreadable.

@@ -87,8 +87,8 @@ TEST_F(LlamaRuntimeLoadTest, GPUPreferenceFallsBackToTheProcessorWithItsReason) 
     };
     const Case cases[] = {
         {false, true, true, {0}, "This llama.cpp build reports no GPU offload support"},
-        {true, false, true, {-1, 0}, "Loading with Metal failed; fell back to the CPU"},
-        {true, true, false, {-1, 0}, "Creating a Metal context failed; fell back to the CPU"},
+        {true, false, true, {-1, 0}, "Loading on the GPU failed; fell back to the CPU"},
+        {true, true, false, {-1, 0}, "Creating a GPU context failed; fell back to the CPU"},
     };
     for (const auto& each : cases) {
         LlamaFake local;

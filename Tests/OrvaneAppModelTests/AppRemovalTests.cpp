@@ -70,6 +70,10 @@ protected:
         finish();
     }
     std::string data() const { return inHome(".config/Editor"); }
+    // The outcome the Apps screen shows.
+    std::optional<std::string> appsOutcome() {
+        return model().lastActions().messageOf(ActionArea::apps);
+    }
 };
 
 TEST_F(AppRemoval, QuitsOnlyTheInstanceRunningFromTheRemovedCopyThenMovesIt) {
@@ -86,14 +90,14 @@ TEST_F(AppRemoval, QuitsOnlyTheInstanceRunningFromTheRemovedCopyThenMovesIt) {
 
     ASSERT_TRUE(ends(*instance)) << "asked to quit, it quits";
     wait(AppModel::quitCheckPause.count() / 1000.0);
-    EXPECT_FALSE(model().lastActionMessage());
+    EXPECT_NE(appsOutcome(), "Asking Editor to quit before it is removed\u2026")
+        << "the quitting sentence goes once the app has quit";
     EXPECT_TRUE(storage().quittingApps.empty());
     wait(1);
 
     EXPECT_FALSE(std::filesystem::exists(app.path));
     EXPECT_FALSE(std::filesystem::exists(data()));
-    EXPECT_TRUE(storage().lastResult->starts_with("Editor and its data: 2 items moved"))
-        << *storage().lastResult;
+    EXPECT_TRUE(appsOutcome()->starts_with("Editor and its data: 2 items moved")) << *appsOutcome();
     EXPECT_TRUE(other->isRunning()) << "another copy is never touched";
     EXPECT_TRUE(std::filesystem::exists(otherCopy.path));
     EXPECT_TRUE(storage().removingPaths.empty());
@@ -105,7 +109,7 @@ TEST_F(AppRemoval, AnAppThatDoesNotQuitStaysUntilItIsForced) {
     model().removeApp(app, {data()}, false);
     wait(11);
     const std::string polite = RemovalText::didNotQuit("Stubborn", false);
-    EXPECT_EQ(storage().lastResult, polite);
+    EXPECT_EQ(appsOutcome(), polite);
     EXPECT_EQ(model().lastActionMessage(), polite);
     ASSERT_TRUE(storage().appWouldNotQuit);
     EXPECT_EQ(storage().appWouldNotQuit->app, app);
@@ -120,7 +124,7 @@ TEST_F(AppRemoval, AnAppThatDoesNotQuitStaysUntilItIsForced) {
     ASSERT_TRUE(ends(*instance));
     wait(3);
     EXPECT_FALSE(std::filesystem::exists(app.path));
-    EXPECT_TRUE(storage().lastResult->starts_with("Stubborn and its data: 2 items moved"));
+    EXPECT_TRUE(appsOutcome()->starts_with("Stubborn and its data: 2 items moved"));
 }
 
 // Nothing is signalled for a folder that the safety checks refuse anyway.
@@ -133,7 +137,7 @@ TEST_F(AppRemoval, ARefusedFolderIsNotQuitNorMoved) {
 
     model().removeApp(app, {}, true);
     EXPECT_FALSE(instance->waitUntil(std::chrono::steady_clock::now() + 300ms));
-    EXPECT_TRUE(storage().lastResult->starts_with("Refused " + app.path + ": "));
+    EXPECT_TRUE(appsOutcome()->starts_with("Refused " + app.path + ": "));
     EXPECT_TRUE(storage().rowProblems.contains(app.path));
     EXPECT_TRUE(storage().quittingApps.empty());
     wait(20);
@@ -150,7 +154,7 @@ TEST_F(AppRemoval, AnAppThatDoesNotRunIsHandedOverAtOnce) {
     EXPECT_TRUE(storage().working) << "the removal itself has started";
     finish();
     EXPECT_FALSE(std::filesystem::exists(app.path));
-    EXPECT_TRUE(storage().lastResult->starts_with("Idle: 1 item moved"));
+    EXPECT_TRUE(appsOutcome()->starts_with("Idle: 1 item moved"));
 }
 
 // A desktop entry's application by what installed it, each with its entry below the home's
@@ -192,7 +196,7 @@ TEST_F(InstalledAppRemoval, AnAppImageQuitsThenMovesWithItsEntry) {
     wait(1);
     EXPECT_FALSE(std::filesystem::exists(image));
     EXPECT_FALSE(std::filesystem::exists(app.path));
-    EXPECT_TRUE(storage().lastResult->starts_with("Tool: 2 items moved")) << *storage().lastResult;
+    EXPECT_TRUE(appsOutcome()->starts_with("Tool: 2 items moved")) << *appsOutcome();
 }
 
 TEST_F(InstalledAppRemoval, AProgramFolderOfTheUsersOwnGoesWholeWithItsData) {
@@ -209,8 +213,7 @@ TEST_F(InstalledAppRemoval, AProgramFolderOfTheUsersOwnGoesWholeWithItsData) {
     EXPECT_FALSE(existsInHome(".local/opt/editor"));
     EXPECT_FALSE(std::filesystem::exists(app.path));
     EXPECT_FALSE(std::filesystem::exists(data()));
-    EXPECT_TRUE(storage().lastResult->starts_with("Editor and its data: 3 items moved"))
-        << *storage().lastResult;
+    EXPECT_TRUE(appsOutcome()->starts_with("Editor and its data: 3 items moved")) << *appsOutcome();
 }
 
 // A package's or a snap's files are never moved: the sentence names the manager's command.
@@ -231,9 +234,9 @@ TEST_F(InstalledAppRemoval, APackageOrASnapIsLeftToItsManager) {
         EXPECT_TRUE(std::filesystem::exists(app.path));
         EXPECT_TRUE(std::filesystem::exists(data()));
         EXPECT_FALSE(storage().working);
-        ASSERT_TRUE(storage().lastResult);
-        EXPECT_TRUE(storage().lastResult->ends_with(c.command)) << *storage().lastResult;
-        EXPECT_NE(storage().lastResult->find("nothing was moved"), std::string::npos);
+        ASSERT_TRUE(appsOutcome());
+        EXPECT_TRUE(appsOutcome()->ends_with(c.command)) << *appsOutcome();
+        EXPECT_NE(appsOutcome()->find("nothing was moved"), std::string::npos);
     }
 }
 
@@ -302,8 +305,8 @@ TEST_F(FlatpakRemoval, AFailedUninstallRemovesNothingAndSaysWhy) {
         EXPECT_EQ(runs, (std::vector<std::string>{"flatpak", "uninstall", "--noninteractive",
                                                   "org.example.Flat"}));
         EXPECT_TRUE(std::filesystem::exists(data()));
-        ASSERT_TRUE(storage().lastResult);
-        EXPECT_NE(storage().lastResult->find(c.why), std::string::npos) << *storage().lastResult;
+        ASSERT_TRUE(appsOutcome());
+        EXPECT_NE(appsOutcome()->find(c.why), std::string::npos) << *appsOutcome();
         EXPECT_TRUE(storage().rowProblems.contains(app.path));
     }
 }

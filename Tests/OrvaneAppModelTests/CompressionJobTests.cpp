@@ -110,7 +110,6 @@ TEST_F(CompressionJob, AFileDeclinedAndUnchangedIsNotOfferedAgain) {
 
 TEST_F(CompressionJob, RequestsThatStartNoJobAnswerWithASentence) {
     const auto docs = makeDocs();
-    const auto other = makeDocs("Other");
     openedModel();
     model().compress({});
     EXPECT_EQ(compression().message, "Nothing to compress.");
@@ -120,28 +119,18 @@ TEST_F(CompressionJob, RequestsThatStartNoJobAnswerWithASentence) {
     ASSERT_TRUE(compression().message.has_value());
     EXPECT_TRUE(compression().message->starts_with("outside: ")) << *compression().message;
 
-    model().compress({docs, docs});
-    EXPECT_TRUE(compression().working);
-    EXPECT_EQ(compression().total, 1);
-    model().compress({other});
-    EXPECT_EQ(compression().message,
-              "Compressing has to wait: the previous compression is still running.");
-    model().undoCompression({other + "/a.txt"}); // dropped without a word
-    EXPECT_FALSE(compression().undoing);
-    finish();
+    // A volume without transparent compression is refused before anything runs, and the
+    // screens offer nothing there.
+    const std::string type = InPlaceCompression::fsType(docs);
+    if (InPlaceCompression::supportsCompression(type)) {
+        GTEST_SKIP() << "this test's folder lies on a volume that compresses";
+    }
+    const std::string refusal = "Its disk (" + type + ") does not support compression.";
+    EXPECT_EQ(model().compressionVolumeRefusal(docs), refusal);
+    model().compress({docs});
+    EXPECT_EQ(compression().message, "Docs: " + refusal);
     EXPECT_FALSE(compression().working);
-    EXPECT_TRUE(compression().busy.empty());
-    const auto entries = audit("compress");
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].outcome, AuditOutcome::started);
-    EXPECT_EQ(entries[0].detail, "1 item(s), btrfs compression in place");
-
-    model().db()->executeScript("DROP TABLE audit;");
-    model().compress({other});
-    EXPECT_FALSE(compression().working);
-    EXPECT_EQ(compression().message,
-              "Compressing did not start: the action log cannot be written, so nothing was "
-              "changed.");
+    EXPECT_TRUE(audit("compress").empty()) << "nothing started, so nothing to log";
 }
 
 // Compression needs btrfs: the home folder itself is a loop-mounted btrfs volume, sparse but
@@ -178,6 +167,36 @@ protected:
 
     std::unique_ptr<TestVolume> volume_;
 };
+
+// One job at a time; a log that cannot be written starts nothing.
+TEST_F(CompressionOnBtrfs, ASecondRequestWaitsAndAnUnwritableLogStartsNothing) {
+    const auto docs = makeDocs();
+    const auto other = makeDocs("Other");
+    openedModel();
+    EXPECT_EQ(model().compressionVolumeRefusal(docs), std::nullopt);
+    model().compress({docs, docs});
+    EXPECT_TRUE(compression().working);
+    EXPECT_EQ(compression().total, 1);
+    model().compress({other});
+    EXPECT_EQ(compression().message,
+              "Compressing has to wait: the previous compression is still running.");
+    model().undoCompression({other + "/a.txt"}); // dropped without a word
+    EXPECT_FALSE(compression().undoing);
+    finish();
+    EXPECT_FALSE(compression().working);
+    EXPECT_TRUE(compression().busy.empty());
+    const auto entries = audit("compress");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].outcome, AuditOutcome::started);
+    EXPECT_EQ(entries[0].detail, "1 item(s), btrfs compression in place");
+
+    model().db()->executeScript("DROP TABLE audit;");
+    model().compress({other});
+    EXPECT_FALSE(compression().working);
+    EXPECT_EQ(compression().message,
+              "Compressing did not start: the action log cannot be written, so nothing was "
+              "changed.");
+}
 
 TEST_F(CompressionOnBtrfs, CompressesAFolderAndUndoesItFileByFile) {
     const auto folder = home() / "Reports";

@@ -57,6 +57,11 @@ std::map<std::string, FieldCase> observedFields() {
           QVariant::fromValue(std::optional<TabRequest>(TabRequest{AppSection::activity, 2}))}},
         {"lastActionMessage",
          {P::compareEqual, QVariant::fromValue(std::optional<std::string>("Done."))}},
+        {"lastActions", {P::compareEqual, QVariant::fromValue([] {
+                             LastActions actions;
+                             actions.tell(ActionArea::apps, {"Moved.", {}});
+                             return actions;
+                         }())}},
         {"cpuLive", {P::alwaysNotify, QVariant::fromValue(series)}},
         {"memLive", {P::alwaysNotify, QVariant::fromValue(series)}},
         {"rxLive", {P::alwaysNotify, QVariant::fromValue(series)}},

@@ -45,7 +45,11 @@ TEST_F(PathRemoval, MovesWhatExistsCountsOnlyMovedItemsAndFreesTheRows) {
     EXPECT_FALSE(storage().activity);
     EXPECT_FALSE(existsInHome("Downloads/old/a.bin"));
     EXPECT_TRUE(model().isRemoved(inHome("Downloads/old/x/y/z")));
-    EXPECT_FALSE(model().lastActionMessage()) << "a path removal leaves the model's message";
+    for (const ActionArea other :
+         {ActionArea::apps, ActionArea::activity, ActionArea::battery, ActionArea::general}) {
+        EXPECT_FALSE(model().lastActions().of(other))
+            << "a path removal is told on its own area's screens only";
+    }
 }
 
 TEST_F(PathRemoval, ARefusedPathIsReportedOnItsRowAndNotCounted) {

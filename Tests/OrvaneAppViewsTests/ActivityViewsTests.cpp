@@ -183,7 +183,7 @@ TEST_F(ActivityViews, PowerWithoutHeatLevelsShowsNoHeatChart) {
 TEST_F(ActivityViews, HeaderTabRequestAndNotice) {
     model().setTabRequest(TabRequest{AppSection::activity, 1});
     model().setCpuLimits(std::vector<CPULimitRule>(2));
-    model().setLastActionMessage(std::string("Policy reverted."));
+    model().tell(ActionArea::activity, "Policy reverted.");
     auto& activity = show();
     EXPECT_FALSE(model().tabRequest());
     EXPECT_EQ(activity.tab(), ActivityView::limitsTab);
@@ -200,7 +200,7 @@ TEST_F(ActivityViews, HeaderTabRequestAndNotice) {
     EXPECT_EQ(notice->messageLabel()->text(), "Policy reverted.");
     QTest::mouseClick(notice->dismissButton(), Qt::LeftButton);
     settle();
-    EXPECT_FALSE(model().lastActionMessage());
+    EXPECT_FALSE(model().lastActions().of(ActionArea::activity));
     EXPECT_EQ(activity.findChild<design::NoticeView*>("lastActionNotice"), nullptr);
 
     QTest::mouseClick(tabs->segment(0), Qt::LeftButton);

@@ -141,9 +141,16 @@ TEST(ApplicationsText, SubtitlesSignaturesAndFacts) {
     described.kind = "Background helper";
     EXPECT_EQ(appSubtitle(user, described), "Background helper");
 
-    EXPECT_EQ(signatureText(SignatureStatus::valid), "signed");
-    EXPECT_EQ(signatureText(SignatureStatus::unsigned_), "unsigned");
-    EXPECT_EQ(signatureText(SignatureStatus::unknown), "unknown");
+    // This system signs no code: only a signature found broken gets a line.
+    const std::pair<SignatureStatus, std::optional<std::string>> signatures[] = {
+        {SignatureStatus::valid, std::nullopt},
+        {SignatureStatus::unsigned_, std::nullopt},
+        {SignatureStatus::unknown, std::nullopt},
+        {SignatureStatus::invalid, "invalid"},
+    };
+    for (const auto& [status, line] : signatures) {
+        EXPECT_EQ(signatureLine(status), line) << rawValue(status);
+    }
 
     EXPECT_EQ(factText("Maker: © 2020 Acme Inc."), "Made by Acme Inc");
     EXPECT_EQ(factText("Maker: © 2020"), "Made by © 2020");

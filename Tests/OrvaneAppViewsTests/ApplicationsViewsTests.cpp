@@ -110,7 +110,8 @@ TEST_F(ApplicationsViews, TheSectionShowsTheScreenAndItReadsTheInventory) {
     settle();
     EXPECT_EQ(view->selected()->bundleID, "org.acme.Viewer");
     EXPECT_TRUE(view->installedList().rows().at(1)->content().selected);
-    EXPECT_EQ(view->installedList().rows().at(1)->content().signatureBadge, "unknown");
+    EXPECT_EQ(view->installedList().rows().at(1)->content().signatureBadge, std::nullopt)
+        << "an unknown signature is no fact on a system that signs no code";
 
     auto* remove = view->detailPane().deleteButton();
     ASSERT_NE(remove, nullptr);
@@ -242,8 +243,8 @@ TEST_F(ApplicationsViews, TheWouldNotQuitAlertClearsWhatItShows) {
     app.name = "Acme Editor";
     model().mutateStorage([&](StorageState& state) {
         state.appWouldNotQuit = StorageState::AppWouldNotQuit{app, {}};
-        state.lastResult = "Acme Editor did not quit, so nothing was removed.";
     });
+    model().tell(ActionArea::apps, "Acme Editor did not quit, so nothing was removed.");
     settle();
     auto* alert = view.wouldNotQuitAlert();
     ASSERT_NE(alert, nullptr);
@@ -251,16 +252,13 @@ TEST_F(ApplicationsViews, TheWouldNotQuitAlertClearsWhatItShows) {
     alert->findChild<QAbstractButton*>(QStringLiteral("cancel"))->click();
     settle();
     EXPECT_FALSE(model().storage().appWouldNotQuit.has_value());
-    EXPECT_FALSE(model().storage().lastResult.has_value());
+    EXPECT_FALSE(model().lastActions().of(ActionArea::apps));
 }
 
 TEST_F(ApplicationsViews, TheBannerShowsTheOutcomeUntilDismissed) {
-    LastActionBanner banner(model());
+    LastActionBanner banner(model(), ActionArea::apps);
     EXPECT_EQ(banner.shown(), nullptr);
-    model().mutateStorage([](StorageState& state) {
-        state.lastResult = "Moved.";
-        state.lastResultDetails = {"Refused a: protected"};
-    });
+    model().tell(ActionArea::apps, "Moved.", {"Refused a: protected"});
     settle();
     auto* notice = qobject_cast<design::NoticeView*>(banner.shown());
     ASSERT_NE(notice, nullptr);
@@ -268,14 +266,11 @@ TEST_F(ApplicationsViews, TheBannerShowsTheOutcomeUntilDismissed) {
     ASSERT_NE(notice->dismissButton(), nullptr);
     notice->dismissButton()->click();
     settle();
-    EXPECT_FALSE(model().storage().lastResult.has_value());
-    EXPECT_TRUE(model().storage().lastResultDetails.empty());
+    EXPECT_FALSE(model().lastActions().of(ActionArea::apps));
     EXPECT_EQ(banner.shown(), nullptr);
 
-    model().mutateStorage([](StorageState& state) {
-        state.working = true;
-        state.lastResult = "Earlier.";
-    });
+    model().tell(ActionArea::apps, "Earlier.");
+    model().mutateStorage([](StorageState& state) { state.working = true; });
     settle();
     ASSERT_NE(banner.shown(), nullptr);
     EXPECT_EQ(qobject_cast<design::NoticeView*>(banner.shown()), nullptr)

@@ -120,7 +120,7 @@ TEST_F(BatteryViews, TheSectionShowsTheScreen) {
 
 TEST_F(BatteryViews, TheDoneNoticeShowsTheLastActionAndDismissingClearsIt) {
     withBattery();
-    model().setLastActionMessage("Charge limit set to 80%.");
+    model().tell(ActionArea::battery, "Charge limit set to 80%.");
     auto& view = show(std::make_unique<BatteryView>(model()));
     auto* notice = child<design::NoticeView>(view, "lastActionNotice");
     ASSERT_NE(notice, nullptr);
@@ -128,7 +128,7 @@ TEST_F(BatteryViews, TheDoneNoticeShowsTheLastActionAndDismissingClearsIt) {
     EXPECT_EQ(notice->messageLabel()->text(), "Charge limit set to 80%.");
     QTest::mouseClick(notice->dismissButton(), Qt::LeftButton);
     settle();
-    EXPECT_FALSE(model().lastActionMessage());
+    EXPECT_FALSE(model().lastActions().of(ActionArea::battery));
     EXPECT_EQ(child<design::NoticeView>(view, "lastActionNotice"), nullptr);
 }
 

@@ -17,11 +17,12 @@
 namespace orvane {
 namespace {
 
-VolumeInfo volume(std::uint64_t total, std::uint64_t available) {
+VolumeInfo volume(std::uint64_t total, std::uint64_t available, std::uint64_t reserved = 0) {
     VolumeInfo made;
     made.name = "Macintosh HD";
     made.totalBytes = total;
     made.availableBytes = available;
+    made.reservedBytes = reserved;
     made.isRoot = true;
     return made;
 }
@@ -81,6 +82,35 @@ TEST(DiskStatus, SaysUsedFreeWhatCanGoAndWhatWaits) {
               "Quarantine.");
     EXPECT_EQ(scanButtonTitle(true), "Scan again");
     EXPECT_EQ(scanButtonTitle(false), "Scan this computer");
+}
+
+// Figures as statvfs gives them for an ext4 volume whose administrator's reserve is large:
+// used space is what files hold (as df says), and the reserve is named apart.
+TEST(DiskStatus, UsedSpaceLeavesTheAdministratorsReserveOut) {
+    const struct {
+        std::uint64_t total, available, reserved;
+        const char* line;
+        std::int64_t cardUsed;
+    } cases[] = {
+        {271'000'000'000, 49'100'000'000, 168'000'000'000,
+         "Macintosh HD: 53.9 GB used, 49.1 GB free. 168 GB is kept back for the administrator.",
+         53'900'000'000},
+        {100'000'000'000, 20'000'000'000, 5'000'000'000,
+         "Macintosh HD: 75.0 GB used, 20.0 GB free. 5.00 GB is kept back for the administrator.",
+         75'000'000'000},
+        {100'000'000'000, 20'000'000'000, 0, "Macintosh HD: 80.0 GB used, 20.0 GB free.",
+         80'000'000'000},
+        // A reserve larger than what is not available leaves nothing used, never less.
+        {100, 60, 50, "Macintosh HD: 0 B used, 60 B free. 50 B is kept back for the administrator.",
+         0},
+    };
+    for (const auto& c : cases) {
+        const VolumeInfo root = volume(c.total, c.available, c.reserved);
+        EXPECT_EQ(diskStatusLine(root, {}, 0), c.line);
+        const auto figures = spaceCardFigures({}, {}, root);
+        EXPECT_EQ(figures.used, c.cardUsed) << c.line;
+        EXPECT_EQ(figures.free, static_cast<std::int64_t>(c.available)) << c.line;
+    }
 }
 
 TEST(ScanControlsText, TitlesAndDetailsOfARunningScan) {
@@ -157,6 +187,30 @@ TEST(SpaceCard, NotesChooseTheirWordsByCount) {
     EXPECT_EQ(*canGoText(1'500'000), "1.50 MB can go");
     EXPECT_EQ(systemDataValue(std::nullopt), "not measurable");
     EXPECT_EQ(systemDataValue(-5), "0 B");
+}
+
+// Scan roots of one name are told apart by their paths; folders inside a root keep theirs.
+TEST(FolderBrowserRules, RootsOfOneNameShowTheirPaths) {
+    const auto inside = [](BrowseRow made, std::int64_t parent) {
+        made.item.parentID = parent;
+        return made;
+    };
+    const std::vector<BrowseRow> rows{
+        row(1, "/tmp", ItemKind::directory, 10),
+        row(2, "/var/tmp", ItemKind::directory, 10),
+        row(3, "/home/u", ItemKind::directory, 10),
+        inside(row(4, "/home/u/tmp", ItemKind::directory, 10), 3),
+        inside(row(5, "/home/u/src/tmp", ItemKind::directory, 10), 3),
+    };
+    std::vector<std::string> names;
+    for (const auto& listed :
+         listedRows(rows, std::nullopt, [](const std::string&) { return false; })) {
+        names.push_back(listed.item.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"/tmp", "/var/tmp", "u", "tmp", "tmp"}));
+    const auto one =
+        listedRows(rows, std::nullopt, [](const std::string& path) { return path == "/var/tmp"; });
+    EXPECT_EQ(one[0].item.name, "tmp") << "once alone, a root keeps its last component";
 }
 
 TEST(FolderBrowserRules, ListsWithoutRemovedRowsAndTilesTheFirstSixty) {
@@ -290,6 +344,10 @@ TEST_F(ItemActionRulesTest, RefusalsComeInTheirOrder) {
     EXPECT_EQ(compressRefusal(file("Documents/report.bin", 1000, 1000), policy, false),
               "This kind of data does not get smaller with the system's compression (already "
               "packed, or rebuilt anyway).");
+    // A volume that cannot compress says so before the advice does.
+    const std::optional<std::string> ext4 = "Its disk (ext4) does not support compression.";
+    EXPECT_EQ(compressRefusal(file("Documents/report.bin", 1000, 1000), policy, false, ext4), ext4);
+    EXPECT_EQ(compressRefusal(file("Documents/report.bin", 1000, 1000), policy, true, ext4), ext4);
     EXPECT_EQ(archiveRefusal(file("Documents/report.bin", 4096, 4096), policy), std::nullopt);
 }
 
@@ -456,6 +514,13 @@ TEST(ItemLineRules, BusyLabelsAndRefusalsOfASheetRow) {
     const auto allowed = itemLineRefusals(true, false, std::nullopt, noArchive);
     EXPECT_FALSE(allowed.archive || allowed.remove);
     EXPECT_EQ(allowed.compress, ItemActionText::doesNotShrink);
+    const std::string ext4 = "Its disk (ext4) does not support compression.";
+    for (const bool offered : {true, false}) {
+        EXPECT_EQ(itemLineRefusals(true, offered, std::nullopt, noArchive, ext4).compress, ext4);
+    }
+    EXPECT_EQ(itemLineRefusals(false, true, std::nullopt, noArchive, ext4).compress,
+              "Protected: Kestrin leaves it alone.")
+        << "a protected row says why first";
 }
 
 TEST(ItemDetailText, RowsFollowTheItemsKindAndWhatIsKnown) {

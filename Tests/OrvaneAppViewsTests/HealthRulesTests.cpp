@@ -203,8 +203,8 @@ TEST(HeatCard, FanAndPowerRows) {
         MetricStatus status;
         const char* value;
     } none[] = {
-        {MetricStatus::unsupported("No fan"), "None: this computer cools without one"},
-        {MetricStatus::unavailable("No fan"), "None: this computer cools without one"},
+        {MetricStatus::unsupported("No fan"), "No fan reading is exposed"},
+        {MetricStatus::unavailable("No fan"), "No fan reading is exposed"},
         {MetricStatus::unavailable("The fan controller is busy."), "The fan controller is busy."},
         {MetricStatus::ok(), "Not reported"},
     };

@@ -150,7 +150,7 @@ TEST_F(HealthViews, NoSensorsAndNoFan) {
     auto rows = child<QWidget>(heat, "heatRows")->findChildren<QLabel*>();
     ASSERT_GE(rows.size(), 2);
     EXPECT_EQ(rows[0]->text(), "Fan");
-    EXPECT_EQ(rows[1]->text(), "None: this computer cools without one");
+    EXPECT_EQ(rows[1]->text(), "No fan reading is exposed");
     EXPECT_EQ(view.sensorsCard(), nullptr);
 
     QTest::mouseClick(child<QAbstractButton>(heat, "readThemButton"), Qt::LeftButton);

@@ -207,7 +207,7 @@ TEST(HomeText, ARecentLineAddsItsSizeOnlyWhenKnown) {
 
 // --- Disk hero -------------------------------------------------------------------------------
 
-SystemSnapshot withRoot(std::uint64_t total, std::uint64_t free) {
+SystemSnapshot withRoot(std::uint64_t total, std::uint64_t free, std::uint64_t reserved = 0) {
     SystemSnapshot snapshot;
     VolumeInfo other;
     other.mountPoint = "/media/usb";
@@ -218,6 +218,7 @@ SystemSnapshot withRoot(std::uint64_t total, std::uint64_t free) {
     root.isRoot = true;
     root.totalBytes = total;
     root.availableBytes = free;
+    root.reservedBytes = reserved;
     snapshot.disk.volumes = {other, root};
     return snapshot;
 }
@@ -240,6 +241,11 @@ TEST(DiskHero, FiguresComeFromTheStartUpVolume) {
     EXPECT_EQ(figures->volumeName, "System");
     EXPECT_EQ(figures->after, 120'000'000'000);
     EXPECT_EQ(figures->inUse, 375'000'000'000);
+    // The administrator's reserve is not in use.
+    EXPECT_EQ(diskHeroFigures(withRoot(500'000'000'000, 100'000'000'000, 25'000'000'000),
+                              totals(20'000'000'000, 5'000'000'000))
+                  ->inUse,
+              350'000'000'000);
     // Candidates beyond the used space leave nothing in use, never less.
     const auto over = diskHeroFigures(withRoot(100, 60), totals(30, 30));
     EXPECT_EQ(over->inUse, 0);

@@ -274,7 +274,7 @@ TEST_F(HomeViews, ADiskAlertOpensCleanUpOnItsFirstTab) {
 
 TEST_F(HomeViews, NoticesComeAndGoWithTheModel) {
     model().setRecoveredPolicies(1);
-    model().setLastActionMessage("Moved 2 items to the Quarantine.");
+    model().tell(ActionArea::general, "Moved 2 items to the Quarantine.");
     auto& view = show();
     auto* recovered = child<design::NoticeView>(view, "recoveredNotice");
     ASSERT_NE(recovered, nullptr);
@@ -287,7 +287,7 @@ TEST_F(HomeViews, NoticesComeAndGoWithTheModel) {
     EXPECT_EQ(done->titleLabel()->text(), "Done");
     QTest::mouseClick(done->dismissButton(), Qt::LeftButton);
     settle();
-    EXPECT_FALSE(model().lastActionMessage());
+    EXPECT_FALSE(model().lastActions().of(ActionArea::general));
     EXPECT_EQ(child<design::NoticeView>(view, "lastActionNotice"), nullptr);
 }
 

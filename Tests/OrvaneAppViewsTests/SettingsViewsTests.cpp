@@ -320,7 +320,8 @@ TEST_F(SettingsViews, StatusCardsFollowTheModel) {
     ASSERT_NE(child<QAbstractButton>(screen, "installHelper"), nullptr);
     child<QAbstractButton>(screen, "installHelper")->click();
     settle();
-    EXPECT_TRUE(model().storage().helperBusy || model().storage().lastResult);
+    EXPECT_TRUE(model().storage().helperBusy ||
+                model().lastActions().of(ActionArea::general) != nullptr);
     testing::finishBackgroundWork();
     settle();
     model().mutateStorage([](StorageState& storage) {

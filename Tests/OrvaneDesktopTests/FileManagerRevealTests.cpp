@@ -98,6 +98,23 @@ TEST_F(FileManagerRevealTest, WithoutAFileManagerTheFolderOpens) {
     }
 }
 
+// With neither a file manager nor an opener of folders (this test's offscreen desktop has
+// none of its own), whoever asked is told, once per item; with an opener nothing is said.
+TEST_F(FileManagerRevealTest, WhenNothingCanShowTheItemItSaysSo) {
+    std::vector<std::string> told;
+    const FileManagerReveal reveal(
+        client(), [&told](const std::string& sentence) { told.push_back(sentence); });
+    reveal.reveal("/home/ana/Fotos del viaje/café.jpg");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !folders.opened.empty(); }, 20'000));
+    EXPECT_TRUE(told.empty()) << "the folder opened";
+
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    reveal.reveal("/home/ana/report.pdf");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.empty(); }, 20'000));
+    EXPECT_EQ(told, std::vector<std::string>{
+                        "\u201creport.pdf\u201d could not be shown: no file manager is set up."});
+}
+
 // A file manager that never answers, and a connection that closes before it could: the wait
 // for the answer is given up with the connection, and nothing of it is left behind.
 TEST_F(FileManagerRevealTest, AConnectionClosedBeforeTheAnswerLeavesNothingBehind) {

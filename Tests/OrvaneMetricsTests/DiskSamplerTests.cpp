@@ -1,7 +1,10 @@
 #include "FixtureTree.hpp"
 #include "OrvaneMetrics/Samplers/DiskSampler.hpp"
+#include "Support/TestVolume.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 
 namespace orvane {
 namespace {
@@ -106,6 +109,27 @@ TEST(DiskSampler, VolumeListIsReusedForFifteenSeconds) {
     tree.write("/proc/self/mountinfo", "27 1 254:1 / / rw - ext4 /dev/vda1 rw\n");
     EXPECT_EQ(sampler.sample(Date(15)).volumes.size(), 3u);
     EXPECT_EQ(sampler.sample(Date(15.1)).volumes.size(), 1u);
+}
+
+// A real ext4 volume: used space leaves the administrator's reserve out, as df counts it.
+TEST(DiskSampler, UsedSpaceOfARealVolumeLeavesTheReserveOut) {
+    std::string why;
+    const auto volume = testing::TestVolume::make(testing::TestVolume::Kind::ext4, why);
+    if (!volume) {
+        GTEST_SKIP() << why;
+    }
+    const auto volumes = DiskSampler::volumes("/");
+    const auto found =
+        std::find_if(volumes.begin(), volumes.end(), [&volume](const VolumeInfo& candidate) {
+            return candidate.mountPoint == volume->mountPoint();
+        });
+    ASSERT_NE(found, volumes.end());
+    struct statvfs status {};
+    ASSERT_EQ(::statvfs(volume->mountPoint().c_str(), &status), 0);
+    const auto unit = static_cast<std::uint64_t>(status.f_frsize);
+    EXPECT_EQ(found->usedBytes(), (status.f_blocks - status.f_bfree) * unit);
+    EXPECT_EQ(found->reservedBytes, (status.f_bfree - status.f_bavail) * unit);
+    EXPECT_GT(found->reservedBytes, 0u);
 }
 
 TEST(DiskSampler, ThisMachine) {

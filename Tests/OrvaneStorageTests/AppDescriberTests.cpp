@@ -70,12 +70,12 @@ TEST_F(AppDescriberTest, KindAndWhatFromKnownRowsSystemBackgroundAndCategory) {
          {},
          "Suite manager",
          "Adobe Creative Cloud desktop app: installs, updates and licenses the Adobe apps and "
-         "shows the Creative Cloud menu bar icon."},
+         "shows the Creative Cloud tray icon."},
         {app("com.adobe.accmac.accfindersync.extension", "Sync"),
          {},
          "File manager extension",
-         "Adobe Content Synchronizer: the file manager extension that draws sync badges on Creative "
-         "Cloud Files and adds its menu items. It belongs to Core Sync."},
+         "Adobe Content Synchronizer: the file manager extension that draws sync badges on "
+         "Creative Cloud Files and adds its menu items. It belongs to Core Sync."},
         {app("com.adobe.accmac.helper", "Helper"),
          {},
          "Background helper",
@@ -84,14 +84,17 @@ TEST_F(AppDescriberTest, KindAndWhatFromKnownRowsSystemBackgroundAndCategory) {
          {},
          "Part of the system",
          "Google Software Update (Keystone): keeps Chrome and other Google apps up to date."},
-        {system, {}, "Part of the system", "Comes with the system and is installed and updated with it."},
+        {system,
+         {},
+         "Part of the system",
+         "Comes with the system and is installed and updated with it."},
         {app("com.example.menu", "Menu"), info({{"LSUIElement", std::string("1")}}),
          "Background helper",
-         "Has no window or taskbar icon of its own: it runs in the background for another app or as "
-         "a menu bar item."},
+         "Has no window or taskbar icon of its own: it runs in the background for another app or "
+         "as an icon in the panel's tray."},
         {app("com.example.bg", "Bg"), info({{"LSBackgroundOnly", true}}), "Background helper",
-         "Has no window or taskbar icon of its own: it runs in the background for another app or as "
-         "a menu bar item."},
+         "Has no window or taskbar icon of its own: it runs in the background for another app or "
+         "as an icon in the panel's tray."},
         {app("com.example.yes", "Yes"), info({{"LSUIElement", std::string("YES")}}), "Application",
          "An app you open yourself."},
         {app("com.example.util", "Util"),
@@ -152,8 +155,9 @@ TEST_F(AppDescriberTest, SameMakerJobsRunningLastOpenedAndSignature) {
     EXPECT_EQ(facts[1], "Other apps from the same maker on this computer: Acme 1, Acme 2, Acme 3, "
                         "Acme 4, Acme 5 and 2 more");
     makers.resize(5);
-    EXPECT_EQ(describe(described, makers).facts.at(1),
-              "Other apps from the same maker on this computer: Acme 1, Acme 2, Acme 3, Acme 4, Acme 5");
+    EXPECT_EQ(
+        describe(described, makers).facts.at(1),
+        "Other apps from the same maker on this computer: Acme 1, Acme 2, Acme 3, Acme 4, Acme 5");
 
     graph.owned["com.acme.main"] = {job("/a", OwnershipRelation::launchAgent),
                                     job("/b", OwnershipRelation::caches)};
@@ -246,7 +250,8 @@ TEST_F(AppDescriberTest, HelpersServeTheirMakersOrdinaryApps) {
         description.removal,
         "No other app from this maker is installed, so nothing here needs it any more. It can "
         "go; delete its background jobs with it so it is not restarted.");
-    EXPECT_EQ(description.facts.at(1), "Other apps from the same maker on this computer: CCXProcess");
+    EXPECT_EQ(description.facts.at(1),
+              "Other apps from the same maker on this computer: CCXProcess");
 
     // A background helper with versions still gets the helper advice.
     const auto agent1 = app("com.example.agent", "Sync Agent", "/Applications/A1.app", "1.0");

@@ -1,12 +1,15 @@
 #include "OrvaneStorage/Safety/CompressionStop.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
+#include "Platform/ChildProcess.hpp"
 #include "Platform/ProcessDescriptorReader.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace orvane {
@@ -208,6 +211,98 @@ TEST(OpenFiles, FindsAFileThatAChildProcessHoldsOpen) {
     ::close(ready[1]);
     ::close(release[0]);
     EXPECT_FALSE(OpenFiles::paths().contains(file));
+}
+
+// Kestrin's own processes hold nothing in use: this one, and its programs ("kestrin…") in
+// this program's folder; a program of the same name elsewhere, or another program beside
+// Kestrin's, still does.
+TEST(OpenFiles, KestrinsOwnProcessesHoldNothingInUse) {
+    auto facts = fakeFacts(
+        {
+            {5, {{"/x/own"}, "/opt/kestrin/bin/kestrin-app", "kestrin-app", 1, {}}},
+            {6, {{"/x/scan"}, "/opt/kestrin/bin/kestrin", "kestrin", 1, {"kestrin", "scan"}}},
+            {7, {{"/x/beside"}, "/opt/kestrin/bin/editor", "editor", 1, {}}},
+            {8, {{"/x/elsewhere"}, "/usr/local/bin/kestrin", "kestrin", 1, {}}},
+            {9, {{"/x/below"}, "/opt/kestrin/bin/sub/kestrin", "kestrin", 1, {}}},
+        },
+        5);
+    facts.ownFolder = "/opt/kestrin/bin";
+    EXPECT_EQ(OpenFiles::paths(facts),
+              (std::set<std::string>{"/x/beside", "/x/elsewhere", "/x/below"}));
+    EXPECT_TRUE(OpenFiles::holders("/x/scan", facts).empty());
+    EXPECT_TRUE(OpenFiles::holdersOfEach({"/x/own", "/x/scan"}, facts).empty());
+    facts.ownFolder.clear();
+    EXPECT_EQ(OpenFiles::paths(facts),
+              (std::set<std::string>{"/x/scan", "/x/beside", "/x/elsewhere", "/x/below"}))
+        << "without a known folder only this process is Kestrin's";
+}
+
+// Whether process `pid` holds `target` open, by its descriptor links.
+bool holds(pid_t pid, const std::string& target) {
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable) == target) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A shell started as `program` that opens `target` for reading, then waits (its sleeps
+// without that descriptor, so that the shell alone holds it). A group of its own, so that
+// killing it ends the sleep too. Returns once /proc shows the descriptor (the new process
+// opens it a moment after it starts).
+platform::ChildProcess holdingOpen(const std::filesystem::path& program,
+                                   const std::string& target) {
+    const platform::LaunchOptions options{std::nullopt, platform::Redirection::nullDevice(),
+                                          platform::Redirection::nullDevice(),
+                                          platform::Redirection::nullDevice(), true};
+    platform::ChildProcess child(
+        program, {"-c", "exec 3<\"$0\"; while :; do sleep 600 3<&-; done", target}, options);
+    for (int round = 0; round < 5000 && !holds(child.pid(), target); ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(holds(child.pid(), target)) << target;
+    return child;
+}
+
+// A folder's descriptor only reads its listing: a process that holds one (as a scan walking
+// the folder does) holds nothing in use, while one holding a file inside still does.
+TEST(OpenFiles, AFolderHeldOpenForReadingIsNotInUse) {
+    TemporaryFolder folder;
+    folder.makeFolder("album/inner");
+    folder.writeFile("album/photo.jpg", 10);
+    auto listing = holdingOpen("/bin/sh", folder / "album/inner");
+    const auto open = OpenFiles::paths();
+    EXPECT_FALSE(open.contains(folder / "album/inner"));
+    EXPECT_FALSE(OpenFiles::anyInside(folder / "album", open));
+    EXPECT_TRUE(OpenFiles::holders(folder / "album").empty());
+
+    auto reading = holdingOpen("/bin/sh", folder / "album/photo.jpg");
+    EXPECT_TRUE(OpenFiles::anyInside(folder / "album", OpenFiles::paths()));
+    reading.kill();
+    listing.kill();
+}
+
+// One of Kestrin's programs from this program's folder holding a file: not in use. The same
+// program is an ordinary holder when the folder is not Kestrin's.
+TEST(OpenFiles, AKestrinProgramHoldingAFileIsNotInUse) {
+    TemporaryFolder folder;
+    folder.makeFolder("bin");
+    folder.makeFolder("item");
+    folder.writeFile("item/data.bin", 10);
+    const std::filesystem::path program = folder / "bin/kestrin";
+    std::filesystem::copy_file("/bin/sh", program);
+    auto scan = holdingOpen(program, folder / "item/data.bin");
+
+    auto facts = ProcessFacts::system();
+    EXPECT_TRUE(OpenFiles::anyInside(folder / "item", OpenFiles::paths(facts)));
+    facts.ownFolder = folder / "bin";
+    EXPECT_FALSE(OpenFiles::anyInside(folder / "item", OpenFiles::paths(facts)));
+    EXPECT_TRUE(OpenFiles::holders(folder / "item", facts).empty());
+    scan.kill();
 }
 
 TEST(OpenFiles, ReadsThisProcessFromProc) {

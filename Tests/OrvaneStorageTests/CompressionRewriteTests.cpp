@@ -247,6 +247,21 @@ TEST(CompressionRewriteElsewhere, SkipsWithTheFileSystemsNameAndLeavesNothingBeh
             CompressionOutcome::skipped("its disk (" + name + ") does not support compression"));
         EXPECT_EQ(statusOf(path).st_ino, inode);
         EXPECT_TRUE(hiddenCopies(volume->mountPoint()).empty());
+        // The whole item is refused up front with the same words.
+        EXPECT_EQ(IPC::volumeRefusal(IPC::fsType(path)),
+                  "Its disk (" + name + ") does not support compression.");
+    }
+}
+
+TEST(CompressionRewriteHelpers, OnlyACompressingVolumeIsNotRefused) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"btrfs", std::nullopt},
+        {"ext4", "Its disk (ext4) does not support compression."},
+        {"xfs", "Its disk (xfs) does not support compression."},
+        {"", "Its disk () does not support compression."},
+    };
+    for (const auto& [type, refusal] : cases) {
+        EXPECT_EQ(IPC::volumeRefusal(type), refusal) << type;
     }
 }
 

@@ -16,9 +16,9 @@ namespace orvane {
 namespace {
 
 constexpr const char* noGPUReason = "This llama.cpp build reports no GPU offload support";
-constexpr const char* gpuLoadFailedReason = "Loading with Metal failed; fell back to the CPU";
+constexpr const char* gpuLoadFailedReason = "Loading on the GPU failed; fell back to the CPU";
 constexpr const char* gpuContextFailedReason =
-    "Creating a Metal context failed; fell back to the CPU";
+    "Creating a GPU context failed; fell back to the CPU";
 constexpr std::uint32_t batchSize = 512;
 constexpr std::int64_t smallestContext = 512;
 

@@ -12,21 +12,30 @@ namespace orvane {
 
 namespace {
 
-void openFolderOf(const std::string& item) {
+// Opens the item's folder with the desktop's opener of folders; says so when there is none.
+void openFolderOf(const std::string& item, const FileManagerReveal::Told& told) {
     const auto folder = PathUtil::parent(item).value_or(item);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder))) && told) {
+        told(FileManagerReveal::notShown(item));
+    }
 }
 
 } // namespace
 
-FileManagerReveal::FileManagerReveal() : FileManagerReveal(QDBusConnection::sessionBus()) {}
+FileManagerReveal::FileManagerReveal(Told told)
+    : FileManagerReveal(QDBusConnection::sessionBus(), std::move(told)) {}
 
-FileManagerReveal::FileManagerReveal(QDBusConnection connection)
-    : connection_(std::move(connection)) {}
+FileManagerReveal::FileManagerReveal(QDBusConnection connection, Told told)
+    : connection_(std::move(connection)), told_(std::move(told)) {}
+
+std::string FileManagerReveal::notShown(const std::string& item) {
+    return "\u201c" + PathUtil::lastComponent(item) +
+           "\u201d could not be shown: no file manager is set up.";
+}
 
 void FileManagerReveal::reveal(const std::string& item) const {
     if (!connection_.isConnected()) {
-        openFolderOf(item);
+        openFolderOf(item, told_);
         return;
     }
     auto call =
@@ -41,9 +50,9 @@ void FileManagerReveal::reveal(const std::string& item) const {
     auto* watcher =
         new QDBusPendingCallWatcher(connection_.asyncCall(call), QCoreApplication::instance());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [item](QDBusPendingCallWatcher* finished) {
+                     [item, told = told_](QDBusPendingCallWatcher* finished) {
                          if (finished->isError()) {
-                             openFolderOf(item);
+                             openFolderOf(item, told);
                          }
                          finished->deleteLater();
                      });

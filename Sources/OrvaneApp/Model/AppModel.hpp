@@ -14,6 +14,7 @@
 #include "OrvaneApp/Model/CancelOnExit.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupTotals.hpp"
 #include "OrvaneApp/Model/Cleanup/QuarantineTotals.hpp"
+#include "OrvaneApp/Model/LastActions.hpp"
 #include "OrvaneApp/Model/Life/SlowFacts.hpp"
 #include "OrvaneApp/Model/Notifier.hpp"
 #include "OrvaneApp/Model/Observed.hpp"
@@ -103,7 +104,10 @@ class AppModel : public QObject {
     ORVANE_OBSERVED(std::optional<CapabilityReport>, capabilities, Capabilities, CompareEqual)
     ORVANE_OBSERVED(std::vector<SystemAlert>, activeAlerts, ActiveAlerts, CompareEqual)
     ORVANE_OBSERVED(std::optional<TabRequest>, tabRequest, TabRequest, AlwaysNotify)
+    // The newest outcome sentence of any area, for the log of this run; screens show only
+    // their own area's (`lastActions`).
     ORVANE_OBSERVED(std::optional<std::string>, lastActionMessage, LastActionMessage, CompareEqual)
+    ORVANE_OBSERVED(LastActions, lastActions, LastActions, CompareEqual)
     ORVANE_OBSERVED(LiveSeries, cpuLive, CpuLive, AlwaysNotify)
     ORVANE_OBSERVED(LiveSeries, memLive, MemLive, AlwaysNotify)
     ORVANE_OBSERVED(LiveSeries, rxLive, RxLive, AlwaysNotify)
@@ -364,6 +368,11 @@ public:
     // Sends the user to `section`, asking its screen for `tab` when one is given; the request
     // is made before the section changes, so the screen finds it when it shows.
     void go(AppSection section, std::optional<int> tab = std::nullopt);
+    // Tells `message` as the outcome of the user's last action in `area` (replacing the
+    // area's earlier one), and as the newest sentence of any area.
+    void tell(ActionArea area, const std::string& message, std::vector<std::string> details = {});
+    // The user has read the area's outcome: its screen shows none until the next action.
+    void dismissLastAction(ActionArea area);
     // The current clean-up proposals without what was moved away: a set of separate files by
     // its id, anything else when it or one of its folders was removed.
     std::vector<CleanupProposal> visibleProposals() const;
@@ -517,6 +526,9 @@ public:
     // and not a file declined before that is still of the size and age it had then. Reads no
     // file: the declined list comes from `storage.compress.declined`.
     bool offersCompression(const std::string& path, DataCategory category) const;
+    // Why `path` cannot be compressed where it lies: its volume has no transparent
+    // compression. Reads the mount table once per device, then answers from memory.
+    std::optional<std::string> compressionVolumeRefusal(const std::string& path) const;
     // The cleanup proposals of `category`, and the first `folderChildLimit` children of
     // `folder`, handed to `done` on the GUI thread; empty without a storage service.
     void categoryItems(DataCategory category,
@@ -543,8 +555,10 @@ public:
 
     // Moves the chosen `paths` into the quarantine under one confirmation, or queues them
     // while another action runs; `what` names them in the result sentence. Paths that only an
-    // administrator may move take the administrator route. Nothing without the executor.
-    void removePaths(const std::vector<std::string>& paths, const std::string& what);
+    // administrator may move take the administrator route. Nothing without the executor. The
+    // outcome is told on the screens of `area`.
+    void removePaths(const std::vector<std::string>& paths, const std::string& what,
+                     ActionArea area = ActionArea::cleanup);
     // Ends the running action and starts the oldest waiting path removal, else the waiting
     // proposals; true when it started one.
     bool finishAction();
@@ -662,6 +676,7 @@ public:
     Q_SIGNAL void quitRequested();
 
 private:
+    void forgetNewest(const std::optional<std::string>& message);
     void startSnapshotTask();
     void startAlertTask();
     void startSlowFactsTask();
@@ -821,18 +836,20 @@ private:
     std::uint64_t compressionJobSerial_ = 0;
 
     // --- removals and the quarantine ---
+    // `area` is the area whose screen tells the outcome.
     void requestPathRemoval(const std::vector<std::string>& paths, const std::string& what,
-                            Date confirmedAt);
-    void startPathRemoval(std::vector<std::string> paths, std::string what, Date confirmedAt);
+                            Date confirmedAt, ActionArea area = ActionArea::cleanup);
+    void startPathRemoval(std::vector<std::string> paths, std::string what, Date confirmedAt,
+                          ActionArea area);
     // After the administrator route: moves `targets` with the executor and reports both.
     void moveChosenTargets(const std::vector<std::string>& paths, const std::string& what,
-                           Date confirmedAt, std::vector<ActionTarget> targets,
+                           Date confirmedAt, ActionArea area, std::vector<ActionTarget> targets,
                            std::vector<std::string> adminLines,
                            std::vector<std::string> adminPaths);
     void failPathRemoval(const std::vector<std::string>& paths, const std::string& what,
-                         const std::string& error);
+                         ActionArea area, const std::string& error);
     void reportPathRemoval(const std::vector<std::string>& requested, const std::string& what,
-                           const std::vector<std::string>& adminLines,
+                           ActionArea area, const std::vector<std::string>& adminLines,
                            const std::vector<std::string>& adminPaths,
                            const CleanupBatchResult& batch);
     void afterPathRemoval(const std::vector<std::string>& targetPaths);
@@ -899,6 +916,9 @@ private:
     // The identity each blocker had when it was found, and that of each process asked to stop.
     std::map<std::int32_t, ProcessIdentity> blockerIdentities_;
     std::map<std::int32_t, ProcessIdentity> stopIdentities_;
+    // By device number: the file-system type of the volumes asked about, for the
+    // compression refusal.
+    mutable std::map<std::uint64_t, std::string> volumeTypes_;
 
     // --- product uninstall ---
     Uninstaller::Targets uninstallTargets() const;

@@ -226,10 +226,9 @@ std::unique_ptr<QWidget> buildApplicationsInstalled() {
 std::unique_ptr<QWidget> buildApplicationsLeftovers() {
     auto [host, home] = hostWithApplications();
     AppModel& model = host->model();
-    model.mutateStorage([](StorageState& state) {
-        state.lastResult = "Leftover of Sync (acme): 1 item moved to quarantine (12.0 MB from "
-                           "your account). You can put it back from Quarantine.";
-    });
+    model.tell(ActionArea::apps,
+               "Leftover of Sync (acme): 1 item moved to quarantine (12.0 MB from your account). "
+               "You can put it back from Quarantine.");
     auto* view = new ApplicationsView(model, fixedOperations(model, home));
     view->chooseTab(1);
     host->setScreen(view);

@@ -145,7 +145,7 @@ std::unique_ptr<QWidget> buildBatteryDischarging() {
     auto status = runningStatus(80, 62);
     status.adapterOn = 1;
     model->model().setChargeState(running(status));
-    model->model().setLastActionMessage("The charge limit is now 80%.");
+    model->model().tell(ActionArea::battery, "The charge limit is now 80%.");
     return hostOn(std::move(model), [](AppModel& app) { return new BatteryView(app); });
 }
 

@@ -1,6 +1,7 @@
 #include "OrvaneMetrics/Samplers/DiskSampler.hpp"
 
 #include "Platform/SystemFiles.hpp"
+#include "Platform/VolumeSpace.hpp"
 
 #include <filesystem>
 #include <set>
@@ -126,12 +127,12 @@ std::vector<VolumeInfo> DiskSampler::volumes(const std::string& root) {
         if (::statvfs(platform::SystemFiles::under(root, mountPoint).c_str(), &status) != 0) {
             continue;
         }
-        const auto blockSize = static_cast<std::uint64_t>(status.f_frsize);
-        const auto total = static_cast<std::uint64_t>(status.f_blocks) * blockSize;
-        if (total == 0) {
+        const platform::VolumeSpace space = platform::VolumeSpace::of(status);
+        if (space.total == 0) {
             continue;
         }
-        const auto available = static_cast<std::uint64_t>(status.f_bavail) * blockSize;
+        const auto total = static_cast<std::uint64_t>(space.total);
+        const auto available = static_cast<std::uint64_t>(space.available);
         const auto kind = deviceKind(root, fields[2]);
         VolumeInfo volume;
         volume.mountPoint = mountPoint;
@@ -142,6 +143,7 @@ std::vector<VolumeInfo> DiskSampler::volumes(const std::string& root) {
         // Nothing here is purged on demand, so the important-use space is the free space.
         volume.availableForImportantBytes = available;
         volume.purgeableEstimateBytes = 0;
+        volume.reservedBytes = static_cast<std::uint64_t>(space.reserved);
         volume.isInternal = kind.isInternal;
         volume.isRemovable = kind.isRemovable;
         volume.isRoot = mountPoint == "/";

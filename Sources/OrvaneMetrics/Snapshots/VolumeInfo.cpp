@@ -1,5 +1,10 @@
 #include "OrvaneMetrics/Snapshots/VolumeInfo.hpp"
 
+#include "Platform/VolumeSpace.hpp"
+
+#include <algorithm>
+#include <limits>
+
 namespace orvane {
 
 double VolumeInfo::freePercent() const {
@@ -10,7 +15,12 @@ double VolumeInfo::freePercent() const {
 }
 
 std::uint64_t VolumeInfo::usedBytes() const {
-    return availableBytes > totalBytes ? 0 : totalBytes - availableBytes;
+    const auto signedBytes = [](std::uint64_t bytes) {
+        return static_cast<std::int64_t>(
+            std::min<std::uint64_t>(bytes, std::numeric_limits<std::int64_t>::max()));
+    };
+    return static_cast<std::uint64_t>(platform::usedSpace(
+        signedBytes(totalBytes), signedBytes(availableBytes), signedBytes(reservedBytes)));
 }
 
 JSONValue toJSON(const VolumeInfo& volume, DateForm) {
@@ -25,11 +35,12 @@ JSONValue toJSON(const VolumeInfo& volume, DateForm) {
         {"isInternal", volume.isInternal},
         {"isRemovable", volume.isRemovable},
         {"isRoot", volume.isRoot},
+        {"reservedBytes", volume.reservedBytes},
     });
 }
 
 VolumeInfo fromJSON(const JSONValue& value, std::type_identity<VolumeInfo>) {
-    return VolumeInfo{
+    VolumeInfo volume{
         value.requiredMember<std::string>("mountPoint"),
         value.requiredMember<std::string>("name"),
         value.requiredMember<std::string>("fileSystem"),
@@ -41,6 +52,9 @@ VolumeInfo fromJSON(const JSONValue& value, std::type_identity<VolumeInfo>) {
         value.requiredMember<bool>("isRemovable"),
         value.requiredMember<bool>("isRoot"),
     };
+    // Records written before the reserve was counted apart have none.
+    volume.reservedBytes = value.optionalMember<std::uint64_t>("reservedBytes").value_or(0);
+    return volume;
 }
 
 } // namespace orvane

@@ -23,11 +23,15 @@ struct VolumeInfo {
     bool isInternal = false;
     bool isRemovable = false;
     bool isRoot = false;
+    // Free blocks the file system keeps back for the administrator: neither used by a file
+    // nor available to an ordinary user.
+    std::uint64_t reservedBytes = 0;
 
     const std::string& id() const { return mountPoint; }
     // availableBytes of totalBytes in percent; 0 for a volume of capacity 0.
     double freePercent() const;
-    // totalBytes minus availableBytes, never wrapping below 0.
+    // What files hold: totalBytes minus availableBytes minus reservedBytes, never below 0
+    // (as df counts it).
     std::uint64_t usedBytes() const;
 
     friend bool operator==(const VolumeInfo&, const VolumeInfo&) = default;

@@ -66,6 +66,8 @@ bool isManaged(const std::string& path);
 // cannot be told. Only "btrfs" compresses.
 std::string fsType(const std::string& path);
 bool supportsCompression(const std::string& fileSystemType);
+// The refusal of an item on a volume of `fileSystemType` that cannot compress, or nothing.
+std::optional<std::string> volumeRefusal(const std::string& fileSystemType);
 
 // Compressed ÷ uncompressed size of samples of the file, compressed with the compressor
 // and level the file system uses; nothing for an empty or unreadable file.

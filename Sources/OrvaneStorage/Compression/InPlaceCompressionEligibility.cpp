@@ -101,7 +101,8 @@ const std::unordered_set<std::string>& alwaysWrittenFormats() {
 
 const std::set<std::string>& lastingReasons() {
     static const std::set<std::string> reasons{
-        "the system stores it as it is: it does not shrink enough", "it would shrink by less than 10%",
+        "the system stores it as it is: it does not shrink enough",
+        "it would shrink by less than 10%",
         "it shares its blocks with another copy (a reflink clone), so compressing would not free "
         "space",
         "it has a resource fork, which is where the system keeps compressed data"};
@@ -188,6 +189,14 @@ std::string fsType(const std::string& path) {
 
 bool supportsCompression(const std::string& fileSystemType) {
     return fileSystemType == platform::TransparentCompression::compressingFileSystem;
+}
+
+std::optional<std::string> volumeRefusal(const std::string& fileSystemType) {
+    if (supportsCompression(fileSystemType)) {
+        return std::nullopt;
+    }
+    // The words of the per-file skip, said of the whole item before anything runs.
+    return "Its disk (" + fileSystemType + ") does not support compression.";
 }
 
 std::optional<double> sampleRatio(const std::string& path) {

@@ -97,9 +97,9 @@ const std::array<AppDescriber::KnownApp, 22>& AppDescriber::known() {
     static constexpr std::array<KnownApp, 22> rows{{
         {"com.adobe.acc.adobecreativecloud", "Suite manager",
          "Adobe Creative Cloud desktop app: installs, updates and licenses the Adobe apps and "
-         "shows the Creative Cloud menu bar icon."},
+         "shows the Creative Cloud tray icon."},
         {"com.adobe.acc.", "Background helper",
-         "Part of the Adobe Creative Cloud desktop app (installer, licensing or its menu bar "
+         "Part of the Adobe Creative Cloud desktop app (installer, licensing or its tray "
          "services)."},
         {"com.adobe.ccxprocess", "Background helper",
          "Adobe CCXProcess: runs in the background for Creative Cloud panels, libraries and the "
@@ -221,7 +221,7 @@ AppDescription AppDescriber::describe(const InstalledApp& app, const OwnershipGr
         description.kind = "Background helper";
         description.what =
             "Has no window or taskbar icon of its own: it runs in the background for "
-            "another app or as a menu bar item.";
+            "another app or as an icon in the panel's tray.";
     } else {
         description.kind = "Application";
         description.what =

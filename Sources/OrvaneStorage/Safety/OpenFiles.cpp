@@ -118,9 +118,23 @@ std::optional<std::string> ancestorApplication(pid_t pid, const ProcessFacts& fa
     return std::nullopt;
 }
 
+// This process, or one of Kestrin's programs (named "kestrin…") from this program's folder.
+bool isOwnProcess(pid_t pid, const ProcessFacts& facts) {
+    if (pid == facts.ownID) {
+        return true;
+    }
+    if (facts.ownFolder.empty()) {
+        return false;
+    }
+    const auto executable = facts.executablePath(pid);
+    return executable && executable->starts_with(prefixFor(facts.ownFolder)) &&
+           executable->find('/', facts.ownFolder.size() + 1) == std::string::npos &&
+           lastComponent(*executable).starts_with("kestrin");
+}
+
 template <typename Consumer> void forEachOpenFile(const ProcessFacts& facts, Consumer&& consume) {
     for (const pid_t pid : facts.processIDs()) {
-        if (pid <= 0) {
+        if (pid <= 0 || isOwnProcess(pid, facts)) {
             continue;
         }
         for (const auto& path : facts.openPaths(pid)) {
@@ -143,6 +157,10 @@ ProcessFacts ProcessFacts::system() {
     facts.parentID = [reader](pid_t pid) { return reader->parentID(pid); };
     facts.arguments = [reader](pid_t pid) { return reader->arguments(pid); };
     facts.ownID = ::getpid();
+    if (const auto own = reader->executablePath(facts.ownID)) {
+        const auto slash = own->rfind('/');
+        facts.ownFolder = slash == 0 ? "/" : own->substr(0, slash);
+    }
     facts.home = homeFolder();
     while (facts.home.size() > 1 && facts.home.ends_with('/')) {
         facts.home.pop_back();

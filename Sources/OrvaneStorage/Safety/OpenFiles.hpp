@@ -27,14 +27,18 @@ struct ProcessFacts {
     std::function<std::optional<pid_t>(pid_t)> parentID;
     std::function<std::vector<std::string>(pid_t)> arguments;
     pid_t ownID = 0;
+    // The folder of this program's executable, where Kestrin's other programs lie too; empty
+    // when unknown.
+    std::string ownFolder;
     // The user's home folder, without a trailing "/".
     std::string home;
 
     static ProcessFacts system();
 };
 
-// Every path held open by any process whose descriptors can be read, this one's included,
-// exactly as the kernel reports it.
+// Every path held open by any process whose descriptors can be read, exactly as the kernel
+// reports it. Kestrin's own processes (this one, and its programs beside it, such as a
+// command-line scan) hold nothing in use here: they only read, and stop when asked.
 std::set<std::string> paths(const ProcessFacts& facts = ProcessFacts::system());
 
 // Whether `open` holds `path` or anything beneath it; texts compare by canonical

@@ -5,6 +5,7 @@
 #include "Platform/MountTable.hpp"
 #include "Platform/SwapTable.hpp"
 #include "Platform/VolumeLabel.hpp"
+#include "Platform/VolumeSpace.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -72,13 +73,11 @@ std::optional<storage::VolumeInfo> volume(std::string_view containing) {
     info.mountPoint = mount->mountPoint;
     info.name = platform::volumeLabel(mount->mountPoint).value_or(mount->mountPoint);
     info.filesystem = mount->fileSystem;
-    // f_frsize is the unit of the block counts (f_bsize is only the preferred I/O size).
-    info.totalBytes = bytesOf(status.f_blocks, status.f_frsize);
-    info.availableBytes = bytesOf(status.f_bavail, status.f_frsize);
+    const platform::VolumeSpace space = platform::VolumeSpace::of(status);
+    info.totalBytes = space.total;
+    info.availableBytes = space.available;
     // Free blocks only the administrator may fill are not used space.
-    info.reservedBytes = status.f_bfree > status.f_bavail
-                             ? bytesOf(status.f_bfree - status.f_bavail, status.f_frsize)
-                             : 0;
+    info.reservedBytes = space.reserved;
     return info;
 }
 

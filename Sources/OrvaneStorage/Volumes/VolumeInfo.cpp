@@ -1,5 +1,7 @@
 #include "OrvaneStorage/Volumes/VolumeInfo.hpp"
 
+#include "Platform/VolumeSpace.hpp"
+
 #include <algorithm>
 #include <limits>
 
@@ -19,8 +21,7 @@ std::int64_t differenceAtLeastZero(std::int64_t a, std::int64_t b) {
 } // namespace
 
 std::int64_t VolumeInfo::usedBytes() const {
-    return differenceAtLeastZero(differenceAtLeastZero(totalBytes, availableBytes),
-                                 std::max<std::int64_t>(reservedBytes, 0));
+    return platform::usedSpace(totalBytes, availableBytes, reservedBytes);
 }
 
 std::optional<std::int64_t> VolumeInfo::purgeableEstimate() const {

@@ -90,14 +90,14 @@ void AppModel::setCPULimit(const std::string& app, double percent) {
     try {
         rule.emplace(app, percent, true, clock_.now());
     } catch (const PolicyFailure& failure) {
-        setLastActionMessage(orvane::describe(failure, trimmedOfBlanks(app)));
+        tell(ActionArea::activity, orvane::describe(failure, trimmedOfBlanks(app)));
         return;
     }
     // Without a rule table nothing can be kept; saying so beats showing a limit that is gone
     // at the next start.
     if (!cpuLimitStore_) {
-        setLastActionMessage(std::string("Could not save the CPU limit: the database is not "
-                                         "available."));
+        tell(ActionArea::activity, std::string("Could not save the CPU limit: the database is not "
+                                               "available."));
         services_.audit->record({.actor = AuditActor::user,
                                  .action = "cpu-limit-set",
                                  .target = rule->app,
@@ -109,7 +109,7 @@ void AppModel::setCPULimit(const std::string& app, double percent) {
     try {
         cpuLimitStore_->set(*rule);
     } catch (const std::exception& error) {
-        setLastActionMessage("Could not save the CPU limit: " + std::string(error.what()));
+        tell(ActionArea::activity, "Could not save the CPU limit: " + std::string(error.what()));
         return;
     }
     char detail[64];
@@ -123,8 +123,8 @@ void AppModel::setCPULimit(const std::string& app, double percent) {
     setCpuLimitsLoadedAt(clock_.now());
     // A limit stops and continues the process; the watchdog continues it if Kestrin crashes.
     if (!services_.policyEngine->ensureWatchdog()) {
-        setLastActionMessage(std::string("CPU limit saved for ") + rule->app + ". " +
-                             watchdogWarning);
+        tell(ActionArea::activity,
+             std::string("CPU limit saved for ") + rule->app + ". " + watchdogWarning);
     }
 }
 
@@ -171,7 +171,7 @@ void AppModel::applyPolicy(PolicyKind kind, const ProcessSample& process, double
     if (watchdogMissing) {
         message += std::string(" ") + watchdogWarning;
     }
-    setLastActionMessage(message);
+    tell(ActionArea::activity, message);
     setActivePolicies(policies.activePolicies());
 }
 
@@ -187,8 +187,8 @@ void AppModel::quitApp(const std::string& name) {
         }
     }
     if (apps.empty()) {
-        setLastActionMessage(
-            name + " has no app that can be asked to quit; see Activity for its processes.");
+        tell(ActionArea::activity,
+             name + " has no app that can be asked to quit; see Activity for its processes.");
         return;
     }
     bool accepted = false;
@@ -199,8 +199,8 @@ void AppModel::quitApp(const std::string& name) {
                              .action = "quit-app",
                              .target = name,
                              .outcome = accepted ? AuditOutcome::succeeded : AuditOutcome::failed});
-    setLastActionMessage(accepted ? "Asked " + name + " to quit."
-                                  : name + " did not accept the request to quit.");
+    tell(ActionArea::activity,
+         accepted ? "Asked " + name + " to quit." : name + " did not accept the request to quit.");
 }
 
 } // namespace orvane

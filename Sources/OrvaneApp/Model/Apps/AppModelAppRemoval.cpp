@@ -71,15 +71,13 @@ std::optional<Refusal> refusalBeforeQuitting(const std::string& path, const std:
     return policy.pathRefusal(path);
 }
 
-// An application's removal that ends here: its row is no longer busy, and `sentence` is the
-// result.
-void endRemovalWith(StorageState& state, const std::string& path, const std::string& sentence) {
+// An application's removal that ends here: its row is no longer busy (the caller tells the
+// result on the Apps screen).
+void endRemoval(StorageState& state, const std::string& path) {
     state.removingPaths.erase(path);
     if (!state.working) {
         state.activity.reset();
     }
-    state.lastResult = sentence;
-    state.lastResultDetails.clear();
 }
 
 } // namespace
@@ -93,11 +91,7 @@ void AppModel::removeApp(const InstalledApp& app, const std::vector<std::string>
     if (app.installation && app.installation->kind != AppInstallKind::program) {
         // The package manager's files are never moved: the user is told how it removes them.
         const std::string sentence = RemovalText::removedByItsManager(app.name, *app.installation);
-        mutateStorage([&](StorageState& state) {
-            state.lastResult = sentence;
-            state.lastResultDetails.clear();
-        });
-        setLastActionMessage(sentence);
+        tell(ActionArea::apps, sentence);
         return;
     }
     auto quit = std::make_shared<AppQuit>();
@@ -120,23 +114,19 @@ void AppModel::removeApp(const InstalledApp& app, const std::vector<std::string>
         }
     });
     if (quit->instances.empty()) {
-        requestPathRemoval(paths, quit->what, quit->confirmedAt);
+        requestPathRemoval(paths, quit->what, quit->confirmedAt, ActionArea::apps);
         return;
     }
     // Nothing is stopped for a removal that the safety checks would refuse anyway.
     if (const auto refusal = refusalBeforeQuitting(runsFrom, services_.home, removalPolicy())) {
         const std::string sentence = "Refused " + runsFrom + ": " + refusal->message;
-        mutateStorage([&](StorageState& state) {
-            state.rowProblems[app.path] = refusal->message;
-            state.lastResult = sentence;
-            state.lastResultDetails.clear();
-        });
-        setLastActionMessage(sentence);
+        mutateStorage([&](StorageState& state) { state.rowProblems[app.path] = refusal->message; });
+        tell(ActionArea::apps, sentence);
         return;
     }
 
     const std::string sentence = RemovalText::quittingBeforeRemoval(app.name, force);
-    setLastActionMessage(sentence + "\u2026");
+    tell(ActionArea::apps, sentence + "\u2026");
     mutateStorage([&](StorageState& state) {
         state.removingPaths.insert(app.path);
         state.quittingApps.insert(app.path);
@@ -189,7 +179,7 @@ void AppModel::continueAppQuit(std::shared_ptr<AppQuit> quit) {
             continueAppQuit(std::move(quit));
             return;
         }
-        requestPathRemoval(quit->paths(), quit->what, quit->confirmedAt);
+        requestPathRemoval(quit->paths(), quit->what, quit->confirmedAt, ActionArea::apps);
         return;
     case AppQuit::Phase::afterKill:
         if (quit->checksLeft > 0 && !processesRunningFrom(quit->paths()).empty()) {
@@ -198,7 +188,7 @@ void AppModel::continueAppQuit(std::shared_ptr<AppQuit> quit) {
         }
         // What still runs from the paths does not stop the removal; the executor's own checks
         // apply to the paths.
-        requestPathRemoval(quit->paths(), quit->what, quit->confirmedAt);
+        requestPathRemoval(quit->paths(), quit->what, quit->confirmedAt, ActionArea::apps);
         return;
     }
 }
@@ -209,17 +199,17 @@ void AppModel::finishAppQuit(const std::shared_ptr<AppQuit>& quit) {
     if (quit->anyInstanceRunning()) {
         const std::string sentence = RemovalText::didNotQuit(quit->app.name, quit->force);
         mutateStorage([&](StorageState& state) {
-            endRemovalWith(state, path, sentence);
+            endRemoval(state, path);
             if (quit->force) {
                 state.rowProblems[path] = sentence;
             } else {
                 state.appWouldNotQuit = StorageState::AppWouldNotQuit{quit->app, quit->data};
             }
         });
-        setLastActionMessage(sentence);
+        tell(ActionArea::apps, sentence);
         return;
     }
-    setLastActionMessage(std::nullopt);
+    dismissLastAction(ActionArea::apps);
     mutateStorage([](StorageState& state) {
         if (!state.working) {
             state.activity.reset();
@@ -250,7 +240,7 @@ void AppModel::uninstallFlatpak(const InstalledApp& app, const std::vector<std::
         state.removingPaths.insert(path);
         state.activity = sentence;
     });
-    setLastActionMessage(sentence + "\u2026");
+    tell(ActionArea::apps, sentence + "\u2026");
     runThenApply(
         this,
         [tools = services_.host.tools, flatpak, arguments] {
@@ -264,18 +254,18 @@ void AppModel::uninstallFlatpak(const InstalledApp& app, const std::vector<std::
                                                           result ? std::optional(result->status)
                                                                  : std::nullopt);
             mutateStorage([&](StorageState& state) {
-                endRemovalWith(state, path, sentence);
+                endRemoval(state, path);
                 if (!uninstalled) {
                     state.rowProblems[path] = sentence;
                 }
             });
-            setLastActionMessage(sentence);
+            tell(ActionArea::apps, sentence);
             if (!uninstalled) {
                 return;
             }
             // The data kept in ~/.var/app and elsewhere follows the user's choice.
             if (!data.empty()) {
-                requestPathRemoval(data, app.name + "'s data", confirmedAt);
+                requestPathRemoval(data, app.name + "'s data", confirmedAt, ActionArea::apps);
             } else {
                 refreshStorage(false);
             }
@@ -285,7 +275,7 @@ void AppModel::uninstallFlatpak(const InstalledApp& app, const std::vector<std::
                 state.removingPaths.erase(path);
                 state.rowProblems[path] = error;
             });
-            setLastActionMessage(error);
+            tell(ActionArea::apps, error);
         },
         storagePool_);
 }

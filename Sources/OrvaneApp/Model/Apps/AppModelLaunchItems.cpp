@@ -22,13 +22,14 @@ void AppModel::setLaunchItem(const LaunchItem& item, bool enabled) {
             controller.setEnabled(enabled, item, authorization);
         },
         [this, label, enabled, refreshList] {
-            setLastActionMessage(label + " " + (enabled ? "enabled" : "disabled") +
-                                 ". It takes effect at the next login; you can switch it back "
-                                 "here.");
+            tell(ActionArea::apps,
+                 label + " " + (enabled ? "enabled" : "disabled") +
+                     ". It takes effect at the next login; you can switch it back "
+                     "here.");
             refreshList();
         },
         [this, label, refreshList](const std::string& error) {
-            setLastActionMessage("Could not change " + label + ": " + error);
+            tell(ActionArea::apps, "Could not change " + label + ": " + error);
             refreshList();
         });
 }

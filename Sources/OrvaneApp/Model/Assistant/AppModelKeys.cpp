@@ -68,7 +68,7 @@ bool AppModel::cloudWithinLimit() const {
 void AppModel::saveCloudKey(const std::optional<std::string>& key) {
     const auto client = cloudClient();
     if (!client) {
-        setLastActionMessage("Enter the endpoint first; the key is stored per endpoint.");
+        tell(ActionArea::general, "Enter the endpoint first; the key is stored per endpoint.");
         return;
     }
     const WipedText entered(trimmed(key.value_or(std::string())));
@@ -81,9 +81,9 @@ void AppModel::saveCloudKey(const std::optional<std::string>& key) {
             CloudClient::resolveEndpoint(client->configuration().endpoint);
             client->storeAPIKey(entered.text());
         } catch (const CloudError& error) {
-            setLastActionMessage(std::string(keyNotSaved) + error.text() + ".");
+            tell(ActionArea::general, std::string(keyNotSaved) + error.text() + ".");
         } catch (const KeychainStore::KeychainError& error) {
-            setLastActionMessage(std::string(keyNotSaved) + keyringReason(error));
+            tell(ActionArea::general, std::string(keyNotSaved) + keyringReason(error));
         }
     }
     setCloudKeyStored(client->hasAPIKey());

@@ -55,15 +55,15 @@ void AppModel::installChargeControl(bool allowUnverified) {
             try {
                 services_.chargeManager->setLimit(
                     limit, false, chargeAuthorization(ChargeControlManager::scope(limit)));
-                setLastActionMessage("Charge service installed. Limit set to " +
-                                     std::to_string(effectiveChargeLimit(limit)) + "%.");
+                tell(ActionArea::battery, "Charge service installed. Limit set to " +
+                                              std::to_string(effectiveChargeLimit(limit)) + "%.");
             } catch (const std::exception& error) {
-                setLastActionMessage(std::string(error.what()));
+                tell(ActionArea::battery, std::string(error.what()));
             }
             waitForChargeService(0);
         },
         [this, finish](const std::string& error) {
-            setLastActionMessage(error);
+            tell(ActionArea::battery, error);
             clock_.schedule(chargeRoundDelay, this, finish);
         });
 }
@@ -94,12 +94,12 @@ void AppModel::uninstallChargeControl() {
             manager->uninstall(authorization);
         },
         [this, finish] {
-            setLastActionMessage(
-                std::string("Charge service removed. The battery charges normally again."));
+            tell(ActionArea::battery,
+                 std::string("Charge service removed. The battery charges normally again."));
             finish();
         },
         [this, finish](const std::string& error) {
-            setLastActionMessage(error);
+            tell(ActionArea::battery, error);
             finish();
         });
 }
@@ -109,7 +109,7 @@ void AppModel::setChargeLimit(std::int64_t limit, bool discharge) {
         services_.chargeManager->setLimit(limit, discharge,
                                           chargeAuthorization(ChargeControlManager::scope(limit)));
     } catch (const std::exception& error) {
-        setLastActionMessage(std::string(error.what()));
+        tell(ActionArea::battery, std::string(error.what()));
         return;
     }
     mutateSettings([&](AppSettings& settings) {
@@ -124,9 +124,9 @@ void AppModel::setChargeLimit(std::int64_t limit, bool discharge) {
     }
     setChargeConfig(services_.chargeManager->currentConfig());
     const auto target = effectiveChargeLimit(limit);
-    setLastActionMessage(target == 0 ? "Charge limit turned off."
-                                     : "Charge limit set to " + std::to_string(target) +
-                                           "%. The service applies it within 20 seconds.");
+    tell(ActionArea::battery, target == 0 ? "Charge limit turned off."
+                                          : "Charge limit set to " + std::to_string(target) +
+                                                "%. The service applies it within 20 seconds.");
     followChargeService(target);
 }
 
@@ -165,23 +165,24 @@ void AppModel::setTravelMode(double hours) {
     // A count of hours that is no number would reach the configuration as a nonsense end
     // time; nothing is written.
     if (!std::isfinite(hours)) {
-        setLastActionMessage(
-            std::string("Travel mode needs a number of hours; nothing was changed."));
+        tell(ActionArea::battery,
+             std::string("Travel mode needs a number of hours; nothing was changed."));
         return;
     }
     try {
         services_.chargeManager->setTravelMode(
             hours, chargeAuthorization(ChargeControlManager::travelScope(hours)));
     } catch (const std::exception& error) {
-        setLastActionMessage(std::string(error.what()));
+        tell(ActionArea::battery, std::string(error.what()));
         return;
     }
     setChargeConfig(services_.chargeManager->currentConfig());
     const auto whole = static_cast<std::int64_t>(std::trunc(hours));
     // A negative count ends travel mode as 0 does, and is worded so.
-    setLastActionMessage(hours > 0 ? "Charging to 100% for the next " + std::to_string(whole) +
-                                         " hours, then the limit applies again."
-                                   : std::string("Travel mode ended; the limit applies again."));
+    tell(ActionArea::battery, hours > 0
+                                  ? "Charging to 100% for the next " + std::to_string(whole) +
+                                        " hours, then the limit applies again."
+                                  : std::string("Travel mode ended; the limit applies again."));
 }
 
 } // namespace orvane

@@ -157,7 +157,7 @@ void AppModel::stopProcess(const RunningProcess& process) {
         .outcome = succeeded ? AuditOutcome::succeeded : AuditOutcome::failed,
         .detail = process.workingDirectory ? "working in " + *process.workingDirectory : "",
     });
-    setLastActionMessage(stopMessage(process.name, outcome, forced));
+    tell(ActionArea::cleanup, stopMessage(process.name, outcome, forced));
 
     clock_.schedule(blockerRecheckDelay, this, [this] {
         forgetEndedStopRequests();

@@ -67,12 +67,13 @@ bool exists(const std::string& path) {
 
 } // namespace
 
-void AppModel::removePaths(const std::vector<std::string>& paths, const std::string& what) {
-    requestPathRemoval(paths, what, clock_.now());
+void AppModel::removePaths(const std::vector<std::string>& paths, const std::string& what,
+                           ActionArea area) {
+    requestPathRemoval(paths, what, clock_.now(), area);
 }
 
 void AppModel::requestPathRemoval(const std::vector<std::string>& paths, const std::string& what,
-                                  Date confirmedAt) {
+                                  Date confirmedAt, ActionArea area) {
     if (paths.empty() || !storage_.executor) {
         return;
     }
@@ -84,19 +85,19 @@ void AppModel::requestPathRemoval(const std::vector<std::string>& paths, const s
     });
     if (storage_.working) {
         mutateStorage([&](StorageState& state) {
-            state.pathRemovalQueue.push_back({paths, what, confirmedAt});
+            state.pathRemovalQueue.push_back({paths, what, confirmedAt, area});
         });
         return;
     }
-    startPathRemoval(paths, what, confirmedAt);
+    startPathRemoval(paths, what, confirmedAt, area);
 }
 
 bool AppModel::confirmationExpired(Date confirmedAt) const {
     return clock_.now().secondsSince(confirmedAt) > UserAuthorization::maximumAge;
 }
 
-void AppModel::startPathRemoval(std::vector<std::string> paths, std::string what,
-                                Date confirmedAt) {
+void AppModel::startPathRemoval(std::vector<std::string> paths, std::string what, Date confirmedAt,
+                                ActionArea area) {
     mutateStorage([&](StorageState& state) {
         for (const auto& path : paths) {
             state.removingPaths.insert(path);
@@ -115,23 +116,27 @@ void AppModel::startPathRemoval(std::vector<std::string> paths, std::string what
         [paths, home = services_.home, policy = removalPolicy(), knownSizes] {
             return sortPaths(paths, home, policy, knownSizes);
         },
-        [this, paths, what, confirmedAt](SortedPaths sorted) {
+        [this, paths, what, confirmedAt, area](SortedPaths sorted) {
             if (sorted.adminPaths.empty()) {
-                moveChosenTargets(paths, what, confirmedAt, std::move(sorted.targets), {}, {});
+                moveChosenTargets(paths, what, confirmedAt, area, std::move(sorted.targets), {},
+                                  {});
                 return;
             }
-            adminQuarantine(sorted.adminPaths, [this, paths, what, confirmedAt,
+            adminQuarantine(sorted.adminPaths, [this, paths, what, confirmedAt, area,
                                                 sorted](std::vector<std::string> adminLines) {
-                moveChosenTargets(paths, what, confirmedAt, sorted.targets, std::move(adminLines),
-                                  sorted.adminPaths);
+                moveChosenTargets(paths, what, confirmedAt, area, sorted.targets,
+                                  std::move(adminLines), sorted.adminPaths);
             });
         },
-        [this, paths, what](const std::string& error) { failPathRemoval(paths, what, error); },
+        [this, paths, what, area](const std::string& error) {
+            failPathRemoval(paths, what, area, error);
+        },
         storagePool_);
 }
 
 void AppModel::moveChosenTargets(const std::vector<std::string>& paths, const std::string& what,
-                                 Date confirmedAt, std::vector<ActionTarget> targets,
+                                 Date confirmedAt, ActionArea area,
+                                 std::vector<ActionTarget> targets,
                                  std::vector<std::string> adminLines,
                                  std::vector<std::string> adminPaths) {
     // Dated when the user asked, so a request that waited does not pass as fresh.
@@ -150,22 +155,23 @@ void AppModel::moveChosenTargets(const std::vector<std::string>& paths, const st
             stopUserUnitsToMove(executor->dryRun(targets), home, serviceManager, *audit);
             return executor->quarantine(targets, authorization);
         },
-        [this, paths, what, adminLines, adminPaths, targetPaths](CleanupBatchResult batch) {
-            reportPathRemoval(paths, what, adminLines, adminPaths, batch);
+        [this, paths, what, area, adminLines, adminPaths, targetPaths](CleanupBatchResult batch) {
+            reportPathRemoval(paths, what, area, adminLines, adminPaths, batch);
             finishAction();
             afterPathRemoval(targetPaths);
         },
-        [this, paths, what](const std::string& error) { failPathRemoval(paths, what, error); },
+        [this, paths, what, area](const std::string& error) {
+            failPathRemoval(paths, what, area, error);
+        },
         storagePool_);
 }
 
 // The executor reports per item and does not throw; should anything else fail, the request
 // still ends with a sentence and frees the queue.
 void AppModel::failPathRemoval(const std::vector<std::string>& paths, const std::string& what,
-                               const std::string& error) {
+                               ActionArea area, const std::string& error) {
+    tell(area, what + ": " + error);
     mutateStorage([&](StorageState& state) {
-        state.lastResult = what + ": " + error;
-        state.lastResultDetails.clear();
         for (const auto& path : paths) {
             state.removingPaths.erase(path);
         }
@@ -174,7 +180,7 @@ void AppModel::failPathRemoval(const std::vector<std::string>& paths, const std:
 }
 
 void AppModel::reportPathRemoval(const std::vector<std::string>& requested, const std::string& what,
-                                 const std::vector<std::string>& adminLines,
+                                 ActionArea area, const std::vector<std::string>& adminLines,
                                  const std::vector<std::string>& adminPaths,
                                  const CleanupBatchResult& batch) {
     std::vector<std::string> details = adminLines;
@@ -206,12 +212,11 @@ void AppModel::reportPathRemoval(const std::vector<std::string>& requested, cons
     const auto count = static_cast<std::int64_t>(moved.size() + goneAdminPaths.size());
     const std::optional<std::int64_t> bytes =
         moved.empty() ? std::nullopt : std::optional<std::int64_t>(movedBytes);
+    tell(area, RemovalText::pathsMoved(what, count, bytes), details);
     mutateStorage([&](StorageState& state) {
         for (auto& [path, problem] : problems) {
             state.rowProblems[path] = problem;
         }
-        state.lastResult = RemovalText::pathsMoved(what, count, bytes);
-        state.lastResultDetails = details;
         state.removedPaths.insert(moved.begin(), moved.end());
         state.removedPaths.insert(goneAdminPaths.begin(), goneAdminPaths.end());
         for (const auto& path : requested) {
@@ -251,10 +256,7 @@ bool AppModel::finishAction() {
             }
         });
         if (confirmationExpired(next.confirmedAt)) {
-            mutateStorage([&next](StorageState& state) {
-                state.lastResult = RemovalText::confirmationExpired(next.what);
-                state.lastResultDetails.clear();
-            });
+            tell(next.area, RemovalText::confirmationExpired(next.what));
             continue;
         }
         mutateStorage([&next](StorageState& state) {
@@ -262,7 +264,7 @@ bool AppModel::finishAction() {
                 state.rowProblems.erase(path);
             }
         });
-        startPathRemoval(std::move(next.paths), std::move(next.what), next.confirmedAt);
+        startPathRemoval(std::move(next.paths), std::move(next.what), next.confirmedAt, next.area);
         return true;
     }
     return drainRemovalQueue();
@@ -273,11 +275,7 @@ bool AppModel::notBusy(const std::string& what) {
         return true;
     }
     const std::string sentence = RemovalText::hasToWait(what);
-    mutateStorage([&sentence](StorageState& state) {
-        state.lastResult = sentence;
-        state.lastResultDetails.clear();
-    });
-    setLastActionMessage(sentence);
+    tell(ActionArea::cleanup, sentence);
     return false;
 }
 

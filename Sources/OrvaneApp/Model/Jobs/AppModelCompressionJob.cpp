@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <sys/stat.h>
 #include <utility>
 
 namespace orvane {
@@ -96,7 +97,11 @@ void AppModel::compress(const std::vector<std::string>& paths) {
     std::vector<std::string> refusalLines;
     std::vector<std::string> admitted;
     for (const auto& path : requested) {
-        if (auto refusal = InPlaceCompression::refusal(path, services_.home)) {
+        auto refusal = InPlaceCompression::refusal(path, services_.home);
+        if (!refusal) {
+            refusal = compressionVolumeRefusal(path);
+        }
+        if (refusal) {
             refusalLines.push_back(ArchiveJobText::line(path, *refusal));
         } else if (!storage_.compress.busy.contains(path)) {
             admitted.push_back(path);
@@ -371,6 +376,20 @@ void AppModel::endUndoJob(std::shared_ptr<UndoRun> run) {
             refreshStorage(false);
         },
         warnOfFailedWork, storagePool_);
+}
+
+std::optional<std::string> AppModel::compressionVolumeRefusal(const std::string& path) const {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        // A path that is gone is refused later, by the job, with its own reason.
+        return std::nullopt;
+    }
+    const auto device = static_cast<std::uint64_t>(status.st_dev);
+    auto known = volumeTypes_.find(device);
+    if (known == volumeTypes_.end()) {
+        known = volumeTypes_.emplace(device, InPlaceCompression::fsType(path)).first;
+    }
+    return InPlaceCompression::volumeRefusal(known->second);
 }
 
 bool AppModel::offersCompression(const std::string& path, DataCategory category) const {

@@ -101,7 +101,7 @@ void AppModel::deleteAllLocalData() {
         }
         message += ".";
     }
-    setLastActionMessage(message);
+    tell(ActionArea::general, message);
 }
 
 } // namespace orvane

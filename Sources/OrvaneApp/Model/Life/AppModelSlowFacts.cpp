@@ -129,7 +129,7 @@ void AppModel::putBackChargeLimit() {
                 break;
             case PutBack::Outcome::restored:
                 setChargeConfig(std::move(result.config));
-                setLastActionMessage(putBackMessage(ceiling, limit));
+                tell(ActionArea::battery, putBackMessage(ceiling, limit));
                 break;
             case PutBack::Outcome::failed:
                 setChargeRestoreFailed(true);

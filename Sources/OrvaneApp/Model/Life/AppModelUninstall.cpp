@@ -91,7 +91,7 @@ void AppModel::uninstallEverything(bool restoreQuarantine,
          .detail = restoreQuarantine ? "restore quarantine" : "delete quarantine"});
     services_.policyEngine->emergencyReset();
     setActivePolicies(services_.policyEngine->activePolicies());
-    setLastActionMessage(std::string("All process policies were reverted."));
+    tell(ActionArea::general, std::string("All process policies were reverted."));
 
     Uninstaller::Effects effects(
         [runner = services_.administratorRunner](const Uninstaller::RootCommand& command) {
@@ -118,7 +118,7 @@ void AppModel::uninstallEverything(bool restoreQuarantine,
                                  .target = target,
                                  .outcome = AuditOutcome::refused,
                                  .detail = detail});
-        setLastActionMessage(message);
+        tell(ActionArea::general, message);
         Uninstaller::Report nothingDone;
         nothingDone.cancelled = true;
         done(nothingDone);
@@ -138,8 +138,8 @@ void AppModel::uninstallEverything(bool restoreQuarantine,
                 return;
             }
             // The report stays on screen: the application quits when the user has read it.
-            setLastActionMessage("Kestrin was uninstalled, but " + problems +
-                                 ". Quit Kestrin when you have read the report.");
+            tell(ActionArea::general, "Kestrin was uninstalled, but " + problems +
+                                          ". Quit Kestrin when you have read the report.");
             done(std::move(report));
         },
         // The uninstaller refused before doing anything (a quarantine it cannot account for).

@@ -55,10 +55,13 @@ void AppModel::scanSystemData(bool asAdministrator) {
         }
         auto items = decoded<std::vector<SystemData::Item>>(std::get<HelperReply>(outcome).bytes);
         if (!items) {
-            mutateStorage([](StorageState& state) {
-                state.lastResult = SystemHelperText::unreadableScan;
-                state.systemScanRunning = false;
-            });
+            // Like a failure, an unreadable answer is logged rather than greeted with.
+            services_.audit->record({.actor = AuditActor::system,
+                                     .action = "system-data-scan",
+                                     .target = "System Data areas",
+                                     .outcome = AuditOutcome::failed,
+                                     .detail = SystemHelperText::unreadableScan});
+            mutateStorage([](StorageState& state) { state.systemScanRunning = false; });
             return;
         }
         const std::size_t count = items->size();

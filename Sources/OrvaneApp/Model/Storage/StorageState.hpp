@@ -3,6 +3,7 @@
 #include "OrvaneApp/Model/Cleanup/PurgeProgress.hpp"
 #include "OrvaneApp/Model/Jobs/ArchiveState.hpp"
 #include "OrvaneApp/Model/Jobs/CompressState.hpp"
+#include "OrvaneApp/Model/LastActions.hpp"
 #include "OrvaneApp/Model/Storage/BrowseRow.hpp"
 #include "OrvaneApp/Model/Storage/DuplicateBox.hpp"
 #include "OrvaneApp/Model/Storage/GraphBox.hpp"
@@ -72,6 +73,8 @@ struct StorageState {
         std::string what;
         // When the user asked for it: its confirmation dates from then.
         Date confirmedAt;
+        // The area whose screen tells the outcome.
+        ActionArea area = ActionArea::cleanup;
     };
 
     // The initial state; reads the system quarantine's manifest at its fixed place.

@@ -81,7 +81,7 @@ void AppModel::installSysHelper(bool updating) {
     const SysHelperClient client = sysHelperClient();
     const auto helper = services_.sysHelper ? client.helperPath() : std::nullopt;
     if (!helper) {
-        mutateStorage([](StorageState& state) { state.lastResult = missingHelper; });
+        tell(ActionArea::general, missingHelper);
         return;
     }
     // Nothing runs as root unless the log can show it was asked for.
@@ -91,7 +91,7 @@ void AppModel::installSysHelper(bool updating) {
                                         .target = SystemHelperService::installedBinary(),
                                         .outcome = AuditOutcome::started});
     } catch (const std::exception&) {
-        setLastActionMessage(std::string(SystemHelperText::auditUnavailableForInstall));
+        tell(ActionArea::general, std::string(SystemHelperText::auditUnavailableForInstall));
         return;
     }
     mutateStorage([](StorageState& state) { state.helperBusy = true; });
@@ -146,8 +146,8 @@ void AppModel::finishHelperInstall(bool updating, bool installed, bool answering
     } catch (const std::exception&) {
         // Kept in memory until the application quits.
     }
-    setLastActionMessage(installed ? std::string(SystemHelperText::installed)
-                                   : SystemHelperText::notInstalled(reason));
+    tell(ActionArea::general, installed ? std::string(SystemHelperText::installed)
+                                        : SystemHelperText::notInstalled(reason));
     services_.audit->record(
         {.actor = AuditActor::user,
          .action = "system-helper-install",
@@ -186,7 +186,7 @@ void AppModel::removeSysHelper() {
                     // Kept in memory until the application quits.
                 }
             }
-            setLastActionMessage(SystemHelperText::removal(removal.reason));
+            tell(ActionArea::general, SystemHelperText::removal(removal.reason));
             services_.audit->record(
                 {.actor = AuditActor::user,
                  .action = "system-helper-remove",
@@ -195,7 +195,7 @@ void AppModel::removeSysHelper() {
             mutateStorage([](StorageState& state) { state.helperBusy = false; });
         },
         [this](const std::string& error) {
-            setLastActionMessage(SystemHelperText::removal(error));
+            tell(ActionArea::general, SystemHelperText::removal(error));
             mutateStorage([](StorageState& state) { state.helperBusy = false; });
         },
         storagePool_);

@@ -84,7 +84,7 @@ ActivityView::ActivityView(AppModel& model, QWidget* parent)
     refresh_->follow(&model_, &AppModel::snapshotDidChange);
     refresh_->follow(&model_, &AppModel::cpuLimitsDidChange);
     refresh_->follow(&model_, &AppModel::activePoliciesDidChange);
-    refresh_->follow(&model_, &AppModel::lastActionMessageDidChange);
+    refresh_->follow(&model_, &AppModel::lastActionsDidChange);
     refresh();
     showTab();
 }
@@ -121,7 +121,7 @@ void ActivityView::refresh() {
     tabPicker_->setLabels({QString::fromUtf8(ActivityText::processes),
                            QString::fromStdString(limitsTabLabel(model_.cpuLimits().size(),
                                                                  model_.activePolicies().size()))});
-    const auto& message = model_.lastActionMessage();
+    const auto message = model_.lastActions().messageOf(ActionArea::activity);
     if (notice_ &&
         (!message || notice_->messageLabel()->text() != QString::fromStdString(*message))) {
         delete notice_.data();
@@ -131,11 +131,7 @@ void ActivityView::refresh() {
         content.kind = NoticeKind::info;
         content.title = QString::fromUtf8(ActivityText::done);
         content.message = QString::fromStdString(*message);
-        content.onDismiss = [this] {
-            if (model_.lastActionMessage()) {
-                model_.setLastActionMessage(std::nullopt);
-            }
-        };
+        content.onDismiss = [this] { model_.dismissLastAction(ActionArea::activity); };
         notice_ = new NoticeView(std::move(content), noticeSlot_);
         notice_->setObjectName(QStringLiteral("lastActionNotice"));
         noticeSlot_->layout()->addWidget(notice_);

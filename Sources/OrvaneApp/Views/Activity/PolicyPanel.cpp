@@ -102,7 +102,7 @@ PolicyPanel::PolicyPanel(AppModel& model, QWidget* parent)
         auto& engine = *model_.policyEngine();
         engine.emergencyReset();
         model_.setActivePolicies(engine.activePolicies());
-        model_.setLastActionMessage(std::string(PolicyPanelText::reverted));
+        model_.tell(ActionArea::activity, PolicyPanelText::reverted);
     });
     policies_->setTrailing(revertAll_);
     policyRows_ = rowsHolder(*policies_);

@@ -6,7 +6,6 @@
 #include "OrvaneApp/Design/SearchField.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
-#include "OrvaneApp/Desktop/FileManagerReveal.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Activity/IconCache.hpp"
 #include "OrvaneApp/Views/Activity/PolicyConfirmSheet.hpp"
@@ -18,6 +17,7 @@
 #include "OrvaneApp/Views/Activity/ProcessTableModel.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneApp/Views/Revealer.hpp"
 #include "OrvaneMetrics/Policies/ProcessPolicyEngine.hpp"
 
 #include <QCheckBox>
@@ -46,7 +46,7 @@ bool limitMatches(const ProcessSample& process, const std::vector<CPULimitRule>&
 
 ProcessList::ProcessList(AppModel& model, QWidget* parent)
     : Card(std::nullopt, 18, parent), model_(model), icons_(std::make_unique<IconCache>()),
-      reveal_([](const std::string& path) { FileManagerReveal().reveal(path); }),
+      reveal_(revealer(model, ActionArea::activity)),
       scheduler_(new RefreshScheduler([this] { refresh(); }, this)) {
     setObjectName(QStringLiteral("processList"));
     content().setSpacing(12);

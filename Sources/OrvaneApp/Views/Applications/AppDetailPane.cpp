@@ -169,9 +169,9 @@ QWidget* AppDetailPane::factsCard(const AppDetailInputs& inputs) {
                                       toQString(app.version.value_or(ApplicationsText::notGiven))));
     content.addWidget(new KeyValueRow(toQString(ApplicationsText::location),
                                       toQString(PathUtil::abbreviate(app.path, inputs.home))));
-    if (app.signature.status != SignatureStatus::valid) {
-        content.addWidget(new KeyValueRow(toQString(ApplicationsText::signature),
-                                          toQString(signatureText(app.signature.status))));
+    if (const auto signature = signatureLine(app.signature.status)) {
+        content.addWidget(
+            new KeyValueRow(toQString(ApplicationsText::signature), toQString(*signature)));
     }
     PathSizes measured;
     if (inputs.measuredBytes) {

@@ -15,7 +15,9 @@ ApplicationsOperations ApplicationsOperations::of(AppModel& model) {
     operations.removeApp = [&model](const InstalledApp& app, const std::vector<std::string>& data,
                                     bool force) { model.removeApp(app, data, force); };
     operations.removePaths = [&model](const std::vector<std::string>& paths,
-                                      const std::string& what) { model.removePaths(paths, what); };
+                                      const std::string& what) {
+        model.removePaths(paths, what, ActionArea::apps);
+    };
     // The model stops only the user's own units before moving them.
     operations.systemWideStartupItemsStopped = false;
     return operations;

@@ -59,9 +59,9 @@ std::optional<std::string> appSubtitle(const InstalledApp& app,
     return std::nullopt;
 }
 
-std::string signatureText(SignatureStatus status) {
-    if (status == SignatureStatus::valid) {
-        return "signed";
+std::optional<std::string> signatureLine(SignatureStatus status) {
+    if (status != SignatureStatus::invalid) {
+        return std::nullopt;
     }
     return std::string(rawValue(status));
 }

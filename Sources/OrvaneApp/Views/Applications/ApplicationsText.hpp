@@ -27,8 +27,9 @@ namespace orvane {
 std::optional<std::string> appSubtitle(const InstalledApp& app,
                                        const std::optional<AppDescription>& description);
 
-// "signed" for a valid signature, the status's own name otherwise.
-std::string signatureText(SignatureStatus status);
+// The signature line of an app: this system signs no code, so only a signature found broken
+// ("invalid") is worth one; none otherwise.
+std::optional<std::string> signatureLine(SignatureStatus status);
 
 // The maker's name out of a copyright notice: the copyright words and signs and the years
 // removed, cut before "All rights" and before the first ". ", trimmed of blanks, commas, full
@@ -133,7 +134,7 @@ bool verdictLineWarns(RiskLevel level);
 namespace ApplicationsText {
 inline constexpr const char* title = "Apps";
 inline constexpr const char* reading = "Reading the installed apps…";
-inline constexpr const char* readingCard = "Reading installed apps and their code signatures…";
+inline constexpr const char* readingCard = "Reading installed apps…";
 inline constexpr const char* installedTab = "Installed";
 inline constexpr const char* searchApps = "Search apps";
 inline constexpr const char* systemApps = "System apps";

@@ -74,7 +74,7 @@ ApplicationsView::ApplicationsView(AppModel& model, ApplicationsOperations opera
       header_(
           new PageHeader(toQString(ApplicationsText::title), toQString(ApplicationsText::reading))),
       picker_(new SegmentedPicker(QStringLiteral("View"), tabLabels(model))),
-      banner_(new LastActionBanner(model)), reading_(new Card(std::nullopt, 22)),
+      banner_(new LastActionBanner(model, ActionArea::apps)), reading_(new Card(std::nullopt, 22)),
       installed_(new QWidget), list_(new InstalledList), detail_(new AppDetailPane),
       leftovers_(new LeftoversView(model, operations_)) {
     setObjectName(QStringLiteral("applicationsView"));
@@ -241,9 +241,7 @@ void ApplicationsView::rebuild() {
             row.quitting = storage.quittingApps.contains(app.path);
             row.busyText = removingText(app, row.quitting);
             row.notRemoved = storage.rowProblems.contains(app.path);
-            if (app.signature.status != SignatureStatus::valid) {
-                row.signatureBadge = signatureText(app.signature.status);
-            }
+            row.signatureBadge = signatureLine(app.signature.status);
             if (const auto size = sizeOf(storage.pathSizes, app.path)) {
                 row.size = Format::bytes(std::max<std::int64_t>(*size, 0));
             }
@@ -360,9 +358,8 @@ void ApplicationsView::showWouldNotQuit() {
             operations_.removeApp(pending.app, pending.dataPaths, true);
         }
     });
-    connect(cancel, &QAbstractButton::clicked, this, [this] {
-        model_.mutateStorage([](StorageState& state) { state.lastResult.reset(); });
-    });
+    connect(cancel, &QAbstractButton::clicked, this,
+            [this] { model_.dismissLastAction(ActionArea::apps); });
     connect(alert, &QDialog::finished, this, [this] {
         model_.mutateStorage([](StorageState& state) { state.appWouldNotQuit.reset(); });
     });

@@ -7,7 +7,6 @@
 #include "OrvaneApp/Design/SearchField.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
-#include "OrvaneApp/Desktop/FileManagerReveal.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsRules.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsText.hpp"
@@ -16,6 +15,7 @@
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneApp/Views/Revealer.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Inventory/LeftoverRisk.hpp"
 
@@ -48,7 +48,7 @@ std::optional<std::int64_t> sizeOf(const PathSizes& sizes, const std::string& pa
 
 LeftoversView::LeftoversView(AppModel& model, ApplicationsOperations operations, QWidget* parent)
     : QWidget(parent), model_(model), operations_(std::move(operations)),
-      reveal_([](const std::string& path) { FileManagerReveal().reveal(path); }),
+      reveal_(revealer(model, ActionArea::apps)),
       refresh_(new RefreshScheduler([this] { rebuild(); }, this)),
       summary_(new TokenLabel(QString(), uiFont(12), Theme::inkSecondary)),
       search_(new SearchField(QString::fromUtf8(ApplicationsText::searchLeftovers), 260)),

@@ -169,7 +169,7 @@ BatteryView::BatteryView(AppModel& model, QWidget* parent)
     refresh_->follow(&model_, &AppModel::chargeConfigDidChange);
     refresh_->follow(&model_, &AppModel::chargeStateDidChange);
     refresh_->follow(&model_, &AppModel::capabilitiesDidChange);
-    refresh_->follow(&model_, &AppModel::lastActionMessageDidChange);
+    refresh_->follow(&model_, &AppModel::lastActionsDidChange);
     refresh();
     load();
 }
@@ -272,7 +272,7 @@ void BatteryView::showHistory(std::vector<SamplePoint> charge, std::vector<Sampl
 }
 
 void BatteryView::showNotice() {
-    const auto& message = model_.lastActionMessage();
+    const auto message = model_.lastActions().messageOf(ActionArea::battery);
     if (notice_ && (!message || notice_->messageLabel()->text() != qText(*message))) {
         delete notice_.data();
     }
@@ -281,7 +281,7 @@ void BatteryView::showNotice() {
         content.kind = NoticeKind::info;
         content.title = QString::fromUtf8(BatteryText::done);
         content.message = qText(*message);
-        content.onDismiss = [this] { model_.setLastActionMessage(std::nullopt); };
+        content.onDismiss = [this] { model_.dismissLastAction(ActionArea::battery); };
         notice_ = new NoticeView(std::move(content), noticeSlot_);
         notice_->setObjectName(QStringLiteral("lastActionNotice"));
         noticeSlot_->layout()->addWidget(notice_);

@@ -5,13 +5,13 @@
 #include "OrvaneApp/Design/PageHeader.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
-#include "OrvaneApp/Desktop/FileManagerReveal.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupReviewSheet.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupText.hpp"
 #include "OrvaneApp/Views/Disk/FileActionBanner.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneApp/Views/Revealer.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
 
 #include <QHBoxLayout>
@@ -44,9 +44,8 @@ void setMessage(NoticeView& notice, const QString& text) {
 } // namespace
 
 CleanupView::CleanupView(AppModel& model, QWidget* parent)
-    : CleanupView(
-          model, CleanupLaunchPresets::fromProcess(),
-          [](const std::string& path) { FileManagerReveal().reveal(path); }, parent) {}
+    : CleanupView(model, CleanupLaunchPresets::fromProcess(), revealer(model, ActionArea::cleanup),
+                  parent) {}
 
 CleanupView::CleanupView(AppModel& model, const CleanupLaunchPresets& presets,
                          std::function<void(const std::string&)> reveal, QWidget* parent)

@@ -13,19 +13,26 @@ namespace orvane {
 
 using namespace design;
 
-LastActionBanner::LastActionBanner(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), refresh_(new RefreshScheduler([this] { rebuild(); }, this)) {
+LastActionBanner::LastActionBanner(AppModel& model, ActionArea area, QWidget* parent)
+    : QWidget(parent), model_(model), area_(area),
+      refresh_(new RefreshScheduler([this] { rebuild(); }, this)) {
     setObjectName(QStringLiteral("lastActionBanner"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_, &AppModel::lastActionsDidChange);
     rebuild();
 }
 
 void LastActionBanner::rebuild() {
     const auto& storage = model_.storage();
+    const LastAction* action = model_.lastActions().of(area_);
     const auto content =
-        lastActionBanner(storage.working, storage.lastResult, storage.lastResultDetails);
+        area_ == ActionArea::cleanup
+            ? lastActionBanner(storage.working, storage.lastResult, storage.lastResultDetails)
+            : lastActionBanner(storage.working,
+                               action ? std::optional<std::string>(action->message) : std::nullopt,
+                               action ? action->details : std::vector<std::string>{});
     delete shown_;
     shown_ = nullptr;
     switch (content.kind) {
@@ -42,12 +49,7 @@ void LastActionBanner::rebuild() {
         notice.kind = content.warning ? NoticeKind::warning : NoticeKind::info;
         notice.title = QString::fromUtf8(LastActionText::title);
         notice.message = QString::fromStdString(content.message);
-        notice.onDismiss = [model = &model_] {
-            model->mutateStorage([](StorageState& state) {
-                state.lastResult.reset();
-                state.lastResultDetails.clear();
-            });
-        };
+        notice.onDismiss = [model = &model_, area = area_] { model->dismissLastAction(area); };
         shown_ = new NoticeView(std::move(notice), this);
         break;
     }

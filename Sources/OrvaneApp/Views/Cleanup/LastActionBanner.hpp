@@ -1,7 +1,10 @@
 #pragma once
-// The outcome of the latest clean-up action on the screens that start such actions: a small
-// working card while one runs, then the outcome sentence with up to six detail lines until the
-// user dismisses it (which clears it everywhere), otherwise nothing at all.
+// The outcome of the latest action of one area (Clean up or Apps) on the screens of that area:
+// a small working card while a removal runs, then the outcome sentence with up to six detail
+// lines until the user dismisses it or a newer action of the area replaces it, otherwise
+// nothing at all.
+
+#include "OrvaneApp/Model/LastActions.hpp"
 
 #include <QWidget>
 
@@ -14,7 +17,7 @@ class LastActionBanner : public QWidget {
     Q_OBJECT
 
 public:
-    explicit LastActionBanner(AppModel& model, QWidget* parent = nullptr);
+    LastActionBanner(AppModel& model, ActionArea area, QWidget* parent = nullptr);
 
     // The widget on show (the card or the notice), or null while the banner shows nothing.
     QWidget* shown() const { return shown_; }
@@ -23,6 +26,7 @@ private:
     void rebuild();
 
     AppModel& model_;
+    ActionArea area_;
     RefreshScheduler* refresh_;
     QWidget* shown_ = nullptr;
 };

@@ -12,7 +12,6 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
-#include "OrvaneApp/Desktop/FileManagerReveal.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneApp/Views/Cleanup/BlockersLine.hpp"
@@ -23,6 +22,7 @@
 #include "OrvaneApp/Views/Disk/RowProblemRules.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneApp/Views/Revealer.hpp"
 #include "OrvaneStorage/Archive/ArchiveCreation.hpp"
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
 
@@ -119,7 +119,7 @@ TokenLabel* wrapping(const QString& text, const QFont& font, DynamicColour colou
 
 ProposalRow::ProposalRow(AppModel& model, const CleanupProposal& proposal, QWidget* parent)
     : QWidget(parent), model_(model), proposal_(proposal),
-      reveal_([](const std::string& path) { FileManagerReveal().reveal(path); }),
+      reveal_(revealer(model, ActionArea::cleanup)),
       refresh_(new RefreshScheduler([this] { refresh(); }, this)) {
     setObjectName(QStringLiteral("proposalRow"));
     buildSkeleton();
@@ -318,6 +318,9 @@ FormatChecks ProposalRow::formatChecks() {
             if (!checks.inPlace) {
                 checks.inPlace =
                     InPlaceCompression::refusal(checks.path, model_.removalPolicy().home());
+                if (!*checks.inPlace) {
+                    checks.inPlace = model_.compressionVolumeRefusal(checks.path);
+                }
             }
             return *checks.inPlace;
         },

@@ -10,7 +10,6 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
-#include "OrvaneApp/Desktop/FileManagerReveal.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
 #include "OrvaneApp/Views/Disk/CategorySheetRules.hpp"
@@ -19,6 +18,7 @@
 #include "OrvaneApp/Views/Disk/ItemLine.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneApp/Views/Revealer.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 
 #include <QHBoxLayout>
@@ -70,9 +70,7 @@ ProgressPanel* loadingPanel(const std::string& title) {
 } // namespace
 
 CategorySheet::CategorySheet(AppModel& model, DataCategory category, QWidget* parent)
-    : CategorySheet(
-          model, category, [](const std::string& path) { FileManagerReveal().reveal(path); },
-          parent) {}
+    : CategorySheet(model, category, revealer(model, ActionArea::cleanup), parent) {}
 
 CategorySheet::CategorySheet(AppModel& model, DataCategory category,
                              std::function<void(const std::string&)> reveal, QWidget* parent)
@@ -262,7 +260,8 @@ void CategorySheet::rebuildHeader() {
         title_->setText(toQString(name));
         subtitle_->setText(toQString(tildePath(folder.path, home)));
         subtitle_->setVisible(true);
-        if (model_.offersCompression(folder.path, category_)) {
+        if (model_.offersCompression(folder.path, category_) &&
+            !model_.compressionVolumeRefusal(folder.path)) {
             auto* button = new QuietButton(toQString(CategorySheetText::compressFolder));
             button->setObjectName(QStringLiteral("compressFolder"));
             button->setEnabled(!compressing);
@@ -305,6 +304,7 @@ void CategorySheet::rebuildHeader() {
         button->setEnabled(!compressing);
         connect(button, &QAbstractButton::clicked, this, [this] {
             const auto paths = compressAllPaths(visibleItems(), [this](const std::string& path) {
+                // A volume that cannot compress is refused by the job, with its sentence.
                 return model_.offersCompression(path, category_);
             });
             if (!paths.empty()) {
@@ -366,6 +366,7 @@ void CategorySheet::rebuildCategoryRows() {
                        storage.removingPaths.contains(proposal.path) ||
                        storage.compress.busy.contains(proposal.path);
         content.canCompress = model_.offersCompression(proposal.path, category_);
+        content.compressRefusal = model_.compressionVolumeRefusal(proposal.path);
         content.canDelete =
             proposal.classification.risk != RiskLevel::protected_ && !proposal.inUse();
         auto* line = new ItemLine(
@@ -415,6 +416,7 @@ void CategorySheet::rebuildFolderRows() {
         content.busy = storage.removingPaths.contains(child.path) ||
                        storage.compress.busy.contains(child.path);
         content.canCompress = model_.offersCompression(child.path, category_);
+        content.compressRefusal = model_.compressionVolumeRefusal(child.path);
         content.canDelete = child.risk != RiskLevel::protected_;
         auto* line = new ItemLine(
             model_, content,

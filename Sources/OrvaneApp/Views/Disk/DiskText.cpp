@@ -15,10 +15,11 @@ std::string diskStatusLine(const std::optional<VolumeInfo>& root, const app::Cle
     if (!root) {
         return DiskText::readingDisk;
     }
-    const std::uint64_t used =
-        root->availableBytes > root->totalBytes ? 0 : root->totalBytes - root->availableBytes;
-    std::string line = root->name + ": " + Format::bytes(used) + " used, " +
+    std::string line = root->name + ": " + Format::bytes(root->usedBytes()) + " used, " +
                        Format::bytes(root->availableBytes) + " free.";
+    if (root->reservedBytes >= 1) {
+        line += " " + Format::bytes(root->reservedBytes) + DiskText::reservedForAdministrator;
+    }
     if (const std::int64_t reclaimable = totals.recommended + totals.yourCall; reclaimable > 0) {
         line += " " + Format::bytes(reclaimable) + " of it can go.";
     }

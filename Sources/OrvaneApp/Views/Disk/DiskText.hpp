@@ -16,6 +16,7 @@ namespace orvane {
 namespace DiskText {
 inline constexpr const char* title = "Disk";
 inline constexpr const char* readingDisk = "Reading the disk…";
+inline constexpr const char* reservedForAdministrator = " is kept back for the administrator.";
 inline constexpr const char* scanAgain = "Scan again";
 inline constexpr const char* scanThisMac = "Scan this computer";
 inline constexpr const char* scanTip =

@@ -2,6 +2,8 @@
 
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
 
+#include <map>
+
 namespace orvane {
 
 BrowserTint browserTint(const Classification& classification) {
@@ -45,9 +47,18 @@ std::vector<BrowseRow> listedRows(const std::vector<BrowseRow>& rows,
     const auto& source = searchResults ? *searchResults : rows;
     std::vector<BrowseRow> listed;
     listed.reserve(source.size());
+    std::map<std::string, int> rootNames;
     for (const auto& row : source) {
         if (!isRemoved(row.item.path)) {
             listed.push_back(row);
+            if (!row.item.parentID) {
+                ++rootNames[row.item.name];
+            }
+        }
+    }
+    for (auto& row : listed) {
+        if (!row.item.parentID && rootNames[row.item.name] >= 2) {
+            row.item.name = row.item.path;
         }
     }
     return listed;

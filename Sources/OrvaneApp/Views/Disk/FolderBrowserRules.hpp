@@ -46,7 +46,8 @@ inline constexpr BrowserTint browserTintLegend[] = {BrowserTint::rebuildable, Br
 bool isFolderLike(ItemKind kind);
 
 // The search results when a search is shown, else the folder's rows, without the rows whose
-// path (or a folder of it) was moved to the quarantine; in the model's order.
+// path (or a folder of it) was moved to the quarantine; in the model's order. Scan roots that
+// share a name ("tmp" for /tmp and /var/tmp) are named by their paths instead.
 std::vector<BrowseRow> listedRows(const std::vector<BrowseRow>& rows,
                                   const std::optional<std::vector<BrowseRow>>& searchResults,
                                   const std::function<bool(const std::string&)>& isRemoved);

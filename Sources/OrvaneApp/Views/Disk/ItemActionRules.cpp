@@ -38,7 +38,8 @@ std::optional<std::string> archiveRefusal(const BrowseRow& row, const SafetyPoli
 }
 
 std::optional<std::string> compressRefusal(const BrowseRow& row, const SafetyPolicy& policy,
-                                           bool offers) {
+                                           bool offers,
+                                           const std::optional<std::string>& volumeRefusal) {
     if (auto refusal = commonRefusal(row)) {
         return refusal;
     }
@@ -54,6 +55,9 @@ std::optional<std::string> compressRefusal(const BrowseRow& row, const SafetyPol
     }
     if (auto refusal = InPlaceCompression::refusal(row.item.path, policy.home())) {
         return refusal;
+    }
+    if (volumeRefusal) {
+        return volumeRefusal;
     }
     if (!offers) {
         return ItemActionText::doesNotShrink;

@@ -36,9 +36,11 @@ inline constexpr const char* deleteFooter =
 std::optional<std::string> commonRefusal(const BrowseRow& row);
 // `policy` is the model's removal policy; its home is the user's home folder.
 std::optional<std::string> archiveRefusal(const BrowseRow& row, const SafetyPolicy& policy);
-// `offers` is the model's compression advice for the item's path and category.
+// `offers` is the model's compression advice for the item's path and category;
+// `volumeRefusal` says why the item's volume cannot compress, if it cannot.
 std::optional<std::string> compressRefusal(const BrowseRow& row, const SafetyPolicy& policy,
-                                           bool offers);
+                                           bool offers,
+                                           const std::optional<std::string>& volumeRefusal = {});
 std::optional<std::string> deleteRefusal(const BrowseRow& row, const SafetyPolicy& policy);
 bool canDelete(const BrowseRow& row, const SafetyPolicy& policy);
 

@@ -13,7 +13,8 @@ ItemRefusals itemRefusals(const BrowseRow& row, AppModel& model) {
     const auto& policy = model.removalPolicy();
     return {archiveRefusal(row, policy),
             compressRefusal(row, policy,
-                            model.offersCompression(row.item.path, row.classification.category)),
+                            model.offersCompression(row.item.path, row.classification.category),
+                            model.compressionVolumeRefusal(row.item.path)),
             deleteRefusal(row, policy)};
 }
 

@@ -145,7 +145,8 @@ ItemLine::ItemLine(AppModel& model, ItemLineContent content, std::function<void(
             [&model, path = content_.path]() -> std::optional<std::string> {
                 const auto& policy = model.removalPolicy();
                 return ZrkArchive::refusal(path, policy.home(), policy.refusalMessages());
-            });
+            },
+            content_.compressRefusal);
         actions_ = new FileActionButtons(model,
                                          {content_.path, content_.title, refusals.archive,
                                           refusals.compress, refusals.remove, false, true},

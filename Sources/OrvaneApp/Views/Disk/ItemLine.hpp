@@ -28,6 +28,8 @@ struct ItemLineContent {
     bool isFolder = false;
     bool busy = false;
     bool canCompress = false;
+    // Why the item's volume cannot compress, said instead of the advice.
+    std::optional<std::string> compressRefusal;
     bool canDelete = false;
 };
 

@@ -26,12 +26,16 @@ std::optional<std::string> itemLineBusyLabel(const std::string& path, bool busy,
     return queued ? ItemActionText::waiting : ItemActionText::moving;
 }
 
-ItemLineRefusals
-itemLineRefusals(bool canDelete, bool canCompress, const std::optional<std::string>& blockedBecause,
-                 const std::function<std::optional<std::string>()>& archiveRefusal) {
+ItemLineRefusals itemLineRefusals(bool canDelete, bool canCompress,
+                                  const std::optional<std::string>& blockedBecause,
+                                  const std::function<std::optional<std::string>()>& archiveRefusal,
+                                  const std::optional<std::string>& compressRefusal) {
     if (!canDelete) {
         const std::string reason = blockedBecause.value_or(ItemActionText::protectedItem);
         return {reason, reason, reason};
+    }
+    if (compressRefusal) {
+        return {archiveRefusal(), compressRefusal, std::nullopt};
     }
     return {archiveRefusal(),
             canCompress ? std::nullopt : std::optional<std::string>(ItemActionText::doesNotShrink),

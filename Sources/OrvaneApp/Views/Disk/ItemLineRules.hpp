@@ -31,9 +31,11 @@ struct ItemLineRefusals {
     friend bool operator==(const ItemLineRefusals&, const ItemLineRefusals&) = default;
 };
 // A row that may not be removed refuses everything with its reason; otherwise archiving has
-// the archive format's refusal (`archiveRefusal`) and compressing is refused unless offered.
-ItemLineRefusals
-itemLineRefusals(bool canDelete, bool canCompress, const std::optional<std::string>& blockedBecause,
-                 const std::function<std::optional<std::string>()>& archiveRefusal);
+// the archive format's refusal (`archiveRefusal`) and compressing is refused with
+// `compressRefusal` (its volume cannot compress), else unless offered.
+ItemLineRefusals itemLineRefusals(bool canDelete, bool canCompress,
+                                  const std::optional<std::string>& blockedBecause,
+                                  const std::function<std::optional<std::string>()>& archiveRefusal,
+                                  const std::optional<std::string>& compressRefusal = {});
 
 } // namespace orvane

@@ -48,9 +48,7 @@ SpaceCardFigures spaceCardFigures(const std::vector<CategoryTotal>& categories,
         }
     }
     if (root) {
-        figures.used = root->availableBytes < root->totalBytes
-                           ? static_cast<std::int64_t>(root->totalBytes - root->availableBytes)
-                           : 0;
+        figures.used = static_cast<std::int64_t>(root->usedBytes());
         figures.free = static_cast<std::int64_t>(root->availableBytes);
     }
     figures.rest = std::max<std::int64_t>(figures.used - shownBytes, 0);

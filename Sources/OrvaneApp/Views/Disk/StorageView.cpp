@@ -8,7 +8,6 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
-#include "OrvaneApp/Desktop/FileManagerReveal.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionBanner.hpp"
 #include "OrvaneApp/Views/Disk/CategorySheet.hpp"
@@ -23,6 +22,7 @@
 #include "OrvaneApp/Views/Disk/UnreadableNotice.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneApp/Views/Revealer.hpp"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -56,8 +56,7 @@ QWidget* slot() {
 } // namespace
 
 StorageView::StorageView(AppModel& model, QWidget* parent)
-    : StorageView(
-          model, [](const std::string& path) { FileManagerReveal().reveal(path); }, parent) {}
+    : StorageView(model, revealer(model, ActionArea::cleanup), parent) {}
 
 StorageView::StorageView(AppModel& model, std::function<void(const std::string&)> reveal,
                          QWidget* parent)
@@ -78,7 +77,7 @@ StorageView::StorageView(AppModel& model, std::function<void(const std::string&)
     initError_ = new NoticeView(failed);
     initError_->setObjectName(QStringLiteral("initError"));
     sections.addWidget(initError_);
-    sections.addWidget(new LastActionBanner(model_));
+    sections.addWidget(new LastActionBanner(model_, ActionArea::cleanup));
     sections.addWidget(new FileActionBanner(model_, reveal_));
     scanControls_ = new ScanControls(model_);
     sections.addWidget(scanControls_);

@@ -55,8 +55,7 @@ std::vector<HealthRow> heatRows(const ThermalSnapshot& thermal) {
                             fanSpeed(fan.rpm)});
         }
     } else if (const auto reason = thermal.fanStatus.reason()) {
-        rows.push_back(
-            {"Fan", *reason == "No fan" ? "None: this computer cools without one" : *reason});
+        rows.push_back({"Fan", *reason == "No fan" ? "No fan reading is exposed" : *reason});
     } else {
         rows.push_back({"Fan", "Not reported"});
     }

@@ -45,7 +45,9 @@ std::optional<DiskHeroFigures> diskHeroFigures(const SystemSnapshot& snapshot,
     figures.yourCall = notNegative(totals.yourCall);
     figures.after = plus(figures.free, figures.recommended);
     const std::int64_t candidates = plus(figures.recommended, figures.yourCall);
-    figures.inUse = figures.total - std::min(figures.total, plus(figures.free, candidates));
+    // The administrator's reserve is not in use: used space is counted as everywhere else.
+    const std::int64_t used = signedCount(root->usedBytes());
+    figures.inUse = used - std::min(used, candidates);
     return figures;
 }
 

@@ -144,7 +144,7 @@ HomeView::HomeView(AppModel& model, QWidget* parent)
     sections().addLayout(columns);
     sections().addStretch(1);
 
-    refresh_->follow(&model_, &AppModel::lastActionMessageDidChange);
+    refresh_->follow(&model_, &AppModel::lastActionsDidChange);
     refresh_->follow(&model_, &AppModel::recoveredPoliciesDidChange);
     refresh_->follow(&model_, &AppModel::trayMissingDidChange);
     refresh_->follow(&model_, &AppModel::storageDidChange);
@@ -183,7 +183,7 @@ void HomeView::loadChangesIfDue() {
 
 void HomeView::showNotices() {
     NoticeInputs inputs{model_.startupError(), model_.recoveredPolicies(), model_.trayMissing(),
-                        model_.lastActionMessage()};
+                        model_.lastActions().messageOf(ActionArea::general)};
     if (shownNotices_ == inputs) {
         return;
     }
@@ -221,13 +221,13 @@ void HomeView::showNotices() {
              {}},
             "trayMissingNotice");
     }
-    if (const auto& message = model_.lastActionMessage()) {
+    if (const auto message = model_.lastActions().messageOf(ActionArea::general)) {
         add({NoticeKind::info,
              QString::fromUtf8(HomeText::doneTitle),
              qText(*message),
              std::nullopt,
              {},
-             [this] { model_.setLastActionMessage(std::nullopt); }},
+             [this] { model_.dismissLastAction(ActionArea::general); }},
             "lastActionNotice");
     }
     notices_->setVisible(!notices_->findChildren<NoticeView*>().isEmpty());

@@ -7,8 +7,8 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
-#include "OrvaneApp/Desktop/FileManagerReveal.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/Revealer.hpp"
 #include "OrvaneApp/Views/Settings/SettingsRows.hpp"
 #include "OrvaneApp/Views/Settings/SettingsView.hpp"
 #include "OrvaneApp/Views/Settings/SystemHelperRules.hpp"
@@ -96,7 +96,7 @@ void SettingsView::buildData() {
         if (reveal_) {
             reveal_(root);
         } else {
-            FileManagerReveal().reveal(root);
+            revealer(model_, ActionArea::general)(root);
         }
     });
     row->addWidget(reveal);

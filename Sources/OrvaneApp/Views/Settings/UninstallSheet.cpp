@@ -185,7 +185,7 @@ void UninstallSheet::finished(const Uninstaller::Report& report) {
     if (report.cancelled) {
         // The model's sentence says why: the prompt was cancelled, or the quarantine could not
         // be accounted for.
-        const auto& said = model_.lastActionMessage();
+        const auto said = model_.lastActions().messageOf(ActionArea::general);
         message_ = said ? QString::fromStdString(*said) : text(Text::promptCancelled);
     } else {
         report_ = report;

@@ -29,7 +29,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     connect(revertAll_, &QAction::triggered, this, [this] {
         model_.policyEngine()->emergencyReset();
         model_.setActivePolicies(model_.policyEngine()->activePolicies());
-        model_.setLastActionMessage(std::string(ShellText::policiesReverted));
+        model_.tell(ActionArea::activity, ShellText::policiesReverted);
     });
     application->addSeparator();
     closeWindow_ = application->addAction(QString::fromUtf8(ShellText::closeWindow));

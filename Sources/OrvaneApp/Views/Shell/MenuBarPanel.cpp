@@ -193,7 +193,7 @@ void MenuBarPanel::rebuild() {
 void MenuBarPanel::revertPolicies() {
     model_.policyEngine()->emergencyReset();
     model_.setActivePolicies(model_.policyEngine()->activePolicies());
-    model_.setLastActionMessage(std::string(ShellText::policiesReverted));
+    model_.tell(ActionArea::activity, ShellText::policiesReverted);
 }
 
 void MenuBarPanel::paintEvent(QPaintEvent*) {

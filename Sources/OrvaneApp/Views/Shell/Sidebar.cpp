@@ -350,7 +350,7 @@ void Sidebar::rebuildFooter() {
 void Sidebar::liftAllLimits() {
     model_.policyEngine()->emergencyReset();
     model_.setActivePolicies(model_.policyEngine()->activePolicies());
-    model_.setLastActionMessage(std::string(ShellText::policiesReverted));
+    model_.tell(ActionArea::activity, ShellText::policiesReverted);
 }
 
 } // namespace orvane

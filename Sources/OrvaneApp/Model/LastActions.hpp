@@ -1,0 +1,53 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// The areas whose screens tell the outcome of the user's last action there. The archive and
+// compression jobs keep theirs in their own job state.
+enum class ActionArea {
+    // Clean up, with the Disk and Quarantine screens: its outcome is kept in the storage state,
+    // beside the work it describes (`StorageState::lastResult`), never in `LastActions`.
+    cleanup,
+    apps,
+    activity,
+    battery,
+    // What has no screen of its own (settings, keys, diagnostics, the system helper, hand-offs
+    // from the desktop): told on Home.
+    general,
+};
+
+// One area's last outcome: a sentence, and the lines that detail it.
+struct LastAction {
+    std::string message;
+    std::vector<std::string> details;
+
+    friend bool operator==(const LastAction&, const LastAction&) = default;
+};
+
+// The last outcome of each area, kept until a newer action of the same area replaces it or the
+// user dismisses it. An area where the user did nothing has none, so a fresh start shows none.
+class LastActions {
+public:
+    const LastAction* of(ActionArea area) const {
+        const auto found = byArea_.find(area);
+        return found == byArea_.end() ? nullptr : &found->second;
+    }
+    std::optional<std::string> messageOf(ActionArea area) const {
+        const auto* action = of(area);
+        return action ? std::optional<std::string>(action->message) : std::nullopt;
+    }
+    void tell(ActionArea area, LastAction action) { byArea_[area] = std::move(action); }
+    void dismiss(ActionArea area) { byArea_.erase(area); }
+
+    friend bool operator==(const LastActions&, const LastActions&) = default;
+
+private:
+    std::map<ActionArea, LastAction> byArea_;
+};
+
+} // namespace orvane

@@ -1,0 +1,171 @@
+#include "OrvaneApp/Model/LastActions.hpp"
+#include "RemovalModelSupport.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane::testing {
+namespace {
+
+constexpr ActionArea allAreas[] = {ActionArea::cleanup, ActionArea::apps, ActionArea::activity,
+                                   ActionArea::battery, ActionArea::general};
+
+// Each screen shows the last outcome of its own area only: real actions of the model, one
+// area after another, on real files.
+class LastActionAreas : public RemovalModelTest {
+protected:
+    void SetUp() override { openedModel(); }
+
+    // What the screens of `area` show.
+    std::optional<std::string> shown(ActionArea area) {
+        return area == ActionArea::cleanup ? storage().lastResult
+                                           : model().lastActions().messageOf(area);
+    }
+
+    // One user action in an area, and the start of the sentence it is to leave there.
+    struct Action {
+        const char* name;
+        ActionArea area;
+        std::function<void(LastActionAreas&)> run;
+        std::string said;
+    };
+
+    // A file of its own for each removal, so that the table can repeat an action.
+    std::string freshFile(const std::string& stem) {
+        const std::string relative = "Downloads/" + stem + std::to_string(++files) + ".log";
+        writeFile(relative, 4096);
+        return inHome(relative);
+    }
+
+    std::vector<Action> actions() {
+        return {
+            {"a file removed from the Disk screen", ActionArea::cleanup,
+             [](LastActionAreas& test) {
+                 test.model().removePaths({test.freshFile("old")}, "Old log");
+                 test.finish();
+             },
+             "Old log: 1 item moved"},
+            {"a restore from the quarantine", ActionArea::cleanup,
+             [](LastActionAreas& test) {
+                 test.model().removePaths({test.freshFile("back")}, "Back");
+                 test.finish();
+                 test.model().restore({test.storage().quarantine.back().id});
+                 test.finish();
+             },
+             "Restored 1 of 1 item."},
+            {"a leftover removed from Apps", ActionArea::apps,
+             [](LastActionAreas& test) {
+                 test.model().removePaths({test.freshFile("leftover")}, "Leftover of Sync",
+                                          ActionArea::apps);
+                 test.finish();
+             },
+             "Leftover of Sync: 1 item moved"},
+            {"an app asked to quit from Activity", ActionArea::activity,
+             [](LastActionAreas& test) {
+                 test.model().quitApp("Nowhere");
+                 test.finish();
+             },
+             "Nowhere has no app that can be asked to quit"},
+            {"a key saved without an endpoint", ActionArea::general,
+             [](LastActionAreas& test) {
+                 test.model().mutateSettings([](AppSettings& settings) {
+                     settings.cloudProvider = "custom";
+                     settings.cloudEndpoint.clear();
+                 });
+                 test.model().saveCloudKey(std::string("secret"));
+                 test.finish();
+             },
+             "Enter the endpoint first"},
+        };
+    }
+
+    void expectOnlyShown(const std::vector<std::pair<ActionArea, std::string>>& expected,
+                         const std::string& context) {
+        for (const ActionArea area : allAreas) {
+            const auto said = shown(area);
+            const auto wanted =
+                std::find_if(expected.begin(), expected.end(),
+                             [area](const auto& pair) { return pair.first == area; });
+            if (wanted == expected.end()) {
+                EXPECT_FALSE(said) << context << ": area " << static_cast<int>(area) << " shows "
+                                   << said.value_or("");
+            } else {
+                ASSERT_TRUE(said) << context << ": area " << static_cast<int>(area);
+                EXPECT_TRUE(said->starts_with(wanted->second))
+                    << context << ": area " << static_cast<int>(area) << " shows " << *said;
+            }
+        }
+    }
+
+    int files = 0;
+};
+
+TEST_F(LastActionAreas, AFreshStartShowsNoOutcomeAnywhere) {
+    for (const ActionArea area : allAreas) {
+        EXPECT_FALSE(shown(area)) << static_cast<int>(area);
+    }
+    EXPECT_FALSE(model().lastActionMessage());
+}
+
+TEST_F(LastActionAreas, EachAreaShowsItsOwnUntilANewerOneOrTheUsersDismissal) {
+    const auto table = actions();
+    const auto named = [&table](const char* name) -> const Action& {
+        return *std::find_if(table.begin(), table.end(), [name](const Action& action) {
+            return std::string_view(action.name) == name;
+        });
+    };
+    // Each area once first and once second, and the issue's own case: a restore in Clean up,
+    // then Apps, whose screen must not show the restore.
+    const struct {
+        const char* first;
+        const char* second;
+        const char* newer;
+    } cases[] = {
+        {"a restore from the quarantine", "a leftover removed from Apps",
+         "a file removed from the Disk screen"},
+        {"a leftover removed from Apps", "an app asked to quit from Activity",
+         "a leftover removed from Apps"},
+        {"an app asked to quit from Activity", "a key saved without an endpoint",
+         "an app asked to quit from Activity"},
+        {"a key saved without an endpoint", "a file removed from the Disk screen",
+         "a key saved without an endpoint"},
+    };
+    for (const auto& c : cases) {
+        const Action& first = named(c.first);
+        const Action& second = named(c.second);
+        const Action& newer = named(c.newer);
+        const std::string context = std::string(c.first) + ", then " + c.second;
+        first.run(*this);
+        second.run(*this);
+        expectOnlyShown({{first.area, first.said}, {second.area, second.said}}, context);
+
+        // A newer action of the first area replaces its outcome, and only there.
+        newer.run(*this);
+        expectOnlyShown({{first.area, newer.said}, {second.area, second.said}},
+                        context + ", then " + c.newer);
+
+        model().dismissLastAction(first.area);
+        expectOnlyShown({{second.area, second.said}}, context + ", first dismissed");
+        model().dismissLastAction(second.area);
+        expectOnlyShown({}, context + ", both dismissed");
+    }
+}
+
+// The archive and compression jobs keep their outcome in their own state: none of the other
+// areas' screens hears of them.
+TEST_F(LastActionAreas, AnArchiveOutcomeStaysWithTheJob) {
+    model().removePaths({freshFile("before")}, "Before");
+    finish();
+    model().archive({inHome("Downloads/does-not-exist")});
+    finish();
+    ASSERT_TRUE(storage().archive.message);
+    expectOnlyShown({{ActionArea::cleanup, "Before: 1 item moved"}}, "after an archive request");
+}
+
+} // namespace
+} // namespace orvane::testing
