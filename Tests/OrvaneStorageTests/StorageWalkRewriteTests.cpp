@@ -114,6 +114,27 @@ TEST(StorageWalkRewrite, AWalkOfAnUnchangedTreeChangesNoRowAndKeepsTheSameResult
     EXPECT_EQ(f.index->roots()[0].scannedAt, again.startedAt);
 }
 
+TEST(StorageWalkRewrite, AnUnchangedRowIsLastScannedWhenItsRootWasWalkedLast) {
+    ScanFixture f;
+    buildTree(f);
+    ScanClocks firstClocks;
+    firstClocks.wall = [] { return Date(1'000'000); };
+    f.scanner(platform::SystemCalls::real(), firstClocks).scanSync(requestOf(f));
+    ScanClocks laterClocks;
+    laterClocks.wall = [] { return Date(2'000'000); };
+    f.scanner(platform::SystemCalls::real(), laterClocks).scanSync(requestOf(f));
+
+    const auto row = f.row("a/b/keep.bin");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->scannedAt, Date(1'000'000)) << "the unchanged row is not written again";
+    const auto roots = f.index->roots();
+    EXPECT_EQ(lastScanOf(row->path, row->scannedAt, roots), Date(2'000'000));
+    // A root that does not hold the path says nothing of it.
+    const std::vector<ScanRootRecord> elsewhere = {
+        {.path = f.root + "-other", .scannedAt = Date(3'000'000)}};
+    EXPECT_EQ(lastScanOf(row->path, row->scannedAt, elsewhere), Date(1'000'000));
+}
+
 TEST(StorageWalkRewrite, AFileThatGrewChangesExactlyItsRowAndTheFoldersAboveIt) {
     ScanFixture f;
     buildTree(f);

@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Index/ScanRootRecord.hpp"
 
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Index/Internal/RowDecoding.hpp"
 
 namespace orvane {
@@ -15,6 +16,16 @@ ScanRootRecord ScanRootRecord::fromRow(const Row& row) {
     record.items = integerOr(row["items"], 0);
     record.deniedDirectories = integerOr(row["denied"], 0);
     return record;
+}
+
+Date lastScanOf(const std::string& path, Date written, const std::vector<ScanRootRecord>& roots) {
+    Date latest = written;
+    for (const ScanRootRecord& root : roots) {
+        if (root.scannedAt > latest && PathUtil::isSameOrInside(path, root.path)) {
+            latest = root.scannedAt;
+        }
+    }
+    return latest;
 }
 
 JSONValue toJSON(const ScanRootRecord& record, DateForm dates) {

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "OrvaneCore/Database/Row.hpp"
+#include "OrvaneCore/JSON/JSONValue.hpp"
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneCore/Time/DateForm.hpp"
-#include "OrvaneCore/JSON/JSONValue.hpp"
-#include "OrvaneCore/Database/Row.hpp"
 #include "OrvaneStorage/Model/ScanKind.hpp"
 
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace orvane {
 
@@ -27,6 +28,10 @@ struct ScanRootRecord {
 
     friend bool operator==(const ScanRootRecord&, const ScanRootRecord&) = default;
 };
+
+// When `path`, written into the index at `written`, was last looked at: a walk leaves an
+// unchanged row as it was, so the latest walk of a root holding it says more than the row.
+Date lastScanOf(const std::string& path, Date written, const std::vector<ScanRootRecord>& roots);
 
 // Keys "path", "kind" (raw text), "scannedAt", "duration", "items", "deniedDirectories";
 // every key is required when decoding and the kind must be a known raw text.

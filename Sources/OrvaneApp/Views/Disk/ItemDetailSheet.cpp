@@ -16,6 +16,7 @@
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
+#include "OrvaneStorage/Index/ScanRootRecord.hpp"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -66,7 +67,11 @@ ItemDetailSheet::ItemDetailSheet(AppModel& model, BrowseRow row,
     kind->addStretch(1);
     stack->addLayout(kind);
 
-    for (const auto& [key, value] : itemDetailRows(row_, localDateTime)) {
+    BrowseRow shown = row_;
+    if (const auto& overview = model_.storage().overview) {
+        shown.item.scannedAt = lastScanOf(item.path, item.scannedAt, overview->scannedRoots);
+    }
+    for (const auto& [key, value] : itemDetailRows(shown, localDateTime)) {
         auto* line = new KeyValueRow(toQString(key), toQString(value));
         line->setObjectName(QStringLiteral("row-") + toQString(key));
         stack->addWidget(line);
