@@ -16,7 +16,7 @@
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
-#include "OrvaneStorage/Index/ScanRootRecord.hpp"
+#include "OrvaneStorage/Service/StorageOverview.hpp"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
