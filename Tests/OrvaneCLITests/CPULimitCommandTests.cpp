@@ -276,6 +276,7 @@ TEST(CPULimitRunAsUserTest, LimitsABusyPackagedProgramOfTheUsersOwn) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     platform::LaunchOptions options = quiet;
+    options.standardOutput = platform::Redirection::capture();
     options.standardError = platform::Redirection::capture();
     platform::ChildProcess governor =
         startAs(user, KESTRIN_EXECUTABLE, {"cpu-limit", "run"}, options);
@@ -286,7 +287,6 @@ TEST(CPULimitRunAsUserTest, LimitsABusyPackagedProgramOfTheUsersOwn) {
         stopped = processState(busy.pid()) == 'T';
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_TRUE(stopped) << "the governor never throttled /usr/bin/yes";
     if (stopped) {
         // What the limit leaves it, over a few seconds once the governor has settled.
         std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -304,6 +304,8 @@ TEST(CPULimitRunAsUserTest, LimitsABusyPackagedProgramOfTheUsersOwn) {
     const auto output = governor.readOutput(platform::deadlineAfter(std::chrono::minutes(1)));
     governor.waitFor(std::chrono::minutes(1));
     busy.kill();
+    EXPECT_TRUE(stopped) << "the governor never throttled /usr/bin/yes; it wrote: "
+                         << output.standardOutput << output.standardError;
     EXPECT_EQ(output.standardError.find("(pid " + std::to_string(busy.pid()) + ")"),
               std::string::npos)
         << output.standardError;
