@@ -6,16 +6,6 @@
 namespace orvane::platform {
 namespace {
 
-// a − b clamped at 0; when b is negative the difference may exceed the range, so it
-// saturates rather than wraps.
-std::int64_t differenceAtLeastZero(std::int64_t a, std::int64_t b) {
-    std::int64_t difference = 0;
-    if (__builtin_sub_overflow(a, b, &difference)) {
-        return b < 0 ? std::numeric_limits<std::int64_t>::max() : 0;
-    }
-    return std::max<std::int64_t>(difference, 0);
-}
-
 std::int64_t bytesOf(std::uint64_t blocks, std::uint64_t unit) {
     constexpr auto top = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     if (unit != 0 && blocks > top / unit) {
@@ -25,6 +15,14 @@ std::int64_t bytesOf(std::uint64_t blocks, std::uint64_t unit) {
 }
 
 } // namespace
+
+std::int64_t differenceAtLeastZero(std::int64_t a, std::int64_t b) {
+    std::int64_t difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference)) {
+        return b < 0 ? std::numeric_limits<std::int64_t>::max() : 0;
+    }
+    return std::max<std::int64_t>(difference, 0);
+}
 
 std::int64_t usedSpace(std::int64_t total, std::int64_t available, std::int64_t reserved) {
     return differenceAtLeastZero(differenceAtLeastZero(total, available),

@@ -25,4 +25,8 @@ struct VolumeSpace {
 // wrapping: the one computation of used space, whichever side reads the volume.
 std::int64_t usedSpace(std::int64_t total, std::int64_t available, std::int64_t reserved);
 
+// a − b, never below 0; when b is negative the difference may exceed the range, so it
+// saturates rather than wraps.
+std::int64_t differenceAtLeastZero(std::int64_t a, std::int64_t b);
+
 } // namespace orvane::platform

@@ -2,23 +2,7 @@
 
 #include "Platform/VolumeSpace.hpp"
 
-#include <algorithm>
-#include <limits>
-
 namespace orvane::storage {
-namespace {
-
-// a − b clamped at 0; when b is negative the difference may exceed the range, so it
-// saturates rather than wraps.
-std::int64_t differenceAtLeastZero(std::int64_t a, std::int64_t b) {
-    std::int64_t difference = 0;
-    if (__builtin_sub_overflow(a, b, &difference)) {
-        return b < 0 ? std::numeric_limits<std::int64_t>::max() : 0;
-    }
-    return std::max<std::int64_t>(difference, 0);
-}
-
-} // namespace
 
 std::int64_t VolumeInfo::usedBytes() const {
     return platform::usedSpace(totalBytes, availableBytes, reservedBytes);
@@ -28,7 +12,7 @@ std::optional<std::int64_t> VolumeInfo::purgeableEstimate() const {
     if (!availableForImportantUsage) {
         return std::nullopt;
     }
-    return differenceAtLeastZero(*availableForImportantUsage, availableBytes);
+    return platform::differenceAtLeastZero(*availableForImportantUsage, availableBytes);
 }
 
 JSONValue toJSON(const VolumeInfo& volume) {
