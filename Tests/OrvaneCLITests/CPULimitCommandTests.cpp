@@ -257,6 +257,15 @@ TEST(CPULimitRunAsUserTest, LimitsABusyPackagedProgramOfTheUsersOwn) {
     }
     constexpr uid_t user = 65534;
     KestrinSession session;
+    // The unprivileged user must reach the session's folders (not so below root's home).
+    for (auto folder = session.root().path().parent_path(); folder != folder.root_path();
+         folder = folder.parent_path()) {
+        struct stat status {};
+        if (::stat(folder.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) {
+            GTEST_SKIP() << folder << " is closed to other users, so uid " << user
+                         << " cannot reach the session's folders";
+        }
+    }
     ASSERT_EQ(session.run({"cpu-limit", "set", "yes", "20"}).status, 0);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(session.root().path())) {
         ASSERT_EQ(::lchown(entry.path().c_str(), user, user), 0) << entry.path();
