@@ -203,8 +203,26 @@ TEST(ScanReadAhead, AFewDescriptorsLeftMarkNoFolderDeniedOrIncomplete) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-// Helpers beyond the processors a scan may run on only take turns: under a narrowed
-// affinity there are as many as the processors allowed, and never more than eight.
+// Helpers beyond the processors a scan may run on, or on processors other work keeps busy,
+// only take turns: one per free processor, never more than eight, and none when only the
+// walk's own processor is free.
+TEST(ScanReadAhead, HelpersFollowTheFreeProcessors) {
+    const struct {
+        std::size_t allowed;
+        std::size_t othersRunning;
+        std::size_t helpers;
+    } cases[] = {
+        {8, 0, 8}, {16, 0, 8}, {4, 0, 4}, {2, 0, 2}, {1, 0, 0},
+        {8, 1, 7}, {8, 6, 2},  {8, 7, 0}, {8, 8, 0}, {8, 40, 0},
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(ScanWalk::readAheadThreadsFor(entry.allowed, entry.othersRunning), entry.helpers)
+            << entry.allowed << " processors, " << entry.othersRunning << " other tasks";
+    }
+}
+
+// The processors counted are those this process may run on: a narrowed affinity bounds
+// the helpers whatever else runs.
 TEST(ScanReadAhead, HelpersFollowTheProcessorsTheScanMayRunOn) {
     cpu_set_t initial;
     CPU_ZERO(&initial);
@@ -215,7 +233,8 @@ TEST(ScanReadAhead, HelpersFollowTheProcessorsTheScanMayRunOn) {
             allowed.push_back(cpu);
         }
     }
-    EXPECT_EQ(ScanWalk::defaultReadAheadThreads(), std::min<std::size_t>(8, allowed.size()));
+    EXPECT_LE(ScanWalk::defaultReadAheadThreads(),
+              ScanWalk::readAheadThreadsFor(allowed.size(), 0));
     for (const std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
         if (count > allowed.size()) {
             continue;
@@ -230,7 +249,10 @@ TEST(ScanReadAhead, HelpersFollowTheProcessorsTheScanMayRunOn) {
                 CPU_SET(allowed[k], &narrowed);
             }
             const bool set = ::sched_setaffinity(0, sizeof narrowed, &narrowed) == 0;
-            ::_exit(set && ScanWalk::defaultReadAheadThreads() == count ? 0 : 1);
+            ::_exit(set && ScanWalk::defaultReadAheadThreads() <=
+                                ScanWalk::readAheadThreadsFor(count, 0)
+                        ? 0
+                        : 1);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -10,13 +10,6 @@
 
 namespace orvane {
 
-namespace {
-
-// About 50 microseconds of waiting for a helper to finish the folder the walk needs.
-constexpr int settleSpins = 2000;
-
-} // namespace
-
 ReadAhead::ReadAhead(std::size_t threads, ScanBackend backend, PrivateSizeMode privateMode,
                      std::shared_ptr<const platform::SystemCalls> calls, Enters enters)
     : fs_(std::move(calls)), enters_(std::move(enters)),
@@ -52,32 +45,43 @@ void ReadAhead::request(const SharedDescriptor& parent, std::int64_t rootDevice,
     if (children.empty() || threads_.empty()) {
         return;
     }
+    Batch batch = prepare(parent, rootDevice, children);
     std::size_t wake = 0;
     {
         const std::lock_guard<BriefLock> guard(lock_);
-        wake = enqueue(parent, rootDevice, children);
+        wake = enqueue(batch);
     }
     for (std::size_t k = 0; k < wake; ++k) {
         work_.notify_one();
     }
 }
 
-std::size_t ReadAhead::enqueue(const SharedDescriptor& parent, std::int64_t rootDevice,
-                               std::vector<Child>& children) {
-    std::size_t added = 0;
+ReadAhead::Batch ReadAhead::prepare(const SharedDescriptor& parent, std::int64_t rootDevice,
+                                    std::vector<Child>& children) {
+    Batch batch;
     for (Child& child : children) {
-        const auto [slot, fresh] = slots_.try_emplace(child.order);
+        const auto [slot, fresh] = batch.slots.try_emplace(child.order);
         if (fresh) {
             slot->second.parent = parent;
             slot->second.path = std::move(child.path);
             slot->second.name = std::move(child.name);
             slot->second.level = child.level;
             slot->second.rootDevice = rootDevice;
-            queued_.insert(std::move(child.order));
-            ++added;
+            batch.queued.insert(std::move(child.order));
         }
     }
-    return std::min(idle_, added);
+    return batch;
+}
+
+std::size_t ReadAhead::enqueue(Batch& batch) {
+    // Splicing moves the nodes made outside the lock; what stays behind was queued already.
+    const std::size_t before = slots_.size();
+    slots_.merge(batch.slots);
+    for (const auto& [order, slot] : batch.slots) {
+        batch.queued.erase(order);
+    }
+    queued_.merge(batch.queued);
+    return std::min(idle_, slots_.size() - before);
 }
 
 void ReadAhead::drop(std::map<Order, Slot>::iterator slot, std::vector<SlotNode>& dropped) {
@@ -109,16 +113,6 @@ std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
     auto slot = slots_.find(order);
     std::optional<Folder> folder;
     if (slot != slots_.end()) {
-        if (slot->second.stage == Stage::reading) {
-            // Most folders take a helper a few microseconds more: watching for that without
-            // the lock is far cheaper than reading another folder or sleeping.
-            guard.unlock();
-            for (int k = 0;
-                 k < settleSpins && !slot->second.settled.load(std::memory_order_acquire); ++k) {
-                BriefLock::pause();
-            }
-            guard.lock();
-        }
         if (slot->second.stage == Stage::reading) {
             // Rather than sleep until a helper has read it, the walk reads the folders
             // queued after it meanwhile, as one more helper: no wake-up to wait for, and
@@ -201,11 +195,12 @@ void ReadAhead::readNext(std::unique_lock<BriefLock>& guard, DirectoryReader& re
     closing.clear();
 
     std::optional<Folder> folder;
-    std::vector<Child> children;
+    Batch batch;
     try {
         folder = readOne(job, reader);
         if (folder) {
-            children = childrenOf(order, job, *folder);
+            std::vector<Child> children = childrenOf(order, job, *folder);
+            batch = prepare(folder->fd, job.rootDevice, children);
         }
     } catch (...) {
         folder.reset(); // the walk reads it itself and meets the same failure
@@ -213,10 +208,7 @@ void ReadAhead::readNext(std::unique_lock<BriefLock>& guard, DirectoryReader& re
     job.parent.reset();
 
     guard.lock();
-    std::size_t wake = 0;
-    if (folder) {
-        wake = enqueue(folder->fd, job.rootDevice, children);
-    }
+    const std::size_t wake = folder ? enqueue(batch) : 0;
     // The walk may have passed this folder while it was read.
     if (const auto done = slots_.find(order); done != slots_.end()) {
         if (folder) {
@@ -226,7 +218,6 @@ void ReadAhead::readNext(std::unique_lock<BriefLock>& guard, DirectoryReader& re
         } else {
             done->second.stage = Stage::failed;
         }
-        done->second.settled.store(true, std::memory_order_release);
         if (awaited_ == order) {
             done_.notify_one();
         }

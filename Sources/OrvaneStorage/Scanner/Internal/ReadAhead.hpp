@@ -113,9 +113,6 @@ private:
         std::int64_t level = 0;
         std::int64_t rootDevice = 0;
         Folder folder;
-        // Set, after the stage, when a helper leaves `reading`: the walk watches it
-        // without the lock.
-        std::atomic<bool> settled{false};
     };
 
     void work(const std::stop_token& stop, ScanBackend backend, PrivateSizeMode privateMode);
@@ -127,9 +124,16 @@ private:
     std::optional<Folder> readOne(const Slot& job, DirectoryReader& reader) const;
     // Queues the subfolders the walk will enter of a folder a helper has read.
     std::vector<Child> childrenOf(const Order& order, const Slot& job, const Folder& folder) const;
-    // Adds `children` to the queue under the lock; returns how many helpers to wake.
-    std::size_t enqueue(const SharedDescriptor& parent, std::int64_t rootDevice,
-                        std::vector<Child>& children);
+    // Subfolders to queue, made ready outside the lock so that queueing them under it
+    // allocates nothing; what `enqueue` leaves in it had been queued already.
+    struct Batch {
+        std::map<Order, Slot> slots;
+        std::set<Order> queued;
+    };
+    static Batch prepare(const SharedDescriptor& parent, std::int64_t rootDevice,
+                         std::vector<Child>& children);
+    // Adds the batch to the queue under the lock; returns how many helpers to wake.
+    std::size_t enqueue(Batch& batch);
     using SlotNode = std::map<Order, Slot>::node_type;
     // Forgets a slot under the lock; the caller frees it once the lock is let go.
     void drop(std::map<Order, Slot>::iterator slot, std::vector<SlotNode>& dropped);

@@ -73,10 +73,19 @@ std::size_t ScanWalk::defaultReadAheadThreads() {
     if (const std::optional<int> allowed = platform::allowedProcessors()) {
         cores = std::min(cores, static_cast<std::size_t>(std::max(1, *allowed)));
     }
-    // One per core, at most eight: helpers spend most of their time waiting for the kernel,
-    // and on a cold cache for the disk, so eight on eight cores read a cold tree about a
-    // fifth faster than six, and a warm one no slower, within a scan's memory bound.
-    return std::min<std::size_t>(8, cores);
+    // The caller is one of the running tasks.
+    const std::size_t others =
+        static_cast<std::size_t>(std::max(0, platform::runnableTasks().value_or(1) - 1));
+    return readAheadThreadsFor(cores, others);
+}
+
+std::size_t ScanWalk::readAheadThreadsFor(std::size_t allowedProcessors,
+                                          std::size_t othersRunning) {
+    constexpr std::size_t most = 8;
+    const std::size_t free =
+        allowedProcessors > othersRunning ? allowedProcessors - othersRunning : 0;
+    // With only the walk's own processor free, a helper would only take turns with it.
+    return free < 2 ? 0 : std::min(most, free);
 }
 
 // Contract: holds the scan gate from the first step to the last, on every path. Each root

@@ -52,9 +52,18 @@ public:
         std::size_t readAheadThreads = 0;
     };
 
-    // The helper threads a real scan uses: a few, since beyond that they slow each other
-    // and the index writer.
+    // The helper threads a real scan uses now, by `readAheadThreadsFor` from this process's
+    // processors and the tasks running on the system.
     static std::size_t defaultReadAheadThreads();
+    // One per processor the scan may run on that no other task keeps busy, at most eight:
+    // helpers spend most of their time waiting for the kernel, and on a cold cache for the
+    // disk, so eight on eight free cores read a cold tree about a third faster than four.
+    // Where every processor is taken they would only take turns with the work already
+    // there, each turn costing the hand-over between helper and walk, so the walk reads
+    // alone: no slower than one thread and no more processor time. `othersRunning` counts
+    // the tasks ready to run besides the scan itself.
+    static std::size_t readAheadThreadsFor(std::size_t allowedProcessors,
+                                           std::size_t othersRunning);
 
     ScanWalk(StorageIndex& index, const ScanRequest& request, const Settings& settings,
              const std::function<bool()>& isCancelled,
