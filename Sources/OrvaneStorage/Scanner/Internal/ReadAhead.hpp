@@ -3,6 +3,7 @@
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
 #include "OrvaneStorage/Scanner/DirectoryReader.hpp"
 #include "OrvaneStorage/Scanner/Internal/BriefLock.hpp"
+#include "OrvaneStorage/Scanner/Internal/WalkOrder.hpp"
 #include "OrvaneStorage/Scanner/PrivateSizeMode.hpp"
 #include "OrvaneStorage/Scanner/RawEntry.hpp"
 #include "OrvaneStorage/Scanner/ScanBackend.hpp"
@@ -48,9 +49,8 @@ public:
     static constexpr std::size_t parkLimit = 1024;
     static constexpr std::size_t entryBudget = 131072;
 
-    // A folder's place in the walk: the root's number, then the position of each folder
-    // among its parent's subfolders. Sorted, these are the order the walk enters folders.
-    using Order = std::vector<std::uint32_t>;
+    // A folder's place in the walk; sorted, these are the order the walk enters folders.
+    using Order = WalkOrder;
 
     // Whether the walk enters this subfolder of a folder at `parentLevel` (the root is at
     // 0) under a root on `rootDevice`. Called on helper threads: it must read only what

@@ -215,7 +215,8 @@ void ScanWalk::walkRoot(const std::string& root, std::size_t rootIndex) {
                              std::make_shared<const platform::FileDescriptor>(std::move(fd)),
                              status.st_ino, status.st_mtim.tv_sec, previous ? &*previous : nullptr);
     if (readAhead_) {
-        frame.order.assign(1, static_cast<std::uint32_t>(rootIndex));
+        frame.order = ReadAhead::Order();
+        frame.order.push_back(static_cast<std::uint32_t>(rootIndex));
     }
     readAndProcess(frame);
     if (!walkLoop()) {
