@@ -388,7 +388,7 @@ TEST(DirectoryReader, OtherFailuresAreReturnedUnchanged) {
     }
 }
 
-TEST(DirectoryReader, ReadsAHundredThousandNamesOverSeveralListings) {
+TEST(DirectoryReader, ReadsAHundredThousandNamesOverSeveralListingsWholeOrInParts) {
     const TemporaryFolder folder;
     constexpr int count = 100'000;
     {
@@ -426,6 +426,33 @@ TEST(DirectoryReader, ReadsAHundredThousandNamesOverSeveralListings) {
     std::vector<RawEntry> streamed;
     ASSERT_EQ(stat.read(openFolder(folder.string()).get(), streamed), 0);
     EXPECT_EQ(namesOf(entries), namesOf(streamed));
+
+    // In parts, by either method: every part at least a part's size, together the same
+    // names in the same order; a taker that declines ends the read.
+    for (const ScanBackend backend : {ScanBackend::bulk, ScanBackend::stat}) {
+        DirectoryReader partReader(backend, PrivateSizeMode::whenShared);
+        std::vector<RawEntry> part;
+        std::vector<std::string> names;
+        std::size_t parts = 0;
+        const DirectoryReader::PartTaker take = [&] {
+            EXPECT_GE(part.size(), DirectoryReader::partSize);
+            for (const RawEntry& entry : part) {
+                names.push_back(entry.name);
+            }
+            ++parts;
+            return true;
+        };
+        ASSERT_EQ(partReader.read(openFolder(folder.string()).get(), part, take), 0);
+        EXPECT_LT(part.size(), DirectoryReader::partSize);
+        for (const RawEntry& entry : part) {
+            names.push_back(entry.name);
+        }
+        EXPECT_EQ(parts, static_cast<std::size_t>(count) / DirectoryReader::partSize);
+        EXPECT_EQ(names, namesOf(entries)) << rawValue(backend);
+
+        const DirectoryReader::PartTaker decline = [] { return false; };
+        EXPECT_EQ(partReader.read(openFolder(folder.string()).get(), part, decline), ECANCELED);
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "OrvaneStorage/Scanner/DirectoryReader.hpp"
 #include "OrvaneStorage/Scanner/Internal/ScanWalk.hpp"
 #include "ScanTestSupport.hpp"
 
@@ -6,6 +7,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -159,6 +161,56 @@ TEST(ScanReadAhead, WalksWithAndWithoutHelpersWriteTheSameRowsAndSummary) {
         EXPECT_EQ(summaries[0].allocatedBytes, summaries[1].allocatedBytes) << label;
         EXPECT_FALSE(summaries[1].deniedPaths.empty()) << label;
     }
+}
+
+// A folder of more names than the reader hands over at once is filed part by part, by the
+// walk itself even where helpers read ahead: nothing is lost or counted twice, and its
+// subfolders, met in any part, are entered.
+TEST(ScanReadAhead, AFolderOfMoreNamesThanAPartIsWalkedWhole) {
+    TemporaryFolder tree;
+    const std::size_t files = DirectoryReader::partSize + 300;
+    std::int64_t expectedBytes = 0;
+    {
+        tree.makeFolder("big");
+        const std::filesystem::path big = tree.path() / "big";
+        for (std::size_t k = 0; k < files; ++k) {
+            const std::filesystem::path file = big / ("message-" + std::to_string(k));
+            std::ofstream(file) << (k % 500 == 0 ? std::string(5000, 'x') : std::string());
+        }
+        for (const char* sub : {"cur", "new", "tmp"}) {
+            std::filesystem::create_directory(big / sub);
+            std::ofstream(big / sub / "inside") << std::string(4096, 'y');
+        }
+        for (const auto& item : std::filesystem::recursive_directory_iterator(tree.path())) {
+            if (item.is_regular_file()) {
+                struct stat status {};
+                ASSERT_EQ(::lstat(item.path().c_str(), &status), 0);
+                expectedBytes += static_cast<std::int64_t>(status.st_blocks) * 512;
+            }
+        }
+    }
+    const std::string root = std::filesystem::canonical(tree.path()).string();
+    const ScanClocks clocks;
+    const std::function<bool()> notCancelled;
+    const std::function<void(ScanProgress)> noProgress;
+    const ScanRequest request = requestFor({root}, 0, {}, 256);
+    std::vector<std::vector<std::string>> rows;
+    for (const std::size_t helpers : {std::size_t{0}, std::size_t{4}}) {
+        TemporaryFolder data;
+        StorageIndex index{AppPaths(data.path())};
+        const ScanWalk::Settings settings{ScanBackend::bulk, PrivateSizeMode::whenShared,
+                                          platform::SystemCalls::shared(), clocks, helpers};
+        ScanWalk walk(index, request, settings, notCancelled, noProgress);
+        const ScanSummary summary = walk.run();
+        // The files, "big" and its three folders with a file each.
+        EXPECT_EQ(summary.itemsScanned, static_cast<std::int64_t>(files + 1 + 3 * 2))
+            << helpers << " helpers";
+        EXPECT_EQ(summary.allocatedBytes, expectedBytes) << helpers << " helpers";
+        EXPECT_TRUE(summary.deniedPaths.empty());
+        rows.push_back(everyRow(*index.db()));
+    }
+    EXPECT_EQ(rows[0].size(), files + 1 + 3 * 2 + 1);
+    EXPECT_EQ(rows[0], rows[1]);
 }
 
 TEST(ScanReadAhead, AFewDescriptorsLeftMarkNoFolderDeniedOrIncomplete) {

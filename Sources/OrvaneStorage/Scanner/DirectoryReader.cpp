@@ -93,28 +93,48 @@ DirectoryReader::DirectoryReader(ScanBackend backend, PrivateSizeMode privateMod
     : DirectoryReader(backend, privateMode,
                       std::make_shared<const platform::SystemCalls>(std::move(calls))) {}
 
-int DirectoryReader::read(int fd, std::vector<RawEntry>& entries) {
+int DirectoryReader::read(int fd, std::vector<RawEntry>& entries, const PartTaker& takePart) {
     entries.clear();
+    std::size_t parts = 0;
     if (backend_ == ScanBackend::stat) {
-        return readWithStream(fd, entries);
+        return readWithStream(fd, entries, takePart, parts);
     }
-    const int result = readInBulk(fd, entries);
-    if (!isFallbackError(result)) {
+    const int result = readInBulk(fd, entries, takePart, parts);
+    if (!isFallbackError(result) || parts > 0) {
         return result;
     }
     entries.clear();
     if (extendedSupported_) {
         extendedSupported_ = false;
-        if (rewind(fd) && readInBulk(fd, entries) == 0) {
-            return 0;
+        if (rewind(fd)) {
+            const int again = readInBulk(fd, entries, takePart, parts);
+            if (again == 0 || parts > 0) {
+                return again; // parts taken are never read again
+            }
         }
         entries.clear();
     }
     if (!rewind(fd)) {
         return errno;
     }
-    return readWithStream(fd, entries);
+    return readWithStream(fd, entries, takePart, parts);
 }
+
+namespace {
+
+// Hands `entries` to the taker once they make a part; false when the taker ends the read.
+bool handOverFullPart(std::vector<RawEntry>& entries, const DirectoryReader::PartTaker& takePart,
+                      std::size_t& parts) {
+    if (!takePart || entries.size() < DirectoryReader::partSize) {
+        return true;
+    }
+    const bool goOn = takePart();
+    entries.clear();
+    ++parts;
+    return goOn;
+}
+
+} // namespace
 
 void DirectoryReader::applyExtentMap(int fd, const platform::FileAttributes& attributes,
                                      RawEntry& entry) {
@@ -148,7 +168,8 @@ bool DirectoryReader::rewind(int fd) const {
     return calls_.lseek(fd, 0, SEEK_SET) == 0;
 }
 
-int DirectoryReader::readInBulk(int fd, std::vector<RawEntry>& entries) {
+int DirectoryReader::readInBulk(int fd, std::vector<RawEntry>& entries, const PartTaker& takePart,
+                                std::size_t& parts) {
     const bool extended = extendedSupported_ && privateMode_ != PrivateSizeMode::never;
     // Whether this directory's volume can share blocks between files; asked once per read
     // and remembered per device, since a walk meets few devices and many directories.
@@ -248,10 +269,14 @@ int DirectoryReader::readInBulk(int fd, std::vector<RawEntry>& entries) {
         if (refusal != 0) {
             return refusal;
         }
+        if (!handOverFullPart(entries, takePart, parts)) {
+            return ECANCELED;
+        }
     }
 }
 
-int DirectoryReader::readWithStream(int fd, std::vector<RawEntry>& entries) const {
+int DirectoryReader::readWithStream(int fd, std::vector<RawEntry>& entries,
+                                    const PartTaker& takePart, std::size_t& parts) const {
     const int copy = calls_.dup(fd);
     if (copy < 0) {
         return errno;
@@ -309,6 +334,9 @@ int DirectoryReader::readWithStream(int fd, std::vector<RawEntry>& entries) cons
         }
         entry.mtime = attributes.modifiedSeconds;
         entries.push_back(std::move(entry));
+        if (!handOverFullPart(entries, takePart, parts)) {
+            return ECANCELED;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -36,16 +37,29 @@ public:
     // False for good once the file system has refused the file flags.
     bool extendedSupported() const { return extendedSupported_; }
 
+    // A directory of more names than this is handed over in parts, so that one of a
+    // million names is never held whole; smaller ones are read as one.
+    static constexpr std::size_t partSize = 65536;
+    // Takes the part of a listing that `entries` holds, which the reader then empties;
+    // returning false ends the read with ECANCELED.
+    using PartTaker = std::function<bool()>;
+
     // Replaces `entries` with the directory's entries in the order the method delivers
     // them. Returns 0 or a system error number; after an error the list may hold what
     // was read before it, and the directory counts as unreadable. Errors of single names
     // are carried in their entries. The caller keeps the descriptor; the bulk method
-    // reads from its current position.
-    int read(int fd, std::vector<RawEntry>& entries);
+    // reads from its current position. With `takePart`, each time `entries` holds
+    // `partSize` names or more they go to it first, and what is left comes back: a part
+    // taken is never read again, so after one the file system's refusal of the file flags,
+    // which otherwise has the directory read again without them, ends the read instead.
+    int read(int fd, std::vector<RawEntry>& entries, const PartTaker& takePart = {});
 
 private:
-    int readInBulk(int fd, std::vector<RawEntry>& entries);
-    int readWithStream(int fd, std::vector<RawEntry>& entries) const;
+    // Both hand full parts to `takePart`, counting them in `parts`.
+    int readInBulk(int fd, std::vector<RawEntry>& entries, const PartTaker& takePart,
+                   std::size_t& parts);
+    int readWithStream(int fd, std::vector<RawEntry>& entries, const PartTaker& takePart,
+                       std::size_t& parts) const;
     bool rewind(int fd) const;
     // The private size of a regular file on a volume that may share blocks, from its
     // extent map; left absent when the map cannot be read or is too long to read whole.

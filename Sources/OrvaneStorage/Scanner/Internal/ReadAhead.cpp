@@ -235,7 +235,10 @@ std::optional<ReadAhead::Folder> ReadAhead::readOne(const Slot& job,
         return std::nullopt;
     }
     folder.fd = std::make_shared<const platform::FileDescriptor>(std::move(fd));
-    if (reader.read(folder.fd->get(), folder.entries) != 0) {
+    // A folder too large to read as one is left to the walk, which files it part by part
+    // instead of parking it whole.
+    const DirectoryReader::PartTaker tooLarge = [] { return false; };
+    if (reader.read(folder.fd->get(), folder.entries, tooLarge) != 0) {
         return std::nullopt;
     }
     folder.extended = reader.extendedSupported();

@@ -362,14 +362,22 @@ ScanWalk::Frame& ScanWalk::pushFrame(std::string path, std::string name,
 }
 
 void ScanWalk::readAndProcess(Frame& frame) {
-    int error = reader_.read(frame.fd->get(), entries_);
-    if (platform::meansNoDescriptors(error) && readAhead_) {
+    // A directory of very many names is filed part by part as it is read.
+    bool partsTaken = false;
+    const DirectoryReader::PartTaker takePart = [&] {
+        process(frame, false);
+        partsTaken = true;
+        return true;
+    };
+    int error = reader_.read(frame.fd->get(), entries_, takePart);
+    if (platform::meansNoDescriptors(error) && readAhead_ && !partsTaken) {
         stopReadAhead(); // as for an open: the helpers give back what they hold
         if (fs_.calls().lseek(frame.fd->get(), 0, SEEK_SET) == 0) {
-            error = reader_.read(frame.fd->get(), entries_);
+            error = reader_.read(frame.fd->get(), entries_, takePart);
         }
     }
-    if (platform::meansNoDescriptors(error)) {
+    if (platform::meansNoDescriptors(error) || (error != 0 && partsTaken)) {
+        // What was filed stays, as a lower bound.
         frame.flags.insert(ItemFlags::incomplete);
         return;
     }
