@@ -1,7 +1,6 @@
 #include "OrvaneStorage/Duplicates/Internal/CandidateReader.hpp"
 
 #include "OrvaneStorage/Duplicates/Internal/ContentDigest.hpp"
-#include "OrvaneStorage/Duplicates/Internal/GroupComparison.hpp"
 #include "OrvaneStorage/Duplicates/Internal/QuickHash.hpp"
 #include "Platform/ThreadName.hpp"
 
@@ -71,23 +70,7 @@ public:
         return fd;
     }
 
-    // The digests of candidates compared side by side, each opened again unless kept.
-    void compare(std::span<Candidate* const> members) {
-        std::vector<platform::FileDescriptor> files;
-        files.reserve(members.size());
-        for (Candidate* candidate : members) {
-            platform::FileDescriptor file = std::move(candidate->kept);
-            if (!file) {
-                std::int64_t size = 0;
-                file = openRegularFile(*candidate->path, size);
-            }
-            files.push_back(std::move(file));
-        }
-        auto digests = comparison_.compare(files);
-        for (std::size_t index = 0; index < members.size(); ++index) {
-            members[index]->digest = std::move(digests[index]);
-        }
-    }
+    GroupComparison& comparison() { return comparison_; }
 
 private:
     std::uint8_t ends_[2 * blockBytes];
@@ -122,7 +105,7 @@ void CandidateReader::run(std::stop_token stop) {
     Worker worker;
     while (!stop.stop_requested()) {
         // Comparisons first: the search waits for them, while looks can run ahead.
-        std::optional<std::vector<std::size_t>> wanted;
+        std::optional<GroupComparison::Alike> wanted;
         if (queued_.load(std::memory_order_acquire) > 0) {
             std::lock_guard guard(lock_);
             if (!digestQueue_.empty()) {
@@ -132,15 +115,7 @@ void CandidateReader::run(std::stop_token stop) {
             }
         }
         if (wanted) {
-            std::vector<Candidate*> members;
-            for (const std::size_t index : *wanted) {
-                Candidate& candidate = candidates_[index];
-                if (candidate.kept) {
-                    --keptCount_;
-                }
-                members.push_back(&candidate);
-            }
-            worker.compare(members);
+            compare(worker.comparison(), std::move(*wanted));
             std::lock_guard guard(lock_);
             if (--digestsPending_ == 0) {
                 digestsDone_.notify_all();
@@ -165,6 +140,53 @@ void CandidateReader::run(std::stop_token stop) {
     }
 }
 
+void CandidateReader::compare(GroupComparison& comparison, GroupComparison::Alike set) {
+    const GroupComparison::Descriptor descriptor = [this](std::size_t index) {
+        return candidates_[index].open.get();
+    };
+    while (true) {
+        // Open from the look when it was kept, else opened again; once, for all its parts.
+        for (const std::size_t index : set.members) {
+            Candidate& candidate = candidates_[index];
+            if (candidate.open) {
+                continue;
+            }
+            if (candidate.kept) {
+                candidate.open = std::move(candidate.kept);
+                --keptCount_;
+            } else {
+                std::int64_t size = 0;
+                candidate.open = openRegularFile(*candidate.path, size);
+            }
+        }
+        GroupComparison::Outcome outcome = comparison.advance(std::move(set), descriptor);
+        for (const std::size_t index : outcome.ended) {
+            candidates_[index].digest = outcome.digest;
+            candidates_[index].open.reset();
+        }
+        for (const std::size_t index : outcome.dropped) {
+            candidates_[index].open.reset();
+        }
+        if (outcome.going.empty()) {
+            return;
+        }
+        // The parts are independent: idle workers take the others while this one goes on
+        // with the first.
+        if (outcome.going.size() > 1) {
+            {
+                std::lock_guard guard(lock_);
+                for (std::size_t part = 1; part < outcome.going.size(); ++part) {
+                    digestQueue_.push_back(std::move(outcome.going[part]));
+                }
+                queued_ += outcome.going.size() - 1;
+                digestsPending_ += outcome.going.size() - 1;
+            }
+            wake_.notify_all();
+        }
+        set = std::move(outcome.going.front());
+    }
+}
+
 const CandidateReader::Look& CandidateReader::awaitLook(std::size_t index) {
     Candidate& candidate = candidates_[index];
     candidate.looked.wait(false, std::memory_order_acquire);
@@ -180,9 +202,13 @@ void CandidateReader::release(std::size_t index) {
 }
 
 void CandidateReader::requestComparison(std::vector<std::size_t> indices) {
+    auto set = GroupComparison::start(std::move(indices));
+    if (!set) {
+        return; // no digest can be made: alike to none
+    }
     {
         std::lock_guard guard(lock_);
-        digestQueue_.push_back(std::move(indices));
+        digestQueue_.push_back(std::move(*set));
         ++queued_;
         ++digestsPending_;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneStorage/Duplicates/Internal/GroupComparison.hpp"
 #include "Platform/FileDescriptor.hpp"
 
 #include <atomic>
@@ -19,9 +20,11 @@ namespace orvane::duplicates_detail {
 // processor the process may run on. Every candidate gets a quick look, in order: its first
 // and last blocks, hashed fast, which tells most files that differ apart for a few KiB read.
 // The sets of files whose looks are alike that the caller then asks for are compared side by
-// side (GroupComparison), each set on one thread, and every file alike to another gets the
-// SHA-256 of its content. A file is opened once: its descriptor is kept from the look to the
-// comparison, as long as the kept descriptors stay few; beyond that it is opened again.
+// side (GroupComparison), and every file alike to another gets the SHA-256 of its content. A
+// set is read on one thread until it parts; its parts then go back to the queue, so that one
+// large set of look-alikes keeps every worker busy once it splits. A file is opened once: its
+// descriptor is kept from the look to the comparison, as long as the kept descriptors stay
+// few; beyond that it is opened again.
 //
 // The caller awaits the looks in order and asks for digests from one thread; results are
 // read only after they are awaited. Destruction stops the workers and closes what is kept.
@@ -61,12 +64,15 @@ private:
         std::atomic<bool> looked{false};
         Look look;
         platform::FileDescriptor kept;
+        // Open while the candidate is being compared.
+        platform::FileDescriptor open;
         std::optional<std::string> digest;
     };
     class Worker;
 
     void run(std::stop_token stop);
-    void dropKept(Candidate& candidate);
+    // Reads a set and every part of it this thread keeps, queueing the others.
+    void compare(GroupComparison& comparison, GroupComparison::Alike set);
 
     std::size_t count_;
     std::unique_ptr<Candidate[]> candidates_;
@@ -79,9 +85,10 @@ private:
     std::mutex lock_;
     std::condition_variable_any wake_;
     std::condition_variable digestsDone_;
-    std::deque<std::vector<std::size_t>> digestQueue_;
+    std::deque<GroupComparison::Alike> digestQueue_;
     // The queue's length, read without the lock between looks.
     std::atomic<std::size_t> queued_{0};
+    // Sets queued or being read.
     std::size_t digestsPending_ = 0;
 
     std::vector<std::jthread> workers_;
