@@ -149,12 +149,13 @@ TEST_F(DuplicateFinderTest, ManyCopiesAndLookAlikesOfOneSize) {
 }
 
 TEST_F(DuplicateFinderTest, RecordingsSharingHeadAndTailPartIntoTheirGroups) {
-    // Recordings of one size that all share their first and last 256 KiB, so that they are
-    // compared as one set until it parts; its parts then go on apart, on whichever worker is
-    // free. Near copies differ just after the shared head or 5,000 bytes before the end; one
-    // copy shrinks and one vanishes after the scan.
-    constexpr std::int64_t size = 1024 * kib;
-    constexpr std::size_t shared = 256 * kib;
+    // Recordings of one size that all share their first and last 64 KiB, so that they are
+    // compared as one set until it parts, a set large enough to be read on several workers;
+    // its parts then go on apart, on whichever worker is free. Near copies differ just after
+    // the shared head or 5,000 bytes before the end; one copy shrinks and one vanishes after
+    // the scan.
+    constexpr std::int64_t size = 320 * kib;
+    constexpr std::size_t shared = 64 * kib;
     const std::string head = pattern(shared, 'h');
     const std::string tail = pattern(shared, 't');
     const auto take = [&](char seed) {
@@ -196,6 +197,9 @@ TEST_F(DuplicateFinderTest, RecordingsSharingHeadAndTailPartIntoTheirGroups) {
             std::sort(group.begin(), group.end());
             expected[name] = group;
         }
+    }
+    for (char seed = 16; seed < 76; ++seed) {
+        write("takes/alone" + std::to_string(seed) + ".wav", take(seed));
     }
     // Of four copies of 'f', one shrinks by a byte and one vanishes: two remain alike.
     write("copies/f-short.wav", take('f'));

@@ -104,7 +104,21 @@ void CandidateReader::run(std::stop_token stop) {
     platform::setCurrentThreadName("Duplicates");
     Worker worker;
     while (!stop.stop_requested()) {
-        // Comparisons first: the search waits for them, while looks can run ahead.
+        // Shared rounds first: their owner waits for them. Then comparisons: the search
+        // waits for them, while looks can run ahead.
+        if (sharing_.load(std::memory_order_acquire) > 0) {
+            std::shared_ptr<SharedRound> round;
+            {
+                std::lock_guard guard(lock_);
+                if (!shared_.empty()) {
+                    round = shared_.front();
+                }
+            }
+            if (round) {
+                help(*round);
+                continue;
+            }
+        }
         std::optional<GroupComparison::Alike> wanted;
         if (queued_.load(std::memory_order_acquire) > 0) {
             std::lock_guard guard(lock_);
@@ -125,7 +139,7 @@ void CandidateReader::run(std::stop_token stop) {
         const std::size_t index = looking_ ? nextLook_++ : count_;
         if (index >= count_) {
             std::unique_lock guard(lock_);
-            wake_.wait(guard, stop, [this] { return !digestQueue_.empty(); });
+            wake_.wait(guard, stop, [this] { return !digestQueue_.empty() || !shared_.empty(); });
             continue;
         }
         Candidate& candidate = candidates_[index];
@@ -159,7 +173,9 @@ void CandidateReader::compare(GroupComparison& comparison, GroupComparison::Alik
                 candidate.open = openRegularFile(*candidate.path, size);
             }
         }
-        GroupComparison::Outcome outcome = comparison.advance(std::move(set), descriptor);
+        GroupComparison::Outcome outcome = comparison.advance(
+            std::move(set), descriptor,
+            [this](std::size_t count, const auto& each) { spread(count, each); });
         for (const std::size_t index : outcome.ended) {
             candidates_[index].digest = outcome.digest;
             candidates_[index].open.reset();
@@ -184,6 +200,41 @@ void CandidateReader::compare(GroupComparison& comparison, GroupComparison::Alik
             wake_.notify_all();
         }
         set = std::move(outcome.going.front());
+    }
+}
+
+void CandidateReader::spread(std::size_t count, const std::function<void(std::size_t)>& each) {
+    const auto round = std::make_shared<SharedRound>();
+    round->each = &each;
+    round->count = count;
+    {
+        std::lock_guard guard(lock_);
+        shared_.push_back(round);
+        ++sharing_;
+    }
+    wake_.notify_all();
+    help(*round);
+    std::unique_lock guard(lock_);
+    round->finished.wait(guard, [&round] { return round->done == round->count; });
+}
+
+void CandidateReader::help(SharedRound& round) {
+    std::size_t did = 0;
+    for (std::size_t part = round.next++; part < round.count; part = round.next++) {
+        (*round.each)(part);
+        ++did;
+    }
+    std::lock_guard guard(lock_);
+    // Nothing left to take: no other worker needs to find it.
+    const auto listed = std::find_if(shared_.begin(), shared_.end(),
+                                     [&round](const auto& held) { return held.get() == &round; });
+    if (listed != shared_.end()) {
+        shared_.erase(listed);
+        --sharing_;
+    }
+    round.done += did;
+    if (round.done == round.count) {
+        round.finished.notify_all();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,7 +71,21 @@ private:
     };
     class Worker;
 
+    // Work of one round of a large set that idle workers share with its owner.
+    struct SharedRound {
+        const std::function<void(std::size_t)>* each = nullptr;
+        std::size_t count = 0;
+        std::atomic<std::size_t> next{0};
+        // Under the lock.
+        std::size_t done = 0;
+        std::condition_variable finished;
+    };
+
     void run(std::stop_token stop);
+    // Runs `each` over `count` on this worker and on idle ones; returns once all are done.
+    void spread(std::size_t count, const std::function<void(std::size_t)>& each);
+    // Takes parts of `round` while any are left.
+    void help(SharedRound& round);
     // Reads a set and every part of it this thread keeps, queueing the others.
     void compare(GroupComparison& comparison, GroupComparison::Alike set);
 
@@ -86,6 +101,9 @@ private:
     std::condition_variable_any wake_;
     std::condition_variable digestsDone_;
     std::deque<GroupComparison::Alike> digestQueue_;
+    // Rounds with parts left to take, and how many, read without the lock.
+    std::deque<std::shared_ptr<SharedRound>> shared_;
+    std::atomic<std::size_t> sharing_{0};
     // The queue's length, read without the lock between looks.
     std::atomic<std::size_t> queued_{0};
     // Sets queued or being read.

@@ -24,6 +24,9 @@ constexpr std::size_t roundBytes = 16 * 1024 * 1024;
 constexpr std::size_t smallestPiece = 4096;
 // Buffers kept for the next round; the rest are freed.
 constexpr std::size_t sparesKept = 4;
+// Sets of this many files or more are read on several threads, in runs of so many files.
+constexpr std::size_t spreadFrom = 64;
+constexpr std::size_t runMembers = 32;
 
 // Up to `count` bytes at `offset`, fewer only at the end of the file; -1 when a read fails.
 ssize_t readFully(int fd, std::uint8_t* into, std::size_t count, std::uint64_t offset) {
@@ -91,12 +94,61 @@ GroupComparison::Buffer GroupComparison::buffer(std::size_t bytes) {
             return taken;
         }
     }
+    return freshBuffer(bytes);
+}
+
+GroupComparison::Buffer GroupComparison::freshBuffer(std::size_t bytes) {
     return {std::make_unique_for_overwrite<std::uint8_t[]>(bytes), bytes, 0};
 }
 
 void GroupComparison::giveBack(Buffer buffer) {
     if (buffer.bytes && spare_.size() < sparesKept) {
         spare_.push_back(std::move(buffer));
+    }
+}
+
+// The distinct pieces read in one round, each with the members that read it.
+struct GroupComparison::Round {
+    std::vector<std::pair<Buffer, std::vector<std::size_t>>> pieces;
+    std::map<std::span<const std::uint8_t>, std::size_t, BytesBefore> found;
+    // Members whose read failed.
+    std::vector<std::size_t> dropped;
+
+    // Adds `bytes`, read by `readBy`; true when they are new and kept, false when alike to a
+    // piece already held (then `bytes` may be reused).
+    bool add(Buffer& bytes, std::vector<std::size_t>& readBy) {
+        if (const auto same = found.find(bytes.view()); same != found.end()) {
+            auto& into = pieces[same->second].second;
+            into.insert(into.end(), readBy.begin(), readBy.end());
+            return false;
+        }
+        found.emplace(bytes.view(), pieces.size());
+        pieces.emplace_back(std::move(bytes), std::move(readBy));
+        return true;
+    }
+};
+
+void GroupComparison::readRound(Round& round, std::span<const std::size_t> members,
+                                const Descriptor& descriptor, std::size_t piece,
+                                std::uint64_t offset, bool onOwnThread) {
+    // Spare buffers belong to the thread that owns this comparison.
+    const auto room = [&] { return onOwnThread ? buffer(piece) : freshBuffer(piece); };
+    Buffer scratch = room();
+    std::vector<std::size_t> readBy;
+    for (const std::size_t member : members) {
+        const ssize_t got = readFully(descriptor(member), scratch.bytes.get(), piece, offset);
+        if (got < 0) {
+            round.dropped.push_back(member);
+            continue;
+        }
+        scratch.size = static_cast<std::size_t>(got);
+        readBy.assign(1, member);
+        if (round.add(scratch, readBy)) {
+            scratch = room();
+        }
+    }
+    if (onOwnThread) {
+        giveBack(std::move(scratch));
     }
 }
 
@@ -111,7 +163,8 @@ std::optional<GroupComparison::Alike> GroupComparison::start(std::vector<std::si
     return set;
 }
 
-GroupComparison::Outcome GroupComparison::advance(Alike set, const Descriptor& descriptor) {
+GroupComparison::Outcome GroupComparison::advance(Alike set, const Descriptor& descriptor,
+                                                  const Spread& spread) {
     Outcome outcome;
     const auto drop = [&outcome](const std::vector<std::size_t>& members) {
         outcome.dropped.insert(outcome.dropped.end(), members.begin(), members.end());
@@ -125,27 +178,32 @@ GroupComparison::Outcome GroupComparison::advance(Alike set, const Descriptor& d
         const std::size_t piece = std::clamp(std::min(set.grown_, roundBytes / set.members.size()),
                                              smallestPiece, largestPiece) /
                                   smallestPiece * smallestPiece;
-        // Each distinct piece read, with the members that read it.
-        std::vector<std::pair<Buffer, std::vector<std::size_t>>> pieces;
-        std::map<std::span<const std::uint8_t>, std::size_t, BytesBefore> found;
-        Buffer scratch = buffer(piece);
-        for (const std::size_t member : set.members) {
-            const ssize_t got =
-                readFully(descriptor(member), scratch.bytes.get(), piece, set.offset);
-            if (got < 0) {
-                outcome.dropped.push_back(member);
-                continue;
+        Round round;
+        if (spread && set.members.size() >= spreadFrom) {
+            // Many files: runs of them are read on several threads, and what each run read
+            // is then put together here.
+            const std::size_t runs = (set.members.size() + runMembers - 1) / runMembers;
+            std::vector<Round> read(runs);
+            const std::span<const std::size_t> members(set.members);
+            spread(runs, [&](std::size_t run) {
+                const std::size_t begin = run * runMembers;
+                readRound(read[run],
+                          members.subspan(begin, std::min(runMembers, members.size() - begin)),
+                          descriptor, piece, set.offset, false);
+            });
+            for (Round& run : read) {
+                round.dropped.insert(round.dropped.end(), run.dropped.begin(), run.dropped.end());
+                for (auto& [bytes, readBy] : run.pieces) {
+                    if (!round.add(bytes, readBy)) {
+                        giveBack(std::move(bytes));
+                    }
+                }
             }
-            scratch.size = static_cast<std::size_t>(got);
-            if (const auto same = found.find(scratch.view()); same != found.end()) {
-                pieces[same->second].second.push_back(member);
-                continue;
-            }
-            found.emplace(scratch.view(), pieces.size());
-            pieces.emplace_back(std::move(scratch), std::vector<std::size_t>{member});
-            scratch = buffer(piece);
+        } else {
+            readRound(round, set.members, descriptor, piece, set.offset, true);
         }
-        giveBack(std::move(scratch));
+        outcome.dropped.insert(outcome.dropped.end(), round.dropped.begin(), round.dropped.end());
+        auto& pieces = round.pieces;
 
         std::size_t parts = 0;
         bool ends = false;

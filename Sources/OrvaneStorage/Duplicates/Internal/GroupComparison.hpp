@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,14 @@ public:
 
     // The members as one set, nothing read yet; nothing when the digest cannot be begun.
     static std::optional<Alike> start(std::vector<std::size_t> members);
-    // Reads `set` on, side by side, until it parts into several sets, ends or drops out.
-    Outcome advance(Alike set, const Descriptor& descriptor);
+    // Runs `each(0)` to `each(count - 1)`, on several threads when it can, and returns once
+    // all have run.
+    using Spread =
+        std::function<void(std::size_t count, const std::function<void(std::size_t)>& each)>;
+
+    // Reads `set` on, side by side, until it parts into several sets, ends or drops out. A
+    // large set's rounds are read through `spread` when one is given.
+    Outcome advance(Alike set, const Descriptor& descriptor, const Spread& spread = {});
 
     // For each file, in order: the SHA-256 (64 lower-case hex digits) of its content when
     // another of the files has the same content, else nothing (also for a file that is not
@@ -78,9 +85,15 @@ public:
 
 private:
     struct Buffer;
+    struct Round;
 
+    // Reads the piece at `offset` of each member into `round`; on another thread than the
+    // owner's, with buffers of its own.
+    void readRound(Round& round, std::span<const std::size_t> members, const Descriptor& descriptor,
+                   std::size_t piece, std::uint64_t offset, bool onOwnThread);
     // A buffer of at least `bytes`, reused when one is spare.
     Buffer buffer(std::size_t bytes);
+    static Buffer freshBuffer(std::size_t bytes);
     void giveBack(Buffer buffer);
 
     std::vector<Buffer> spare_;
