@@ -22,8 +22,9 @@ namespace orvane::duplicates_detail {
 // and last blocks, hashed fast, which tells most files that differ apart for a few KiB read.
 // The sets of files whose looks are alike that the caller then asks for are compared side by
 // side (GroupComparison), and every file alike to another gets the SHA-256 of its content. A
-// set is read on one thread until it parts; its parts then go back to the queue, so that one
-// large set of look-alikes keeps every worker busy once it splits. A file is opened once: its
+// set is owned by one worker until it parts; its parts then go back to the queue, so that one
+// large set of look-alikes keeps every worker busy once it splits, and idle workers take runs
+// of a large set's rounds from its owner before that. A file is opened once: its
 // descriptor is kept from the look to the comparison, as long as the kept descriptors stay
 // few; beyond that it is opened again.
 //
