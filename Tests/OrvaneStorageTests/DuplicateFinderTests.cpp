@@ -1,9 +1,11 @@
 #include "OrvaneStorage/Duplicates/DuplicateFinder.hpp"
 #include "ScanTestSupport.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -144,6 +146,77 @@ TEST_F(DuplicateFinderTest, ManyCopiesAndLookAlikesOfOneSize) {
     EXPECT_EQ(groups[0].files.size(), 300U);
     EXPECT_EQ(groups[0].digest, DuplicateFinder::hash(fixture.at("many/0.txt")));
     EXPECT_EQ(groups[0].wastedBytes(), 299 * 12 * kib);
+}
+
+TEST_F(DuplicateFinderTest, RecordingsSharingHeadAndTailPartIntoTheirGroups) {
+    // Recordings of one size that all share their first and last 64 KiB, so that they are
+    // compared as one set until it parts, a set large enough to be read on several workers;
+    // its parts then go on apart, on whichever worker is free. Near copies differ just after
+    // the shared head or 5,000 bytes before the end; one copy shrinks and one vanishes after
+    // the scan.
+    constexpr std::int64_t size = 320 * kib;
+    constexpr std::size_t shared = 64 * kib;
+    const std::string head = pattern(shared, 'h');
+    const std::string tail = pattern(shared, 't');
+    const auto take = [&](char seed) {
+        return head + pattern(size - 2 * static_cast<std::int64_t>(shared), seed) + tail;
+    };
+    // Each take's copies, and the near copies that must stay out of every group.
+    struct Take {
+        char seed;
+        int copies;
+        std::vector<std::size_t> changedAt;
+    };
+    const Take takes[] = {
+        {'a', 2, {shared}},
+        {'b', 0, {}},
+        {'c', 1, {static_cast<std::size_t>(size) - 5000}},
+        {'d', 0, {shared, shared + 1}},
+        {'e', 1, {}},
+        {'f', 3, {}},
+        {'g', 0, {}},
+        {'h', 1, {}},
+    };
+    std::map<std::string, std::vector<std::string>> expected;
+    for (const Take& recording : takes) {
+        const std::string content = take(recording.seed);
+        const std::string name = std::string("takes/") + recording.seed + ".wav";
+        write(name, content);
+        std::vector<std::string> group{name};
+        for (int copy = 0; copy < recording.copies; ++copy) {
+            group.push_back("copies/" + std::string(1, recording.seed) + std::to_string(copy) +
+                            ".wav");
+            write(group.back(), content);
+        }
+        for (const std::size_t at : recording.changedAt) {
+            std::string near = content;
+            near[at] ^= 1;
+            write("near/" + std::string(1, recording.seed) + std::to_string(at) + ".wav", near);
+        }
+        if (group.size() >= 2 && recording.seed != 'f') {
+            std::sort(group.begin(), group.end());
+            expected[name] = group;
+        }
+    }
+    for (char seed = 16; seed < 76; ++seed) {
+        write("takes/alone" + std::to_string(seed) + ".wav", take(seed));
+    }
+    // Of four copies of 'f', one shrinks by a byte and one vanishes: two remain alike.
+    write("copies/f-short.wav", take('f'));
+    scan();
+    std::filesystem::resize_file(fixture.at("copies/f-short.wav"), size - 1);
+    std::filesystem::remove(fixture.at("copies/f2.wav"));
+    expected["takes/f.wav"] = {"copies/f0.wav", "copies/f1.wav", "takes/f.wav"};
+
+    std::map<std::string, std::vector<std::string>> found;
+    for (const auto& group : find()) {
+        auto names = paths(group);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(group.digest, DuplicateFinder::hash(fixture.at(names.front())));
+        EXPECT_EQ(group.size, size);
+        found[names.back()] = names;
+    }
+    EXPECT_EQ(found, expected);
 }
 
 TEST_F(DuplicateFinderTest, EmptyFilesFormAGroupOnlyFromSizeZero) {

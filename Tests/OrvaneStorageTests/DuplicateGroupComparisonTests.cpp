@@ -2,9 +2,13 @@
 #include "OrvaneStorage/Duplicates/Internal/GroupComparison.hpp"
 #include "Support/TemporaryFolder.hpp"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <thread>
+#include <unistd.h>
 
 namespace orvane {
 namespace {
@@ -83,6 +87,85 @@ TEST(DuplicateGroupComparison, FilesPartAtTheirFirstDifferenceAndAlikeOnesShareT
             }
         }
     }
+}
+
+TEST(DuplicateGroupComparison, PartsGoOnApartFromWhereTheSetPartedEachOnItsOwnThread) {
+    // Three copies of one content, two of another and one alone share their first 200 KiB; a
+    // near copy of the first differs in its last byte only. Once the set parts, each part goes
+    // on alone on a thread of its own; one copy shrinks before its part is read on.
+    const std::string shared = pattern(200 * kib, 'h');
+    const std::string first = shared + pattern(824 * kib, 'a');
+    const std::string second = shared + pattern(824 * kib, 'b');
+    const std::vector<std::string> contents{first,  second,
+                                            first,  shared + pattern(824 * kib, 'c'),
+                                            second, changed(first, first.size() - 1),
+                                            first};
+    testing::TemporaryFolder folder;
+    std::vector<platform::FileDescriptor> files;
+    for (std::size_t index = 0; index < contents.size(); ++index) {
+        const std::string path = folder / std::to_string(index);
+        std::ofstream(path, std::ios::binary) << contents[index];
+        files.emplace_back(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    }
+    const duplicates_detail::GroupComparison::Descriptor descriptor = [&files](std::size_t member) {
+        return files[member].get();
+    };
+
+    duplicates_detail::GroupComparison comparison;
+    auto set = duplicates_detail::GroupComparison::start({0, 1, 2, 3, 4, 5, 6});
+    ASSERT_TRUE(set);
+    auto outcome = comparison.advance(std::move(*set), descriptor);
+    EXPECT_EQ(outcome.dropped, (std::vector<std::size_t>{3}));
+    EXPECT_TRUE(outcome.ended.empty());
+    ASSERT_EQ(outcome.going.size(), 2U);
+    std::vector<std::vector<std::size_t>> parts;
+    for (const auto& part : outcome.going) {
+        parts.push_back(part.members);
+        // Read on from where the shared bytes end, not from the start.
+        EXPECT_GT(part.offset, 200 * kib);
+        EXPECT_EQ(part.offset, outcome.going.front().offset);
+    }
+    std::sort(parts.begin(), parts.end());
+    EXPECT_EQ(parts, (std::vector<std::vector<std::size_t>>{{0, 2, 5, 6}, {1, 4}}));
+
+    ASSERT_EQ(::truncate((folder / "6").c_str(), static_cast<off_t>(first.size() - 1)), 0);
+    std::vector<duplicates_detail::GroupComparison::Outcome> ends(outcome.going.size());
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t index = 0; index < outcome.going.size(); ++index) {
+            threads.emplace_back([&, index] {
+                duplicates_detail::GroupComparison own;
+                auto part = std::move(outcome.going[index]);
+                // A part that parts again is read on the same way.
+                while (true) {
+                    auto step = own.advance(std::move(part), descriptor);
+                    auto& end = ends[index];
+                    end.ended.insert(end.ended.end(), step.ended.begin(), step.ended.end());
+                    end.dropped.insert(end.dropped.end(), step.dropped.begin(), step.dropped.end());
+                    if (step.digest) {
+                        end.digest = step.digest;
+                    }
+                    if (step.going.size() != 1) {
+                        EXPECT_TRUE(step.going.empty());
+                        break;
+                    }
+                    part = std::move(step.going.front());
+                }
+            });
+        }
+    }
+    std::map<std::vector<std::size_t>, std::optional<std::string>> digests;
+    std::vector<std::size_t> dropped;
+    for (auto& end : ends) {
+        std::sort(end.ended.begin(), end.ended.end());
+        digests[end.ended] = end.digest;
+        dropped.insert(dropped.end(), end.dropped.begin(), end.dropped.end());
+    }
+    std::sort(dropped.begin(), dropped.end());
+    EXPECT_EQ(dropped, (std::vector<std::size_t>{5, 6}));
+    EXPECT_EQ(digests, (std::map<std::vector<std::size_t>, std::optional<std::string>>{
+                           {{0, 2}, DuplicateFinder::hash(folder / "0")},
+                           {{1, 4}, DuplicateFinder::hash(folder / "1")}}));
 }
 
 } // namespace

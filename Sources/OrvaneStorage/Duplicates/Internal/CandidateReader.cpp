@@ -1,7 +1,6 @@
 #include "OrvaneStorage/Duplicates/Internal/CandidateReader.hpp"
 
 #include "OrvaneStorage/Duplicates/Internal/ContentDigest.hpp"
-#include "OrvaneStorage/Duplicates/Internal/GroupComparison.hpp"
 #include "OrvaneStorage/Duplicates/Internal/QuickHash.hpp"
 #include "Platform/ThreadName.hpp"
 
@@ -71,23 +70,7 @@ public:
         return fd;
     }
 
-    // The digests of candidates compared side by side, each opened again unless kept.
-    void compare(std::span<Candidate* const> members) {
-        std::vector<platform::FileDescriptor> files;
-        files.reserve(members.size());
-        for (Candidate* candidate : members) {
-            platform::FileDescriptor file = std::move(candidate->kept);
-            if (!file) {
-                std::int64_t size = 0;
-                file = openRegularFile(*candidate->path, size);
-            }
-            files.push_back(std::move(file));
-        }
-        auto digests = comparison_.compare(files);
-        for (std::size_t index = 0; index < members.size(); ++index) {
-            members[index]->digest = std::move(digests[index]);
-        }
-    }
+    GroupComparison& comparison() { return comparison_; }
 
 private:
     std::uint8_t ends_[2 * blockBytes];
@@ -121,8 +104,22 @@ void CandidateReader::run(std::stop_token stop) {
     platform::setCurrentThreadName("Duplicates");
     Worker worker;
     while (!stop.stop_requested()) {
-        // Comparisons first: the search waits for them, while looks can run ahead.
-        std::optional<std::vector<std::size_t>> wanted;
+        // Shared rounds first: their owner waits for them. Then comparisons: the search
+        // waits for them, while looks can run ahead.
+        if (sharing_.load(std::memory_order_acquire) > 0) {
+            std::shared_ptr<SharedRound> round;
+            {
+                std::lock_guard guard(lock_);
+                if (!shared_.empty()) {
+                    round = shared_.front();
+                }
+            }
+            if (round) {
+                help(*round);
+                continue;
+            }
+        }
+        std::optional<GroupComparison::Alike> wanted;
         if (queued_.load(std::memory_order_acquire) > 0) {
             std::lock_guard guard(lock_);
             if (!digestQueue_.empty()) {
@@ -132,15 +129,7 @@ void CandidateReader::run(std::stop_token stop) {
             }
         }
         if (wanted) {
-            std::vector<Candidate*> members;
-            for (const std::size_t index : *wanted) {
-                Candidate& candidate = candidates_[index];
-                if (candidate.kept) {
-                    --keptCount_;
-                }
-                members.push_back(&candidate);
-            }
-            worker.compare(members);
+            compare(worker.comparison(), std::move(*wanted));
             std::lock_guard guard(lock_);
             if (--digestsPending_ == 0) {
                 digestsDone_.notify_all();
@@ -150,7 +139,7 @@ void CandidateReader::run(std::stop_token stop) {
         const std::size_t index = looking_ ? nextLook_++ : count_;
         if (index >= count_) {
             std::unique_lock guard(lock_);
-            wake_.wait(guard, stop, [this] { return !digestQueue_.empty(); });
+            wake_.wait(guard, stop, [this] { return !digestQueue_.empty() || !shared_.empty(); });
             continue;
         }
         Candidate& candidate = candidates_[index];
@@ -162,6 +151,90 @@ void CandidateReader::run(std::stop_token stop) {
         }
         candidate.looked.store(true, std::memory_order_release);
         candidate.looked.notify_all();
+    }
+}
+
+void CandidateReader::compare(GroupComparison& comparison, GroupComparison::Alike set) {
+    const GroupComparison::Descriptor descriptor = [this](std::size_t index) {
+        return candidates_[index].open.get();
+    };
+    while (true) {
+        // Open from the look when it was kept, else opened again; once, for all its parts.
+        for (const std::size_t index : set.members) {
+            Candidate& candidate = candidates_[index];
+            if (candidate.open) {
+                continue;
+            }
+            if (candidate.kept) {
+                candidate.open = std::move(candidate.kept);
+                --keptCount_;
+            } else {
+                std::int64_t size = 0;
+                candidate.open = openRegularFile(*candidate.path, size);
+            }
+        }
+        GroupComparison::Outcome outcome = comparison.advance(
+            std::move(set), descriptor,
+            [this](std::size_t count, const auto& each) { spread(count, each); });
+        for (const std::size_t index : outcome.ended) {
+            candidates_[index].digest = outcome.digest;
+            candidates_[index].open.reset();
+        }
+        for (const std::size_t index : outcome.dropped) {
+            candidates_[index].open.reset();
+        }
+        if (outcome.going.empty()) {
+            return;
+        }
+        // The parts are independent: idle workers take the others while this one goes on
+        // with the first.
+        if (outcome.going.size() > 1) {
+            {
+                std::lock_guard guard(lock_);
+                for (std::size_t part = 1; part < outcome.going.size(); ++part) {
+                    digestQueue_.push_back(std::move(outcome.going[part]));
+                }
+                queued_ += outcome.going.size() - 1;
+                digestsPending_ += outcome.going.size() - 1;
+            }
+            wake_.notify_all();
+        }
+        set = std::move(outcome.going.front());
+    }
+}
+
+void CandidateReader::spread(std::size_t count, const std::function<void(std::size_t)>& each) {
+    const auto round = std::make_shared<SharedRound>();
+    round->each = &each;
+    round->count = count;
+    {
+        std::lock_guard guard(lock_);
+        shared_.push_back(round);
+        ++sharing_;
+    }
+    wake_.notify_all();
+    help(*round);
+    std::unique_lock guard(lock_);
+    round->finished.wait(guard, [&round] { return round->done == round->count; });
+}
+
+void CandidateReader::help(SharedRound& round) {
+    std::size_t did = 0;
+    for (std::size_t part = round.next++; part < round.count; part = round.next++) {
+        (*round.each)(part);
+        ++did;
+    }
+    std::lock_guard guard(lock_);
+    // Nothing left to take: no other worker needs to find it.
+    const auto listed = std::find_if(shared_.begin(), shared_.end(),
+                                     [&round](const auto& held) { return held.get() == &round; });
+    if (listed != shared_.end()) {
+        shared_.erase(listed);
+        --sharing_;
+    }
+    round.done += did;
+    if (round.done == round.count) {
+        round.finished.notify_all();
     }
 }
 
@@ -180,9 +253,13 @@ void CandidateReader::release(std::size_t index) {
 }
 
 void CandidateReader::requestComparison(std::vector<std::size_t> indices) {
+    auto set = GroupComparison::start(std::move(indices));
+    if (!set) {
+        return; // no digest can be made: alike to none
+    }
     {
         std::lock_guard guard(lock_);
-        digestQueue_.push_back(std::move(indices));
+        digestQueue_.push_back(std::move(*set));
         ++queued_;
         ++digestsPending_;
     }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "OrvaneStorage/Duplicates/Internal/GroupComparison.hpp"
 #include "Platform/FileDescriptor.hpp"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,9 +21,12 @@ namespace orvane::duplicates_detail {
 // processor the process may run on. Every candidate gets a quick look, in order: its first
 // and last blocks, hashed fast, which tells most files that differ apart for a few KiB read.
 // The sets of files whose looks are alike that the caller then asks for are compared side by
-// side (GroupComparison), each set on one thread, and every file alike to another gets the
-// SHA-256 of its content. A file is opened once: its descriptor is kept from the look to the
-// comparison, as long as the kept descriptors stay few; beyond that it is opened again.
+// side (GroupComparison), and every file alike to another gets the SHA-256 of its content. A
+// set is owned by one worker until it parts; its parts then go back to the queue, so that one
+// large set of look-alikes keeps every worker busy once it splits, and idle workers take runs
+// of a large set's rounds from its owner before that. A file is opened once: its
+// descriptor is kept from the look to the comparison, as long as the kept descriptors stay
+// few; beyond that it is opened again.
 //
 // The caller awaits the looks in order and asks for digests from one thread; results are
 // read only after they are awaited. Destruction stops the workers and closes what is kept.
@@ -61,12 +66,29 @@ private:
         std::atomic<bool> looked{false};
         Look look;
         platform::FileDescriptor kept;
+        // Open while the candidate is being compared.
+        platform::FileDescriptor open;
         std::optional<std::string> digest;
     };
     class Worker;
 
+    // Work of one round of a large set that idle workers share with its owner.
+    struct SharedRound {
+        const std::function<void(std::size_t)>* each = nullptr;
+        std::size_t count = 0;
+        std::atomic<std::size_t> next{0};
+        // Under the lock.
+        std::size_t done = 0;
+        std::condition_variable finished;
+    };
+
     void run(std::stop_token stop);
-    void dropKept(Candidate& candidate);
+    // Runs `each` over `count` on this worker and on idle ones; returns once all are done.
+    void spread(std::size_t count, const std::function<void(std::size_t)>& each);
+    // Takes parts of `round` while any are left.
+    void help(SharedRound& round);
+    // Reads a set and every part of it this thread keeps, queueing the others.
+    void compare(GroupComparison& comparison, GroupComparison::Alike set);
 
     std::size_t count_;
     std::unique_ptr<Candidate[]> candidates_;
@@ -79,9 +101,13 @@ private:
     std::mutex lock_;
     std::condition_variable_any wake_;
     std::condition_variable digestsDone_;
-    std::deque<std::vector<std::size_t>> digestQueue_;
+    std::deque<GroupComparison::Alike> digestQueue_;
+    // Rounds with parts left to take, and how many, read without the lock.
+    std::deque<std::shared_ptr<SharedRound>> shared_;
+    std::atomic<std::size_t> sharing_{0};
     // The queue's length, read without the lock between looks.
     std::atomic<std::size_t> queued_{0};
+    // Sets queued or being read.
     std::size_t digestsPending_ = 0;
 
     std::vector<std::jthread> workers_;

@@ -1,12 +1,11 @@
 #include "OrvaneStorage/Duplicates/Internal/GroupComparison.hpp"
 
 #include "OrvaneStorage/Duplicates/Internal/ContentDigest.hpp"
-#include "OrvaneStorage/Duplicates/Internal/QuickHash.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
+#include <map>
 #include <openssl/evp.h>
 #include <span>
 #include <unistd.h>
@@ -15,12 +14,19 @@ namespace orvane::duplicates_detail {
 
 namespace {
 
-// The first pieces are small, so that near copies part early; later ones grow to this.
+// The first pieces are small, so that near copies part early; later ones grow to the
+// largest, small enough that a piece and the one it is compared with stay in the processor's
+// cache while they are compared and hashed.
 constexpr std::size_t firstPiece = 64 * 1024;
-constexpr std::size_t largestPiece = 1024 * 1024;
+constexpr std::size_t largestPiece = 128 * 1024;
 // What the pieces of one round may hold together, at most, when every file differs.
 constexpr std::size_t roundBytes = 16 * 1024 * 1024;
 constexpr std::size_t smallestPiece = 4096;
+// Buffers kept for the next round; the rest are freed.
+constexpr std::size_t sparesKept = 4;
+// Sets of this many files or more are read on several threads, in runs of so many files.
+constexpr std::size_t spreadFrom = 64;
+constexpr std::size_t runMembers = 32;
 
 // Up to `count` bytes at `offset`, fewer only at the end of the file; -1 when a read fails.
 ssize_t readFully(int fd, std::uint8_t* into, std::size_t count, std::uint64_t offset) {
@@ -42,121 +48,251 @@ ssize_t readFully(int fd, std::uint8_t* into, std::size_t count, std::uint64_t o
     return static_cast<ssize_t>(filled);
 }
 
+// Pieces in an order of their bytes, so that finding a piece alike to one read compares it
+// with a few others only, and with one when all are alike (no hash pass over the bytes).
+struct BytesBefore {
+    bool operator()(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) const {
+        if (a.size() != b.size()) {
+            return a.size() < b.size();
+        }
+        return !a.empty() && std::memcmp(a.data(), b.data(), a.size()) < 0;
+    }
+};
+
+bool add(evp_md_ctx_st* digest, std::span<const std::uint8_t> bytes) {
+    return EVP_DigestUpdate(digest, bytes.data(), bytes.size()) == 1;
+}
+
 } // namespace
 
-// A running SHA-256 that can be copied when its set splits.
-struct GroupComparison::Digest {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context{EVP_MD_CTX_new(),
-                                                                    EVP_MD_CTX_free};
+void GroupComparison::Alike::ContextFree::operator()(evp_md_ctx_st* context) const noexcept {
+    EVP_MD_CTX_free(context);
+}
 
-    bool begin() { return context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1; }
-    bool copyFrom(const Digest& other) {
-        return context && EVP_MD_CTX_copy_ex(context.get(), other.context.get()) == 1;
-    }
-    bool add(std::span<const std::uint8_t> bytes) {
-        return EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) == 1;
-    }
-    std::optional<std::string> finish() { return finishedDigest(context.get()); }
-};
-
-// Files alike so far, and the digest of what they hold so far.
-struct GroupComparison::Set {
-    std::vector<std::size_t> members;
-    Digest digest;
-};
-
-// The piece that some members of a set read alike in one round.
-struct GroupComparison::Piece {
-    std::uint64_t fingerprint = 0;
-    std::vector<std::uint8_t> bytes;
-    std::vector<std::size_t> members;
-};
+GroupComparison::Alike::Alike() = default;
+GroupComparison::Alike::~Alike() = default;
+GroupComparison::Alike::Alike(Alike&&) noexcept = default;
+GroupComparison::Alike& GroupComparison::Alike::operator=(Alike&&) noexcept = default;
 
 GroupComparison::GroupComparison() = default;
 GroupComparison::~GroupComparison() = default;
 
-std::vector<std::uint8_t> GroupComparison::buffer() {
-    if (spare_.empty()) {
-        return {};
+// Room for a piece, never cleared: every byte used is read into it first.
+struct GroupComparison::Buffer {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+
+    std::span<const std::uint8_t> view() const { return {bytes.get(), size}; }
+};
+
+GroupComparison::Buffer GroupComparison::buffer(std::size_t bytes) {
+    while (!spare_.empty()) {
+        Buffer taken = std::move(spare_.back());
+        spare_.pop_back();
+        if (taken.capacity >= bytes) {
+            return taken;
+        }
     }
-    auto taken = std::move(spare_.back());
-    spare_.pop_back();
-    return taken;
+    return freshBuffer(bytes);
 }
 
-void GroupComparison::giveBack(std::vector<std::uint8_t> buffer) {
-    spare_.push_back(std::move(buffer));
+GroupComparison::Buffer GroupComparison::freshBuffer(std::size_t bytes) {
+    return {std::make_unique_for_overwrite<std::uint8_t[]>(bytes), bytes, 0};
+}
+
+void GroupComparison::giveBack(Buffer buffer) {
+    if (buffer.bytes && spare_.size() < sparesKept) {
+        spare_.push_back(std::move(buffer));
+    }
+}
+
+// The distinct pieces read in one round, each with the members that read it.
+struct GroupComparison::Round {
+    std::vector<std::pair<Buffer, std::vector<std::size_t>>> pieces;
+    std::map<std::span<const std::uint8_t>, std::size_t, BytesBefore> found;
+    // Members whose read failed.
+    std::vector<std::size_t> dropped;
+
+    // Adds `bytes`, read by `readBy`; true when they are new and kept, false when alike to a
+    // piece already held (then `bytes` may be reused).
+    bool add(Buffer& bytes, std::vector<std::size_t>& readBy) {
+        if (const auto same = found.find(bytes.view()); same != found.end()) {
+            auto& into = pieces[same->second].second;
+            into.insert(into.end(), readBy.begin(), readBy.end());
+            return false;
+        }
+        found.emplace(bytes.view(), pieces.size());
+        pieces.emplace_back(std::move(bytes), std::move(readBy));
+        return true;
+    }
+};
+
+void GroupComparison::readRound(Round& round, std::span<const std::size_t> members,
+                                const Descriptor& descriptor, std::size_t piece,
+                                std::uint64_t offset, bool onOwnThread) {
+    // Spare buffers belong to the thread that owns this comparison.
+    const auto room = [&] { return onOwnThread ? buffer(piece) : freshBuffer(piece); };
+    Buffer scratch = room();
+    std::vector<std::size_t> readBy;
+    for (const std::size_t member : members) {
+        const ssize_t got = readFully(descriptor(member), scratch.bytes.get(), piece, offset);
+        if (got < 0) {
+            round.dropped.push_back(member);
+            continue;
+        }
+        scratch.size = static_cast<std::size_t>(got);
+        readBy.assign(1, member);
+        if (round.add(scratch, readBy)) {
+            scratch = room();
+        }
+    }
+    if (onOwnThread) {
+        giveBack(std::move(scratch));
+    }
+}
+
+std::optional<GroupComparison::Alike> GroupComparison::start(std::vector<std::size_t> members) {
+    Alike set;
+    set.digest_.reset(EVP_MD_CTX_new());
+    if (!set.digest_ || EVP_DigestInit_ex(set.digest_.get(), EVP_sha256(), nullptr) != 1) {
+        return std::nullopt;
+    }
+    set.members = std::move(members);
+    set.grown_ = firstPiece;
+    return set;
+}
+
+GroupComparison::Outcome GroupComparison::advance(Alike set, const Descriptor& descriptor,
+                                                  const Spread& spread) {
+    Outcome outcome;
+    const auto drop = [&outcome](const std::vector<std::size_t>& members) {
+        outcome.dropped.insert(outcome.dropped.end(), members.begin(), members.end());
+    };
+    while (true) {
+        if (set.members.size() < 2) {
+            drop(set.members);
+            return outcome;
+        }
+        // Whole pages: the page cache is copied a page at a time.
+        const std::size_t piece = std::clamp(std::min(set.grown_, roundBytes / set.members.size()),
+                                             smallestPiece, largestPiece) /
+                                  smallestPiece * smallestPiece;
+        Round round;
+        if (spread && set.members.size() >= spreadFrom) {
+            // Many files: runs of them are read on several threads, and what each run read
+            // is then put together here.
+            const std::size_t runs = (set.members.size() + runMembers - 1) / runMembers;
+            std::vector<Round> read(runs);
+            const std::span<const std::size_t> members(set.members);
+            spread(runs, [&](std::size_t run) {
+                const std::size_t begin = run * runMembers;
+                readRound(read[run],
+                          members.subspan(begin, std::min(runMembers, members.size() - begin)),
+                          descriptor, piece, set.offset, false);
+            });
+            for (Round& run : read) {
+                round.dropped.insert(round.dropped.end(), run.dropped.begin(), run.dropped.end());
+                for (auto& [bytes, readBy] : run.pieces) {
+                    if (!round.add(bytes, readBy)) {
+                        giveBack(std::move(bytes));
+                    }
+                }
+            }
+        } else {
+            readRound(round, set.members, descriptor, piece, set.offset, true);
+        }
+        outcome.dropped.insert(outcome.dropped.end(), round.dropped.begin(), round.dropped.end());
+        auto& pieces = round.pieces;
+
+        std::size_t parts = 0;
+        bool ends = false;
+        for (const auto& [bytes, members] : pieces) {
+            if (members.size() >= 2 && bytes.size == 0) {
+                ends = true;
+            } else if (members.size() >= 2) {
+                ++parts;
+            }
+        }
+        const std::size_t grown = std::min(set.grown_ * 2, largestPiece);
+        if (parts == 1 && !ends) {
+            // Still one set: it goes on here, with its own digest.
+            for (auto& [bytes, members] : pieces) {
+                if (members.size() < 2) {
+                    drop(members);
+                } else if (add(set.digest_.get(), bytes.view())) {
+                    set.members = std::move(members);
+                    set.offset += bytes.size;
+                    set.grown_ = grown;
+                } else {
+                    drop(members);
+                    set.members.clear();
+                }
+                giveBack(std::move(bytes));
+            }
+            continue;
+        }
+        // The parts copy the digest before the set's own ends it.
+        std::vector<std::size_t> ended;
+        for (auto& [bytes, members] : pieces) {
+            if (members.size() < 2) {
+                drop(members);
+            } else if (bytes.size == 0) {
+                ended = std::move(members);
+            } else {
+                Alike part;
+                part.digest_.reset(EVP_MD_CTX_new());
+                if (part.digest_ &&
+                    EVP_MD_CTX_copy_ex(part.digest_.get(), set.digest_.get()) == 1 &&
+                    add(part.digest_.get(), bytes.view())) {
+                    part.members = std::move(members);
+                    part.offset = set.offset + bytes.size;
+                    part.grown_ = grown;
+                    outcome.going.push_back(std::move(part));
+                } else {
+                    drop(members);
+                }
+            }
+            giveBack(std::move(bytes));
+        }
+        if (!ended.empty()) {
+            outcome.digest = finishedDigest(set.digest_.get());
+            if (outcome.digest) {
+                outcome.ended = std::move(ended);
+            } else {
+                drop(ended);
+            }
+        }
+        return outcome;
+    }
 }
 
 std::vector<std::optional<std::string>>
 GroupComparison::compare(const std::vector<platform::FileDescriptor>& files) {
     std::vector<std::optional<std::string>> digests(files.size());
-    std::vector<Set> sets(1);
-    if (!sets.front().digest.begin()) {
-        return digests;
-    }
+    std::vector<std::size_t> open;
     for (std::size_t index = 0; index < files.size(); ++index) {
         if (files[index]) {
-            sets.front().members.push_back(index);
+            open.push_back(index);
         }
     }
-    std::uint64_t offset = 0;
-    std::size_t grown = firstPiece;
+    auto first = start(std::move(open));
+    if (!first) {
+        return digests;
+    }
+    const Descriptor descriptor = [&files](std::size_t member) { return files[member].get(); };
+    std::vector<Alike> sets;
+    sets.push_back(std::move(*first));
     while (!sets.empty()) {
-        std::size_t live = 0;
-        for (const Set& set : sets) {
-            live += set.members.size();
+        Alike set = std::move(sets.back());
+        sets.pop_back();
+        Outcome outcome = advance(std::move(set), descriptor);
+        for (const std::size_t member : outcome.ended) {
+            digests[member] = outcome.digest;
         }
-        const std::size_t piece =
-            std::clamp(std::min(grown, roundBytes / std::max<std::size_t>(live, 1)), smallestPiece,
-                       largestPiece);
-        std::vector<Set> next;
-        for (Set& set : sets) {
-            if (set.members.size() < 2) {
-                continue;
-            }
-            std::vector<Piece> pieces;
-            std::vector<std::uint8_t> scratch = buffer();
-            for (const std::size_t member : set.members) {
-                scratch.resize(piece);
-                const ssize_t got = readFully(files[member].get(), scratch.data(), piece, offset);
-                if (got < 0) {
-                    continue; // unreadable: alike to nothing
-                }
-                scratch.resize(static_cast<std::size_t>(got));
-                const std::uint64_t fingerprint = quickHash(scratch, scratch.size());
-                const auto same = std::find_if(pieces.begin(), pieces.end(), [&](const Piece& p) {
-                    return p.fingerprint == fingerprint && p.bytes == scratch;
-                });
-                if (same != pieces.end()) {
-                    same->members.push_back(member);
-                    continue;
-                }
-                pieces.push_back({fingerprint, std::move(scratch), {member}});
-                scratch = buffer();
-            }
-            giveBack(std::move(scratch));
-            for (Piece& alike : pieces) {
-                if (alike.members.size() >= 2) {
-                    if (alike.bytes.empty()) {
-                        // All at their end together: the same content.
-                        const auto digest = set.digest.finish();
-                        for (const std::size_t member : alike.members) {
-                            digests[member] = digest;
-                        }
-                    } else {
-                        Set& split = next.emplace_back();
-                        if (split.digest.copyFrom(set.digest) && split.digest.add(alike.bytes)) {
-                            split.members = std::move(alike.members);
-                        }
-                    }
-                }
-                giveBack(std::move(alike.bytes));
-            }
+        for (Alike& part : outcome.going) {
+            sets.push_back(std::move(part));
         }
-        sets = std::move(next);
-        offset += piece;
-        grown = std::min(grown * 2, largestPiece);
     }
     spare_.clear();
     return digests;

@@ -4,9 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+struct evp_md_ctx_st;
 
 namespace orvane::duplicates_detail {
 
@@ -16,29 +21,82 @@ namespace orvane::duplicates_detail {
 // share their ends cost a piece each rather than a whole read. Pieces begin small and grow,
 // and shrink with the number of files so that the pieces held stay within a bound. Bytes
 // are compared, never only hashed; each set that stays alike to the end gets the SHA-256 of
-// one copy. One per thread.
+// one copy. Once a set splits, its parts are independent of one another, so they may go on
+// on other threads. One per thread.
 class GroupComparison {
 public:
+    // Files alike from their start up to `offset`, with the running SHA-256 of those bytes.
+    class Alike {
+    public:
+        Alike();
+        ~Alike();
+        Alike(Alike&&) noexcept;
+        Alike& operator=(Alike&&) noexcept;
+
+        // The caller's numbers for the files.
+        std::vector<std::size_t> members;
+        std::uint64_t offset = 0;
+
+    private:
+        friend class GroupComparison;
+        struct ContextFree {
+            void operator()(evp_md_ctx_st* context) const noexcept;
+        };
+        std::unique_ptr<evp_md_ctx_st, ContextFree> digest_;
+        std::size_t grown_ = 0;
+    };
+
+    // What reading a set on until it parts or ends came to.
+    struct Outcome {
+        // Parts alike so far that go on, independent of one another.
+        std::vector<Alike> going;
+        // Members alike to the end, and the SHA-256 of their content (64 lower-case hex
+        // digits); nothing when that could not be made.
+        std::vector<std::size_t> ended;
+        std::optional<std::string> digest;
+        // Members alike to no other, or that could not be read.
+        std::vector<std::size_t> dropped;
+    };
+
+    // The descriptor of a member, open to read.
+    using Descriptor = std::function<int(std::size_t member)>;
+
     GroupComparison();
     ~GroupComparison();
     GroupComparison(const GroupComparison&) = delete;
     GroupComparison& operator=(const GroupComparison&) = delete;
 
+    // The members as one set, nothing read yet; nothing when the digest cannot be begun.
+    static std::optional<Alike> start(std::vector<std::size_t> members);
+    // Runs `each(0)` to `each(count - 1)`, on several threads when it can, and returns once
+    // all have run.
+    using Spread =
+        std::function<void(std::size_t count, const std::function<void(std::size_t)>& each)>;
+
+    // Reads `set` on, side by side, until it parts into several sets, ends or drops out. A
+    // large set's rounds are read through `spread` when one is given.
+    Outcome advance(Alike set, const Descriptor& descriptor, const Spread& spread = {});
+
     // For each file, in order: the SHA-256 (64 lower-case hex digits) of its content when
     // another of the files has the same content, else nothing (also for a file that is not
-    // open or cannot be read).
+    // open or cannot be read). Every part on this thread.
     std::vector<std::optional<std::string>>
     compare(const std::vector<platform::FileDescriptor>& files);
 
 private:
-    struct Digest;
-    struct Set;
-    struct Piece;
+    struct Buffer;
+    struct Round;
 
-    std::vector<std::uint8_t> buffer();
-    void giveBack(std::vector<std::uint8_t> buffer);
+    // Reads the piece at `offset` of each member into `round`; on another thread than the
+    // owner's, with buffers of its own.
+    void readRound(Round& round, std::span<const std::size_t> members, const Descriptor& descriptor,
+                   std::size_t piece, std::uint64_t offset, bool onOwnThread);
+    // A buffer of at least `bytes`, reused when one is spare.
+    Buffer buffer(std::size_t bytes);
+    static Buffer freshBuffer(std::size_t bytes);
+    void giveBack(Buffer buffer);
 
-    std::vector<std::vector<std::uint8_t>> spare_;
+    std::vector<Buffer> spare_;
 };
 
 } // namespace orvane::duplicates_detail
