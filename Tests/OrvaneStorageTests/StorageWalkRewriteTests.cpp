@@ -1,7 +1,9 @@
 // A walk of a root the index holds already writes only the rows that changed.
+#include "OrvaneStorage/Scanner/Internal/IndexedChildren.hpp"
 #include "RescanTestSupport.hpp"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -206,6 +208,36 @@ TEST(StorageWalkRewrite, AWalkAfterAnyChangeEndsAsAFreshWalk) {
         StorageScanner(fresh, ScanBackend::bulk).scanSync(requestOf(f));
         EXPECT_EQ(valuesOf(f.db(), names), valuesOf(*fresh->db(), names));
     }
+}
+
+// A folder of more rows than are held at once is compared row by row as its names are met;
+// it ends as a fresh walk leaves it, writing only what changed.
+TEST(StorageWalkRewrite, AFolderOfMoreRowsThanAreHeldEndsAsAFreshWalk) {
+    ScanFixture f;
+    buildTree(f);
+    f.tree.makeFolder("a/many/sub");
+    for (std::size_t k = 0; k < IndexedChildren::mostHeld + 20; ++k) {
+        std::ofstream(f.at("a/many/m" + std::to_string(k)));
+    }
+    f.tree.writeFile("a/many/sub/inside.bin", 6000);
+    const ScanRequest everyRow = requestFor({f.root}, 0, {f.at("skip")});
+    const StorageScanner scanner = f.scanner();
+    scanner.scanSync(everyRow);
+    const auto rows = storedRows(f.db());
+
+    f.tree.writeFile("a/many/m7", 9000);
+    fs::remove(f.at("a/many/m8"));
+    f.tree.writeFile("a/many/added", 10);
+    const ScanSummary summary = scanner.scanSync(everyRow);
+
+    EXPECT_EQ(indexedRows(f.db()), freshWalkRows({f.root}, 0, {f.at("skip")}));
+    EXPECT_EQ(summary.rowsIndexed, f.rowsIn("items"));
+    EXPECT_EQ(f.rowsIn("staging_gone"), 0);
+    // The changed file, the one gone, the one added, and the folders above them.
+    const std::set<std::string> expected = {
+        f.at("a/many/m7"), f.at("a/many/m8"), f.at("a/many/added"),
+        f.at("a/many"),    f.at("a"),         f.root};
+    EXPECT_EQ(differing(rows, storedRows(f.db())), expected);
 }
 
 } // namespace

@@ -356,9 +356,9 @@ std::vector<IndexedItem> StorageIndex::ancestors(const IndexedItem& item) const 
     return chain;
 }
 
-void StorageIndex::forEachChild(std::int64_t parentID,
+void StorageIndex::forEachChild(std::int64_t parentID, std::int64_t most,
                                 const std::function<void(IndexedItem)>& visit) const {
-    db_->forEachRow(childrenSQL, {parentID},
+    db_->forEachRow(childrenSQL + " LIMIT ?", {parentID, most},
                     [&visit](const Row& row) { visit(IndexedItemCodec::decodeSelected(row)); });
 }
 

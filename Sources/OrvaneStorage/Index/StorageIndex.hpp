@@ -118,10 +118,11 @@ public:
     // Rows at or below `under` ("/" meaning the whole index) whose flags share a bit with `flag`.
     std::int64_t count(ItemFlags flag, std::string_view under) const;
     std::int64_t itemCount() const;
-    // Hands every row whose parent is `parentID` to `visit`, in no particular order, as it is
-    // read, with an empty path (the parent's path and the name say it); `visit` must not use
-    // the index.
-    void forEachChild(std::int64_t parentID, const std::function<void(IndexedItem)>& visit) const;
+    // Hands the rows whose parent is `parentID`, at most `most` of them (all when negative),
+    // to `visit`, in no particular order, as they are read, with an empty path (the
+    // parent's path and the name say it); `visit` must not use the index.
+    void forEachChild(std::int64_t parentID, std::int64_t most,
+                      const std::function<void(IndexedItem)>& visit) const;
     // The rows above `item`, nearest first, following parent ids; stops at a row without
     // parent, at a missing id, or after 4096 rows.
     std::vector<IndexedItem> ancestors(const IndexedItem& item) const;

@@ -342,7 +342,7 @@ ScanWalk::Frame& ScanWalk::pushFrame(std::string path, std::string name,
         frame.id = before->id;
         frame.before = *before;
         if (isContainer(before->kind)) {
-            frame.children.load(index_, before->id);
+            frame.children.load(index_, before->id, path);
         }
     } else {
         frame.id = newID();
