@@ -17,7 +17,8 @@
 # cache (as root) before every timed run instead of warming it once, so every tool reads the
 # tree from the disk. --baseline adds the scans of another bench_scan_tree (say one built
 # from an earlier commit) to every round, so that before and after meet the same load.
-# --files-per-folder shapes the tree (12 by default; 4.5 makes one folder per 5.5 entries);
+# --files-per-folder shapes the tree (12 by default; 4.5 makes one folder per 5.5 entries;
+# 0 puts every file in one folder);
 # --quiet-only leaves out the rounds with every core busy; --rescans sets how many scans
 # follow the first one into the same index (10 by default).
 #

@@ -1,7 +1,7 @@
 // Builds a synthetic home-like tree, or scans a folder into a fresh storage index, for
 // bench/bench_scan.sh to compare against du, ncdu and gdu.
 //
-//   bench_scan_tree make <folder> <seed> <files> [filesPerFolder]
+//   bench_scan_tree make <folder> <seed> <files> [filesPerFolder, 0 for one folder]
 //   bench_scan_tree scan <folder> [minIndexedFileSize] [repeats]
 //   bench_scan_tree rescan <folder> [minIndexedFileSize] [repeats]
 //   bench_scan_tree floor <folder> <threads> [repeats]
@@ -80,14 +80,21 @@ int makeTree(const std::string& root, unsigned seed, long files, double filesPer
 
     std::vector<std::string> folders;
     std::vector<int> depths;
-    for (const char* top : {"Documents", "Downloads", "Projects", ".cache", ".local/share",
-                            "Pictures", "Music", ".config", "src", "go/pkg/mod"}) {
+    // None per folder: every file in one folder, as a mail store may keep them.
+    const auto tops =
+        filesPerFolder > 0
+            ? std::vector<std::string>{"Documents",    "Downloads", "Projects", ".cache",
+                                       ".local/share", "Pictures",  "Music",    ".config",
+                                       "src",          "go/pkg/mod"}
+            : std::vector<std::string>{"Maildir/cur"};
+    for (const std::string& top : tops) {
         folders.push_back(root + "/" + top);
         depths.push_back(1);
         std::filesystem::create_directories(folders.back());
     }
     // About one folder per `filesPerFolder` files; new folders prefer deep parents.
-    const long folderCount = static_cast<long>(static_cast<double>(files) / filesPerFolder);
+    const long folderCount =
+        filesPerFolder > 0 ? static_cast<long>(static_cast<double>(files) / filesPerFolder) : 1;
     while (static_cast<long>(folders.size()) < folderCount) {
         std::size_t parent =
             static_cast<std::size_t>(uniform(0, static_cast<long>(folders.size()) - 1));
