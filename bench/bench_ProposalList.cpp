@@ -1,18 +1,21 @@
 // The Clean up screen over 5,000 proposals, on the GUI thread, offscreen: one frame of
-// scrolling the page (the list is not rebuilt; the frame only repaints), one change of page
+// scrolling the page (the list is not rebuilt; the frame only repaints, once), one change of page
 // (a rebuild that makes the 50 rows of the new page), and one change of the storage state
 // that the list shows nothing of (a rebuild that keeps every row). The counter "rows made"
-// counts the rows made per iteration, read from the rows' identities.
+// counts the rows made per iteration, read from the rows' identities. CPU time is the whole
+// process's: Qt's raster engine hands large fills to threads of its own.
 #include "OrvaneApp/Design/Pager.hpp"
+#include "OrvaneApp/Design/WindowBackdrop.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupView.hpp"
 #include "OrvaneApp/Views/Cleanup/ProposalRow.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QImage>
+#include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 #include <set>
 
@@ -57,8 +60,12 @@ struct Screen {
         });
         view = std::make_unique<CleanupView>(model.model(), CleanupLaunchPresets{1, {}, {}},
                                              [](const std::string&) {});
-        view->resize(1300, 1000);
-        view->show();
+        // As in the window: the screen lies on the backdrop its glass shows frosted.
+        auto* layout = new QVBoxLayout(&backdrop);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view.get());
+        backdrop.resize(1300, 1000);
+        backdrop.show();
         QApplication::processEvents();
     }
     std::set<const ProposalRow*> rows() const {
@@ -75,25 +82,37 @@ struct Screen {
     }
 
     ScreenModel model;
+    orvane::design::WindowBackdrop backdrop{orvane::design::Theme::signal};
     std::unique_ptr<CleanupView> view;
+};
+
+// Counts the paint events of the widget it filters, so that a frame is known to be painted.
+struct PaintCounter : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    std::size_t count = 0;
 };
 
 void BM_ScrollFrame(benchmark::State& state) {
     Screen screen;
     auto* page = screen.view->findChild<QScrollArea*>();
     QScrollBar* bar = page->verticalScrollBar();
-    QImage target(screen.view->size(), QImage::Format_ARGB32_Premultiplied);
+    PaintCounter painted;
+    page->viewport()->installEventFilter(&painted);
     const auto before = screen.rows();
     int step = 0;
     for (auto _ : state) {
+        // A frame is the window's repaint after the scroll, as a screen would show it.
         bar->setValue((step++ * 40) % std::max(bar->maximum(), 1));
         QApplication::processEvents();
-        screen.view->render(&target);
-        benchmark::DoNotOptimize(target.constBits());
     }
     state.counters["rows made"] = static_cast<double>(Screen::made(before, screen.rows()));
+    state.counters["viewport paints"] =
+        benchmark::Counter(static_cast<double>(painted.count), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_PageChange(benchmark::State& state) {
     Screen screen;
@@ -108,7 +127,7 @@ void BM_PageChange(benchmark::State& state) {
     state.counters["rows made"] =
         benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_PageChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageChange)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_UnrelatedStorageChange(benchmark::State& state) {
     Screen screen;
@@ -124,6 +143,6 @@ void BM_UnrelatedStorageChange(benchmark::State& state) {
     state.counters["rows made"] =
         benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_UnrelatedStorageChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnrelatedStorageChange)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace

@@ -31,16 +31,35 @@ GlassShadow glassShadow(bool floating);
 double glassShadowReach(bool floating);
 
 // The shadow of a surface of `size`, as an image covering the surface grown by
-// `glassShadowReach` on every side, at `devicePixelRatio`.
+// `glassShadowReach` on every side, at `devicePixelRatio`: the shadow of its core size,
+// stretched.
 QImage glassShadowImage(const QSizeF& size, double radius, bool floating, double devicePixelRatio);
 
+// The same shadow blurred whole, which the stretched one equals.
+QImage blurredGlassShadow(const QSizeF& size, double radius, bool floating,
+                          double devicePixelRatio);
+
+// The smallest size whose shadow, blurred, gives that of a surface of `size` by repeating its
+// middle row and column: away from the corners a shadow does not change along an edge, so a tall
+// surface needs no tall blur, and a change of height no new one. `size` where it is that small.
+QSizeF glassShadowCoreSize(const QSizeF& size, double radius, bool floating,
+                           double devicePixelRatio);
+
+// The shadow of a surface of `size` from `core`, the shadow image of a surface of `coreSize`
+// (its `glassShadowCoreSize`).
+QImage stretchedGlassShadow(const QImage& core, const QSizeF& coreSize, const QSizeF& size,
+                            double devicePixelRatio);
+
 // The layers behind the content. `material` is the frosted backdrop, of which the part
-// `materialSource` lies under `shape`; a null image where there is no backdrop.
+// `materialSource` lies under `shape`; a null image where there is no backdrop. Only the rows
+// meeting `exposed` are painted (a null rectangle: all of them).
 void paintGlassBackground(QPainter& painter, const QRectF& shape, const GlassLook& look,
                           Appearance appearance, const QImage& material = {},
-                          const QRectF& materialSource = {});
+                          const QRectF& materialSource = {}, const QRectF& exposed = {});
 
 // The layers in front of the content: the rim light inside the edge and the outline on it.
-void paintGlassRim(QPainter& painter, const QRectF& shape, double radius, Appearance appearance);
+// Only the rows meeting `exposed` are painted (a null rectangle: all of them).
+void paintGlassRim(QPainter& painter, const QRectF& shape, double radius, Appearance appearance,
+                   const QRectF& exposed = {});
 
 } // namespace orvane::design

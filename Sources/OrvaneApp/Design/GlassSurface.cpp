@@ -1,9 +1,11 @@
 #include "OrvaneApp/Design/GlassSurface.hpp"
 
 #include "OrvaneApp/Design/Internal/GlassLayers.hpp"
+#include "OrvaneApp/Design/Internal/ShapeBands.hpp"
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 
 #include <QChildEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -23,7 +25,7 @@ void GlassShadowLayer::follow(const QRect& surfaceGeometry) {
     setGeometry(surfaceGeometry.adjusted(-reach, -reach, reach, reach));
 }
 
-void GlassShadowLayer::paintEvent(QPaintEvent*) {
+void GlassShadowLayer::paintEvent(QPaintEvent* event) {
     const double reach = glassShadowReach(look_.floating);
     const QSizeF surface(width() - 2 * reach, height() - 2 * reach);
     if (surface.width() <= 0 || surface.height() <= 0) {
@@ -31,13 +33,19 @@ void GlassShadowLayer::paintEvent(QPaintEvent*) {
     }
     const double ratio = devicePixelRatioF();
     if (cached_.isNull() || cachedSize_ != surface || cachedRatio_ != ratio) {
-        cached_ = glassShadowImage(surface, look_.radius, look_.floating, ratio);
+        const QSizeF core = glassShadowCoreSize(surface, look_.radius, look_.floating, ratio);
+        if (core_.isNull() || coreSize_ != core || coreRatio_ != ratio) {
+            core_ = blurredGlassShadow(core, look_.radius, look_.floating, ratio);
+            coreSize_ = core;
+            coreRatio_ = ratio;
+        }
+        cached_ = stretchedGlassShadow(core_, core, surface, ratio);
         cachedSize_ = surface;
         cachedRatio_ = ratio;
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(rect()), cached_);
+    paintInBands(painter, event->rect(), [&] { painter.drawImage(QRectF(rect()), cached_); });
 }
 
 GlassRimLayer::GlassRimLayer(double radius, QWidget* surface) : QWidget(surface), radius_(radius) {
@@ -46,9 +54,9 @@ GlassRimLayer::GlassRimLayer(double radius, QWidget* surface) : QWidget(surface)
     setFocusPolicy(Qt::NoFocus);
 }
 
-void GlassRimLayer::paintEvent(QPaintEvent*) {
+void GlassRimLayer::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    paintGlassRim(painter, QRectF(rect()), radius_, appearance(*this));
+    paintGlassRim(painter, QRectF(rect()), radius_, appearance(*this), QRectF(event->rect()));
 }
 
 } // namespace detail
@@ -126,7 +134,8 @@ bool GlassSurface::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void GlassSurface::paintEvent(QPaintEvent*) {
+void GlassSurface::paintEvent(QPaintEvent* event) {
+    const QRectF exposed(event->rect());
     QPainter painter(this);
     if (WindowBackdrop* backdrop = backdropOf(this)) {
         const QPointF origin = mapTo(backdrop, QPoint(0, 0));
@@ -134,9 +143,9 @@ void GlassSurface::paintEvent(QPaintEvent*) {
         const QRectF under(origin.x() * scale, origin.y() * scale, width() * scale,
                            height() * scale);
         paintGlassBackground(painter, QRectF(rect()), look_, appearance(*this),
-                             backdrop->frostedCopy(), under);
+                             backdrop->frostedCopy(), under, exposed);
     } else {
-        paintGlassBackground(painter, QRectF(rect()), look_, appearance(*this));
+        paintGlassBackground(painter, QRectF(rect()), look_, appearance(*this), {}, {}, exposed);
     }
 }
 

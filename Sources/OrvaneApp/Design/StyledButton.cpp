@@ -1,5 +1,6 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 
+#include "OrvaneApp/Design/Internal/ShapeBands.hpp"
 #include "OrvaneApp/Design/PointerOnHover.hpp"
 #include "OrvaneApp/Design/Shapes.hpp"
 #include "OrvaneApp/Design/SymbolCatalog.hpp"
@@ -91,32 +92,38 @@ void StyledButton::paintEvent(QPaintEvent*) {
     const QRectF capsule(rect());
     const QPainterPath shape = capsuleShape(capsule);
 
-    painter.save();
-    painter.setOpacity(look.capsuleOpacity);
-    if (style_ == ButtonStyle::primary) {
-        QLinearGradient body(capsule.topLeft(), capsule.bottomLeft());
-        body.setColorAt(0, Theme::signal.resolve(current));
-        body.setColorAt(1, Theme::signalDeep.resolve(current));
-        painter.fillPath(shape, body);
-        QLinearGradient gloss(capsule.topLeft(), QPointF(capsule.left(), capsule.center().y()));
-        gloss.setColorAt(0, withOpacity(Theme::plainWhite.resolve(current), 0.25));
-        gloss.setColorAt(1, withOpacity(Theme::plainWhite.resolve(current), 0));
-        painter.fillPath(shape, gloss);
-        const double inset = 0.3;
-        painter.setPen(QPen(withOpacity(Theme::plainWhite.resolve(current), 0.3), 0.6));
-        painter.drawPath(capsuleShape(capsule.adjusted(inset, inset, -inset, -inset)));
-    } else {
-        painter.fillPath(shape, look.fill.resolve(current));
-        QLinearGradient rim(capsule.topLeft(), capsule.bottomLeft());
-        rim.setColorAt(0, Theme::rimLight.resolve(current));
-        rim.setColorAt(1, Theme::rimFade.resolve(current));
-        const double inset = 0.4;
-        painter.setPen(QPen(QBrush(rim), 0.8));
-        painter.drawPath(capsuleShape(capsule.adjusted(inset, inset, -inset, -inset)));
-        painter.setPen(QPen(Theme::glassOutline.resolve(current), 0.5));
-        painter.drawPath(shape);
-    }
-    painter.restore();
+    detail::paintInBands(
+        painter, rect(),
+        [&] {
+            painter.save();
+            painter.setOpacity(look.capsuleOpacity);
+            if (style_ == ButtonStyle::primary) {
+                QLinearGradient body(capsule.topLeft(), capsule.bottomLeft());
+                body.setColorAt(0, Theme::signal.resolve(current));
+                body.setColorAt(1, Theme::signalDeep.resolve(current));
+                painter.fillPath(shape, body);
+                QLinearGradient gloss(capsule.topLeft(),
+                                      QPointF(capsule.left(), capsule.center().y()));
+                gloss.setColorAt(0, withOpacity(Theme::plainWhite.resolve(current), 0.25));
+                gloss.setColorAt(1, withOpacity(Theme::plainWhite.resolve(current), 0));
+                painter.fillPath(shape, gloss);
+                const double inset = 0.3;
+                painter.setPen(QPen(withOpacity(Theme::plainWhite.resolve(current), 0.3), 0.6));
+                painter.drawPath(capsuleShape(capsule.adjusted(inset, inset, -inset, -inset)));
+            } else {
+                painter.fillPath(shape, look.fill.resolve(current));
+                QLinearGradient rim(capsule.topLeft(), capsule.bottomLeft());
+                rim.setColorAt(0, Theme::rimLight.resolve(current));
+                rim.setColorAt(1, Theme::rimFade.resolve(current));
+                const double inset = 0.4;
+                painter.setPen(QPen(QBrush(rim), 0.8));
+                painter.drawPath(capsuleShape(capsule.adjusted(inset, inset, -inset, -inset)));
+                painter.setPen(QPen(Theme::glassOutline.resolve(current), 0.5));
+                painter.drawPath(shape);
+            }
+            painter.restore();
+        },
+        detail::outlineBandDeviceRows);
 
     if (showsFocusRing()) {
         const DynamicColour& ring =

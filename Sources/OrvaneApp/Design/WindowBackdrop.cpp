@@ -1,8 +1,10 @@
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 
 #include "OrvaneApp/Design/Blur.hpp"
+#include "OrvaneApp/Design/Internal/ShapeBands.hpp"
 
 #include <QEasingCurve>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <cmath>
@@ -109,10 +111,12 @@ const QImage& WindowBackdrop::frostedCopy() {
     return frosted_;
 }
 
-void WindowBackdrop::paintEvent(QPaintEvent*) {
+void WindowBackdrop::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paint(painter, size(), appearance(*this), glowColour());
+    const QColor glow = glowColour();
+    detail::paintInBands(painter, event->rect(),
+                         [&] { paint(painter, size(), appearance(*this), glow); });
 }
 
 } // namespace orvane::design

@@ -25,6 +25,10 @@ private:
     QImage cached_;
     QSizeF cachedSize_;
     double cachedRatio_ = 0;
+    // The blurred shadow of the core size, which every height of a tall surface stretches.
+    QImage core_;
+    QSizeF coreSize_;
+    double coreRatio_ = 0;
 };
 
 // Draws the rim light and outline over the surface's content; lets every event through.
