@@ -81,7 +81,7 @@ std::size_t ReadAhead::enqueue(Batch& batch) {
         batch.queued.erase(order);
     }
     queued_.merge(batch.queued);
-    return std::min(idle_, slots_.size() - before);
+    return mayResume() ? std::min(idle_, slots_.size() - before) : 0;
 }
 
 void ReadAhead::drop(std::map<Order, Slot>::iterator slot, std::vector<SlotNode>& dropped) {
@@ -132,7 +132,7 @@ std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
         drop(slot, dropped);
     }
     // A helper held back by the bound may start again.
-    const bool wake = held_ < heldBefore && idle_ > 0 && !queued_.empty();
+    const bool wake = held_ < heldBefore && idle_ > 0 && mayResume();
     guard.unlock();
     if (wake) {
         work_.notify_one();
@@ -161,14 +161,21 @@ void ReadAhead::work(const std::stop_token& stop, ScanBackend backend,
     DirectoryReader reader(backend, privateMode, fs_.sharedCalls());
     std::unique_lock<BriefLock> guard(lock_);
     for (;;) {
-        ++idle_;
-        work_.wait(guard, stop, [&] { return mayStart(); });
-        --idle_;
+        if (!mayStart()) {
+            ++idle_;
+            work_.wait(guard, stop, [&] { return mayResume(); });
+            --idle_;
+        }
         if (stop.stop_requested()) {
             return;
         }
         readNext(guard, reader);
     }
+}
+
+bool ReadAhead::mayResume() const {
+    return !queued_.empty() && held_ < heldLimit_ - heldLimit_ / 4 &&
+           parkedEntries_ < entryBudget - entryBudget / 4;
 }
 
 bool ReadAhead::mayStart() const {

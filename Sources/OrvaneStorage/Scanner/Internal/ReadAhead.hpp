@@ -118,6 +118,10 @@ private:
     void work(const std::stop_token& stop, ScanBackend backend, PrivateSizeMode privateMode);
     // Whether a helper may start the first queued folder now; under the lock.
     bool mayStart() const;
+    // Whether a helper that ran into the bounds and sleeps may start again: only once the
+    // walk has taken a quarter of what is held, so that helpers read in runs instead of
+    // being woken for every folder the walk takes, each wake-up a trip through the kernel.
+    bool mayResume() const;
     // Reads the first queued folder with `reader`, releasing the lock meanwhile, and parks
     // it with its subfolders queued; called and returns under the lock.
     void readNext(std::unique_lock<BriefLock>& guard, DirectoryReader& reader);
