@@ -3,7 +3,9 @@
 # synthetic home-like tree, warm, in the same run, against two reference lines: the floor
 # of only listing and examining every entry, on one thread and on eight. The scan runs
 # twice: with the minimum row size given and with a row for every entry. Every tool's
-# processor seconds (user and system) stand beside its wall time. The rounds run twice: on
+# processor seconds (user and system) stand beside its wall time. Both scans also run held to
+# one processor, where they read without helper threads: the processor time of the walk and
+# the index alone, without what handing folders between threads costs. The rounds run twice: on
 # the machine as it is, then with every core kept busy by spinning processes (busy_load.sh),
 # as on a user's busy machine. A last step scans the tree into one index and then again,
 # and reports each scan's peak memory and the bytes it wrote.
@@ -114,7 +116,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 
 # The tools take turns within each round, so that load from elsewhere on the machine
 # falls on all of them alike.
-tools=(ours ours-every-row)
+tools=(ours ours-every-row ours-1-processor ours-every-row-1-processor)
 [ -n "$baseline" ] && tools+=(baseline baseline-every-row)
 tools+=(du)
 command -v ncdu >/dev/null && tools+=(ncdu)
@@ -124,6 +126,8 @@ command_of() {
     case "$1" in
     ours) echo "$scanner scan $tree $min 1" ;;
     ours-every-row) echo "$scanner scan $tree 0 1" ;;
+    ours-1-processor) echo "taskset -c 0 $scanner scan $tree $min 1" ;;
+    ours-every-row-1-processor) echo "taskset -c 0 $scanner scan $tree 0 1" ;;
     baseline) echo "$baseline scan $tree $min 1" ;;
     baseline-every-row) echo "$baseline scan $tree 0 1" ;;
     floor-1-thread) echo "$scanner floor $tree 1 1" ;;
@@ -156,17 +160,20 @@ rounds() {
     done
     echo
     echo "$condition: median of $runs $([ "$cold" -eq 1 ] && echo cold || echo warm) runs"
-    printf '%-22s %9s %9s %12s %10s %10s %9s\n' tool seconds cpu-s entries/s "ours/tool" \
+    printf '%-28s %9s %9s %12s %10s %10s %9s\n' tool seconds cpu-s entries/s "ours/tool" \
         "cpu ours/" "peak MiB"
     for name in "${tools[@]}"; do
         s=${med[$name]}
-        printf '%-22s %9.3f %9.2f %12.0f %10.2f %10.2f %9.1f\n' "$name" "$s" "${cmed[$name]}" \
+        printf '%-28s %9.3f %9.2f %12.0f %10.2f %10.2f %9.1f\n' "$name" "$s" "${cmed[$name]}" \
             "$(echo "$entries / $s" | bc -l)" "$(echo "${med[ours]} / $s" | bc -l)" \
             "$(echo "${cmed[ours]} / (${cmed[$name]} + 0.0001)" | bc -l)" \
             "$(echo "${mem[$name]} / 1024" | bc -l)"
     done
     echo "(cpu ours/: processor seconds of the 1 MiB-rows scan over the tool's; every-row"
-    echo " scan over du: $(echo "${cmed[ours-every-row]} / (${cmed[du]} + 0.0001)" | bc -l | cut -c1-5))"
+    echo " scan over du: $(echo "${cmed[ours-every-row]} / (${cmed[du]} + 0.0001)" | bc -l | cut -c1-5);"
+    echo " on one processor: $(echo "${cmed[ours-1-processor]} / (${cmed[du]} + 0.0001)" | bc -l |
+        cut -c1-5) and $(echo "${cmed[ours-every-row-1-processor]} / (${cmed[du]} + 0.0001)" |
+        bc -l | cut -c1-5))"
 }
 
 echo "load average before: $load"
