@@ -1,7 +1,7 @@
 // Every render of `kestrin-screens`, laid out as it is drawn: no visible control may stand
-// outside the window or be cut by a container, and no button or one-line label may be
-// narrower than its text. Pages scroll only vertically, so only that direction may run past
-// a scrolled viewport.
+// outside the window or be cut by a container, no button or one-line label may be narrower
+// than its text, and no wrapped label shorter than its lines. Pages scroll only vertically,
+// so only that direction may run past a scrolled viewport.
 
 #include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Screens/ScreenCatalog.hpp"
@@ -94,6 +94,15 @@ std::vector<std::string> faultsOf(const QWidget& control, const QWidget& root,
         faults.push_back(describe(control) + " is " + std::to_string(control.width()) +
                          " wide but its text needs " +
                          std::to_string(control.minimumSizeHint().width()));
+    }
+    // A wrapped label laid out at a line's height where its text needs more shows its first
+    // line only.
+    const auto* label = qobject_cast<const QLabel*>(&control);
+    if (label != nullptr && label->wordWrap() && label->pixmap().isNull() &&
+        control.height() < control.heightForWidth(control.width())) {
+        faults.push_back(describe(control) + " is " + std::to_string(control.height()) +
+                         " tall but its text needs " +
+                         std::to_string(control.heightForWidth(control.width())));
     }
     return faults;
 }

@@ -4,7 +4,9 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace orvane::design {
@@ -38,6 +40,22 @@ void Card::ensureHeading() {
     headingLayout_->setContentsMargins(0, 0, 0, 0);
     headingLayout_->addStretch(1);
     outer_->insertWidget(0, heading_);
+}
+
+QSize Card::sizeHint() const {
+    QSize hint = GlassSurface::sizeHint();
+    if (hasHeightForWidth() && width() > 0) {
+        hint.setHeight(std::max(hint.height(), heightForWidth(width())));
+    }
+    return hint;
+}
+
+void Card::resizeEvent(QResizeEvent* event) {
+    GlassSurface::resizeEvent(event);
+    // The height it prefers follows its width.
+    if (event->size().width() != event->oldSize().width() && hasHeightForWidth()) {
+        updateGeometry();
+    }
 }
 
 void Card::setTrailing(QWidget* trailing) {

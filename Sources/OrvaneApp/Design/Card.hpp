@@ -37,6 +37,13 @@ public:
     // The heading row, or null while the card has none.
     QWidget* headingRow() const { return heading_; }
 
+    // Never taller than its content asks, but wrapped text needs more lines where the card is
+    // narrower than it would like: the height it prefers is the larger of the two at its width.
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void ensureHeading();
 

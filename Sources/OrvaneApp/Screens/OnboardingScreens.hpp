@@ -10,7 +10,7 @@ namespace orvane::screens {
 
 inline constexpr QSize onboardingSize{680, 620};
 inline constexpr QSize fullDiskAccessSize{540, 470};
-inline constexpr QSize modelRowSize{640, 270};
+inline constexpr QSize modelRowSize{640, 290};
 
 enum class OnboardingRender { privacy, aiLocal, aiCloud, thisComputer };
 std::unique_ptr<QWidget> buildOnboarding(OnboardingRender render);

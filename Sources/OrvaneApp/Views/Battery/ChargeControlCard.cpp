@@ -51,6 +51,11 @@ TokenLabel* wrapping(const QString& text, const QFont& font, DynamicColour colou
                      QWidget* parent) {
     auto* label = new TokenLabel(text, font, colour, parent);
     label->setWordWrap(true);
+    // Takes the card's width: the card's content hugs the left at its natural width, and a
+    // wrapped text narrower than the card would be measured for one width and shown at another.
+    QSizePolicy policy = label->sizePolicy(); // keeps the height for width of wrapping
+    policy.setHorizontalPolicy(QSizePolicy::Expanding);
+    label->setSizePolicy(policy);
     return label;
 }
 
