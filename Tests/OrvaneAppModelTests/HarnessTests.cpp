@@ -1,17 +1,22 @@
+#include "OrvaneApp/Model/PendingTasks.hpp"
 #include "OrvaneApp/Model/ProgressMailbox.hpp"
 #include "OrvaneApp/Model/RefreshGeneration.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "Support/BackgroundWork.hpp"
+#include "Support/OwnedWork.hpp"
 #include "Support/VirtualClock.hpp"
 
 #include <QObject>
 #include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 #include <semaphore>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace orvane {
 namespace {
@@ -71,6 +76,60 @@ TEST(RunThenApply, HandsAFailureItsSentence) {
     testing::finishBackgroundWork();
     EXPECT_FALSE(applied);
     EXPECT_EQ(failure, "The disk is full.");
+}
+
+// A result whose applying starts a second task on another pool: the count never drops to
+// zero in between, so the wait for the count sees the second result applied too, though the
+// pool it waits on is idle the moment the first result is in.
+TEST(RunThenApply, AnOwnersTaskIsPendingUntilTheWorkItsResultStartedIsApplied) {
+    QObject owner;
+    QThreadPool other;
+    std::binary_semaphore release(0);
+    std::vector<int> applied;
+    runThenApply(
+        &owner,
+        [&release] {
+            release.acquire();
+            return 1;
+        },
+        [&](int first) {
+            applied.push_back(first);
+            runThenApply(
+                &owner, [] { return 2; }, [&](int second) { applied.push_back(second); },
+                warnOfFailedWork, &other);
+        });
+    const PendingTasks& tasks = PendingTasks::of(owner);
+    EXPECT_EQ(tasks.count(), 1u);
+    release.release();
+    testing::finishOwnedWork(owner);
+    EXPECT_EQ(applied, (std::vector<int>{1, 2}));
+    EXPECT_EQ(tasks.count(), 0u);
+    EXPECT_EQ(tasks.ended(), 2u);
+}
+
+// Applied or told as a failure, the task stops counting as pending once that is done.
+TEST(RunThenApply, AnOwnersTaskEndsWhenItsResultOrFailureIsHandedOver) {
+    for (const bool throws : {false, true}) {
+        QObject owner;
+        std::binary_semaphore release(0);
+        bool told = false;
+        runThenApply(
+            &owner,
+            [&release, throws] {
+                release.acquire();
+                if (throws) {
+                    throw std::runtime_error("The disk is full.");
+                }
+            },
+            [&told] { told = true; }, [&told](const std::string&) { told = true; });
+        const PendingTasks& tasks = PendingTasks::of(owner);
+        EXPECT_EQ(tasks.count(), 1u) << throws;
+        release.release();
+        testing::finishOwnedWork(owner);
+        EXPECT_TRUE(told) << throws;
+        EXPECT_EQ(tasks.count(), 0u) << throws;
+        EXPECT_EQ(tasks.ended(), 1u) << throws;
+    }
 }
 
 TEST(ProgressMailbox, TheGUIThreadSeesTheNewestValueWithoutOneTurnPerValue) {

@@ -5,7 +5,7 @@
 
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "Support/AppModelFixture.hpp"
-#include "Support/BackgroundWork.hpp"
+#include "Support/OwnedWork.hpp"
 
 #include <QObject>
 #include <QThreadPool>
@@ -53,12 +53,13 @@ protected:
     AppModel& model() { return fixture.model(); }
     const StorageState& storage() { return model().storage(); }
 
-    // Applies everything the background work of the model has posted, on both pools.
+    // Applies everything the background work of the model has posted, on both pools, and
+    // what that work started in turn, until the model has nothing pending.
     void finish() {
-        finishBackgroundWork();
-        if (held.released()) { // work held back stays held
-            finishBackgroundWork(&held.pool);
-            finishBackgroundWork();
+        if (held.released()) {
+            finishOwnedWork(model(), {QThreadPool::globalInstance(), &held.pool});
+        } else { // work held back stays held
+            finishOwnedWork(model(), {QThreadPool::globalInstance()}, true);
         }
     }
 

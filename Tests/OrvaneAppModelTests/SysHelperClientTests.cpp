@@ -2,9 +2,16 @@
 // and the helper program run as the user or through pkexec, with every outcome's sentence.
 
 #include "OrvaneApp/Model/SystemHelper/SysHelperClient.hpp"
+#include "OrvaneApp/Model/SystemHelper/UserHelperRun.hpp"
 #include "SystemHelperModelSupport.hpp"
 
+#include <atomic>
+#include <chrono>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <stop_token>
+#include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace orvane::testing {
@@ -171,6 +178,55 @@ TEST_F(SysHelperClientTest, EveryFailureHasItsSentence) {
     EXPECT_EQ(failure(noPkexec.run({"scan"}, true)),
               "Could not start the helper: No such file or directory");
     EXPECT_EQ(noPkexec.runAdminShell("true"), "No such file or directory");
+}
+
+// A run as the user that may be stopped: untouched it answers as the client does; stopped
+// while the program walks, the program and what it started end and the run says so, without
+// waiting for the walk.
+TEST_F(SysHelperClientTest, AStoppedRunAsTheUserEndsTheProgramAndWhatItStarted) {
+    const auto started = folder.path() / "started";
+    const auto helper = folder.path() / "walking-helper";
+    // The walk itself is a second process in the program's group: both must end.
+    std::ofstream(helper) << "#!/bin/sh\nsleep 600 &\necho $! > '" << started.string()
+                          << ".tmp'\nmv '" << started.string() << ".tmp' '" << started.string()
+                          << "'\nwait\n";
+    std::filesystem::permissions(helper, std::filesystem::perms(0755));
+
+    std::stop_source untouched;
+    EXPECT_EQ(runHelperAsUser(client(echoingHelper()), {"scan"}, root(), untouched.get_token()),
+              HelperOutcome(HelperReply{"scan\n"}));
+
+    std::stop_source stop;
+    std::atomic<bool> returned = false;
+    std::jthread stopper([&] {
+        while (!std::filesystem::exists(started) && !returned) {
+            std::this_thread::yield();
+        }
+        stop.request_stop();
+    });
+    const HelperOutcome outcome =
+        runHelperAsUser(client(helper), {"scan"}, root(), stop.get_token());
+    returned = true;
+    const auto* failed = std::get_if<HelperFailure>(&outcome);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->message, "Stopped as Kestrin quit.");
+    pid_t walk = 0;
+    std::ifstream(started) >> walk;
+    ASSERT_GT(walk, 0);
+    // The walk was killed with its group: it goes (or stays a zombie where nothing reaps it)
+    // as soon as the signal lands; the bound only keeps a broken stop from hanging the test.
+    const auto running = [walk] {
+        std::ifstream stat("/proc/" + std::to_string(walk) + "/stat");
+        std::string pidField;
+        std::string name;
+        std::string state;
+        return static_cast<bool>(stat >> pidField >> name >> state) && state != "Z" && state != "X";
+    };
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (running() && std::chrono::steady_clock::now() < bound) {
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(running()) << "the walk still runs";
 }
 
 TEST_F(SysHelperClientTest, AServiceTooOldForTheVerbLeavesItToTheProgram) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "OrvaneApp/Model/PendingTasks.hpp"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 #include <QThreadPool>
 #include <exception>
 #include <functional>
@@ -37,7 +40,8 @@ template <typename Task> void postToApplication(Task task) {
 // `owner` still exists: the guard is taken now, before the work begins, and read on the GUI
 // thread. `work` must not touch `owner`; give it copies and shared handles. When `work`
 // throws, `failed` gets the error's sentence on the GUI thread instead (under the same
-// guard). Neither `apply` nor `failed` may throw.
+// guard). Neither `apply` nor `failed` may throw. Started on the owner's thread, the task
+// counts in the owner's `PendingTasks` until its result is applied or dropped.
 //
 // This is the model's one road back from background work. (QFuture::then with a context
 // object is avoided: Qt 6.4 asserts when that context dies before the future finishes.)
@@ -51,9 +55,15 @@ void runThenApply(QObject* owner, Work work, Apply apply,
         Work work;
         Apply apply;
         std::function<void(const std::string&)> failed;
+        // Ends once the result is applied; a job dropped unapplied ends it as it goes.
+        PendingTasks::Ticket ticket;
     };
-    auto job = std::make_shared<Job>(
-        Job{QPointer<QObject>(owner), std::move(work), std::move(apply), std::move(failed)});
+    PendingTasks::Ticket ticket;
+    if (owner != nullptr && owner->thread() == QThread::currentThread()) {
+        ticket = PendingTasks::of(*owner).enter();
+    }
+    auto job = std::make_shared<Job>(Job{QPointer<QObject>(owner), std::move(work),
+                                         std::move(apply), std::move(failed), std::move(ticket)});
     pool->start([job] {
         std::string failure;
         try {
@@ -63,6 +73,7 @@ void runThenApply(QObject* owner, Work work, Apply apply,
                     if (job->guard) {
                         job->apply();
                     }
+                    job->ticket.release();
                 });
             } else {
                 auto result = std::make_shared<std::optional<Result>>(job->work());
@@ -70,6 +81,7 @@ void runThenApply(QObject* owner, Work work, Apply apply,
                     if (job->guard) {
                         job->apply(std::move(**result));
                     }
+                    job->ticket.release();
                 });
             }
             return;
@@ -82,6 +94,7 @@ void runThenApply(QObject* owner, Work work, Apply apply,
             if (job->guard && job->failed) {
                 job->failed(failure);
             }
+            job->ticket.release();
         });
     });
 }

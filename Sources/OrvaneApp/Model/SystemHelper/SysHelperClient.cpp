@@ -1,12 +1,14 @@
 #include "OrvaneApp/Model/SystemHelper/SysHelperClient.hpp"
 
 #include "OrvaneApp/Model/SystemHelper/SystemHelperText.hpp"
+#include "OrvaneApp/Model/SystemHelper/UserHelperRun.hpp"
 #include "OrvaneCore/JSON/JSONValue.hpp"
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
 #include "Platform/ChildProcess.hpp"
 
 #include <cstring>
+#include <stop_token>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,7 @@ constexpr const char* missingHelper = "The System Data helper is missing from th
 constexpr const char* noAnswer = "The installed helper did not answer.";
 constexpr const char* refused = "The helper refused the request.";
 constexpr const char* cancelled = "Cancelled at the administrator prompt.";
+constexpr const char* stopped = "Stopped as Kestrin quit.";
 
 // Runs the helper program once per stamp and path pair given after it, under one password
 // prompt; the pairs stay arguments, never script text.
@@ -183,7 +186,8 @@ namespace {
 
 ChildRun runCaptured(const std::filesystem::path& program,
                      const std::vector<std::string>& arguments, const std::string& systemRoot,
-                     const std::filesystem::path& pkexec, bool throughPkexec) {
+                     const std::filesystem::path& pkexec, bool throughPkexec,
+                     const std::stop_token& stop = {}) {
     platform::LaunchOptions options;
     // The password prompt may need the terminal the application was started from.
     options.standardInput =
@@ -191,6 +195,8 @@ ChildRun runCaptured(const std::filesystem::path& program,
     if (!systemRoot.empty()) {
         options.environment = environmentWith("KESTRIN_SYSHELPER_ROOT=" + systemRoot);
     }
+    // A run that may be stopped leads its own group, so the stop reaches what it started.
+    options.ownProcessGroup = !throughPkexec && stop.stop_possible();
     std::vector<std::string> vector;
     if (throughPkexec) {
         vector.push_back(program.string());
@@ -199,6 +205,9 @@ ChildRun runCaptured(const std::filesystem::path& program,
     ChildRun run;
     try {
         platform::ChildProcess child(throughPkexec ? pkexec : program, vector, options);
+        // A stop ends the child (and whatever it started in its group); its pipes then close,
+        // so the reading below ends at once.
+        const std::stop_callback ended(stop, [&child] { child.kill(); });
         // Both pipes are drained together, so neither can stall the child.
         const platform::CapturedOutput output = child.readOutput();
         child.waitWithoutRunLoop();
@@ -212,13 +221,7 @@ ChildRun runCaptured(const std::filesystem::path& program,
     return run;
 }
 
-} // namespace
-
-HelperOutcome SysHelperClient::runChild(const std::filesystem::path& program,
-                                        const std::vector<std::string>& arguments,
-                                        bool throughPkexec) const {
-    const ChildRun run =
-        runCaptured(program, arguments, places_.systemRoot, places_.pkexec, throughPkexec);
+HelperOutcome outcomeOf(const ChildRun& run, bool throughPkexec) {
     if (run.launchError) {
         return HelperFailure{"Could not start the helper: " + *run.launchError};
     }
@@ -229,6 +232,33 @@ HelperOutcome SysHelperClient::runChild(const std::filesystem::path& program,
         return HelperFailure{cancelled};
     }
     return HelperFailure{"The helper failed: " + trimmed(run.errors)};
+}
+
+} // namespace
+
+HelperOutcome SysHelperClient::runChild(const std::filesystem::path& program,
+                                        const std::vector<std::string>& arguments,
+                                        bool throughPkexec) const {
+    return outcomeOf(
+        runCaptured(program, arguments, places_.systemRoot, places_.pkexec, throughPkexec),
+        throughPkexec);
+}
+
+HelperOutcome runHelperAsUser(const SysHelperClient& client,
+                              const std::vector<std::string>& arguments,
+                              const std::string& systemRoot, const std::stop_token& stop) {
+    const auto helper = client.helperPath();
+    if (!helper) {
+        return HelperFailure{missingHelper};
+    }
+    if (stop.stop_requested()) {
+        return HelperFailure{stopped};
+    }
+    const ChildRun run = runCaptured(*helper, arguments, systemRoot, {}, false, stop);
+    if (stop.stop_requested()) {
+        return HelperFailure{stopped};
+    }
+    return outcomeOf(run, false);
 }
 
 HelperOutcome
