@@ -42,6 +42,8 @@ ssize_t readAt(int fd, std::uint8_t* into, std::int64_t count, std::int64_t offs
 // A worker's own reading tools.
 class CandidateReader::Worker {
 public:
+    explicit Worker(std::shared_ptr<PieceBuffers> buffers) : comparison_(std::move(buffers)) {}
+
     // Fills `look`; returns the open file when it was readable.
     platform::FileDescriptor look(const std::string& path, Look& look) {
         std::int64_t size = 0;
@@ -79,7 +81,7 @@ private:
 
 CandidateReader::CandidateReader(std::vector<const std::string*> paths, unsigned workers)
     : count_(paths.size()), candidates_(std::make_unique<Candidate[]>(paths.size())),
-      keptLimit_(keptLimit()) {
+      keptLimit_(keptLimit()), buffers_(std::make_shared<PieceBuffers>()) {
     for (std::size_t index = 0; index < count_; ++index) {
         candidates_[index].path = paths[index];
     }
@@ -102,7 +104,7 @@ CandidateReader::~CandidateReader() {
 
 void CandidateReader::run(std::stop_token stop) {
     platform::setCurrentThreadName("Duplicates");
-    Worker worker;
+    Worker worker(buffers_);
     while (!stop.stop_requested()) {
         // Shared rounds first: their owner waits for them. Then comparisons: the search
         // waits for them, while looks can run ahead.

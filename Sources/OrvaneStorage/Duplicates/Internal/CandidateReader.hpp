@@ -109,6 +109,8 @@ private:
     std::atomic<std::size_t> queued_{0};
     // Sets queued or being read.
     std::size_t digestsPending_ = 0;
+    // The workers' room for pieces: what one worker gives back serves the next.
+    std::shared_ptr<PieceBuffers> buffers_;
 
     std::vector<std::jthread> workers_;
 };
