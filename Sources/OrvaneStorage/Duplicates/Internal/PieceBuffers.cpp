@@ -35,34 +35,41 @@ PieceBuffers::Buffer PieceBuffers::take(std::size_t bytes) {
         throw std::length_error("a piece larger than the largest buffer");
     }
     const std::size_t capacity = pageBytes << wanted;
-    {
-        std::lock_guard guard(lock_);
-        if (auto& spare = spare_[wanted]; !spare.empty()) {
-            const Buffer taken = spare.back();
-            spare.pop_back();
-            return taken;
-        }
+    std::unique_lock guard(lock_);
+    auto& spare = spare_[wanted];
+    // One slab at a time per size: threads that find none spare at once wait for it rather
+    // than each make their own.
+    slabMade_.wait(guard, [&] { return !spare.empty() || !making_[wanted]; });
+    if (!spare.empty()) {
+        const Buffer taken = spare.back();
+        spare.pop_back();
+        return taken;
     }
-    // A new slab, made present outside the lock so that other threads go on meanwhile.
+    making_[wanted] = true;
+    guard.unlock();
+    // Made present outside the lock, so that other threads go on meanwhile.
     void* const mapped =
         ::mmap(nullptr, slabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped != MAP_FAILED) {
+        ::madvise(mapped, slabBytes, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+        // Older systems fault the pages in one by one instead.
+        ::madvise(mapped, slabBytes, MADV_POPULATE_WRITE);
+#endif
+    }
+    guard.lock();
+    making_[wanted] = false;
+    slabMade_.notify_all();
     if (mapped == MAP_FAILED) {
         throw std::bad_alloc();
     }
-    ::madvise(mapped, slabBytes, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-    // Older systems fault the pages in one by one instead.
-    ::madvise(mapped, slabBytes, MADV_POPULATE_WRITE);
-#endif
     auto* const start = static_cast<std::uint8_t*>(mapped);
-    std::lock_guard guard(lock_);
     try {
         slabs_.emplace_back(start, slabBytes);
     } catch (...) {
         ::munmap(mapped, slabBytes);
         throw;
     }
-    auto& spare = spare_[wanted];
     // The first buffer is this caller's; the rest are spare.
     for (std::size_t offset = slabBytes; offset > capacity; offset -= capacity) {
         spare.push_back({start + offset - capacity, capacity, 0});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -48,7 +49,10 @@ private:
     static constexpr std::size_t classes = 6;
 
     mutable std::mutex lock_;
+    std::condition_variable slabMade_;
     std::array<std::vector<Buffer>, classes> spare_;
+    // Sizes a slab is being made for.
+    std::array<bool, classes> making_{};
     std::vector<std::span<std::uint8_t>> slabs_;
 };
 
