@@ -42,6 +42,8 @@ ssize_t readAt(int fd, std::uint8_t* into, std::int64_t count, std::int64_t offs
 // A worker's own reading tools.
 class CandidateReader::Worker {
 public:
+    explicit Worker(std::shared_ptr<PieceBuffers> buffers) : comparison_(std::move(buffers)) {}
+
     // Fills `look`; returns the open file when it was readable.
     platform::FileDescriptor look(const std::string& path, Look& look) {
         std::int64_t size = 0;
@@ -79,7 +81,8 @@ private:
 
 CandidateReader::CandidateReader(std::vector<const std::string*> paths, unsigned workers)
     : count_(paths.size()), candidates_(std::make_unique<Candidate[]>(paths.size())),
-      keptLimit_(keptLimit()) {
+      keptLimit_(keptLimit()), buffers_(std::make_shared<PieceBuffers>()),
+      caller_(std::make_unique<Worker>(buffers_)) {
     for (std::size_t index = 0; index < count_; ++index) {
         candidates_[index].path = paths[index];
     }
@@ -102,7 +105,7 @@ CandidateReader::~CandidateReader() {
 
 void CandidateReader::run(std::stop_token stop) {
     platform::setCurrentThreadName("Duplicates");
-    Worker worker;
+    Worker worker(buffers_);
     while (!stop.stop_requested()) {
         // Shared rounds first: their owner waits for them. Then comparisons: the search
         // waits for them, while looks can run ahead.
@@ -142,16 +145,20 @@ void CandidateReader::run(std::stop_token stop) {
             wake_.wait(guard, stop, [this] { return !digestQueue_.empty() || !shared_.empty(); });
             continue;
         }
-        Candidate& candidate = candidates_[index];
-        platform::FileDescriptor fd = worker.look(*candidate.path, candidate.look);
-        if (fd && keptCount_++ < keptLimit_) {
-            candidate.kept = std::move(fd);
-        } else if (fd) {
-            --keptCount_;
-        }
-        candidate.looked.store(true, std::memory_order_release);
-        candidate.looked.notify_all();
+        lookAt(index, worker);
     }
+}
+
+void CandidateReader::lookAt(std::size_t index, Worker& worker) {
+    Candidate& candidate = candidates_[index];
+    platform::FileDescriptor fd = worker.look(*candidate.path, candidate.look);
+    if (fd && keptCount_++ < keptLimit_) {
+        candidate.kept = std::move(fd);
+    } else if (fd) {
+        --keptCount_;
+    }
+    candidate.looked.store(true, std::memory_order_release);
+    candidate.looked.notify_all();
 }
 
 void CandidateReader::compare(GroupComparison& comparison, GroupComparison::Alike set) {
@@ -240,6 +247,15 @@ void CandidateReader::help(SharedRound& round) {
 
 const CandidateReader::Look& CandidateReader::awaitLook(std::size_t index) {
     Candidate& candidate = candidates_[index];
+    // The caller looks at the next candidates itself rather than sleep until a worker is
+    // done: on a busy machine each wake-up can cost a turn of the processor it waits for.
+    while (!candidate.looked.load(std::memory_order_acquire) && looking_) {
+        const std::size_t next = nextLook_++;
+        if (next >= count_) {
+            break;
+        }
+        lookAt(next, *caller_);
+    }
     candidate.looked.wait(false, std::memory_order_acquire);
     return candidate.look;
 }

@@ -45,8 +45,8 @@ public:
     CandidateReader(const CandidateReader&) = delete;
     CandidateReader& operator=(const CandidateReader&) = delete;
 
-    // Blocks until the candidate has been looked at; candidates are looked at in order, so
-    // awaiting them in order wastes no time.
+    // Blocks until the candidate has been looked at, taking the next looks meanwhile;
+    // candidates are looked at in order, so awaiting them in order wastes no time.
     const Look& awaitLook(std::size_t index);
     // The candidate is not needed any more: its kept descriptor is closed.
     void release(std::size_t index);
@@ -87,6 +87,8 @@ private:
     void spread(std::size_t count, const std::function<void(std::size_t)>& each);
     // Takes parts of `round` while any are left.
     void help(SharedRound& round);
+    // Looks at a candidate with `worker`'s tools and tells those waiting for it.
+    void lookAt(std::size_t index, Worker& worker);
     // Reads a set and every part of it this thread keeps, queueing the others.
     void compare(GroupComparison& comparison, GroupComparison::Alike set);
 
@@ -109,6 +111,10 @@ private:
     std::atomic<std::size_t> queued_{0};
     // Sets queued or being read.
     std::size_t digestsPending_ = 0;
+    // The workers' room for pieces: what one worker gives back serves the next.
+    std::shared_ptr<PieceBuffers> buffers_;
+    // The tools of the thread that awaits the looks, which takes looks itself.
+    std::unique_ptr<Worker> caller_;
 
     std::vector<std::jthread> workers_;
 };

@@ -18,11 +18,12 @@ namespace {
 // largest, small enough that a piece and the one it is compared with stay in the processor's
 // cache while they are compared and hashed.
 constexpr std::size_t firstPiece = 64 * 1024;
-constexpr std::size_t largestPiece = 128 * 1024;
+constexpr std::size_t largestPiece = PieceBuffers::largest;
 // What the pieces of one round may hold together, at most, when every file differs.
 constexpr std::size_t roundBytes = 16 * 1024 * 1024;
 constexpr std::size_t smallestPiece = 4096;
-// Buffers kept for the next round; the rest are freed.
+// Buffers a thread keeps for its next round, taken without a lock; the rest go back to the
+// shared ones.
 constexpr std::size_t sparesKept = 4;
 // Sets of this many files or more are read on several threads, in runs of so many files.
 constexpr std::size_t spreadFrom = 64;
@@ -74,36 +75,35 @@ GroupComparison::Alike::~Alike() = default;
 GroupComparison::Alike::Alike(Alike&&) noexcept = default;
 GroupComparison::Alike& GroupComparison::Alike::operator=(Alike&&) noexcept = default;
 
-GroupComparison::GroupComparison() = default;
-GroupComparison::~GroupComparison() = default;
+GroupComparison::GroupComparison(std::shared_ptr<PieceBuffers> buffers)
+    : buffers_(std::move(buffers)) {}
 
-// Room for a piece, never cleared: every byte used is read into it first.
-struct GroupComparison::Buffer {
-    std::unique_ptr<std::uint8_t[]> bytes;
-    std::size_t capacity = 0;
-    std::size_t size = 0;
-
-    std::span<const std::uint8_t> view() const { return {bytes.get(), size}; }
-};
+GroupComparison::~GroupComparison() {
+    for (const Buffer& spare : spare_) {
+        buffers_->giveBack(spare);
+    }
+}
 
 GroupComparison::Buffer GroupComparison::buffer(std::size_t bytes) {
-    while (!spare_.empty()) {
-        Buffer taken = std::move(spare_.back());
-        spare_.pop_back();
-        if (taken.capacity >= bytes) {
+    for (auto spare = spare_.rbegin(); spare != spare_.rend(); ++spare) {
+        if (spare->capacity >= bytes) {
+            const Buffer taken = *spare;
+            spare_.erase(std::next(spare).base());
             return taken;
         }
     }
-    return freshBuffer(bytes);
-}
-
-GroupComparison::Buffer GroupComparison::freshBuffer(std::size_t bytes) {
-    return {std::make_unique_for_overwrite<std::uint8_t[]>(bytes), bytes, 0};
+    return buffers_->take(bytes);
 }
 
 void GroupComparison::giveBack(Buffer buffer) {
-    if (buffer.bytes && spare_.size() < sparesKept) {
-        spare_.push_back(std::move(buffer));
+    if (buffer.bytes == nullptr) {
+        return;
+    }
+    if (spare_.size() < sparesKept) {
+        buffer.size = 0;
+        spare_.push_back(buffer);
+    } else {
+        buffers_->giveBack(buffer);
     }
 }
 
@@ -131,12 +131,12 @@ struct GroupComparison::Round {
 void GroupComparison::readRound(Round& round, std::span<const std::size_t> members,
                                 const Descriptor& descriptor, std::size_t piece,
                                 std::uint64_t offset, bool onOwnThread) {
-    // Spare buffers belong to the thread that owns this comparison.
-    const auto room = [&] { return onOwnThread ? buffer(piece) : freshBuffer(piece); };
+    // This comparison's own spares belong to the thread that owns it.
+    const auto room = [&] { return onOwnThread ? buffer(piece) : buffers_->take(piece); };
     Buffer scratch = room();
     std::vector<std::size_t> readBy;
     for (const std::size_t member : members) {
-        const ssize_t got = readFully(descriptor(member), scratch.bytes.get(), piece, offset);
+        const ssize_t got = readFully(descriptor(member), scratch.bytes, piece, offset);
         if (got < 0) {
             round.dropped.push_back(member);
             continue;
@@ -148,7 +148,9 @@ void GroupComparison::readRound(Round& round, std::span<const std::size_t> membe
         }
     }
     if (onOwnThread) {
-        giveBack(std::move(scratch));
+        giveBack(scratch);
+    } else {
+        buffers_->giveBack(scratch);
     }
 }
 
@@ -294,7 +296,6 @@ GroupComparison::compare(const std::vector<platform::FileDescriptor>& files) {
             sets.push_back(std::move(part));
         }
     }
-    spare_.clear();
     return digests;
 }
 

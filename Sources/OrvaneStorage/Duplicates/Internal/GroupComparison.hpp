@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneStorage/Duplicates/Internal/PieceBuffers.hpp"
 #include "Platform/FileDescriptor.hpp"
 
 #include <cstddef>
@@ -61,7 +62,9 @@ public:
     // The descriptor of a member, open to read.
     using Descriptor = std::function<int(std::size_t member)>;
 
-    GroupComparison();
+    // Pieces are read into `buffers`, which the other comparisons of a search may share.
+    explicit GroupComparison(
+        std::shared_ptr<PieceBuffers> buffers = std::make_shared<PieceBuffers>());
     ~GroupComparison();
     GroupComparison(const GroupComparison&) = delete;
     GroupComparison& operator=(const GroupComparison&) = delete;
@@ -84,18 +87,18 @@ public:
     compare(const std::vector<platform::FileDescriptor>& files);
 
 private:
-    struct Buffer;
+    using Buffer = PieceBuffers::Buffer;
     struct Round;
 
     // Reads the piece at `offset` of each member into `round`; on another thread than the
-    // owner's, with buffers of its own.
+    // owner's, with shared buffers only.
     void readRound(Round& round, std::span<const std::size_t> members, const Descriptor& descriptor,
                    std::size_t piece, std::uint64_t offset, bool onOwnThread);
-    // A buffer of at least `bytes`, reused when one is spare.
+    // A buffer of at least `bytes`: a spare of this thread's when one fits, else a shared one.
     Buffer buffer(std::size_t bytes);
-    static Buffer freshBuffer(std::size_t bytes);
     void giveBack(Buffer buffer);
 
+    std::shared_ptr<PieceBuffers> buffers_;
     std::vector<Buffer> spare_;
 };
 

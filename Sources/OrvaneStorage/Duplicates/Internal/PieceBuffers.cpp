@@ -1,0 +1,95 @@
+#include "OrvaneStorage/Duplicates/Internal/PieceBuffers.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <new>
+#include <stdexcept>
+#include <sys/mman.h>
+
+namespace orvane::duplicates_detail {
+
+namespace {
+
+constexpr std::size_t pageBytes = 4096;
+// A huge page where the system has them, so that a slab is one fault and one entry in the
+// address translation caches.
+constexpr std::size_t slabBytes = 2 * 1024 * 1024;
+
+// The class of the smallest buffer that holds `bytes`.
+std::size_t classOf(std::size_t bytes) {
+    const std::size_t pages = std::max<std::size_t>(1, (bytes + pageBytes - 1) / pageBytes);
+    return static_cast<std::size_t>(std::bit_width(pages - 1));
+}
+
+} // namespace
+
+PieceBuffers::~PieceBuffers() {
+    for (const std::span<std::uint8_t> slab : slabs_) {
+        ::munmap(slab.data(), slab.size());
+    }
+}
+
+PieceBuffers::Buffer PieceBuffers::take(std::size_t bytes) {
+    const std::size_t wanted = classOf(bytes);
+    if (wanted >= classes) {
+        throw std::length_error("a piece larger than the largest buffer");
+    }
+    const std::size_t capacity = pageBytes << wanted;
+    std::unique_lock guard(lock_);
+    auto& spare = spare_[wanted];
+    // One slab at a time per size: threads that find none spare at once wait for it rather
+    // than each make their own.
+    slabMade_.wait(guard, [&] { return !spare.empty() || !making_[wanted]; });
+    if (!spare.empty()) {
+        const Buffer taken = spare.back();
+        spare.pop_back();
+        return taken;
+    }
+    making_[wanted] = true;
+    guard.unlock();
+    // Made present outside the lock, so that other threads go on meanwhile.
+    void* const mapped =
+        ::mmap(nullptr, slabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped != MAP_FAILED) {
+        ::madvise(mapped, slabBytes, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+        // Older systems fault the pages in one by one instead.
+        ::madvise(mapped, slabBytes, MADV_POPULATE_WRITE);
+#endif
+    }
+    guard.lock();
+    making_[wanted] = false;
+    slabMade_.notify_all();
+    if (mapped == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    auto* const start = static_cast<std::uint8_t*>(mapped);
+    try {
+        slabs_.emplace_back(start, slabBytes);
+    } catch (...) {
+        ::munmap(mapped, slabBytes);
+        throw;
+    }
+    // The first buffer is this caller's; the rest are spare.
+    for (std::size_t offset = slabBytes; offset > capacity; offset -= capacity) {
+        spare.push_back({start + offset - capacity, capacity, 0});
+    }
+    return {start, capacity, 0};
+}
+
+void PieceBuffers::giveBack(Buffer buffer) {
+    if (buffer.bytes == nullptr) {
+        return;
+    }
+    const std::size_t size = classOf(buffer.capacity);
+    buffer.size = 0;
+    std::lock_guard guard(lock_);
+    spare_[size].push_back(buffer);
+}
+
+std::size_t PieceBuffers::reserved() const {
+    std::lock_guard guard(lock_);
+    return slabs_.size() * slabBytes;
+}
+
+} // namespace orvane::duplicates_detail

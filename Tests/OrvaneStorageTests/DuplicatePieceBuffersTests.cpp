@@ -1,0 +1,88 @@
+#include "OrvaneStorage/Duplicates/Internal/PieceBuffers.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using duplicates_detail::PieceBuffers;
+
+// Fills a buffer with a byte of its own, so that any other buffer cut from the same room
+// would show by changing it.
+void mark(const PieceBuffers::Buffer& buffer, std::uint8_t value) {
+    std::memset(buffer.bytes, value, buffer.capacity);
+}
+
+bool stillMarked(const PieceBuffers::Buffer& buffer, std::uint8_t value) {
+    return std::all_of(buffer.bytes, buffer.bytes + buffer.capacity,
+                       [value](std::uint8_t byte) { return byte == value; });
+}
+
+TEST(DuplicatePieceBuffers, BuffersHeldTogetherNeverShareRoomAndGivenBackOnesServeAgain) {
+    PieceBuffers buffers;
+    // More of every size than one slab holds, so that buffers come from several slabs.
+    const std::vector<std::size_t> sizes{1,         4096,      4097,
+                                         28 * 1024, 64 * 1024, PieceBuffers::largest};
+    std::vector<PieceBuffers::Buffer> held;
+    for (int round = 0; round < 20; ++round) {
+        for (const std::size_t size : sizes) {
+            const PieceBuffers::Buffer taken = buffers.take(size);
+            ASSERT_NE(taken.bytes, nullptr);
+            EXPECT_GE(taken.capacity, size);
+            EXPECT_EQ(taken.size, 0U);
+            mark(taken, static_cast<std::uint8_t>(held.size() % 251 + 1));
+            held.push_back(taken);
+        }
+    }
+    for (std::size_t index = 0; index < held.size(); ++index) {
+        EXPECT_TRUE(stillMarked(held[index], static_cast<std::uint8_t>(index % 251 + 1)))
+            << "buffer " << index << " shares room with another";
+    }
+
+    const std::size_t reserved = buffers.reserved();
+    for (const auto& buffer : held) {
+        buffers.giveBack(buffer);
+    }
+    for (int round = 0; round < 20; ++round) {
+        for (const std::size_t size : sizes) {
+            buffers.take(size);
+        }
+    }
+    EXPECT_EQ(buffers.reserved(), reserved) << "buffers given back were not handed out again";
+    EXPECT_THROW(buffers.take(PieceBuffers::largest + 1), std::length_error);
+}
+
+TEST(DuplicatePieceBuffers, ThreadsTakingAndGivingBackAtOnceNeverHoldTheSameRoom) {
+    PieceBuffers buffers;
+    constexpr int threads = 4;
+    std::vector<int> overwritten(threads, 0);
+    {
+        std::vector<std::jthread> running;
+        for (int thread = 0; thread < threads; ++thread) {
+            running.emplace_back([&buffers, &overwritten, thread] {
+                const auto value = static_cast<std::uint8_t>(thread + 1);
+                for (int step = 0; step < 300; ++step) {
+                    std::vector<PieceBuffers::Buffer> mine;
+                    for (std::size_t size = 4096; size <= PieceBuffers::largest; size *= 2) {
+                        mine.push_back(buffers.take(size));
+                        mark(mine.back(), value);
+                    }
+                    for (const auto& buffer : mine) {
+                        overwritten[static_cast<std::size_t>(thread)] +=
+                            stillMarked(buffer, value) ? 0 : 1;
+                        buffers.giveBack(buffer);
+                    }
+                }
+            });
+        }
+    }
+    EXPECT_EQ(overwritten, std::vector<int>(threads, 0));
+}
+
+} // namespace
+} // namespace orvane
