@@ -408,8 +408,16 @@ TEST_F(CleanupViews, AScannedHomeIsListedReviewedAndMovedIntoTheQuarantine) {
     EXPECT_EQ(screen->header().subtitleLabel()->text().toStdString(),
               cleanupStatus(model().cleanupTotals(), CleanupStatusFacts::of(storage())));
 
-    const std::vector<CleanupProposal> visible = model().visibleProposals();
-    const std::vector<CleanupProposal> recommended = recommendedProposals(visible);
+    // Copies: the storage state they point into changes below.
+    const auto shown = model().visibleProposals();
+    std::vector<CleanupProposal> visible;
+    for (const auto* each : shown) {
+        visible.push_back(*each);
+    }
+    std::vector<CleanupProposal> recommended;
+    for (const auto* each : recommendedProposals(shown)) {
+        recommended.push_back(*each);
+    }
     ASSERT_FALSE(recommended.empty()) << "the npm and Yarn caches are recommended";
     EXPECT_EQ(rowIDs(list).size(), static_cast<std::size_t>(std::count_if(
                                        visible.begin(), visible.end(),

@@ -207,7 +207,7 @@ void ProposalList::rebuild() {
     relabel(*decider_->titleLabel(), toQString(deciderNoticeTitle(storage.decidingModel)));
     relabel(*decider_->messageLabel(), toQString(storage.modelNotice.value_or(std::string())));
 
-    const std::vector<CleanupProposal> visible = model_.visibleProposals();
+    const std::vector<const CleanupProposal*> visible = model_.visibleProposals();
     const auto recommended = recommendedProposals(visible);
     recommended_->setVisible(!recommended.empty());
     if (!recommended.empty()) {
