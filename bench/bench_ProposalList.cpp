@@ -1,9 +1,10 @@
 // The Clean up screen over 5,000 proposals, on the GUI thread, offscreen: one frame of
 // scrolling the page (the list is not rebuilt; the frame only repaints, once), one change of page
-// (a rebuild that makes the 50 rows of the new page), and one change of the storage state
-// that the list shows nothing of (a rebuild that keeps every row). The counter "rows made"
-// counts the rows made per iteration, read from the rows' identities. CPU time is the whole
-// process's: Qt's raster engine hands large fills to threads of its own.
+// (a rebuild that shows the 50 proposals of the new page in the rows, laid out and painted), and
+// one change of the storage state that the list shows nothing of (a rebuild that keeps every
+// row). The counter "rows made" counts the rows made per iteration, read from the rows'
+// identities. CPU time is the whole process's: Qt's raster engine hands large fills to threads
+// of its own.
 #include "OrvaneApp/Design/Pager.hpp"
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"

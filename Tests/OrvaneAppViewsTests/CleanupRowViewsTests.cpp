@@ -1,3 +1,4 @@
+#include "OrvaneApp/Design/Spinner.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Views/Cleanup/BlockersLine.hpp"
 #include "OrvaneApp/Views/Cleanup/ProposalRow.hpp"
@@ -8,8 +9,10 @@
 #include "Support/SleeperProcess.hpp"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QMessageBox>
 #include <QTest>
+#include <QVBoxLayout>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -209,6 +212,86 @@ TEST_F(CleanupRowViews, KeptRowsTakeFreshProposalsInPlaceWithoutCheckingAgain) {
     row.evidenceLink().click();
     EXPECT_EQ(row.evidence(), nullptr);
     EXPECT_EQ(row.evidenceLink().text(), QStringLiteral("Why?"));
+}
+
+// A window that lays out one row at the top, as the list does.
+ProposalRow* inWindow(QWidget& window, std::unique_ptr<ProposalRow> row) {
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(row.get());
+    column->addStretch(1);
+    return row.release();
+}
+
+// What `row` draws in its window at a fixed size, its spinners (which turn with the clock)
+// left out.
+QImage drawn(ProposalRow& row, QWidget& window) {
+    window.resize(900, 420);
+    window.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    for (auto* spinner : row.findChildren<design::Spinner*>()) {
+        spinner->hide();
+    }
+    return row.grab().toImage();
+}
+
+TEST_F(CleanupRowViews, ARowHandedAnotherItemShowsWhatARowMadeForItShows) {
+    auto held = proposalFor(".cache/held", "held");
+    held.inUseBy = {"Holder App"};
+    held.modelReason = "Kept by an editor that is still open.";
+    held.modelConsequence = "Nothing is lost: the editor fills it again";
+    held.ownerName = "Editor";
+    auto busy = proposalFor(".cache/tool/b.bin", "busy");
+    busy.classification.risk = RiskLevel::safe;
+    busy.guardReason = "Used by a running build.";
+    auto plain = proposalFor(".cache/tool/a.bin", "plain");
+    plain.classification.risk = RiskLevel::safe;
+    plain.classification.category = DataCategory::cache;
+    plain.autoSelectable = true;
+    model().mutateStorage([&](StorageState& state) {
+        state.rowProblems[held.path] = "Some of it could not be read.";
+        state.removing = {"busy"};
+    });
+    finish();
+
+    // One row goes from item to item, unfolded and with a problem and a blockers line at
+    // first; at every step it draws what a row made for the item draws.
+    QWidget window;
+    auto* row = inWindow(window, std::make_unique<ProposalRow>(model(), held));
+    finish();
+    ASSERT_NE(row->problemLine(), nullptr);
+    ASSERT_NE(row->blockersLine(), nullptr);
+    row->evidenceLink().click();
+    ASSERT_NE(row->evidence(), nullptr);
+    for (const CleanupProposal* next : {&busy, &plain, &held}) {
+        SCOPED_TRACE(next->id);
+        row->setProposal(*next);
+        finish();
+        QWidget freshWindow;
+        auto* fresh = inWindow(freshWindow, std::make_unique<ProposalRow>(model(), *next));
+        finish();
+        EXPECT_FALSE(row->expanded());
+        EXPECT_EQ(row->evidence(), nullptr);
+        EXPECT_EQ(row->evidenceLink().text(), QStringLiteral("Why?"));
+        EXPECT_EQ(row->state(), fresh->state());
+        EXPECT_EQ(row->busyText(), fresh->busyText());
+        EXPECT_EQ(row->badges(), fresh->badges());
+        EXPECT_EQ(row->isEnabled(), fresh->isEnabled());
+        EXPECT_EQ(row->problemLine() != nullptr, fresh->problemLine() != nullptr);
+        EXPECT_EQ(row->blockersLine() != nullptr, fresh->blockersLine() != nullptr);
+        EXPECT_EQ(row->actions() != nullptr, fresh->actions() != nullptr);
+        const QImage reused = drawn(*row, window);
+        const QImage made = drawn(*fresh, freshWindow);
+        if (reused != made) {
+            reused.save(QString::fromStdString("/tmp/actual-reused-row-" + next->id + ".png"));
+            made.save(QString::fromStdString("/tmp/actual-made-row-" + next->id + ".png"));
+        }
+        EXPECT_EQ(reused, made) << "see /tmp/actual-reused-row-" << next->id << ".png";
+    }
+    ASSERT_NE(row->blockersLine(), nullptr);
+    EXPECT_EQ(row->blockersLine()->found().has_value(), true)
+        << "the line made for the item checked again";
 }
 
 TEST_F(CleanupRowViews, TheToolsCardListsInstalledToolsAndOnlyHandsTheCommandOn) {

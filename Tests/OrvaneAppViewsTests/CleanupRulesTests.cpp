@@ -372,6 +372,14 @@ TEST(CleanupText, TitlesRecoveryAndLastResult) {
 
 // --- The proposal list -------------------------------------------------------------------------
 
+std::vector<const CleanupProposal*> pointers(const std::vector<CleanupProposal>& proposals) {
+    std::vector<const CleanupProposal*> made;
+    for (const auto& each : proposals) {
+        made.push_back(&each);
+    }
+    return made;
+}
+
 std::vector<std::string> ids(const std::vector<const CleanupProposal*>& proposals) {
     std::vector<std::string> found;
     for (const auto* each : proposals) {
@@ -412,7 +420,7 @@ protected:
         if (!query.empty()) {
             matches = [query](const CleanupProposal& item) { return searchFor(query, item); };
         }
-        return proposalListing(visible, filter, matches, category);
+        return proposalListing(pointers(visible), filter, matches, category);
     }
 
     std::vector<CleanupProposal> visible;
@@ -469,11 +477,8 @@ TEST_F(ProposalListRules, SearchLooksInTitlePathCategoryOwnerAndReasonBeforeGrou
 }
 
 TEST_F(ProposalListRules, RecommendedLeavesOutContainersWhateverTheFilter) {
-    std::vector<std::string> found;
-    for (const auto& each : recommendedProposals(visible)) {
-        found.push_back(each.id);
-    }
-    EXPECT_EQ(found, (std::vector<std::string>{"log", "inner"}));
+    EXPECT_EQ(ids(recommendedProposals(pointers(visible))),
+              (std::vector<std::string>{"log", "inner"}));
     EXPECT_EQ(recommendedLine(1, -5), (RecommendedLine{"1 recommended item, ", "0 B", "."}));
     EXPECT_EQ(recommendedLine(2, 1'500'000).lead, "2 recommended items, ");
     EXPECT_EQ(recommendedNote(false), "Or use Delete on a single row.");
@@ -484,7 +489,7 @@ TEST(ProposalListText, PagesOfFiftyOverOneHundredAndTwentyRows) {
     for (int index = 0; index < 120; ++index) {
         many.push_back(proposal("p" + std::to_string(1000 + index), 1000 - index));
     }
-    const auto listing = proposalListing(many, 1, {}, std::nullopt);
+    const auto listing = proposalListing(pointers(many), 1, {}, std::nullopt);
     const std::span<const CleanupProposal* const> rows(listing.rows);
     EXPECT_EQ(page(rows, 0, ProposalListText::pageSize).size(), 50u);
     EXPECT_EQ(page(rows, 1, ProposalListText::pageSize).size(), 50u);

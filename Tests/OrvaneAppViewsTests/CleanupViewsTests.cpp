@@ -262,6 +262,44 @@ TEST_F(CleanupViews, RowsAreKeptByIdAcrossRebuilds) {
     EXPECT_EQ(screen->list().rows()[1], before[1]);
 }
 
+TEST_F(CleanupViews, AChangeOfPageFillsTheRowsInWhereTheyStand) {
+    std::vector<CleanupProposal> proposals;
+    for (int index = 0; index < 75; ++index) {
+        proposals.push_back(listed("p" + std::to_string(100 + index), 10'000 + index));
+    }
+    show(proposals);
+    auto screen = view(CleanupLaunchPresets{1, {}, std::nullopt});
+    ProposalList& list = screen->list();
+    const auto first = list.rows();
+    ASSERT_EQ(first.size(), 50u);
+    first[3]->setExpanded(true);
+
+    // The second page's 25 items take the first 25 rows, in order; the other rows go.
+    list.pager().nextButton()->click();
+    screen->rebuild();
+    const auto second = list.rows();
+    EXPECT_EQ(second, std::vector<ProposalRow*>(first.begin(), first.begin() + 25));
+    EXPECT_EQ(rowIDs(list).front(), "p124");
+    EXPECT_EQ(rowIDs(list).back(), "p100");
+    EXPECT_FALSE(second[3]->expanded()) << "the row folds for its new item";
+
+    // Back to the first page: the 25 rows are filled in again and 25 are made below them.
+    list.pager().previousButton()->click();
+    screen->rebuild();
+    QCoreApplication::processEvents();
+    const auto back = list.rows();
+    ASSERT_EQ(back.size(), 50u);
+    EXPECT_EQ(std::vector<ProposalRow*>(back.begin(), back.begin() + 25), second);
+    EXPECT_EQ(rowIDs(list).front(), "p174");
+    int above = -1;
+    for (const auto* row : back) {
+        EXPECT_EQ(row->accessibleName().toStdString(), row->proposalId()) << "its title";
+        const int top = row->mapTo(&list, QPoint()).y();
+        EXPECT_GT(top, above) << row->proposalId() << " stands in the page's order";
+        above = top;
+    }
+}
+
 TEST_F(CleanupViews, LaunchPresetsNoticesAndTheDecider) {
     auto offered = listed("offered", 4'000'000, DataCategory::buildArtifact, false);
     offered.modelOffers = true;
@@ -408,8 +446,16 @@ TEST_F(CleanupViews, AScannedHomeIsListedReviewedAndMovedIntoTheQuarantine) {
     EXPECT_EQ(screen->header().subtitleLabel()->text().toStdString(),
               cleanupStatus(model().cleanupTotals(), CleanupStatusFacts::of(storage())));
 
-    const std::vector<CleanupProposal> visible = model().visibleProposals();
-    const std::vector<CleanupProposal> recommended = recommendedProposals(visible);
+    // Copies: the storage state they point into changes below.
+    const auto shown = model().visibleProposals();
+    std::vector<CleanupProposal> visible;
+    for (const auto* each : shown) {
+        visible.push_back(*each);
+    }
+    std::vector<CleanupProposal> recommended;
+    for (const auto* each : recommendedProposals(shown)) {
+        recommended.push_back(*each);
+    }
     ASSERT_FALSE(recommended.empty()) << "the npm and Yarn caches are recommended";
     EXPECT_EQ(rowIDs(list).size(), static_cast<std::size_t>(std::count_if(
                                        visible.begin(), visible.end(),

@@ -154,7 +154,11 @@ TEST(SpaceCard, ShowsTheSixLargestAndCountsTheRestAndWhatCanGo) {
     proposals.push_back(proposal("f", DataCategory::log, 999));
     proposals.back().containsOtherProposals = true;
 
-    const auto figures = spaceCardFigures(categories, proposals, volume(20'000, 5'000));
+    std::vector<const CleanupProposal*> visible;
+    for (const auto& each : proposals) {
+        visible.push_back(&each);
+    }
+    const auto figures = spaceCardFigures(categories, visible, volume(20'000, 5'000));
     ASSERT_EQ(figures.shown.size(), 6u);
     EXPECT_EQ(figures.shown[0], (SpaceCardFigures::Shown{DataCategory::cache, 1000, 1000}));
     EXPECT_EQ(figures.shown[1], (SpaceCardFigures::Shown{DataCategory::log, 990, 20}));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <span>
 
 namespace orvane {
 namespace {
@@ -135,7 +136,8 @@ CleanupProposal sized(std::int64_t bytes, ReclaimCertainty certainty, bool conta
 }
 
 TEST(CleanupTotals, SumsOnlyInnermostAndTakesWeakestCertainty) {
-    EXPECT_EQ(CleanupPlanner::totals({}), (CleanupTotals{0, 0, 0, ReclaimCertainty::exact}));
+    EXPECT_EQ(CleanupPlanner::totals(std::vector<CleanupProposal>{}),
+              (CleanupTotals{0, 0, 0, ReclaimCertainty::exact}));
     std::vector<CleanupProposal> list{sized(100, ReclaimCertainty::exact, true),
                                       sized(40, ReclaimCertainty::likelyLower, false),
                                       sized(10, ReclaimCertainty::exact, false)};
@@ -144,6 +146,13 @@ TEST(CleanupTotals, SumsOnlyInnermostAndTakesWeakestCertainty) {
     list.push_back(sized(2, ReclaimCertainty::unknown, false));
     const CleanupTotals totals = CleanupPlanner::totals(list);
     EXPECT_EQ(totals.certainty, ReclaimCertainty::unknown);
+    // Proposals held elsewhere, by pointer, add up the same.
+    std::vector<const CleanupProposal*> held;
+    for (const auto& each : list) {
+        held.push_back(&each);
+    }
+    EXPECT_EQ(CleanupPlanner::totals(held), totals);
+    EXPECT_EQ(CleanupPlanner::totals(std::span(held).first(0)), CleanupTotals{});
     EXPECT_EQ(JSONValue::parse(toJSON(totals).serialized()).decode<CleanupTotals>(), totals);
     const JSONValue written = toJSON(totals);
     JSONValue::Object partial = *written.objectValue();

@@ -374,8 +374,9 @@ public:
     // The user has read the area's outcome: its screen shows none until the next action.
     void dismissLastAction(ActionArea area);
     // The current clean-up proposals without what was moved away: a set of separate files by
-    // its id, anything else when it or one of its folders was removed.
-    std::vector<CleanupProposal> visibleProposals() const;
+    // its id, anything else when it or one of its folders was removed. They point into the
+    // storage state and hold until its next change.
+    std::vector<const CleanupProposal*> visibleProposals() const;
     // The computer's model name, read once per process; none where the firmware gives none.
     static const std::optional<std::string>& productName();
 

@@ -268,16 +268,32 @@ std::optional<CleanupProposal> CleanupPlanner::proposal(std::string_view path,
                  activity_->runningBundleIDs(), snapshotsPresent);
 }
 
+namespace {
+
+void addTo(CleanupTotals& totals, const CleanupProposal& proposal) {
+    ++totals.count;
+    if (!proposal.containsOtherProposals) {
+        totals.allocated += proposal.size.allocated;
+        totals.estimatedReclaimable += proposal.size.estimatedReclaimable;
+    }
+    // The enumeration runs from strongest to weakest.
+    totals.certainty = std::max(totals.certainty, proposal.size.certainty);
+}
+
+} // namespace
+
 CleanupTotals CleanupPlanner::totals(const std::vector<CleanupProposal>& proposals) {
     CleanupTotals totals;
-    totals.count = static_cast<std::int64_t>(proposals.size());
     for (const CleanupProposal& proposal : proposals) {
-        if (!proposal.containsOtherProposals) {
-            totals.allocated += proposal.size.allocated;
-            totals.estimatedReclaimable += proposal.size.estimatedReclaimable;
-        }
-        // The enumeration runs from strongest to weakest.
-        totals.certainty = std::max(totals.certainty, proposal.size.certainty);
+        addTo(totals, proposal);
+    }
+    return totals;
+}
+
+CleanupTotals CleanupPlanner::totals(std::span<const CleanupProposal* const> proposals) {
+    CleanupTotals totals;
+    for (const CleanupProposal* proposal : proposals) {
+        addTo(totals, *proposal);
     }
     return totals;
 }

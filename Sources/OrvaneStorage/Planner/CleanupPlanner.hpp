@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,8 @@ public:
                                             bool snapshotsPresent) const;
 
     static CleanupTotals totals(const std::vector<CleanupProposal>& proposals);
+    // The same over proposals held elsewhere, without copying them.
+    static CleanupTotals totals(std::span<const CleanupProposal* const> proposals);
 
     // The rule ids that only say where an item lies.
     static const std::set<std::string, std::less<>>& genericLocationRules();

@@ -18,18 +18,18 @@ constexpr std::array<std::string_view, 5> activityAlertKinds = {
 app::CleanupTotals AppModel::cleanupTotals() const {
     app::CleanupTotals totals;
     totals.scanned = storage_.overview && storage_.overview->hasScanData;
-    const std::vector<CleanupProposal> visible = visibleProposals();
+    const std::vector<const CleanupProposal*> visible = visibleProposals();
     totals.everythingCount = static_cast<std::int64_t>(visible.size());
-    for (const CleanupProposal& proposal : visible) {
+    for (const CleanupProposal* proposal : visible) {
         // A folder that holds other proposals would count their bytes twice.
-        if (proposal.containsOtherProposals) {
+        if (proposal->containsOtherProposals) {
             continue;
         }
-        if (proposal.autoSelectable) {
-            totals.recommended += proposal.size.estimatedReclaimable;
+        if (proposal->autoSelectable) {
+            totals.recommended += proposal->size.estimatedReclaimable;
             ++totals.recommendedCount;
-        } else if (proposal.modelOffers == true) {
-            totals.yourCall += proposal.size.estimatedReclaimable;
+        } else if (proposal->modelOffers == true) {
+            totals.yourCall += proposal->size.estimatedReclaimable;
             ++totals.yourCallCount;
         }
     }

@@ -23,9 +23,9 @@ bool exists(const std::string& path) {
 
 void AppModel::selectRecommended() {
     std::set<std::string> recommended;
-    for (const auto& proposal : visibleProposals()) {
-        if (proposal.autoSelectable && !proposal.containsOtherProposals) {
-            recommended.insert(proposal.id);
+    for (const CleanupProposal* proposal : visibleProposals()) {
+        if (proposal->autoSelectable && !proposal->containsOtherProposals) {
+            recommended.insert(proposal->id);
         }
     }
     mutateStorage([&recommended](StorageState& state) { state.selected = std::move(recommended); });

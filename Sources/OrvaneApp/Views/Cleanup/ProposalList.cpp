@@ -207,7 +207,7 @@ void ProposalList::rebuild() {
     relabel(*decider_->titleLabel(), toQString(deciderNoticeTitle(storage.decidingModel)));
     relabel(*decider_->messageLabel(), toQString(storage.modelNotice.value_or(std::string())));
 
-    const std::vector<CleanupProposal> visible = model_.visibleProposals();
+    const std::vector<const CleanupProposal*> visible = model_.visibleProposals();
     const auto recommended = recommendedProposals(visible);
     recommended_->setVisible(!recommended.empty());
     if (!recommended.empty()) {
@@ -280,15 +280,37 @@ void ProposalList::rebuild() {
 }
 
 void ProposalList::placeRows(const std::vector<const CleanupProposal*>& shown) {
+    std::vector<QWidget*> boxesBefore;
+    for (const auto& id : order_) {
+        boxesBefore.push_back(entries_.at(id).box);
+    }
     std::vector<std::string> order;
     std::map<std::string, Entry> kept;
+    std::vector<const CleanupProposal*> arrived;
     for (const CleanupProposal* proposal : shown) {
         order.push_back(proposal->id);
         if (auto found = entries_.find(proposal->id); found != entries_.end()) {
-            if (!(found->second.row->proposal() == *proposal)) {
-                found->second.row->setProposal(*proposal);
-            }
+            found->second.row->setProposal(*proposal);
             kept.insert(entries_.extract(found));
+        } else {
+            arrived.push_back(proposal);
+        }
+    }
+    // What is left in entries_ left the page. Its rows, in the order they stood, are handed
+    // the proposals that came onto it: a change of page fills the rows in where they are
+    // rather than making them again. Rows are made only for what remains, and the rest go.
+    std::vector<Entry> left;
+    for (const auto& id : order_) {
+        if (const auto found = entries_.find(id); found != entries_.end()) {
+            left.push_back(found->second);
+        }
+    }
+    auto reused = left.begin();
+    for (const CleanupProposal* proposal : arrived) {
+        if (reused != left.end()) {
+            reused->row->setProposal(*proposal);
+            kept.emplace(proposal->id, *reused);
+            ++reused;
             continue;
         }
         auto* box = new QWidget;
@@ -302,7 +324,6 @@ void ProposalList::placeRows(const std::vector<const CleanupProposal*>& shown) {
         }
         boxLayout->addWidget(row);
         boxLayout->addWidget(new Divider(Qt::Horizontal));
-        const std::string id = proposal->id;
         connect(row, &ProposalRow::needsConfirmation, this, [this, row] {
             if (actions_.confirm) {
                 actions_.confirm(row->proposal());
@@ -313,19 +334,23 @@ void ProposalList::placeRows(const std::vector<const CleanupProposal*>& shown) {
                 actions_.runTool(command);
             }
         });
-        kept.emplace(id, Entry{box, row});
+        kept.emplace(proposal->id, Entry{box, row});
     }
-    // Rows that left the page go; the others are put in the page's order only when it changed.
-    for (auto& [id, entry] : entries_) {
-        delete entry.box;
+    for (; reused != left.end(); ++reused) {
+        delete reused->box;
     }
     entries_ = std::move(kept);
-    if (order != order_) {
+    order_ = std::move(order);
+    // The rows are laid out again only when their order changed.
+    std::vector<QWidget*> boxes;
+    for (const auto& id : order_) {
+        boxes.push_back(entries_.at(id).box);
+    }
+    if (boxes != boxesBefore) {
         design::clearLayout(*rowsLayout_, design::RowWidgets::keep);
-        for (const auto& id : order) {
-            rowsLayout_->addWidget(entries_.at(id).box);
+        for (QWidget* box : boxes) {
+            rowsLayout_->addWidget(box);
         }
-        order_ = std::move(order);
     }
     rowsBox_->setVisible(!order_.empty());
 }

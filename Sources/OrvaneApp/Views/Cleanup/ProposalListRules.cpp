@@ -57,13 +57,14 @@ std::int64_t ProposalListing::countOf(DataCategory category) const {
     return lookUp(groupCount, category);
 }
 
-ProposalListing proposalListing(const std::vector<CleanupProposal>& visible, std::int64_t filter,
+ProposalListing proposalListing(std::span<const CleanupProposal* const> visible,
+                                std::int64_t filter,
                                 const std::function<bool(const CleanupProposal&)>& matches,
                                 std::optional<DataCategory> category) {
     ProposalListing listing;
-    for (const CleanupProposal& proposal : visible) {
-        if (keptByFilter(proposal, filter) && (!matches || matches(proposal))) {
-            listing.list.push_back(&proposal);
+    for (const CleanupProposal* proposal : visible) {
+        if (keptByFilter(*proposal, filter) && (!matches || matches(*proposal))) {
+            listing.list.push_back(proposal);
         }
     }
     for (const CleanupProposal* proposal : listing.list) {
@@ -107,10 +108,11 @@ ProposalListing proposalListing(const std::vector<CleanupProposal>& visible, std
     return listing;
 }
 
-std::vector<CleanupProposal> recommendedProposals(const std::vector<CleanupProposal>& visible) {
-    std::vector<CleanupProposal> recommended;
-    for (const CleanupProposal& proposal : visible) {
-        if (proposal.autoSelectable && !proposal.containsOtherProposals) {
+std::vector<const CleanupProposal*>
+recommendedProposals(std::span<const CleanupProposal* const> visible) {
+    std::vector<const CleanupProposal*> recommended;
+    for (const CleanupProposal* proposal : visible) {
+        if (proposal->autoSelectable && !proposal->containsOtherProposals) {
             recommended.push_back(proposal);
         }
     }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,7 @@ bool keptByFilter(const CleanupProposal& proposal, std::int64_t filter);
 // reason.
 std::vector<std::optional<std::string>> searchFields(const CleanupProposal& proposal);
 
-// One evaluation of the list over the visible proposals. It points into the proposals it was
+// One evaluation of the list over the visible proposals. It points to the proposals it was
 // made from, which must outlive it.
 struct ProposalListing {
     // Filtered and searched, in the model's order.
@@ -85,13 +86,15 @@ struct ProposalListing {
 };
 
 // `matches` decides the search (null: no search).
-ProposalListing proposalListing(const std::vector<CleanupProposal>& visible, std::int64_t filter,
+ProposalListing proposalListing(std::span<const CleanupProposal* const> visible,
+                                std::int64_t filter,
                                 const std::function<bool(const CleanupProposal&)>& matches,
                                 std::optional<DataCategory> category);
 
 // What "Delete all recommended…" takes: the visible auto-selectable proposals that contain no
 // other proposal, whatever the filter, search or category.
-std::vector<CleanupProposal> recommendedProposals(const std::vector<CleanupProposal>& visible);
+std::vector<const CleanupProposal*>
+recommendedProposals(std::span<const CleanupProposal* const> visible);
 
 // No scanned root, given by its kind, covers the whole home folder or a whole volume (also
 // with no roots).

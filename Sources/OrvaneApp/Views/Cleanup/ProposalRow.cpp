@@ -132,14 +132,33 @@ void ProposalRow::setProposal(const CleanupProposal& proposal) {
     if (proposal == proposal_) {
         return;
     }
+    const bool another = proposal.id != proposal_.id;
     proposal_ = proposal;
-    if (blockers_ != nullptr) {
+    if (another) {
+        forgetItem();
+    } else if (blockers_ != nullptr) {
         blockers_->setProposal(proposal_);
     }
     refresh();
+    if (another) {
+        // A row made for the item would not fade in: it shows its state at once.
+        fade_->rest(state_.busy() ? DimmingFade::dimmedOpacity : 1.0);
+    }
     if (expanded_) {
         updateEvidence();
     }
+}
+
+void ProposalRow::forgetItem() {
+    setExpanded(false);
+    // The problem line, the blockers line and the buttons were built for the earlier item.
+    problemKey_.clear();
+    clear(*problemHolder_);
+    problem_ = nullptr;
+    clear(*blockersHolder_);
+    blockers_ = nullptr;
+    actionsKey_.clear();
+    state_ = ProposalRowState();
 }
 
 void ProposalRow::setExpanded(bool expanded) {
@@ -337,16 +356,17 @@ void ProposalRow::updateTexts() {
     title_->setText(toQString(proposal_.title));
     setAccessibleName(toQString(proposal_.title));
 
+    const QString displayPath = toQString(proposal_.displayPath);
     auto* path = pathHolder_->count() > 0
                      ? static_cast<ElidedLabel*>(pathHolder_->itemAt(0)->widget())
                      : nullptr;
-    if (path == nullptr || path->text() != toQString(proposal_.displayPath)) {
-        clear(*pathHolder_);
-        auto* label =
-            new ElidedLabel(toQString(proposal_.displayPath), uiFont(11.5), Theme::inkTertiary);
+    if (path == nullptr) {
+        auto* label = new ElidedLabel(displayPath, uiFont(11.5), Theme::inkTertiary);
         label->setObjectName(QStringLiteral("path"));
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         pathHolder_->addWidget(label);
+    } else if (path->text() != displayPath) {
+        path->setText(displayPath);
     }
 
     const bool hasReason = proposal_.modelReason && !proposal_.modelReason->empty();

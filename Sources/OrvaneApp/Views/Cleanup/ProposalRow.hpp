@@ -6,7 +6,8 @@
 // delete buttons. "Why?" opens the evidence below. While a job works on the item the row is
 // dimmed, takes no input and names the job in place of its buttons.
 //
-// The list keeps a row by its proposal's id across rebuilds and hands it the fresh proposal;
+// The list keeps a row by its proposal's id across rebuilds and hands it the fresh proposal
+// (a row whose item left the page is handed one that came onto it);
 // the row follows the storage state itself and updates its parts in place, so a change of the
 // state rebuilds no row and starts no new check of the programs holding an item. What it
 // shows and allows comes from ProposalRowRules; it changes nothing itself but asks the model
@@ -49,7 +50,9 @@ public:
 
     const std::string& proposalId() const { return proposal_.id; }
     const CleanupProposal& proposal() const { return proposal_; }
-    // The fresh proposal of the same id; the row updates in place.
+    // The fresh proposal of the same id; the row updates in place. A proposal of another id
+    // makes the row that item's, as a row newly made for it would be: folded, undimmed, with
+    // no part left of the earlier item.
     void setProposal(const CleanupProposal& proposal);
 
     bool expanded() const { return expanded_; }
@@ -83,6 +86,7 @@ public:
 
 private:
     void buildSkeleton();
+    void forgetItem();
     void updateTexts();
     void updateBadges();
     void updateProblemLine();

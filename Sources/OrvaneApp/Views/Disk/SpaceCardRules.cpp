@@ -6,7 +6,7 @@
 namespace orvane {
 
 SpaceCardFigures spaceCardFigures(const std::vector<CategoryTotal>& categories,
-                                  const std::vector<CleanupProposal>& visibleProposals,
+                                  std::span<const CleanupProposal* const> visibleProposals,
                                   const std::optional<VolumeInfo>& root) {
     std::vector<CategoryTotal> candidates;
     for (const auto& total : categories) {
@@ -22,10 +22,10 @@ SpaceCardFigures spaceCardFigures(const std::vector<CategoryTotal>& categories,
     }
 
     std::map<DataCategory, std::int64_t> reclaimable;
-    for (const auto& proposal : visibleProposals) {
-        if (!proposal.containsOtherProposals &&
-            (proposal.autoSelectable || proposal.modelOffers.value_or(false))) {
-            reclaimable[proposal.classification.category] += proposal.size.estimatedReclaimable;
+    for (const CleanupProposal* proposal : visibleProposals) {
+        if (!proposal->containsOtherProposals &&
+            (proposal->autoSelectable || proposal->modelOffers.value_or(false))) {
+            reclaimable[proposal->classification.category] += proposal->size.estimatedReclaimable;
         }
     }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace orvane {
@@ -41,7 +42,7 @@ struct SpaceCardFigures {
 // Categories above 0 bytes other than `unknown`, by size with a stable sort; proposals count
 // when they contain no other proposal and are pre-selectable or offered by the model.
 SpaceCardFigures spaceCardFigures(const std::vector<CategoryTotal>& categories,
-                                  const std::vector<CleanupProposal>& visibleProposals,
+                                  std::span<const CleanupProposal* const> visibleProposals,
                                   const std::optional<VolumeInfo>& root);
 
 // A bar segment's width for `bytes` in a bar `width` wide: proportional, less the 2 of the
