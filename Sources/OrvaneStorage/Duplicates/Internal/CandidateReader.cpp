@@ -42,7 +42,7 @@ ssize_t readAt(int fd, std::uint8_t* into, std::int64_t count, std::int64_t offs
 // A worker's own reading tools.
 class CandidateReader::Worker {
 public:
-    explicit Worker(std::shared_ptr<PieceBuffers> buffers) : comparison_(std::move(buffers)) {}
+    explicit Worker(std::shared_ptr<ReadBuffers> buffers) : comparison_(std::move(buffers)) {}
 
     // Fills `look`; returns the open file when it was readable.
     platform::FileDescriptor look(const std::string& path, Look& look) {
@@ -81,7 +81,7 @@ private:
 
 CandidateReader::CandidateReader(std::vector<const std::string*> paths, unsigned workers)
     : count_(paths.size()), candidates_(std::make_unique<Candidate[]>(paths.size())),
-      keptLimit_(keptLimit()), buffers_(std::make_shared<PieceBuffers>()),
+      keptLimit_(keptLimit()), buffers_(std::make_shared<ReadBuffers>()),
       caller_(std::make_unique<Worker>(buffers_)) {
     for (std::size_t index = 0; index < count_; ++index) {
         candidates_[index].path = paths[index];

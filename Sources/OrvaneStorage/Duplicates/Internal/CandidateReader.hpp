@@ -112,7 +112,7 @@ private:
     // Sets queued or being read.
     std::size_t digestsPending_ = 0;
     // The workers' room for pieces: what one worker gives back serves the next.
-    std::shared_ptr<PieceBuffers> buffers_;
+    std::shared_ptr<ReadBuffers> buffers_;
     // The tools of the thread that awaits the looks, which takes looks itself.
     std::unique_ptr<Worker> caller_;
 

@@ -18,7 +18,7 @@ namespace {
 // largest, small enough that a piece and the one it is compared with stay in the processor's
 // cache while they are compared and hashed.
 constexpr std::size_t firstPiece = 64 * 1024;
-constexpr std::size_t largestPiece = PieceBuffers::largest;
+constexpr std::size_t largestPiece = ReadBuffers::largest;
 // What the pieces of one round may hold together, at most, when every file differs.
 constexpr std::size_t roundBytes = 16 * 1024 * 1024;
 constexpr std::size_t smallestPiece = 4096;
@@ -75,7 +75,7 @@ GroupComparison::Alike::~Alike() = default;
 GroupComparison::Alike::Alike(Alike&&) noexcept = default;
 GroupComparison::Alike& GroupComparison::Alike::operator=(Alike&&) noexcept = default;
 
-GroupComparison::GroupComparison(std::shared_ptr<PieceBuffers> buffers)
+GroupComparison::GroupComparison(std::shared_ptr<ReadBuffers> buffers)
     : buffers_(std::move(buffers)) {}
 
 GroupComparison::~GroupComparison() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrvaneStorage/Duplicates/Internal/PieceBuffers.hpp"
+#include "OrvaneStorage/Duplicates/Internal/ReadBuffers.hpp"
 #include "Platform/FileDescriptor.hpp"
 
 #include <cstddef>
@@ -64,7 +64,7 @@ public:
 
     // Pieces are read into `buffers`, which the other comparisons of a search may share.
     explicit GroupComparison(
-        std::shared_ptr<PieceBuffers> buffers = std::make_shared<PieceBuffers>());
+        std::shared_ptr<ReadBuffers> buffers = std::make_shared<ReadBuffers>());
     ~GroupComparison();
     GroupComparison(const GroupComparison&) = delete;
     GroupComparison& operator=(const GroupComparison&) = delete;
@@ -87,7 +87,7 @@ public:
     compare(const std::vector<platform::FileDescriptor>& files);
 
 private:
-    using Buffer = PieceBuffers::Buffer;
+    using Buffer = ReadBuffers::Buffer;
     struct Round;
 
     // Reads the piece at `offset` of each member into `round`; on another thread than the
@@ -98,7 +98,7 @@ private:
     Buffer buffer(std::size_t bytes);
     void giveBack(Buffer buffer);
 
-    std::shared_ptr<PieceBuffers> buffers_;
+    std::shared_ptr<ReadBuffers> buffers_;
     std::vector<Buffer> spare_;
 };
 

@@ -1,4 +1,4 @@
-#include "OrvaneStorage/Duplicates/Internal/PieceBuffers.hpp"
+#include "OrvaneStorage/Duplicates/Internal/ReadBuffers.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -10,28 +10,27 @@
 namespace orvane {
 namespace {
 
-using duplicates_detail::PieceBuffers;
+using duplicates_detail::ReadBuffers;
 
 // Fills a buffer with a byte of its own, so that any other buffer cut from the same room
 // would show by changing it.
-void mark(const PieceBuffers::Buffer& buffer, std::uint8_t value) {
+void mark(const ReadBuffers::Buffer& buffer, std::uint8_t value) {
     std::memset(buffer.bytes, value, buffer.capacity);
 }
 
-bool stillMarked(const PieceBuffers::Buffer& buffer, std::uint8_t value) {
+bool stillMarked(const ReadBuffers::Buffer& buffer, std::uint8_t value) {
     return std::all_of(buffer.bytes, buffer.bytes + buffer.capacity,
                        [value](std::uint8_t byte) { return byte == value; });
 }
 
-TEST(DuplicatePieceBuffers, BuffersHeldTogetherNeverShareRoomAndGivenBackOnesServeAgain) {
-    PieceBuffers buffers;
+TEST(DuplicateReadBuffers, BuffersHeldTogetherNeverShareRoomAndGivenBackOnesServeAgain) {
+    ReadBuffers buffers;
     // More of every size than one slab holds, so that buffers come from several slabs.
-    const std::vector<std::size_t> sizes{1,         4096,      4097,
-                                         28 * 1024, 64 * 1024, PieceBuffers::largest};
-    std::vector<PieceBuffers::Buffer> held;
+    const std::vector<std::size_t> sizes{1, 4096, 4097, 28 * 1024, 64 * 1024, ReadBuffers::largest};
+    std::vector<ReadBuffers::Buffer> held;
     for (int round = 0; round < 20; ++round) {
         for (const std::size_t size : sizes) {
-            const PieceBuffers::Buffer taken = buffers.take(size);
+            const ReadBuffers::Buffer taken = buffers.take(size);
             ASSERT_NE(taken.bytes, nullptr);
             EXPECT_GE(taken.capacity, size);
             EXPECT_EQ(taken.size, 0U);
@@ -54,11 +53,11 @@ TEST(DuplicatePieceBuffers, BuffersHeldTogetherNeverShareRoomAndGivenBackOnesSer
         }
     }
     EXPECT_EQ(buffers.reserved(), reserved) << "buffers given back were not handed out again";
-    EXPECT_THROW(buffers.take(PieceBuffers::largest + 1), std::length_error);
+    EXPECT_THROW(buffers.take(ReadBuffers::largest + 1), std::length_error);
 }
 
-TEST(DuplicatePieceBuffers, ThreadsTakingAndGivingBackAtOnceNeverHoldTheSameRoom) {
-    PieceBuffers buffers;
+TEST(DuplicateReadBuffers, ThreadsTakingAndGivingBackAtOnceNeverHoldTheSameRoom) {
+    ReadBuffers buffers;
     constexpr int threads = 4;
     std::vector<int> overwritten(threads, 0);
     {
@@ -67,8 +66,8 @@ TEST(DuplicatePieceBuffers, ThreadsTakingAndGivingBackAtOnceNeverHoldTheSameRoom
             running.emplace_back([&buffers, &overwritten, thread] {
                 const auto value = static_cast<std::uint8_t>(thread + 1);
                 for (int step = 0; step < 300; ++step) {
-                    std::vector<PieceBuffers::Buffer> mine;
-                    for (std::size_t size = 4096; size <= PieceBuffers::largest; size *= 2) {
+                    std::vector<ReadBuffers::Buffer> mine;
+                    for (std::size_t size = 4096; size <= ReadBuffers::largest; size *= 2) {
                         mine.push_back(buffers.take(size));
                         mark(mine.back(), value);
                     }

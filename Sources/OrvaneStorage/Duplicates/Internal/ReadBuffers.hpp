@@ -10,14 +10,14 @@
 
 namespace orvane::duplicates_detail {
 
-// Room for the pieces that comparisons read, shared by the threads of one search. Memory
+// Room for the chunks that comparisons read, shared by the threads of one search. Memory
 // fresh from the system costs a page fault for each page a read first fills, which on a
 // virtual machine costs more than reading the page; memory given back costs every thread a
 // flush of its address translations. So room is taken from the system in large slabs whose
 // pages are made present in one call, cut into buffers of a power of two of pages, and a
 // buffer given back is handed out again; the slabs are freed only with the whole.
 // Thread-safe.
-class PieceBuffers {
+class ReadBuffers {
 public:
     // Room within a slab; never cleared, so every byte used is read into it first. It does
     // not own the room: one not given back is only not handed out again.
@@ -32,10 +32,10 @@ public:
     // The largest buffer handed out.
     static constexpr std::size_t largest = 128 * 1024;
 
-    PieceBuffers() = default;
-    ~PieceBuffers();
-    PieceBuffers(const PieceBuffers&) = delete;
-    PieceBuffers& operator=(const PieceBuffers&) = delete;
+    ReadBuffers() = default;
+    ~ReadBuffers();
+    ReadBuffers(const ReadBuffers&) = delete;
+    ReadBuffers& operator=(const ReadBuffers&) = delete;
 
     // A buffer of at least `bytes`, at most `largest`.
     Buffer take(std::size_t bytes);

@@ -1,4 +1,4 @@
-#include "OrvaneStorage/Duplicates/Internal/PieceBuffers.hpp"
+#include "OrvaneStorage/Duplicates/Internal/ReadBuffers.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -23,16 +23,16 @@ std::size_t classOf(std::size_t bytes) {
 
 } // namespace
 
-PieceBuffers::~PieceBuffers() {
+ReadBuffers::~ReadBuffers() {
     for (const std::span<std::uint8_t> slab : slabs_) {
         ::munmap(slab.data(), slab.size());
     }
 }
 
-PieceBuffers::Buffer PieceBuffers::take(std::size_t bytes) {
+ReadBuffers::Buffer ReadBuffers::take(std::size_t bytes) {
     const std::size_t wanted = classOf(bytes);
     if (wanted >= classes) {
-        throw std::length_error("a piece larger than the largest buffer");
+        throw std::length_error("a chunk larger than the largest buffer");
     }
     const std::size_t capacity = pageBytes << wanted;
     std::unique_lock guard(lock_);
@@ -77,7 +77,7 @@ PieceBuffers::Buffer PieceBuffers::take(std::size_t bytes) {
     return {start, capacity, 0};
 }
 
-void PieceBuffers::giveBack(Buffer buffer) {
+void ReadBuffers::giveBack(Buffer buffer) {
     if (buffer.bytes == nullptr) {
         return;
     }
@@ -87,7 +87,7 @@ void PieceBuffers::giveBack(Buffer buffer) {
     spare_[size].push_back(buffer);
 }
 
-std::size_t PieceBuffers::reserved() const {
+std::size_t ReadBuffers::reserved() const {
     std::lock_guard guard(lock_);
     return slabs_.size() * slabBytes;
 }
