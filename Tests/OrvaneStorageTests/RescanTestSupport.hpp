@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,40 @@ inline std::vector<std::string> indexedRows(Database& db) {
         lines.push_back(std::move(line));
     }
     return lines;
+}
+
+// Every stored value of every row but the time of the scan that wrote it, by path.
+inline std::map<std::string, std::string> storedRows(Database& db) {
+    std::map<std::string, std::string> rows;
+    for (const Row& row : db.query("SELECT id, parent, path, name, kind, logical, allocated, "
+                                   "private, files, dev, inode, nlink, mtime, flags FROM items")) {
+        std::string line;
+        for (const SQLValue& value : row.values()) {
+            line += value.textValue().value_or(value.intValue() ? std::to_string(*value.intValue())
+                                                                : std::string("-")) +
+                    "|";
+        }
+        rows.emplace(row["path"].textValue().value_or("?"), std::move(line));
+    }
+    return rows;
+}
+
+// The paths whose stored row differs between two snapshots, or is in only one of them.
+inline std::set<std::string> differing(const std::map<std::string, std::string>& before,
+                                       const std::map<std::string, std::string>& after) {
+    std::set<std::string> paths;
+    for (const auto& [path, line] : before) {
+        const auto found = after.find(path);
+        if (found == after.end() || found->second != line) {
+            paths.insert(path);
+        }
+    }
+    for (const auto& [path, line] : after) {
+        if (!before.contains(path)) {
+            paths.insert(path);
+        }
+    }
+    return paths;
 }
 
 // The rows a fresh walk of `roots` writes into an index of its own: what an index must

@@ -5,16 +5,19 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 
 namespace orvane {
 namespace {
 
 using testing::allocatedOf;
+using testing::differing;
 using testing::freshWalkRows;
 using testing::indexedRows;
 using testing::requestFor;
 using testing::ScanFixture;
+using testing::storedRows;
 using testing::SwitchableRefusal;
 using testing::walkedScanner;
 
@@ -57,6 +60,11 @@ TEST(StorageRescan, ARescannedFolderEndsAsAFreshWalkWouldLeaveIt) {
         {"new file below the minimum",
          [](const ScanFixture& f) { f.tree.writeFile("a/b/tiny", 20); },
          [](const ScanFixture& f) { EXPECT_FALSE(f.row("a/b/tiny")); }},
+        {"file grew", [](const ScanFixture& f) { f.tree.writeFile("a/b/foo.txt", 9000); },
+         [](const ScanFixture& f) { EXPECT_EQ(f.row("a/b/foo.txt")->logicalSize, 9000); }},
+        {"file shrank below the minimum",
+         [](const ScanFixture& f) { f.tree.writeFile("a/b/keep.bin", 100); },
+         [](const ScanFixture& f) { EXPECT_FALSE(f.row("a/b/keep.bin")); }},
         {"file deleted", [](const ScanFixture& f) { fs::remove(f.at("a/b/keep.bin")); },
          [](const ScanFixture& f) { EXPECT_FALSE(f.row("a/b/keep.bin")); }},
         {"subfolder deleted beside names that begin like it",
@@ -144,6 +152,34 @@ TEST(StorageRescan, ARescannedFolderEndsAsAFreshWalkWouldLeaveIt) {
         const std::vector<DirtyMark> left = {{f.at("a/side"), false}};
         EXPECT_EQ(f.index->dirtyPaths(), left);
     }
+}
+
+// A rescan writes only the rows whose values changed: a file met again keeps its row, and
+// one that changed keeps its id.
+TEST(StorageRescan, OnlyRowsWhoseValuesChangedAreWrittenAgain) {
+    ScanFixture f;
+    buildTree(f);
+    const auto scannerAt = [&f](double seconds) {
+        ScanClocks clocks;
+        clocks.wall = [seconds] { return Date(seconds); };
+        return f.scanner(platform::SystemCalls::real(), clocks);
+    };
+    scannerAt(1'000'000).scanSync(requestFor({f.root}, minimum));
+    const auto rows = storedRows(f.db());
+    const std::int64_t grownID = f.row("a/b/foo.txt")->id;
+
+    scannerAt(2'000'000).rescanDirectory(f.at("a/b"), minimum);
+    EXPECT_EQ(storedRows(f.db()), rows);
+    EXPECT_EQ(f.row("a/b/keep.bin")->scannedAt, Date(1'000'000)) << "written again";
+
+    f.tree.writeFile("a/b/foo.txt", 9000);
+    scannerAt(3'000'000).rescanDirectory(f.at("a/b"), minimum);
+    const std::set<std::string> changed = {f.at("a/b/foo.txt"), f.at("a/b"), f.at("a"), f.root};
+    EXPECT_EQ(differing(rows, storedRows(f.db())), changed);
+    EXPECT_EQ(f.row("a/b/foo.txt")->id, grownID);
+    EXPECT_EQ(f.row("a/b/foo.txt")->scannedAt, Date(3'000'000));
+    EXPECT_EQ(f.row("a/b/keep.bin")->scannedAt, Date(1'000'000)) << "written again";
+    EXPECT_EQ(indexedRows(f.db()), freshWalkRows(f, minimum));
 }
 
 TEST(StorageRescan, AncestorsMoveByExactlyTheFolderChangeAndNeverBelowZero) {

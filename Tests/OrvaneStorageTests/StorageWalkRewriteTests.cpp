@@ -14,49 +14,17 @@
 namespace orvane {
 namespace {
 
+using testing::differing;
 using testing::freshWalkRows;
 using testing::indexedRows;
 using testing::requestFor;
 using testing::ScanFixture;
+using testing::storedRows;
 using testing::TemporaryFolder;
 
 namespace fs = std::filesystem;
 
 constexpr std::int64_t minimum = 5000;
-
-// Every stored value of every row but the time of the scan that wrote it, by path.
-std::map<std::string, std::string> storedRows(Database& db) {
-    std::map<std::string, std::string> rows;
-    for (const Row& row : db.query("SELECT id, parent, path, name, kind, logical, allocated, "
-                                   "private, files, dev, inode, nlink, mtime, flags FROM items")) {
-        std::string line;
-        for (const SQLValue& value : row.values()) {
-            line += value.textValue().value_or(value.intValue() ? std::to_string(*value.intValue())
-                                                                : std::string("-")) +
-                    "|";
-        }
-        rows.emplace(row["path"].textValue().value_or("?"), std::move(line));
-    }
-    return rows;
-}
-
-// The paths whose stored row differs between two snapshots, or is in only one of them.
-std::set<std::string> differing(const std::map<std::string, std::string>& before,
-                                const std::map<std::string, std::string>& after) {
-    std::set<std::string> paths;
-    for (const auto& [path, line] : before) {
-        const auto found = after.find(path);
-        if (found == after.end() || found->second != line) {
-            paths.insert(path);
-        }
-    }
-    for (const auto& [path, line] : after) {
-        if (!before.contains(path)) {
-            paths.insert(path);
-        }
-    }
-    return paths;
-}
 
 std::vector<std::vector<SQLValue>> valuesOf(Database& db, const std::string& sql) {
     std::vector<std::vector<SQLValue>> values;

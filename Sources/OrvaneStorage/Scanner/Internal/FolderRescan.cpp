@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Index/SizeDelta.hpp"
+#include "OrvaneStorage/Scanner/Internal/IndexedChildren.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,8 +19,8 @@ FolderRescan::FolderRescan(StorageIndex& index, IndexedItem folder, std::int64_t
 
 // Contract: one transaction under the gate; on a throw the folder, its rows, its ancestors
 // and its mark are as before and nothing is named for a walk. The subtrees of vanished
-// subfolders go before the file rows are written, so a subfolder replaced by a file of the
-// same name leaves the file's new row in place. The names of files with several links
+// subfolders and the rows of vanished files go before the file rows are written, so a name
+// whose kind changed leaves its new row in place. The names of files with several links
 // that leave (from the listing or with a vanished subfolder) are forgotten before the
 // listing is counted, so a file counts here unless a name that stays elsewhere counts it;
 // a file none of whose remaining names counts any more is handed to one of them last, once
@@ -44,6 +45,7 @@ std::vector<std::string> FolderRescan::apply(const std::vector<RawEntry>& entrie
             }
             unexamined = unexamined || (entry.error != 0 && entry.error != ENOENT);
         }
+        removeVanishedFiles();
         index_.recordHardLinks(hardLinks_.takeNames());
         for (const IndexedItem& row : fileRows_) {
             index_.upsert(row);
@@ -64,21 +66,37 @@ std::vector<std::string> FolderRescan::apply(const std::vector<RawEntry>& entrie
 
 void FolderRescan::takeChildRows() {
     for (IndexedItem& child : index_.children(folder_.id, ItemSort::allocated, -1, 0)) {
-        if (isContainer(child.kind)) {
-            std::string name = child.name;
-            subfolders_.insert_or_assign(std::move(name), std::move(child));
-        } else {
-            index_.deleteItem(child.id);
-        }
+        std::string name = child.name;
+        auto& rows = isContainer(child.kind) ? subfolders_ : files_;
+        rows.insert_or_assign(std::move(name), std::move(child));
     }
 }
 
 void FolderRescan::accountFile(const RawEntry& entry) {
-    if (std::optional<IndexedItem> row = accounting_.addEntry(
-            totals_, FolderAccounting::Folder{folder_.id, folder_.path}, entry)) {
+    std::optional<IndexedItem> row =
+        accounting_.addEntry(totals_, FolderAccounting::Folder{folder_.id, folder_.path}, entry);
+    if (!row) {
+        return;
+    }
+    const auto before = files_.find(entry.name);
+    if (before == files_.end()) {
         row->id = nextID_++;
         fileRows_.push_back(std::move(*row));
+        return;
     }
+    row->id = before->second.id;
+    const bool unchanged = IndexedChildren::unchanged(before->second, *row);
+    files_.erase(before);
+    if (!unchanged) {
+        fileRows_.push_back(std::move(*row));
+    }
+}
+
+void FolderRescan::removeVanishedFiles() {
+    for (const auto& [name, row] : files_) {
+        index_.deleteItem(row.id);
+    }
+    files_.clear();
 }
 
 void FolderRescan::accountSubfolder(const RawEntry& entry) {

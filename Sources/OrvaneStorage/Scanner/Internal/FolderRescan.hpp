@@ -19,10 +19,12 @@ namespace orvane {
 //
 // Invariants: everything it writes (the folder's file rows, the subtrees of vanished
 // subfolders, the folder's totals and its ancestors' totals) changes in one transaction
-// under the scan gate, or not at all. Subfolders that stayed keep their rows and totals; the
-// new and replaced ones are only named, for a walk after the gate is released, whose commit
-// then carries their sizes up. The folder's own dirty mark goes in the same transaction when
-// nothing is named; otherwise the caller deletes it once the walk has committed them.
+// under the scan gate, or not at all. A file row that would store the same values is not
+// written again, and a changed one keeps its id. Subfolders that stayed keep their rows and
+// totals; the new and replaced ones are only named, for a walk after the gate is released,
+// whose commit then carries their sizes up. The folder's own dirty mark goes in the same
+// transaction when nothing is named; otherwise the caller deletes it once the walk has
+// committed them.
 class FolderRescan {
 public:
     // `folder` is the folder's row as it stands; `now` dates the rows written.
@@ -53,6 +55,7 @@ private:
     void accountFile(const RawEntry& entry);
     void nameForWalk(const RawEntry& entry);
     void removeVanishedSubfolders();
+    void removeVanishedFiles();
     void updateFolderRow(std::int64_t folderMTime);
 
     StorageIndex& index_;
@@ -61,6 +64,8 @@ private:
 
     // Rows of the subfolders not yet met in the listing, by name.
     std::map<std::string, IndexedItem> subfolders_;
+    // Rows of the other entries not yet met in the listing, by name.
+    std::map<std::string, IndexedItem> files_;
     std::vector<IndexedItem> fileRows_;
     std::vector<std::string> toWalk_;
     // The listing's entries of the subfolders named for a walk, by path.
