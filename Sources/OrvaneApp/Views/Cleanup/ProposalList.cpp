@@ -269,7 +269,7 @@ void ProposalList::rebuild() {
 
     const auto shown = page(std::span<const CleanupProposal* const>(listing.rows), state_.page,
                             ProposalListText::pageSize);
-    placeRows(std::vector<const CleanupProposal*>(shown.begin(), shown.end()));
+    placeRows(shown);
     pager_->setState(static_cast<int>(listing.rows.size()), ProposalListText::pageSize,
                      state_.page);
 
@@ -279,7 +279,7 @@ void ProposalList::rebuild() {
             captioned ? toQString(orvane::deciderCaption(*storage.decidingModel)) : QString());
 }
 
-void ProposalList::placeRows(const std::vector<const CleanupProposal*>& shown) {
+void ProposalList::placeRows(std::span<const CleanupProposal* const> shown) {
     std::vector<QWidget*> boxesBefore;
     for (const auto& id : order_) {
         boxesBefore.push_back(entries_.at(id).box);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,7 @@ private:
         QWidget* box;
         ProposalRow* row;
     };
-    void placeRows(const std::vector<const CleanupProposal*>& shown);
+    void placeRows(std::span<const CleanupProposal* const> shown);
 
     AppModel& model_;
     const CleanupViewState& state_;
