@@ -1,6 +1,9 @@
 #include "OrvaneApp/Design/Page.hpp"
 
+#include "OrvaneApp/Design/Internal/BandedScrollBarStyle.hpp"
+
 #include <QHBoxLayout>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace orvane::design {
@@ -25,6 +28,8 @@ Page::Page(QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The bar is as tall as the window and repaints with every scroll.
+    detail::paintScrollBarInBands(*verticalScrollBar());
     setWidgetResizable(true);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);

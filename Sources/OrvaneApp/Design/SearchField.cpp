@@ -1,5 +1,6 @@
 #include "OrvaneApp/Design/SearchField.hpp"
 
+#include "OrvaneApp/Design/Internal/ShapeBands.hpp"
 #include "OrvaneApp/Design/SymbolCatalog.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 
@@ -84,8 +85,15 @@ void SearchField::paintEvent(QPaintEvent*) {
     const QRectF bounds = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
     QPainterPath capsule;
     capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
-    painter.fillPath(capsule, Theme::well.resolve(*this));
-    painter.strokePath(capsule, QPen(Theme::glassOutline.resolve(*this), 0.5));
+    // The field repaints with every scroll of its page; its antialiased outline gives several
+    // spans a row, so short bands keep each fill on the painting thread.
+    detail::paintInBands(
+        painter, rect(),
+        [&] {
+            painter.fillPath(capsule, Theme::well.resolve(*this));
+            painter.strokePath(capsule, QPen(Theme::glassOutline.resolve(*this), 0.5));
+        },
+        detail::outlineBandDeviceRows);
 }
 
 } // namespace orvane::design
