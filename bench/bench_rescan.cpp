@@ -1,12 +1,15 @@
 // Keeping an index current in small steps: a single-folder rescan of an unchanged folder of
 // 10,000 indexed files, and a reconcile of 100 folder marks (100 files each), both in an
-// index of about 30,000 rows on disk.
+// index of about 30,000 rows on disk. Each also reports the bytes it sent towards the
+// storage per step (`written_kib`): what keeping the index current costs the disk.
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
+#include "Platform/ProcessReader.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -58,6 +61,18 @@ private:
     std::unique_ptr<orvane::StorageScanner> scanner_;
 };
 
+// Bytes this process has sent towards the storage so far.
+double writtenKiB() {
+    std::ifstream io("/proc/self/io");
+    const std::string text{std::istreambuf_iterator<char>(io), std::istreambuf_iterator<char>()};
+    const auto bytes = orvane::platform::storageBytesFromIO(text);
+    return bytes ? static_cast<double>(bytes->second) / 1024 : 0;
+}
+
+void reportWritten(benchmark::State& state, double kib) {
+    state.counters["written_kib"] = benchmark::Counter(kib, benchmark::Counter::kAvgIterations);
+}
+
 const IndexedTree& tree() {
     static const IndexedTree shared;
     return shared;
@@ -65,9 +80,11 @@ const IndexedTree& tree() {
 
 void BM_RescanFolderOf10000Files(benchmark::State& state) {
     const std::string folder = tree().root() + "/big";
+    const double written = writtenKiB();
     for (auto _ : state) {
         tree().scanner().rescanDirectory(folder, 0);
     }
+    reportWritten(state, writtenKiB() - written);
 }
 BENCHMARK(BM_RescanFolderOf10000Files)->Unit(benchmark::kMillisecond);
 
@@ -76,12 +93,18 @@ void BM_Reconcile100FolderMarks(benchmark::State& state) {
     for (int i = 0; i < 100; ++i) {
         marks.push_back({tree().root() + "/small/" + std::to_string(i), false});
     }
+    double written = 0;
     for (auto _ : state) {
         state.PauseTiming();
         tree().index().markDirty(marks, orvane::Date(1));
+        const double before = writtenKiB();
         state.ResumeTiming();
         benchmark::DoNotOptimize(tree().scanner().reconcile(0, 1000));
+        state.PauseTiming();
+        written += writtenKiB() - before;
+        state.ResumeTiming();
     }
+    reportWritten(state, written);
 }
 BENCHMARK(BM_Reconcile100FolderMarks)->Unit(benchmark::kMillisecond);
 

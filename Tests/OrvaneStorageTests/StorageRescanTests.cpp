@@ -168,7 +168,10 @@ TEST(StorageRescan, OnlyRowsWhoseValuesChangedAreWrittenAgain) {
     const auto rows = storedRows(f.db());
     const std::int64_t grownID = f.row("a/b/foo.txt")->id;
 
+    const auto changes = [&f] { return f.db().scalar("SELECT total_changes()").intValue(); };
+    const auto before = changes();
     scannerAt(2'000'000).rescanDirectory(f.at("a/b"), minimum);
+    EXPECT_EQ(changes(), before) << "an unchanged folder changes nothing, not even an id block";
     EXPECT_EQ(storedRows(f.db()), rows);
     EXPECT_EQ(f.row("a/b/keep.bin")->scannedAt, Date(1'000'000)) << "written again";
 

@@ -30,7 +30,6 @@ std::vector<std::string> FolderRescan::apply(const std::vector<RawEntry>& entrie
     const std::lock_guard<ScanGate> gate(index_.scanGate());
     index_.inTransaction([&] {
         takeChildRows();
-        nextID_ = index_.reserveIDs(static_cast<std::int64_t>(entries.size()) + 1);
         for (const RawEntry& entry : entries) {
             if (entry.error == 0 && entry.vtype == RawEntry::typeDirectory) {
                 accountSubfolder(entry);
@@ -47,9 +46,10 @@ std::vector<std::string> FolderRescan::apply(const std::vector<RawEntry>& entrie
         }
         removeVanishedFiles();
         index_.recordHardLinks(hardLinks_.takeNames());
-        for (const IndexedItem& row : fileRows_) {
+        for (const IndexedItem& row : changedRows_) {
             index_.upsert(row);
         }
+        writeNewRows();
         updateFolderRow(folderMTime);
         index_.handOverHardLinks(released_);
         if (unexamined) {
@@ -80,15 +80,26 @@ void FolderRescan::accountFile(const RawEntry& entry) {
     }
     const auto before = files_.find(entry.name);
     if (before == files_.end()) {
-        row->id = nextID_++;
-        fileRows_.push_back(std::move(*row));
+        newRows_.push_back(std::move(*row));
         return;
     }
     row->id = before->second.id;
     const bool unchanged = IndexedChildren::unchanged(before->second, *row);
     files_.erase(before);
     if (!unchanged) {
-        fileRows_.push_back(std::move(*row));
+        changedRows_.push_back(std::move(*row));
+    }
+}
+
+// Ids are reserved for new rows only: a rescan that finds nothing new takes no block.
+void FolderRescan::writeNewRows() {
+    if (newRows_.empty()) {
+        return;
+    }
+    std::int64_t id = index_.reserveIDs(static_cast<std::int64_t>(newRows_.size()));
+    for (IndexedItem& row : newRows_) {
+        row.id = id++;
+        index_.upsert(row);
     }
 }
 
@@ -111,10 +122,9 @@ void FolderRescan::accountSubfolder(const RawEntry& entry) {
             return;
         }
         // A folder now covered by a mount leaves with its subtree, as one that vanished.
-        fileRows_.push_back(
-            accounting_.addMarker(totals_, FolderAccounting::Folder{folder_.id, folder_.path},
-                                  entry, ItemFlags::mountPoint));
-        fileRows_.back().id = nextID_++;
+        newRows_.push_back(accounting_.addMarker(totals_,
+                                                 FolderAccounting::Folder{folder_.id, folder_.path},
+                                                 entry, ItemFlags::mountPoint));
         return;
     }
     if (found == subfolders_.end()) {
@@ -187,10 +197,19 @@ void FolderRescan::updateFolderRow(std::int64_t folderMTime) {
     updated.allocatedSize = totals_.allocated;
     updated.privateSize = totals_.privateSize();
     updated.fileCount = totals_.files;
-    index_.setFolderTotals(folder_.id, totals_, folderMTime, now_);
-    if (folder_.parentID) {
-        // An unknown private size on the way up makes every ancestor's unknown too.
-        index_.correctAncestors(*folder_.parentID, SizeDelta::replacing(&folder_, updated));
+    // A folder whose totals and time stayed keeps its row, as an unchanged row of a walk does.
+    const bool same = updated.logicalSize == folder_.logicalSize &&
+                      updated.allocatedSize == folder_.allocatedSize &&
+                      updated.privateSize == folder_.privateSize &&
+                      updated.fileCount == folder_.fileCount &&
+                      folder_.modified.wholeSeconds() == folderMTime;
+    if (!same) {
+        index_.setFolderTotals(folder_.id, totals_, folderMTime, now_);
+    }
+    // An unknown private size on the way up makes every ancestor's unknown too.
+    const SizeDelta delta = SizeDelta::replacing(&folder_, updated);
+    if (folder_.parentID && delta != SizeDelta{}) {
+        index_.correctAncestors(*folder_.parentID, delta);
     }
 }
 

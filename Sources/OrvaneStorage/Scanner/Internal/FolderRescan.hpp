@@ -56,6 +56,7 @@ private:
     void nameForWalk(const RawEntry& entry);
     void removeVanishedSubfolders();
     void removeVanishedFiles();
+    void writeNewRows();
     void updateFolderRow(std::int64_t folderMTime);
 
     StorageIndex& index_;
@@ -66,7 +67,9 @@ private:
     std::map<std::string, IndexedItem> subfolders_;
     // Rows of the other entries not yet met in the listing, by name.
     std::map<std::string, IndexedItem> files_;
-    std::vector<IndexedItem> fileRows_;
+    // Rows to write: those that replace a row of the same name, and those new to the index.
+    std::vector<IndexedItem> changedRows_;
+    std::vector<IndexedItem> newRows_;
     std::vector<std::string> toWalk_;
     // The listing's entries of the subfolders named for a walk, by path.
     std::map<std::string, RawEntry> walkEntries_;
@@ -75,7 +78,6 @@ private:
     std::vector<HardLinkName> released_;
     FolderAccounting accounting_;
     FolderTotals totals_;
-    std::int64_t nextID_ = 0;
 };
 
 } // namespace orvane
