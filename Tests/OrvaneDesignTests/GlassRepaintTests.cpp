@@ -1,9 +1,12 @@
 // What a repaint of glass on a backdrop copies instead of painting again (the backdrop as
-// painted) must give the very pixels of painting everything afresh, whatever changed since the
-// last paint.
+// painted, and only the part of a shadow its surface leaves visible) must give the very pixels
+// of painting everything afresh, whatever changed since the last paint.
+#include "OrvaneApp/Design/GlassSurface.hpp"
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -83,6 +86,101 @@ TEST(GlassRepaint, TheBackdropRepaintsAsPaintedAfreshAfterEveryChange) {
                                                    freshBackdrop(backdrop, ratio)),
                           0)
                     << "ratio " << ratio << ", after " << change.name << ", paint " << paint;
+            }
+        }
+    }
+}
+
+// A window of glass: a tall resting surface and a floating one, each with its shadow.
+struct GlassScene {
+    explicit GlassScene(std::unique_ptr<QWidget> root) : window(std::move(root)) {
+        window->resize(520, 760);
+        tall = new GlassSurface(18, Theme::glass, false, window.get());
+        tall->setGeometry(40, 30, 300, 660);
+        floating = new GlassSurface(22, Theme::glassStrong, true, window.get());
+        floating->setGeometry(300, 120, 180, 140);
+    }
+
+    // The window painted afresh: its background, then each surface's whole shadow and the
+    // surface itself over it.
+    QImage fresh(double ratio) {
+        QImage image = blank(window->size(), ratio);
+        QPainter painter(&image);
+        if (auto* backdrop = qobject_cast<WindowBackdrop*>(window.get())) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            WindowBackdrop::paint(painter, backdrop->size(), appearance(*backdrop),
+                                  backdrop->glowColour());
+            painter.setRenderHint(QPainter::Antialiasing, false);
+        } else {
+            painter.fillRect(window->rect(), window->palette().window());
+        }
+        for (GlassSurface* surface : {tall, floating}) {
+            const QWidget* layer = surface->shadowLayer();
+            painter.save();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRectF(layer->geometry()),
+                              glassShadowImage(QSizeF(surface->size()), surface->look().radius,
+                                               surface->look().floating, shadowRatio()));
+            painter.restore();
+            surface->render(&painter, surface->pos(), QRegion(), QWidget::DrawChildren);
+        }
+        return image;
+    }
+
+    // A shadow is made for the screen's ratio, whatever the ratio it is painted at.
+    double shadowRatio() const { return window->devicePixelRatioF(); }
+
+    std::unique_ptr<QWidget> window;
+    GlassSurface* tall;
+    GlassSurface* floating;
+};
+
+TEST(GlassRepaint, AShadowShowsAsThoughPaintedWholeUnderItsSurface) {
+    struct Case {
+        const char* name;
+        bool onBackdrop;
+        Appearance appearance;
+        bool throughAnEffect;
+    };
+    const std::vector<Case> cases{
+        {"backdrop, light", true, Appearance::light, false},
+        {"backdrop, dark", true, Appearance::dark, false},
+        {"backdrop, surface through an effect", true, Appearance::light, true},
+        {"no backdrop: translucent glass", false, Appearance::light, false},
+        {"no backdrop, dark", false, Appearance::dark, false},
+    };
+    for (const Case& c : cases) {
+        for (const double ratio : {1.0, 2.0, 1.5}) {
+            GlassScene scene(c.onBackdrop ? std::make_unique<WindowBackdrop>(Theme::good)
+                                          : std::make_unique<QWidget>());
+            scene.window->setPalette(paletteFor(c.appearance));
+            if (c.throughAnEffect) {
+                auto* effect = new QGraphicsOpacityEffect(scene.tall);
+                effect->setOpacity(0.6);
+                scene.tall->setGraphicsEffect(effect);
+            }
+            scene.window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(scene.window.get()));
+            if (c.throughAnEffect) {
+                // An effect may make its surface translucent, so the whole shadow must be
+                // painted under it, as it is under glass with no backdrop.
+                GlassScene plain(std::make_unique<QWidget>());
+                plain.window->setPalette(paletteFor(c.appearance));
+                plain.window->show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(plain.window.get()));
+                EXPECT_EQ(largestChannelDifference(rendered(*scene.tall->shadowLayer(), ratio),
+                                                   rendered(*plain.tall->shadowLayer(), ratio)),
+                          0)
+                    << c.name << ", ratio " << ratio;
+                continue;
+            }
+            const QImage shown = rendered(*scene.window, ratio);
+            const QImage fresh = scene.fresh(ratio);
+            const int difference = largestChannelDifference(shown, fresh);
+            EXPECT_EQ(difference, 0) << c.name << ", ratio " << ratio;
+            if (difference != 0) {
+                shown.save(QStringLiteral("/tmp/actual-glass-repaint-shown.png"));
+                fresh.save(QStringLiteral("/tmp/actual-glass-repaint-fresh.png"));
             }
         }
     }
