@@ -1,6 +1,7 @@
 // What a repaint of glass on a backdrop copies instead of painting again (the backdrop as
-// painted, and only the part of a shadow its surface leaves visible) must give the very pixels
-// of painting everything afresh, whatever changed since the last paint.
+// painted, its frosted material scaled up, and only the part of a shadow its surface leaves
+// visible) must give the very pixels of painting everything afresh, whatever changed since the last
+// paint.
 #include "OrvaneApp/Design/GlassSurface.hpp"
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 
@@ -50,6 +51,17 @@ QImage freshBackdrop(WindowBackdrop& backdrop, double ratio) {
     return image;
 }
 
+// The backdrop's frosted copy scaled up afresh, as glass would draw it.
+QImage freshMaterial(WindowBackdrop& backdrop, double ratio) {
+    QImage image = blank(backdrop.size(), ratio);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double scale = WindowBackdrop::frostedScale;
+    painter.drawImage(QRectF(backdrop.rect()), backdrop.frostedCopy(),
+                      QRectF(0, 0, backdrop.width() * scale, backdrop.height() * scale));
+    return image;
+}
+
 QImage rendered(QWidget& widget, double ratio) {
     QImage image = blank(widget.size(), ratio);
     widget.render(&image);
@@ -86,6 +98,11 @@ TEST(GlassRepaint, TheBackdropRepaintsAsPaintedAfreshAfterEveryChange) {
                                                    freshBackdrop(backdrop, ratio)),
                           0)
                     << "ratio " << ratio << ", after " << change.name << ", paint " << paint;
+                EXPECT_EQ(largestChannelDifference(backdrop.frostedMaterial(ratio),
+                                                   freshMaterial(backdrop, ratio)),
+                          0)
+                    << "material, ratio " << ratio << ", after " << change.name << ", paint "
+                    << paint;
             }
         }
     }

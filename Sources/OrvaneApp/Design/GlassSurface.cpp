@@ -159,6 +159,17 @@ void GlassSurface::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (WindowBackdrop* backdrop = backdropOf(*this)) {
         const QPointF origin = mapTo(backdrop, QPoint(0, 0));
+        const QTransform device = painter.deviceTransform();
+        const double ratio = device.m22();
+        if (device.type() <= QTransform::TxScale && device.m11() == ratio && ratio >= 1 &&
+            ratio == std::round(ratio)) {
+            // Device pixels meet the backdrop's scaled-up material one to one: a copy.
+            const QRectF under(origin.x() * ratio, origin.y() * ratio, width() * ratio,
+                               height() * ratio);
+            paintGlassBackground(painter, QRectF(rect()), look_, appearance(*this),
+                                 backdrop->frostedMaterial(ratio), under, exposed);
+            return;
+        }
         const double scale = WindowBackdrop::frostedScale;
         const QRectF under(origin.x() * scale, origin.y() * scale, width() * scale,
                            height() * scale);

@@ -111,6 +111,28 @@ const QImage& WindowBackdrop::frostedCopy() {
     return frosted_;
 }
 
+const QImage& WindowBackdrop::frostedMaterial(double ratio) {
+    const QImage& frosted = frostedCopy();
+    if (material_.isNull() || materialSource_ != frosted.cacheKey() || materialRatio_ != ratio) {
+        const QSize device(static_cast<int>(std::ceil(width() * ratio)),
+                           static_cast<int>(std::ceil(height() * ratio)));
+        material_ = QImage(device, QImage::Format_ARGB32_Premultiplied);
+        material_.setDevicePixelRatio(ratio);
+        material_.fill(Qt::transparent);
+        {
+            QPainter painter(&material_);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            const QRectF whole(rect());
+            const QRectF source(0, 0, width() * frostedScale, height() * frostedScale);
+            detail::paintInBands(painter, rect(),
+                                 [&] { painter.drawImage(whole, frosted, source); });
+        }
+        materialSource_ = frosted.cacheKey();
+        materialRatio_ = ratio;
+    }
+    return material_;
+}
+
 const QImage& WindowBackdrop::paintedCopy(double ratio) {
     const QColor glow = glowColour();
     const Appearance current = appearance(*this);

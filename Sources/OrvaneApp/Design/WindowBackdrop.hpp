@@ -41,6 +41,10 @@ public:
     const QImage& frostedCopy();
     static constexpr double frostedScale = 0.125;
 
+    // The frosted copy scaled up to `ratio` device pixels per logical one, as glass draws it:
+    // a glass repaint then copies its pixels instead of scaling them up again.
+    const QImage& frostedMaterial(double ratio);
+
     // Paints the backdrop of a window of `size` with the glow `glow` (opacity included).
     static void paint(QPainter& painter, const QSizeF& size, Appearance appearance,
                       const QColor& glow);
@@ -61,6 +65,9 @@ private:
     QSize frostedSize_;
     QRgb frostedGlow_ = 0;
     Appearance frostedAppearance_ = Appearance::light;
+    QImage material_;
+    qint64 materialSource_ = 0;
+    double materialRatio_ = 0;
     QImage painted_;
     QSize paintedSize_;
     double paintedRatio_ = 0;
