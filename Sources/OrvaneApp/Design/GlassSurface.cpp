@@ -7,9 +7,25 @@
 #include <QChildEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <cmath>
 
 namespace orvane::design {
+
+namespace {
+
+// The window backdrop this widget lies on, if any.
+WindowBackdrop* backdropOf(const QWidget& widget) {
+    for (QWidget* ancestor = widget.parentWidget(); ancestor != nullptr;
+         ancestor = ancestor->parentWidget()) {
+        if (auto* backdrop = qobject_cast<WindowBackdrop*>(ancestor)) {
+            return backdrop;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
 
 namespace detail {
 
@@ -20,9 +36,24 @@ GlassShadowLayer::GlassShadowLayer(const GlassLook& look, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-void GlassShadowLayer::follow(const QRect& surfaceGeometry) {
+void GlassShadowLayer::follow(const QWidget& surface) {
+    surface_ = &surface;
     const int reach = static_cast<int>(glassShadowReach(look_.floating));
-    setGeometry(surfaceGeometry.adjusted(-reach, -reach, reach, reach));
+    setGeometry(surface.geometry().adjusted(-reach, -reach, reach, reach));
+}
+
+QRect GlassShadowLayer::hidden() const {
+    // Glass is opaque where it shows a backdrop's frosted material, which is opaque; not where it
+    // has none, nor when painted through an effect, which may make it translucent.
+    if (surface_ == nullptr || surface_->graphicsEffect() != nullptr ||
+        backdropOf(*surface_) == nullptr) {
+        return {};
+    }
+    // The rows between the corners, a pixel in from every side so that no device pixel the
+    // surface only partly covers is left out at any scale.
+    const int corner = static_cast<int>(std::ceil(look_.radius)) + 1;
+    const QRect surface(surface_->geometry().topLeft() - pos(), surface_->size());
+    return surface.adjusted(1, corner, -1, -corner);
 }
 
 void GlassShadowLayer::paintEvent(QPaintEvent* event) {
@@ -45,7 +76,11 @@ void GlassShadowLayer::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    paintInBands(painter, event->rect(), [&] { painter.drawImage(QRectF(rect()), cached_); });
+    // Only the shadow the surface leaves visible is painted: a tall surface hides nearly all.
+    const QRegion shown = QRegion(event->rect()).subtracted(QRegion(hidden()));
+    for (const QRect& part : shown) {
+        paintInBands(painter, part, [&] { painter.drawImage(QRectF(rect()), cached_); });
+    }
 }
 
 GlassRimLayer::GlassRimLayer(double radius, QWidget* surface) : QWidget(surface), radius_(radius) {
@@ -60,21 +95,6 @@ void GlassRimLayer::paintEvent(QPaintEvent* event) {
 }
 
 } // namespace detail
-
-namespace {
-
-// The window backdrop this widget lies on, if any.
-WindowBackdrop* backdropOf(QWidget* widget) {
-    for (QWidget* ancestor = widget->parentWidget(); ancestor != nullptr;
-         ancestor = ancestor->parentWidget()) {
-        if (auto* backdrop = qobject_cast<WindowBackdrop*>(ancestor)) {
-            return backdrop;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
 
 GlassSurface::GlassSurface(double radius, DynamicColour fill, bool floating, QWidget* parent)
     : QWidget(parent), look_{radius, fill, floating} {
@@ -102,7 +122,7 @@ void GlassSurface::syncShadow() {
     } else if (shadow_->parentWidget() != parent) {
         shadow_->setParent(parent);
     }
-    shadow_->follow(geometry());
+    shadow_->follow(*this);
     shadow_->stackUnder(this);
     shadow_->setVisible(isVisibleTo(parent));
 }
@@ -137,8 +157,19 @@ bool GlassSurface::event(QEvent* event) {
 void GlassSurface::paintEvent(QPaintEvent* event) {
     const QRectF exposed(event->rect());
     QPainter painter(this);
-    if (WindowBackdrop* backdrop = backdropOf(this)) {
+    if (WindowBackdrop* backdrop = backdropOf(*this)) {
         const QPointF origin = mapTo(backdrop, QPoint(0, 0));
+        const QTransform device = painter.deviceTransform();
+        const double ratio = device.m22();
+        if (device.type() <= QTransform::TxScale && device.m11() == ratio && ratio >= 1 &&
+            ratio == std::round(ratio)) {
+            // Device pixels meet the backdrop's scaled-up material one to one: a copy.
+            const QRectF under(origin.x() * ratio, origin.y() * ratio, width() * ratio,
+                               height() * ratio);
+            paintGlassBackground(painter, QRectF(rect()), look_, appearance(*this),
+                                 backdrop->frostedMaterial(ratio), under, exposed);
+            return;
+        }
         const double scale = WindowBackdrop::frostedScale;
         const QRectF under(origin.x() * scale, origin.y() * scale, width() * scale,
                            height() * scale);

@@ -111,12 +111,71 @@ const QImage& WindowBackdrop::frostedCopy() {
     return frosted_;
 }
 
+const QImage& WindowBackdrop::frostedMaterial(double ratio) {
+    const QImage& frosted = frostedCopy();
+    if (material_.isNull() || materialSource_ != frosted.cacheKey() || materialRatio_ != ratio) {
+        const QSize device(static_cast<int>(std::ceil(width() * ratio)),
+                           static_cast<int>(std::ceil(height() * ratio)));
+        material_ = QImage(device, QImage::Format_ARGB32_Premultiplied);
+        material_.setDevicePixelRatio(ratio);
+        material_.fill(Qt::transparent);
+        {
+            QPainter painter(&material_);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            const QRectF whole(rect());
+            const QRectF source(0, 0, width() * frostedScale, height() * frostedScale);
+            detail::paintInBands(painter, rect(),
+                                 [&] { painter.drawImage(whole, frosted, source); });
+        }
+        materialSource_ = frosted.cacheKey();
+        materialRatio_ = ratio;
+    }
+    return material_;
+}
+
+const QImage& WindowBackdrop::paintedCopy(double ratio) {
+    const QColor glow = glowColour();
+    const Appearance current = appearance(*this);
+    if (painted_.isNull() || paintedSize_ != size() || paintedRatio_ != ratio ||
+        paintedGlow_ != glow.rgba() || paintedAppearance_ != current) {
+        const QSize device(static_cast<int>(std::ceil(width() * ratio)),
+                           static_cast<int>(std::ceil(height() * ratio)));
+        painted_ = QImage(device, QImage::Format_ARGB32_Premultiplied);
+        painted_.setDevicePixelRatio(ratio);
+        {
+            QPainter painter(&painted_);
+            painter.setRenderHint(QPainter::Antialiasing);
+            detail::paintInBands(painter, rect(), [&] { paint(painter, size(), current, glow); });
+        }
+        paintedSize_ = size();
+        paintedRatio_ = ratio;
+        paintedGlow_ = glow.rgba();
+        paintedAppearance_ = current;
+    }
+    return painted_;
+}
+
 void WindowBackdrop::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor glow = glowColour();
-    detail::paintInBands(painter, event->rect(),
-                         [&] { paint(painter, size(), appearance(*this), glow); });
+    // The copy is made at the scale this paint lands at (a grab may differ from the screen's),
+    // and only where device pixels meet it one to one.
+    const QTransform scale = painter.deviceTransform();
+    const double ratio = scale.m22();
+    if (scale.type() > QTransform::TxScale || scale.m11() != ratio || ratio < 1 ||
+        ratio != std::round(ratio)) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor glow = glowColour();
+        detail::paintInBands(painter, event->rect(),
+                             [&] { paint(painter, size(), appearance(*this), glow); });
+        return;
+    }
+    const QImage& painted = paintedCopy(ratio);
+    // Short bands keep each copy on the painting thread, as the fills of the paint itself were.
+    for (const QRect& rows : detail::rowBands(event->rect(), ratio)) {
+        painter.drawImage(QRectF(rows), painted,
+                          QRectF(rows.x() * ratio, rows.y() * ratio, rows.width() * ratio,
+                                 rows.height() * ratio));
+    }
 }
 
 } // namespace orvane::design

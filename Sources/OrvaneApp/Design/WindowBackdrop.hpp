@@ -4,7 +4,8 @@
 // small blurred copy of itself that the glass surfaces on it show as their frosted material,
 // so that glass never has to grab or blur what lies under it at paint time.
 //
-// Invariant: the frosted copy matches the backdrop's current size, appearance and glow.
+// Invariant: the frosted copy and the painted copy match the backdrop's current size,
+// appearance and glow.
 
 #include "OrvaneApp/Design/Theme.hpp"
 
@@ -40,6 +41,10 @@ public:
     const QImage& frostedCopy();
     static constexpr double frostedScale = 0.125;
 
+    // The frosted copy scaled up to `ratio` device pixels per logical one, as glass draws it:
+    // a glass repaint then copies its pixels instead of scaling them up again.
+    const QImage& frostedMaterial(double ratio);
+
     // Paints the backdrop of a window of `size` with the glow `glow` (opacity included).
     static void paint(QPainter& painter, const QSizeF& size, Appearance appearance,
                       const QColor& glow);
@@ -49,6 +54,9 @@ protected:
 
 private:
     QColor glowFor(const DynamicColour& state) const;
+    // The backdrop as painted at `ratio` device pixels per logical one: a scroll of the glass on
+    // it only copies from this, since a radial glow costs more to compute than to copy.
+    const QImage& paintedCopy(double ratio);
 
     DynamicColour state_;
     DynamicColour previous_;
@@ -57,6 +65,14 @@ private:
     QSize frostedSize_;
     QRgb frostedGlow_ = 0;
     Appearance frostedAppearance_ = Appearance::light;
+    QImage material_;
+    qint64 materialSource_ = 0;
+    double materialRatio_ = 0;
+    QImage painted_;
+    QSize paintedSize_;
+    double paintedRatio_ = 0;
+    QRgb paintedGlow_ = 0;
+    Appearance paintedAppearance_ = Appearance::light;
 };
 
 } // namespace orvane::design

@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/GlassPainter.hpp"
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 namespace orvane::design::detail {
@@ -15,13 +16,19 @@ class GlassShadowLayer : public QWidget {
 public:
     GlassShadowLayer(const GlassLook& look, QWidget* parent);
 
-    void follow(const QRect& surfaceGeometry);
+    // Lies under `surface`, grown by the shadow's reach. Where the surface is sure to paint
+    // opaque, the shadow under it can never show and is not painted.
+    void follow(const QWidget& surface);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The part of this layer the surface is sure to cover opaque; empty if none.
+    QRect hidden() const;
+
     GlassLook look_;
+    QPointer<const QWidget> surface_;
     QImage cached_;
     QSizeF cachedSize_;
     double cachedRatio_ = 0;
