@@ -4,6 +4,7 @@
 // paint.
 #include "OrvaneApp/Design/GlassSurface.hpp"
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
+#include "Support/ImageDifference.hpp"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -14,26 +15,7 @@
 namespace orvane::design {
 namespace {
 
-// The largest difference of any channel between two images of one size (-1 when the sizes
-// differ).
-int largestChannelDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) {
-        return -1;
-    }
-    const QImage left = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage right = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    int largest = 0;
-    for (int y = 0; y < left.height(); ++y) {
-        const auto* l = reinterpret_cast<const QRgb*>(left.constScanLine(y));
-        const auto* r = reinterpret_cast<const QRgb*>(right.constScanLine(y));
-        for (int x = 0; x < left.width(); ++x) {
-            largest = std::max(
-                {largest, std::abs(qRed(l[x]) - qRed(r[x])), std::abs(qGreen(l[x]) - qGreen(r[x])),
-                 std::abs(qBlue(l[x]) - qBlue(r[x])), std::abs(qAlpha(l[x]) - qAlpha(r[x]))});
-        }
-    }
-    return largest;
-}
+using testing::largestChannelDifference;
 
 QImage blank(const QSize& size, double ratio) {
     QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);

@@ -2,6 +2,7 @@
 // from a small blur: the pixels must be those of painting and blurring it whole.
 #include "OrvaneApp/Design/GlassPainter.hpp"
 #include "OrvaneApp/Design/Shapes.hpp"
+#include "Support/ImageDifference.hpp"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -12,23 +13,7 @@
 namespace orvane::design {
 namespace {
 
-// The largest difference of any channel between two images of one size.
-int largestDifference(const QImage& left, const QImage& right) {
-    const QImage a = left.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage b = right.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            largest = std::max({largest, std::abs(qRed(rowA[x]) - qRed(rowB[x])),
-                                std::abs(qGreen(rowA[x]) - qGreen(rowB[x])),
-                                std::abs(qBlue(rowA[x]) - qBlue(rowB[x])),
-                                std::abs(qAlpha(rowA[x]) - qAlpha(rowB[x]))});
-        }
-    }
-    return largest;
-}
+using testing::largestChannelDifference;
 
 // A frosted material: soft, as a blurred copy of the backdrop is. (Where a scaled image is
 // clipped, Qt may pick its source pixels a fraction apart, which only sharp edges would show.)
@@ -94,7 +79,7 @@ TEST(TallGlass, ExposedRowsArePaintedAsThoughTheWholeSurfaceWere) {
         }
         QImage got = part;
         got.setDevicePixelRatio(1);
-        EXPECT_EQ(largestDifference(got, expected), 0)
+        EXPECT_EQ(largestChannelDifference(got, expected), 0)
             << "ratio " << exposure.ratio << ", exposed " << exposure.exposed.y() << "+"
             << exposure.exposed.height();
     }
@@ -135,7 +120,7 @@ TEST(TallGlass, StraightEdgesMatchTheRoundedOutlineStroked) {
                                 Qt::FlatCap, Qt::MiterJoin));
             painter.drawPath(outline);
         }
-        EXPECT_LE(largestDifference(banded, whole), 2);
+        EXPECT_LE(largestChannelDifference(banded, whole), 2);
     }
 }
 
@@ -160,7 +145,7 @@ TEST(TallGlass, AStretchedShadowEqualsTheShadowBlurredWhole) {
         ASSERT_EQ(stretched.size(), whole.size())
             << shadow.size.width() << "x" << shadow.size.height();
         EXPECT_EQ(stretched.devicePixelRatio(), whole.devicePixelRatio());
-        EXPECT_LE(largestDifference(stretched, whole), 1)
+        EXPECT_LE(largestChannelDifference(stretched, whole), 1)
             << shadow.size.width() << "x" << shadow.size.height() << " at " << shadow.ratio;
     }
 }
