@@ -90,6 +90,22 @@ TEST(GlassRepaint, TheBackdropRepaintsAsPaintedAfreshAfterEveryChange) {
     }
 }
 
+// A closed window stays hidden while the application lives on: its backdrop keeps no
+// window-size copy meanwhile, and makes them again once shown.
+TEST(GlassRepaint, AHiddenBackdropLetsGoOfItsWindowSizeCopies) {
+    WindowBackdrop backdrop(Theme::good);
+    backdrop.resize(600, 400);
+    backdrop.show();
+    const qint64 kept = backdrop.frostedMaterial(1).cacheKey();
+    EXPECT_EQ(backdrop.frostedMaterial(1).cacheKey(), kept);
+
+    backdrop.hide();
+    backdrop.show();
+
+    EXPECT_NE(backdrop.frostedMaterial(1).cacheKey(), kept);
+    EXPECT_EQ(largestChannelDifference(backdrop.frostedMaterial(1), freshMaterial(backdrop, 1)), 0);
+}
+
 // A window of glass: a tall resting surface and a floating one, each with its shadow.
 struct GlassScene {
     explicit GlassScene(std::unique_ptr<QWidget> root) : window(std::move(root)) {

@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/Internal/ShapeBands.hpp"
 
 #include <QEasingCurve>
+#include <QHideEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
@@ -153,6 +154,12 @@ const QImage& WindowBackdrop::paintedCopy(double ratio) {
         paintedAppearance_ = current;
     }
     return painted_;
+}
+
+void WindowBackdrop::hideEvent(QHideEvent* event) {
+    painted_ = QImage();
+    material_ = QImage();
+    QWidget::hideEvent(event);
 }
 
 void WindowBackdrop::paintEvent(QPaintEvent* event) {

@@ -51,6 +51,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Lets go of the window-size copies: a closed window stays hidden, perhaps for days, while
+    // the application lives on in the tray.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QColor glowFor(const DynamicColour& state) const;
