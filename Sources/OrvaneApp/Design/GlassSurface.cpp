@@ -159,10 +159,7 @@ void GlassSurface::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (WindowBackdrop* backdrop = backdropOf(*this)) {
         const QPointF origin = mapTo(backdrop, QPoint(0, 0));
-        const QTransform device = painter.deviceTransform();
-        const double ratio = device.m22();
-        if (device.type() <= QTransform::TxScale && device.m11() == ratio && ratio >= 1 &&
-            ratio == std::round(ratio)) {
+        if (const int ratio = detail::wholeDeviceScale(painter); ratio != 0) {
             // Device pixels meet the backdrop's scaled-up material one to one: a copy.
             const QRectF under(origin.x() * ratio, origin.y() * ratio, width() * ratio,
                                height() * ratio);

@@ -166,10 +166,8 @@ void WindowBackdrop::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     // The copy is made at the scale this paint lands at (a grab may differ from the screen's),
     // and only where device pixels meet it one to one.
-    const QTransform scale = painter.deviceTransform();
-    const double ratio = scale.m22();
-    if (scale.type() > QTransform::TxScale || scale.m11() != ratio || ratio < 1 ||
-        ratio != std::round(ratio)) {
+    const int ratio = detail::wholeDeviceScale(painter);
+    if (ratio == 0) {
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor glow = glowColour();
         detail::paintInBands(painter, event->rect(),

@@ -19,19 +19,18 @@ QStyle& BandedScrollBarStyle::base() const {
 
 namespace {
 
-// The painter's whole-number scale from logical to device pixels, when the painter only
-// translates by whole device pixels and scales alike both ways; 0 otherwise.
+// The painter's whole-number scale from logical to device pixels, when besides it the painter
+// only translates by whole device pixels; 0 otherwise.
 int wholeScale(const QPainter& painter) {
+    const int scale = wholeDeviceScale(painter);
     const QTransform device = painter.deviceTransform();
     const QTransform world = painter.worldTransform();
-    const double scale = device.m22();
     const auto whole = [](double value) { return std::abs(value - std::round(value)) < 1e-9; };
-    if (device.type() > QTransform::TxScale || world.type() > QTransform::TxTranslate ||
-        device.m11() != scale || !whole(scale) || scale < 1 || !whole(device.dx()) ||
+    if (scale == 0 || world.type() > QTransform::TxTranslate || !whole(device.dx()) ||
         !whole(device.dy()) || !whole(world.dx()) || !whole(world.dy())) {
         return 0;
     }
-    return static_cast<int>(std::round(scale));
+    return scale;
 }
 
 } // namespace

@@ -25,6 +25,16 @@ double deviceRowsPerRow(const QPainter& painter) {
     return std::abs(transform.m22());
 }
 
+int wholeDeviceScale(const QPainter& painter) {
+    const QTransform device = painter.deviceTransform();
+    const double ratio = device.m22();
+    if (device.type() > QTransform::TxScale || device.m11() != ratio || ratio < 1 ||
+        ratio != std::round(ratio)) {
+        return 0;
+    }
+    return static_cast<int>(ratio);
+}
+
 std::vector<QRect> rowBands(const QRect& exposed, double deviceRowsPerRow, int deviceRowsPerBand) {
     if (exposed.isEmpty()) {
         return {};

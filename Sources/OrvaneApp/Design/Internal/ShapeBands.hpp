@@ -33,6 +33,11 @@ std::vector<ShapeBand> shapeBands(const QRectF& shape, double radius, const QRec
 // The painter's vertical scale from logical rows to device rows.
 double deviceRowsPerRow(const QPainter& painter);
 
+// The painter's scale from logical to device pixels when the device only scales, by the same
+// whole number both ways, so that an image made at that scale meets device pixels one to one;
+// 0 otherwise.
+int wholeDeviceScale(const QPainter& painter);
+
 // The rows of `exposed` in bands, top to bottom; `exposed` whole where the scale is not a whole
 // number.
 std::vector<QRect> rowBands(const QRect& exposed, double deviceRowsPerRow,
