@@ -1,4 +1,5 @@
 #include "OrvaneStorage/Scanner/DirectoryReader.hpp"
+#include "OrvaneStorage/Scanner/Internal/ReadAhead.hpp"
 #include "OrvaneStorage/Scanner/Internal/ScanWalk.hpp"
 #include "ScanTestSupport.hpp"
 
@@ -253,6 +254,57 @@ TEST(ScanReadAhead, AFewDescriptorsLeftMarkNoFolderDeniedOrIncomplete) {
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A walk that skips folders takes the one it asks for, whatever stage the folders before
+// it are in: queued, being read (listing is slowed so that helpers are caught in the middle)
+// or parked. What it passed is freed, by the helper that was reading it when it was, and no
+// descriptor below the tree stays open.
+TEST(ScanReadAhead, AWalkThatPassesFoldersStillBeingReadTakesTheOneItAsksFor) {
+    TemporaryFolder tree;
+    constexpr int folders = 120;
+    for (int i = 0; i < folders; ++i) {
+        tree.makeFolder("f" + std::to_string(i) + "/below");
+    }
+    platform::SystemCalls slow = platform::SystemCalls::real();
+    slow.getdents64 = [real = slow.getdents64](int fd, void* buffer, size_t size) -> ssize_t {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return real(fd, buffer, size);
+    };
+    const auto calls = std::make_shared<const platform::SystemCalls>(std::move(slow));
+    const std::vector<int> asked = {0, 1, 37, 38, 90, folders - 1};
+    for (int round = 0; round < 20; ++round) {
+        {
+            ReadAhead readAhead(4, ScanBackend::bulk, PrivateSizeMode::never, calls,
+                                [](const RawEntry&, const std::string&, std::int64_t,
+                                   std::int64_t) { return true; });
+            const auto root = std::make_shared<const platform::FileDescriptor>(
+                ::open(tree.string().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            ASSERT_TRUE(*root);
+            std::vector<ReadAhead::Child> children;
+            for (int i = 0; i < folders; ++i) {
+                const std::string name = "f" + std::to_string(i);
+                ReadAhead::Child child{ReadAhead::Order(), tree / name, name, 1};
+                child.order.push_back(static_cast<std::uint32_t>(i));
+                children.push_back(std::move(child));
+            }
+            readAhead.request(root, 0, children);
+            for (const int position : asked) {
+                ReadAhead::Order order;
+                order.push_back(static_cast<std::uint32_t>(position));
+                const std::optional<ReadAhead::Folder> folder = readAhead.take(order);
+                if (!folder) {
+                    continue; // not started yet: the walk reads it itself
+                }
+                struct stat expected {};
+                ASSERT_EQ(::stat((tree / ("f" + std::to_string(position))).c_str(), &expected), 0);
+                EXPECT_EQ(folder->status.st_ino, expected.st_ino) << "round " << round;
+                ASSERT_EQ(folder->entries.size(), 1U);
+                EXPECT_EQ(folder->entries.front().name, "below");
+            }
+        }
+        EXPECT_EQ(descriptorsInside(tree.string()), 0U) << "round " << round;
+    }
 }
 
 // Helpers beyond the processors a scan may run on, or on processors other work keeps busy,

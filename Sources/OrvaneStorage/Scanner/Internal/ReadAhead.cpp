@@ -67,24 +67,39 @@ ReadAhead::Batch ReadAhead::prepare(const SharedDescriptor& parent, std::int64_t
             slot->second.name = std::move(child.name);
             slot->second.level = child.level;
             slot->second.rootDevice = rootDevice;
-            batch.queued.insert(std::move(child.order));
+            batch.queued.try_emplace(std::move(child.order));
         }
     }
     return batch;
 }
 
-std::size_t ReadAhead::enqueue(Batch& batch) {
-    // Splicing moves the nodes made outside the lock; what stays behind was queued already.
-    const std::size_t before = slots_.size();
-    slots_.merge(batch.slots);
-    for (const auto& [order, slot] : batch.slots) {
-        batch.queued.erase(order);
+std::size_t ReadAhead::enqueue(Batch& batch, std::optional<Slots::iterator> next) {
+    if (batch.slots.empty()) {
+        return 0;
     }
-    queued_.merge(batch.queued);
-    return mayResume() ? std::min(idle_, slots_.size() - before) : 0;
+    // Moves the nodes made outside the lock; what stays behind was queued already. Nothing
+    // lies between two subfolders of one folder in the walk's order, so the slot and the
+    // queued folder that follow the first of them follow all of them.
+    const Order& first = batch.slots.begin()->first;
+    const auto slotsAfter = next ? *next : slots_.lower_bound(first);
+    const auto queuedAfter = queued_.lower_bound(first);
+    std::size_t added = 0;
+    for (auto slot = batch.slots.begin(); slot != batch.slots.end();) {
+        SlotNode node = batch.slots.extract(slot++);
+        const auto placed = slots_.insert(slotsAfter, std::move(node));
+        if (!node.empty()) {
+            batch.slots.insert(std::move(node));
+            continue;
+        }
+        auto queued = batch.queued.extract(placed->first);
+        queued.mapped() = placed;
+        queued_.insert(queuedAfter, std::move(queued));
+        ++added;
+    }
+    return mayResume() ? std::min(idle_, added) : 0;
 }
 
-void ReadAhead::drop(std::map<Order, Slot>::iterator slot, std::vector<SlotNode>& dropped) {
+void ReadAhead::drop(Slots::iterator slot, std::vector<SlotNode>& dropped) {
     switch (slot->second.stage) {
     case Stage::queued:
         queued_.erase(slot->first);
@@ -94,6 +109,11 @@ void ReadAhead::drop(std::map<Order, Slot>::iterator slot, std::vector<SlotNode>
         --held_;
         break;
     case Stage::reading:
+        // Its helper still fills it: that helper frees it.
+        --held_;
+        slot->second.passed = true;
+        passed_.push_back(slots_.extract(slot));
+        return;
     case Stage::failed:
         --held_;
         break;
@@ -106,13 +126,14 @@ std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
     std::vector<SlotNode> dropped;
     std::unique_lock<BriefLock> guard(lock_);
     const std::size_t heldBefore = held_;
-    // Whatever lies before this folder was skipped by the walk and will not be asked for.
+    // Whatever lies before this folder was skipped by the walk and will not be asked for,
+    // so the folder, when it is here, comes first.
     while (!slots_.empty() && slots_.begin()->first < order) {
         drop(slots_.begin(), dropped);
     }
-    auto slot = slots_.find(order);
     std::optional<Folder> folder;
-    if (slot != slots_.end()) {
+    if (!slots_.empty() && slots_.begin()->first == order) {
+        const auto slot = slots_.begin();
         if (slot->second.stage == Stage::reading) {
             // Rather than sleep until a helper has read it, the walk reads the folders
             // queued after it meanwhile, as one more helper: no wake-up to wait for, and
@@ -183,19 +204,22 @@ bool ReadAhead::mayStart() const {
 }
 
 void ReadAhead::readNext(std::unique_lock<BriefLock>& guard, DirectoryReader& reader) {
-    auto next = queued_.extract(queued_.begin());
-    const Order& order = next.value();
-    Slot& slot = slots_.at(order);
+    const auto first = queued_.begin();
+    const Slots::iterator place = first->second;
+    queued_.erase(first);
+    Slot& slot = place->second;
     slot.stage = Stage::reading;
     ++held_;
     // Moved rather than copied, to allocate nothing under the lock: the slot's stage and
-    // folder are all that is read from it again.
+    // folder are all that is read from it again. The slot itself stays where it is until
+    // this helper is done with it, even when the walk passes it meanwhile.
     Slot job;
     job.parent = std::move(slot.parent);
     job.path = std::move(slot.path);
     job.name = std::move(slot.name);
     job.level = slot.level;
     job.rootDevice = slot.rootDevice;
+    const Order& order = place->first;
     std::vector<SharedDescriptor> closing;
     closing.swap(closing_);
     guard.unlock();
@@ -215,19 +239,31 @@ void ReadAhead::readNext(std::unique_lock<BriefLock>& guard, DirectoryReader& re
     job.parent.reset();
 
     guard.lock();
-    const std::size_t wake = folder ? enqueue(batch) : 0;
-    // The walk may have passed this folder while it was read.
-    if (const auto done = slots_.find(order); done != slots_.end()) {
-        if (folder) {
-            parkedEntries_ += folder->entries.size();
-            done->second.folder = std::move(*folder);
-            done->second.stage = Stage::parked;
-        } else {
-            done->second.stage = Stage::failed;
-        }
-        if (awaited_ == order) {
-            done_.notify_one();
-        }
+    if (slot.passed) {
+        // The walk went past it while it was read, and past its subfolders too.
+        const auto own = std::find_if(passed_.begin(), passed_.end(), [&](const SlotNode& node) {
+            return &node.mapped() == &slot;
+        });
+        SlotNode done = std::move(*own);
+        passed_.erase(own);
+        guard.unlock(); // what it holds is freed outside the lock
+        done = SlotNode();
+        folder.reset();
+        batch = Batch();
+        guard.lock();
+        return;
+    }
+    std::size_t wake = 0;
+    if (folder) {
+        wake = enqueue(batch, std::next(place));
+        parkedEntries_ += folder->entries.size();
+        slot.folder = std::move(*folder);
+        slot.stage = Stage::parked;
+    } else {
+        slot.stage = Stage::failed;
+    }
+    if (awaited_ == order) {
+        done_.notify_one();
     }
     for (std::size_t k = 0; k < wake; ++k) {
         work_.notify_one();

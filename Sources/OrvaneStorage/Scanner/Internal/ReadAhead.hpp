@@ -20,7 +20,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <stop_token>
 #include <string>
 #include <sys/stat.h>
@@ -107,6 +106,9 @@ private:
     enum class Stage { queued, reading, parked, failed };
     struct Slot {
         Stage stage = Stage::queued;
+        // Set when the walk passed the folder while a helper read it: the helper that
+        // reads it then frees it.
+        bool passed = false;
         SharedDescriptor parent;
         std::string path;
         std::string name;
@@ -114,6 +116,11 @@ private:
         std::int64_t rootDevice = 0;
         Folder folder;
     };
+    using Slots = std::map<Order, Slot>;
+    using SlotNode = Slots::node_type;
+    // The queued folders, first in the walk's order first, each with its slot, so that a
+    // helper starts one without searching for it.
+    using Queue = std::map<Order, Slots::iterator>;
 
     void work(const std::stop_token& stop, ScanBackend backend, PrivateSizeMode privateMode);
     // Whether a helper may start the first queued folder now; under the lock.
@@ -129,18 +136,20 @@ private:
     // Queues the subfolders the walk will enter of a folder a helper has read.
     std::vector<Child> childrenOf(const Order& order, const Slot& job, const Folder& folder) const;
     // Subfolders to queue, made ready outside the lock so that queueing them under it
-    // allocates nothing; what `enqueue` leaves in it had been queued already.
+    // allocates nothing; what `enqueue` leaves in it had been queued already. Both hold
+    // the same folders.
     struct Batch {
-        std::map<Order, Slot> slots;
-        std::set<Order> queued;
+        Slots slots;
+        Queue queued;
     };
     static Batch prepare(const SharedDescriptor& parent, std::int64_t rootDevice,
                          std::vector<Child>& children);
-    // Adds the batch to the queue under the lock; returns how many helpers to wake.
-    std::size_t enqueue(Batch& batch);
-    using SlotNode = std::map<Order, Slot>::node_type;
+    // Adds the batch to the queue under the lock; returns how many helpers to wake. The
+    // subfolders of one folder follow one another in the walk's order, so one search
+    // places them all; `next` is the slot they go before when the caller knows it.
+    std::size_t enqueue(Batch& batch, std::optional<Slots::iterator> next = std::nullopt);
     // Forgets a slot under the lock; the caller frees it once the lock is let go.
-    void drop(std::map<Order, Slot>::iterator slot, std::vector<SlotNode>& dropped);
+    void drop(Slots::iterator slot, std::vector<SlotNode>& dropped);
 
     SafeFS fs_;
     Enters enters_;
@@ -150,8 +159,10 @@ private:
     std::condition_variable_any work_;
     std::condition_variable_any done_;
     std::size_t idle_ = 0;
-    std::map<Order, Slot> slots_;
-    std::set<Order> queued_;
+    Slots slots_;
+    Queue queued_;
+    // Slots the walk passed while they were read, until their helper is done.
+    std::vector<SlotNode> passed_;
     // Descriptors the walk is done with, for the next helper to close.
     std::vector<SharedDescriptor> closing_;
     // The folder the walk is waiting for, when it is waiting.
