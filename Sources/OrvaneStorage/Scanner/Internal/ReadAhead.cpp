@@ -139,7 +139,7 @@ std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
             // queued after it meanwhile, as one more helper: no wake-up to wait for, and
             // the work is needed soon anyway.
             while (slot->second.stage == Stage::reading && mayStart()) {
-                readNext(guard, walkReader_);
+                readNext(guard, walkReader_, nullptr);
             }
             awaited_ = order;
             done_.wait(guard, [&] { return slot->second.stage != Stage::reading; });
@@ -190,7 +190,7 @@ void ReadAhead::work(const std::stop_token& stop, ScanBackend backend,
         if (stop.stop_requested()) {
             return;
         }
-        readNext(guard, reader);
+        readNext(guard, reader, &stop);
     }
 }
 
@@ -203,40 +203,45 @@ bool ReadAhead::mayStart() const {
     return !queued_.empty() && held_ < heldLimit_ && parkedEntries_ < entryBudget;
 }
 
-void ReadAhead::readNext(std::unique_lock<BriefLock>& guard, DirectoryReader& reader) {
+void ReadAhead::readNext(std::unique_lock<BriefLock>& guard, DirectoryReader& reader,
+                         const std::stop_token* stop) {
     const auto first = queued_.begin();
-    const Slots::iterator place = first->second;
+    std::optional<Slots::iterator> place = first->second;
     queued_.erase(first);
+    while (place) {
+        place = readAt(guard, reader, *place, stop != nullptr && !stop->stop_requested());
+    }
+}
+
+std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<BriefLock>& guard,
+                                                            DirectoryReader& reader,
+                                                            Slots::iterator place, bool follow) {
     Slot& slot = place->second;
     slot.stage = Stage::reading;
     ++held_;
-    // Moved rather than copied, to allocate nothing under the lock: the slot's stage and
-    // folder are all that is read from it again. The slot itself stays where it is until
-    // this helper is done with it, even when the walk passes it meanwhile.
-    Slot job;
-    job.parent = std::move(slot.parent);
-    job.path = std::move(slot.path);
-    job.name = std::move(slot.name);
-    job.level = slot.level;
-    job.rootDevice = slot.rootDevice;
-    const Order& order = place->first;
     std::vector<SharedDescriptor> closing;
     closing.swap(closing_);
     guard.unlock();
     closing.clear();
 
-    std::optional<Folder> folder;
+    // While it is read, all but the stage of the slot is this helper's alone: the walk looks
+    // into a slot only once it is parked, and passing it leaves what it holds in place. So
+    // the lock is held only to change the stage, however much was read.
+    const Order& order = place->first;
+    bool read = false;
     Batch batch;
     try {
-        folder = readOne(job, reader);
+        std::optional<Folder> folder = readOne(slot, reader);
         if (folder) {
-            std::vector<Child> children = childrenOf(order, job, *folder);
-            batch = prepare(folder->fd, job.rootDevice, children);
+            std::vector<Child> children = childrenOf(order, slot, *folder);
+            batch = prepare(folder->fd, slot.rootDevice, children);
+            slot.folder = std::move(*folder);
+            read = true;
         }
     } catch (...) {
-        folder.reset(); // the walk reads it itself and meets the same failure
+        // The walk reads it itself and meets the same failure.
     }
-    job.parent.reset();
+    slot.parent.reset();
 
     guard.lock();
     if (slot.passed) {
@@ -248,17 +253,29 @@ void ReadAhead::readNext(std::unique_lock<BriefLock>& guard, DirectoryReader& re
         passed_.erase(own);
         guard.unlock(); // what it holds is freed outside the lock
         done = SlotNode();
-        folder.reset();
         batch = Batch();
         guard.lock();
-        return;
+        return std::nullopt;
     }
+    std::optional<Slots::iterator> next;
     std::size_t wake = 0;
-    if (folder) {
-        wake = enqueue(batch, std::next(place));
-        parkedEntries_ += folder->entries.size();
-        slot.folder = std::move(*folder);
+    if (read) {
+        parkedEntries_ += slot.folder.entries.size();
         slot.stage = Stage::parked;
+        auto after = std::next(place);
+        if (follow && !batch.slots.empty() && held_ < heldLimit_ && parkedEntries_ < entryBudget) {
+            // The first subfolder comes next in the walk's order: this helper reads it
+            // at once rather than queue it and then take it back.
+            SlotNode firstChild = batch.slots.extract(batch.slots.begin());
+            const auto placed = slots_.insert(after, std::move(firstChild));
+            if (firstChild.empty()) {
+                next = placed;
+                after = std::next(placed);
+            } else {
+                batch.slots.insert(std::move(firstChild));
+            }
+        }
+        wake = enqueue(batch, after);
     } else {
         slot.stage = Stage::failed;
     }
@@ -268,6 +285,7 @@ void ReadAhead::readNext(std::unique_lock<BriefLock>& guard, DirectoryReader& re
     for (std::size_t k = 0; k < wake; ++k) {
         work_.notify_one();
     }
+    return next;
 }
 
 std::optional<ReadAhead::Folder> ReadAhead::readOne(const Slot& job,

@@ -130,8 +130,16 @@ private:
     // being woken for every folder the walk takes, each wake-up a trip through the kernel.
     bool mayResume() const;
     // Reads the first queued folder with `reader`, releasing the lock meanwhile, and parks
-    // it with its subfolders queued; called and returns under the lock.
-    void readNext(std::unique_lock<BriefLock>& guard, DirectoryReader& reader);
+    // it with its subfolders queued; called and returns under the lock. A helper, which
+    // passes its `stop`, goes on into the first subfolder of each folder it read while the
+    // bounds allow; the walk, which passes none, reads one folder only.
+    void readNext(std::unique_lock<BriefLock>& guard, DirectoryReader& reader,
+                  const std::stop_token* stop);
+    // Reads and parks the folder at `place`; returns the subfolder to read next when
+    // `follow` lets it go on.
+    std::optional<Slots::iterator> readAt(std::unique_lock<BriefLock>& guard,
+                                          DirectoryReader& reader, Slots::iterator place,
+                                          bool follow);
     std::optional<Folder> readOne(const Slot& job, DirectoryReader& reader) const;
     // Queues the subfolders the walk will enter of a folder a helper has read.
     std::vector<Child> childrenOf(const Order& order, const Slot& job, const Folder& folder) const;
