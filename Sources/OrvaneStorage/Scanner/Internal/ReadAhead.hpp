@@ -30,16 +30,18 @@ namespace orvane {
 
 // Opens and lists, on a few helper threads, the folders a walk is about to enter, so that
 // the kernel work of many folders runs side by side while the walk itself stays on one
-// thread and decides everything in its own order. A helper that has listed a folder queues
-// the subfolders the walk will enter, and helpers always start the queued folder the walk
-// will reach first. Each folder is opened relative to its parent's descriptor, shared with the
-// walk, without following links and examined with the walk's own system calls, then parked until
-// the walk takes it. A walk that reaches a folder still being read reads the next queued folders
-// itself meanwhile, as one more helper, and sleeps only when none may start. At most `parkLimit`
-// folders are parked or being read, fewer when the process has fewer descriptors to spare, and none
-// is started over `entryBudget` parked entries, so memory and descriptors stay bounded however
-// large the tree. A helper that runs out of descriptors leaves the folder to the walk, which reads
-// it itself. Destroying it stops the helpers and closes everything parked.
+// thread and decides everything in its own order. A helper that has listed a folder goes on
+// into the first subfolder the walk will enter, which the walk reaches next, and queues the
+// others; a helper looking for work starts the queued folder the walk will reach first. The
+// lock is held for little more than moving a folder from one stage to the next. Each folder is
+// opened relative to its parent's descriptor, shared with the walk, without following links and
+// examined with the walk's own system calls, then parked until the walk takes it. A walk that
+// reaches a folder still being read reads the next queued folders itself meanwhile, as one more
+// helper, and sleeps only when none may start. At most `parkLimit` folders are parked or being
+// read, fewer when the process has fewer descriptors to spare, and none is started over
+// `entryBudget` parked entries, so memory and descriptors stay bounded however large the tree. A
+// helper that runs out of descriptors leaves the folder to the walk, which reads it itself.
+// Destroying it stops the helpers and closes everything parked.
 class ReadAhead {
 public:
     // A wide window keeps many folders opening at once, which is what a cold cache needs:
