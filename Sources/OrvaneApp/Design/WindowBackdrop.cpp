@@ -30,6 +30,15 @@ QColor mixed(const QColor& from, const QColor& to, double progress) {
 // The blur of the frosted copy, in logical pixels, like a thin material's.
 constexpr double frostedBlur = 30;
 
+// An image to paint a widget of `size` into at `ratio` device pixels per logical one.
+QImage imageAtScale(const QSize& size, double ratio) {
+    QImage image(QSize(static_cast<int>(std::ceil(size.width() * ratio)),
+                       static_cast<int>(std::ceil(size.height() * ratio))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
 } // namespace
 
 WindowBackdrop::WindowBackdrop(DynamicColour state, QWidget* parent)
@@ -115,10 +124,7 @@ const QImage& WindowBackdrop::frostedCopy() {
 const QImage& WindowBackdrop::frostedMaterial(double ratio) {
     const QImage& frosted = frostedCopy();
     if (material_.isNull() || materialSource_ != frosted.cacheKey() || materialRatio_ != ratio) {
-        const QSize device(static_cast<int>(std::ceil(width() * ratio)),
-                           static_cast<int>(std::ceil(height() * ratio)));
-        material_ = QImage(device, QImage::Format_ARGB32_Premultiplied);
-        material_.setDevicePixelRatio(ratio);
+        material_ = imageAtScale(size(), ratio);
         material_.fill(Qt::transparent);
         {
             QPainter painter(&material_);
@@ -139,10 +145,7 @@ const QImage& WindowBackdrop::paintedCopy(double ratio) {
     const Appearance current = appearance(*this);
     if (painted_.isNull() || paintedSize_ != size() || paintedRatio_ != ratio ||
         paintedGlow_ != glow.rgba() || paintedAppearance_ != current) {
-        const QSize device(static_cast<int>(std::ceil(width() * ratio)),
-                           static_cast<int>(std::ceil(height() * ratio)));
-        painted_ = QImage(device, QImage::Format_ARGB32_Premultiplied);
-        painted_.setDevicePixelRatio(ratio);
+        painted_ = imageAtScale(size(), ratio);
         {
             QPainter painter(&painted_);
             painter.setRenderHint(QPainter::Antialiasing);
