@@ -54,6 +54,15 @@ bool hasCopyName(const std::string& lowercasedPath) {
     return U_SUCCESS(status) && matcher != nullptr && matcher->find(status) && U_SUCCESS(status);
 }
 
+// What the search keeps of an index row.
+struct Candidate {
+    std::int64_t id = 0;
+    std::string path;
+    std::int64_t logicalSize = 0;
+    std::int64_t dev = 0;
+    std::uint64_t inode = 0;
+};
+
 // Values in first-met order of their key, with each key's values.
 template <typename Key, typename Value = IndexedItem> struct Buckets {
     std::vector<Key> order;
@@ -98,17 +107,18 @@ std::tuple<int, Date, std::size_t> keepRank(const IndexedItem& item) {
     return {rank, item.modified, UnicodeText::characterCount(item.path)};
 }
 
-std::vector<IndexedItem> filesSharingASize(const StorageIndex& index, std::string_view under,
-                                           std::int64_t minSize, std::int64_t limit) {
-    return index.filesMatching(FileFilter::sharingALogicalSizeBelow(under, minSize, limit));
-}
-
 std::vector<DuplicateGroup> find(const StorageIndex& index, std::string_view under,
                                  std::int64_t minSize, const PathTest& excluding,
                                  const CancelTest& isCancelled, const Progress& progress) {
     const auto cancelled = [&] { return isCancelled && isCancelled(); };
-    // The rows stay where the index put them; the search works on their positions.
-    const std::vector<IndexedItem> rows = filesSharingASize(index, under, minSize, candidateLimit);
+    // Of each row only what the search needs is kept, a third of a whole row: the rows of
+    // the few files found alike are read again at the end. The search works on positions.
+    std::vector<Candidate> rows;
+    index.forEachFileMatching(
+        FileFilter::sharingALogicalSizeBelow(under, minSize, candidateLimit),
+        [&rows](IndexedItem item) {
+            rows.push_back({item.id, std::move(item.path), item.logicalSize, item.dev, item.inode});
+        });
     Buckets<std::int64_t, std::size_t> sizes;
     for (std::size_t row = 0; row < rows.size(); ++row) {
         const std::string& path = rows[row].path;
@@ -240,15 +250,22 @@ std::vector<DuplicateGroup> find(const StorageIndex& index, std::string_view und
             if (alike.size() < 2) {
                 continue;
             }
-            std::vector<std::pair<std::tuple<int, Date, std::size_t>, std::size_t>> ranked;
+            std::vector<std::pair<std::tuple<int, Date, std::size_t>, IndexedItem>> ranked;
             for (const std::size_t i : alike) {
-                ranked.emplace_back(keepRank(rows[candidates[i]]), candidates[i]);
+                // A row gone from the index since the search began is no longer a copy to
+                // offer.
+                if (std::optional<IndexedItem> item = index.item(rows[candidates[i]].id)) {
+                    ranked.emplace_back(keepRank(*item), std::move(*item));
+                }
+            }
+            if (ranked.size() < 2) {
+                continue;
             }
             std::stable_sort(ranked.begin(), ranked.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
             DuplicateGroup found{rows[candidates[alike.front()]].logicalSize, digest, {}};
-            for (const auto& [rank, row] : ranked) {
-                found.files.push_back(rows[row]);
+            for (auto& [rank, item] : ranked) {
+                found.files.push_back(std::move(item));
             }
             groups.push_back(std::move(found));
         }

@@ -57,9 +57,4 @@ std::optional<std::string> hash(const std::string& path,
 // modification, then the shorter path.
 std::tuple<int, Date, std::size_t> keepRank(const IndexedItem& item);
 
-// Plain files of at least `minSize` bytes strictly below `under` whose logical size another
-// such file shares, largest first, at most `limit` rows. Throws the index's error.
-std::vector<IndexedItem> filesSharingASize(const StorageIndex& index, std::string_view under,
-                                           std::int64_t minSize, std::int64_t limit);
-
 } // namespace orvane::DuplicateFinder

@@ -322,6 +322,12 @@ std::vector<IndexedItem> StorageIndex::filesMatching(const FileFilter& filter) c
     return selectItems(filter.condition(), filter.parameters());
 }
 
+void StorageIndex::forEachFileMatching(const FileFilter& filter,
+                                       const std::function<void(IndexedItem)>& visit) const {
+    db_->forEachRow(selectItemsPrefix + std::string(filter.condition()), filter.parameters(),
+                    [&visit](const Row& row) { visit(IndexedItemCodec::decodeSelected(row)); });
+}
+
 std::vector<IndexedItem> StorageIndex::items(ItemFlags flag, std::int64_t limit) const {
     return selectItems("(flags & ?) != 0 ORDER BY path LIMIT ?", {flag.rawValue, limit});
 }

@@ -112,6 +112,10 @@ public:
                                           std::int64_t minSize, std::int64_t limit) const;
     // The rows one of the library's file filters selects, in its order.
     std::vector<IndexedItem> filesMatching(const FileFilter& filter) const;
+    // The same rows handed to `visit` as they are read, for a caller that keeps only part
+    // of each; `visit` must not use the index.
+    void forEachFileMatching(const FileFilter& filter,
+                             const std::function<void(IndexedItem)>& visit) const;
     // Rows whose flags share a bit with `flag`, ordered by path.
     std::vector<IndexedItem> items(ItemFlags flag, std::int64_t limit) const;
     std::int64_t count(ItemFlags flag) const;

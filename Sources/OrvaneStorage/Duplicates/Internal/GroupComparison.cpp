@@ -3,6 +3,7 @@
 #include "OrvaneStorage/Duplicates/Internal/ContentDigest.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -19,8 +20,9 @@ namespace {
 // cache while they are compared and hashed.
 constexpr std::size_t firstPiece = 64 * 1024;
 constexpr std::size_t largestPiece = ReadBuffers::largest;
-// What the pieces of one round may hold together, at most, when every file differs.
-constexpr std::size_t roundBytes = 16 * 1024 * 1024;
+// What the pieces of one round may hold together, at most, when every file differs: the
+// room of a search stays within what the first round of its largest set takes.
+constexpr std::size_t roundBytes = 8 * 1024 * 1024;
 constexpr std::size_t smallestPiece = 4096;
 // Buffers a thread keeps for its next round, taken without a lock; the rest go back to the
 // shared ones.
@@ -176,10 +178,13 @@ GroupComparison::Outcome GroupComparison::advance(Alike set, const Descriptor& d
             drop(set.members);
             return outcome;
         }
-        // Whole pages: the page cache is copied a page at a time.
-        const std::size_t piece = std::clamp(std::min(set.grown_, roundBytes / set.members.size()),
-                                             smallestPiece, largestPiece) /
-                                  smallestPiece * smallestPiece;
+        // A power of two of whole pages: the page cache is copied a page at a time, and the
+        // buffers come in those sizes, so a piece fills its buffer.
+        const std::size_t piece =
+            std::bit_floor(std::clamp(std::min(set.grown_, roundBytes / set.members.size()),
+                                      smallestPiece, largestPiece) /
+                           smallestPiece) *
+            smallestPiece;
         Round round;
         if (spread && set.members.size() >= spreadFrom) {
             // Many files: runs of them are read on several threads, and what each run read

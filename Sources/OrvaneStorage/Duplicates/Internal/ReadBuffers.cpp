@@ -11,9 +11,10 @@ namespace orvane::duplicates_detail {
 namespace {
 
 constexpr std::size_t pageBytes = 4096;
-// A huge page where the system has them, so that a slab is one fault and one entry in the
-// address translation caches.
-constexpr std::size_t slabBytes = 2 * 1024 * 1024;
+// Sixteen buffers a slab: the largest buffers' slab is a huge page where the system has
+// them, one fault and one entry in the address translation caches, while the smaller
+// buffers, which only the ends of files take, do not each hold a huge page.
+constexpr std::size_t buffersPerSlab = 16;
 
 // The class of the smallest buffer that holds `bytes`.
 std::size_t classOf(std::size_t bytes) {
@@ -47,6 +48,7 @@ ReadBuffers::Buffer ReadBuffers::take(std::size_t bytes) {
     }
     making_[wanted] = true;
     guard.unlock();
+    const std::size_t slabBytes = capacity * buffersPerSlab;
     // Made present outside the lock, so that other threads go on meanwhile.
     void* const mapped =
         ::mmap(nullptr, slabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -89,7 +91,11 @@ void ReadBuffers::giveBack(Buffer buffer) {
 
 std::size_t ReadBuffers::reserved() const {
     std::lock_guard guard(lock_);
-    return slabs_.size() * slabBytes;
+    std::size_t bytes = 0;
+    for (const std::span<std::uint8_t> slab : slabs_) {
+        bytes += slab.size();
+    }
+    return bytes;
 }
 
 } // namespace orvane::duplicates_detail

@@ -13,7 +13,8 @@ namespace orvane::duplicates_detail {
 // Room for the chunks that comparisons read, shared by the threads of one search. Memory
 // fresh from the system costs a page fault for each page a read first fills, which on a
 // virtual machine costs more than reading the page; memory given back costs every thread a
-// flush of its address translations. So room is taken from the system in large slabs whose
+// flush of its address translations. So room is taken from the system in slabs of sixteen
+// buffers of one size (the largest slab a huge page), whose
 // pages are made present in one call, cut into buffers of a power of two of pages, and a
 // buffer given back is handed out again; the slabs are freed only with the whole.
 // Thread-safe.
