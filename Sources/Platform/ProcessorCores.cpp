@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
-#include <limits>
 #include <memory>
 #include <sched.h>
 #include <set>
@@ -109,22 +108,6 @@ std::optional<int> allowedProcessors() {
     }
     const int count = CPU_COUNT_S(size, set.get());
     return count > 0 ? std::optional(count) : std::nullopt;
-}
-
-std::optional<int> runnableTasks(const std::filesystem::path& procRoot) {
-    std::ifstream stream(procRoot / "stat");
-    std::string label;
-    while (stream >> label) {
-        if (label == "procs_running") {
-            long count = 0;
-            if (stream >> count && count >= 0) {
-                return static_cast<int>(std::min<long>(count, 1L << 20));
-            }
-            return std::nullopt;
-        }
-        stream.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    }
-    return std::nullopt;
 }
 
 ProcessorCores processorCores(const std::filesystem::path& sysRoot) {

@@ -27,11 +27,6 @@ struct ProcessorCores {
 // file, for callers that need only this figure.
 std::optional<int> allowedProcessors();
 
-// Tasks running or ready to run on the whole system at this moment, the caller included
-// ("procs_running" of the kernel's statistics under `procRoot`); none when unreadable.
-// Unlike the load average it does not lag: it says whether processors are free now.
-std::optional<int> runnableTasks(const std::filesystem::path& procRoot = "/proc");
-
 // Reads the figures from sysfs under `sysRoot` (tests pass a fixture tree), and the load
 // average of this system.
 ProcessorCores processorCores(const std::filesystem::path& sysRoot = "/sys");

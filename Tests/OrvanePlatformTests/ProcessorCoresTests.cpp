@@ -73,27 +73,6 @@ TEST_F(ProcessorCoresTest, AnUnreadableTopologyGivesNoCoreCounts) {
     EXPECT_EQ(cores.performanceCores, std::nullopt);
 }
 
-TEST_F(ProcessorCoresTest, RunnableTasksComeFromTheKernelsStatistics) {
-    const struct {
-        const char* stat;
-        std::optional<int> tasks;
-    } cases[] = {
-        {"cpu  1 2 3 4\ncpu0 1 2 3 4\nctxt 99\nprocs_running 7\nprocs_blocked 1\n", 7},
-        {"procs_running 1\n", 1},
-        {"cpu  1 2 3 4\nprocs_blocked 1\n", std::nullopt},
-        {"procs_running many\n", std::nullopt},
-        {"procs_running -3\n", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& entry : cases) {
-        std::ofstream(folder.path() / "stat") << entry.stat;
-        EXPECT_EQ(runnableTasks(folder.path()), entry.tasks) << entry.stat;
-    }
-    EXPECT_EQ(runnableTasks(folder.path() / "missing"), std::nullopt);
-    // This test itself is running.
-    EXPECT_GE(runnableTasks().value_or(0), 1);
-}
-
 TEST(ProcessorCores, ThisMachineHasCores) {
     const ProcessorCores cores = processorCores();
     ASSERT_TRUE(cores.physicalCores.has_value());

@@ -307,21 +307,17 @@ TEST(ScanReadAhead, AWalkThatPassesFoldersStillBeingReadTakesTheOneItAsksFor) {
     }
 }
 
-// Helpers beyond the processors a scan may run on, or on processors other work keeps busy,
-// only take turns: one per free processor, never more than eight, and none when only the
-// walk's own processor is free.
-TEST(ScanReadAhead, HelpersFollowTheFreeProcessors) {
+// Helpers beyond the processors a scan may run on only take turns: one per processor,
+// never more than eight, and none when the walk has a single processor. Other work on the
+// machine does not take them away: a cold walk waits for the disk, not for a processor.
+TEST(ScanReadAhead, HelpersFollowTheProcessorsTheScanMayUse) {
     const struct {
         std::size_t allowed;
-        std::size_t othersRunning;
         std::size_t helpers;
-    } cases[] = {
-        {8, 0, 8}, {16, 0, 8}, {4, 0, 4}, {2, 0, 2}, {1, 0, 0},
-        {8, 1, 7}, {8, 6, 2},  {8, 7, 0}, {8, 8, 0}, {8, 40, 0},
-    };
+    } cases[] = {{8, 8}, {16, 8}, {4, 4}, {2, 2}, {1, 0}};
     for (const auto& entry : cases) {
-        EXPECT_EQ(ScanWalk::readAheadThreadsFor(entry.allowed, entry.othersRunning), entry.helpers)
-            << entry.allowed << " processors, " << entry.othersRunning << " other tasks";
+        EXPECT_EQ(ScanWalk::readAheadThreadsFor(entry.allowed), entry.helpers)
+            << entry.allowed << " processors";
     }
 }
 
@@ -337,8 +333,8 @@ TEST(ScanReadAhead, HelpersFollowTheProcessorsTheScanMayRunOn) {
             allowed.push_back(cpu);
         }
     }
-    EXPECT_LE(ScanWalk::defaultReadAheadThreads(),
-              ScanWalk::readAheadThreadsFor(allowed.size(), 0));
+    EXPECT_EQ(ScanWalk::defaultReadAheadThreads(),
+              ScanWalk::readAheadThreadsFor(allowed.size()));
     for (const std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
         if (count > allowed.size()) {
             continue;
@@ -353,8 +349,8 @@ TEST(ScanReadAhead, HelpersFollowTheProcessorsTheScanMayRunOn) {
                 CPU_SET(allowed[k], &narrowed);
             }
             const bool set = ::sched_setaffinity(0, sizeof narrowed, &narrowed) == 0;
-            ::_exit(set && ScanWalk::defaultReadAheadThreads() <=
-                                ScanWalk::readAheadThreadsFor(count, 0)
+            ::_exit(set && ScanWalk::defaultReadAheadThreads() ==
+                                ScanWalk::readAheadThreadsFor(count)
                         ? 0
                         : 1);
         }

@@ -73,19 +73,13 @@ std::size_t ScanWalk::defaultReadAheadThreads() {
     if (const std::optional<int> allowed = platform::allowedProcessors()) {
         cores = std::min(cores, static_cast<std::size_t>(std::max(1, *allowed)));
     }
-    // The caller is one of the running tasks.
-    const std::size_t others =
-        static_cast<std::size_t>(std::max(0, platform::runnableTasks().value_or(1) - 1));
-    return readAheadThreadsFor(cores, others);
+    return readAheadThreadsFor(cores);
 }
 
-std::size_t ScanWalk::readAheadThreadsFor(std::size_t allowedProcessors,
-                                          std::size_t othersRunning) {
+std::size_t ScanWalk::readAheadThreadsFor(std::size_t allowedProcessors) {
     constexpr std::size_t most = 8;
-    const std::size_t free =
-        allowedProcessors > othersRunning ? allowedProcessors - othersRunning : 0;
-    // With only the walk's own processor free, a helper would only take turns with it.
-    return free < 2 ? 0 : std::min(most, free);
+    // With a single processor a helper would only take turns with the walk.
+    return allowedProcessors < 2 ? 0 : std::min(most, allowedProcessors);
 }
 
 // Contract: holds the scan gate from the first step to the last, on every path. Each root

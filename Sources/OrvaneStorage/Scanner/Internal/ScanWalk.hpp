@@ -52,18 +52,17 @@ public:
         std::size_t readAheadThreads = 0;
     };
 
-    // The helper threads a real scan uses now, by `readAheadThreadsFor` from this process's
-    // processors and the tasks running on the system.
+    // The helper threads a real scan uses, by `readAheadThreadsFor` from the processors this
+    // process may run on.
     static std::size_t defaultReadAheadThreads();
-    // One per processor the scan may run on that no other task keeps busy, at most eight:
+    // One per processor the scan may run on, at most eight, whatever else keeps them busy:
     // helpers spend most of their time waiting for the kernel, and on a cold cache for the
-    // disk, so eight on eight free cores read a cold tree about a third faster than four.
-    // Where every processor is taken they would only take turns with the work already
-    // there, each turn costing the hand-over between helper and walk, so the walk reads
-    // alone: no slower than one thread and no more processor time. `othersRunning` counts
-    // the tasks ready to run besides the scan itself.
-    static std::size_t readAheadThreadsFor(std::size_t allowedProcessors,
-                                           std::size_t othersRunning);
+    // disk, so what bounds a cold walk is the reads in flight, not processor time. On a busy
+    // machine they also keep the scan's fair share of the processors, as other parallel
+    // tools take theirs; a walk reading alone there took twice the time of one that did
+    // not. Eight on eight free cores read a cold tree about a third faster than four. With
+    // one processor the walk reads alone.
+    static std::size_t readAheadThreadsFor(std::size_t allowedProcessors);
 
     ScanWalk(StorageIndex& index, const ScanRequest& request, const Settings& settings,
              const std::function<bool()>& isCancelled,
