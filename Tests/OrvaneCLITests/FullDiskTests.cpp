@@ -109,6 +109,26 @@ INSTANTIATE_TEST_SUITE_P(FreeSpace, FullDiskEmptying, ::testing::Values(0, 64 * 
                                                     : std::string("SixtyFourKiBFree");
                          });
 
+// A home volume that never had much room left gets its reserve all the same, so that the
+// quarantine can be listed and emptied once the volume is full.
+TEST_F(FullDisk, AVolumeWithLittleRoomGetsItsReserveAndCanBeEmptiedWhenFull) {
+    ASSERT_EQ(::unlink((dataFolder + "/.space-reserve").c_str()), 0);
+    fill(16 * 1024 * 1024);
+    const auto first = session.run({"quarantine", "list"});
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    ASSERT_TRUE(fs::exists(dataFolder + "/.space-reserve"));
+
+    fill(0);
+    const auto listed = session.run({"quarantine", "list"});
+    ASSERT_EQ(listed.status, 0) << listed.out << listed.err;
+    EXPECT_EQ(listed.json()["items"]->arrayValue()->size(), 3U) << listed.out;
+    const auto emptied = session.run({"quarantine", "empty", "--confirm"});
+    ASSERT_EQ(emptied.status, 0) << emptied.out << emptied.err;
+    EXPECT_EQ(*emptied.json()["emptied"]->numberValue(), 3) << emptied.out;
+    EXPECT_EQ(session.run({"quarantine", "list"}).json(),
+              JSONValue::object({{"bytes", 0}, {"items", JSONValue::Array{}}}));
+}
+
 TEST_F(FullDisk, WithoutAReserveNothingIsFreedAndTheRunSaysSo) {
     // A data folder made when the volume was already full has no reserve.
     ASSERT_EQ(::unlink((dataFolder + "/.space-reserve").c_str()), 0);

@@ -55,6 +55,42 @@ TEST_F(QuarantinePurgeTest, AnEntryDeletedByHandCountsAsPurged) {
     EXPECT_EQ(result.recovered->expected, 4096);
 }
 
+// A folder that holds a second name of a file whose first name stays outside: emptying frees
+// none of that file's blocks, so only the folder's own are expected, and the volume is not
+// blamed for the rest. Where both names are in the quarantine the file's blocks count once.
+TEST_F(QuarantinePurgeTest, AFileKeptByANameOutsideIsNotExpectedToFreeSpace) {
+    constexpr std::int64_t fileBytes = 8 * 1024 * 1024;
+    struct Case {
+        const char* name;
+        bool bothNamesInside;
+        std::int64_t expected;
+    };
+    for (const Case& c : {Case{"other name outside", false, 4096},
+                          Case{"both names inside", true, fileBytes + 4096}}) {
+        SCOPED_TRACE(c.name);
+        QuarantineFixture local;
+        const std::string original =
+            local.makeFile(c.bothNamesInside ? "misc/linked/f" : "misc/outside/f", fileBytes);
+        local.makeFolder("misc/linked/deeper");
+        std::filesystem::create_hard_link(original, local.path("misc/linked/deeper/second"));
+
+        ActionTarget folder = QuarantineFixture::target(local.path("misc/linked"));
+        folder.allocatedSize = fileBytes + 4096; // as an index that counted the file here says
+        const auto targets = std::vector<ActionTarget>{folder};
+        const CleanupBatchResult moved =
+            local.executor->quarantine(targets, local.confirm(targets));
+        const auto* item = std::get_if<CleanupOutcomes::Quarantined>(&moved.results.at(0).outcome);
+        ASSERT_NE(item, nullptr);
+
+        const PurgeResult result =
+            local.executor->purge({item->itemID}, local.confirmPurge({item->itemID}));
+        EXPECT_EQ(result.purged, std::vector<std::int64_t>{item->itemID});
+        ASSERT_TRUE(result.recovered.has_value());
+        EXPECT_EQ(result.recovered->expected, c.expected);
+        EXPECT_EQ(exists(original), !c.bothNamesInside);
+    }
+}
+
 TEST_F(QuarantinePurgeTest, RefusesWithoutConfirmationAndTouchesNothing) {
     const std::int64_t id = fixture.quarantineOne(fixture.makeFile("misc/kept"));
     const PurgeResult result =

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <span>
 
 namespace orvane {
 namespace {
@@ -91,8 +92,7 @@ TEST(StorageHardLinkRescans, ANameThatLeavesHandsItsCountToTheOneThatStays) {
 
         fs::remove(f.at(std::string(removed) + "/f"));
         scanner.rescanDirectory(f.at(removed), mebibyte);
-        // The remaining name's own row still shows two links until its folder is rescanned,
-        // but every folder's totals already match.
+        // Every folder's totals match at once, before the other folder is rescanned.
         EXPECT_EQ(folderLines(indexedRows(f.db())), folderLines(freshWalkRows(f, mebibyte)));
         EXPECT_EQ(f.row("")->allocatedSize, 3 * mebibyte + 4096);
 
@@ -146,6 +146,131 @@ TEST(StorageHardLinkRescans, ALinkAddedCountsItsBlocksOnce) {
     other.rescanDirectory(g.at("a"), mebibyte);
     EXPECT_EQ(g.row("")->allocatedSize, 3 * mebibyte);
     EXPECT_EQ(g.row("a")->allocatedSize + g.row("b")->allocatedSize, 3 * mebibyte);
+}
+
+// What a rescan must show of every name's links: each row's link count, beside its path.
+std::vector<std::string> linkCounts(Database& db) {
+    std::vector<std::string> lines;
+    for (const Row& row : db.query("SELECT path, nlink FROM items WHERE kind = 0 ORDER BY path")) {
+        lines.push_back(row["path"].textValue().value_or("?") +
+                        " nlink=" + std::to_string(row["nlink"].intValue().value_or(-1)));
+    }
+    return lines;
+}
+
+std::vector<std::string> linkCountsOfFreshWalk(const ScanFixture& f, std::int64_t minimum) {
+    ScanFixture fresh;
+    StorageScanner(fresh.index, ScanBackend::bulk).scanSync(requestFor({f.root}, minimum));
+    return linkCounts(fresh.db());
+}
+
+struct LinkRound {
+    const char* name;
+    // The tree when it is walked first.
+    std::function<void(const ScanFixture&, std::size_t)> build;
+    // What changes before the rescan.
+    std::function<void(const ScanFixture&)> change;
+    // The folder rescanned afterwards.
+    const char* rescanned;
+};
+
+// Runs each round with a file below and one above the minimum: walks the tree, makes the
+// change, lets `settle` bring the index up to date from the round's folder, and compares.
+void expectEachRoundEndsAsAFreshWalk(
+    std::span<const LinkRound> rounds,
+    const std::function<void(const StorageScanner&, const ScanFixture&, const std::string&)>&
+        settle) {
+    for (const std::size_t bytes : {std::size_t{65536}, std::size_t{3 * mebibyte}}) {
+        for (const LinkRound& round : rounds) {
+            SCOPED_TRACE(std::string(round.name) + ", " + std::to_string(bytes) + " bytes");
+            ScanFixture f;
+            round.build(f, bytes);
+            const StorageScanner scanner = walkedScanner(f, mebibyte);
+
+            round.change(f);
+            settle(scanner, f, f.at(round.rescanned));
+            EXPECT_EQ(indexedRows(f.db()), freshWalkRows(f, mebibyte));
+            EXPECT_EQ(linkCounts(f.db()), linkCountsOfFreshWalk(f, mebibyte));
+        }
+    }
+}
+
+// Between a walk and a single-folder rescan, names of a file come or go; the rescan leaves
+// the index as a fresh walk writes it: the file's blocks counted once in every total, and
+// every indexed name showing the links the file has now. Files below the minimum have no row
+// at all, so nothing but the walk's own count places them.
+TEST(StorageHardLinkRescans, ARescanAfterNamesCameOrWentEqualsAFreshWalk) {
+    const auto plain = [](const ScanFixture& f, std::size_t bytes) {
+        f.tree.makeFolder("a");
+        f.tree.makeFolder("b");
+        f.tree.writeFile("a/f", bytes);
+        f.tree.writeFile("b/plain", 4096);
+    };
+    const auto linked = [](const char* second) {
+        return [second](const ScanFixture& f, std::size_t bytes) {
+            f.tree.makeFolder("a");
+            f.tree.makeFolder("b/inner");
+            f.tree.writeFile("a/f", bytes);
+            fs::create_hard_link(f.at("a/f"), f.at(second));
+        };
+    };
+    const auto link = [](const char* to) {
+        return [to](const ScanFixture& f) { fs::create_hard_link(f.at("a/f"), f.at(to)); };
+    };
+    const LinkRound rounds[] = {
+        {"new second name in another folder", plain, link("b/hl"), "b"},
+        {"two new names in another folder", plain,
+         [&](const ScanFixture& f) { link("b/hl")(f), link("b/hm")(f); }, "b"},
+        {"new second name in a new subfolder", plain,
+         [&](const ScanFixture& f) { f.tree.makeFolder("b/new"), link("b/new/hl")(f); }, "b"},
+        {"new names beside it and in a new subfolder", plain,
+         [&](const ScanFixture& f) {
+             f.tree.makeFolder("b/new");
+             link("b/hl")(f), link("b/new/hl")(f);
+         },
+         "b"},
+        {"new second name beside it", plain, link("a/g"), "a"},
+        {"the original name rescanned after a new name elsewhere", plain, link("b/hl"), "a"},
+        {"third name in another folder", linked("b/hl"), link("b/hm"), "b"},
+        {"other name removed", linked("b/hl"),
+         [](const ScanFixture& f) { fs::remove(f.at("b/hl")); }, "b"},
+        {"original name removed", linked("b/hl"),
+         [](const ScanFixture& f) { fs::remove(f.at("a/f")); }, "a"},
+        {"the other name's folder removed", linked("b/inner/hl"),
+         [](const ScanFixture& f) { fs::remove_all(f.at("b/inner")); }, "b"},
+        {"the rescanned folder itself removed", linked("b/inner/hl"),
+         [](const ScanFixture& f) { fs::remove_all(f.at("b/inner")); }, "b/inner"},
+    };
+    expectEachRoundEndsAsAFreshWalk(
+        rounds, [](const StorageScanner& scanner, const ScanFixture&,
+                   const std::string& rescanned) { scanner.rescanDirectory(rescanned, mebibyte); });
+}
+
+// The same through recursive marks, which walk or remove a whole subtree.
+TEST(StorageHardLinkRescans, AReconcileOfASubtreeAfterNamesCameOrWentEqualsAFreshWalk) {
+    const auto build = [](const char* second) {
+        return [second](const ScanFixture& f, std::size_t bytes) {
+            f.tree.makeFolder("a");
+            f.tree.makeFolder("b/inner");
+            f.tree.writeFile("a/f", bytes);
+            f.tree.writeFile("b/inner/plain", 4096);
+            if (second != nullptr) {
+                fs::create_hard_link(f.at("a/f"), f.at(second));
+            }
+        };
+    };
+    const LinkRound rounds[] = {
+        {"new second name in the marked folder", build(nullptr),
+         [](const ScanFixture& f) { fs::create_hard_link(f.at("a/f"), f.at("b/inner/hl")); },
+         "b/inner"},
+        {"the marked folder with the other name removed", build("b/inner/hl"),
+         [](const ScanFixture& f) { fs::remove_all(f.at("b/inner")); }, "b/inner"},
+    };
+    expectEachRoundEndsAsAFreshWalk(
+        rounds, [](const StorageScanner& scanner, const ScanFixture& f, const std::string& marked) {
+            f.index->markDirty(marked, true, Date(1));
+            EXPECT_EQ(scanner.reconcile(mebibyte, noFullRescan).subtreesRescanned, 1);
+        });
 }
 
 // A folder whose name is spelled decomposed, beside an indexed sibling spelled composed:

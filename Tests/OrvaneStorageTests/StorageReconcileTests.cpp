@@ -88,6 +88,30 @@ TEST(StorageReconcile, EachMarkIsSettledByTheSmallestStepThatCoversIt) {
     EXPECT_EQ(indexedRows(f.db()), freshWalkRows(f, minimum));
 }
 
+// A folder deleted with a subfolder inside, marked on both as the watcher may mark them: no
+// mark speaks of a folder that could not be read, since neither is there any more.
+TEST(StorageReconcile, AFolderDeletedWithItsSubfolderIsNoUnreadableFolder) {
+    for (const bool outerRecursive : {false, true}) {
+        for (const bool innerRecursive : {false, true}) {
+            SCOPED_TRACE(std::string(outerRecursive ? "recursive" : "folder") + " mark, then " +
+                         (innerRecursive ? "recursive" : "folder") + " mark");
+            ScanFixture f;
+            buildTree(f);
+            const StorageScanner scanner = walkedScanner(f, minimum);
+            fs::remove_all(f.at("gone"));
+            f.index->markDirty(std::vector<DirtyMark>{{f.at("gone"), outerRecursive},
+                                                      {f.at("gone/inner"), innerRecursive}},
+                               Date(1));
+
+            const ReconcileResult result = scanner.reconcile(minimum, noFullRescan);
+            EXPECT_EQ(result.unreadable, 0);
+            EXPECT_EQ(result.dropped, 0);
+            EXPECT_TRUE(f.index->dirtyPaths().empty());
+            EXPECT_EQ(indexedRows(f.db()), freshWalkRows(f, minimum));
+        }
+    }
+}
+
 TEST(StorageReconcile, MoreMarksThanTheThresholdWalkEveryRelatedRootOnce) {
     ScanFixture f;
     buildTree(f);

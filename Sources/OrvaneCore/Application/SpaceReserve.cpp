@@ -38,9 +38,10 @@ void keep(const std::filesystem::path& root) {
         static_cast<std::uint64_t>(status.st_blocks) * 512 >= reserveBytes) {
         return;
     }
-    // Never from the last of the space: the user would lose what a purge just freed.
+    // Whenever the room is there: a volume that is never far from full is the one that
+    // needs it, and the next command gives it back the moment the volume is full.
     const auto available = freeBytes(root);
-    if (!available || *available < 4 * reserveBytes) {
+    if (!available || *available < reserveBytes) {
         return;
     }
     const platform::FileDescriptor reserve(

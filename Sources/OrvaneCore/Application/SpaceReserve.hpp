@@ -15,7 +15,7 @@ inline constexpr std::uint64_t reserveBytes = 8 * 1024 * 1024;
 std::filesystem::path file(const std::filesystem::path& root);
 
 // Makes the reserve (blocks really allocated) when it is missing or short and the volume has
-// room to spare for it; otherwise leaves things as they are. A relative `root` names no data
+// room for it; otherwise leaves things as they are. A relative `root` names no data
 // folder and is left alone. Never fails.
 void keep(const std::filesystem::path& root);
 

@@ -583,30 +583,48 @@ bool StorageIndex::anyHardLinkCountedOutside(std::string_view root) const {
                    subtree.params) != 0;
 }
 
+bool StorageIndex::hardLinkRecorded(std::int64_t dev, std::uint64_t inode) const {
+    return countOf("SELECT COUNT(*) FROM (SELECT 1 FROM hard_links WHERE dev = ? AND inode = ? "
+                   "LIMIT 1)",
+                   {dev, static_cast<std::int64_t>(inode)}) != 0;
+}
+
+std::vector<HardLinkName> StorageIndex::hardLinkNames(std::string_view path) const {
+    const Subtree scope = subtreeClause(path);
+    std::vector<HardLinkName> names;
+    db_->forEachRow("SELECT path, dev, inode, counted FROM hard_links WHERE " + scope.condition,
+                    scope.params, [&names](const Row& row) {
+                        names.push_back(HardLinkName{
+                            RowDecoding::textOr(row["path"], ""),
+                            RowDecoding::integerOr(row["dev"], 0),
+                            static_cast<std::uint64_t>(RowDecoding::integerOr(row["inode"], 0)),
+                            RowDecoding::integerOr(row["counted"], 0) != 0, 0, std::nullopt});
+                    });
+    return names;
+}
+
+std::vector<IndexedItem> StorageIndex::hardLinkedRows(std::int64_t dev, std::uint64_t inode) const {
+    return selectItems("path IN (SELECT path FROM hard_links WHERE dev = ? AND inode = ?) "
+                       "ORDER BY path",
+                       {dev, static_cast<std::int64_t>(inode)});
+}
+
 std::vector<HardLinkName> StorageIndex::releaseHardLinks(std::string_view path, bool childrenOnly) {
-    const Subtree scope = childrenOnly ? strictlyBelowClause(path) : subtreeClause(path);
     std::vector<HardLinkName> released;
     std::vector<std::string> leaving;
-    for (const Row& row :
-         db_->query("SELECT path, dev, inode, counted FROM hard_links WHERE " + scope.condition,
-                    scope.params)) {
-        std::string name = RowDecoding::textOr(row["path"], "");
-        if (childrenOnly && PathUtil::parent(name) != path) {
-            continue; // deeper down: stays with its own folder
+    for (HardLinkName& name : hardLinkNames(path)) {
+        if (childrenOnly && PathUtil::parent(name.path) != path) {
+            continue; // the folder itself, or deeper down: stays with its own folder
         }
-        if (RowDecoding::integerOr(row["counted"], 0) != 0) {
-            released.push_back(
-                HardLinkName{name, RowDecoding::integerOr(row["dev"], 0),
-                             static_cast<std::uint64_t>(RowDecoding::integerOr(row["inode"], 0)),
-                             true, 0, std::nullopt});
-        }
-        leaving.push_back(std::move(name));
+        leaving.push_back(name.path);
+        released.push_back(std::move(name));
     }
     if (childrenOnly) {
         for (const std::string& name : leaving) {
             db_->execute("DELETE FROM hard_links WHERE path = ?", {name});
         }
     } else {
+        const Subtree scope = subtreeClause(path);
         db_->execute("DELETE FROM hard_links WHERE " + scope.condition, scope.params);
     }
     return released;
@@ -667,6 +685,9 @@ void StorageIndex::recordHardLinks(std::span<const HardLinkName> names) {
 
 void StorageIndex::handOverHardLinks(std::span<const HardLinkName> released) {
     for (const HardLinkName& file : released) {
+        if (!file.counted) {
+            continue; // its blocks count at a name elsewhere, or nowhere
+        }
         const std::vector<SQLValue> key{file.dev, static_cast<std::int64_t>(file.inode)};
         const auto names = db_->query("SELECT path, counted, allocated, private FROM hard_links "
                                       "WHERE dev = ? AND inode = ? ORDER BY counted DESC, path",

@@ -188,9 +188,15 @@ public:
     bool hardLinkCountedOutside(std::int64_t dev, std::uint64_t inode, std::string_view root) const;
     // Whether a name outside the subtree of `root` counts the blocks of any file.
     bool anyHardLinkCountedOutside(std::string_view root) const;
+    // Whether any name of the file (dev, inode) is recorded.
+    bool hardLinkRecorded(std::int64_t dev, std::uint64_t inode) const;
+    // The recorded names at or below `path`, without their sizes.
+    std::vector<HardLinkName> hardLinkNames(std::string_view path) const;
+    // The rows of the recorded names of the file (dev, inode), by path.
+    std::vector<IndexedItem> hardLinkedRows(std::int64_t dev, std::uint64_t inode) const;
     // Forgets the recorded names at or below `path` (`childrenOnly`: only the names directly
-    // in the folder `path`) and returns those that counted, for handOverHardLinks once the
-    // folders' new totals are written. No transaction of its own.
+    // in the folder `path`) and returns them, each saying whether it counted, for
+    // handOverHardLinks once the folders' new totals are written. No transaction of its own.
     std::vector<HardLinkName> releaseHardLinks(std::string_view path, bool childrenOnly);
     // Makes `names` the recorded names at or below `path`, writing only those that are new,
     // changed or gone, and returns the names that counted before, as releaseHardLinks does. No
@@ -200,9 +206,10 @@ public:
     // Records names met by a walk or rescan, replacing any of the same path. No transaction
     // of its own.
     void recordHardLinks(std::span<const HardLinkName> names);
-    // Gives each released file that no recorded name counts any more to the first recorded
-    // name that stays (in path order), adding its bytes to that name's folder and ancestors;
-    // a file with no name left simply leaves. No transaction of its own.
+    // Gives each released file that counted at a released name and that no recorded name
+    // counts any more to the first recorded name that stays (in path order), adding its bytes to
+    // that name's folder and ancestors; a file with no name left simply leaves. No transaction of
+    // its own.
     void handOverHardLinks(std::span<const HardLinkName> released);
 
     // Writes a folder row's totals, its modification time (whole seconds) and scan time;

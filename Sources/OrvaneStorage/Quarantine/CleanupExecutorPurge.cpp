@@ -5,6 +5,7 @@
 #include "OrvaneStorage/Quarantine/TreeRemoval.hpp"
 #include "Platform/ErrorMessage.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -108,7 +109,9 @@ PurgeResult CleanupExecutor::purge(const std::vector<std::int64_t>& itemIDs,
         if (progress) {
             progress(PurgeEvents::Started{id, row->allocatedSize});
         }
-        const std::vector<std::string> errors = removal.remove(batch.get(), row->storedName);
+        std::int64_t keptBytes = 0;
+        const std::vector<std::string> errors =
+            removal.remove(batch.get(), row->storedName, keptBytes);
         options_.entries->fsync(batch.get());
         if (progress) {
             progress(PurgeEvents::Finished{id, row->allocatedSize, errors.empty()});
@@ -128,7 +131,9 @@ PurgeResult CleanupExecutor::purge(const std::vector<std::int64_t>& itemIDs,
         } catch (const std::exception&) {
         }
         result.purged.push_back(id);
-        expected += row->allocatedSize;
+        // A file whose other names stay outside the quarantine frees nothing here, so it is
+        // not expected to, and a shortfall it would cause is not put down to the volume.
+        expected += std::max<std::int64_t>(0, row->allocatedSize - keptBytes);
         audit_->record({.actor = AuditActor::user,
                         .action = "purge",
                         .target = row->originalPath,

@@ -29,8 +29,21 @@ TreeRemoval::TreeRemoval(std::shared_ptr<const platform::SystemCalls> calls,
     : calls_(std::move(calls)), entries_(std::move(entries)) {}
 
 std::vector<std::string> TreeRemoval::remove(int dirFD, std::string_view name) const noexcept {
+    std::int64_t keptBytes = 0;
+    return remove(dirFD, name, keptBytes);
+}
+
+std::vector<std::string> TreeRemoval::remove(int dirFD, std::string_view name,
+                                             std::int64_t& keptBytes) const noexcept {
+    keptBytes = 0;
     try {
-        return removeEntry(dirFD, std::string(name), 0, std::nullopt);
+        KeptFiles kept;
+        std::vector<std::string> errors =
+            removeEntry(dirFD, std::string(name), 0, std::nullopt, kept);
+        for (const auto& [file, bytes] : kept) {
+            keptBytes += bytes;
+        }
+        return errors;
     } catch (const std::exception& error) {
         return {problem(std::string(name), error.what())};
     }
@@ -45,7 +58,8 @@ std::string TreeRemoval::summary(const std::vector<std::string>& errors) {
 }
 
 std::vector<std::string> TreeRemoval::removeEntry(int dirFD, const std::string& name, int depth,
-                                                  std::optional<std::int64_t> device) const {
+                                                  std::optional<std::int64_t> device,
+                                                  KeptFiles& kept) const {
     struct stat status {};
     if (calls_->fstatat(dirFD, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) {
@@ -62,6 +76,12 @@ std::vector<std::string> TreeRemoval::removeEntry(int dirFD, const std::string& 
     if (!S_ISDIR(status.st_mode)) {
         if (entries_->unlinkat(dirFD, name.c_str(), 0) != 0) {
             return {failure(name, errno)};
+        }
+        const std::pair<std::int64_t, std::uint64_t> file{ownDevice, status.st_ino};
+        if (status.st_nlink > 1) {
+            kept[file] = static_cast<std::int64_t>(status.st_blocks) * 512;
+        } else {
+            kept.erase(file); // its last name: the blocks are free now
         }
         return {};
     }
@@ -98,7 +118,8 @@ std::vector<std::string> TreeRemoval::removeEntry(int dirFD, const std::string& 
 
     std::vector<std::string> errors;
     for (const std::string& entry : names) {
-        std::vector<std::string> found = removeEntry(folder.get(), entry, depth + 1, ownDevice);
+        std::vector<std::string> found =
+            removeEntry(folder.get(), entry, depth + 1, ownDevice, kept);
         errors.insert(errors.end(), std::make_move_iterator(found.begin()),
                       std::make_move_iterator(found.end()));
         if (errors.size() > errorLimit) {

@@ -4,10 +4,12 @@
 #include "Platform/SystemCalls.hpp"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -32,13 +34,21 @@ public:
     // Removes `name` inside the open folder `dirFD`. An entry that is already gone counts as
     // removed. Never throws.
     std::vector<std::string> remove(int dirFD, std::string_view name) const noexcept;
+    // The same, setting `keptBytes` to the allocated bytes of the files whose names it removed
+    // while another name of theirs stays elsewhere: removing them freed none of their blocks.
+    std::vector<std::string> remove(int dirFD, std::string_view name,
+                                    std::int64_t& keptBytes) const noexcept;
 
     // The first three texts joined with "; ".
     static std::string summary(const std::vector<std::string>& errors);
 
 private:
+    // Files with several links whose names were removed, by (device, inode), with their
+    // allocated bytes; a file goes once its last name is removed.
+    using KeptFiles = std::map<std::pair<std::int64_t, std::uint64_t>, std::int64_t>;
+
     std::vector<std::string> removeEntry(int dirFD, const std::string& name, int depth,
-                                         std::optional<std::int64_t> device) const;
+                                         std::optional<std::int64_t> device, KeptFiles& kept) const;
 
     std::shared_ptr<const platform::SystemCalls> calls_;
     std::shared_ptr<const platform::EntryCalls> entries_;

@@ -23,10 +23,16 @@ StorageScanner::StorageScanner(std::shared_ptr<StorageIndex> index, ScanBackend 
 
 ScanSummary StorageScanner::scanSync(const ScanRequest& request, const CancelPredicate& isCancelled,
                                      const ProgressCallback& progress) const {
+    return walk(request, isCancelled, progress, nullptr);
+}
+
+ScanSummary StorageScanner::walk(const ScanRequest& request, const CancelPredicate& isCancelled,
+                                 const ProgressCallback& progress, LinkSightings* sightings) const {
     const ScanWalk::Settings settings{backend_, privateMode(), calls_, clocks_,
                                       ScanWalk::defaultReadAheadThreads()};
     ScanSummary summary = [&] {
         ScanWalk walk(*index_, request, settings, isCancelled, progress);
+        walk.noteSightingsIn(sightings);
         return walk.run();
     }();
     // The walk's threads have ended; what they freed would otherwise stay with the process.

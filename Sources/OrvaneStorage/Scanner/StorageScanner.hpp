@@ -23,6 +23,8 @@
 
 namespace orvane {
 
+class LinkSightings;
+
 // The one file-system walk of the system: walks roots without following symbolic links
 // into the storage index, one commit per root. Built once per index and kept; holds no
 // state between calls, so any thread may call it, and the index's scan gate makes
@@ -87,6 +89,10 @@ public:
     // many new or replaced subfolders could not be opened: each has a `denied` row, and the
     // folder and those above it are `incomplete`. Paths of any length work, since every
     // open goes through descriptors. A mount point's row is rescanned through its parent.
+    // A file with several links counts once across the index, and the rows of its other
+    // indexed names show its links as they are now; where its other names are not recorded
+    // (it had one name when they were indexed), the recorded roots on its volume are walked
+    // again.
     std::int64_t rescanDirectory(std::string_view path, std::int64_t minIndexedFileSize) const;
     // Works through the dirty marks: folder by folder, or by one walk of the affected roots
     // when there are more than `fullRescanThreshold` marks. Marks not handled stay.
@@ -94,6 +100,18 @@ public:
                               const CancelPredicate& isCancelled = {}) const;
 
 private:
+    // scanSync, noting in `sightings` (when given) the names of files with several links met.
+    ScanSummary walk(const ScanRequest& request, const CancelPredicate& isCancelled,
+                     const ProgressCallback& progress, LinkSightings* sightings) const;
+    // rescanDirectory, noting the files with several links met or taken out in `sightings`.
+    std::int64_t rescanFolder(std::string_view path, std::int64_t minIndexedFileSize,
+                              LinkSightings& sightings) const;
+    // After a rescan: where files met or taken out have names elsewhere, their rows show their
+    // links now; where a file's other names may count unrecorded, the roots that may hold
+    // them are walked again.
+    void settleLinks(const LinkSightings& sightings, std::int64_t minIndexedFileSize,
+                     const CancelPredicate& isCancelled = {}) const;
+
     std::shared_ptr<StorageIndex> index_;
     ScanBackend backend_;
     // One table for every reader, helper and open of this scanner.

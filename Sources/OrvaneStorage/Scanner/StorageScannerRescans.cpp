@@ -4,6 +4,7 @@
 #include "OrvaneStorage/Scanner/DirectoryReader.hpp"
 #include "OrvaneStorage/Scanner/Internal/FolderRescan.hpp"
 #include "OrvaneStorage/Scanner/Internal/IndexedFolderOpening.hpp"
+#include "OrvaneStorage/Scanner/Internal/LinkSightings.hpp"
 #include "OrvaneStorage/Scanner/Internal/Reconciler.hpp"
 #include "OrvaneStorage/Scanner/Internal/RescanRequest.hpp"
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 
 namespace orvane {
@@ -93,6 +95,14 @@ std::int64_t StorageScanner::retryUnreadable(std::int64_t minIndexedFileSize,
 // opened or listed is left exactly as it was, and the caller is told.
 std::int64_t StorageScanner::rescanDirectory(std::string_view path,
                                              std::int64_t minIndexedFileSize) const {
+    LinkSightings sightings;
+    const std::int64_t unread = rescanFolder(path, minIndexedFileSize, sightings);
+    settleLinks(sightings, minIndexedFileSize);
+    return unread;
+}
+
+std::int64_t StorageScanner::rescanFolder(std::string_view path, std::int64_t minIndexedFileSize,
+                                          LinkSightings& sightings) const {
     std::optional<IndexedItem> folder = index_->item(path);
     if (!folder || !isContainer(folder->kind)) {
         throw StorageError::notIndexed(std::string(path));
@@ -109,6 +119,7 @@ std::int64_t StorageScanner::rescanDirectory(std::string_view path,
     // another Unicode form of `path`.
     std::optional<platform::FileDescriptor> fd = openIndexedFolder(SafeFS(calls_), folder->path);
     if (!fd) {
+        sightings.noteKnown(index_->hardLinkNames(folder->path));
         const std::lock_guard<ScanGate> gate(index_->scanGate());
         index_->removeSubtree(folder->path);
         return 0;
@@ -122,13 +133,14 @@ std::int64_t StorageScanner::rescanDirectory(std::string_view path,
         // records it as a mount point instead of counting its contents.
         fd->reset();
         if (const std::optional<IndexedItem> parent = index_->item(*folder->parentID)) {
-            return rescanDirectory(parent->path, minIndexedFileSize);
+            return rescanFolder(parent->path, minIndexedFileSize, sightings);
         }
         throw StorageError::notIndexed(std::string(path));
     }
     if (status.st_ino != folder->inode || static_cast<std::int64_t>(status.st_dev) != folder->dev) {
         fd->reset();
-        scanSync(rescanRequest({folder->path}, minIndexedFileSize));
+        sightings.noteKnown(index_->hardLinkNames(folder->path));
+        walk(rescanRequest({folder->path}, minIndexedFileSize), {}, {}, &sightings);
         return 0;
     }
     std::vector<RawEntry> entries;
@@ -141,10 +153,14 @@ std::int64_t StorageScanner::rescanDirectory(std::string_view path,
 
     FolderRescan rescan(*index_, std::move(*folder), minIndexedFileSize, clocks_.wall());
     const std::vector<std::string> subfolders = rescan.apply(entries, status.st_mtim.tv_sec);
+    sightings.merge(rescan.sightings());
     if (subfolders.empty()) {
         return 0;
     }
-    const ScanSummary summary = scanSync(rescanRequest(subfolders, minIndexedFileSize));
+    LinkSightings walked;
+    const ScanSummary summary =
+        walk(rescanRequest(subfolders, minIndexedFileSize), {}, {}, &walked);
+    sightings.merge(walked);
     // A walk commits every root it can open, denied or not; one it could not open is still
     // there (a vanished one is simply gone) and is recorded as the walk records a folder it
     // cannot enter.
@@ -171,18 +187,100 @@ std::int64_t StorageScanner::rescanDirectory(std::string_view path,
     return static_cast<std::int64_t>(unread.size());
 }
 
+// Contract: never leaves a file counted twice where the index could not tell: a file whose
+// other names may count unrecorded has every recorded root on its volume walked again, which
+// writes only what changed. The rows of the other recorded names of every file noted show its
+// links and its hard-link flag as they are now; a name gone or replaced meanwhile is left to the
+// rescan of its own folder. Throws the index's database errors, with the rows then as before.
+void StorageScanner::settleLinks(const LinkSightings& sightings, std::int64_t minIndexedFileSize,
+                                 const CancelPredicate& isCancelled) const {
+    const std::vector<LinkSightings::File> unplaced = sightings.unplaced();
+    if (!unplaced.empty()) {
+        std::set<std::int64_t> devices;
+        for (const LinkSightings::File& file : unplaced) {
+            devices.insert(file.dev);
+        }
+        std::vector<std::string> roots;
+        for (const ScanRootRecord& record : index_->roots()) {
+            const std::optional<IndexedItem> row = index_->itemAtExactPath(record.path);
+            if (row && devices.contains(row->dev)) {
+                roots.push_back(record.path);
+            }
+        }
+        if (!roots.empty() &&
+            scanSync(rescanRequest(std::move(roots), minIndexedFileSize), isCancelled).cancelled) {
+            return;
+        }
+    }
+    // Under the gate from the first read, so that no walk rewrites a row between its look and
+    // its update.
+    const std::lock_guard<ScanGate> gate(index_->scanGate());
+    const SafeFS fs(calls_);
+    std::vector<IndexedItem> changed;
+    for (const LinkSightings::File& file : sightings.files()) {
+        for (IndexedItem row : index_->hardLinkedRows(file.dev, file.inode)) {
+            struct stat status {};
+            try {
+                const SafeFS::Parent parent = fs.openParent(row.path);
+                if (calls_->fstatat(parent.fd.get(), parent.name.c_str(), &status,
+                                    AT_SYMLINK_NOFOLLOW) != 0) {
+                    continue;
+                }
+            } catch (const SafeFS::Failure&) {
+                continue;
+            }
+            if (static_cast<std::int64_t>(status.st_dev) != row.dev || status.st_ino != row.inode ||
+                !S_ISREG(status.st_mode)) {
+                continue;
+            }
+            const IndexedItem before = row;
+            row.linkCount = static_cast<std::int64_t>(status.st_nlink);
+            if (status.st_nlink >= 2) {
+                row.flags.insert(ItemFlags::hardLinked);
+            } else {
+                row.flags.subtract(ItemFlags::hardLinked);
+            }
+            if (row != before) {
+                changed.push_back(std::move(row));
+            }
+        }
+    }
+    if (changed.empty()) {
+        return;
+    }
+    index_->inTransaction([&] {
+        for (const IndexedItem& row : changed) {
+            index_->upsert(row);
+        }
+    });
+}
+
 ReconcileResult StorageScanner::reconcile(std::int64_t minIndexedFileSize,
                                           std::int64_t fullRescanThreshold,
                                           const CancelPredicate& isCancelled) const {
+    // Files with several links whose names a subtree's walk or removal met or took out; the
+    // folder rescans settle their own.
+    LinkSightings sightings;
     Reconciler::Scanning scanning;
     scanning.walk = [&](std::vector<std::string> roots) {
         return scanSync(rescanRequest(std::move(roots), minIndexedFileSize), isCancelled);
     };
+    scanning.walkSubtree = [&](const std::string& folder) {
+        sightings.noteKnown(index_->hardLinkNames(folder));
+        return walk(rescanRequest({folder}, minIndexedFileSize), isCancelled, {}, &sightings);
+    };
+    scanning.removeSubtree = [&](const std::string& folder) {
+        sightings.noteKnown(index_->hardLinkNames(folder));
+        index_->removeSubtree(folder);
+    };
     scanning.rescanFolder = [&](const std::string& folder) {
         return rescanDirectory(folder, minIndexedFileSize);
     };
-    return Reconciler(*index_, std::move(scanning), SafeFS(calls_), isCancelled)
-        .run(fullRescanThreshold);
+    const ReconcileResult result =
+        Reconciler(*index_, std::move(scanning), SafeFS(calls_), isCancelled)
+            .run(fullRescanThreshold);
+    settleLinks(sightings, minIndexedFileSize, isCancelled);
+    return result;
 }
 
 } // namespace orvane

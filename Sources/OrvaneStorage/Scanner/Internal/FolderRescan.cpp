@@ -15,7 +15,9 @@ namespace orvane {
 FolderRescan::FolderRescan(StorageIndex& index, IndexedItem folder, std::int64_t minIndexedFileSize,
                            Date now)
     : index_(index), folder_(std::move(folder)), now_(now), hardLinks_(index),
-      accounting_(minIndexedFileSize, now, hardLinks_) {}
+      accounting_(minIndexedFileSize, now, hardLinks_) {
+    hardLinks_.noteSightingsIn(&sightings_);
+}
 
 // Contract: one transaction under the gate; on a throw the folder, its rows, its ancestors
 // and its mark are as before and nothing is named for a walk. The subtrees of vanished
@@ -37,6 +39,8 @@ std::vector<std::string> FolderRescan::apply(const std::vector<RawEntry>& entrie
         }
         released_ = index_.releaseHardLinks(folder_.path, true);
         removeVanishedSubfolders();
+        // The index knew these files, though it no longer records the names taken out.
+        sightings_.noteKnown(released_);
         bool unexamined = false;
         for (const RawEntry& entry : entries) {
             if (entry.error == 0 && entry.vtype != RawEntry::typeDirectory) {

@@ -5,6 +5,7 @@
 #include "OrvaneStorage/Model/IndexedItem.hpp"
 #include "OrvaneStorage/Scanner/Internal/FolderAccounting.hpp"
 #include "OrvaneStorage/Scanner/Internal/HardLinkLedger.hpp"
+#include "OrvaneStorage/Scanner/Internal/LinkSightings.hpp"
 #include "OrvaneStorage/Scanner/RawEntry.hpp"
 
 #include <cstdint>
@@ -49,6 +50,9 @@ public:
     // One transaction under the gate; the caller must not hold it.
     void recordUnreadable(const std::vector<std::string>& unread);
 
+    // After apply: the files with several links whose names it met or took out.
+    const LinkSightings& sightings() const { return sightings_; }
+
 private:
     void takeChildRows();
     void accountSubfolder(const RawEntry& entry);
@@ -73,6 +77,7 @@ private:
     std::vector<std::string> toWalk_;
     // The listing's entries of the subfolders named for a walk, by path.
     std::map<std::string, RawEntry> walkEntries_;
+    LinkSightings sightings_;
     HardLinkLedger hardLinks_;
     // The counting names of files with several links that left.
     std::vector<HardLinkName> released_;

@@ -17,6 +17,7 @@ void HardLinkLedger::start(std::optional<std::string> replaced) {
 // while the table has room, and a name met once it is full counts in full.
 bool HardLinkLedger::countsHere(const RawEntry& entry, const std::string& path) {
     bool counts = false;
+    bool known = false;
     switch (seen_.note(entry.dev, entry.inode)) {
     case HardLinkTable::Outcome::repeated:
         break;
@@ -26,7 +27,12 @@ bool HardLinkLedger::countsHere(const RawEntry& entry, const std::string& path) 
     case HardLinkTable::Outcome::first:
         counts = !mayBeCountedOutside_ ||
                  !index_.hardLinkCountedOutside(entry.dev, entry.inode, replaced_.value_or(path));
+        known =
+            !counts || (sightings_ != nullptr && index_.hardLinkRecorded(entry.dev, entry.inode));
         break;
+    }
+    if (sightings_ != nullptr) {
+        sightings_->noteName(LinkSightings::File{entry.dev, entry.inode}, entry.nlink, known);
     }
     names_.push_back(
         HardLinkName{path, entry.dev, entry.inode, counts, entry.allocated, entry.privateSize});

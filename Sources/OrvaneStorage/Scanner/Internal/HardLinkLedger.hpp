@@ -4,6 +4,7 @@
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Scanner/Internal/FolderAccounting.hpp"
 #include "OrvaneStorage/Scanner/Internal/HardLinkTable.hpp"
+#include "OrvaneStorage/Scanner/Internal/LinkSightings.hpp"
 
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@ public:
 
     bool countsHere(const RawEntry& entry, const std::string& path) override;
 
+    // From now on every name met is noted in `sightings` (null: none), which must outlive the
+    // ledger's use; for rescans, whose names of a file may not be all the index counts.
+    void noteSightingsIn(LinkSightings* sightings) { sightings_ = sightings; }
+
     // Whether the table of files met reached its limit, so that later names counted in full
     // and were not kept.
     bool saturated() const { return saturated_; }
@@ -39,6 +44,7 @@ private:
     std::vector<HardLinkName> names_;
     bool saturated_ = false;
     bool mayBeCountedOutside_ = true;
+    LinkSightings* sightings_ = nullptr;
 };
 
 } // namespace orvane

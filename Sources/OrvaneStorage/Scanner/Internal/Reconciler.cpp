@@ -139,12 +139,12 @@ Reconciler::Step Reconciler::walkSubtree(const IndexedItem& folder) {
         return Step::kept;
     }
     if (!fd) {
-        index_.removeSubtree(folder.path);
+        scanning_.removeSubtree(folder.path);
         ++result_.subtreesRescanned;
         return Step::done;
     }
     fd->reset(); // the walk opens it again, with the gate held
-    const ScanSummary summary = scanning_.walk({folder.path});
+    const ScanSummary summary = scanning_.walkSubtree(folder.path);
     if (summary.cancelled) {
         return Step::stopped;
     }

@@ -23,10 +23,15 @@ namespace orvane {
 // the next pass. Rows are removed only for folders that are really gone.
 class Reconciler {
 public:
-    // The two steps of the scanner that reconciling takes.
+    // The steps of the scanner that reconciling takes.
     struct Scanning {
         // Walks these roots, one commit each, polling the reconciler's cancel predicate.
         std::function<ScanSummary(std::vector<std::string> roots)> walk;
+        // Walks one indexed folder, as `walk` does, for a recursive mark on it.
+        std::function<ScanSummary(const std::string& folder)> walkSubtree;
+        // Takes the rows of a folder that is gone out of the index, as
+        // StorageIndex::removeSubtree does.
+        std::function<void(const std::string& folder)> removeSubtree;
         // Brings one indexed folder up to date from its listing and returns how many new
         // subfolders could not be opened; throws StorageError.
         std::function<std::int64_t(const std::string& folder)> rescanFolder;

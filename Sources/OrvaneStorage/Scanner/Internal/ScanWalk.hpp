@@ -71,6 +71,10 @@ public:
     ScanWalk(const ScanWalk&) = delete;
     ScanWalk& operator=(const ScanWalk&) = delete;
 
+    // Notes every name of a file with several links the walk meets in `sightings`, which
+    // must outlive run(); before run().
+    void noteSightingsIn(LinkSightings* sightings) { hardLinks_.noteSightingsIn(sightings); }
+
     // Runs the walk once. Throws the index's database errors (id reservation, staging,
     // commit) unchanged; a cancellation returns normally with `cancelled` set.
     ScanSummary run();
