@@ -122,6 +122,7 @@ CandidateGroups CandidateGathering::gather(
     groups.systemData = sources.systemDataCandidates(
         SystemData::scan(basis_.systemRoot.path(), oneMiB, systemDataStarted, 3'000'000), gathered,
         systemDataStarted);
+    ExtraCandidateSources::leaveOutInstalledSoftware(groups.systemData, basis_.graph.get());
     return groups;
 }
 

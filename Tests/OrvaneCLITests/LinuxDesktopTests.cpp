@@ -1,4 +1,5 @@
 #include "KestrinSession.hpp"
+#include "Platform/ChildProcess.hpp"
 #include "Support/LinuxDesktopHome.hpp"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,22 @@ protected:
             }
         }
         return items;
+    }
+
+    // The offered item at `path`, failing the test when there is none.
+    static const JSONValue& item(const std::map<std::string, JSONValue>& items,
+                                 const std::string& path) {
+        static const JSONValue none;
+        const auto found = items.find(path);
+        EXPECT_NE(found, items.end()) << path << " is not offered";
+        return found == items.end() ? none : found->second;
+    }
+    static std::string guard(const JSONValue& item) {
+        const auto* text = item["guard"] ? item["guard"]->stringValue() : nullptr;
+        return text != nullptr ? *text : std::string();
+    }
+    static bool inside(const std::string& path, const std::string& folder) {
+        return path == folder || path.starts_with(folder + "/");
     }
 
     KestrinSession session;
@@ -86,6 +103,113 @@ TEST_F(LinuxDesktopTest, RemovingMailTheFlatpakInstallationOrPasswordsIsRefused)
     EXPECT_NE(result.out.find("Protected: Software installed by the package manager."),
               std::string::npos)
         << result.out;
+}
+
+// What the user keeps where no rule named it before: messages and the keys that open them,
+// other mail clients' stores, virtual machines, a Windows installation, Steam's games and
+// saves, a flatpak's keyring, toolchains. None of it is offered without a guard, and only
+// the caches inside go as caches.
+TEST_F(LinuxDesktopTest, TheUsersOwnDataIsOfferedOnlyWithAGuard) {
+    const auto items = offered();
+    const std::string neverOffered[] = {"~/.config/Signal/sql",
+                                        "~/.config/Signal/config.json",
+                                        "~/.config/Signal/attachments.noindex",
+                                        "~/.config/Element/IndexedDB",
+                                        "~/.var/app/org.telegram.desktop/data/TelegramDesktop/tdata",
+                                        "~/.purple",
+                                        "~/.local/share/geary",
+                                        "~/.var/app/org.gnome.Geary/data/geary",
+                                        "~/.claws-mail",
+                                        "~/.sylpheed-2.0",
+                                        "~/Mail",
+                                        "~/.mutt",
+                                        "~/.var/app/com.spotify.Client/data/keyrings",
+                                        "~/.wine/drive_c/users",
+                                        // The machines' definitions go only with their disks.
+                                        "~/.config/libvirt"};
+    const std::string kept[] = {"~/.config/Signal",
+                                "~/.config/Element",
+                                "~/.var/app/org.telegram.desktop",
+                                "~/.var/app/org.gnome.Geary",
+                                "~/.local/share/gnome-boxes",
+                                "~/.local/share/libvirt",
+                                "~/.wine",
+                                "~/.local/share/Steam",
+                                "~/.var/app/com.valvesoftware.Steam",
+                                "~/.var/app/com.spotify.Client/data",
+                                "~/.nvm",
+                                "~/.vscode-oss",
+                                "~/.android/avd"};
+    for (const auto& [path, offeredItem] : items) {
+        for (const std::string& never : neverOffered) {
+            EXPECT_FALSE(inside(path, never)) << path << " is offered";
+        }
+        for (const std::string& folder : kept) {
+            if (inside(path, folder) && *offeredItem["category"]->stringValue() != "cache") {
+                EXPECT_FALSE(guard(offeredItem).empty()) << offeredItem.serialized();
+            }
+        }
+    }
+
+    const auto startsWith = [&](const std::string& path, const std::string& words) {
+        const std::string text = guard(item(items, path));
+        EXPECT_TRUE(text.starts_with(words)) << path << ": " << text;
+    };
+    startsWith("~/.config/Signal", "Holds Mail, Messages, Notes, Calendar and Contacts");
+    EXPECT_FALSE(*item(items, "~/.config/Signal")["removable_now"]->boolValue());
+    for (const char* machines : {"~/.local/share/gnome-boxes", "~/.local/share/libvirt"}) {
+        startsWith(machines, "Your own data (virtual machines)");
+    }
+    startsWith("~/.wine", "Your own data (a Windows installation made with Wine");
+    for (const char* steam : {"~/.local/share/Steam", "~/.var/app/com.valvesoftware.Steam"}) {
+        startsWith(steam, "Your own data (installed games and save games)");
+    }
+    for (const char* toolchain :
+         {"~/.nvm", "~/.vscode-oss/extensions", "~/.android/avd/Pixel_8.avd"}) {
+        startsWith(toolchain, "Your own data (");
+    }
+    for (const char* cache : {"~/.config/Signal/Cache", "~/.local/share/Steam/steamapps/shadercache",
+                              "~/.cache/wine"}) {
+        const JSONValue& offeredCache = item(items, cache);
+        EXPECT_EQ(guard(offeredCache), "") << offeredCache.serialized();
+        EXPECT_TRUE(*offeredCache["removable_now"]->boolValue()) << cache;
+    }
+    EXPECT_EQ(*item(items, "~/.config/Signal/Cache")["title"]->stringValue(), "Application cache");
+}
+
+// A folder no rule names, in the applications' data folder or hidden in the home, is the
+// user's data whoever owns it: offered with its consequence, never pre-selected; its cache
+// is offered on its own.
+TEST_F(LinuxDesktopTest, AnUnknownApplicationsDataIsGuardedAndItsCacheIsACache) {
+    const auto items = offered();
+    const std::string unsure = "The data folder of an app Kestrin cannot name for sure: removing "
+                               "it may lose settings or documents, so it is never pre-selected.";
+    for (const char* path : {"~/.local/share/notebook-app", "~/.notebook-tool"}) {
+        const JSONValue& data = item(items, path);
+        EXPECT_EQ(guard(data), unsure) << data.serialized();
+        EXPECT_NE(*data["tier"]->stringValue(), "recommended");
+    }
+    const JSONValue& cache = item(items, "~/.local/share/notebook-app/Cache");
+    EXPECT_EQ(*cache["category"]->stringValue(), "cache") << cache.serialized();
+    EXPECT_EQ(*cache["title"]->stringValue(), "Application cache");
+    EXPECT_EQ(guard(cache), "");
+}
+
+// While a Windows program runs, its Wine prefix is in use: listed as such, and not moved.
+TEST_F(LinuxDesktopTest, AWindowsInstallationIsInUseWhileWineRuns) {
+    platform::ChildProcess wineserver(
+        desktop.programNamed("wineserver"), {"600"},
+        platform::LaunchOptions{std::nullopt, platform::Redirection::nullDevice(),
+                                platform::Redirection::nullDevice(),
+                                platform::Redirection::nullDevice(), false});
+    const auto items = offered();
+    const JSONValue& wine = item(items, "~/.wine");
+    EXPECT_EQ(guard(wine), "In use by Wine; quit it first.") << wine.serialized();
+    EXPECT_FALSE(*wine["removable_now"]->boolValue());
+
+    const auto result = session.run({"remove", desktop.at(".wine"), "--confirm"});
+    EXPECT_NE(result.out.find("In use by Wine"), std::string::npos) << result.out << result.err;
+    EXPECT_TRUE(std::filesystem::exists(desktop.at(".wine/system.reg")));
 }
 
 // The System Data list says what removal would do: package state is listed as not

@@ -23,6 +23,9 @@ const std::string informationOnly =
     "Managed by the system or outside what Kestrin may clean: shown for information only.";
 const std::string sharedText = "Shared by more than one app, so it is never pre-selected.";
 const std::string unreadableText = "It could not be read completely, so it is never pre-selected.";
+const std::string unsureText =
+    "The data folder of an app Kestrin cannot name for sure: removing it may lose settings or "
+    "documents, so it is never pre-selected.";
 const std::string offerOnly = "Outside your home folder and not a plain cache or log: offered.";
 
 Classification classified(std::optional<std::string> ruleID, DataCategory category,
@@ -118,9 +121,29 @@ TEST(CleanupGuard, TheFirstReasonThatAppliesWins) {
              input.shared = true;
          },
          "Your own data (project notes ä): offered for your decision, never pre-selected."},
-        {"own data under a generic rule says nothing",
+        {"data under a generic rule, owner not named for sure",
          [](Input& input) {
              input.classification = classified("mac.app-support", DataCategory::userDocument);
+         },
+         unsureText},
+        {"unclassified data, owner not named for sure",
+         [](Input& input) { input.classification = classified(std::nullopt, DataCategory::unknown); },
+         unsureText},
+        {"a generic rule's cache there says nothing",
+         [](Input& input) {
+             input.classification = classified("mac.user-caches", DataCategory::cache);
+         },
+         std::nullopt},
+        {"what removed software left goes without it",
+         [](Input& input) {
+             input.classification = classified("mac.app-support", DataCategory::appState);
+             input.ownerInstalled = false;
+         },
+         std::nullopt},
+        {"outside the data places the rules alone decide",
+         [](Input& input) {
+             input.path = home + "/Projects/notes";
+             input.classification = classified(std::nullopt, DataCategory::unknown);
          },
          std::nullopt},
         {"a category deleted automatically is no own data",
@@ -190,6 +213,7 @@ TEST(CleanupGuard, OpeningWordsDecideWhatAReasonMeans) {
         {"System data: offered for your decision.", false, false, true},
         {sharedText, false, false, false},
         {unreadableText, false, false, false},
+        {unsureText, false, false, false},
         {"managed by the system, in lower case", false, false, false},
         {"Holds", false, false, false},
     };
@@ -233,6 +257,28 @@ TEST(CleanupLocations, AppDataLocationsAreDirectChildrenOfTheDataFolders) {
     };
     for (const auto& [path, expected] : cases) {
         EXPECT_EQ(CleanupLocations::isAppDataLocation(path, home), expected) << path;
+    }
+}
+
+TEST(CleanupLocations, UsersDataPlacesAreTheDataFoldersAndHiddenFoldersAtAnyDepth) {
+    const std::pair<std::string, bool> cases[] = {
+        {home + "/.local/share/App", true},
+        {home + "/.local/share/App/library/notes.db", true},
+        {home + "/.config/App/settings", true},
+        {home + "/.var/app/org.app", true},
+        {home + "/.var/app/org.app/data/app", true},
+        {home + "/.var/app/org.app/config/app", true},
+        {home + "/.wine", true},
+        {home + "/.tool/state", true},
+        {home + "/Library/Application Support/App", true},
+        {home + "/.config", true},
+        {home, false},
+        {home + "/Documents/App", false},
+        {home + "/Projects/.venv", false},
+        {"/home/bob/.config/App", false},
+    };
+    for (const auto& [path, expected] : cases) {
+        EXPECT_EQ(CleanupLocations::isUsersDataPlace(path, home), expected) << path;
     }
 }
 

@@ -51,9 +51,11 @@ TEST(DefaultRulePack, CountsOfTheLists) {
         children += !rule.requiresChild.empty();
     }
     EXPECT_EQ(ids.size(), 99U);
-    // Beside the macOS places: Maven's two files of server passwords and dconf's settings.
-    EXPECT_EQ(patternCount, 392U);
-    EXPECT_EQ(patterns.size(), 392U);
+    // Beside the macOS places: Maven's two files of server passwords and dconf's settings;
+    // flatpak keyrings, messengers' and other mail clients' stores, virtual machines,
+    // VSCodium's extensions, flatpak caches and the caches inside applications' data folders.
+    EXPECT_EQ(patternCount, 429U);
+    EXPECT_EQ(patterns.size(), 429U);
     // The mail rule protects here, where nothing else keeps a mail store.
     EXPECT_EQ(risks[RiskLevel::protected_], 9);
     EXPECT_EQ(risks[RiskLevel::high], 30);

@@ -450,3 +450,52 @@ TEST(ExtraCandidateSourcesTest, SystemDataGuardsWeighManagementRefusalUseAndOwne
 
 } // namespace
 } // namespace orvane
+
+namespace orvane {
+namespace {
+
+// The user's own settled entry of the shared temporary folder is theirs to remove, without
+// the administrator; the package manager's downloads are one item its own command empties.
+TEST(ExtraCandidateSourcesSystemData, OwnTemporaryEntriesAndPackageDownloads) {
+    // An entry of the real shared folder, removed with the test.
+    struct OwnEntry {
+        std::string path = "/var/tmp/kestrin-own-XXXXXX";
+        OwnEntry() {
+            if (::mkdtemp(path.data()) == nullptr) {
+                throw std::runtime_error("cannot make " + path);
+            }
+        }
+        ~OwnEntry() { std::filesystem::remove_all(path); }
+        OwnEntry(const OwnEntry&) = delete;
+        OwnEntry& operator=(const OwnEntry&) = delete;
+    };
+    PlannerFixture fixture;
+    const OwnEntry own;
+    const std::string& entry = own.path;
+    write(entry + "/blob.bin", "old build output");
+    age(entry + "/blob.bin", fixture.now, 30 * day);
+    age(entry, fixture.now, 30 * day);
+    std::vector<SystemData::Item> items{{entry, 4096, 1, 30, ::getuid(), true,
+                                         "system temporary folder that survives restarts", true}};
+    const bool downloads = std::filesystem::is_directory(SystemData::packageDownloads);
+    if (downloads) {
+        items.push_back({std::string(SystemData::packageDownloads), 4096, 1, 3, 0, true,
+                         std::string(SystemData::packageDownloadsTitle), false});
+    }
+    const auto planner = fixture.planner();
+
+    const auto candidates = ExtraCandidateSources(planner).systemDataCandidates(items, {}, fixture.now);
+
+    ASSERT_EQ(candidates.size(), items.size());
+    EXPECT_FALSE(candidates[0].proposal.needsAdmin.value_or(false));
+    EXPECT_EQ(candidates[0].guardReason, std::optional(systemData));
+    if (downloads) {
+        EXPECT_EQ(candidates[1].proposal.title, "Downloaded package files");
+        EXPECT_EQ(candidates[1].guardReason,
+                  "Managed by the system: the package manager removes its downloaded package "
+                  "files with its own command, `sudo apt-get clean`.");
+    }
+}
+
+} // namespace
+} // namespace orvane

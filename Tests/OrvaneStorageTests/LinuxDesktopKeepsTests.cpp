@@ -1,7 +1,12 @@
+#include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneStorage/Evidence/ExtraCandidateSources.hpp"
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
+#include "OrvaneStorage/Guard/HomeInstallation.hpp"
+#include "OrvaneStorage/Guard/VirtualMachineDefinitions.hpp"
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
 #include "OrvaneStorage/Inventory/RemovedPackages.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
+#include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "OrvaneStorage/SystemData/TemporaryEntryHold.hpp"
 #include "Support/LinuxDesktopHome.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -15,6 +20,20 @@
 
 namespace orvane {
 namespace {
+
+const std::string unsure = "The data folder of an app Kestrin cannot name for sure: removing it "
+                           "may lose settings or documents, so it is never pre-selected.";
+
+// The guard of the home-relative `path` as the rules classify it.
+std::optional<std::string> guardOf(const testing::LinuxDesktopHome& desktop, const std::string& path,
+                                   std::optional<bool> ownerInstalled = std::nullopt) {
+    CleanupGuard::Input input;
+    input.path = desktop.at(path);
+    input.home = desktop.home().string();
+    input.classification = RuleEngine(input.home).classify(input.path, true);
+    input.ownerInstalled = ownerInstalled;
+    return CleanupGuard::reason(input);
+}
 
 // A Debian/GNOME desktop home with everything of the shared fixture in it.
 class LinuxDesktopKeepsTest : public ::testing::Test {
@@ -283,6 +302,203 @@ TEST_F(LinuxDesktopKeepsTest, OnlyTheUsersOwnSettledTemporaryEntriesAreOffered) 
     EXPECT_FALSE(SystemData::isInTemporaryFolder("/tmp", noUserTemp));
     EXPECT_FALSE(SystemData::isInTemporaryFolder("/tmpfoo/x", noUserTemp));
     EXPECT_TRUE(SystemData::isInTemporaryFolder("/run/user/1000/t/x", "/run/user/1000/t"));
+}
+
+// What an application keeps in its data folder, a hidden folder of the home or a flatpak's
+// data is the user's, whoever owns it: guarded, unless it is a known leftover. Its caches
+// are offered on their own, as caches.
+TEST_F(LinuxDesktopKeepsTest, DataFoldersNoRuleNamesAreTheUsersAndTheirCachesCaches) {
+    for (const char* path :
+         {".local/share/notebook-app", ".notebook-tool", ".var/app/org.example.Notebook",
+          ".var/app/org.example.Notebook/data/notebook"}) {
+        EXPECT_EQ(guardOf(desktop, path), unsure) << path;
+    }
+    // The reason opens with the words of the installed application's data folder, and no
+    // model's verdict lifts it.
+    EXPECT_TRUE(unsure.starts_with("The data folder of "));
+    EXPECT_FALSE(CleanupGuard::onlyHoldsBackTicking(unsure));
+    EXPECT_EQ(guardOf(desktop, ".local/share/notebook-app", true),
+              "The data folder of an installed app: removing it resets the app, so it is never "
+              "pre-selected.");
+    // What software known to be removed left behind goes without it.
+    EXPECT_EQ(guardOf(desktop, ".local/share/notebook-app", false), std::nullopt);
+
+    for (const char* cache :
+         {".local/share/notebook-app/Cache", ".config/Signal/Cache", ".config/Signal/GPUCache",
+          ".config/Element/Code Cache", ".local/share/Steam/steamapps/shadercache",
+          ".var/app/com.spotify.Client/cache"}) {
+        const Classification verdict = RuleEngine(home()).classify(desktop.at(cache), true);
+        EXPECT_EQ(verdict.category, DataCategory::cache) << cache;
+        EXPECT_NE(verdict.title.find("cache"), std::string::npos) << cache << verdict.title;
+        EXPECT_EQ(guardOf(desktop, cache), std::nullopt) << cache;
+    }
+}
+
+// Messengers' messages and keys, other mail clients' stores and a flatpak's keyring are
+// protected as mail and keyrings are; a folder that holds them says so.
+TEST_F(LinuxDesktopKeepsTest, MessagesMailAndFlatpakKeyringsAreProtected) {
+    const std::string mail = "Mail, Messages, Notes, Calendar and Contacts";
+    const std::string credentials = "Credentials and keys";
+    const std::pair<const char*, const std::string*> cases[] = {
+        {".config/Signal/sql", &mail},
+        {".config/Signal/config.json", &mail},
+        {".config/Signal/attachments.noindex/3f", &mail},
+        {".config/Element/IndexedDB", &mail},
+        {".var/app/org.telegram.desktop/data/TelegramDesktop/tdata", &mail},
+        {".purple", &mail},
+        {".local/share/geary", &mail},
+        {".var/app/org.gnome.Geary/data/geary/account_1", &mail},
+        {".claws-mail", &mail},
+        {".sylpheed-2.0", &mail},
+        {"Mail/inbox", &mail},
+        {".mutt", &mail},
+        {".var/app/com.spotify.Client/data/keyrings", &credentials},
+        {".var/app/com.spotify.Client/data/keyrings/login.keyring", &credentials},
+    };
+    for (const auto& [path, title] : cases) {
+        const Classification verdict = RuleEngine(home()).classify(desktop.at(path), true);
+        EXPECT_EQ(verdict.risk, RiskLevel::protected_) << path;
+        EXPECT_EQ(verdict.title, *title) << path;
+    }
+    EXPECT_EQ(RuleEngine(home()).protectedInside(desktop.at(".config/Signal"), false, 4, 20000)
+                  .value_or("")
+                  .rfind(mail + " (~/.config/Signal/", 0),
+              0U);
+}
+
+// Virtual machines, toolchains and extensions are the user's own data under their rules;
+// rootless Docker and Podman are named as what they are here.
+TEST_F(LinuxDesktopKeepsTest, VirtualMachinesAndExtensionsAreTheUsersOwnData) {
+    const std::pair<const char*, const char*> cases[] = {
+        {".local/share/gnome-boxes", "virtual machines"},
+        {".local/share/libvirt", "virtual machines"},
+        {".config/libvirt", "virtual machines"},
+        {".vscode-oss/extensions", "vs code extensions"},
+        {".local/share/docker", "docker data (images, containers and volumes)"},
+        {".local/share/containers", "podman data (images, containers and volumes)"},
+    };
+    for (const auto& [path, words] : cases) {
+        EXPECT_EQ(guardOf(desktop, path), "Your own data (" + std::string(words) +
+                                     "): offered for your decision, never pre-selected.")
+            << path;
+    }
+    EXPECT_EQ(RuleEngine(home()).classify(desktop.at(".docker"), true).title,
+              "Docker Desktop data (images and volumes share one disk image)");
+}
+
+// libvirt's definitions of the machines never go while their disks are still there.
+TEST_F(LinuxDesktopKeepsTest, MachineDefinitionsStayWhileTheirDisksAreThere) {
+    const std::string definition = desktop.at(".config/libvirt/qemu/debian12.xml");
+    EXPECT_EQ(VirtualMachineDefinitions::disksStillThere(definition, home()),
+              desktop.at(".local/share/gnome-boxes/images"));
+    std::filesystem::remove_all(desktop.at(".local/share/gnome-boxes/images"));
+    EXPECT_EQ(VirtualMachineDefinitions::disksStillThere(desktop.at(".config/libvirt"), home()),
+              desktop.at(".local/share/libvirt/images"));
+    std::filesystem::remove_all(desktop.at(".local/share/libvirt/images/debian12.qcow2"));
+    EXPECT_EQ(VirtualMachineDefinitions::disksStillThere(definition, home()), std::nullopt);
+    EXPECT_EQ(VirtualMachineDefinitions::disksStillThere(
+                  desktop.at(".local/share/libvirt/images"), home()),
+              std::nullopt);
+}
+
+// What the user installed in the home folder that no rule names: each is found with what
+// it holds, and only its caches are left to the rules.
+TEST_F(LinuxDesktopKeepsTest, InstallationsInTheHomeAreFoundWithWhatTheyHold) {
+    const std::string games = "installed games and save games";
+    const std::string windows =
+        "a Windows installation made with Wine: its programs, documents and settings";
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {".wine", windows},
+        {".wine/drive_c/Program Files/Editor", windows},
+        {".local/share/Steam", games},
+        {".local/share/Steam/steamapps/compatdata/1245620/pfx", games},
+        {".local/share/Steam/userdata", games},
+        {".var/app/com.valvesoftware.Steam", games},
+        {".nvm", "installed Node.js versions"},
+        {".android/avd/Pixel_8.avd", "Android virtual devices with their apps and data"},
+        {".local/share/Steam/steamapps/shadercache", std::nullopt},
+        {".cache/wine", std::nullopt},
+        {".config/Signal", std::nullopt},
+    };
+    for (const auto& [path, description] : cases) {
+        const auto installation = HomeInstallation::at(desktop.at(path), home());
+        EXPECT_EQ(installation ? std::optional(installation->description) : std::nullopt,
+                  description)
+            << path;
+    }
+    // A prefix a WINEPREFIX names is found by Wine's registry beside its C: drive.
+    desktop.file("Games/wine-office/system.reg");
+    desktop.file("Games/wine-office/drive_c/windows/win.ini");
+    const auto office = HomeInstallation::at(desktop.at("Games/wine-office"), home());
+    ASSERT_TRUE(office);
+    EXPECT_EQ(office->guardReason(),
+              "Your own data (" + windows + "): offered for your decision, never pre-selected.");
+    EXPECT_TRUE(office->inUse({"bash", "wineserver"}));
+    EXPECT_TRUE(office->inUse({"wine64-preloade"}));
+    EXPECT_FALSE(office->inUse({"bash", "steam"}));
+    EXPECT_FALSE(HomeInstallation::at(desktop.at(".nvm"), home())->inUse({"wineserver"}));
+
+    EXPECT_TRUE(HomeInstallation::insideWindowsUserFolders(
+        desktop.at(".wine/drive_c/users/ada/Documents"), home()));
+    EXPECT_TRUE(HomeInstallation::insideWindowsUserFolders(
+        desktop.at(".local/share/Steam/steamapps/compatdata/1245620/pfx/drive_c/users"), home()));
+    EXPECT_FALSE(HomeInstallation::insideWindowsUserFolders(
+        desktop.at(".wine/drive_c/Program Files"), home()));
+}
+
+// The package manager's downloads are one item that its own command empties.
+TEST_F(LinuxDesktopKeepsTest, DownloadedPackagesAreOneItemOfThePackageManager) {
+    for (const char* deb : {"var/cache/apt/archives/libfoo_1.0_amd64.deb",
+                            "var/cache/apt/archives/libbar_2.0_amd64.deb"}) {
+        testing::LinuxDesktopHome::write(desktop.system(deb),
+                                         std::string(testing::LinuxDesktopHome::blobBytes, 'd'));
+    }
+    const auto items = SystemData::scan(desktop.systemRoot().string(), 1, Date::now(), 100000);
+    std::vector<SystemData::Item> downloads;
+    for (const SystemData::Item& item : items) {
+        if (item.path.starts_with(SystemData::packageDownloads)) {
+            downloads.push_back(item);
+        }
+    }
+    ASSERT_EQ(downloads.size(), 1U);
+    EXPECT_EQ(downloads[0].path, SystemData::packageDownloads);
+    EXPECT_EQ(downloads[0].area, "Downloaded package files");
+    EXPECT_FALSE(downloads[0].removable);
+}
+
+// An installed application's folder is shown among the applications, not as System Data.
+TEST_F(LinuxDesktopKeepsTest, InstalledSoftwareIsNoSystemDataCandidate) {
+    const OwnershipGraph graph = inventory().buildGraph();
+    std::vector<std::string> software;
+    for (const InstalledApp& app : graph.apps) {
+        if (app.installation && !app.installation->location.empty()) {
+            software.push_back(app.installation->location);
+        }
+    }
+    ASSERT_FALSE(software.empty());
+    std::vector<ModelCandidate> candidates(3);
+    candidates[0].proposal.path = software.front();
+    candidates[1].proposal.path = PathUtil::parent(software.front()).value_or("/");
+    candidates[2].proposal.path = desktop.system("opt/left-behind");
+    ExtraCandidateSources::leaveOutInstalledSoftware(candidates, &graph);
+    ASSERT_EQ(candidates.size(), 1U);
+    EXPECT_EQ(candidates[0].proposal.path, desktop.system("opt/left-behind"));
+}
+
+// Nothing inside another user's entry of the shared temporary folder is this user's, even
+// what this user happens to own there. Giving entries away needs root, as in CI.
+TEST_F(LinuxDesktopKeepsTest, NothingInsideAnotherUsersTemporaryEntryIsOffered) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving entries to another user needs root";
+    }
+    constexpr std::uint32_t nobody = 65534;
+    desktop.temporaryEntriesOf(nobody, {"their-build"});
+    testing::LinuxDesktopHome::write(desktop.system("tmp/their-build/app/node_modules/x/index.js"),
+                                     "x");
+    const std::string root = desktop.systemRoot().string();
+    EXPECT_EQ(SystemData::temporaryHold("/tmp/their-build/app/node_modules", root, 0, Date::now(),
+                                        {}),
+              SystemData::TemporaryHold::anotherUsers);
 }
 
 } // namespace

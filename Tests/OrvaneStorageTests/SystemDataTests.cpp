@@ -47,9 +47,10 @@ TEST(SystemDataAreas, AreTheNamedFoldersInTheirPlacesHereInOrder) {
     EXPECT_EQ(list[2], (Area{"/var/log", "system log folder", true, true}));
     EXPECT_EQ(list[4], (Area{"/tmp", "system temporary folder emptied at restart", true, true}));
     EXPECT_EQ(list[5], (Area{"/var/cache", "system-wide cache folder", true, true}));
+    // The package manager's downloads are one item, which its own command empties.
     ASSERT_NE(findArea(list, "/var/cache/apt/archives"), nullptr);
-    EXPECT_EQ(findArea(list, "/var/cache/apt/archives")->description,
-              "downloaded system and app updates");
+    EXPECT_EQ(*findArea(list, "/var/cache/apt/archives"),
+              (Area{"/var/cache/apt/archives", "Downloaded package files", false, false}));
     ASSERT_NE(findArea(list, "/var/lib"), nullptr);
     ASSERT_NE(findArea(list, "/etc/systemd/system"), nullptr);
     EXPECT_EQ(findArea(list, "/var/db/Spotlight-V100")->removable, false);
@@ -245,7 +246,8 @@ TEST_F(PackageOwnedRemoval, RefusesWhatAPackageListsAndWhatTheManagersKeep) {
         {"/var/lib/leftover", std::nullopt},
         {"/usr/share/applications/mimeinfo.cache", std::nullopt},
         {"/etc/systemd/system/mine.service", std::nullopt},
-        {"/var/cache/apt/archives/tool_1.0_amd64.deb", std::nullopt},
+        // The package manager empties its downloads with its own command.
+        {"/var/cache/apt/archives/tool_1.0_amd64.deb", Refusal::notInRemovableArea()},
         {"/var/log/dpkg.log", std::nullopt},
     };
     const auto packages = platform::InstalledPackageFiles::read(root.string());

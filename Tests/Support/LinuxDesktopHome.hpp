@@ -275,13 +275,122 @@ public:
         return *this;
     }
 
+    // Messengers' messages and keys beside their caches, and other mail clients' stores:
+    // Signal's database, its key and attachments; Element's crypto store; Telegram's session
+    // in its flatpak; Pidgin's chat logs; Geary (also as a flatpak), Claws Mail, Sylpheed and
+    // mutt's maildir.
+    LinuxDesktopHome& messengersAndMail() {
+        for (const char* data :
+             {".config/Signal/sql/db.sqlite", ".config/Signal/config.json",
+              ".config/Signal/attachments.noindex/3f/3f9a", ".config/Signal/Cache/Cache_Data/data_1",
+              ".config/Signal/GPUCache/data_1",
+              ".config/Element/IndexedDB/vector_vector_0.indexeddb.leveldb/000003.log",
+              ".config/Element/Code Cache/js/index",
+              ".var/app/org.telegram.desktop/data/TelegramDesktop/tdata/key_datas",
+              ".purple/logs/jabber/me@example.org/friend@example.org/2024-01-02.html",
+              ".local/share/geary/account_1/geary.db",
+              ".var/app/org.gnome.Geary/data/geary/account_1/geary.db",
+              ".claws-mail/imapcache/mail.example.org/INBOX/1", ".sylpheed-2.0/inbox/1",
+              "Mail/inbox/cur/1700000000.M1.host:2,S", ".mutt/cache/headers"}) {
+            file(data);
+        }
+        return *this;
+    }
+
+    // Virtual machines: GNOME Boxes' and libvirt's disks, and libvirt's definition of one.
+    LinuxDesktopHome& virtualMachines() {
+        for (const char* data :
+             {".local/share/gnome-boxes/images/fedora39.qcow2",
+              ".local/share/libvirt/images/debian12.qcow2", ".config/libvirt/qemu/debian12.xml"}) {
+            file(data);
+        }
+        return *this;
+    }
+
+    // The Windows installation Wine made in ~/.wine: its registry, a program and the user's
+    // documents there; and Wine's own download cache.
+    LinuxDesktopHome& winePrefix() {
+        for (const char* data :
+             {".wine/system.reg", ".wine/user.reg", ".wine/drive_c/Program Files/Editor/editor.exe",
+              ".wine/drive_c/users/ada/Documents/letter.doc", ".cache/wine/wine-mono-8.1.0-x86.msi"}) {
+            file(data);
+        }
+        return *this;
+    }
+
+    // A removed Steam's library (installed games, the Proton prefix with a game's saves, the
+    // account's cloud saves, compiled shaders) and the installed flatpak Steam with its games.
+    LinuxDesktopHome& steamLibraries() {
+        for (const char* data :
+             {".local/share/Steam/steamapps/common/Game/game.bin",
+              ".local/share/Steam/steamapps/compatdata/1245620/pfx/drive_c/users/steamuser/"
+              "AppData/Roaming/Game/save.sav",
+              ".local/share/Steam/steamapps/compatdata/1245620/pfx/system.reg",
+              ".local/share/Steam/userdata/12345678/1245620/remote/save.dat",
+              ".local/share/Steam/steamapps/shadercache/1245620/fozpipelinesv6/cache.foz",
+              ".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/Game/game.bin",
+              ".var/app/com.valvesoftware.Steam/.local/share/Steam/userdata/12345678/remote/"
+              "save.dat"}) {
+            file(data);
+        }
+        const std::string active =
+            ".local/share/flatpak/app/com.valvesoftware.Steam/x86_64/stable/active";
+        file(active + "/files/bin/steam");
+        entry(at(active + "/export/share/applications"), "com.valvesoftware.Steam", "Steam",
+              "/usr/bin/flatpak run com.valvesoftware.Steam", "X-Flatpak=com.valvesoftware.Steam\n");
+        link(at(active + "/export/share/applications/com.valvesoftware.Steam.desktop"),
+             at(".local/share/flatpak/exports/share/applications/com.valvesoftware.Steam.desktop"));
+        return *this;
+    }
+
+    // A flatpak application's own keyring, and toolchains and extensions the user installed:
+    // Node.js versions, VSCodium's extensions and an Android virtual device.
+    LinuxDesktopHome& keyringAndToolchains() {
+        for (const char* data :
+             {".var/app/com.spotify.Client/data/keyrings/login.keyring",
+              ".nvm/versions/node/v20.11.0/bin/node",
+              ".vscode-oss/extensions/publisher.extension-1.0.0/extension.js",
+              ".android/avd/Pixel_8.avd/userdata-qemu.img"}) {
+            file(data);
+        }
+        return *this;
+    }
+
+    // What no rule names: an application's data folder, a hidden folder of its own and a
+    // flatpak's data, each owner unknown; the first with its cache inside.
+    LinuxDesktopHome& unknownApplicationData() {
+        for (const char* data :
+             {".local/share/notebook-app/notes.db", ".local/share/notebook-app/Cache/data_1",
+              ".notebook-tool/state.db", ".var/app/org.example.Notebook/data/notebook/notes.db"}) {
+            file(data);
+        }
+        return *this;
+    }
+
+    // A copy of sleep named `name` below the system root, to run as a stand-in for a program
+    // that the process list shows by that name.
+    std::filesystem::path programNamed(const std::string& name) const {
+        const std::filesystem::path program = system("usr/lib/stand-ins/" + name);
+        if (!std::filesystem::exists(program)) {
+            std::filesystem::create_directories(program.parent_path());
+            std::filesystem::copy_file("/bin/sleep", program);
+        }
+        return program;
+    }
+
     LinuxDesktopHome& everything() {
         return evolution()
             .userFlatpak()
             .launcherInstalls()
             .removedPrograms()
             .hiddenAndOverrideEntries()
-            .developerAndDesktopState();
+            .developerAndDesktopState()
+            .messengersAndMail()
+            .virtualMachines()
+            .winePrefix()
+            .steamLibraries()
+            .keyringAndToolchains()
+            .unknownApplicationData();
     }
 
 private:

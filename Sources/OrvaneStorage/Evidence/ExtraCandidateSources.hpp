@@ -60,6 +60,12 @@ public:
                                                      const std::set<std::string>& excluding,
                                                      Date now) const;
 
+    // Leaves out the candidates that hold installed software (an application's folder is the
+    // candidate or lies inside it): software is removed as an application, and only what
+    // removed software left is offered among the other data.
+    static void leaveOutInstalledSoftware(std::vector<ModelCandidate>& candidates,
+                                          const OwnershipGraph* graph);
+
 private:
     const CleanupPlanner& planner_;
     SystemData::RemovalChecker* removals_;

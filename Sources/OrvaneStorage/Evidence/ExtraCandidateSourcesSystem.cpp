@@ -164,7 +164,8 @@ ExtraCandidateSources::systemDataCandidates(const std::vector<SystemData::Item>&
             continue;
         }
         // Of the shared temporary folders only the user's own settled entries are offered.
-        if (SystemData::isInTemporaryFolder(item.path, userTemp)) {
+        const bool temporary = SystemData::isInTemporaryFolder(item.path, userTemp);
+        if (temporary) {
             if (!open) {
                 open = OpenFiles::paths();
             }
@@ -173,7 +174,8 @@ ExtraCandidateSources::systemDataCandidates(const std::vector<SystemData::Item>&
             }
         }
         const bool foreign = item.ownerUID != ::getuid();
-        const bool needsAdmin = foreign || !isSystemJunkArea(item.path, rules);
+        // The owner of a temporary entry removes it without the administrator.
+        const bool needsAdmin = foreign || (!isSystemJunkArea(item.path, rules) && !temporary);
         std::vector<std::string> signals{item.area};
         if (foreign) {
             signals.emplace_back("owned by the system or another user");
@@ -218,7 +220,13 @@ ExtraCandidateSources::systemDataCandidates(const std::vector<SystemData::Item>&
         const bool busy = planner_.activity().isWorkedIn(item.path);
         const auto refusal = removals.refusal(item.path);
         std::string guard(systemDataGuard);
-        if (refusal) {
+        if (item.path == SystemData::packageDownloads) {
+            proposal.title = std::string(SystemData::packageDownloadsTitle);
+            proposal.classification.title = proposal.title;
+            guard = "Managed by the system: the package manager removes its downloaded package "
+                    "files with its own command, `" +
+                    std::string(SystemData::packageDownloadsCommand) + "`.";
+        } else if (refusal) {
             guard = refusalGuard(refusal);
         } else if (!item.removable) {
             guard = informationOnlyGuard;
@@ -249,6 +257,25 @@ ExtraCandidateSources::systemDataCandidates(const std::vector<SystemData::Item>&
             ModelCandidate{std::move(proposal), std::move(evidence), std::move(guard)});
     }
     return candidates;
+}
+
+void ExtraCandidateSources::leaveOutInstalledSoftware(std::vector<ModelCandidate>& candidates,
+                                                      const OwnershipGraph* graph) {
+    if (graph == nullptr) {
+        return;
+    }
+    std::vector<std::string> software;
+    for (const InstalledApp& app : graph->apps) {
+        software.push_back(app.path);
+        if (app.installation && !app.installation->location.empty()) {
+            software.push_back(app.installation->location);
+        }
+    }
+    std::erase_if(candidates, [&](const ModelCandidate& candidate) {
+        return std::any_of(software.begin(), software.end(), [&](const std::string& folder) {
+            return PathUtil::isSameOrInside(folder, candidate.proposal.path);
+        });
+    });
 }
 
 } // namespace orvane

@@ -13,6 +13,8 @@
 #include "OrvaneStorage/Evidence/SecretFileName.hpp"
 #include "OrvaneStorage/Evidence/SystemJunkArea.hpp"
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
+#include "OrvaneStorage/Guard/HomeInstallation.hpp"
+#include "OrvaneStorage/Guard/VirtualMachineDefinitions.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "OrvaneStorage/SystemData/TemporaryEntryHold.hpp"
@@ -178,9 +180,11 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
         SafetyPolicy::isFixedRefusal(request.policy->pathRefusal(path))) {
         return std::nullopt;
     }
-    // Of the shared temporary folders only the user's own settled entries are offered.
-    if (entry.kind == CandidateKind::systemData &&
-        SystemData::isInTemporaryFolder(path, RuleEngine::userTempRoot())) {
+    // Of the shared temporary folders only the user's own settled entries are offered, and
+    // what lies inside them, whichever source found it.
+    const bool inTemporaryFolder = !PathUtil::isSameOrInside(path, home) &&
+                                   SystemData::isInTemporaryFolder(path, RuleEngine::userTempRoot());
+    if (inTemporaryFolder) {
         if (!shared.openFiles) {
             shared.openFiles = openPaths_();
         }
@@ -190,7 +194,9 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
     }
     Classification classification =
         planner_.rules().classify(path, item.kind == ItemKind::directory);
-    if (classification.risk == RiskLevel::protected_) {
+    if (classification.risk == RiskLevel::protected_ ||
+        HomeInstallation::insideWindowsUserFolders(path, home) ||
+        VirtualMachineDefinitions::disksStillThere(path, home)) {
         return std::nullopt;
     }
     auto built = planner_.build(item, classification, request.graph, shared.runningNames,
@@ -243,6 +249,14 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
         }
     }
 
+    const std::optional<HomeInstallation> installation =
+        isApplication ? std::nullopt : HomeInstallation::at(path, home);
+    if (installation && installation->inUse(shared.runningNames) &&
+        std::find(runningOwners.begin(), runningOwners.end(), *installation->usedBy) ==
+            runningOwners.end()) {
+        runningOwners.push_back(*installation->usedBy);
+    }
+
     const bool shared_ =
         std::any_of(proposal.risks.begin(), proposal.risks.end(), [](const std::string& risk) {
             return risk.starts_with("Shared with other software");
@@ -265,7 +279,8 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
     } else if (*owner != shared.realUID) {
         foreign = true;
     } else {
-        foreign = !isApplication && !isSystemJunkArea(path, planner_.rules());
+        // The owner of a temporary entry removes it without the administrator.
+        foreign = !isApplication && !isSystemJunkArea(path, planner_.rules()) && !inTemporaryFolder;
     }
     proposal.needsAdmin = foreign ? std::optional(true) : std::nullopt;
 
@@ -297,6 +312,10 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
             offerOnly = outsideReason;
         }
         break;
+    }
+
+    if (installation) {
+        offerOnly = installation->guardReason();
     }
 
     std::optional<std::string> guard = CleanupGuard::reason(CleanupGuard::Input{

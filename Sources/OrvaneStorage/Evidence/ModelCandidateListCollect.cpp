@@ -5,6 +5,7 @@
 #include "OrvaneStorage/Evidence/LMStudioLoadRecord.hpp"
 #include "OrvaneStorage/Evidence/ModelCandidateList.hpp"
 #include "OrvaneStorage/Evidence/ModelStore.hpp"
+#include "OrvaneStorage/SystemData/SystemData.hpp"
 
 #include <algorithm>
 
@@ -125,7 +126,9 @@ ModelCandidateList::collect(const ModelCandidateRequest& request,
     // System-wide data folders.
     for (const auto& [path, label] : CandidateFolders::systemDataContainers(planner_.rules())) {
         containers.insert(path);
-        const auto folder = index.item(path);
+        // Its files go as one System Data item, by the package manager's own command.
+        const auto folder =
+            path == SystemData::packageDownloads ? std::nullopt : index.item(path);
         if (!folder) {
             continue;
         }

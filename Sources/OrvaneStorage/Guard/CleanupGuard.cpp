@@ -36,6 +36,14 @@ std::string joined(const std::vector<std::string>& names) {
     return result;
 }
 
+// Settings and documents an application keeps for the user where no rule says more than
+// the place: only what a rule calls a cache, log or other regenerable data is not.
+bool holdsUsersData(const Input& input) {
+    return !specificRule(input.classification) &&
+           isNeverAutoDeletable(input.classification.category) &&
+           CleanupLocations::isUsersDataPlace(input.path, input.home);
+}
+
 } // namespace
 
 std::optional<std::string> reason(const Input& input) {
@@ -70,9 +78,16 @@ std::optional<std::string> reason(const Input& input) {
                "): offered for your decision, never pre-selected.";
     }
     if (!input.isApplication && input.ownerInstalled == true &&
-        CleanupLocations::isAppDataLocation(input.path, input.home)) {
+        (CleanupLocations::isAppDataLocation(input.path, input.home) ||
+         holdsUsersData(input))) {
         return "The data folder of " + input.ownerName.value_or("an installed app") +
                ": removing it resets the app, so it is never pre-selected.";
+    }
+    // Only a leftover of software known to be removed goes without this guard.
+    if (!input.isApplication && !input.ownerInstalled && holdsUsersData(input)) {
+        return "The data folder of an app " + product +
+               " cannot name for sure: removing it may lose settings or documents, so it is "
+               "never pre-selected.";
     }
     if (input.shared) {
         return "Shared by more than one app, so it is never pre-selected.";

@@ -23,7 +23,8 @@ struct Input {
     std::string home;
     // The guard reads its `ruleID`, `category` and `title`.
     Classification classification;
-    // Whether the owning application is installed; absent counts as not installed.
+    // Whether the owning application is installed: absent when no owner is known for sure,
+    // false for what software known to be removed left behind.
     std::optional<bool> ownerInstalled;
     std::optional<std::string> ownerName;
     // Shared by more than one application.

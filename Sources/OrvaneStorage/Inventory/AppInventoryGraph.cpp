@@ -184,7 +184,7 @@ private:
             // The package manager's own folder belongs to no application it installed; a
             // known data folder is its application's, whatever its name suggests.
             if (std::find(managed.begin(), managed.end(), path) != managed.end() ||
-                KnownDataFolder::at(path, inventory_.home()) != nullptr) {
+                claimedKnownFolder(path)) {
                 continue;
             }
             std::string key = name;
@@ -284,6 +284,15 @@ private:
                                     std::nullopt});
             }
         }
+    }
+
+    // A known data folder of an installed application; one whose application is gone is
+    // judged by its name like any other folder.
+    bool claimedKnownFolder(const std::string& path) const {
+        const KnownDataFolder* known = KnownDataFolder::at(path, inventory_.home());
+        return known != nullptr && std::any_of(apps_.begin(), apps_.end(), [&](const auto& app) {
+                   return known->belongsTo(app);
+               });
     }
 
     void walkKnownFolders() {

@@ -31,6 +31,15 @@ const std::vector<KnownDataFolder>& KnownDataFolder::all() {
           "libreoffice-calc", "libreoffice-impress", "org.libreoffice.libreoffice"}},
         {".local/share/kate", {"kate", "org.kde.kate"}},
         {".zoom", {"zoom", "zoomlauncher", "us.zoom.zoom"}},
+        // Electron applications of the distributions' and vendors' packages (their flatpaks
+        // keep their data in their own folders).
+        {".config/Signal", {"signal-desktop", "signal-desktop-beta"}},
+        {".config/Element", {"element-desktop", "io.element.element"}},
+        {".config/VSCodium", {"codium", "vscodium"}},
+        {".vscode-oss", {"codium", "vscodium"}},
+        {".config/obsidian", {"obsidian"}},
+        {".config/discord", {"discord"}},
+        {".config/Slack", {"slack", "slack-desktop"}},
     };
     return folders;
 }

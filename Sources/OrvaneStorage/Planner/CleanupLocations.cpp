@@ -25,9 +25,18 @@ bool isAppDataLocation(std::string_view path, std::string_view home) {
     return isAppDataLocation(path, platform::PlaceMap::forHome(home));
 }
 
+namespace {
+
+bool strictlyInside(std::string_view path, std::string_view folder) {
+    return path != folder && PathUtil::isSameOrInside(path, folder);
+}
+
+constexpr std::array<std::string_view, 5> dataFolders{
+    "Application Support", "Containers", "Group Containers", "HTTPStorages", "WebKit"};
+
+} // namespace
+
 bool isAppDataLocation(std::string_view path, const platform::PlaceMap& places) {
-    static constexpr std::array<std::string_view, 5> dataFolders{
-        "Application Support", "Containers", "Group Containers", "HTTPStorages", "WebKit"};
     // A folder a common application keeps under a name of its own (~/.zoom) is one as well.
     if (KnownDataFolder::at(path, places.home()) != nullptr) {
         return true;
@@ -41,6 +50,31 @@ bool isAppDataLocation(std::string_view path, const platform::PlaceMap& places) 
         }
         const auto here = places.linuxPlaces(macPlace);
         return std::find(here.begin(), here.end(), parent) != here.end();
+    });
+}
+
+bool isUsersDataPlace(std::string_view path, std::string_view home) {
+    return isUsersDataPlace(path, platform::PlaceMap::forHome(home));
+}
+
+bool isUsersDataPlace(std::string_view path, const platform::PlaceMap& places) {
+    const std::string& home = places.home();
+    if (!strictlyInside(path, home)) {
+        return false;
+    }
+    if (path.substr(home.size() + 1).starts_with('.')) {
+        return true;
+    }
+    const std::string library = home + "/Library/";
+    return std::any_of(dataFolders.begin(), dataFolders.end(), [&](std::string_view folder) {
+        const std::string macPlace = library + std::string(folder);
+        if (strictlyInside(path, macPlace)) {
+            return true;
+        }
+        const auto here = places.linuxPlaces(macPlace);
+        return std::any_of(here.begin(), here.end(), [&](const std::string& place) {
+            return strictlyInside(path, place);
+        });
     });
 }
 

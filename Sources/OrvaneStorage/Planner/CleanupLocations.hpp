@@ -20,4 +20,11 @@ bool isGenericLocationRule(std::string_view ruleID);
 bool isAppDataLocation(std::string_view path, std::string_view home);
 bool isAppDataLocation(std::string_view path, const platform::PlaceMap& places);
 
+// Whether `path` lies where applications keep what the user made or set: inside one of the
+// application-data folders of `home` at any depth (~/.config, ~/.local/share, each flatpak's
+// or snap's folder), or a hidden folder of the home folder or inside one. What a rule there
+// calls a cache or log is told apart by its classification, not here.
+bool isUsersDataPlace(std::string_view path, std::string_view home);
+bool isUsersDataPlace(std::string_view path, const platform::PlaceMap& places);
+
 } // namespace orvane::CleanupLocations

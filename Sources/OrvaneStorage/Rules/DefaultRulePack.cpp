@@ -59,6 +59,9 @@ std::vector<StorageRule> protectedRules() {
               "~/Library/Application Support/1Password",
               "~/Library/Group Containers/*.com.1password",
               "~/.password-store",
+              // A flatpak application's own keyring, where the sandbox keeps it.
+              "~/.var/app/*/data/keyrings",
+              "~/.var/app/*/.local/share/keyrings",
               "~/.gitconfig",
               "~/.git-credentials",
               "~/.config/orvane"},
@@ -78,7 +81,22 @@ std::vector<StorageRule> protectedRules() {
               "~/Library/Application Support/AddressBook",
               "~/Library/Group Containers/group.com.apple.reminders", "~/Library/Reminders",
               "~/Library/Containers/com.apple.iChat", "~/Library/Accounts",
-              "~/Library/Group Containers/group.com.apple.calendar"},
+              "~/Library/Group Containers/group.com.apple.calendar",
+              // Messengers' messages and the keys that open them (Signal's database and its key,
+              // Element's crypto store and message index, Fractal's store, Telegram's session),
+              // Pidgin's chat logs, and the other mail clients' stores.
+              "~/.config/Signal/sql", "~/.config/Signal/config.json",
+              "~/.config/Signal/attachments.noindex",
+              "~/.var/app/org.signal.Signal/config/Signal/sql",
+              "~/.var/app/org.signal.Signal/config/Signal/config.json",
+              "~/.var/app/org.signal.Signal/config/Signal/attachments.noindex",
+              "~/.config/Element/IndexedDB", "~/.config/Element/EventStore",
+              "~/.var/app/im.riot.Riot/config/Element/IndexedDB",
+              "~/.var/app/im.riot.Riot/config/Element/EventStore", "~/.local/share/fractal",
+              "~/.var/app/org.gnome.Fractal/data/fractal", "~/.local/share/TelegramDesktop/tdata",
+              "~/.var/app/org.telegram.desktop/data/TelegramDesktop/tdata", "~/.purple",
+              "~/.local/share/geary", "~/.var/app/org.gnome.Geary/data/geary", "~/.claws-mail",
+              "~/.sylpheed-2.0", "~/Mail", "~/.mutt"},
              // Here no privacy protection of the system keeps a mail store from being moved
              // (Evolution's, KMail's): only this rule does, so it protects as the profiles do.
              DataCategory::userDocument, RiskLevel::protected_, RegenerationCost::impossible,
@@ -133,7 +151,11 @@ std::vector<StorageRule> protectedRules() {
         rule("user.vm-disks", "Virtual machines",
              {"~/Parallels", "~/Virtual Machines*", "~/Library/Containers/com.utmapp.UTM",
               "~/VirtualBox VMs", "~/Library/Application Support/VMware Fusion",
-              "~/Library/Containers/com.apple.Virtualization*"},
+              "~/Library/Containers/com.apple.Virtualization*",
+              // GNOME Boxes' and libvirt's disks, and libvirt's definitions of the machines.
+              "~/.local/share/gnome-boxes", "~/.var/app/org.gnome.Boxes/data/gnome-boxes",
+              "~/.local/share/libvirt", "~/.config/libvirt",
+              "~/.var/app/org.gnome.Boxes/config/libvirt"},
              DataCategory::userDocument, RiskLevel::high, RegenerationCost::impossible,
              Confidence::high, {}, none, {}, {}, {}, none, "", none),
         rule("protected.time-machine", "Snapshots and system databases",
@@ -281,7 +303,8 @@ std::vector<StorageRule> aiToolsRules() {
               "~/Library/Application Support/Code/Crashpad"},
              DataCategory::cache, RiskLevel::safe, RegenerationCost::none, Confidence::high,
              {"com.microsoft.VSCode"}, "Visual Studio Code", {}, {}, {}, none, "", none),
-        rule("ai.vscode.extensions", "VS Code extensions", {"~/.vscode/extensions"},
+        rule("ai.vscode.extensions", "VS Code extensions",
+             {"~/.vscode/extensions", "~/.vscode-oss/extensions"},
              DataCategory::appState, RiskLevel::medium, RegenerationCost::redownload,
              Confidence::high, {"com.microsoft.VSCode"}, "Visual Studio Code", {}, {}, {}, none, "",
              none),
@@ -552,9 +575,23 @@ std::vector<StorageRule> developerRules() {
     };
 }
 
+// The caches folder's entries, and the caches applications keep inside their data folders
+// here, named as caches (Chromium's and Electron's "Cache", "Code Cache", "GPUCache", a game
+// launcher's compiled shaders).
+std::vector<std::string> userCachePatterns() {
+    return {"~/Library/Caches/*",
+            "~/.config/*/*Cache",
+            "~/.local/share/*/*Cache",
+            "~/.var/app/*/config/*/*Cache",
+            "~/.var/app/*/data/*/*Cache",
+            "~/.local/share/Steam/steamapps/shadercache",
+            "~/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/shadercache",
+            "~/.var/app/com.valvesoftware.Steam/data/Steam/steamapps/shadercache"};
+}
+
 std::vector<StorageRule> generalRules() {
     return {
-        rule("mac.user-caches", "Application cache", {"~/Library/Caches/*"}, DataCategory::cache,
+        rule("mac.user-caches", "Application cache", userCachePatterns(), DataCategory::cache,
              RiskLevel::low, RegenerationCost::none, Confidence::medium, {}, none, {}, {}, {}, none,
              "Caches are meant to be recreated, but a few apps keep state here. Confidence rises "
              "only when the owning app is identified and not running.",
@@ -611,7 +648,8 @@ std::vector<StorageRule> generalRules() {
              DataCategory::appState, RiskLevel::high, RegenerationCost::manual, Confidence::medium,
              {}, none, {}, {}, {}, none, "The whole private data area of a sandboxed app.", none),
         rule("mac.container-caches", "Sandboxed app cache",
-             {"~/Library/Containers/*/Data/Library/Caches", "~/Library/Containers/*/Data/tmp"},
+             {"~/Library/Containers/*/Data/Library/Caches", "~/Library/Containers/*/Data/tmp",
+              "~/.var/app/*/cache"},
              DataCategory::cache, RiskLevel::low, RegenerationCost::none, Confidence::medium, {},
              none, {}, {}, {}, none, "", none),
         rule("mac.group-containers", "Shared group container", {"~/Library/Group Containers/*"},
@@ -674,6 +712,16 @@ const std::vector<StorageRule>& developer() {
 const std::vector<StorageRule>& general() {
     static const std::vector<StorageRule> rules = generalRules();
     return rules;
+}
+
+const std::vector<PlaceTitle>& placeTitles() {
+    // Rootless Docker and Podman keep their images, containers and volumes as plain folders.
+    static const std::vector<PlaceTitle> titles = {
+        {"user.docker-data", "~/.local/share/docker", "Docker data (images, containers and volumes)"},
+        {"user.docker-data", "~/.local/share/containers",
+         "Podman data (images, containers and volumes)"},
+    };
+    return titles;
 }
 
 const RulePack& pack() {

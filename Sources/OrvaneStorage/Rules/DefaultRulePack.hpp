@@ -20,5 +20,14 @@ const std::vector<StorageRule>& aiTools();
 const std::vector<StorageRule>& developer();
 const std::vector<StorageRule>& general();
 
+// A place whose rule's title names a program that does not keep it here: the title the
+// place's items get instead. `path` is below the home folder, written with "~".
+struct PlaceTitle {
+    std::string ruleID;
+    std::string path;
+    std::string title;
+};
+const std::vector<PlaceTitle>& placeTitles();
+
 } // namespace DefaultRulePack
 } // namespace orvane

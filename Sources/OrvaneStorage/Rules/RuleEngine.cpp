@@ -132,6 +132,10 @@ RuleEngine::RuleEngine(std::string home, std::optional<std::vector<RulePack>> pa
         }
     }
 
+    for (const DefaultRulePack::PlaceTitle& place : DefaultRulePack::placeTitles()) {
+        placeTitles_[place.ruleID][home_ + place.path.substr(1)] = place.title;
+    }
+
     exists_ = exists ? std::move(exists) : Exists([](const std::string& path) {
         struct stat status {};
         return ::lstat(path.c_str(), &status) == 0;
@@ -278,8 +282,13 @@ Classification RuleEngine::classify(std::string_view path, bool /*isDirectory*/)
         c.risk = rule.risk;
         c.regeneration = rule.regeneration;
         c.confidence = rule.confidence;
-        c.evidence.push_back(
-            Evidence{"rule", rule.title + ": matches " + abbreviated(unit), rule.id});
+        c.title = rule.title;
+        if (const auto titled = placeTitles_.find(rule.id); titled != placeTitles_.end()) {
+            if (const auto title = titled->second.find(unit); title != titled->second.end()) {
+                c.title = title->second;
+            }
+        }
+        c.evidence.push_back(Evidence{"rule", c.title + ": matches " + abbreviated(unit), rule.id});
         if (!rule.requiresSibling.empty()) {
             c.evidence.push_back(Evidence{"path-convention",
                                           "Project marker present next to it (" +
@@ -292,7 +301,6 @@ Classification RuleEngine::classify(std::string_view path, bool /*isDirectory*/)
             c.evidence.push_back(Evidence{"reference", "Documented location", rule.source});
         }
         c.ruleID = rule.id;
-        c.title = rule.title;
         c.ownerBundleIDs = rule.owners;
         c.ownerName = rule.ownerName;
         c.nativeCommand = rule.nativeCommand;

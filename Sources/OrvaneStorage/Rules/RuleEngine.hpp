@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -122,6 +123,8 @@ private:
     // What a package manager keeps in the home folder for itself.
     std::vector<std::string> packageManaged_;
     std::vector<CompiledRule> compiled_;
+    // Per rule id, the units that have a title of their own (DefaultRulePack::placeTitles).
+    std::map<std::string, std::map<std::string, std::string>, std::less<>> placeTitles_;
     Exists exists_;
 };
 

@@ -3,6 +3,8 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Records/DataCategory.hpp"
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
+#include "OrvaneStorage/Guard/HomeInstallation.hpp"
+#include "OrvaneStorage/Guard/VirtualMachineDefinitions.hpp"
 #include "OrvaneStorage/Planner/CleanupLocations.hpp"
 #include "OrvaneStorage/Safety/CanonicalText.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
@@ -247,6 +249,13 @@ SafetyValidator::Result SafetyValidator::validate(const ActionTarget& target) co
         }
     }
 
+    // Machines' definitions never go without their disks.
+    if (const auto disks = VirtualMachineDefinitions::disksStillThere(path, policy_.home())) {
+        return refusal(RefusalCode::protected_,
+                       VirtualMachineDefinitions::keptReason(
+                           PathUtil::abbreviate(*disks, policy_.home())));
+    }
+
     // 11. In use.
     std::vector<std::string> reasons;
     if (!owners.empty()) {
@@ -282,6 +291,11 @@ SafetyValidator::Result SafetyValidator::validate(const ActionTarget& target) co
             }
         }
     }
+    // A Windows program under Wine holds its prefix's registry and files open.
+    if (const auto installation = HomeInstallation::at(path, policy_.home());
+        installation && installation->inUse(activity_->runningProcessNames())) {
+        reasons.push_back(*installation->usedBy);
+    }
     if (classification.category == DataCategory::downloadedModel && !reasons.empty()) {
         const std::set<std::string> open =
             services_.openPaths ? services_.openPaths() : OpenFiles::paths();
@@ -307,7 +321,8 @@ SafetyValidator::Result SafetyValidator::validate(const ActionTarget& target) co
         .path = path,
         .home = policy_.home(),
         .classification = classification,
-        .ownerInstalled = ownerInstalled,
+        // A leftover of removed software is known not to be installed.
+        .ownerInstalled = isOrphan && !ownerInstalled ? std::optional(false) : ownerInstalled,
         .ownerName = ownerName,
         .shared = shared,
         .isApplication = isApplication,

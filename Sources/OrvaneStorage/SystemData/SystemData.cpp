@@ -101,7 +101,13 @@ const std::vector<Area>& fixedAreas() {
         std::unordered_set<std::string> seen;
         for (const Area& named : namedAreas()) {
             for (std::string& place : placesHere(named.path)) {
-                if (seen.insert(place).second) {
+                if (!seen.insert(place).second) {
+                    continue;
+                }
+                if (place == packageDownloads) {
+                    result.push_back({std::move(place), std::string(packageDownloadsTitle), false,
+                                      false});
+                } else {
                     result.push_back(
                         {std::move(place), named.description, named.perChild, named.removable});
                 }

@@ -25,6 +25,12 @@
 // the per-user temporary folders are /tmp and /var/tmp, which are areas already.
 namespace orvane::SystemData {
 
+// The package manager's downloaded package files: listed as one item, which the package
+// manager's own command empties while it keeps its lock and partial downloads in order.
+inline constexpr std::string_view packageDownloads = "/var/cache/apt/archives";
+inline constexpr std::string_view packageDownloadsTitle = "Downloaded package files";
+inline constexpr std::string_view packageDownloadsCommand = "sudo apt-get clean";
+
 // What measure found.
 struct Measured {
     std::int64_t bytes = 0;

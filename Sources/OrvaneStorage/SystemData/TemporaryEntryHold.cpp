@@ -56,6 +56,19 @@ bool changedSince(const std::string& top, double since) {
     return false;
 }
 
+// The entry of a shared temporary folder that `path` lies deeper inside, if any.
+std::optional<std::string> sharedEntryHolding(std::string_view path) {
+    for (const std::string& folder : platform::PlaceMap::sharedTemporaryFolders()) {
+        if (path.size() > folder.size() + 1 && PathUtil::isSameOrInside(path, folder)) {
+            const std::size_t end = path.find('/', folder.size() + 1);
+            if (end != std::string_view::npos) {
+                return std::string(path.substr(0, end));
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool isInTemporaryFolder(std::string_view path, const std::optional<std::string>& userTemp) {
@@ -77,6 +90,14 @@ std::optional<TemporaryHold> temporaryHold(std::string_view path, std::string_vi
     struct stat status {};
     if (::lstat(full.c_str(), &status) != 0 || status.st_uid != viewer) {
         return TemporaryHold::anotherUsers;
+    }
+    // Whatever lies inside another user's entry is theirs too, whoever owns the file itself.
+    if (const auto entry = sharedEntryHolding(path)) {
+        struct stat entryStatus {};
+        const std::string entryPath = std::string(root) + *entry;
+        if (::lstat(entryPath.c_str(), &entryStatus) != 0 || entryStatus.st_uid != viewer) {
+            return TemporaryHold::anotherUsers;
+        }
     }
     if (changedSince(full, now.secondsSince1970 - recentSeconds)) {
         return TemporaryHold::changedRecently;

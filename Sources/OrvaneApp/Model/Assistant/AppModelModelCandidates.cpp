@@ -73,7 +73,10 @@ std::vector<ModelCandidate> gatherModelCandidates(const GatheringInput& input) {
     for (const ModelCandidate& candidate : list) {
         gathered.insert(candidate.proposal.path);
     }
-    append(list, sources.systemDataCandidates(input.systemItems, gathered, input.now));
+    std::vector<ModelCandidate> systemData =
+        sources.systemDataCandidates(input.systemItems, gathered, input.now);
+    ExtraCandidateSources::leaveOutInstalledSoftware(systemData, input.graph.get());
+    append(list, std::move(systemData));
     append(list, sources.launchdCandidates(input.graph.get(), input.now));
     append(list, sources.snapshotCandidates(input.service->snapshotReport().snapshots, input.now));
     std::erase_if(list, [](const ModelCandidate& candidate) {
