@@ -280,6 +280,19 @@ TEST_F(SysHelperProgram, QuarantineReportsEachPathInOrderAndSucceedsWithRefusals
     EXPECT_TRUE(std::filesystem::exists(root / "opt/vendor/app"));
 }
 
+// Nothing moved is a failed run for the caller's script, though each refusal is still said.
+TEST_F(SysHelperProgram, QuarantineFailsWhenEveryPathIsRefused) {
+    put("/var/lib/dpkg/status");
+    const Outcome outcome = run({"quarantine", stamp, "/var/lib/dpkg", "/var/log/missing"});
+    EXPECT_EQ(outcome, (Outcome{1,
+                                "[{\"path\":\"/var/lib/dpkg\",\"refused\":\"dpkg belongs to "
+                                "the package manager or the service manager and is left alone\"},"
+                                "{\"path\":\"/var/log/missing\",\"refused\":\"the item no "
+                                "longer exists\"}]\n",
+                                ""}));
+    EXPECT_TRUE(std::filesystem::exists(root / "var/lib/dpkg/status"));
+}
+
 // A service's state below its package's folder stays, though no list names the file.
 TEST_F(SysHelperProgram, AServicesStateBelowItsPackagesFolderIsRefused) {
     put("/var/lib/mysvc/data.db");
