@@ -158,8 +158,15 @@ int main(int argc, char** argv) {
         const LaunchHandOff handOff = launchHandOff(incoming);
         // Each hand-off is said on standard error too, for whoever sent it.
         for (const auto& path : handOff.archivesToOpen) {
+            std::error_code unreadable;
+            if (!std::filesystem::exists(path, unreadable)) {
+                const std::string missing = archiveMissingText(path);
+                model.tell(orvane::ActionArea::general, missing);
+                std::fprintf(stderr, "kestrin-app: %s\n", missing.c_str());
+                continue;
+            }
             archives.open(path);
-            std::fprintf(stderr, "kestrin-app: opened the archive %s\n", path.c_str());
+            std::fprintf(stderr, "kestrin-app: %s\n", archiveOpenedLine(path).c_str());
         }
         if (handOff.archivesLeftUnopened > 0) {
             const std::string left = archivesLeftUnopenedText(handOff.archivesToOpen.size(),

@@ -91,14 +91,21 @@ TEST_F(AppProgram, StartsTakesRequestsOfLaterStartsAndEndsCleanlyOnSigterm) {
     // Every helper of the build lies beside the program.
     EXPECT_FALSE(firstErrors.contains("is missing")) << firstErrors.toStdString();
 
+    std::ofstream(folder.path() / "backup.ZRK") << "not an archive";
     QProcess second;
-    start(second, {"--archive", "old-project", "backup.ZRK"});
+    start(second, {"--archive", "old-project", "backup.ZRK", "gone.zrk"});
     ASSERT_TRUE(second.waitForFinished(patienceMilliseconds));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     const QByteArray archive =
         QByteArray::fromStdString("opened the archive " + (folder.path() / "backup.ZRK").string());
     ASSERT_TRUE(waitForLine(first, firstErrors, archive)) << firstErrors.toStdString();
+    // Nothing is there to open: said so, and not said to be opened.
+    const std::string gone = (folder.path() / "gone.zrk").string();
+    ASSERT_TRUE(waitForLine(first, firstErrors,
+                            QByteArray::fromStdString("There is no archive at " + gone + ".")))
+        << firstErrors.toStdString();
+    EXPECT_FALSE(firstErrors.contains(QByteArray::fromStdString("opened the archive " + gone)));
     // "old-project" does not exist: the request is refused, and said to be.
     ASSERT_TRUE(waitForLine(first, firstErrors, "nothing archived: ")) << firstErrors.toStdString();
     EXPECT_FALSE(firstErrors.contains("archiving")) << firstErrors.toStdString();
