@@ -2,11 +2,13 @@
 
 #include "OrvaneAI/Models/PinnedModel.hpp"
 #include "OrvaneCLI/CandidateGathering.hpp"
+#include "OrvaneCLI/DatabaseTrouble.hpp"
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCLI/RecoveryText.hpp"
 #include "OrvaneCore/Application/SpaceReserve.hpp"
 #include "OrvaneCore/Error.hpp"
 #include "OrvaneStorage/Evidence/EvidenceRevision.hpp"
+#include "OrvaneStorage/Index/IndexFileRepair.hpp"
 #include "OrvaneStorage/Safety/EmergencyStop.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
 #include "OrvaneStorage/Safety/SafetyValidator.hpp"
@@ -22,7 +24,11 @@ constexpr const char* diskFullSentence =
 
 } // namespace
 
-AgentContext AgentContext::make() {
+AgentContext AgentContext::make() { return build(true); }
+
+AgentContext AgentContext::makeWithoutIndex() { return build(false); }
+
+AgentContext AgentContext::build(bool withIndex) {
     // Evidence of the form the shipped model was trained on; without one the newest form.
     if (const auto pinned = PinnedModel::bundled()) {
         EvidenceRevision::set(EvidenceRevision::forModelVersion(pinned->version));
@@ -33,9 +39,14 @@ AgentContext AgentContext::make() {
     context.paths = AppPaths::defaultPaths();
     context.paths.ensure();
 
+    bool indexRebuilt = false;
     const auto openDatabases = [&] {
-        context.db = Database::open(context.paths.database());
-        context.index = std::make_shared<StorageIndex>(context.paths.storageIndex());
+        context.db = openMainDatabase(context.paths.database());
+        if (withIndex) {
+            auto repaired = openRepairingDamage(context.paths.storageIndex());
+            context.index = std::move(repaired.index);
+            indexRebuilt = repaired.rebuilt;
+        }
     };
     try {
         openDatabases();
@@ -54,6 +65,9 @@ AgentContext AgentContext::make() {
             throw Error(diskFullSentence);
         }
     }
+    if (indexRebuilt) {
+        printProgress(std::string(rebuiltIndexSentence));
+    }
     SpaceReserve::keep(context.paths.root);
     context.audit = std::make_shared<AuditLog>(context.db);
 
@@ -63,7 +77,9 @@ AgentContext AgentContext::make() {
         CandidateBasis::make(context.home, context.index, std::move(packs), context.systemRoot);
     context.rules = basis.rules;
     context.graph = basis.graph;
-    context.planner = basis.planner;
+    if (withIndex) {
+        context.planner = basis.planner;
+    }
 
     basis.policy = std::make_shared<const SafetyPolicy>(context.home, std::nullopt,
                                                         context.paths.root.string());

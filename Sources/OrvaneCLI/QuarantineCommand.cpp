@@ -94,7 +94,7 @@ PurgeResult purge(CleanupExecutor& executor, const AppPaths& paths,
 } // namespace
 
 int agentQuarantine(const Arguments& rest) {
-    const AgentContext context = AgentContext::make();
+    const AgentContext context = AgentContext::makeWithoutIndex();
     CleanupExecutor& executor = *context.executor;
     context.settleQuarantine();
     const std::string subcommand = rest.empty() ? "list" : rest.front();
