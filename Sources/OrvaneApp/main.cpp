@@ -56,14 +56,17 @@ int main(int argc, char** argv) {
     const QString socketPath = SingleInstance::defaultSocketPath();
     SingleInstance instance(socketPath);
     bool listening = false;
+    bool withoutSocket = false;
     try {
         listening = instance.listen();
     } catch (const InstanceSocketError& error) {
-        std::fprintf(stderr, "kestrin-app: %s\n", error.what());
-        return 1;
+        // Another user can take the folder's place but must never keep Kestrin from starting.
+        std::fprintf(stderr, "kestrin-app: %s Later starts open a window of their own.\n",
+                     error.what());
+        withoutSocket = true;
     }
-    if (!listening) {
-        if (SingleInstance::send(socketPath, encodeLaunchRequest(request))) {
+    if (!listening && !withoutSocket) {
+        if (SingleInstance::send(instance.socketPath(), encodeLaunchRequest(request))) {
             return 0;
         }
         std::fprintf(stderr,

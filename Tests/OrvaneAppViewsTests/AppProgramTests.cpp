@@ -138,6 +138,42 @@ TEST_F(AppProgram, StartsTakesRequestsOfLaterStartsAndEndsCleanlyOnSigterm) {
     EXPECT_EQ(first.exitCode(), 0) << (firstErrors + first.readAllStandardError()).toStdString();
 }
 
+// Without a runtime folder the predictable fallback in the shared temporary folder can be
+// taken by another local user; the application still starts, and later starts still reach it.
+TEST_F(AppProgram, APlantedFallbackFolderNeitherStopsTheStartNorTheHandOff) {
+    const auto temporary = folder.path() / "tmp";
+    std::filesystem::create_directories(temporary);
+    const auto planted = temporary / ("kestrin-app-" + std::to_string(::geteuid()));
+    std::filesystem::create_directory(planted);
+    std::filesystem::permissions(planted, std::filesystem::perms::all);
+    std::ofstream(folder.path() / "kept.zrk") << "not an archive";
+    const auto withoutRuntime = [&](QProcess& process, const QStringList& arguments) {
+        QProcessEnvironment made = environment();
+        made.remove("XDG_RUNTIME_DIR");
+        made.insert("TMPDIR", QString::fromStdString(temporary.string()));
+        process.setProcessEnvironment(made);
+        process.setWorkingDirectory(QString::fromStdString(folder.path().string()));
+        process.setReadChannel(QProcess::StandardError);
+        process.start(QStringLiteral(KESTRIN_APP_EXECUTABLE), arguments);
+        ASSERT_TRUE(process.waitForStarted(patienceMilliseconds));
+    };
+    QProcess first;
+    withoutRuntime(first, {});
+    QByteArray firstErrors;
+    ASSERT_TRUE(waitForLine(first, firstErrors, "kestrin-app: ready")) << firstErrors.toStdString();
+
+    QProcess second;
+    withoutRuntime(second, {"kept.zrk"});
+    ASSERT_TRUE(second.waitForFinished(patienceMilliseconds));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitForLine(first, firstErrors,
+                            QByteArray::fromStdString("opened the archive " +
+                                                      (folder.path() / "kept.zrk").string())))
+        << firstErrors.toStdString();
+    EXPECT_TRUE(std::filesystem::is_empty(planted));
+    end(first);
+}
+
 TEST_F(AppProgram, ANamedPipeHandedAsAnArchiveNeitherHangsNorHoldsTheQuit) {
     const auto pipe = folder.path() / "home" / "pipe.zrk";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
