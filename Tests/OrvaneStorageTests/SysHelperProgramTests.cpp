@@ -4,6 +4,7 @@
 #include "OrvaneStorage/Uninstall/Uninstaller.hpp"
 #include "Platform/ChildProcess.hpp"
 #include "Support/BuiltProgram.hpp"
+#include "Support/ReachableProgram.hpp"
 #include "Support/LinuxDesktopHome.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "Support/TestVolume.hpp"
@@ -82,10 +83,12 @@ protected:
         return outcomeOf(platform::run(program(), arguments, 60s, environment()));
     }
 
-    // The same with the real and effective user and group dropped to nobody.
+    // The same with the real and effective user and group dropped to nobody, on a copy of
+    // the program that nobody can reach.
     Outcome runAsNobody(const std::vector<std::string>& arguments) const {
+        const orvane::testing::ReachableProgram copy("kestrin-syshelper");
         std::vector<std::string> words = {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                          program().string()};
+                                          copy.path().string()};
         words.insert(words.end(), arguments.begin(), arguments.end());
         return outcomeOf(platform::run("/usr/bin/setpriv", words, 60s, environment()));
     }
