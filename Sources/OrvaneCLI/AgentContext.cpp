@@ -7,6 +7,7 @@
 #include "OrvaneCLI/RecoveryText.hpp"
 #include "OrvaneCore/Application/SpaceReserve.hpp"
 #include "OrvaneCore/Error.hpp"
+#include "OrvaneStorage/Archive/ArchiveWorkRegister.hpp"
 #include "OrvaneStorage/Evidence/EvidenceRevision.hpp"
 #include "OrvaneStorage/Index/IndexFileRepair.hpp"
 #include "OrvaneStorage/Safety/EmergencyStop.hpp"
@@ -102,6 +103,10 @@ AgentContext AgentContext::build(bool withIndex) {
 void AgentContext::settleQuarantine() const {
     for (const std::string& line : recoveryLines(executor->recoverInterrupted())) {
         printProgress(line);
+    }
+    if (const auto removed = ZrkArchive::ArchiveWorkRegister(paths.root).sweep(); removed > 0) {
+        printProgress("Removed " + std::to_string(removed) +
+                      " unfinished archive file(s) that a stopped run left behind.");
     }
 }
 

@@ -51,7 +51,8 @@ struct AgentContext {
     // Settles what an interrupted quarantine operation left (of this tool or the
     // application), under the quarantine's lock, and says on standard error what that did.
     // Every command that reads or changes the quarantine calls it first, since the tool may
-    // be all a user runs. Never fails.
+    // be all a user runs. Then removes what killed archive runs left in the folders they
+    // noted. Never fails.
     void settleQuarantine() const;
 
     // The cleanup candidates for a model decision, in the order of their sources;

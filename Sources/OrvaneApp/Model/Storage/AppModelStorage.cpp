@@ -7,6 +7,7 @@
 #include "OrvaneApp/Model/Storage/StorageLimits.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
+#include "OrvaneStorage/Archive/ArchiveWorkRegister.hpp"
 #include "OrvaneStorage/Inventory/SystemProcessActivity.hpp"
 #include "OrvaneStorage/Safety/EmergencyStop.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
@@ -122,6 +123,8 @@ void AppModel::openQuarantineOnly(std::shared_ptr<CleanupExecutor> executor) {
 }
 
 void AppModel::recoverQuarantine() {
+    // What killed archive runs left in the folders they noted goes with the rest.
+    ZrkArchive::ArchiveWorkRegister(paths().root).sweep();
     const RecoveryReport recovery = storage_.executor->recoverInterrupted();
     if (recovery.completed + recovery.rolledBack + recovery.restoreResolved +
             recovery.purgeIncomplete !=
