@@ -342,5 +342,48 @@ TEST_F(UninstallTest, AQuarantineThatCannotBeReadIsKeptWhole) {
                   kept.string() + ". Quit Kestrin when you have read the report.");
 }
 
+// A main database that does not open leaves this session an empty journal in memory: that
+// must pass neither for an empty quarantine nor for one the uninstall may empty.
+TEST_F(UninstallTest, AMainDatabaseThatDoesNotOpenKeepsTheQuarantineWholeAndSaysWhere) {
+    const auto file = quarantineAFile("Downloads/report.txt", "the report");
+    restartModel();
+    const auto database = fixture.paths.database();
+    for (const auto* suffix : {"-wal", "-shm"}) {
+        fs::remove(database.string() + suffix);
+    }
+    std::ofstream(database, std::ios::trunc) << std::string(8192, '\x5a');
+    model().startStorage();
+    testing::finishBackgroundWork();
+    ASSERT_TRUE(model().startupError().has_value());
+    EXPECT_EQ(model().storage().quarantineUnreadFolder, fixture.paths.quarantine().string());
+
+    const auto kept = home / "Kestrin Quarantine";
+    const auto& steps = model().uninstallPlan(false).steps;
+    EXPECT_NE(std::find(steps.begin(), steps.end(),
+                        "Keep the quarantine, whose journal could not be read, in " +
+                            kept.string() + "; nothing in it is put back or deleted."),
+              steps.end())
+        << ::testing::PrintToString(steps);
+    const auto report = uninstall(false);
+    EXPECT_TRUE(report.quarantineUnread);
+    EXPECT_EQ(report.deleted, 0);
+    EXPECT_EQ(filesBelow(kept), std::vector<std::string>{"the report"});
+    const auto* told = model().lastActions().of(ActionArea::general);
+    ASSERT_NE(told, nullptr);
+    EXPECT_TRUE(told->problem) << told->message;
+}
+
+// A refusal is told as one, never as something done.
+TEST_F(UninstallTest, ADismissedPromptIsToldAsAProblem) {
+    install();
+    std::ofstream(dismissed) << "x";
+    const auto report = uninstall(true);
+    EXPECT_TRUE(report.cancelled);
+    const auto* told = model().lastActions().of(ActionArea::general);
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->message, "Uninstall cancelled at the administrator prompt. Nothing was removed.");
+    EXPECT_TRUE(told->problem);
+}
+
 } // namespace
 } // namespace orvane

@@ -7,10 +7,27 @@ void AppModel::tell(ActionArea area, const std::string& message, std::vector<std
         mutateStorage([&](StorageState& state) {
             state.lastResult = message;
             state.lastResultDetails = std::move(details);
+            state.lastResultProblem = false;
         });
     } else {
         mutateLastActions([&](LastActions& actions) {
             actions.tell(area, {message, std::move(details)});
+        });
+    }
+    setLastActionMessage(message);
+}
+
+void AppModel::tellProblem(ActionArea area, const std::string& message,
+                           std::vector<std::string> details) {
+    if (area == ActionArea::cleanup) {
+        mutateStorage([&](StorageState& state) {
+            state.lastResult = message;
+            state.lastResultDetails = std::move(details);
+            state.lastResultProblem = true;
+        });
+    } else {
+        mutateLastActions([&](LastActions& actions) {
+            actions.tell(area, {message, std::move(details), true});
         });
     }
     setLastActionMessage(message);

@@ -59,6 +59,12 @@ bool isOnDemandRoot(const std::string& root, const std::vector<std::string>& onD
 
 void AppModel::startStorage() {
     const std::string& home = services_.home;
+    // Without the main database this session's journal is an empty one in memory, which must
+    // not pass for an empty quarantine.
+    if (services_.startupError && services_.db->path() == ":memory:") {
+        const std::string folder = paths().quarantine().string();
+        mutateStorage([&folder](StorageState& state) { state.quarantineUnreadFolder = folder; });
+    }
     loadCompressionDeclines();
     auto [packs, report] = RuleEngine::loadSignedPacks(paths().rulePacks(), std::nullopt, 1);
     mutateStorage(
