@@ -124,6 +124,10 @@ TEST_F(DamagedDataTest, ADamagedMainDatabaseIsNamedWithWhatToDo) {
                   std::string::npos)
             << error;
         EXPECT_EQ(error.find("SQLite error"), std::string::npos) << error;
+        EXPECT_TRUE(error.starts_with("The quarantine's journal could not be read, so the "
+                                      "quarantined items are kept as they are in " +
+                                      session.dataFolder() + "/Quarantine."))
+            << error;
     }
 }
 
