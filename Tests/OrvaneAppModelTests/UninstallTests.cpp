@@ -373,6 +373,19 @@ TEST_F(UninstallTest, AMainDatabaseThatDoesNotOpenKeepsTheQuarantineWholeAndSays
     EXPECT_TRUE(told->problem) << told->message;
 }
 
+// The application quits after a complete uninstall; its shutdown must not bring the data
+// folder back.
+TEST_F(UninstallTest, TheShutdownAfterACompleteUninstallWritesNothingBack) {
+    install();
+    quarantineAFile("Downloads/report.txt", "the report");
+    const auto report = uninstall(false);
+    ASSERT_EQ(report.removed, std::vector<std::string>{fixture.paths.root.string()});
+    ASSERT_FALSE(fs::exists(fixture.paths.root));
+    model().shutdown();
+    restartModel();
+    EXPECT_FALSE(fs::exists(fixture.paths.root));
+}
+
 // A refusal is told as one, never as something done.
 TEST_F(UninstallTest, ADismissedPromptIsToldAsAProblem) {
     install();
