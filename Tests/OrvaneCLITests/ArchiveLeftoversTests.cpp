@@ -1,0 +1,111 @@
+#include "KestrinSession.hpp"
+#include "OrvaneStorage/Archive/ArchiveCreation.hpp"
+#include "OrvaneStorage/Archive/ArchiveExtraction.hpp"
+#include "OrvaneStorage/Archive/ArchiveWork.hpp"
+#include "OrvaneStorage/Archive/ArchiveWorkRegister.hpp"
+
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace orvane::testing {
+namespace {
+
+namespace Zrk = ZrkArchive;
+
+// Runs `run` in a forked child that is killed (SIGKILL, as kill -9) at its first progress
+// report of `phase`, after noting `folder` in the session's data folder as the tool does.
+void killedAt(const KestrinSession& session, const std::string& folder, Zrk::Phase phase,
+              const std::function<void(const Zrk::Progress&)>& run) {
+    std::filesystem::create_directories(session.dataFolder());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Zrk::ArchiveWorkRegister(session.dataFolder()).note(folder);
+        try {
+            run([phase](Zrk::Phase reported, std::int64_t, std::int64_t) {
+                if (reported == phase) {
+                    ::raise(SIGKILL);
+                }
+            });
+        } catch (...) {
+        }
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+}
+
+std::vector<std::string> workItems(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (Zrk::isWorkName(entry.path().filename().string())) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    return names;
+}
+
+class ArchiveLeftoversTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"project", "photos"}) {
+            session.writeFile(documents + "/" + name + "/data.bin", std::string(300000, 'p'));
+        }
+    }
+
+    void killArchiving(const std::string& name) {
+        killedAt(session, documents, Zrk::Phase::writing, [&](const Zrk::Progress& progress) {
+            Zrk::create(documents + "/" + name, session.home(), nullptr, {}, "1", nullptr,
+                        progress);
+        });
+    }
+    void killExtracting(const std::string& archive) {
+        killedAt(session, documents, Zrk::Phase::extracting, [&](const Zrk::Progress& progress) {
+            Zrk::prepareExtraction(archive, std::nullopt, nullptr, progress);
+        });
+    }
+
+    KestrinSession session;
+    std::string documents = session.home() + "/Documents";
+};
+
+TEST_F(ArchiveLeftoversTest, TheStartUpRecoveryOfACommandRemovesWhatKilledRunsLeft) {
+    const std::string archive = Zrk::create(documents + "/photos", session.home(), nullptr, {}, "1")
+                                    .archive;
+    killArchiving("project");
+    killExtracting(archive);
+    ASSERT_EQ(workItems(documents).size(), 2U);
+
+    const auto status = session.run({"status"});
+    EXPECT_EQ(status.status, 0) << status.out << status.err;
+    EXPECT_TRUE(workItems(documents).empty());
+    EXPECT_NE(status.err.find("Removed 2 unfinished archive file(s) that a stopped run left "
+                              "behind."),
+              std::string::npos)
+        << status.err;
+    EXPECT_EQ(KestrinSession::readFile(documents + "/project/data.bin"),
+              std::string(300000, 'p'));
+}
+
+TEST_F(ArchiveLeftoversTest, TheNextArchiveAndExtractionInTheFolderRemoveWhatKilledOnesLeft) {
+    killArchiving("project");
+    ASSERT_EQ(workItems(documents).size(), 1U);
+    const auto archived = session.run({"archive", documents + "/photos", "--confirm"});
+    ASSERT_EQ(archived.status, 0) << archived.out << archived.err;
+    EXPECT_TRUE(workItems(documents).empty());
+
+    killExtracting(documents + "/photos.zrk");
+    ASSERT_EQ(workItems(documents).size(), 1U);
+    const auto extracted =
+        session.run({"archive", "extract", documents + "/photos.zrk", "--confirm"});
+    ASSERT_EQ(extracted.status, 0) << extracted.out << extracted.err;
+    EXPECT_TRUE(workItems(documents).empty());
+    EXPECT_EQ(KestrinSession::readFile(documents + "/photos/data.bin"), std::string(300000, 'p'));
+}
+
+} // namespace
+} // namespace orvane::testing
