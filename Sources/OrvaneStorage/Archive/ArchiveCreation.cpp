@@ -581,12 +581,14 @@ CreateResult create(const std::string& path, const std::string& home, const Path
     std::optional<WorkLock> held;
     try {
         held.emplace(parentFD.get(), partialName);
-        write(manifest, parent, fd, stop, progress);
-        verifyAgainstOriginal(partial, manifest, parent, stop, progress);
     } catch (const std::system_error& error) {
         ::unlinkat(parentFD.get(), partialName.c_str(), 0);
         throw ArchiveError::failed("The archive file could not be created: " +
                                    platform::errorMessage(error.code().value()) + ".");
+    }
+    try {
+        write(manifest, parent, fd, stop, progress);
+        verifyAgainstOriginal(partial, manifest, parent, stop, progress);
     } catch (...) {
         ::unlink(partial.c_str());
         throw;
