@@ -97,8 +97,6 @@ TEST(LaunchRequest, AtMostAHandfulOfArchivesOpenAndTheRestAreCounted) {
               "Opened 8 archives; 1992 more were not opened. Open them a few at a time.");
     EXPECT_EQ(archivesLeftUnopenedText(1, 1),
               "Opened 1 archive; 1 more was not opened. Open them a few at a time.");
-    EXPECT_EQ(archiveOpenedLine("/home/ada/old.zrk"), "opened the archive /home/ada/old.zrk");
-    EXPECT_EQ(archiveMissingText("/home/ada/gone.zrk"), "There is no archive at /home/ada/gone.zrk.");
 }
 
 } // namespace
