@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
 #include "OrvaneCore/Stores/AuditOutcome.hpp"
 #include "Support/AppModelFixture.hpp"
@@ -57,7 +58,10 @@ protected:
 
     AppModel& model() {
         if (!model_) {
-            auto services = fixture.services();
+            // As the application builds them when asked to, which survives a main database
+            // that does not open.
+            auto services =
+                asTheApplication ? makeAppModelServices(fixture.setup()) : fixture.services();
             services.systemRoot = systemRoot.string();
             services.administratorRunner = std::make_shared<AppleScriptPrivilegedRunner>(pkexec);
             services.bundledSysHelper = fixture.folder.path() / "app" / "kestrin-syshelper";
@@ -135,6 +139,7 @@ protected:
     const fs::path pkexec = fixture.folder.path() / "bin" / "pkexec";
     const fs::path pkexecLog = fixture.folder.path() / "log" / "pkexec-argv";
     const fs::path dismissed = fixture.folder.path() / "dismiss";
+    bool asTheApplication = false;
     int quitRequests = 0;
     int keyDeletions = 0;
     std::vector<std::string> messages;
@@ -352,6 +357,7 @@ TEST_F(UninstallTest, AMainDatabaseThatDoesNotOpenKeepsTheQuarantineWholeAndSays
         fs::remove(database.string() + suffix);
     }
     std::ofstream(database, std::ios::trunc) << std::string(8192, '\x5a');
+    asTheApplication = true;
     model().startStorage();
     testing::finishBackgroundWork();
     ASSERT_TRUE(model().startupError().has_value());
