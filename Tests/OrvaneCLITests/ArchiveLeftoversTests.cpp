@@ -3,50 +3,24 @@
 #include "OrvaneStorage/Archive/ArchiveExtraction.hpp"
 #include "OrvaneStorage/Archive/ArchiveWork.hpp"
 #include "OrvaneStorage/Archive/ArchiveWorkRegister.hpp"
+#include "Support/KilledArchiveRun.hpp"
 
-#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace orvane::testing {
 namespace {
 
 namespace Zrk = ZrkArchive;
 
-// Runs `run` in a forked child that is killed (SIGKILL, as kill -9) at its first progress
-// report of `phase`, after noting `folder` in the session's data folder as the tool does.
+// A run killed part-way, as the tool would have started it: its folder noted first.
 void killedAt(const KestrinSession& session, const std::string& folder, Zrk::Phase phase,
               const std::function<void(const Zrk::Progress&)>& run) {
     std::filesystem::create_directories(session.dataFolder());
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    orvane::testing::killedAt(phase, [&](const Zrk::Progress& progress) {
         Zrk::ArchiveWorkRegister(session.dataFolder()).note(folder);
-        try {
-            run([phase](Zrk::Phase reported, std::int64_t, std::int64_t) {
-                if (reported == phase) {
-                    ::raise(SIGKILL);
-                }
-            });
-        } catch (...) {
-        }
-        ::_exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
-}
-
-std::vector<std::string> workItems(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (Zrk::isWorkName(entry.path().filename().string())) {
-            names.push_back(entry.path().filename().string());
-        }
-    }
-    return names;
+        run(progress);
+    });
 }
 
 class ArchiveLeftoversTest : public ::testing::Test {

@@ -2,48 +2,16 @@
 #include "OrvaneStorage/Archive/ArchivePlacing.hpp"
 #include "OrvaneStorage/Archive/ArchiveWork.hpp"
 #include "OrvaneStorage/Archive/ArchiveWorkRegister.hpp"
+#include "Support/KilledArchiveRun.hpp"
 
-#include <csignal>
-#include <functional>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace orvane {
 namespace {
 
 namespace Zrk = ZrkArchive;
 using testing::ArchiveHome;
-
-// Runs `run` in a forked child that is killed (SIGKILL, as kill -9) at its first progress
-// report of `phase`: the run ends there, with its working item made and half written.
-void killedAt(Zrk::Phase phase, const std::function<void(const Zrk::Progress&)>& run) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        try {
-            run([phase](Zrk::Phase reported, std::int64_t, std::int64_t) {
-                if (reported == phase) {
-                    ::raise(SIGKILL);
-                }
-            });
-        } catch (...) {
-        }
-        ::_exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
-}
-
-std::vector<std::string> workItems(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (Zrk::isWorkName(entry.path().filename().string())) {
-            names.push_back(entry.path().filename().string());
-        }
-    }
-    return names;
-}
+using testing::killedAt;
+using testing::workItems;
 
 // Two items to archive, each a folder with a file of a few hundred kilobytes.
 void makeItems(const ArchiveHome& home) {

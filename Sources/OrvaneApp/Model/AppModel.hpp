@@ -760,6 +760,9 @@ private:
 
     // --- storage ---
     void failStorage(const std::string& description);
+    // `tell` and `tellProblem`, as `problem` says.
+    void tellOutcome(ActionArea area, const std::string& message, std::vector<std::string> details,
+                     bool problem);
     // With the index closed, the quarantine still opens: its lists, restores and purges, the
     // recovery of an interrupted clean-up and the product's uninstall need only the executor.
     void openQuarantineOnly(std::shared_ptr<CleanupExecutor> executor);
