@@ -78,9 +78,7 @@ AgentContext AgentContext::build(bool withIndex) {
         CandidateBasis::make(context.home, context.index, std::move(packs), context.systemRoot);
     context.rules = basis.rules;
     context.graph = basis.graph;
-    if (withIndex) {
-        context.planner = basis.planner;
-    }
+    context.planner = basis.planner;
 
     basis.policy = std::make_shared<const SafetyPolicy>(context.home, std::nullopt,
                                                         context.paths.root.string());

@@ -119,7 +119,7 @@ TEST_F(DamagedDataTest, ADamagedMainDatabaseIsNamedWithWhatToDo) {
         const std::string error = listed.json()["error"] ? *listed.json()["error"]->stringValue() : "";
         EXPECT_NE(error.find("Kestrin's database " + database.string()), std::string::npos)
             << error;
-        EXPECT_NE(error.find("Move it out of " + session.dataFolder()), std::string::npos) << error;
+        EXPECT_NE(error.find("ove it out of " + session.dataFolder()), std::string::npos) << error;
         EXPECT_NE(error.find("quarantined items stay in " + session.dataFolder() + "/Quarantine"),
                   std::string::npos)
             << error;

@@ -22,9 +22,9 @@ constexpr std::string_view partialMark = ".zrk-partial-";
 constexpr std::string_view extractPrefix = ".kestrin-extract-";
 constexpr std::size_t suffixLength = 8;
 
-bool isLowerHex(std::string_view text) {
+bool isHex(std::string_view text) {
     for (const char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
             return false;
         }
     }
@@ -79,7 +79,7 @@ bool removeIfAbandoned(int folderFD, const std::string& name) {
 } // namespace
 
 bool isWorkName(std::string_view name) {
-    if (name.size() <= suffixLength || !isLowerHex(name.substr(name.size() - suffixLength))) {
+    if (name.size() <= suffixLength || !isHex(name.substr(name.size() - suffixLength))) {
         return false;
     }
     const std::string_view stem = name.substr(0, name.size() - suffixLength);

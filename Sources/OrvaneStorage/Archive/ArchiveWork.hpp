@@ -13,7 +13,7 @@
 namespace orvane::ZrkArchive {
 
 // The name of a working item: ".<item>.zrk-partial-XXXXXXXX" or ".kestrin-extract-XXXXXXXX",
-// where XXXXXXXX are eight lowercase hexadecimal digits.
+// where XXXXXXXX are eight hexadecimal digits.
 bool isWorkName(std::string_view name);
 
 // The exclusive lock of one working item, held as long as the object lives.
