@@ -37,7 +37,7 @@ protected:
                         progress);
         });
     }
-    void killExtracting(const std::string& archive) {
+    void killExtracting(const std::string& archive) const {
         killedAt(session, documents, Zrk::Phase::extracting, [&](const Zrk::Progress& progress) {
             Zrk::prepareExtraction(archive, std::nullopt, nullptr, progress);
         });
@@ -48,15 +48,22 @@ protected:
 };
 
 TEST_F(ArchiveLeftoversTest, TheStartUpRecoveryOfACommandRemovesWhatKilledRunsLeft) {
-    const std::string archive = Zrk::create(documents + "/photos", session.home(), nullptr, {}, "1")
-                                    .archive;
+    // In folders of their own: a later run in the same folder would clear the earlier one.
+    const std::string shelf = session.home() + "/Shelf";
+    session.writeFile(shelf + "/kept/data.bin", std::string(300000, 's'));
+    const std::string archive =
+        Zrk::create(shelf + "/kept", session.home(), nullptr, {}, "1").archive;
+    killedAt(session, shelf, Zrk::Phase::extracting, [&](const Zrk::Progress& progress) {
+        Zrk::prepareExtraction(archive, std::nullopt, nullptr, progress);
+    });
     killArchiving("project");
-    killExtracting(archive);
-    ASSERT_EQ(workItems(documents).size(), 2U);
+    ASSERT_EQ(workItems(documents).size(), 1U);
+    ASSERT_EQ(workItems(shelf).size(), 1U);
 
     const auto status = session.run({"status"});
     EXPECT_EQ(status.status, 0) << status.out << status.err;
     EXPECT_TRUE(workItems(documents).empty());
+    EXPECT_TRUE(workItems(shelf).empty());
     EXPECT_NE(status.err.find("Removed 2 unfinished archive file(s) that a stopped run left "
                               "behind."),
               std::string::npos)

@@ -81,11 +81,16 @@ TEST(ArchiveAbandonedWork, AKilledExtractionLeavesAFolderTheNextExtractionThereR
 TEST(ArchiveAbandonedWork, TheStartUpSweepRemovesWhatKilledRunsLeftInTheFoldersTheyNoted) {
     ArchiveHome home;
     makeItems(home);
+    // In folders of their own: a later run in the same folder would clear the earlier one.
+    home.folder.makeFolder("home/Documents/Shelf/Kept");
+    testing::writeText(home / "Shelf/Kept/data.bin", std::string(300000, 's'));
+    const std::string shelf = home / "Shelf";
     const std::string data = home.folder / "data";
     std::filesystem::create_directories(data);
     const Zrk::ArchiveWorkRegister work(data);
-    const std::string archive = home.archive("Second");
+    const std::string archive = home.archive("Shelf/Kept");
     work.note(home.documents);
+    work.note(shelf);
     work.note(home.documents);
     killedAt(Zrk::Phase::writing, [&](const Zrk::Progress& progress) {
         Zrk::create(home / "First", home.home, nullptr, {}, "1.0", nullptr, progress);
@@ -93,10 +98,12 @@ TEST(ArchiveAbandonedWork, TheStartUpSweepRemovesWhatKilledRunsLeftInTheFoldersT
     killedAt(Zrk::Phase::extracting, [&](const Zrk::Progress& progress) {
         Zrk::prepareExtraction(archive, std::nullopt, nullptr, progress);
     });
-    ASSERT_EQ(workItems(home.documents).size(), 2U);
+    ASSERT_EQ(workItems(home.documents).size(), 1U);
+    ASSERT_EQ(workItems(shelf).size(), 1U);
 
     EXPECT_EQ(work.sweep(), 2U);
     EXPECT_TRUE(workItems(home.documents).empty());
+    EXPECT_TRUE(workItems(shelf).empty());
     EXPECT_EQ(testing::readBytes(data + "/archive-work"), testing::bytesOf(""));
     EXPECT_EQ(work.sweep(), 0U);
 }
