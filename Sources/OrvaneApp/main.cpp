@@ -56,14 +56,17 @@ int main(int argc, char** argv) {
     const QString socketPath = SingleInstance::defaultSocketPath();
     SingleInstance instance(socketPath);
     bool listening = false;
+    bool withoutSocket = false;
     try {
         listening = instance.listen();
     } catch (const InstanceSocketError& error) {
-        std::fprintf(stderr, "kestrin-app: %s\n", error.what());
-        return 1;
+        // Another user can take the folder's place but must never keep Kestrin from starting.
+        std::fprintf(stderr, "kestrin-app: %s Later starts open a window of their own.\n",
+                     error.what());
+        withoutSocket = true;
     }
-    if (!listening) {
-        if (SingleInstance::send(socketPath, encodeLaunchRequest(request))) {
+    if (!listening && !withoutSocket) {
+        if (SingleInstance::send(instance.socketPath(), encodeLaunchRequest(request))) {
             return 0;
         }
         std::fprintf(stderr,
@@ -158,8 +161,15 @@ int main(int argc, char** argv) {
         const LaunchHandOff handOff = launchHandOff(incoming);
         // Each hand-off is said on standard error too, for whoever sent it.
         for (const auto& path : handOff.archivesToOpen) {
+            std::error_code unreadable;
+            if (!std::filesystem::exists(path, unreadable)) {
+                const std::string missing = archiveMissingText(path);
+                model.tell(orvane::ActionArea::general, missing);
+                std::fprintf(stderr, "kestrin-app: %s\n", missing.c_str());
+                continue;
+            }
             archives.open(path);
-            std::fprintf(stderr, "kestrin-app: opened the archive %s\n", path.c_str());
+            std::fprintf(stderr, "kestrin-app: %s\n", archiveOpenedLine(path).c_str());
         }
         if (handOff.archivesLeftUnopened > 0) {
             const std::string left = archivesLeftUnopenedText(handOff.archivesToOpen.size(),

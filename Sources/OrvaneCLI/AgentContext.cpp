@@ -2,11 +2,14 @@
 
 #include "OrvaneAI/Models/PinnedModel.hpp"
 #include "OrvaneCLI/CandidateGathering.hpp"
+#include "OrvaneCLI/DatabaseTrouble.hpp"
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCLI/RecoveryText.hpp"
 #include "OrvaneCore/Application/SpaceReserve.hpp"
 #include "OrvaneCore/Error.hpp"
+#include "OrvaneStorage/Archive/ArchiveWorkRegister.hpp"
 #include "OrvaneStorage/Evidence/EvidenceRevision.hpp"
+#include "OrvaneStorage/Index/IndexFileRepair.hpp"
 #include "OrvaneStorage/Safety/EmergencyStop.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
 #include "OrvaneStorage/Safety/SafetyValidator.hpp"
@@ -22,7 +25,11 @@ constexpr const char* diskFullSentence =
 
 } // namespace
 
-AgentContext AgentContext::make() {
+AgentContext AgentContext::make() { return build(true); }
+
+AgentContext AgentContext::makeWithoutIndex() { return build(false); }
+
+AgentContext AgentContext::build(bool withIndex) {
     // Evidence of the form the shipped model was trained on; without one the newest form.
     if (const auto pinned = PinnedModel::bundled()) {
         EvidenceRevision::set(EvidenceRevision::forModelVersion(pinned->version));
@@ -33,9 +40,14 @@ AgentContext AgentContext::make() {
     context.paths = AppPaths::defaultPaths();
     context.paths.ensure();
 
+    bool indexRebuilt = false;
     const auto openDatabases = [&] {
-        context.db = Database::open(context.paths.database());
-        context.index = std::make_shared<StorageIndex>(context.paths.storageIndex());
+        context.db = openMainDatabase(context.paths.database());
+        if (withIndex) {
+            auto repaired = openRepairingDamage(context.paths.storageIndex());
+            context.index = std::move(repaired.index);
+            indexRebuilt = repaired.rebuilt;
+        }
     };
     try {
         openDatabases();
@@ -53,6 +65,9 @@ AgentContext AgentContext::make() {
         } catch (const std::exception&) {
             throw Error(diskFullSentence);
         }
+    }
+    if (indexRebuilt) {
+        printProgress(std::string(rebuiltIndexSentence));
     }
     SpaceReserve::keep(context.paths.root);
     context.audit = std::make_shared<AuditLog>(context.db);
@@ -86,6 +101,10 @@ AgentContext AgentContext::make() {
 void AgentContext::settleQuarantine() const {
     for (const std::string& line : recoveryLines(executor->recoverInterrupted())) {
         printProgress(line);
+    }
+    if (const auto removed = ZrkArchive::ArchiveWorkRegister(paths.root).sweep(); removed > 0) {
+        printProgress("Removed " + std::to_string(removed) +
+                      " unfinished archive file(s) that a stopped run left behind.");
     }
 }
 

@@ -40,19 +40,27 @@ struct AgentContext {
     SystemRoot systemRoot;
 
     // Creates the data folder, opens both databases and builds everything above. Throws
-    // what opening a database, the index, the verdict store or the executor throws;
-    // unreadable rule packs and an incomplete inventory do not fail it.
+    // what opening the main database, the index, the verdict store or the executor throws;
+    // unreadable rule packs and an incomplete inventory do not fail it. A damaged index is
+    // moved aside and a new one made, which standard error says.
     static AgentContext make();
+    // The same without the index (null, and no planner): the quarantine and the product's
+    // removal live in the main database alone, so the index can neither stop nor slow them.
+    static AgentContext makeWithoutIndex();
 
     // Settles what an interrupted quarantine operation left (of this tool or the
     // application), under the quarantine's lock, and says on standard error what that did.
     // Every command that reads or changes the quarantine calls it first, since the tool may
-    // be all a user runs. Never fails.
+    // be all a user runs. Then removes what killed archive runs left in the folders they
+    // noted. Never fails.
     void settleQuarantine() const;
 
     // The cleanup candidates for a model decision, in the order of their sources;
     // duplicate files are searched only when `duplicates`. Throws the index's errors.
     std::vector<ModelCandidate> candidates(bool duplicates) const;
+
+private:
+    static AgentContext build(bool withIndex);
 };
 
 } // namespace orvane::cli

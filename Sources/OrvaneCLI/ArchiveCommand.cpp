@@ -5,6 +5,7 @@
 #include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneCore/Database/Database.hpp"
 #include "OrvaneCore/JSON/PathText.hpp"
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Stores/AuditLog.hpp"
 #include "OrvaneStorage/Archive/ArchiveCreation.hpp"
 #include "OrvaneStorage/Archive/ZrkArchive.hpp"
@@ -41,7 +42,7 @@ int list(const std::vector<std::string>& words, const std::string& home) {
 }
 
 int create(const std::vector<std::string>& words, bool confirmed, const std::string& home,
-           const AppPaths& paths, AuditLog& audit) {
+           const AppPaths& paths, AuditLog& audit, const ZrkArchive::ArchiveWorkRegister& work) {
     std::vector<std::string> targets;
     for (const auto& word : words) {
         targets.push_back(standardized(word, home));
@@ -58,6 +59,7 @@ int create(const std::vector<std::string>& words, bool confirmed, const std::str
     JSONValue::Array problems;
     for (const auto& path : targets) {
         try {
+            work.note(PathUtil::parent(path).value_or("/"));
             const auto result = ZrkArchive::create(path, home, refusal, openFiles, KESTRIN_VERSION);
             audit.record({.actor = AuditActor::user,
                           .action = "archive",
@@ -96,6 +98,9 @@ int agentArchive(const Arguments& rest) {
     const AppPaths paths = AppPaths::defaultPaths();
     paths.ensure();
     AuditLog audit(Database::open(paths.database()));
+    // What a killed run left anywhere goes before this one starts.
+    const ZrkArchive::ArchiveWorkRegister work(paths.root);
+    work.sweep();
 
     const auto words = positionals(rest);
     if (words.empty()) {
@@ -106,9 +111,9 @@ int agentArchive(const Arguments& rest) {
         return list(words, home);
     }
     if (words.front() == "extract") {
-        return extractArchive(words, rest, home, audit);
+        return extractArchive(words, rest, home, audit, work);
     }
-    return create(words, hasFlag(rest, "--confirm"), home, paths, audit);
+    return create(words, hasFlag(rest, "--confirm"), home, paths, audit, work);
 }
 
 } // namespace orvane::cli

@@ -23,7 +23,8 @@ JSONValue ArchiveUsage::create() {
 }
 
 int extractArchive(const std::vector<std::string>& words, const std::vector<std::string>& arguments,
-                   const std::string& home, AuditLog& audit) {
+                   const std::string& home, AuditLog& audit,
+                   const ZrkArchive::ArchiveWorkRegister& work) {
     if (words.size() < 2) {
         printJSON(JSONValue::object(
             {{"error",
@@ -54,6 +55,7 @@ int extractArchive(const std::vector<std::string>& words, const std::vector<std:
         return 0;
     }
 
+    work.note(into);
     const auto prepared = ZrkArchive::prepareExtraction(
         archive, chosen.empty() ? ZrkArchive::Selection() : ZrkArchive::Selection(chosen));
     const bool replace = hasFlag(arguments, "--replace");

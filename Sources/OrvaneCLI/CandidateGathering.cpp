@@ -42,8 +42,11 @@ CandidateBasis CandidateBasis::make(std::string home, std::shared_ptr<StorageInd
     basis.graph = std::make_shared<const OwnershipGraph>(inventory.buildGraph(apps));
     basis.activity =
         std::make_shared<const SystemProcessActivity>(SystemProcessActivity::programIDs(apps));
-    basis.planner =
-        std::make_shared<const CleanupPlanner>(basis.index, basis.rules, basis.activity);
+    // Without an index (the quarantine's commands open none) there is nothing to plan over.
+    if (basis.index) {
+        basis.planner =
+            std::make_shared<const CleanupPlanner>(basis.index, basis.rules, basis.activity);
+    }
     basis.removals = std::make_shared<SystemData::RemovalChecker>(basis.systemRoot.path());
     basis.policy = std::make_shared<const SafetyPolicy>(basis.home, std::nullopt,
                                                         AppPaths::defaultPaths().root.string());

@@ -37,7 +37,8 @@ struct CandidateBasis {
     SystemRoot systemRoot;
 
     // The built-in rules plus `extraPacks`, the inventory of `home` with the default
-    // folders below `systemRoot`, the planner over `index` with the live process activity,
+    // folders below `systemRoot`, the planner over `index` (none without one) with the live
+    // process activity,
     // and the safety policy of `home` with the tool's default data folder. Never fails:
     // an incomplete inventory gives a smaller graph.
     static CandidateBasis make(std::string home, std::shared_ptr<StorageIndex> index,

@@ -2,10 +2,12 @@
 #include "OrvaneCLI/AgentContext.hpp"
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCore/Application/SpaceReserve.hpp"
+#include "OrvaneCore/Error.hpp"
 #include "OrvaneCore/JSON/PathText.hpp"
 #include "OrvaneCore/Stores/UserAuthorization.hpp"
 
 #include <algorithm>
+#include <optional>
 
 namespace orvane::cli {
 
@@ -94,14 +96,29 @@ PurgeResult purge(CleanupExecutor& executor, const AppPaths& paths,
 } // namespace
 
 int agentQuarantine(const Arguments& rest) {
-    const AgentContext context = AgentContext::make();
+    const auto unread = [](const std::exception& error) {
+        return Error("The quarantine's journal could not be read, so the quarantined items are "
+                     "kept as they are in " +
+                     AppPaths::defaultPaths().quarantine().string() + ". " + error.what());
+    };
+    std::optional<AgentContext> made;
+    try {
+        made = AgentContext::makeWithoutIndex();
+    } catch (const std::exception& error) {
+        throw unread(error);
+    }
+    const AgentContext& context = *made;
     CleanupExecutor& executor = *context.executor;
     context.settleQuarantine();
     const std::string subcommand = rest.empty() ? "list" : rest.front();
     const bool confirmed = hasFlag(rest, "--confirm");
 
     if (subcommand == "list") {
-        return list(executor);
+        try {
+            return list(executor);
+        } catch (const std::exception& error) {
+            throw unread(error);
+        }
     }
     if (subcommand == "restore") {
         return restore(executor, itemIDs(rest));

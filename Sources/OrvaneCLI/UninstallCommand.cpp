@@ -84,7 +84,7 @@ int agentUninstall(const Arguments& rest) {
                                      {"hint", "quit the app first; it holds the database"}}));
         return 75;
     }
-    const AgentContext context = AgentContext::make();
+    const AgentContext context = AgentContext::makeWithoutIndex();
     context.settleQuarantine();
 
     const fs::path executable = fs::canonical("/proc/self/exe");

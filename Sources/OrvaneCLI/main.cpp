@@ -1,9 +1,11 @@
 #include "OrvaneCLI/AgentCommands.hpp"
+#include "OrvaneCLI/DatabaseTrouble.hpp"
 #include "OrvaneCLI/MachineCommands.hpp"
 #include "OrvaneCLI/ModelCommands.hpp"
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCLI/TuningCommands.hpp"
 #include "OrvaneCLI/UsageText.hpp"
+#include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneCore/Application/OpenFileLimit.hpp"
 #include "Platform/HeapRelease.hpp"
 
@@ -108,6 +110,11 @@ int main(int argc, char** argv) {
         }
         try {
             end(row.run(rest));
+        } catch (const orvane::DatabaseError& error) {
+            orvane::cli::printJSON(orvane::JSONValue::object(
+                {{"error", orvane::cli::dataFolderTroubleSentence(
+                               error, orvane::AppPaths::defaultPaths().root)}}));
+            orvane::cli::endWithStatus(1);
         } catch (const std::exception& error) {
             orvane::cli::printJSON(orvane::JSONValue::object({{"error", error.what()}}));
             orvane::cli::endWithStatus(1);

@@ -7,6 +7,7 @@
 #include "Platform/ChildProcess.hpp"
 #include "Platform/StopSignals.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <string_view>
@@ -70,9 +71,13 @@ public:
             return fail("bad stamp", usage);
         }
         const std::vector<std::string> paths(arguments_.begin() + 1, arguments_.end());
-        emit(JSONValue::from(
-            Helper::quarantinePaths(paths, arguments_[0], root_, Helper::Actions::under(root_))));
-        return success;
+        const auto results =
+            Helper::quarantinePaths(paths, arguments_[0], root_, Helper::Actions::under(root_));
+        emit(JSONValue::from(results));
+        // A script must not take a run that moved nothing for one that freed space.
+        const bool movedAny = std::any_of(results.begin(), results.end(),
+                                          [](const auto& result) { return result.movedTo.has_value(); });
+        return movedAny ? success : failure;
     }
 
     int deleteSnapshot() {

@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
 #include "OrvaneCore/Stores/AuditOutcome.hpp"
 #include "Support/AppModelFixture.hpp"
@@ -57,7 +58,10 @@ protected:
 
     AppModel& model() {
         if (!model_) {
-            auto services = fixture.services();
+            // As the application builds them when asked to, which survives a main database
+            // that does not open.
+            auto services =
+                asTheApplication ? makeAppModelServices(fixture.setup()) : fixture.services();
             services.systemRoot = systemRoot.string();
             services.administratorRunner = std::make_shared<AppleScriptPrivilegedRunner>(pkexec);
             services.bundledSysHelper = fixture.folder.path() / "app" / "kestrin-syshelper";
@@ -135,6 +139,7 @@ protected:
     const fs::path pkexec = fixture.folder.path() / "bin" / "pkexec";
     const fs::path pkexecLog = fixture.folder.path() / "log" / "pkexec-argv";
     const fs::path dismissed = fixture.folder.path() / "dismiss";
+    bool asTheApplication = false;
     int quitRequests = 0;
     int keyDeletions = 0;
     std::vector<std::string> messages;
@@ -340,6 +345,63 @@ TEST_F(UninstallTest, AQuarantineThatCannotBeReadIsKeptWhole) {
               "Kestrin was uninstalled, but the quarantine could not be read, so nothing in it "
               "was put back or deleted; it is kept in " +
                   kept.string() + ". Quit Kestrin when you have read the report.");
+}
+
+// A main database that does not open leaves this session an empty journal in memory: that
+// must pass neither for an empty quarantine nor for one the uninstall may empty.
+TEST_F(UninstallTest, AMainDatabaseThatDoesNotOpenKeepsTheQuarantineWholeAndSaysWhere) {
+    const auto file = quarantineAFile("Downloads/report.txt", "the report");
+    restartModel();
+    const auto database = fixture.paths.database();
+    for (const auto* suffix : {"-wal", "-shm"}) {
+        fs::remove(database.string() + suffix);
+    }
+    std::ofstream(database, std::ios::trunc) << std::string(8192, '\x5a');
+    asTheApplication = true;
+    model().startStorage();
+    testing::finishBackgroundWork();
+    ASSERT_TRUE(model().startupError().has_value());
+    EXPECT_EQ(model().storage().quarantineUnreadFolder, fixture.paths.quarantine().string());
+
+    const auto kept = home / "Kestrin Quarantine";
+    const auto& steps = model().uninstallPlan(false).steps;
+    EXPECT_NE(std::find(steps.begin(), steps.end(),
+                        "Keep the quarantine, whose journal could not be read, in " +
+                            kept.string() + "; nothing in it is put back or deleted."),
+              steps.end())
+        << ::testing::PrintToString(steps);
+    const auto report = uninstall(false);
+    EXPECT_TRUE(report.quarantineUnread);
+    EXPECT_EQ(report.deleted, 0);
+    EXPECT_EQ(filesBelow(kept), std::vector<std::string>{"the report"});
+    const auto* told = model().lastActions().of(ActionArea::general);
+    ASSERT_NE(told, nullptr);
+    EXPECT_TRUE(told->problem) << told->message;
+}
+
+// The application quits after a complete uninstall; its shutdown must not bring the data
+// folder back.
+TEST_F(UninstallTest, TheShutdownAfterACompleteUninstallWritesNothingBack) {
+    install();
+    quarantineAFile("Downloads/report.txt", "the report");
+    const auto report = uninstall(false);
+    ASSERT_EQ(report.removed, std::vector<std::string>{fixture.paths.root.string()});
+    ASSERT_FALSE(fs::exists(fixture.paths.root));
+    model().shutdown();
+    restartModel();
+    EXPECT_FALSE(fs::exists(fixture.paths.root));
+}
+
+// A refusal is told as one, never as something done.
+TEST_F(UninstallTest, ADismissedPromptIsToldAsAProblem) {
+    install();
+    std::ofstream(dismissed) << "x";
+    const auto report = uninstall(true);
+    EXPECT_TRUE(report.cancelled);
+    const auto* told = model().lastActions().of(ActionArea::general);
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->message, "Uninstall cancelled at the administrator prompt. Nothing was removed.");
+    EXPECT_TRUE(told->problem);
 }
 
 } // namespace

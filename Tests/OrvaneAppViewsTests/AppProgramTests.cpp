@@ -91,14 +91,21 @@ TEST_F(AppProgram, StartsTakesRequestsOfLaterStartsAndEndsCleanlyOnSigterm) {
     // Every helper of the build lies beside the program.
     EXPECT_FALSE(firstErrors.contains("is missing")) << firstErrors.toStdString();
 
+    std::ofstream(folder.path() / "backup.ZRK") << "not an archive";
     QProcess second;
-    start(second, {"--archive", "old-project", "backup.ZRK"});
+    start(second, {"--archive", "old-project", "backup.ZRK", "gone.zrk"});
     ASSERT_TRUE(second.waitForFinished(patienceMilliseconds));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     const QByteArray archive =
         QByteArray::fromStdString("opened the archive " + (folder.path() / "backup.ZRK").string());
     ASSERT_TRUE(waitForLine(first, firstErrors, archive)) << firstErrors.toStdString();
+    // Nothing is there to open: said so, and not said to be opened.
+    const std::string gone = (folder.path() / "gone.zrk").string();
+    ASSERT_TRUE(waitForLine(first, firstErrors,
+                            QByteArray::fromStdString("There is no archive at " + gone + ".")))
+        << firstErrors.toStdString();
+    EXPECT_FALSE(firstErrors.contains(QByteArray::fromStdString("opened the archive " + gone)));
     // "old-project" does not exist: the request is refused, and said to be.
     ASSERT_TRUE(waitForLine(first, firstErrors, "nothing archived: ")) << firstErrors.toStdString();
     EXPECT_FALSE(firstErrors.contains("archiving")) << firstErrors.toStdString();
@@ -129,6 +136,42 @@ TEST_F(AppProgram, StartsTakesRequestsOfLaterStartsAndEndsCleanlyOnSigterm) {
     ASSERT_TRUE(first.waitForFinished(patienceMilliseconds));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0) << (firstErrors + first.readAllStandardError()).toStdString();
+}
+
+// Without a runtime folder the predictable fallback in the shared temporary folder can be
+// taken by another local user; the application still starts, and later starts still reach it.
+TEST_F(AppProgram, APlantedFallbackFolderNeitherStopsTheStartNorTheHandOff) {
+    const auto temporary = folder.path() / "tmp";
+    std::filesystem::create_directories(temporary);
+    const auto planted = temporary / ("kestrin-app-" + std::to_string(::geteuid()));
+    std::filesystem::create_directory(planted);
+    std::filesystem::permissions(planted, std::filesystem::perms::all);
+    std::ofstream(folder.path() / "kept.zrk") << "not an archive";
+    const auto withoutRuntime = [&](QProcess& process, const QStringList& arguments) {
+        QProcessEnvironment made = environment();
+        made.remove("XDG_RUNTIME_DIR");
+        made.insert("TMPDIR", QString::fromStdString(temporary.string()));
+        process.setProcessEnvironment(made);
+        process.setWorkingDirectory(QString::fromStdString(folder.path().string()));
+        process.setReadChannel(QProcess::StandardError);
+        process.start(QStringLiteral(KESTRIN_APP_EXECUTABLE), arguments);
+        ASSERT_TRUE(process.waitForStarted(patienceMilliseconds));
+    };
+    QProcess first;
+    withoutRuntime(first, {});
+    QByteArray firstErrors;
+    ASSERT_TRUE(waitForLine(first, firstErrors, "kestrin-app: ready")) << firstErrors.toStdString();
+
+    QProcess second;
+    withoutRuntime(second, {"kept.zrk"});
+    ASSERT_TRUE(second.waitForFinished(patienceMilliseconds));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitForLine(first, firstErrors,
+                            QByteArray::fromStdString("opened the archive " +
+                                                      (folder.path() / "kept.zrk").string())))
+        << firstErrors.toStdString();
+    EXPECT_TRUE(std::filesystem::is_empty(planted));
+    end(first);
 }
 
 TEST_F(AppProgram, ANamedPipeHandedAsAnArchiveNeitherHangsNorHoldsTheQuit) {

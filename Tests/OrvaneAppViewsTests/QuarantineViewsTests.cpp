@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneApp/Views/Quarantine/ChangesList.hpp"
 #include "OrvaneApp/Views/Quarantine/PurgeProgressCard.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantinePanel.hpp"
@@ -149,6 +150,31 @@ TEST_F(QuarantineViews, PutsBackAndDeletesThroughTheScreen) {
     ASSERT_NE(view->changes()->notice(), nullptr);
     EXPECT_EQ(view->changes()->notice()->titleLabel()->text(),
               QStringLiteral("Nothing matches \u201czzz-nothing\u201d"));
+}
+
+// Without its main database the screen must not call a quarantine with items in it empty.
+TEST_F(QuarantineViews, AJournalThatCouldNotBeReadSaysWhereTheItemsAre) {
+    const fs::path quarantine = fixture.paths.quarantine();
+    fs::create_directories(quarantine / "20261217-000000");
+    std::ofstream(quarantine / "20261217-000000" / "report.txt") << "the report";
+    std::ofstream(fixture.paths.database(), std::ios::trunc) << std::string(8192, '\x5a');
+    // Built as the application builds it, which then runs on a database in memory.
+    AppModel unread(makeAppModelServices(fixture.setup()), fixture.clock);
+    ASSERT_TRUE(unread.startupError().has_value());
+    unread.startStorage();
+    settle();
+
+    SectionView section(unread);
+    unread.setSection(AppSection::quarantine);
+    auto* view = qobject_cast<QuarantineView*>(section.screen());
+    ASSERT_NE(view, nullptr);
+    show(section);
+    auto* notice = view->panel()->emptyNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->titleLabel()->text(),
+              QStringLiteral("The quarantine's journal could not be read"));
+    EXPECT_TRUE(notice->messageLabel()->text().contains(QString::fromStdString(quarantine.string())))
+        << notice->messageLabel()->text().toStdString();
 }
 
 TEST_F(QuarantineViews, ATabRequestOpensAllChangesOnce) {

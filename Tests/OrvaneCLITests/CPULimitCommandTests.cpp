@@ -1,6 +1,7 @@
 #include "KestrinSession.hpp"
 #include "OrvaneCore/Database/Database.hpp"
 #include "OrvaneCore/Stores/AuditLog.hpp"
+#include "Support/ReachableProgram.hpp"
 
 #include <csignal>
 #include <fstream>
@@ -256,16 +257,12 @@ TEST(CPULimitRunAsUserTest, LimitsABusyPackagedProgramOfTheUsersOwn) {
         GTEST_SKIP() << "runs as root, to start the busy program as another user";
     }
     constexpr uid_t user = 65534;
-    KestrinSession session;
-    // The unprivileged user must reach the session's folders (not so below root's home).
-    for (auto folder = session.root().path().parent_path(); folder != folder.root_path();
-         folder = folder.parent_path()) {
-        struct stat status {};
-        if (::stat(folder.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) {
-            GTEST_SKIP() << folder << " is closed to other users, so uid " << user
-                         << " cannot reach the session's folders";
-        }
-    }
+    // The unprivileged user must reach the session's folders and the tool, which the build
+    // folder need not allow (root's home is closed to others): both lie in folders made here.
+    const TemporaryFolder reachable;
+    std::filesystem::permissions(reachable.path(), std::filesystem::perms(0755));
+    const ReachableProgram kestrin("kestrin");
+    KestrinSession session(reachable.path());
     ASSERT_EQ(session.run({"cpu-limit", "set", "yes", "20"}).status, 0);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(session.root().path())) {
         ASSERT_EQ(::lchown(entry.path().c_str(), user, user), 0) << entry.path();
@@ -288,7 +285,7 @@ TEST(CPULimitRunAsUserTest, LimitsABusyPackagedProgramOfTheUsersOwn) {
     options.standardOutput = platform::Redirection::capture();
     options.standardError = platform::Redirection::capture();
     platform::ChildProcess governor =
-        startAs(user, KESTRIN_EXECUTABLE, {"cpu-limit", "run"}, options);
+        startAs(user, kestrin.path().string(), {"cpu-limit", "run"}, options);
 
     bool stopped = false;
     const auto deadline = platform::deadlineAfter(std::chrono::minutes(2));

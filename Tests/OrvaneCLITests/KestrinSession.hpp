@@ -54,7 +54,10 @@ struct KestrinResult {
 // where neither works (`whyTemporaryFoldersAreShared`).
 class KestrinSession {
 public:
-    KestrinSession() : root_(fixtureParent()) {
+    KestrinSession() : KestrinSession(fixtureParent()) {}
+    // The same in a fresh folder of `parent`, for a test whose commands never scan and whose
+    // folders another user must reach.
+    explicit KestrinSession(const std::filesystem::path& parent) : root_(parent) {
         std::filesystem::create_directories(home());
         std::filesystem::create_directories(dataHome());
         std::filesystem::create_directories(systemRoot());

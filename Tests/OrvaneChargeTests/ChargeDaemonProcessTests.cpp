@@ -4,6 +4,7 @@
 #include "OrvaneCharge/Daemon/ChargeDaemonLoop.hpp"
 #include "Platform/ChildProcess.hpp"
 #include "Support/BuiltProgram.hpp"
+#include "Support/ReachableProgram.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -65,14 +66,15 @@ protected:
         return outcome;
     }
 
-    // The same in a forked child that drops to nobody first.
+    // The same in a forked child that drops to nobody first, on a copy nobody can reach.
     Outcome runAsNobody(const std::vector<std::string>& arguments) const {
         std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
         int pipe[2];
         if (::pipe2(pipe, O_CLOEXEC) != 0) {
             return {};
         }
-        const std::string path = program().string();
+        const orvane::testing::ReachableProgram copy("kestrin-charged");
+        const std::string path = copy.path().string();
         std::vector<std::string> words{path};
         words.insert(words.end(), arguments.begin(), arguments.end());
         const auto variables = environment(folder.path());

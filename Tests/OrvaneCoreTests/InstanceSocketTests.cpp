@@ -118,5 +118,43 @@ TEST(InstanceSocket, OnlyAPrivateFolderOfTheUsersOwnIsListenedIn) {
     }
 }
 
+// Another user can plant anything at the predictable name in the shared temporary folder;
+// the application then listens in a private folder of an unpredictable name, and later starts
+// find that one.
+TEST(InstanceSocket, APlantedFallbackFolderIsPassedByForAPrivateOneLaterStartsFind) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+    } cases[] = {
+        {"a folder open to all",
+         [](const fs::path& at) {
+             fs::create_directory(at);
+             fs::permissions(at, fs::perms::all);
+         }},
+        {"a plain file", [](const fs::path& at) { std::ofstream(at) << "x"; }},
+        {"a link", [](const fs::path& at) { fs::create_directory_symlink("/", at); }},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const testing::TemporaryFolder folder;
+        const ScopedVariable temporary("TMPDIR", folder.string());
+        const ScopedVariable runtime("XDG_RUNTIME_DIR", std::nullopt);
+        const ScopedVariable data("XDG_DATA_HOME", (folder.path() / "data").string());
+        const fs::path planted = folder.path() / ("kestrin-app-" + std::to_string(::geteuid()));
+        testCase.plant(planted);
+
+        const fs::path listening = InstanceSocket::preparePrivateFolder(InstanceSocket::path());
+        EXPECT_EQ(listening.parent_path().parent_path(), folder.path());
+        EXPECT_TRUE(listening.parent_path().filename().string().starts_with(
+            planted.filename().string() + "-"));
+        const auto status = fs::symlink_status(listening.parent_path());
+        EXPECT_EQ(status.type(), fs::file_type::directory);
+        EXPECT_EQ(status.permissions(), fs::perms::owner_all);
+        EXPECT_EQ(InstanceSocket::path(), listening);
+        EXPECT_EQ(InstanceSocket::preparePrivateFolder(InstanceSocket::path()), listening);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(planted)));
+    }
+}
+
 } // namespace
 } // namespace orvane

@@ -4,6 +4,7 @@
 #include "OrvaneStorage/Uninstall/Uninstaller.hpp"
 #include "Platform/ChildProcess.hpp"
 #include "Support/BuiltProgram.hpp"
+#include "Support/ReachableProgram.hpp"
 #include "Support/LinuxDesktopHome.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "Support/TestVolume.hpp"
@@ -82,10 +83,12 @@ protected:
         return outcomeOf(platform::run(program(), arguments, 60s, environment()));
     }
 
-    // The same with the real and effective user and group dropped to nobody.
+    // The same with the real and effective user and group dropped to nobody, on a copy of
+    // the program that nobody can reach.
     Outcome runAsNobody(const std::vector<std::string>& arguments) const {
+        const orvane::testing::ReachableProgram copy("kestrin-syshelper");
         std::vector<std::string> words = {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                          program().string()};
+                                          copy.path().string()};
         words.insert(words.end(), arguments.begin(), arguments.end());
         return outcomeOf(platform::run("/usr/bin/setpriv", words, 60s, environment()));
     }
@@ -278,6 +281,19 @@ TEST_F(SysHelperProgram, QuarantineReportsEachPathInOrderAndSucceedsWithRefusals
     EXPECT_FALSE(std::filesystem::exists(root / "var/log/old.log"));
     EXPECT_TRUE(std::filesystem::exists(root / "var/lib/dpkg/status"));
     EXPECT_TRUE(std::filesystem::exists(root / "opt/vendor/app"));
+}
+
+// Nothing moved is a failed run for the caller's script, though each refusal is still said.
+TEST_F(SysHelperProgram, QuarantineFailsWhenEveryPathIsRefused) {
+    put("/var/lib/dpkg/status");
+    const Outcome outcome = run({"quarantine", stamp, "/var/lib/dpkg", "/var/log/missing"});
+    EXPECT_EQ(outcome, (Outcome{1,
+                                "[{\"path\":\"/var/lib/dpkg\",\"refused\":\"dpkg belongs to "
+                                "the package manager or the service manager and is left alone\"},"
+                                "{\"path\":\"/var/log/missing\",\"refused\":\"the item no "
+                                "longer exists\"}]\n",
+                                ""}));
+    EXPECT_TRUE(std::filesystem::exists(root / "var/lib/dpkg/status"));
 }
 
 // A service's state below its package's folder stays, though no list names the file.

@@ -60,7 +60,9 @@ SingleInstance::~SingleInstance() {
 }
 
 bool SingleInstance::listen() {
-    InstanceSocket::preparePrivateFolder(QFile::encodeName(socketPath_).toStdString());
+    socketPath_ = QFile::decodeName(QByteArray::fromStdString(
+        InstanceSocket::preparePrivateFolder(QFile::encodeName(socketPath_).toStdString())
+            .native()));
     // Asked first: with access options set, Qt binds in a private folder and renames the socket
     // into place, which would silently take the path from a running instance.
     QLocalSocket probe;

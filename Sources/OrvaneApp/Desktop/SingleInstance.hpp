@@ -37,9 +37,11 @@ public:
 
     // Becomes the first instance: true when listening, false when another instance answers
     // at the path. A socket file that nobody answers is left over from a crashed run and is
-    // replaced. The socket's folder is made private first; throws InstanceSocketError when
-    // it is not (another user's, or open to others).
+    // replaced. The socket's folder is made private first, or passed by for a private one
+    // (InstanceSocket::preparePrivateFolder); throws InstanceSocketError when neither can be.
     bool listen();
+    // Where it listens or tried to: the path given, or the private one `listen` chose.
+    const QString& socketPath() const { return socketPath_; }
 
     // Sends `request` to the instance listening at `socketPath` and waits (bounded) until it
     // has been written. False when no instance of this user answers there: a listener of

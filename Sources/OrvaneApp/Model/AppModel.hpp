@@ -371,6 +371,9 @@ public:
     // Tells `message` as the outcome of the user's last action in `area` (replacing the
     // area's earlier one), and as the newest sentence of any area.
     void tell(ActionArea area, const std::string& message, std::vector<std::string> details = {});
+    // The same for an action that was refused or failed.
+    void tellProblem(ActionArea area, const std::string& message,
+                     std::vector<std::string> details = {});
     // The user has read the area's outcome: its screen shows none until the next action.
     void dismissLastAction(ActionArea area);
     // The current clean-up proposals without what was moved away: a set of separate files by
@@ -757,6 +760,9 @@ private:
 
     // --- storage ---
     void failStorage(const std::string& description);
+    // `tell` and `tellProblem`, as `problem` says.
+    void tellOutcome(ActionArea area, const std::string& message, std::vector<std::string> details,
+                     bool problem);
     // With the index closed, the quarantine still opens: its lists, restores and purges, the
     // recovery of an interrupted clean-up and the product's uninstall need only the executor.
     void openQuarantineOnly(std::shared_ptr<CleanupExecutor> executor);

@@ -3,14 +3,25 @@
 namespace orvane {
 
 void AppModel::tell(ActionArea area, const std::string& message, std::vector<std::string> details) {
+    tellOutcome(area, message, std::move(details), false);
+}
+
+void AppModel::tellProblem(ActionArea area, const std::string& message,
+                           std::vector<std::string> details) {
+    tellOutcome(area, message, std::move(details), true);
+}
+
+void AppModel::tellOutcome(ActionArea area, const std::string& message,
+                           std::vector<std::string> details, bool problem) {
     if (area == ActionArea::cleanup) {
         mutateStorage([&](StorageState& state) {
             state.lastResult = message;
             state.lastResultDetails = std::move(details);
+            state.lastResultProblem = problem;
         });
     } else {
         mutateLastActions([&](LastActions& actions) {
-            actions.tell(area, {message, std::move(details)});
+            actions.tell(area, {message, std::move(details), problem});
         });
     }
     setLastActionMessage(message);

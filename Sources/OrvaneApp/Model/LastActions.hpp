@@ -21,10 +21,12 @@ enum class ActionArea {
     general,
 };
 
-// One area's last outcome: a sentence, and the lines that detail it.
+// One area's last outcome: a sentence, the lines that detail it, and whether it tells of a
+// refusal or failure, which is never shown as done.
 struct LastAction {
     std::string message;
     std::vector<std::string> details;
+    bool problem = false;
 
     friend bool operator==(const LastAction&, const LastAction&) = default;
 };

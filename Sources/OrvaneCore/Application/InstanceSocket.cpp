@@ -1,10 +1,12 @@
 #include "OrvaneCore/Application/InstanceSocket.hpp"
 
+#include "OrvaneCore/Application/AppPaths.hpp"
 #include "Platform/FileDescriptor.hpp"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -32,6 +34,47 @@ std::optional<fs::path> absoluteVariable(const char* name) {
     return fs::path(value);
 }
 
+fs::path predictableFolder() {
+    const fs::path temporary = absoluteVariable("TMPDIR").value_or("/tmp");
+    return temporary / ("kestrin-app-" + std::to_string(::geteuid()));
+}
+
+// Where the private folder made in place of a planted one is written down; the data folder
+// is the user's own, so no other user can change what a later start reads there.
+fs::path recordFile() { return AppPaths::defaultPaths().root / "instance-folder"; }
+
+// The recorded folder, when it still is a private folder made in place of `predictable`.
+std::optional<fs::path> recordedFolder(const fs::path& predictable) {
+    std::ifstream in(recordFile());
+    std::string recorded;
+    if (!std::getline(in, recorded)) {
+        return std::nullopt;
+    }
+    const fs::path folder(recorded);
+    if (folder.parent_path() != predictable.parent_path() ||
+        !folder.filename().string().starts_with(predictable.filename().string() + "-") ||
+        !isPrivateFolder(folder)) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
+fs::path madeInPlaceOf(const fs::path& planted) {
+    if (const auto recorded = recordedFolder(planted)) {
+        return *recorded;
+    }
+    std::string pattern = planted.string() + "-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw InstanceSocketError("Kestrin cannot make its private folder beside " +
+                                  planted.string() + ": " + std::strerror(errno) + ".");
+    }
+    const fs::path made(pattern);
+    std::error_code failed;
+    fs::create_directories(recordFile().parent_path(), failed);
+    std::ofstream(recordFile(), std::ios::trunc) << made.string() << '\n';
+    return made;
+}
+
 } // namespace
 
 fs::path path() {
@@ -39,21 +82,30 @@ fs::path path() {
         runtime && isPrivateFolder(*runtime)) {
         return *runtime / fileName;
     }
-    const fs::path temporary = absoluteVariable("TMPDIR").value_or("/tmp");
-    return temporary / ("kestrin-app-" + std::to_string(::geteuid())) / fileName;
+    const fs::path predictable = predictableFolder();
+    struct stat status {};
+    if (::lstat(predictable.c_str(), &status) != 0 || isPrivateFolder(predictable)) {
+        return predictable / fileName;
+    }
+    return recordedFolder(predictable).value_or(predictable) / fileName;
 }
 
-void preparePrivateFolder(const fs::path& socketPath) {
+fs::path preparePrivateFolder(const fs::path& socketPath) {
     const fs::path folder = socketPath.parent_path();
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         throw InstanceSocketError("Kestrin cannot make its private folder " + folder.string() +
                                   ": " + std::strerror(errno) + ".");
     }
-    if (!isPrivateFolder(folder)) {
+    if (isPrivateFolder(folder)) {
+        return socketPath;
+    }
+    // Only the predictable name in the shared temporary folder can be taken by another user.
+    if (folder != predictableFolder()) {
         throw InstanceSocketError("Kestrin will not listen in " + folder.string() +
                                   ": it must be a folder of yours that nobody else can open "
                                   "(mode 0700). Remove it or set XDG_RUNTIME_DIR.");
     }
+    return madeInPlaceOf(folder) / fileName;
 }
 
 std::optional<uid_t> peerUser(int descriptor) {

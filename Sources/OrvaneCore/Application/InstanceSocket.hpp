@@ -24,13 +24,19 @@ namespace InstanceSocket {
 
 inline constexpr const char* fileName = "kestrin-app.socket";
 
-// The socket's path for this process's user and environment. Reads only; makes nothing.
+// The socket's path for this process's user and environment: in the runtime folder, else
+// in "kestrin-app-<uid>" of the temporary folder, unless something not of this user's own
+// stands there and an earlier start recorded a private folder of its own (below). Reads
+// only; makes nothing.
 std::filesystem::path path();
 
-// Makes the folder of `socketPath` when it is missing (mode 0700) and checks that it is a
-// folder, not a link, owned by this user and closed to everyone else. Throws
-// InstanceSocketError when it is not.
-void preparePrivateFolder(const std::filesystem::path& socketPath);
+// Makes the folder of `socketPath` when it is missing (mode 0700) and answers the socket
+// path to listen at: `socketPath` when its folder is a folder, not a link, owned by this
+// user and closed to everyone else. When another user planted something in its place, a
+// folder with an unpredictable name is made beside it instead and recorded in the data
+// folder for later starts, and the answer lies in it. Throws InstanceSocketError when no
+// private folder can be had.
+std::filesystem::path preparePrivateFolder(const std::filesystem::path& socketPath);
 
 // The user id of the process at the other end of a connected local socket; nothing when
 // the kernel does not say.

@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/Text/Format.hpp"
 #include "OrvaneStorage/Archive/ArchiveEncoder.hpp"
+#include "OrvaneStorage/Archive/ArchiveWork.hpp"
 #include "OrvaneStorage/Archive/BlockStreamWriter.hpp"
 #include "OrvaneStorage/Archive/DirectoryWriter.hpp"
 #include "OrvaneStorage/Archive/ZrkArchive.hpp"
@@ -22,6 +23,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -380,15 +382,10 @@ private:
     std::optional<std::chrono::steady_clock::time_point> lastReport_;
 };
 
-void write(const Manifest& manifest, const std::string& parent, const std::string& partial,
+// Writes the archive into `fd`, the partial file made for it.
+void write(const Manifest& manifest, const std::string& parent, const FileDescriptor& fd,
            const std::shared_ptr<CompressionStop>& stop, const Progress& progress) {
     WriteTracker tracker(manifest, stop, progress);
-    const FileDescriptor fd(
-        ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL | O_CLOEXEC, 0644));
-    if (!fd) {
-        throw ArchiveError::failed(
-            "The archive file could not be created: " + platform::errorMessage(errno) + ".");
-    }
     try {
         // What the files hold (a file with holes only its data) sizes the compression.
         std::uint64_t expected = 0;
@@ -567,10 +564,30 @@ CreateResult create(const std::string& path, const std::string& home, const Path
         throw ArchiveError::failed(
             "The archive file could not be created: " + platform::errorMessage(EIO) + ".");
     }
-    const std::string partial =
-        parent + "/." + manifest.root + ".zrk-partial-" + uuid->substr(0, 8);
+    // What an earlier run here left when it was killed goes first.
+    removeAbandonedWork(parent);
+    const std::string partialName = "." + manifest.root + ".zrk-partial-" + uuid->substr(0, 8);
+    const std::string partial = parent + "/" + partialName;
+    const FileDescriptor parentFD(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor fd(
+        parentFD ? ::openat(parentFD.get(), partialName.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)
+                 : -1);
+    if (!fd) {
+        throw ArchiveError::failed(
+            "The archive file could not be created: " + platform::errorMessage(errno) + ".");
+    }
+    // Held until the archive is in place, so no later run takes the file for abandoned.
+    std::optional<WorkLock> held;
     try {
-        write(manifest, parent, partial, stop, progress);
+        held.emplace(parentFD.get(), partialName);
+    } catch (const std::system_error& error) {
+        ::unlinkat(parentFD.get(), partialName.c_str(), 0);
+        throw ArchiveError::failed("The archive file could not be created: " +
+                                   platform::errorMessage(error.code().value()) + ".");
+    }
+    try {
+        write(manifest, parent, fd, stop, progress);
         verifyAgainstOriginal(partial, manifest, parent, stop, progress);
     } catch (...) {
         ::unlink(partial.c_str());

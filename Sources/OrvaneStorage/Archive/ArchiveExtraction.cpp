@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/Text/Format.hpp"
 #include "OrvaneStorage/Archive/ArchiveCreation.hpp"
+#include "OrvaneStorage/Archive/ArchiveWork.hpp"
 #include "OrvaneStorage/Archive/Internal/DigestCheckingForwarder.hpp"
 #include "OrvaneStorage/Archive/Internal/ExtractCounter.hpp"
 #include "OrvaneStorage/Archive/Internal/ExtractGate.hpp"
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <set>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +111,11 @@ public:
         }
         fd_.reset(::openat(destinationFD_.get(), name_.c_str(),
                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        try {
+            lock_ = std::make_shared<const WorkLock>(destinationFD_.get(), name_);
+        } catch (const std::system_error&) {
+            fd_.reset();
+        }
         if (!fd_) {
             remove();
             throw notCreated();
@@ -125,6 +132,8 @@ public:
 
     int fd() const { return fd_.get(); }
     const std::string& path() const { return path_; }
+    // The folder's lock, for whoever holds the folder once it is kept.
+    const std::shared_ptr<const WorkLock>& lock() const { return lock_; }
     void keep() { kept_ = true; }
 
 private:
@@ -138,6 +147,7 @@ private:
 
     FileDescriptor destinationFD_;
     FileDescriptor fd_;
+    std::shared_ptr<const WorkLock> lock_;
     std::string name_;
     std::string path_;
     bool kept_ = false;
@@ -222,8 +232,11 @@ Prepared prepareExtraction(const std::string& archive, const Selection& selectio
                                     Format::bytes(needed) + ", " + Format::bytes(*free) +
                                     " is free.");
     }
+    // What an earlier run here left when it was killed goes first.
+    removeAbandonedWork(prepared.destination);
     WorkingFolder working(prepared.destination);
     prepared.staging = working.path();
+    prepared.stagingLock = working.lock();
 
     ExtractGate gate(prepared.manifest, prepared.selection);
     ExtractCounter counter(prepared.bytes, stop, progress);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvaneStorage/Archive/ArchivePhase.hpp"
+#include "OrvaneStorage/Archive/ArchiveWork.hpp"
 #include "OrvaneStorage/Archive/Manifest.hpp"
 
 #include <cstdint>
@@ -41,6 +42,9 @@ struct Prepared {
     Manifest manifest;
     // The hidden working folder beside the archive that holds the extracted items.
     std::string staging;
+    // Its lock, held while any copy of this lives, so that no other run removes the folder
+    // as abandoned.
+    std::shared_ptr<const WorkLock> stagingLock;
     // The folder that holds the archive; items are placed there.
     std::string destination;
     // The reduced selection; none for the whole archive.

@@ -9,6 +9,7 @@
 #include "OrvaneCore/Text/Format.hpp"
 #include "OrvaneStorage/Archive/ArchiveCreation.hpp"
 #include "OrvaneStorage/Archive/ArchiveError.hpp"
+#include "OrvaneStorage/Archive/ArchiveWorkRegister.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
 #include "Platform/HeapRelease.hpp"
 
@@ -230,7 +231,9 @@ void AppModel::archiveNext(std::shared_ptr<ArchiveRun> run, std::size_t position
     runThenApply(
         this,
         [path, home = run->home, policy = run->policy, openFiles = run->openFiles,
-         version = run->version, stop = run->stop, progress = std::move(progress)] {
+         version = run->version, stop = run->stop, progress = std::move(progress),
+         work = ZrkArchive::ArchiveWorkRegister(paths().root)] {
+            work.note(PathUtil::parent(path).value_or("/"));
             return archiveOne(path, home, policy, *openFiles, version, stop, progress);
         },
         [this, run, position, path](ItemOutcome outcome) {

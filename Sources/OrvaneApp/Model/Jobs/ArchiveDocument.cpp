@@ -7,6 +7,7 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Stores/AuditLog.hpp"
 #include "OrvaneStorage/Archive/ArchiveError.hpp"
+#include "OrvaneStorage/Archive/ArchiveWorkRegister.hpp"
 #include "OrvaneStorage/Archive/QuarantineDisplacer.hpp"
 #include "OrvaneStorage/Archive/ZrkArchive.hpp"
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
@@ -151,9 +152,11 @@ void ArchiveDocument::extract(const std::optional<std::vector<std::string>>& pat
     };
     runThenApply(
         this,
-        [archive = path_, paths, stop, progress = std::move(progress)] {
+        [archive = path_, paths, stop, progress = std::move(progress),
+         work = ZrkArchive::ArchiveWorkRegister(model_->paths().root)] {
             PrepareOutcome outcome;
             try {
+                work.note(PathUtil::parent(archive).value_or("/"));
                 outcome.prepared = ZrkArchive::prepareExtraction(archive, paths, stop, progress);
             } catch (const ZrkArchive::ArchiveError& error) {
                 outcome.stopped = error.errorCase() == ZrkArchive::ArchiveError::Case::stopped;

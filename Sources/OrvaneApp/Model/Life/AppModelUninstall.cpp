@@ -63,7 +63,9 @@ Uninstaller::Targets AppModel::uninstallTargets() const {
 }
 
 Uninstaller::Plan AppModel::uninstallPlan(bool restoreQuarantine) const {
-    const auto userItems = committedItems(storage_.executor);
+    const auto userItems = storage_.quarantineUnreadFolder
+                               ? std::nullopt
+                               : committedItems(storage_.executor);
     const auto systemItems =
         std::ssize(SystemData::manifest(services_.systemRoot, SystemData::quarantineRoot()));
     return Uninstaller::plan(uninstallTargets(), choiceOf(restoreQuarantine), userItems,
@@ -73,7 +75,9 @@ Uninstaller::Plan AppModel::uninstallPlan(bool restoreQuarantine) const {
 void AppModel::uninstallEverything(bool restoreQuarantine,
                                    std::function<void(Uninstaller::Report)> done) {
     auto plan = uninstallPlan(restoreQuarantine);
-    const auto executor = storage_.executor;
+    // A journal that could not be read handles no item: the quarantine is kept whole.
+    const auto executor =
+        storage_.quarantineUnreadFolder ? nullptr : storage_.executor;
     if (executor) {
         try {
             plan.unaccountedUserItems =
@@ -118,7 +122,7 @@ void AppModel::uninstallEverything(bool restoreQuarantine,
                                  .target = target,
                                  .outcome = AuditOutcome::refused,
                                  .detail = detail});
-        tell(ActionArea::general, message);
+        tellProblem(ActionArea::general, message);
         Uninstaller::Report nothingDone;
         nothingDone.cancelled = true;
         done(nothingDone);
@@ -138,7 +142,7 @@ void AppModel::uninstallEverything(bool restoreQuarantine,
                 return;
             }
             // The report stays on screen: the application quits when the user has read it.
-            tell(ActionArea::general, "Kestrin was uninstalled, but " + problems +
+            tellProblem(ActionArea::general, "Kestrin was uninstalled, but " + problems +
                                           ". Quit Kestrin when you have read the report.");
             done(std::move(report));
         },

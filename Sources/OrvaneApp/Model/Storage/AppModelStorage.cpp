@@ -7,6 +7,7 @@
 #include "OrvaneApp/Model/Storage/StorageLimits.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
+#include "OrvaneStorage/Archive/ArchiveWorkRegister.hpp"
 #include "OrvaneStorage/Inventory/SystemProcessActivity.hpp"
 #include "OrvaneStorage/Safety/EmergencyStop.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
@@ -58,6 +59,12 @@ bool isOnDemandRoot(const std::string& root, const std::vector<std::string>& onD
 
 void AppModel::startStorage() {
     const std::string& home = services_.home;
+    // Without the main database this session's journal is an empty one in memory, which must
+    // not pass for an empty quarantine.
+    if (services_.startupError && services_.db->path() == ":memory:") {
+        const std::string folder = paths().quarantine().string();
+        mutateStorage([&folder](StorageState& state) { state.quarantineUnreadFolder = folder; });
+    }
     loadCompressionDeclines();
     auto [packs, report] = RuleEngine::loadSignedPacks(paths().rulePacks(), std::nullopt, 1);
     mutateStorage(
@@ -122,6 +129,8 @@ void AppModel::openQuarantineOnly(std::shared_ptr<CleanupExecutor> executor) {
 }
 
 void AppModel::recoverQuarantine() {
+    // What killed archive runs left in the folders they noted goes with the rest.
+    ZrkArchive::ArchiveWorkRegister(paths().root).sweep();
     const RecoveryReport recovery = storage_.executor->recoverInterrupted();
     if (recovery.completed + recovery.rolledBack + recovery.restoreResolved +
             recovery.purgeIncomplete !=

@@ -160,6 +160,12 @@ struct StorageState {
     bool working = false;
     std::optional<std::string> lastResult;
     std::vector<std::string> lastResultDetails;
+    // Whether `lastResult` tells of a refusal or failure.
+    bool lastResultProblem = false;
+    // Where the quarantined items lie when the quarantine's journal could not be read (the
+    // main database did not open, so this session's journal is an empty one in memory); none
+    // when it was read.
+    std::optional<std::string> quarantineUnreadFolder;
     std::vector<QuarantinedItem> quarantine;
     std::int64_t quarantineBytes = 0;
     std::vector<QuarantinedItem> expired;

@@ -228,6 +228,10 @@ HelperOutcome outcomeOf(const ChildRun& run, bool throughPkexec) {
     if (run.succeeded()) {
         return HelperReply{run.output};
     }
+    // A move that refused every path ends with status 1, yet its rows say why for each.
+    if (run.termination == platform::Termination::exited(1) && run.output.starts_with('[')) {
+        return HelperReply{run.output};
+    }
     if (run.dismissed(throughPkexec)) {
         return HelperFailure{cancelled};
     }

@@ -221,10 +221,10 @@ void HomeView::showNotices() {
              {}},
             "trayMissingNotice");
     }
-    if (const auto message = model_.lastActions().messageOf(ActionArea::general)) {
-        add({NoticeKind::info,
-             QString::fromUtf8(HomeText::doneTitle),
-             qText(*message),
+    if (const auto* action = model_.lastActions().of(ActionArea::general)) {
+        add({action->problem ? NoticeKind::warning : NoticeKind::info,
+             QString::fromUtf8(action->problem ? HomeText::notDoneTitle : HomeText::doneTitle),
+             qText(action->message),
              std::nullopt,
              {},
              [this] { model_.dismissLastAction(ActionArea::general); }},

@@ -148,7 +148,17 @@ void QuarantinePanel::rebuild() {
     listCard_->setVisible(!(storage.quarantine.empty() && !storage.systemQuarantine.empty()));
     clear(emptySlot_);
     empty_ = nullptr;
-    if (storage.quarantine.empty()) {
+    if (storage.quarantineUnreadFolder) {
+        empty_ = new NoticeView(
+            {.kind = NoticeKind::warning,
+             .title = QString::fromUtf8(QuarantineText::unreadTitle),
+             .message = toQString(QuarantineText::unreadMessage(*storage.quarantineUnreadFolder)),
+             .actionTitle = std::nullopt,
+             .action = {},
+             .onDismiss = {}});
+        empty_->setObjectName(QStringLiteral("unreadNotice"));
+        emptySlot_->addWidget(empty_);
+    } else if (storage.quarantine.empty()) {
         empty_ = new NoticeView({.kind = NoticeKind::empty,
                                  .title = QString::fromUtf8(QuarantineText::nothingTitle),
                                  .message = QString::fromUtf8(QuarantineText::nothingMessage),

@@ -53,6 +53,12 @@ std::string categoryTitle(DataCategory category) {
     return std::string(orvane::title(category));
 }
 
+std::string unreadMessage(const std::string& folder) {
+    return "The items in it are kept in " + folder +
+           ". Kestrin cannot put them back or delete them until it can open its database "
+           "again; you can move them back yourself.";
+}
+
 std::string searchCount(std::size_t shown, std::size_t total) {
     return std::to_string(shown) + " of " + std::to_string(total);
 }

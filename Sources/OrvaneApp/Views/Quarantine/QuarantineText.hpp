@@ -18,6 +18,7 @@ inline constexpr const char* viewLabel = "View";
 inline constexpr const char* emptyAllTitle = "Empty the quarantine?";
 inline constexpr const char* cancel = "Cancel";
 inline constexpr const char* resultTitle = "Done";
+inline constexpr const char* problemTitle = "Not everything was done";
 
 // The header's subtitle over everything in both quarantines.
 std::string subtitle(std::int64_t count, std::int64_t bytes);
@@ -31,6 +32,9 @@ std::string emptyAllButton(std::int64_t count, std::int64_t bytes);
 // The display name of a storage category, which the panel's search also looks at.
 std::string categoryTitle(DataCategory category);
 inline constexpr const char* nothingTitle = "Nothing is in the quarantine";
+inline constexpr const char* unreadTitle = "The quarantine's journal could not be read";
+// Where the items are when their journal could not be read, and why they stay there.
+std::string unreadMessage(const std::string& folder);
 inline constexpr const char* nothingMessage =
     "What you delete in Clean up, Disk or Apps waits here first, so you can put it back.";
 inline constexpr const char* searchPrompt = "Search the quarantine";

@@ -123,9 +123,11 @@ void QuarantineView::rebuild() {
              ++index) {
             message += "\n" + storage.lastResultDetails[index];
         }
+        const bool problem = storage.lastResultProblem || !storage.lastResultDetails.empty();
         result_ = new NoticeView(
-            {.kind = storage.lastResultDetails.empty() ? NoticeKind::info : NoticeKind::warning,
-             .title = QString::fromUtf8(QuarantineText::resultTitle),
+            {.kind = problem ? NoticeKind::warning : NoticeKind::info,
+             .title = QString::fromUtf8(problem ? QuarantineText::problemTitle
+                                                : QuarantineText::resultTitle),
              .message = toQString(message),
              .actionTitle = std::nullopt,
              .action = {},

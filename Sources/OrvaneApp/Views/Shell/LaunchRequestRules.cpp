@@ -125,4 +125,10 @@ std::string archivesLeftUnopenedText(std::size_t opened, std::size_t left) {
            " not opened. Open them a few at a time.";
 }
 
+std::string archiveOpenedLine(const std::string& path) { return "opened the archive " + path; }
+
+std::string archiveMissingText(const std::string& path) {
+    return "There is no archive at " + path + ".";
+}
+
 } // namespace orvane

@@ -52,4 +52,9 @@ LaunchHandOff launchHandOff(const LaunchRequest& request);
 // "Opened 8 archives; 1992 more were not opened. Open them a few at a time."
 std::string archivesLeftUnopenedText(std::size_t opened, std::size_t left);
 
+// What is said of one archive a request asked to open: "opened the archive <path>" when
+// it opened, "There is no archive at <path>." when nothing is there to open.
+std::string archiveOpenedLine(const std::string& path);
+std::string archiveMissingText(const std::string& path);
+
 } // namespace orvane

@@ -1,0 +1,141 @@
+#include "OrvaneStorage/Archive/ArchiveWork.hpp"
+
+#include "OrvaneStorage/Archive/Internal/WorkingFolderRemoval.hpp"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace orvane::ZrkArchive {
+
+namespace {
+
+using platform::FileDescriptor;
+
+constexpr std::string_view partialMark = ".zrk-partial-";
+constexpr std::string_view extractPrefix = ".kestrin-extract-";
+constexpr std::size_t suffixLength = 8;
+
+bool isHex(std::string_view text) {
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct DirectoryCloser {
+    void operator()(DIR* directory) const noexcept { ::closedir(directory); }
+};
+
+// The working items' names in the open folder; the descriptor stays the caller's.
+std::vector<std::string> workNames(int folderFD) {
+    std::vector<std::string> names;
+    const int listing = ::openat(folderFD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) {
+        return names;
+    }
+    const std::unique_ptr<DIR, DirectoryCloser> directory(::fdopendir(listing));
+    if (!directory) {
+        ::close(listing);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(directory.get())) {
+        if (isWorkName(entry->d_name)) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    return names;
+}
+
+// Removes one item when it is this user's, of the kind its name says, and nobody holds it.
+bool removeIfAbandoned(int folderFD, const std::string& name) {
+    const bool isFolder = name.starts_with(extractPrefix);
+    const FileDescriptor fd(::openat(folderFD, name.c_str(),
+                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
+                                         (isFolder ? O_DIRECTORY : 0)));
+    struct stat status {};
+    if (!fd || ::fstat(fd.get(), &status) != 0 || status.st_uid != ::geteuid() ||
+        (isFolder ? !S_ISDIR(status.st_mode) || (status.st_mode & 077) != 0
+                  : !S_ISREG(status.st_mode))) {
+        return false;
+    }
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        return false; // its run is still going
+    }
+    if (isFolder) {
+        return archive_detail::removeWorkingFolder(folderFD, name);
+    }
+    return ::unlinkat(folderFD, name.c_str(), 0) == 0;
+}
+
+} // namespace
+
+bool isWorkName(std::string_view name) {
+    if (name.size() <= suffixLength || !isHex(name.substr(name.size() - suffixLength))) {
+        return false;
+    }
+    const std::string_view stem = name.substr(0, name.size() - suffixLength);
+    if (stem == extractPrefix) {
+        return true;
+    }
+    return stem.size() > partialMark.size() + 1 && stem.front() == '.' &&
+           stem.ends_with(partialMark);
+}
+
+WorkLock::WorkLock(int folderFD, const std::string& name)
+    : fd_(::openat(folderFD, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)) {
+    if (!fd_) {
+        throw std::system_error(errno, std::generic_category(), "open");
+    }
+    int locked = 0;
+    do {
+        locked = ::flock(fd_.get(), LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        throw std::system_error(errno, std::generic_category(), "flock");
+    }
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd_.get(), &held) != 0 ||
+        ::fstatat(folderFD, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+        throw std::system_error(ENOENT, std::generic_category(), "a sweep took it");
+    }
+}
+
+std::size_t removeAbandonedWork(const std::string& folder) noexcept {
+    try {
+        const FileDescriptor folderFD(
+            ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!folderFD) {
+            return 0;
+        }
+        std::size_t removed = 0;
+        for (const auto& name : workNames(folderFD.get())) {
+            removed += removeIfAbandoned(folderFD.get(), name) ? 1 : 0;
+        }
+        return removed;
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool holdsWork(const std::string& folder) noexcept {
+    try {
+        const FileDescriptor folderFD(
+            ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        return folderFD && !workNames(folderFD.get()).empty();
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace orvane::ZrkArchive

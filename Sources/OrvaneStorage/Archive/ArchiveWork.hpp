@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Platform/FileDescriptor.hpp"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The working items of archive runs: the hidden partial archive beside the item being archived
+// and the hidden folder an extraction unpacks into beside the archive. Each is locked by the
+// run that made it for as long as the run may use it; the lock ends with the process, so one
+// that nobody holds belongs to a run that ended without cleaning up (killed, power lost).
+namespace orvane::ZrkArchive {
+
+// The name of a working item: ".<item>.zrk-partial-XXXXXXXX" or ".kestrin-extract-XXXXXXXX",
+// where XXXXXXXX are eight hexadecimal digits.
+bool isWorkName(std::string_view name);
+
+// The exclusive lock of one working item, held as long as the object lives.
+class WorkLock {
+public:
+    // Locks the item `name` inside the open folder `folderFD` that this run has just made,
+    // waiting while a sweep holds it, and checks that the name still is that item (a sweep may
+    // have taken it for abandoned in the moment before). Throws std::system_error when it is
+    // not, or cannot be locked.
+    WorkLock(int folderFD, const std::string& name);
+
+private:
+    platform::FileDescriptor fd_;
+};
+
+// Removes, in `folder`, the working items of this user that nobody holds locked, and answers
+// how many went; one still locked belongs to a running run and stays. Never throws.
+std::size_t removeAbandonedWork(const std::string& folder) noexcept;
+
+// Whether `folder` holds any working item, abandoned or not. Never throws.
+bool holdsWork(const std::string& folder) noexcept;
+
+} // namespace orvane::ZrkArchive

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace orvane::ZrkArchive {
+
+// The folders where archive runs of this user made working items, written down in the data
+// folder ("archive-work", one folder a line), so that the start-up recovery finds what a
+// killed run left anywhere on the disk, not only where the next run happens to work. The
+// file is locked while it is read or changed, since the application and the tool share it.
+class ArchiveWorkRegister {
+public:
+    explicit ArchiveWorkRegister(const std::filesystem::path& dataFolder);
+
+    // Writes down `folder` before a run makes a working item there. Never throws: without the
+    // note, the next run in that folder still removes what this one might leave.
+    void note(const std::string& folder) const noexcept;
+
+    // Removes the abandoned working items of every noted folder (removeAbandonedWork) and
+    // forgets the folders that then hold none; answers how many items went. Never throws.
+    std::size_t sweep() const noexcept;
+
+private:
+    std::filesystem::path file_;
+};
+
+} // namespace orvane::ZrkArchive

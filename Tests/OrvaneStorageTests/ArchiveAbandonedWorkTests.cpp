@@ -1,0 +1,112 @@
+#include "ArchiveExtractionSupport.hpp"
+#include "OrvaneStorage/Archive/ArchivePlacing.hpp"
+#include "OrvaneStorage/Archive/ArchiveWork.hpp"
+#include "OrvaneStorage/Archive/ArchiveWorkRegister.hpp"
+#include "Support/KilledArchiveRun.hpp"
+
+
+namespace orvane {
+namespace {
+
+namespace Zrk = ZrkArchive;
+using testing::ArchiveHome;
+using testing::killedAt;
+using testing::workItems;
+
+// Two items to archive, each a folder with a file of a few hundred kilobytes.
+void makeItems(const ArchiveHome& home) {
+    for (const char* name : {"First", "Second"}) {
+        home.folder.makeFolder(std::string("home/Documents/") + name);
+        testing::writeText(home / (std::string(name) + "/data.bin"), std::string(300000, 'k'));
+    }
+}
+
+TEST(ArchiveAbandonedWork, TheNamesOfWorkingItemsAreKnownAndNoOthers) {
+    const struct {
+        const char* name;
+        bool work;
+    } cases[] = {
+        {".Photos.zrk-partial-0a1b2c3d", true},
+        {".kestrin-extract-0a1b2c3d", true},
+        {".a b.zrk-partial-ffffffff", true},
+        {"Photos.zrk-partial-0a1b2c3d", false},
+        {"..zrk-partial-0a1b2c3d", false},
+        {".Photos.zrk-partial-0A1B2C3D", true},
+        {".Photos.zrk-partial-0a1b2c3g", false},
+        {".Photos.zrk-partial-0a1b2c3", false},
+        {".kestrin-extract-0a1b2c3d9", false},
+        {".kestrin-extract-", false},
+        {"Photos.zrk", false},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(Zrk::isWorkName(testCase.name), testCase.work) << testCase.name;
+    }
+}
+
+TEST(ArchiveAbandonedWork, AKilledArchiveLeavesAPartialFileTheNextArchiveThereRemoves) {
+    ArchiveHome home;
+    makeItems(home);
+    killedAt(Zrk::Phase::writing, [&](const Zrk::Progress& progress) {
+        Zrk::create(home / "First", home.home, nullptr, {}, "1.0", nullptr, progress);
+    });
+    const auto left = workItems(home.documents);
+    ASSERT_EQ(left.size(), 1U);
+    EXPECT_TRUE(left[0].starts_with(".First.zrk-partial-")) << left[0];
+    EXPECT_TRUE(testing::isThere(home / "First/data.bin"));
+
+    home.archive("Second");
+    EXPECT_TRUE(workItems(home.documents).empty());
+    EXPECT_TRUE(testing::isThere(home / "Second.zrk"));
+    EXPECT_TRUE(testing::isThere(home / "First/data.bin"));
+}
+
+TEST(ArchiveAbandonedWork, AKilledExtractionLeavesAFolderTheNextExtractionThereRemoves) {
+    ArchiveHome home;
+    makeItems(home);
+    const std::string archive = home.archive("First");
+    killedAt(Zrk::Phase::extracting, [&](const Zrk::Progress& progress) {
+        Zrk::prepareExtraction(archive, std::nullopt, nullptr, progress);
+    });
+    ASSERT_EQ(home.workingFolders().size(), 1U);
+
+    const Zrk::Prepared prepared = Zrk::prepareExtraction(archive);
+    EXPECT_EQ(home.workingFolders(), std::vector<std::string>{prepared.staging});
+    // A run still going holds its folder: a sweep now leaves it alone.
+    EXPECT_EQ(Zrk::removeAbandonedWork(home.documents), 0U);
+    EXPECT_TRUE(testing::isThere(prepared.staging + "/First/data.bin"));
+    Zrk::discard(prepared);
+    EXPECT_TRUE(home.workingFolders().empty());
+}
+
+TEST(ArchiveAbandonedWork, TheStartUpSweepRemovesWhatKilledRunsLeftInTheFoldersTheyNoted) {
+    ArchiveHome home;
+    makeItems(home);
+    // In folders of their own: a later run in the same folder would clear the earlier one.
+    home.folder.makeFolder("home/Documents/Shelf/Kept");
+    testing::writeText(home / "Shelf/Kept/data.bin", std::string(300000, 's'));
+    const std::string shelf = home / "Shelf";
+    const std::string data = home.folder / "data";
+    std::filesystem::create_directories(data);
+    const Zrk::ArchiveWorkRegister work(data);
+    const std::string archive = home.archive("Shelf/Kept");
+    work.note(home.documents);
+    work.note(shelf);
+    work.note(home.documents);
+    killedAt(Zrk::Phase::writing, [&](const Zrk::Progress& progress) {
+        Zrk::create(home / "First", home.home, nullptr, {}, "1.0", nullptr, progress);
+    });
+    killedAt(Zrk::Phase::extracting, [&](const Zrk::Progress& progress) {
+        Zrk::prepareExtraction(archive, std::nullopt, nullptr, progress);
+    });
+    ASSERT_EQ(workItems(home.documents).size(), 1U);
+    ASSERT_EQ(workItems(shelf).size(), 1U);
+
+    EXPECT_EQ(work.sweep(), 2U);
+    EXPECT_TRUE(workItems(home.documents).empty());
+    EXPECT_TRUE(workItems(shelf).empty());
+    EXPECT_EQ(testing::readBytes(data + "/archive-work"), testing::bytesOf(""));
+    EXPECT_EQ(work.sweep(), 0U);
+}
+
+} // namespace
+} // namespace orvane
