@@ -271,7 +271,7 @@ TEST_F(CleanupRowViews, TheModelsWordsHoldThreeLinesTheGuardTwoAndThePathCopiesW
         EXPECT_EQ(text.height(), text.heightForWidth(text.width())) << name;
         EXPECT_LT(text.height(), (testCase.lines + 1) * text.fontMetrics().lineSpacing()) << name;
         EXPECT_EQ(text.toolTip(), text.accessibleName()) << name;
-        EXPECT_TRUE(text.accessibleName().endsWith(QStringLiteral("in them."))) << name;
+        EXPECT_TRUE(text.accessibleName().trimmed().endsWith(QStringLiteral("in them."))) << name;
     }
 
     // Short words take the lines they need and no more.

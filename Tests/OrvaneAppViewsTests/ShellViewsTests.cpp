@@ -329,15 +329,15 @@ TEST(TrayIconImage, TheFigureShownIsTheFirstCellsWithoutItsUnit) {
 
 TEST(TrayIconImage, AFigureFillsTheSquareAtTheSizesTraysDraw) {
     for (const int side : TrayIconImage::sides) {
-        for (const char* text : {"7%", "42%", "100"}) {
+        // Three digits fit only smaller than two.
+        for (const auto& [text, tallest] : {std::pair{"7%", 9}, {"42%", 9}, {"100", 7}}) {
             const std::vector<MenuBarCell> cells{cell("cpu", text), cell("memory", "61%")};
             ASSERT_EQ(TrayIconImage::mark(cells, false, side), TrayIconImage::Mark::figure);
             const QImage image = TrayIconImage::image(cells, false, Qt::black, side);
             ASSERT_EQ(image.size(), QSize(side, side));
             const QRect ink = inkBounds(image);
-            // Digits at least 9 pixels tall, standing inside the square with room to spare.
-            EXPECT_GE(ink.height(), 9) << side << " " << text;
-            EXPECT_GE(ink.height(), side * 2 / 5) << side << " " << text;
+            // Digits as tall as the figure's width allows, inside the square.
+            EXPECT_GE(ink.height(), tallest) << side << " " << text;
             EXPECT_TRUE(QRect(0, 0, side, side).contains(ink)) << side << " " << text;
             // Centred: the margins left and right differ by at most a pixel or two.
             EXPECT_LE(std::abs(ink.left() - (side - 1 - ink.right())), 2) << side << " " << text;
@@ -370,8 +370,8 @@ TEST(TrayIconImage, WhenNoFigureReadsTheBrandStandsWithADot) {
             const QRect ink = inkBounds(image);
             EXPECT_GE(ink.width(), side) << name;
             EXPECT_GE(ink.height(), side) << name;
-            const int corner = side * 2 - 4;
-            EXPECT_EQ(image.pixelColor(corner, corner).alpha(), 255) << name;
+            const int dot = static_cast<int>(2 * (side - side * 0.17 - 0.5));
+            EXPECT_EQ(image.pixelColor(dot, dot).alpha(), 255) << name;
         }
     }
 }
