@@ -110,8 +110,11 @@ TEST(MenuBarExtraItem, TheIconIsTheStatusImageAndChangesWithTheFigures) {
         model.setSettings(none);
         return extra.statusImage();
     }();
-    // The figure widens the image beside the brand glyph alone, and a new figure redraws it.
-    EXPECT_GT(first.width(), brand.width());
+    // A square for the panel: the figure, or the brand glyph when there is none; a new
+    // figure redraws it.
+    EXPECT_EQ(first.size(), QSize(44, 44));
+    EXPECT_EQ(brand.size(), first.size());
+    EXPECT_NE(first, brand);
     model.setSettings(settings);
     snapshot.cpu.totalPercent = 97;
     model.setSnapshot(snapshot);

@@ -287,6 +287,8 @@ TEST(ApplicationsText, LeftoverTextsAndVerdictColours) {
         EXPECT_TRUE(explainRelation(relation).ends_with(".")) << rawValue(relation);
     }
     EXPECT_EQ(relationName(OwnershipRelation::launchAgent), "Start-up item");
+    // A sandboxed application's data area is a flatpak's ~/.var/app/<id>: named so.
+    EXPECT_EQ(relationName(OwnershipRelation::container), "Flatpak data folder");
 }
 
 // --- Rules -----------------------------------------------------------------------------------

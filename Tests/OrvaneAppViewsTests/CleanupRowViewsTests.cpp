@@ -1,3 +1,5 @@
+#include "OrvaneApp/Design/ElidedLabel.hpp"
+#include "OrvaneApp/Design/LineLimitedText.hpp"
 #include "OrvaneApp/Design/Spinner.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Views/Cleanup/BlockersLine.hpp"
@@ -9,6 +11,8 @@
 #include "Support/SleeperProcess.hpp"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QMessageBox>
 #include <QTest>
@@ -234,6 +238,63 @@ QImage drawn(ProposalRow& row, QWidget& window) {
         spinner->hide();
     }
     return row.grab().toImage();
+}
+
+TEST_F(CleanupRowViews, TheModelsWordsHoldThreeLinesTheGuardTwoAndThePathCopiesWhole) {
+    std::string longWords;
+    for (int sentence = 0; sentence < 12; ++sentence) {
+        longWords += "The tool writes these files again on its next run, so nothing of yours is "
+                     "in them. ";
+    }
+    auto proposal = proposalFor(".cache/tool/a.bin", "a");
+    proposal.modelReason = longWords;
+    proposal.modelConsequence = "Nothing is lost: " + longWords;
+    proposal.guardReason = "Holds " + longWords;
+    proposal.displayPath = "~/.cache/tool/" + std::string(40, 'x') + "/a.bin";
+    QWidget window;
+    ProposalRow* row = inWindow(window, std::make_unique<ProposalRow>(model(), proposal));
+    window.resize(700, 600);
+    window.show();
+    QCoreApplication::processEvents();
+
+    struct Case {
+        design::LineLimitedText& text;
+        int lines;
+    };
+    for (const Case& testCase : {Case{row->reasonLabel(), 3}, Case{row->consequenceLabel(), 3},
+                                 Case{row->guardLabel(), 2}}) {
+        design::LineLimitedText& text = testCase.text;
+        const std::string name = text.objectName().toStdString();
+        EXPECT_EQ(text.shownLineCount(), testCase.lines) << name;
+        EXPECT_TRUE(text.isTruncated()) << name;
+        // Laid out at the height of its lines, and the whole text is still there to read.
+        EXPECT_EQ(text.height(), text.heightForWidth(text.width())) << name;
+        EXPECT_LT(text.height(), (testCase.lines + 1) * text.fontMetrics().lineSpacing()) << name;
+        EXPECT_EQ(text.toolTip(), text.accessibleName()) << name;
+        EXPECT_TRUE(text.accessibleName().trimmed().endsWith(QStringLiteral("in them."))) << name;
+    }
+
+    // Short words take the lines they need and no more.
+    proposal.modelReason = "Old build output.";
+    row->setProposal(proposal);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(row->reasonLabel().shownLineCount(), 1);
+    EXPECT_FALSE(row->reasonLabel().isTruncated());
+    EXPECT_TRUE(row->reasonLabel().toolTip().isEmpty());
+
+    // The path is selectable; a selection over its ellipsis copies the real path.
+    design::ElidedLabel& path = row->pathLabel();
+    EXPECT_TRUE(path.isSelectable());
+    path.resize(120, path.height());
+    const QString shown = path.shownText();
+    ASSERT_NE(shown, path.text()) << "the path must be elided here";
+    QTest::mouseDClick(&path, Qt::LeftButton);
+    EXPECT_EQ(path.selectedText(), QString::fromStdString(proposal.displayPath));
+    QTest::keySequence(&path, QKeySequence::Copy);
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(proposal.displayPath));
+    // A selection of the start alone copies that start.
+    path.select(0, 3);
+    EXPECT_EQ(path.selectedText(), shown.left(3));
 }
 
 TEST_F(CleanupRowViews, ARowHandedAnotherItemShowsWhatARowMadeForItShows) {

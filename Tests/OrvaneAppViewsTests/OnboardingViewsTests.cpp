@@ -6,7 +6,6 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Views/AIEngine/ModelInstallRow.hpp"
 #include "OrvaneApp/Views/Onboarding/CloudForm.hpp"
-#include "OrvaneApp/Views/Onboarding/FullDiskAccessSheet.hpp"
 #include "OrvaneApp/Views/Onboarding/OnboardingText.hpp"
 #include "OrvaneApp/Views/Onboarding/OnboardingView.hpp"
 #include "OrvaneApp/Views/Onboarding/ThisComputerStep.hpp"
@@ -219,27 +218,19 @@ TEST_F(OnboardingViews, TheLastStepWaitsForTheReportThenListsIt) {
     EXPECT_EQ(rows[1]->findChild<QWidget*>(QStringLiteral("capabilityDetail")), nullptr);
 }
 
-TEST_F(OnboardingViews, TheDiskAccessSheetWatchesUntilGrantedAndContinueWithoutDropsThePrompt) {
-    // Already granted: no check at all.
-    model().setFullDiskAccessGranted(true);
-    EXPECT_EQ(show(std::make_unique<FullDiskAccessSheet>(model())).checks(), 0);
-
-    // Missing: the first check is made at once; here it finds the grant and the prompt goes.
+TEST_F(OnboardingViews, TheWindowAsksForNoDiskAccessOnceOnboardingIsDone) {
+    // Every folder this user may read counts as granted here: a prompt for access has no
+    // sheet, since there is no setting it could send the user to.
+    model().completeOnboarding();
     model().setFullDiskAccessGranted(false);
     model().setFullDiskAccessPrompt(true);
-    auto& sheet = show(std::make_unique<FullDiskAccessSheet>(model()));
-    EXPECT_EQ(sheet.checks(), 1);
-    EXPECT_FALSE(model().fullDiskAccessPrompt());
-    EXPECT_FALSE(sheet.isVisible());
-
-    model().setFullDiskAccessPrompt(true);
-    auto& second = show(std::make_unique<FullDiskAccessSheet>(model()));
-    click(second.continueWithoutButton());
-    EXPECT_FALSE(model().fullDiskAccessPrompt());
-    EXPECT_TRUE(model().fullDiskAccessGranted());
-    const auto steps = second.findChildren<design::TokenLabel*>(QStringLiteral("step"));
-    ASSERT_EQ(steps.size(), 3);
-    EXPECT_EQ(steps[0]->textFormat(), Qt::MarkdownText);
+    auto& window = show(std::make_unique<MainWindow>(model()));
+    settle();
+    settle();
+    auto* sheets = window.findChild<WindowSheets*>();
+    ASSERT_NE(sheets, nullptr);
+    EXPECT_EQ(sheets->current(), nullptr);
+    EXPECT_TRUE(window.findChildren<QDialog*>().isEmpty());
 }
 
 TEST_F(OnboardingViews, TheWindowPresentsOnboardingFirst) {

@@ -1,13 +1,16 @@
 // Every render of `kestrin-screens`, laid out as it is drawn: no visible control may stand
 // outside the window or be cut by a container, no button or one-line label may be narrower
-// than its text, and no wrapped label shorter than its lines. Pages scroll only vertically,
-// so only that direction may run past a scrolled viewport.
+// than its text, no wrapped label shorter than its lines, and no label may give up letters
+// while its row holds the room for them. Pages scroll only vertically, so only that direction
+// may run past a scrolled viewport.
 
 #include "OrvaneApp/Design/ElidedLabel.hpp"
+#include "OrvaneApp/Design/LineLimitedText.hpp"
 #include "OrvaneApp/Screens/ScreenCatalog.hpp"
 #include "Support/CaseName.hpp"
 
 #include <QAbstractButton>
+#include <QBoxLayout>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -17,7 +20,9 @@
 #include <QProgressBar>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace orvane::screens {
@@ -32,7 +37,8 @@ bool isControl(const QWidget& widget) {
            qobject_cast<const QAbstractSlider*>(&widget) != nullptr ||
            qobject_cast<const QProgressBar*>(&widget) != nullptr ||
            qobject_cast<const QTextEdit*>(&widget) != nullptr ||
-           qobject_cast<const design::ElidedLabel*>(&widget) != nullptr;
+           qobject_cast<const design::ElidedLabel*>(&widget) != nullptr ||
+           qobject_cast<const design::LineLimitedText*>(&widget) != nullptr;
 }
 
 // Whether `viewport` scrolls its content vertically (a page or a list).
@@ -58,6 +64,86 @@ std::string describe(const QWidget& widget) {
 std::string describe(const QRect& rect) {
     return std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " +
            std::to_string(rect.width()) + "×" + std::to_string(rect.height());
+}
+
+// The layout item of `widget` inside `layout` or one of its nested layouts, with the layout
+// that holds it.
+std::pair<QLayout*, QLayoutItem*> itemOf(QLayout& layout, const QWidget& widget) {
+    for (int index = 0; index < layout.count(); ++index) {
+        QLayoutItem* item = layout.itemAt(index);
+        if (item->widget() == &widget) {
+            return {&layout, item};
+        }
+        if (QLayout* nested = item->layout()) {
+            if (const auto found = itemOf(*nested, widget); found.second != nullptr) {
+                return found;
+            }
+        }
+    }
+    return {nullptr, nullptr};
+}
+
+// The layout that holds `inner` as an item, inside `layout`, with that item.
+std::pair<QLayout*, QLayoutItem*> holderOf(QLayout& layout, const QLayout& inner) {
+    for (int index = 0; index < layout.count(); ++index) {
+        QLayoutItem* item = layout.itemAt(index);
+        if (item->layout() == &inner) {
+            return {&layout, item};
+        }
+        if (QLayout* nested = item->layout()) {
+            if (const auto found = holderOf(*nested, inner); found.second != nullptr) {
+                return found;
+            }
+        }
+    }
+    return {nullptr, nullptr};
+}
+
+// The width the rows around `widget` gave beyond what their other items asked for: room a
+// label beside them could have had.
+int spareRoomBeside(const QWidget& widget) {
+    QLayout* top = widget.parentWidget() != nullptr ? widget.parentWidget()->layout() : nullptr;
+    if (top == nullptr) {
+        return 0;
+    }
+    int spare = 0;
+    auto [layout, item] = itemOf(*top, widget);
+    while (layout != nullptr) {
+        const auto* box = qobject_cast<const QBoxLayout*>(layout);
+        if (box != nullptr && (box->direction() == QBoxLayout::LeftToRight ||
+                               box->direction() == QBoxLayout::RightToLeft)) {
+            for (int index = 0; index < layout->count(); ++index) {
+                QLayoutItem* other = layout->itemAt(index);
+                // A spacer counts as empty, yet the room it takes is what a label could have.
+                if (other == item || (other->spacerItem() == nullptr && other->isEmpty())) {
+                    continue;
+                }
+                spare += std::max(0, other->geometry().width() - other->sizeHint().width());
+            }
+        }
+        if (layout == top) {
+            break;
+        }
+        std::tie(layout, item) = holderOf(*top, *layout);
+    }
+    return spare;
+}
+
+// A one-line label that shows fewer letters than it has, although its own width or the
+// room its rows give elsewhere would hold the whole text.
+std::optional<std::string> needlessElision(const design::ElidedLabel& label) {
+    if (label.shownText() == label.text()) {
+        return std::nullopt;
+    }
+    const int needed = label.sizeHint().width();
+    const int room = label.width() + spareRoomBeside(label);
+    if (label.width() < needed && room < needed) {
+        return std::nullopt;
+    }
+    return "ElidedLabel \"" + label.objectName().toStdString() + "\" (" +
+           label.text().left(40).toStdString() + ") shows \"" + label.shownText().toStdString() +
+           "\" at " + std::to_string(label.width()) + " wide with " + std::to_string(room) +
+           " of room for the " + std::to_string(needed) + " its text needs";
 }
 
 // The faults of one control: a container (or the window) that cuts it, or a text wider than
@@ -98,11 +184,17 @@ std::vector<std::string> faultsOf(const QWidget& control, const QWidget& root,
     // A wrapped label laid out at a line's height where its text needs more shows its first
     // line only.
     const auto* label = qobject_cast<const QLabel*>(&control);
-    if (label != nullptr && label->wordWrap() && label->pixmap().isNull() &&
-        control.height() < control.heightForWidth(control.width())) {
+    const bool wraps = (label != nullptr && label->wordWrap() && label->pixmap().isNull()) ||
+                       qobject_cast<const design::LineLimitedText*>(&control) != nullptr;
+    if (wraps && control.height() < control.heightForWidth(control.width())) {
         faults.push_back(describe(control) + " is " + std::to_string(control.height()) +
                          " tall but its text needs " +
                          std::to_string(control.heightForWidth(control.width())));
+    }
+    if (const auto* elided = qobject_cast<const design::ElidedLabel*>(&control)) {
+        if (auto fault = needlessElision(*elided)) {
+            faults.push_back(std::move(*fault));
+        }
     }
     return faults;
 }
@@ -112,8 +204,8 @@ class ScreenLayout : public ::testing::TestWithParam<std::size_t> {};
 TEST_P(ScreenLayout, EveryVisibleControlLiesInsideItsWindow) {
     const ScreenRender& render = screenRenders().at(GetParam());
     const std::unique_ptr<QWidget> root = layOutScreen(render, design::Appearance::light);
-    const QRect window(QPoint(0, 0), render.size);
-    EXPECT_EQ(root->size(), render.size) << "the screen's minimum is larger than its window";
+    const QRect window(QPoint(0, 0), renderSize(render));
+    EXPECT_EQ(root->size(), window.size()) << "the screen's minimum is larger than its window";
 
     std::vector<std::string> faults;
     for (const QWidget* widget : root->findChildren<QWidget*>()) {

@@ -68,13 +68,6 @@ TEST(RootRules, TheWorstAlertTintsTheBackdrop) {
     }
 }
 
-TEST(RootRules, OnboardingHoldsBackTheDiskAccessSheet) {
-    EXPECT_EQ(rootSheet(false, false), RootSheet::none);
-    EXPECT_EQ(rootSheet(true, false), RootSheet::onboarding);
-    EXPECT_EQ(rootSheet(true, true), RootSheet::onboarding);
-    EXPECT_EQ(rootSheet(false, true), RootSheet::fullDiskAccess);
-}
-
 // --- Sidebar ---------------------------------------------------------------------------------
 
 TEST(SidebarRules, BatteryIsHiddenOnlyWhenAReportSaysThereIsNone) {

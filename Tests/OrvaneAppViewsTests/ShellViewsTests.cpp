@@ -3,6 +3,7 @@
 #include "OrvaneApp/Views/Shell/RootView.hpp"
 #include "OrvaneApp/Views/Shell/SectionView.hpp"
 #include "OrvaneApp/Views/Shell/Sidebar.hpp"
+#include "OrvaneApp/Views/Shell/TrayIconImage.hpp"
 #include "Support/AppModelFixture.hpp"
 
 #include <QAbstractButton>
@@ -283,6 +284,105 @@ TEST(MenuBarImage, WithoutANotchEveryCellFits) {
     const double twoWide = MenuBarImage::width(std::span(all).first(2), false);
     EXPECT_EQ(MenuBarImage::fitting(all, twoWide, false).size(), 2u);
     EXPECT_TRUE(MenuBarImage::fitting(all, 3, false).empty());
+}
+
+// --- The tray icon ---------------------------------------------------------------------------
+
+MenuBarCell cell(const std::string& id, const std::string& text) {
+    return {id, id, id, text, "99%"};
+}
+
+// The smallest rectangle holding every pixel drawn.
+QRect inkBounds(const QImage& image) {
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).alpha() > 0) {
+                bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return bounds;
+}
+
+TEST(TrayIconImage, TheFigureShownIsTheFirstCellsWithoutItsUnit) {
+    struct Case {
+        std::vector<MenuBarCell> cells;
+        bool hot;
+        std::optional<std::string> figure;
+    };
+    const std::vector<Case> cases{
+        {{cell("cpu", "42%"), cell("memory", "61%")}, false, "42"},
+        {{cell("cpu", "100")}, false, "100"},
+        {{cell("temperature", "58°")}, false, "58"},
+        {{cell("power", "7W")}, false, "7"},
+        {{cell("network", "12K")}, false, "12K"},
+        {{cell("network", "1.0M")}, false, "1.0M"},
+        {{cell("cpu", "42%")}, true, std::nullopt},
+        {{}, false, std::nullopt},
+    };
+    for (const Case& testCase : cases) {
+        EXPECT_EQ(trayFigure(testCase.cells, testCase.hot), testCase.figure)
+            << (testCase.cells.empty() ? "none" : testCase.cells.front().text);
+    }
+}
+
+TEST(TrayIconImage, AFigureFillsTheSquareAtTheSizesTraysDraw) {
+    for (const int side : TrayIconImage::sides) {
+        // Three digits fit only smaller than two.
+        for (const auto& [text, tallest] : {std::pair{"7%", 9}, {"42%", 9}, {"100", 7}}) {
+            const std::vector<MenuBarCell> cells{cell("cpu", text), cell("memory", "61%")};
+            ASSERT_EQ(TrayIconImage::mark(cells, false, side), TrayIconImage::Mark::figure);
+            const QImage image = TrayIconImage::image(cells, false, Qt::black, side);
+            ASSERT_EQ(image.size(), QSize(side, side));
+            const QRect ink = inkBounds(image);
+            // Digits as tall as the figure's width allows, inside the square.
+            EXPECT_GE(ink.height(), tallest) << side << " " << text;
+            EXPECT_TRUE(QRect(0, 0, side, side).contains(ink)) << side << " " << text;
+            // Centred: the margins left and right differ by at most a pixel or two.
+            EXPECT_LE(std::abs(ink.left() - (side - 1 - ink.right())), 2) << side << " " << text;
+            EXPECT_LE(std::abs(ink.top() - (side - 1 - ink.bottom())), 2) << side << " " << text;
+        }
+    }
+}
+
+TEST(TrayIconImage, WhenNoFigureReadsTheBrandStandsWithADot) {
+    struct Case {
+        std::vector<MenuBarCell> cells;
+        bool hot;
+    };
+    const std::vector<Case> cases{
+        {{}, false},
+        {{cell("network", "999K")}, false},
+        {{cell("cpu", "42%")}, true},
+    };
+    for (const int side : TrayIconImage::sides) {
+        for (const Case& testCase : cases) {
+            const std::string name = std::to_string(side) + " " +
+                                     (testCase.cells.empty() ? "none" : testCase.cells[0].text);
+            EXPECT_EQ(TrayIconImage::mark(testCase.cells, testCase.hot, side),
+                      TrayIconImage::Mark::glyph)
+                << name;
+            const QImage image =
+                TrayIconImage::image(testCase.cells, testCase.hot, Qt::black, side, 2);
+            ASSERT_EQ(image.size(), QSize(side * 2, side * 2));
+            // The glyph covers most of the square, the dot fills its lower right corner.
+            const QRect ink = inkBounds(image);
+            EXPECT_GE(ink.width(), side) << name;
+            EXPECT_GE(ink.height(), side) << name;
+            const int dot = static_cast<int>(2 * (side - side * 0.17 - 0.5));
+            EXPECT_EQ(image.pixelColor(dot, dot).alpha(), 255) << name;
+        }
+    }
+}
+
+TEST(TrayIconImage, TheIconCarriesEverySizeAtBothScales) {
+    const std::vector<MenuBarCell> cells{cell("cpu", "42%")};
+    const QIcon icon = TrayIconImage::icon(cells, false, Qt::black);
+    const QList<QSize> sizes = icon.availableSizes();
+    for (const int side : {22, 24, 44, 48}) {
+        EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
+    }
 }
 
 } // namespace

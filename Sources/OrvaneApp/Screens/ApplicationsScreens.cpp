@@ -4,23 +4,12 @@
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsView.hpp"
 
-#include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
 
 namespace orvane::screens {
 
 namespace {
-
-// The home folder of a render, removed with the render's root.
-class FixtureHome : public QObject {
-public:
-    explicit FixtureHome(QObject* parent) : QObject(parent) {}
-    std::string path() const { return folder_.path().toStdString(); }
-
-private:
-    QTemporaryDir folder_;
-};
 
 // An installed application whose desktop entry exists in the model's home, so that the list,
 // which shows only what is still on disk, shows it; its icon is one of the installed theme's.
@@ -56,7 +45,8 @@ struct ApplicationsFixture {
 ApplicationsFixture hostWithApplications(bool longNames = false) {
     auto host = std::make_unique<ScreenModelHost>(std::make_unique<ScreenModel>());
     AppModel& model = host->model();
-    const std::string home = (new FixtureHome(host.get()))->path();
+    // The model's own home, so that its desktop entries lie where installed applications do.
+    const std::string home = model.removalPolicy().home();
     OwnershipGraph graph;
     graph.apps = {
         installed(home, "org.gnome.Builder", "Builder", "46.2", "applications-development",
@@ -101,6 +91,9 @@ ApplicationsFixture hostWithApplications(bool longNames = false) {
         state.pathSizes[graph.apps[2].path] = 131'900'000;
         state.pathSizes[graph.apps[3].path] = 96'300'000;
         state.pathSizes[graph.apps[4].path] = 12'700'000;
+        if (longNames) {
+            state.pathSizes[graph.apps[5].path] = 57'300'000;
+        }
         state.pathSizes[graph.orphans[0].path] = 1'240'000'000;
         state.pathSizes[graph.orphans[1].path] = 88'100'000;
         state.leftoverAges[graph.orphans[0].path] = 40;
@@ -110,19 +103,28 @@ ApplicationsFixture hostWithApplications(bool longNames = false) {
     return {std::move(host), home};
 }
 
-// The data of the selected application, answered at once.
+// The data of the selected application, answered at once: Firefox's profile, cache and a
+// shared file; nothing found elsewhere for the others.
 ApplicationsOperations fixedOperations(const AppModel& model, const std::string& home) {
     ApplicationsOperations operations;
     operations.home = home;
-    operations.appDependencies = [graph = model.storage().graph](
+    operations.appDependencies = [graph = model.storage().graph,
+                                  sizes = model.storage().pathSizes](
                                      const std::string& bundleID,
                                      const ApplicationsOperations::Answer& answer) {
         AppDependencies deps;
         deps.found = true;
         if (const auto* app = graph->app(bundleID)) {
             deps.app = *app;
+            if (const auto size = sizes.find(app->path); size != sizes.end()) {
+                deps.bundleBytes = size->second;
+            }
         }
-        deps.bundleBytes = 268'400'000;
+        if (bundleID != "org.mozilla.firefox") {
+            deps.note = "Sizes are from the last scan.";
+            answer(deps);
+            return;
+        }
         AppDependencyItem profile;
         profile.path = "~/.mozilla/firefox";
         profile.relation = OwnershipRelation::applicationSupport;

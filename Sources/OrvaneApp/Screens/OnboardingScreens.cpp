@@ -5,7 +5,6 @@
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/AIEngine/ModelInstallRow.hpp"
-#include "OrvaneApp/Views/Onboarding/FullDiskAccessSheet.hpp"
 #include "OrvaneApp/Views/Onboarding/OnboardingView.hpp"
 
 #include <QCoreApplication>
@@ -42,6 +41,81 @@ void withAssistant(AppModel& model, ModelState state, bool pinned = true, bool l
     });
 }
 
+// Every capability the probe reports, as it reads them on a laptop of this system, with every
+// level among them.
+std::vector<Capability> laptopCapabilities() {
+    using ID = CapabilityID;
+    using Level = SupportLevel;
+    const auto row = [](ID id, Level level, std::optional<Provenance> provenance,
+                        std::string detail) {
+        return Capability{id, level, provenance, std::move(detail)};
+    };
+    const auto file = Provenance::publicAPI;
+    const auto tool = Provenance::cliTool;
+    return {
+        row(ID::cpuUsage, Level::supported, file,
+            "Kernel tick counters from /proc/stat; percentages are deltas between samples."),
+        row(ID::perCoreCPU, Level::supported, file,
+            "Per logical core (hyper-threads appear as separate cores)."),
+        row(ID::gpuUsage, Level::partial, file,
+            "Device utilisation from the driver's sysfs statistics (Intel Iris Xe). "
+            "Driver-specific files; no per-process GPU attribution."),
+        row(ID::memoryPressure, Level::supported, file,
+            "Kernel pressure level (normal/warning/critical) plus /proc/meminfo statistics."),
+        row(ID::swap, Level::supported, file,
+            "Swap occupancy from /proc/meminfo and swap-in/out page counters from /proc/vmstat."),
+        row(ID::cpuTemperature, Level::supported, file,
+            "CPU temperature readable (coretemp package sensor)."),
+        row(ID::gpuTemperature, Level::unsupported, std::nullopt,
+            "No GPU sensor. The documented thermal state is used instead."),
+        row(ID::ssdTemperature, Level::supported, file,
+            "SSD temperature readable (nvme composite sensor)."),
+        row(ID::batteryTemperature, Level::unsupported, std::nullopt,
+            "The battery gauge reports no temperature."),
+        row(ID::fanSpeed, Level::supported, file,
+            "1 fan(s) readable via hwmon (read-only; Kestrin never sets fan speed)."),
+        row(ID::thermalState, Level::supported, file,
+            "Trip points of the kernel's thermal zones: the documented, always-available "
+            "thermal signal."),
+        row(ID::battery, Level::supported, file,
+            "Charge, power source, time estimate, current, voltage and temperature via the "
+            "battery's entry in /sys/class/power_supply."),
+        row(ID::batteryHealth, Level::partial, file,
+            "Cycle count and design/full-charge capacity from the battery gauge."),
+        row(ID::chargeLimitNative, Level::supported, file,
+            "The battery's built-in charge limit is set to 80 %."),
+        row(ID::chargeLimitControl, Level::unsupported, std::nullopt,
+            "Kestrin does not control charging by itself. Without Kestrin's charge service this "
+            "is monitoring and advice only."),
+        row(ID::perProcessEnergy, Level::unsupported, std::nullopt,
+            "The kernel does not populate per-process energy on this computer. CPU time is "
+            "shown instead."),
+        row(ID::perProcessNetwork, Level::partial, file,
+            "TCP bytes per process from the kernel's socket diagnostics. UDP and other "
+            "protocols are not counted."),
+        row(ID::perProcessDiskIO, Level::partial, file,
+            "Bytes read/written per process (/proc/<pid>/io) for processes of the current user "
+            "only."),
+        row(ID::systemNetwork, Level::supported, file,
+            "64-bit per-interface byte counters (/proc/net/dev). System-wide, not per process."),
+        row(ID::smartHealth, Level::needsPermission, tool,
+            "Overall SMART verdict from smartctl. This drive does not publish detailed "
+            "attributes without root."),
+        row(ID::fullDiskAccess, Level::supported, std::nullopt,
+            "Every folder this user may read is scanned; folders that permissions keep closed "
+            "are reported as unreadable."),
+        row(ID::processPriorityControl, Level::partial, file,
+            "Reversible background policy (SCHED_BATCH and the idle I/O class) for processes "
+            "of the current user."),
+        row(ID::processThrottling, Level::partial, file,
+            "Experimental, opt-in SIGSTOP/SIGCONT duty cycling for non-protected processes of "
+            "the current user. Approximate, not a hard cap."),
+        row(ID::localModelMetal, Level::unsupported, std::nullopt,
+            "No GPU acceleration for local inference here; it runs on the processor."),
+        row(ID::docker, Level::unknown, tool, "Docker CLI not found."),
+    };
+}
+
 void press(QAbstractButton* button) {
     button->click();
     QCoreApplication::processEvents();
@@ -54,13 +128,8 @@ std::unique_ptr<QWidget> buildOnboarding(OnboardingRender render) {
     AppModel& app = model->model();
     withAssistant(app, ModelState::notInstalled());
     if (render == OnboardingRender::thisComputer) {
-        // A report with every level shown.
         auto report = ScreenModel::sampleCapabilities();
-        if (report.capabilities.size() > 3) {
-            report.capabilities[1].level = SupportLevel::partial;
-            report.capabilities[2].level = SupportLevel::needsPermission;
-            report.capabilities[3].level = SupportLevel::unsupported;
-        }
+        report.capabilities = laptopCapabilities();
         app.setCapabilities(report);
     }
     auto host = std::make_unique<ScreenModelHost>(std::move(model));
@@ -76,16 +145,6 @@ std::unique_ptr<QWidget> buildOnboarding(OnboardingRender render) {
         auto* ai = view->findChild<AIStep*>(QStringLiteral("aiStep"));
         press(ai->card(OnboardingText::AIChoice::cloud)->button());
     }
-    return host;
-}
-
-std::unique_ptr<QWidget> buildFullDiskAccessSheet() {
-    auto host = std::make_unique<ScreenModelHost>(std::make_unique<ScreenModel>());
-    auto* backdrop = new WindowBackdrop(Theme::signal);
-    auto* layout = new QVBoxLayout(backdrop);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new FullDiskAccessSheet(host->model()));
-    host->setScreen(backdrop);
     return host;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Renders of the onboarding flow (each step, the cloud form), the Full Disk Access sheet and
-// each state of the local model row, built on the screen model.
+// Renders of the onboarding flow (each step, the cloud form) and each state of the local model
+// row, built on the screen model.
 
 #include <QSize>
 #include <QWidget>
@@ -9,12 +9,10 @@
 namespace orvane::screens {
 
 inline constexpr QSize onboardingSize{680, 620};
-inline constexpr QSize fullDiskAccessSize{540, 470};
 inline constexpr QSize modelRowSize{640, 290};
 
 enum class OnboardingRender { privacy, aiLocal, aiCloud, thisComputer };
 std::unique_ptr<QWidget> buildOnboarding(OnboardingRender render);
-std::unique_ptr<QWidget> buildFullDiskAccessSheet();
 
 enum class ModelRowRender {
     absent,

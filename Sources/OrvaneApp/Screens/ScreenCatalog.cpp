@@ -25,6 +25,13 @@
 
 namespace orvane::screens {
 
+namespace {
+
+// Stands for the measured size of the smallest window's content.
+constexpr QSize smallestWindow{};
+
+} // namespace
+
 const std::vector<ScreenRender>& screenRenders() {
     static const std::vector<ScreenRender> renders{
         {QStringLiteral("gallery"),
@@ -206,8 +213,6 @@ const std::vector<ScreenRender>& screenRenders() {
          [] { return buildOnboarding(OnboardingRender::aiCloud); }},
         {QStringLiteral("onboarding"), QStringLiteral("this-computer"), onboardingSize,
          [] { return buildOnboarding(OnboardingRender::thisComputer); }},
-        {QStringLiteral("full-disk-access"), QStringLiteral("sheet"), fullDiskAccessSize,
-         buildFullDiskAccessSheet},
         {QStringLiteral("model-row"), QStringLiteral("absent"), modelRowSize,
          [] { return buildModelRow(ModelRowRender::absent); }},
         {QStringLiteral("model-row"), QStringLiteral("downloading"), modelRowSize,
@@ -244,41 +249,45 @@ const std::vector<ScreenRender>& screenRenders() {
         {QStringLiteral("apps"), QStringLiteral("at-login-long-names"), applicationsSize,
          buildApplicationsStartupLongNames},
         // Every section in the smallest window, with long names where the screen lists names.
-        {QStringLiteral("smallest-window"), QStringLiteral("home"), minimumWindowSize,
+        {QStringLiteral("smallest-window"), QStringLiteral("home"), smallestWindow,
          inWindow(buildHomeAlerts, AppSection::home)},
-        {QStringLiteral("smallest-window"), QStringLiteral("home-never-scanned"), minimumWindowSize,
+        {QStringLiteral("smallest-window"), QStringLiteral("home-never-scanned"), smallestWindow,
          inWindow(buildHomeNeverScanned, AppSection::home)},
-        {QStringLiteral("smallest-window"), QStringLiteral("disk-not-scanned"), minimumWindowSize,
+        {QStringLiteral("smallest-window"), QStringLiteral("disk-not-scanned"), smallestWindow,
          inWindow(buildDiskNotScanned, AppSection::disk)},
-        {QStringLiteral("smallest-window"), QStringLiteral("disk-scanning"), minimumWindowSize,
+        {QStringLiteral("smallest-window"), QStringLiteral("disk-scanning"), smallestWindow,
          inWindow(buildDiskScanning, AppSection::disk)},
-        {QStringLiteral("smallest-window"), QStringLiteral("disk-long-names"), minimumWindowSize,
+        {QStringLiteral("smallest-window"), QStringLiteral("disk-long-names"), smallestWindow,
          inWindow(buildDiskBrowserLongNames, AppSection::disk)},
-        {QStringLiteral("smallest-window"), QStringLiteral("cleanup-long-names"), minimumWindowSize,
+        {QStringLiteral("smallest-window"), QStringLiteral("cleanup-long-names"), smallestWindow,
          inWindow(buildCleanupLongNames, AppSection::cleanup)},
-        {QStringLiteral("smallest-window"), QStringLiteral("cleanup-your-call"), minimumWindowSize,
+        {QStringLiteral("smallest-window"), QStringLiteral("cleanup-your-call"), smallestWindow,
          inWindow(buildCleanupYourCall, AppSection::cleanup)},
         {QStringLiteral("smallest-window"), QStringLiteral("quarantine-long-names"),
-         minimumWindowSize, inWindow(buildQuarantineLongNames, AppSection::quarantine)},
-        {QStringLiteral("smallest-window"), QStringLiteral("quarantine-purging"), minimumWindowSize,
+         smallestWindow, inWindow(buildQuarantineLongNames, AppSection::quarantine)},
+        {QStringLiteral("smallest-window"), QStringLiteral("quarantine-purging"), smallestWindow,
          inWindow(buildQuarantinePurging, AppSection::quarantine)},
-        {QStringLiteral("smallest-window"), QStringLiteral("apps-long-names"), minimumWindowSize,
+        {QStringLiteral("smallest-window"), QStringLiteral("apps-long-names"), smallestWindow,
          inWindow(buildApplicationsInstalledLongNames, AppSection::apps)},
         {QStringLiteral("smallest-window"), QStringLiteral("apps-left-behind-long-names"),
-         minimumWindowSize, inWindow(buildApplicationsLeftoversLongNames, AppSection::apps)},
+         smallestWindow, inWindow(buildApplicationsLeftoversLongNames, AppSection::apps)},
         {QStringLiteral("smallest-window"), QStringLiteral("apps-at-login-long-names"),
-         minimumWindowSize, inWindow(buildApplicationsStartupLongNames, AppSection::apps)},
-        {QStringLiteral("smallest-window"), QStringLiteral("activity"), minimumWindowSize,
+         smallestWindow, inWindow(buildApplicationsStartupLongNames, AppSection::apps)},
+        {QStringLiteral("smallest-window"), QStringLiteral("activity"), smallestWindow,
          inWindow([] { return buildActivity(ActivityMetric::cpu, design::HistoryRange::hour); },
                   AppSection::activity)},
-        {QStringLiteral("smallest-window"), QStringLiteral("battery"), minimumWindowSize,
+        {QStringLiteral("smallest-window"), QStringLiteral("battery"), smallestWindow,
          inWindow(buildBatteryWithLimit, AppSection::battery)},
-        {QStringLiteral("smallest-window"), QStringLiteral("health"), minimumWindowSize,
+        {QStringLiteral("smallest-window"), QStringLiteral("health"), smallestWindow,
          inWindow(buildHealthWithSensors, AppSection::health)},
-        {QStringLiteral("smallest-window"), QStringLiteral("settings"), minimumWindowSize,
+        {QStringLiteral("smallest-window"), QStringLiteral("settings"), smallestWindow,
          inWindow(buildSettingsConfigured, AppSection::settings)},
     };
     return renders;
+}
+
+QSize renderSize(const ScreenRender& render) {
+    return render.size.isEmpty() ? smallestWindowContentSize() : render.size;
 }
 
 QString renderFileName(const ScreenRender& render, design::Appearance appearance, double scale) {
@@ -314,19 +323,21 @@ std::unique_ptr<QWidget> layOutScreen(const ScreenRender& render, design::Appear
     std::unique_ptr<QWidget> screen = render.build();
     screen->setPalette(design::paletteFor(appearance));
     screen->setAttribute(Qt::WA_DontShowOnScreen);
-    screen->resize(render.size);
+    const QSize size = renderSize(render);
+    screen->resize(size);
     screen->show();
     // Layouts, queued rebuilds and the model's background loads settle before painting.
     QCoreApplication::processEvents();
-    screen->resize(render.size);
+    screen->resize(size);
     settleBackgroundWork();
     return screen;
 }
 
 QImage renderScreen(const ScreenRender& render, design::Appearance appearance, double scale) {
     const std::unique_ptr<QWidget> screen = layOutScreen(render, appearance);
-    QImage image(static_cast<int>(std::round(render.size.width() * scale)),
-                 static_cast<int>(std::round(render.size.height() * scale)),
+    const QSize size = renderSize(render);
+    QImage image(static_cast<int>(std::round(size.width() * scale)),
+                 static_cast<int>(std::round(size.height() * scale)),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);

@@ -19,6 +19,7 @@ namespace orvane::screens {
 struct ScreenRender {
     QString screen;
     QString state;
+    // Empty for a render inside the main window at its smallest, whose size is measured.
     QSize size;
     std::function<std::unique_ptr<QWidget>()> build;
     std::vector<double> scales{1};
@@ -27,6 +28,9 @@ struct ScreenRender {
 };
 
 const std::vector<ScreenRender>& screenRenders();
+
+// The size the render is drawn at.
+QSize renderSize(const ScreenRender& render);
 
 QString renderFileName(const ScreenRender& render, design::Appearance appearance, double scale);
 

@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
+#include "OrvaneMetrics/Alerts/Detectors.hpp"
 
 #include <QVBoxLayout>
 #include <cmath>
@@ -170,8 +171,15 @@ SystemAlert ScreenModel::alert(const std::string& kind, AlertSeverity severity,
 }
 
 std::vector<SystemAlert> ScreenModel::sampleAlerts() {
+    // The disk alert is the detector's own, for the sample volume under a threshold that
+    // its free share is below.
+    AlertThresholds thresholds;
+    thresholds.diskLowPercent = 30;
+    const SystemSnapshot snapshot = sampleSnapshot();
+    const VolumeInfo& volume = snapshot.disk.volumes.front();
+    SystemAlert diskLow = *Detectors::diskLow(volume, thresholds, fixedNow.addingSeconds(-60));
     return {
-        alert("disk-low", AlertSeverity::warning, "Start-up disk is getting full"),
+        std::move(diskLow),
         alert("runaway-cpu:4182:1773480000", AlertSeverity::warning,
               "Code has used a full core for 10 minutes"),
         alert("swap-heavy", AlertSeverity::info, "Swap use is high"),

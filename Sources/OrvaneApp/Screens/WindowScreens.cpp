@@ -3,6 +3,7 @@
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
+#include "OrvaneApp/Views/Shell/MainWindow.hpp"
 #include "OrvaneApp/Views/Shell/RootView.hpp"
 #include "OrvaneApp/Views/Shell/SectionView.hpp"
 
@@ -28,7 +29,22 @@ QWidget* withoutBackdrop(QWidget* screen) {
     return inner;
 }
 
+QSize measureSmallestWindowContent() {
+    ScreenModel model;
+    MainWindow window(model.model());
+    // Activating the layout gives the window the minimum a window manager would enforce.
+    window.layout()->activate();
+    window.resize(window.minimumSize());
+    window.layout()->activate();
+    return window.root().size();
+}
+
 } // namespace
+
+QSize smallestWindowContentSize() {
+    static const QSize measured = measureSmallestWindowContent();
+    return measured;
+}
 
 ScreenBuilder inWindow(ScreenBuilder build, AppSection section) {
     return [build = std::move(build), section]() -> std::unique_ptr<QWidget> {

@@ -1,7 +1,7 @@
 #pragma once
 // Renders of a screen inside the main window at its smallest size: the sidebar at its fixed
-// width and the screen in what is left of 1000 by 760, where long names and wide rows must
-// still leave every control on the window.
+// width and the screen in what is left, where long names and wide rows must still leave every
+// control on the window.
 
 #include "OrvaneApp/Model/AppSection.hpp"
 
@@ -12,7 +12,9 @@
 
 namespace orvane::screens {
 
-inline constexpr QSize minimumWindowSize{1000, 760};
+// The window's content (below its menu bar) when the window is as small as it lets itself
+// be made, measured on a real main window once.
+QSize smallestWindowContentSize();
 
 using ScreenBuilder = std::function<std::unique_ptr<QWidget>()>;
 

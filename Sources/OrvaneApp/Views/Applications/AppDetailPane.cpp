@@ -33,6 +33,8 @@ namespace {
 TokenLabel* wrapped(const QString& text, const QFont& font, DynamicColour colour) {
     auto* label = new TokenLabel(text, font, colour);
     label->setWordWrap(true);
+    // Takes the column's width and the height its lines need there.
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     return label;
 }
 

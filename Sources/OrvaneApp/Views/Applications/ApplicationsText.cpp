@@ -125,7 +125,8 @@ std::string relationName(OwnershipRelation relation) {
     case OwnershipRelation::preferences:
         return "Preferences";
     case OwnershipRelation::container:
-        return "Container";
+        // A sandboxed application's own data area is a flatpak's ~/.var/app/<id> here.
+        return "Flatpak data folder";
     case OwnershipRelation::groupContainer:
         return "Group container";
     case OwnershipRelation::logs:
@@ -157,7 +158,7 @@ std::string explainRelation(OwnershipRelation relation) {
     case OwnershipRelation::preferences:
         return "Preferences: the app's settings file.";
     case OwnershipRelation::container:
-        return "Sandbox container: the whole private data area of the app (settings, documents "
+        return "Flatpak data folder: the whole private data area of the app (settings, documents "
                "it kept inside itself, caches).";
     case OwnershipRelation::groupContainer:
         return "Shared container: data that several apps of one maker share. Unused if none of "

@@ -38,6 +38,8 @@ DynamicColour toneColour(RiskTone tone) {
 TokenLabel* wrapped(const QString& text, const QFont& font, DynamicColour colour) {
     auto* label = new TokenLabel(text, font, colour);
     label->setWordWrap(true);
+    // Takes the column's width and the height its lines need there.
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     return label;
 }
 

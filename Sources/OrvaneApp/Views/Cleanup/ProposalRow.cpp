@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/EvidenceList.hpp"
 #include "OrvaneApp/Design/LayoutClearing.hpp"
+#include "OrvaneApp/Design/LineLimitedText.hpp"
 #include "OrvaneApp/Design/LinkButton.hpp"
 #include "OrvaneApp/Design/RiskBadge.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
@@ -26,7 +27,6 @@
 #include "OrvaneStorage/Archive/ArchiveCreation.hpp"
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
 
-#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -56,57 +56,22 @@ void clear(QLayout& layout) {
     design::clearLayout(layout, design::RowWidgets::deleteLater);
 }
 
-// The model's consequence after its lead-in: the head in semibold ink, the rest in secondary
-// ink; the inks follow the appearance.
-class ConsequenceLabel : public TokenLabel {
-public:
-    explicit ConsequenceLabel(QWidget* parent = nullptr)
-        : TokenLabel(QString(), uiFont(12.5), Theme::inkSecondary, parent) {
-        setTextFormat(Qt::RichText);
-        setWordWrap(true);
+// The model's consequence after its lead-in: the head in semibold ink, the rest in the
+// label's secondary ink.
+std::vector<LineLimitedText::Run> consequenceRuns(const std::optional<std::string>& consequence) {
+    std::vector<LineLimitedText::Run> runs;
+    if (!consequence || consequence->empty()) {
+        return runs;
     }
-
-    void setConsequence(const std::optional<std::string>& consequence) {
-        consequence_ = consequence && !consequence->empty() ? consequence : std::nullopt;
-        compose();
-    }
-
-protected:
-    void changeEvent(QEvent* event) override {
-        TokenLabel::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange) {
-            compose();
+    for (const auto& run : Consequence::text(*consequence)) {
+        if (run.role == Consequence::Run::Role::head) {
+            runs.push_back({toQString(run.text), Theme::ink, QFont::DemiBold});
+        } else {
+            runs.push_back({toQString(run.text), std::nullopt});
         }
     }
-
-private:
-    static QString escaped(const std::string& text) {
-        return toQString(text).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    }
-
-    void compose() {
-        QString rich;
-        QString plain;
-        if (consequence_) {
-            for (const auto& run : Consequence::text(*consequence_)) {
-                plain += toQString(run.text);
-                if (run.role == Consequence::Run::Role::head) {
-                    rich +=
-                        QStringLiteral("<span style=\"font-weight:600; color:%1\">%2</span>")
-                            .arg(Theme::ink.resolve(*this).name(QColor::HexRgb), escaped(run.text));
-                } else {
-                    rich += escaped(run.text);
-                }
-            }
-        }
-        setAccessibleName(plain);
-        if (rich != text()) {
-            setText(rich);
-        }
-    }
-
-    std::optional<std::string> consequence_;
-};
+    return runs;
+}
 
 TokenLabel* wrapping(const QString& text, const QFont& font, DynamicColour colour) {
     auto* label = new TokenLabel(text, font, colour);
@@ -197,19 +162,23 @@ void ProposalRow::buildSkeleton() {
     titleLine->addStretch(1);
     textColumn_->addLayout(titleLine);
 
-    pathHolder_ = new QVBoxLayout;
-    pathHolder_->setContentsMargins(0, 0, 0, 0);
-    textColumn_->addLayout(pathHolder_);
+    path_ = new ElidedLabel(QString(), uiFont(11.5), Theme::inkTertiary);
+    path_->setObjectName(QStringLiteral("path"));
+    path_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    path_->setSelectable(true);
+    textColumn_->addWidget(path_);
 
-    reason_ = wrapping(QString(), uiFont(13), Theme::ink);
+    // The model's words and the guard's warning are held to a few lines, so that one long
+    // answer cannot stretch its row over the list.
+    constexpr qreal lineSpacing = 2;
+    reason_ = new LineLimitedText(uiFont(13), Theme::ink, 3, lineSpacing);
     reason_->setObjectName(QStringLiteral("reason"));
     reason_->setContentsMargins(0, 2, 0, 0);
     textColumn_->addWidget(reason_);
-    consequence_ = new ConsequenceLabel;
+    consequence_ = new LineLimitedText(uiFont(12.5), Theme::inkSecondary, 3, lineSpacing);
     consequence_->setObjectName(QStringLiteral("consequence"));
-    consequence_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     textColumn_->addWidget(consequence_);
-    guard_ = wrapping(QString(), uiFont(12), Theme::warn);
+    guard_ = new LineLimitedText(uiFont(12), Theme::warn, 2);
     guard_->setObjectName(QStringLiteral("guard"));
     textColumn_->addWidget(guard_);
     problemHolder_ = new QVBoxLayout;
@@ -356,23 +325,12 @@ void ProposalRow::updateTexts() {
     title_->setText(toQString(proposal_.title));
     setAccessibleName(toQString(proposal_.title));
 
-    const QString displayPath = toQString(proposal_.displayPath);
-    auto* path = pathHolder_->count() > 0
-                     ? static_cast<ElidedLabel*>(pathHolder_->itemAt(0)->widget())
-                     : nullptr;
-    if (path == nullptr) {
-        auto* label = new ElidedLabel(displayPath, uiFont(11.5), Theme::inkTertiary);
-        label->setObjectName(QStringLiteral("path"));
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        pathHolder_->addWidget(label);
-    } else if (path->text() != displayPath) {
-        path->setText(displayPath);
-    }
+    path_->setText(toQString(proposal_.displayPath));
 
     const bool hasReason = proposal_.modelReason && !proposal_.modelReason->empty();
     reason_->setText(hasReason ? toQString(*proposal_.modelReason) : QString());
     reason_->setVisible(hasReason);
-    static_cast<ConsequenceLabel*>(consequence_)->setConsequence(proposal_.modelConsequence);
+    consequence_->setRuns(consequenceRuns(proposal_.modelConsequence));
     consequence_->setVisible(proposal_.modelConsequence && !proposal_.modelConsequence->empty());
     const bool warns = showsGuardWarning(proposal_, state_);
     guard_->setText(warns ? toQString(*proposal_.guardReason) : QString());

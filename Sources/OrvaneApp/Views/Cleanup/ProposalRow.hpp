@@ -30,6 +30,7 @@ namespace orvane {
 namespace design {
 class DimmingFade;
 class ElidedLabel;
+class LineLimitedText;
 } // namespace design
 
 class AppModel;
@@ -76,8 +77,10 @@ public:
     QAbstractButton* toolLink() const { return toolLink_; }
     QAbstractButton& evidenceLink() const { return *evidenceLink_; }
     QAbstractButton& revealButton() const { return *revealButton_; }
-    design::TokenLabel& guardLabel() const { return *guard_; }
-    design::TokenLabel& consequenceLabel() const { return *consequence_; }
+    design::LineLimitedText& reasonLabel() const { return *reason_; }
+    design::LineLimitedText& consequenceLabel() const { return *consequence_; }
+    design::LineLimitedText& guardLabel() const { return *guard_; }
+    design::ElidedLabel& pathLabel() const { return *path_; }
 
     // The row asks its screen to confirm removing this proposal.
     Q_SIGNAL void needsConfirmation();
@@ -135,10 +138,10 @@ private:
     QWidget* sizeBox_ = nullptr;
     design::ElidedLabel* title_ = nullptr;
     QHBoxLayout* badgeLine_ = nullptr;
-    QVBoxLayout* pathHolder_ = nullptr;
-    design::TokenLabel* reason_ = nullptr;
-    design::TokenLabel* consequence_ = nullptr;
-    design::TokenLabel* guard_ = nullptr;
+    design::ElidedLabel* path_ = nullptr;
+    design::LineLimitedText* reason_ = nullptr;
+    design::LineLimitedText* consequence_ = nullptr;
+    design::LineLimitedText* guard_ = nullptr;
     QVBoxLayout* problemHolder_ = nullptr;
     QVBoxLayout* blockersHolder_ = nullptr;
     design::ElidedLabel* owner_ = nullptr;

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Views/Home/RightNowCard.hpp"
 
 #include "OrvaneApp/Design/Divider.hpp"
+#include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/PointerOnHover.hpp"
 #include "OrvaneApp/Design/Sparkline.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
@@ -64,10 +65,11 @@ QAbstractButton* vitalRow(AppModel& model, const VitalRow& vital, const std::vec
     auto* label = new TokenLabel(qText(vital.label), uiFont(13, QFont::Medium), Theme::ink, button);
     label->setObjectName(QStringLiteral("vitalLabel"));
     words->addWidget(label);
-    auto* detail = new TokenLabel(qText(vital.detail), uiFont(11.5), Theme::inkSecondary, button);
+    // In a narrow card the detail gives up its end with an ellipsis, never cut mid-letter.
+    auto* detail = new ElidedLabel(qText(vital.detail), uiFont(11.5), Theme::inkSecondary,
+                                   Qt::ElideRight, button);
     detail->setObjectName(QStringLiteral("vitalDetail"));
-    detail->setMinimumWidth(0);
-    detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     words->addWidget(detail);
     row->addLayout(words, 1);
     row->addSpacing(6);

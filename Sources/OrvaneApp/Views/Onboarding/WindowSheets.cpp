@@ -1,9 +1,7 @@
 #include "OrvaneApp/Views/Onboarding/WindowSheets.hpp"
 
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Views/Onboarding/FullDiskAccessSheet.hpp"
 #include "OrvaneApp/Views/Onboarding/OnboardingView.hpp"
-#include "OrvaneApp/Views/Shell/RootRules.hpp"
 
 #include <QEvent>
 #include <QWidget>
@@ -15,7 +13,7 @@ WindowSheets::WindowSheets(AppModel& model, QWidget& window)
     window_.installEventFilter(this);
     for (auto signal :
          {&AppModel::settingsDidChange, &AppModel::onboardingSuppressedDidChange,
-          &AppModel::onboardingForcedDidChange, &AppModel::fullDiskAccessPromptDidChange}) {
+          &AppModel::onboardingForcedDidChange}) {
         connect(&model_, signal, this, &WindowSheets::present, Qt::QueuedConnection);
     }
 }
@@ -28,20 +26,10 @@ bool WindowSheets::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void WindowSheets::present() {
-    if (current_ || !window_.isVisible()) {
+    if (current_ || !window_.isVisible() || !model_.showOnboarding()) {
         return;
     }
-    QDialog* sheet = nullptr;
-    switch (rootSheet(model_.showOnboarding(), model_.fullDiskAccessPrompt())) {
-    case RootSheet::none:
-        return;
-    case RootSheet::onboarding:
-        sheet = new OnboardingView(model_, &window_);
-        break;
-    case RootSheet::fullDiskAccess:
-        sheet = new FullDiskAccessSheet(model_, &window_);
-        break;
-    }
+    QDialog* sheet = new OnboardingView(model_, &window_);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     // The next sheet, if any, follows once this one has closed.
     connect(sheet, &QDialog::finished, this, [this] { current_.clear(); });

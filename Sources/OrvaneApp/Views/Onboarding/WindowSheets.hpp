@@ -1,8 +1,8 @@
 #pragma once
-// Presents the main window's two sheets from the model's state: onboarding while the model
-// shows it, else the Full Disk Access sheet while the model prompts for access. Sheets open
-// only while the window is on screen, one at a time, and close themselves when the model's
-// state ends them.
+// Presents the main window's sheet from the model's state: onboarding while the model shows
+// it. The sheet opens only while the window is on screen and closes itself when the model's
+// state ends it. There is no disk access sheet: this system has no such permission to ask
+// for, so every folder this user may read counts as granted.
 
 #include <QDialog>
 #include <QObject>

@@ -6,13 +6,11 @@
 #include "OrvaneApp/Views/Shell/MenuBarImage.hpp"
 #include "OrvaneApp/Views/Shell/MenuBarPanel.hpp"
 #include "OrvaneApp/Views/Shell/ShellColours.hpp"
+#include "OrvaneApp/Views/Shell/TrayIconImage.hpp"
 
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
-#include <QIcon>
-#include <QPainter>
-#include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
@@ -31,12 +29,24 @@ MenuBarExtra::MenuBarExtra(AppModel& model, std::function<bool()> trayAvailable,
 
 MenuBarExtra::~MenuBarExtra() = default;
 
+bool MenuBarExtra::hot() const {
+    return thermalIsHot(model_.snapshot().thermal.state);
+}
+
+std::vector<MenuBarCell> MenuBarExtra::shownCells() const {
+    return MenuBarImage::fitting(
+        menuBarCells(model_.settings().menuBarMetrics, model_.snapshot()), MenuBarImage::room(),
+        hot());
+}
+
+QColor MenuBarExtra::stateColourNow() const {
+    // A tray does not tint its icons, so the icon takes the colour of the machine's state.
+    return stateColour(stateTone(model_.activeAlerts()))
+        .resolve(appearanceOf(QGuiApplication::palette()));
+}
+
 QString MenuBarExtra::spokenText() const {
-    const SystemSnapshot& snapshot = model_.snapshot();
-    const bool hot = thermalIsHot(snapshot.thermal.state);
-    const auto cells = menuBarCells(model_.settings().menuBarMetrics, snapshot);
-    return QString::fromStdString(
-        menuBarSpoken(MenuBarImage::fitting(cells, MenuBarImage::room(), hot)));
+    return QString::fromStdString(menuBarSpoken(shownCells()));
 }
 
 void MenuBarExtra::trayAvailabilityChanged() {
@@ -74,27 +84,15 @@ void MenuBarExtra::refresh() {
     refreshIcon();
 }
 
-QImage MenuBarExtra::statusImage() const {
-    const SystemSnapshot& snapshot = model_.snapshot();
-    const bool hot = thermalIsHot(snapshot.thermal.state);
-    const auto cells = MenuBarImage::fitting(
-        menuBarCells(model_.settings().menuBarMetrics, snapshot), MenuBarImage::room(), hot);
-    QImage picture = MenuBarImage::image(cells, hot);
-    // The image is a template in black; a tray does not tint it, so it takes the colour of
-    // the machine's state here.
-    const QColor colour = stateColour(stateTone(model_.activeAlerts()))
-                              .resolve(appearanceOf(QGuiApplication::palette()));
-    QPainter painter(&picture);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRectF(QPointF(0, 0), picture.deviceIndependentSize()), colour);
-    return picture;
+QImage MenuBarExtra::statusImage(int side) const {
+    return TrayIconImage::image(shownCells(), hot(), stateColourNow(), side, 2);
 }
 
 void MenuBarExtra::refreshIcon() {
     // The tray is told only of a picture that changed: every new icon is a message to it.
     QImage picture = statusImage();
     if (picture != shownIcon_) {
-        tray_->setIcon(QIcon(QPixmap::fromImage(picture)));
+        tray_->setIcon(TrayIconImage::icon(shownCells(), hot(), stateColourNow()));
         shownIcon_ = std::move(picture);
     }
     const QString spoken = spokenText();

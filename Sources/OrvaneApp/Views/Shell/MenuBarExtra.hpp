@@ -1,16 +1,21 @@
 #pragma once
 // The tray item and its panel. The item exists only while the menu-bar setting is on and the
 // desktop has a tray (a StatusNotifierItem host, or XEmbed); without a tray there is no item
-// and the setting is left as it is. The item's icon is the status image (the chosen live
-// figures, or the brand glyph, or the thermometer when the machine is hot) in the colour of
-// the machine's state, handed to the tray only when it changed; its tooltip carries the
-// image's spoken text. Activating it opens the panel at the pointer.
+// and the setting is left as it is. The item's icon is a square made for a panel (the first
+// chosen live figure, or the brand glyph with a dot, or the thermometer when the machine is
+// hot) in the colour of the machine's state, handed to the tray only when it changed; its
+// tooltip carries the spoken text of every figure. Activating it opens the panel at the
+// pointer.
 
+#include "OrvaneApp/Views/Shell/MenuBarText.hpp"
+
+#include <QColor>
 #include <QImage>
 #include <QObject>
 #include <QPoint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QSystemTrayIcon;
 
@@ -38,8 +43,8 @@ public:
 
     // The tooltip the item carries: the spoken text of the status image.
     QString spokenText() const;
-    // The item's icon: the status image in the state colour.
-    QImage statusImage() const;
+    // The item's icon, drawn at `side` pixels (at scale 2) in the state colour.
+    QImage statusImage(int side = 22) const;
 
     // Asks the desktop again whether it has a tray (after a tray host came or went).
     void trayAvailabilityChanged();
@@ -54,6 +59,10 @@ signals:
 private:
     void refresh();
     void refreshIcon();
+    bool hot() const;
+    // The chosen figures that the status image holds.
+    std::vector<MenuBarCell> shownCells() const;
+    QColor stateColourNow() const;
 
     AppModel& model_;
     std::function<bool()> trayAvailable_;

@@ -143,4 +143,18 @@ fittingCells(const std::vector<MenuBarCell>& cells, std::optional<double> room,
     return {};
 }
 
+std::optional<std::string> trayFigure(std::span<const MenuBarCell> cells, bool hot) {
+    if (hot || cells.empty()) {
+        return std::nullopt;
+    }
+    std::string figure = cells.front().text;
+    for (const std::string_view unit : {"%", "°", "W"}) {
+        if (figure.size() > unit.size() && figure.ends_with(unit)) {
+            figure.erase(figure.size() - unit.size());
+            break;
+        }
+    }
+    return figure;
+}
+
 } // namespace orvane

@@ -72,6 +72,11 @@ std::vector<MenuBarCell>
 fittingCells(const std::vector<MenuBarCell>& cells, std::optional<double> room,
              const std::function<double(std::span<const MenuBarCell>)>& width);
 
+// The one figure a square tray icon shows: the first cell's text without its unit sign ("%",
+// "°", "W"), which the tooltip carries; none when the machine is hot (the thermometer then
+// stands alone) or there is no cell.
+std::optional<std::string> trayFigure(std::span<const MenuBarCell> cells, bool hot);
+
 namespace MenuBarText {
 inline constexpr const char* brandSymbol = "delete.left";
 inline constexpr const char* hotSymbol = "thermometer.high";

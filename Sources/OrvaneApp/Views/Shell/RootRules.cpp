@@ -18,11 +18,4 @@ StateTone stateTone(const std::vector<SystemAlert>& alerts) {
     return StateTone::good;
 }
 
-RootSheet rootSheet(bool showOnboarding, bool fullDiskAccessPrompt) {
-    if (showOnboarding) {
-        return RootSheet::onboarding;
-    }
-    return fullDiskAccessPrompt ? RootSheet::fullDiskAccess : RootSheet::none;
-}
-
 } // namespace orvane

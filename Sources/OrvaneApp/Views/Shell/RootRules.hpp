@@ -1,6 +1,5 @@
 #pragma once
-// What the main window's root shows around the screens: the tint of its backdrop and which of
-// its two sheets is up.
+// What the main window's root shows around the screens: the tint of its backdrop.
 
 #include "OrvaneCore/Records/SystemAlert.hpp"
 
@@ -14,10 +13,5 @@ enum class StateTone { good, warn, bad };
 // bad when any alert is critical, else warn when any is a warning, else good; one critical
 // alert anywhere wins over any number of warnings.
 StateTone stateTone(const std::vector<SystemAlert>& alerts);
-
-enum class RootSheet { none, onboarding, fullDiskAccess };
-
-// Onboarding wins: the disk access prompt waits until onboarding has closed.
-RootSheet rootSheet(bool showOnboarding, bool fullDiskAccessPrompt);
 
 } // namespace orvane
