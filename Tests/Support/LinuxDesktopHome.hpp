@@ -159,7 +159,7 @@ public:
     // Programs their vendors lay out in /opt, with no package list that names them: Google
     // Earth in the same vendor folder as Google Chrome (of launcherInstalls, which also gives
     // Brave's link on the search path into /opt/brave.com), and an editor in a folder of its
-    // own. Their entries carry the menu categories.
+    // own. The entries added here carry their menu categories.
     LinuxDesktopHome& vendorFolders() {
         launcher("opt/google/earth/pro", "googleearth", "googleearth-bin",
                  "usr/bin/google-earth-pro");
@@ -176,12 +176,12 @@ public:
     // an entry of the same name in ~/.config/autostart (one disabled for GNOME, one hidden).
     // For the start-up inventory the home folder has to lie below the system root.
     LinuxDesktopHome& disabledAutostartOverrides() {
-        const std::string system = this->system("etc/xdg/autostart");
-        entry(system, "org.gnome.Software", "Software",
+        const std::string systemAutostart = system("etc/xdg/autostart");
+        entry(systemAutostart, "org.gnome.Software", "Software",
               "/usr/bin/gnome-software --gapplication-service");
-        entry(system, "geoclue-demo-agent", "Location agent",
+        entry(systemAutostart, "geoclue-demo-agent", "Location agent",
               "/usr/libexec/geoclue-2.0/demos/agent");
-        entry(system, "user-dirs-update-gtk", "User folders update",
+        entry(systemAutostart, "user-dirs-update-gtk", "User folders update",
               "/usr/bin/xdg-user-dirs-gtk-update");
         entry(at(".config/autostart"), "org.gnome.Software", "Software",
               "/usr/bin/gnome-software --gapplication-service",
