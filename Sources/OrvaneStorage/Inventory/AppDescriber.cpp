@@ -83,10 +83,11 @@ std::optional<std::string> categoryPhrase(const Dictionary& info,
     return found->second;
 }
 
-// "An " before a phrase that begins with a vowel ("education app"), "A " otherwise.
+// "An " before a phrase that begins with a vowel sound ("education app"), "A " otherwise
+// ("utility", whose "u" sounds as "you", is the only phrase of the table with a "u").
 std::string article(std::string_view phrase) {
     return !phrase.empty() &&
-                   std::string_view("aeiou").find(phrase.front()) != std::string_view::npos
+                   std::string_view("aeio").find(phrase.front()) != std::string_view::npos
                ? "An "
                : "A ";
 }
