@@ -8,6 +8,7 @@
 #include "OrvaneMetrics/CPULimits/CPULimitStore.hpp"
 #include "OrvaneMetrics/Policies/PolicyStateFile.hpp"
 #include "OrvaneMetrics/Policies/ProcessPolicyEngine.hpp"
+#include "OrvaneMetrics/Policies/ProtectedProcessPolicy.hpp"
 #include "OrvaneMetrics/Policies/ProtectionContext.hpp"
 
 #include <cmath>
@@ -62,6 +63,18 @@ int set(const Arguments& rest, const LimitStores& stores) {
             "usage: cpu-limit set <app name or bundle id> <percent> (a number above 0)");
     }
     const CPULimitRule rule(rest[1], *percent, /*enabled=*/true, Date::now());
+    // A rule no process could ever be limited by is refused now, with the reason the
+    // governor would give, rather than stored to do nothing.
+    if (const auto refusal = ProtectedProcessPolicy::nameRefusal(rule.app)) {
+        stores.audit->record({.actor = AuditActor::user,
+                              .action = "cpu-limit-set",
+                              .target = rule.app,
+                              .outcome = AuditOutcome::refused,
+                              .detail = *refusal});
+        printJSON(JSONValue::object(
+            {{"error", rule.app + " is never limited: " + *refusal}, {"app", rule.app}}));
+        return 1;
+    }
     stores.rules->set(rule);
     char detail[64];
     std::snprintf(detail, sizeof detail, "%.0f %% of one core (command line)", rule.limitPercent);

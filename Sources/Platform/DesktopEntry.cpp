@@ -46,6 +46,21 @@ std::optional<std::string> stringValue(GKeyFile* file, const char* key) {
     return std::string(value.get());
 }
 
+std::vector<std::string> listValue(GKeyFile* file, const char* key) {
+    GError* rawError = nullptr;
+    gsize count = 0;
+    const std::unique_ptr<gchar*, decltype(&g_strfreev)> values(
+        g_key_file_get_string_list(file, group, key, &count, &rawError), &g_strfreev);
+    const std::unique_ptr<GError, ErrorFree> error(rawError);
+    std::vector<std::string> result;
+    for (gsize index = 0; values != nullptr && index < count; ++index) {
+        if (values.get()[index][0] != '\0') {
+            result.emplace_back(values.get()[index]);
+        }
+    }
+    return result;
+}
+
 bool booleanValue(GKeyFile* file, const char* key) {
     GError* rawError = nullptr;
     const gboolean value = g_key_file_get_boolean(file, group, key, &rawError);
@@ -84,6 +99,7 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view bytes) {
     if (g_key_file_has_key(file.get(), group, "X-GNOME-Autostart-enabled", nullptr)) {
         entry.autostartEnabled = booleanValue(file.get(), "X-GNOME-Autostart-enabled");
     }
+    entry.categories = listValue(file.get(), "Categories");
     entry.flatpakID = stringValue(file.get(), "X-Flatpak");
     entry.snapName = stringValue(file.get(), "X-SnapInstanceName");
     entry.version = stringValue(file.get(), "X-AppVersion");

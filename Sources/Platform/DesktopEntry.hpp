@@ -23,6 +23,8 @@ struct DesktopEntry {
     std::optional<std::string> version;   // X-AppVersion / X-Flatpak-Version where present
     // X-GNOME-Autostart-enabled where the entry has it: false switches an autostart entry off.
     std::optional<bool> autostartEnabled;
+    // Categories, in the entry's order.
+    std::vector<std::string> categories;
 
     friend bool operator==(const DesktopEntry&, const DesktopEntry&) = default;
 };

@@ -120,6 +120,10 @@ TEST(ApplicationsText, FriendlyNamesDropTeamAndGroupPrefixes) {
         {"ABCDE12345.acme.editor", "editor (acme)"},
         {"com.acme.big.editor", "big editor (acme)"},
         {"org..gnome..Maps", "Maps (gnome)"},
+        // A last part that only names the kind of program leaves the maker's name.
+        {"org.telegram.desktop", "Telegram"},
+        {"com.spotify.Client", "Spotify"},
+        {"org.gnome.Desktop.Shell", "Desktop Shell (gnome)"},
     };
     for (const auto& testCase : cases) {
         EXPECT_EQ(friendlyName(testCase.identifier), testCase.name) << testCase.identifier;
@@ -155,8 +159,8 @@ TEST(ApplicationsText, SubtitlesSignaturesAndFacts) {
     EXPECT_EQ(factText("Maker: © 2020 Acme Inc."), "Made by Acme Inc");
     EXPECT_EQ(factText("Maker: © 2020"), "Made by © 2020");
     EXPECT_EQ(factText("Opened 3 days ago"), "Opened 3 days ago");
-    EXPECT_EQ(componentsTitle(1), "1 bundled helper or service");
-    EXPECT_EQ(componentsTitle(3), "3 bundled helpers and services");
+    EXPECT_EQ(componentsTitle(1), "1 program or helper");
+    EXPECT_EQ(componentsTitle(3), "3 programs and helpers");
     EXPECT_EQ(componentKindLabel("xpc"), "Service");
     EXPECT_EQ(componentKindLabel("login-item"), "Starts at login");
     EXPECT_EQ(componentKindLabel("plugin"), "Plug-in");
@@ -229,8 +233,11 @@ TEST(ApplicationsText, DeleteDialogsByWhatInstalledTheApp) {
                          false},
          "Uninstall Vim?", "The app (44.0 MB) is uninstalled by flatpak (flatpak uninstall org",
          "flatpak uninstall org.vim.Vim", false},
+        // Nothing tells what installed it: no size, and Delete only takes it off the menu.
         {std::nullopt, "Delete Vim?",
-         "The app's menu entry (44.0 MB) is moved to Kestrin's quarantine", std::nullopt, false},
+         "Kestrin cannot tell what installed Vim, so its size is unknown and Delete only removes "
+         "it from the menu: its menu entry is moved to Kestrin's quarantine",
+         std::nullopt, false},
     };
     for (const auto& c : cases) {
         InstalledApp vim = app("vim", "Vim", "/usr/share/applications/vim.desktop");
@@ -243,6 +250,19 @@ TEST(ApplicationsText, DeleteDialogsByWhatInstalledTheApp) {
             EXPECT_TRUE(message.ends_with(*c.command)) << message;
         }
         EXPECT_EQ(removedByItsManager(vim), c.byItsManager);
+    }
+    InstalledApp unknown = app("vim", "Vim", "/usr/share/applications/vim.desktop");
+    EXPECT_TRUE(isOfUnknownOrigin(unknown));
+    EXPECT_EQ(unknownAppSizeText(unknown), "unknown (nothing tells what installed it)");
+    EXPECT_EQ(deleteAppMessage(unknown, 4'100).find("4.10 KB"), std::string::npos);
+    for (const auto& known :
+         {app("vim", "Vim", "/opt/Vim.app"), [] {
+              InstalledApp packaged = app("vim", "Vim", "/u/vim.desktop");
+              packaged.installation = AppInstallation{AppInstallKind::package, "vim", "", false};
+              return packaged;
+          }()}) {
+        EXPECT_FALSE(isOfUnknownOrigin(known)) << known.path;
+        EXPECT_EQ(unknownAppSizeText(known), std::nullopt) << known.path;
     }
     InstalledApp flat = app("org.vim.Vim", "Vim", "/h/x.desktop");
     flat.installation = AppInstallation{AppInstallKind::flatpak, "org.vim.Vim", "/x", true};

@@ -367,8 +367,15 @@ TEST(ChargeCard, RunningNotices) {
     native.mechanism = "native";
     native.nativeEnabled = true;
     native.nativeLimit = 90;
-    EXPECT_EQ(changedSystemLimitNotice(native, false)->title,
-              "The system is set to 90% in Settings");
+    const auto changed = changedSystemLimitNotice(native, false);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->title, "The battery is set to 90% outside Kestrin");
+    // The kernel's threshold has no Settings page of its own: the notice names the file and
+    // who writes it.
+    EXPECT_EQ(changed->message,
+              "The battery's charge limit (charge_control_end_threshold) was changed by another "
+              "program after Kestrin set it, such as the desktop's power settings or a power tool "
+              "like TLP. The computer follows that setting; press Apply here to set 80% again.");
     EXPECT_FALSE(changedSystemLimitNotice(native, true));
     native.nativeLimit = 80;
     EXPECT_FALSE(changedSystemLimitNotice(native, false));

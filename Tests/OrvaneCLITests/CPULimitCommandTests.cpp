@@ -98,6 +98,34 @@ TEST(CPULimitCommandTest, RemovingReportsWhetherARuleExisted) {
     EXPECT_EQ(entries[1].outcome, AuditOutcome::refused);
 }
 
+// A name whose processes the governor never limits is refused when the rule is set, with the
+// reason, and nothing is stored; the refusal is audited.
+TEST(CPULimitCommandTest, ProtectedNamesAreRefusedWhenTheRuleIsSet) {
+    const struct {
+        const char* app;
+        const char* error;
+    } cases[] = {
+        {"systemd", "systemd is never limited: systemd is on the protected list (system, "
+                    "security or audio infrastructure)."},
+        {"Xorg", "Xorg is never limited: Xorg is on the protected list (system, security or "
+                 "audio infrastructure)."},
+        {"pipewire-pulse", "pipewire-pulse is never limited: pipewire-pulse is on the protected "
+                           "list (system, security or audio infrastructure)."},
+        {"WireGuard GUI", "WireGuard GUI is never limited: Looks like security, credential or "
+                          "network-protection software (\"wireguard\")."},
+    };
+    for (const auto& c : cases) {
+        const KestrinSession session;
+        const auto result = session.run({"cpu-limit", "set", c.app, "20"});
+        EXPECT_EQ(result.status, 1) << c.app;
+        EXPECT_EQ(*result.json()["error"]->stringValue(), c.error);
+        EXPECT_TRUE(limits(session.run({"cpu-limit", "list"})).empty()) << c.app;
+        const auto entries = auditEntries(session, "cpu-limit-set");
+        ASSERT_EQ(entries.size(), 1u) << c.app;
+        EXPECT_EQ(entries[0].outcome, AuditOutcome::refused);
+    }
+}
+
 TEST(CPULimitCommandTest, UsageDocuments) {
     const KestrinSession session;
     const auto remove = session.run({"cpu-limit", "remove"});

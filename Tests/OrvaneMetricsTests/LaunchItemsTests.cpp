@@ -1,9 +1,11 @@
 #include "OrvaneMetrics/SystemHealth/CodeSignature.hpp"
 #include "OrvaneMetrics/SystemHealth/LaunchItems.hpp"
+#include "Support/LinuxDesktopHome.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace orvane {
 namespace {
@@ -132,6 +134,36 @@ TEST_F(LaunchItemsTest, BareCommandsAreFoundOnTheSearchPathAndItemsCarryTheirOwn
     EXPECT_EQ(folders.program, "/usr/bin/xdg-user-dirs-update");
     EXPECT_EQ(folders.programExists, true);
     EXPECT_EQ(folders.displayName, "User folders update");
+}
+
+// An entry of the user's in ~/.config/autostart replaces the system's entry of that name, as
+// the session reads them: one row, the user's, off when it switches the entry off.
+TEST_F(LaunchItemsTest, TheUsersAutostartEntryReplacesTheSystemsOfTheSameName) {
+    testing::LinuxDesktopHome desktop(root.path() / "home/u", root.path());
+    desktop.disabledAutostartOverrides();
+    const auto items = LaunchItems::inventory({LaunchDomain::userAgent, LaunchDomain::globalAgent},
+                                              "/home/u", false, 1000, root.path(), systemctl());
+    std::vector<std::tuple<std::string, LaunchDomain, std::optional<bool>>> rows;
+    for (const auto& item : items) {
+        rows.emplace_back(item.label, item.domain, item.disabledOverride);
+    }
+    EXPECT_EQ(rows, (std::vector<std::tuple<std::string, LaunchDomain, std::optional<bool>>>{
+                        {"geoclue-demo-agent", LaunchDomain::userAgent, true},
+                        {"org.gnome.Software", LaunchDomain::userAgent, true},
+                        {"user-dirs-update-gtk", LaunchDomain::globalAgent, std::nullopt},
+                    }));
+    // Asked for the system's entries alone, the overridden ones still stay out.
+    const auto global = LaunchItems::inventory({LaunchDomain::globalAgent}, "/home/u", false, 1000,
+                                               root.path(), systemctl());
+    ASSERT_EQ(global.size(), 1u);
+    EXPECT_EQ(global[0].label, "user-dirs-update-gtk");
+    // A link in the user's folder is no entry of the user's, so it replaces nothing.
+    std::filesystem::remove(desktop.at(".config/autostart/org.gnome.Software.desktop"));
+    std::filesystem::create_symlink(desktop.system("etc/xdg/autostart/org.gnome.Software.desktop"),
+                                    desktop.at(".config/autostart/org.gnome.Software.desktop"));
+    const auto linked = LaunchItems::inventory({LaunchDomain::globalAgent}, "/home/u", false, 1000,
+                                               root.path(), systemctl());
+    EXPECT_EQ(linked.size(), 2u);
 }
 
 TEST_F(LaunchItemsTest, NoFoldersNoItemsAndNoManagerNoStates) {

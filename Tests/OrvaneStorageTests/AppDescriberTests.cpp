@@ -112,6 +112,41 @@ TEST_F(AppDescriberTest, KindAndWhatFromKnownRowsSystemBackgroundAndCategory) {
     EXPECT_EQ(describe(systemKnown).removal, "Cannot be removed: it is part of the system.");
 }
 
+// A desktop entry's menu categories give the phrase; the most telling one wins whatever the
+// entry's order, and a category the phrases do not know gives none.
+TEST_F(AppDescriberTest, MenuCategoriesOfADesktopEntryGiveItsPhrase) {
+    const struct {
+        std::vector<std::string> categories;
+        const char* what;
+    } cases[] = {
+        {{"Development", "IDE"}, "A developer tool you open yourself."},
+        {{"Utility", "TextEditor", "Development"}, "A developer tool you open yourself."},
+        {{"Office", "Finance"}, "A finance app you open yourself."},
+        {{"Office", "WordProcessor"}, "A productivity app you open yourself."},
+        {{"Game", "Utility"}, "A game you open yourself."},
+        {{"AudioVideo", "Audio", "Player"}, "A music app you open yourself."},
+        {{"AudioVideo", "Video", "Player"}, "A video app you open yourself."},
+        {{"Graphics", "RasterGraphics"}, "A graphics and design app you open yourself."},
+        {{"Network", "InstantMessaging"}, "A social app you open yourself."},
+        {{"Education", "Geography"}, "An education app you open yourself."},
+        {{"Network", "WebBrowser"}, "An app you open yourself."},
+        {{}, "An app you open yourself."},
+    };
+    for (const auto& c : cases) {
+        auto entry = app("org.example.tool", "Tool", "/usr/share/applications/tool.desktop");
+        entry.categories = c.categories;
+        EXPECT_EQ(describe(entry).what, c.what) << c.categories.size();
+    }
+    // A bundle's own category comes first.
+    auto bundle = app("com.example.util", "Util");
+    bundle.categories = {"Game"};
+    EXPECT_EQ(describe(bundle, {},
+                       info({{"LSApplicationCategoryType",
+                              std::string("public.app-category.utilities")}}))
+                  .what,
+              "A utility you open yourself.");
+}
+
 TEST_F(AppDescriberTest, MakerAndLocationFacts) {
     const std::string copyright(120, 'c');
     auto facts = describe(app("com.example.x", "X"), {},

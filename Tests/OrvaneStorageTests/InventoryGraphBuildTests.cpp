@@ -86,16 +86,17 @@ TEST_F(OwnershipGraphBuild, LibraryEntriesAreClaimedByIdentifierChildNameAndMake
     make(library / "Caches/com.gone.app");
     make(library / "Caches/com.apple.anything");
     make(library / "Caches/.DS_Store");
+    make(root / "Applications");
     writeText(library / "Preferences/com.gone.app.plist", "x");
     const auto graph = inventory().buildGraph(apps);
 
     EXPECT_EQ(claims(graph, "com.acme.Paint",
                      library / "Saved Application State/com.acme.Paint.savedState"),
-              std::vector<std::string>{"savedState high bundle-id Folder name equals the bundle "
-                                       "identifier of Acme Paint (com.acme.Paint)"});
+              std::vector<std::string>{"savedState high bundle-id Folder name equals the app id "
+                                       "of Acme Paint (com.acme.Paint)"});
     EXPECT_EQ(claims(graph, "com.acme.Paint", library / "Caches/com.ACME.paint"),
-              std::vector<std::string>{"caches high bundle-id Folder name equals the bundle "
-                                       "identifier of Acme Paint (com.ACME.paint)"});
+              std::vector<std::string>{"caches high bundle-id Folder name equals the app id of "
+                                       "Acme Paint (com.ACME.paint)"});
     EXPECT_EQ(
         claims(graph, "com.acme.Paint", library / "Preferences/com.acme.paint.helper.plist"),
         std::vector<std::string>{"preferences high bundle-id Identifier com.acme.paint.helper "
@@ -116,8 +117,8 @@ TEST_F(OwnershipGraphBuild, LibraryEntriesAreClaimedByIdentifierChildNameAndMake
     EXPECT_EQ(orphanPaths(graph), std::vector<std::string>{"Library/Caches/com.gone.app caches"});
     ASSERT_EQ(graph.orphans[0].evidence.size(), 2u);
     EXPECT_EQ(graph.orphans[0].evidence[0].detail,
-              "Named after bundle identifier com.gone.app, and no installed app or helper with "
-              "that identifier was found in " +
+              "Named after the app id com.gone.app, and no installed app or helper with that id "
+              "was found in " +
                   (root / "Applications").string());
     EXPECT_EQ(graph.orphans[0].evidence[1].kind, "caution");
     EXPECT_EQ(graph.apps, apps);
@@ -212,7 +213,7 @@ TEST_F(OwnershipGraphBuild, LaunchJobsByProgramAssociatedIdentifiersAndLabel) {
     EXPECT_EQ(
         claims(graph, "com.acme.paint", agents / "com.acme.paint.updater.plist"),
         std::vector<std::string>{"launchAgent medium launchd Job label com.acme.paint.updater "
-                                 "starts with the bundle identifier of Paint; the program "
+                                 "starts with the app id of Paint; the program "
                                  "path does not confirm it"});
     EXPECT_EQ(claims(graph, "com.other.app",
                      root / "SystemLibrary/LaunchDaemons/com.other.app.daemon.plist")

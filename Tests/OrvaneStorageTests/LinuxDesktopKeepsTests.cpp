@@ -156,8 +156,9 @@ TEST_F(LinuxDesktopKeepsTest, DesktopFoldersAreNoApplicationsAndKnownFoldersThei
         }
         return ids;
     };
-    // Firefox's profiles in any packaging; the cache only of the package that writes it.
-    EXPECT_EQ(ownerIDs(".mozilla"), (std::set<std::string>{"firefox-esr", "org.mozilla.firefox"}));
+    // Firefox's profiles in any packaging but a sandbox, whose Firefox keeps them in its own
+    // ~/.var/app folder; the cache only of the package that writes it.
+    EXPECT_EQ(ownerIDs(".mozilla"), std::set<std::string>{"firefox-esr"});
     EXPECT_EQ(ownerIDs(".cache/mozilla"), std::set<std::string>{"firefox-esr"});
     EXPECT_EQ(ownerIDs(".config/libreoffice"), std::set<std::string>{"libreoffice-writer"});
     EXPECT_EQ(ownerIDs(".local/share/kate"), std::set<std::string>{"org.kde.kate"});

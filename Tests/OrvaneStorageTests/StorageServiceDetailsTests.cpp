@@ -20,6 +20,7 @@ struct DetailsFixture : testing::ServiceFixture {
         file("app-data/state", 64 * 1024);
         file("shared-data/blob", 32 * 1024);
         file("Apps/Tool.app/bin", 128 * 1024);
+        file("applications/editor.desktop", 4096);
         scanTree();
     }
 };
@@ -125,6 +126,19 @@ TEST(StorageServiceDependencies, SizesFromTheLastScanWithoutSharedItems) {
     EXPECT_TRUE(other.found);
     EXPECT_TRUE(other.items.empty());
     EXPECT_FALSE(other.bundleBytes.has_value());
+}
+
+// A desktop entry is only the launcher of its application: its own few bytes, scanned or not,
+// are never given as the application's size.
+TEST(StorageServiceDependencies, ADesktopEntryIsNotTheApplicationsSize) {
+    DependencyFixture f;
+    ASSERT_TRUE(f.scan.index->item(f.at("applications/editor.desktop")));
+    InstalledApp editor = testing::plannerApp("org.example.Editor", "Editor");
+    editor.path = f.at("applications/editor.desktop");
+    f.graph.apps.push_back(editor);
+    const AppDependencies deps = f.service()->appDependencies("org.example.Editor", f.graph);
+    ASSERT_TRUE(deps.found);
+    EXPECT_FALSE(deps.bundleBytes.has_value());
 }
 
 TEST(StorageServiceDependencies, UnknownOrOverlongIdentifiers) {

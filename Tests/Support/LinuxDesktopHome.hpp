@@ -156,6 +156,41 @@ public:
         }
     }
 
+    // Programs their vendors lay out in /opt, with no package list that names them: Google
+    // Earth in the same vendor folder as Google Chrome (of launcherInstalls, which also gives
+    // Brave's link on the search path into /opt/brave.com), and an editor in a folder of its
+    // own. The entries added here carry their menu categories.
+    LinuxDesktopHome& vendorFolders() {
+        launcher("opt/google/earth/pro", "googleearth", "googleearth-bin",
+                 "usr/bin/google-earth-pro");
+        entry(systemEntries(), "google-earth-pro", "Google Earth Pro",
+              system("usr/bin/google-earth-pro") + " %f", "Categories=Education;Geography;\n");
+        launcher("opt/sublime_text", "sublime_text", "plugin_host", "usr/bin/subl");
+        entry(systemEntries(), "sublime_text", "Sublime Text",
+              system("opt/sublime_text/sublime_text") + " %F",
+              "Categories=TextEditor;Development;Utility;\n");
+        return *this;
+    }
+
+    // The session's start-up entries of the system, two of which the user switched off with
+    // an entry of the same name in ~/.config/autostart (one disabled for GNOME, one hidden).
+    // For the start-up inventory the home folder has to lie below the system root.
+    LinuxDesktopHome& disabledAutostartOverrides() {
+        const std::string systemAutostart = system("etc/xdg/autostart");
+        entry(systemAutostart, "org.gnome.Software", "Software",
+              "/usr/bin/gnome-software --gapplication-service");
+        entry(systemAutostart, "geoclue-demo-agent", "Location agent",
+              "/usr/libexec/geoclue-2.0/demos/agent");
+        entry(systemAutostart, "user-dirs-update-gtk", "User folders update",
+              "/usr/bin/xdg-user-dirs-gtk-update");
+        entry(at(".config/autostart"), "org.gnome.Software", "Software",
+              "/usr/bin/gnome-software --gapplication-service",
+              "X-GNOME-Autostart-enabled=false\n");
+        entry(at(".config/autostart"), "geoclue-demo-agent", "Location agent",
+              "/usr/libexec/geoclue-2.0/demos/agent", "Hidden=true\n");
+        return *this;
+    }
+
     // What removed programs left: plain-named folders of Slack, Discord, Skype and Telegram
     // (removed packages whose configuration dpkg still lists), a removed snap's data, and an
     // autostart entry whose program is gone.

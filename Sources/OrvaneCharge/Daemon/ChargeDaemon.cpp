@@ -270,7 +270,7 @@ void ChargeDaemon::evaluate_native(int percent) {
     } else if (wanted == 0) {
         state_reason_ = "no limit";
     } else if (readBack && onRead && limitRead != wanted) {
-        state_reason_ = "system charge limit changed in Settings";
+        state_reason_ = "battery charge limit changed outside Kestrin";
     } else {
         state_reason_ = "system charge limit holds the battery";
     }

@@ -185,6 +185,31 @@ const std::set<std::string, std::less<>>& ProtectedProcessPolicy::protectedNames
     return names;
 }
 
+std::optional<std::string> ProtectedProcessPolicy::nameRefusal(std::string_view name) {
+    const std::string lower = lowercased(std::string(name));
+    const auto listed = [&lower](const std::set<std::string, std::less<>>& names) {
+        return std::any_of(names.begin(), names.end(), [&lower](const std::string& protectedName) {
+            return lowercased(protectedName) == lower;
+        });
+    };
+    const bool family =
+        std::any_of(linuxProtectedPrefixes.begin(), linuxProtectedPrefixes.end(),
+                    [&lower](std::string_view prefix) { return lower.starts_with(prefix); });
+    if (!lower.empty() && (listed(protectedNames()) || listed(linuxProtectedNames()) || family)) {
+        return fmt::format("{} is on the protected list (system, security or audio "
+                           "infrastructure).",
+                           name);
+    }
+    for (auto keyword : securityKeywords) {
+        if (lower.find(keyword) != std::string::npos) {
+            return fmt::format(
+                "Looks like security, credential or network-protection software (\"{}\").",
+                keyword);
+        }
+    }
+    return std::nullopt;
+}
+
 ProtectionDecision ProtectedProcessPolicy::evaluate(const ProcessSample& process,
                                                     const ProtectionContext& context,
                                                     bool forThrottling, bool allowSystemBinaries) {

@@ -5,6 +5,7 @@
 #include "OrvaneMetrics/Snapshots/ProcessSample.hpp"
 
 #include <array>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -30,6 +31,11 @@ public:
     // Tried in order as prefixes of the executable path: the folders of this system's own
     // services and their helpers (never the folders of programs).
     static const std::array<std::string_view, 7> systemFolders;
+
+    // Why no process of the name `name` is ever limited, before any runs: the protected
+    // names and families (compared without letter case, as a CPU-limit rule's name is) and
+    // the security keywords; none for any other name.
+    static std::optional<std::string> nameRefusal(std::string_view name);
 
     static ProtectionDecision evaluate(const ProcessSample& process,
                                        const ProtectionContext& context, bool forThrottling,

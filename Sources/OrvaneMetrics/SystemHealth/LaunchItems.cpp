@@ -10,6 +10,7 @@
 #include "Platform/UnitFile.hpp"
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 namespace orvane {
@@ -54,6 +55,30 @@ std::optional<std::string> ownerGuess(const std::optional<std::string>& program,
         return parts[1];
     }
     return std::nullopt;
+}
+
+bool isAutostartFolder(const fs::path& folder) {
+    return folder.filename() == "autostart";
+}
+
+// The desktop entries of the user's own autostart folder, by file name.
+std::set<std::string> userAutostartNames(const std::string& home, const fs::path& root) {
+    std::set<std::string> names;
+    for (const auto& folder : LaunchItems::folders(LaunchDomain::userAgent, home, root)) {
+        if (!isAutostartFolder(folder)) {
+            continue;
+        }
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error)) {
+            const std::string name = entry.path().filename().string();
+            std::error_code notFile;
+            // Read as the inventory reads the folder: a link is no entry of the user's.
+            if (name.ends_with(".desktop") && fs::is_regular_file(entry.symlink_status(notFile))) {
+                names.insert(name);
+            }
+        }
+    }
+    return names;
 }
 
 } // namespace
@@ -155,6 +180,7 @@ std::vector<LaunchItem> LaunchItems::inventory(const std::vector<LaunchDomain>& 
     const auto systemStates = states({"list-unit-files", "--no-legend", "--no-pager", "--plain"});
 
     const std::string searchPath = platform::commandSearchPath();
+    const std::set<std::string> overridden = userAutostartNames(home, root);
     std::vector<LaunchItem> items;
     for (LaunchDomain domain : domains) {
         for (const auto& folder : folders(domain, home, root)) {
@@ -164,7 +190,14 @@ std::vector<LaunchItem> LaunchItems::inventory(const std::vector<LaunchDomain>& 
                 names.push_back(entry.path().filename().string());
             }
             std::sort(names.begin(), names.end());
+            const bool systemAutostart =
+                domain != LaunchDomain::userAgent && isAutostartFolder(folder);
             for (const auto& name : names) {
+                // The session starts the user's entry of a name instead of the system's, so
+                // the system's is no item of its own (the user's may switch it off).
+                if (systemAutostart && overridden.contains(name)) {
+                    continue;
+                }
                 auto text = platform::readBoundedRegularFile((folder / name).string(), fileLimit);
                 if (!text) {
                     continue;

@@ -32,7 +32,9 @@ public:
     static std::vector<std::filesystem::path> folders(LaunchDomain domain, const std::string& home,
                                                       const std::filesystem::path& root = "/");
 
-    // Domains in the order given, within a domain by folder and file name. `run` answers
+    // Domains in the order given, within a domain by folder and file name. A desktop entry
+    // (a regular file) in the user's autostart folder replaces the system's entry of the same
+    // file name, as the session reads them, so only the user's is listed. `run` answers
     // the "systemctl list-unit-files" calls; a checked program that exists gets the answer
     // of CodeSignature::inspect for its bundle or itself.
     static std::vector<LaunchItem>

@@ -15,6 +15,7 @@
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
 #include "OrvaneStorage/Guard/HomeInstallation.hpp"
 #include "OrvaneStorage/Guard/VirtualMachineDefinitions.hpp"
+#include "OrvaneStorage/Inventory/ProgramApplications.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "OrvaneStorage/SystemData/TemporaryEntryHold.hpp"
@@ -318,6 +319,12 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
         offerOnly = installation->guardReason();
     }
 
+    // The guard names the applications, as the person knows them, not their processes.
+    std::vector<std::string> ownersShown;
+    for (const std::string& name : runningOwners) {
+        ownersShown.push_back(
+            request.graph != nullptr ? applicationNameOfProgram(request.graph->apps, name) : name);
+    }
     std::optional<std::string> guard = CleanupGuard::reason(CleanupGuard::Input{
         .path = path,
         .home = home,
@@ -325,7 +332,7 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
         .ownerInstalled = proposal.ownerInstalled,
         .ownerName = proposal.ownerName,
         .shared = shared_,
-        .runningOwners = runningOwners,
+        .runningOwners = ownersShown,
         .workedIn = workedIn,
         .unreadable = item.flags.contains(ItemFlags::dataless) ||
                       item.flags.contains(ItemFlags::denied) ||

@@ -47,10 +47,24 @@ const AppDescriber::KnownApp* knownRow(std::string_view bundleID) {
     return nullptr;
 }
 
-std::optional<std::string> categoryPhrase(const Dictionary& info) {
+// The phrase of the first menu category row the entry has, or none.
+std::optional<std::string> menuCategoryPhrase(const std::vector<std::string>& categories) {
+    for (const auto& row : AppDescriber::menuCategories()) {
+        if (std::find(categories.begin(), categories.end(), row.category) != categories.end()) {
+            const auto& table = AppDescriber::categories();
+            if (const auto found = table.find(row.key); found != table.end()) {
+                return found->second;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> categoryPhrase(const Dictionary& info,
+                                          const std::vector<std::string>& menuCategories) {
     const std::string* category = textValue(info, "LSApplicationCategoryType");
     if (category == nullptr) {
-        return std::nullopt;
+        return menuCategoryPhrase(menuCategories);
     }
     std::string_view rest = *category;
     std::string_view last;
@@ -69,6 +83,15 @@ std::optional<std::string> categoryPhrase(const Dictionary& info) {
     return found->second;
 }
 
+// "An " before a phrase that begins with a vowel sound ("education app"), "A " otherwise
+// ("utility", whose "u" sounds as "you", is the only phrase of the table with a "u").
+std::string article(std::string_view phrase) {
+    return !phrase.empty() &&
+                   std::string_view("aeio").find(phrase.front()) != std::string_view::npos
+               ? "An "
+               : "A ";
+}
+
 std::string trimmed(std::string_view text) {
     constexpr std::string_view blanks = " \t\n\r\v\f";
     const auto first = text.find_first_not_of(blanks);
@@ -85,6 +108,38 @@ std::string joined(const std::vector<std::string>& texts, std::size_t count,
         result += (i == 0 ? "" : std::string(with)) + texts[i];
     }
     return result;
+}
+
+// How a desktop entry's application is removed, when what installed it decides that: its
+// package or snap manager, flatpak, or, with nothing known, only its menu entry goes. None for
+// a bundle and a program of the user's own, which Delete moves.
+std::optional<std::string> removalByInstallation(const InstalledApp& app) {
+    if (!app.installation) {
+        if (!app.path.ends_with(".desktop")) {
+            return std::nullopt;
+        }
+        return "Kestrin cannot tell what installed it, so Delete only removes it from the menu; "
+               "the program it starts stays.";
+    }
+    const auto command = removalCommand(*app.installation);
+    const std::string line = command ? commandLine(*command) : std::string();
+    switch (app.installation->kind) {
+    case AppInstallKind::package:
+        return "Only the package manager removes it: it belongs to the package " +
+               app.installation->name + " (" + line +
+               "), as the Delete dialog says. Its data stays unless you choose to remove that "
+               "as well.";
+    case AppInstallKind::snap:
+        return "Only snap removes it: it is the snap " + app.installation->name + " (" + line +
+               "), as the Delete dialog says. Its data stays unless you choose to remove that "
+               "as well.";
+    case AppInstallKind::flatpak:
+        return "Can be uninstalled with flatpak if you no longer use it (" + line +
+               "). Its data stays unless you choose to remove that as well.";
+    case AppInstallKind::program:
+        break;
+    }
+    return std::nullopt;
 }
 
 bool containsHelper(const AppDescriber::KnownApp* row) {
@@ -178,6 +233,33 @@ const std::map<std::string, std::string, std::less<>>& AppDescriber::categories(
     return table;
 }
 
+const std::array<AppDescriber::MenuCategory, 21>& AppDescriber::menuCategories() {
+    static constexpr std::array<MenuCategory, 21> rows{{
+        {"Game", "games"},
+        {"Development", "developer-tools"},
+        {"Photography", "photography"},
+        {"Finance", "finance"},
+        {"News", "news"},
+        {"Dictionary", "reference"},
+        {"Maps", "navigation"},
+        {"Sports", "sports"},
+        {"Medical", "medical"},
+        {"Chat", "social-networking"},
+        {"InstantMessaging", "social-networking"},
+        {"Education", "education"},
+        {"Science", "education"},
+        {"Graphics", "graphics-design"},
+        {"Video", "video"},
+        {"Audio", "music"},
+        {"Music", "music"},
+        {"Office", "productivity"},
+        {"Utility", "utilities"},
+        {"Settings", "utilities"},
+        {"System", "utilities"},
+    }};
+    return rows;
+}
+
 std::vector<std::string>
 AppDescriber::standardApplicationFolders(const platform::PlaceMap& places) {
     // The bundle folders themselves stay, since the inventory still reads bundles there; their
@@ -207,7 +289,7 @@ AppDescription AppDescriber::describe(const InstalledApp& app, const OwnershipGr
         info ? *info : AppInventory::infoPlist(app.path).value_or(Dictionary{});
     const bool background = isBackground(dictionary);
     const KnownApp* row = knownRow(app.bundleID);
-    const auto phrase = categoryPhrase(dictionary);
+    const auto phrase = categoryPhrase(dictionary, app.categories);
     const auto label = VendorLabel::fromIdentifier(app.bundleID);
 
     AppDescription description;
@@ -224,8 +306,8 @@ AppDescription AppDescriber::describe(const InstalledApp& app, const OwnershipGr
             "another app or as an icon in the panel's tray.";
     } else {
         description.kind = "Application";
-        description.what =
-            phrase ? "A " + *phrase + " you open yourself." : "An app you open yourself.";
+        description.what = phrase ? article(*phrase) + *phrase + " you open yourself."
+                                  : "An app you open yourself.";
     }
 
     auto& facts = description.facts;
@@ -375,6 +457,8 @@ AppDescription AppDescriber::describe(const InstalledApp& app, const OwnershipGr
                       "usually puts it back. To get rid of it for good, remove those apps too.";
     } else if (versionAdvice) {
         description.removal = *versionAdvice;
+    } else if (auto byInstallation = removalByInstallation(app)) {
+        description.removal = std::move(*byInstallation);
     } else if (jobs >= 1) {
         description.removal =
             "Can be removed. Delete its background jobs too, or they keep trying to start it.";

@@ -38,6 +38,15 @@ public:
     // The last part of an "LSApplicationCategoryType" value to a noun phrase ("utility").
     static const std::map<std::string, std::string, std::less<>>& categories();
 
+    // A desktop entry's menu category to the key of `categories` that says the same, most
+    // telling first: an entry's category is the first row among its Categories= values
+    // ("Game" before "Utility", "Finance" before "Office").
+    struct MenuCategory {
+        std::string_view category;
+        std::string_view key;
+    };
+    static const std::array<MenuCategory, 21>& menuCategories();
+
     // The application folders whose bundles get no location line, as they are in `places`.
     static std::vector<std::string> standardApplicationFolders(const platform::PlaceMap& places);
     // Where maker folders are looked for, in order, as they are in `places`.

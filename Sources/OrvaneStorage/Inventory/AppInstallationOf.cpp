@@ -3,6 +3,7 @@
 #include "Platform/DesktopEntry.hpp"
 #include "Platform/InstalledPackageFiles.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -99,12 +100,13 @@ std::optional<std::string> packageOf(const std::string& entryPath,
 }
 
 // The AppImage, or the folder of the user's own programs that holds the program.
-std::optional<std::string> programLocation(const std::string& program, const std::string& home) {
+std::optional<std::string> programLocation(const std::string& program, const std::string& home,
+                                           const std::string& systemRoot) {
     if (endsWithAppImage(program)) {
         return program;
     }
     for (const std::string& parent :
-         {home + "/Applications", home + "/.local/opt", std::string("/opt")}) {
+         {home + "/Applications", home + "/.local/opt", systemRoot + "/opt"}) {
         if (!isInside(program, parent)) {
             continue;
         }
@@ -116,11 +118,10 @@ std::optional<std::string> programLocation(const std::string& program, const std
 
 } // namespace
 
-std::optional<AppInstallation> appInstallationOf(const platform::DesktopEntry& entry,
-                                                 const std::string& entryPath,
-                                                 const std::optional<std::string>& program,
-                                                 const std::string& home,
-                                                 const PackageFilesSource& packages) {
+std::optional<AppInstallation>
+appInstallationOf(const platform::DesktopEntry& entry, const std::string& entryPath,
+                  const std::optional<std::string>& program, const std::string& home,
+                  const PackageFilesSource& packages, const std::string& systemRoot) {
     if (auto flatpak = flatpakOf(entry, entryPath, home)) {
         return flatpak;
     }
@@ -136,13 +137,39 @@ std::optional<AppInstallation> appInstallationOf(const platform::DesktopEntry& e
     if (!program || !program->starts_with('/')) {
         return std::nullopt;
     }
-    const auto location = programLocation(*program, home);
+    // A command on the search path is often a link into the folder the program lives in
+    // (/usr/bin/brave-browser-stable leads into /opt/brave.com).
+    const auto location = programLocation(resolved(*program).value_or(*program), home, systemRoot);
     // A folder in /opt that a package lists is the package's, whatever file it runs.
     if (!location || installed.ownerOf(*location)) {
         return std::nullopt;
     }
     return AppInstallation{AppInstallKind::program, location->substr(location->rfind('/') + 1),
                            *location, false};
+}
+
+AppInstallation ownProgramFolder(AppInstallation installation, const std::string& program,
+                                 const std::vector<std::string>& others) {
+    if (installation.kind != AppInstallKind::program || !isInside(program, installation.location)) {
+        return installation;
+    }
+    const auto holdsAnother = [&](const std::string& folder) {
+        return std::any_of(others.begin(), others.end(), [&](const std::string& other) {
+            return other != program && isInside(other, folder);
+        });
+    };
+    std::string folder = installation.location;
+    while (holdsAnother(folder)) {
+        const auto next = program.find('/', folder.size() + 1);
+        if (next == std::string::npos) {
+            // Even the program's own folder holds another entry's program: one installation.
+            return installation;
+        }
+        folder = program.substr(0, next);
+    }
+    installation.name = folder.substr(folder.rfind('/') + 1);
+    installation.location = std::move(folder);
+    return installation;
 }
 
 } // namespace orvane

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,6 +136,41 @@ std::optional<platform::DesktopEntry> entryAt(const std::string& path,
     return file ? platform::readDesktopEntry(*file) : std::nullopt;
 }
 
+// The program a desktop entry's application starts, its links resolved; nothing for a bundle
+// or an entry whose program is not found.
+std::optional<std::string> realProgram(const InstalledApp& app) {
+    if (!app.path.ends_with(".desktop")) {
+        return std::nullopt;
+    }
+    for (const auto& component : app.components) {
+        if (!component.bundleID && component.path.starts_with('/')) {
+            const std::unique_ptr<char, decltype(&std::free)> target(
+                ::realpath(component.path.c_str(), nullptr), &std::free);
+            return target ? std::optional<std::string>(target.get()) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// Each program folder narrowed to its own program, so that removing one application never
+// takes another one's program with it.
+void narrowProgramFolders(std::vector<InstalledApp>& apps) {
+    std::vector<std::optional<std::string>> programs;
+    std::vector<std::string> known;
+    for (const auto& app : apps) {
+        programs.push_back(realProgram(app));
+        if (programs.back()) {
+            known.push_back(*programs.back());
+        }
+    }
+    for (std::size_t index = 0; index < apps.size(); ++index) {
+        auto& installation = apps[index].installation;
+        if (installation && programs[index]) {
+            installation = ownProgramFolder(std::move(*installation), *programs[index], known);
+        }
+    }
+}
+
 // Whether `path` is a real folder (a symbolic link is not followed).
 bool isRealFolder(const std::string& path) {
     struct stat status {};
@@ -234,6 +270,7 @@ std::vector<InstalledApp> AppInventory::installedApps() const {
     for (const auto& directory : desktopEntryDirectories_) {
         appendEntries(appendEntries, directory, "", 0);
     }
+    narrowProgramFolders(result);
     return result;
 }
 
@@ -354,7 +391,8 @@ std::optional<InstalledApp> AppInventory::appOfEntry(const platform::DesktopEntr
         app.components.push_back(
             BundleComponent{"helper", std::nullopt, lastComponent(*program), *program});
     }
-    app.installation = appInstallationOf(entry, path, program, home_, packages);
+    app.installation = appInstallationOf(entry, path, program, home_, packages, packageRoot_);
+    app.categories = entry.categories;
     for (const auto& sandboxID : {entry.flatpakID, entry.snapName}) {
         if (sandboxID && *sandboxID != identifier) {
             app.components.push_back(BundleComponent{"helper", *sandboxID, *sandboxID, path});

@@ -149,6 +149,28 @@ private:
         }
     }
 
+    // The item of `claimants.front()` alone, shared with the rest of `claimants`.
+    void claimFor(const Apps& claimants, const std::string& path, OwnershipRelation relation,
+                  Confidence confidence, const Evidence& evidence) {
+        const std::string& identifier = claimants.front()->bundleID;
+        std::vector<std::string> others;
+        for (const auto* other : claimants) {
+            if (other->bundleID != identifier) {
+                others.push_back(other->bundleID);
+            }
+        }
+        std::sort(others.begin(), others.end(), [](const auto& a, const auto& b) {
+            return InventoryText::orderKey(a) < InventoryText::orderKey(b);
+        });
+        others.erase(std::unique(others.begin(), others.end()), others.end());
+        auto& items = graph_.owned[identifier];
+        // An identifier of two entries (a hidden one and its menu entry) claims a path once.
+        if (std::none_of(items.begin(), items.end(),
+                         [&](const OwnedItem& item) { return item.path == path; })) {
+            items.push_back(OwnedItem{path, relation, confidence, {evidence}, std::move(others)});
+        }
+    }
+
     // The application of the longest identifier `key` with `lookup` equal to it (when
     // `equalCounts`) or beginning with it and a ".".
     const InstalledApp* longestPrefix(const std::string& lookup, bool equalCounts) const {
@@ -166,7 +188,10 @@ private:
         return found;
     }
 
-    std::string searchedFolders() const {
+    // Why a folder named like an app id is left behind, with the folders where no installed
+    // app has the id: only those that exist here, so the other platform's application
+    // folders, which the inventory still reads, are not named.
+    std::string notInstalledSentence(const std::string& candidate) const {
         std::vector<std::string> paths;
         for (const auto& directory : inventory_.applicationDirectories()) {
             paths.push_back(directory.path);
@@ -174,7 +199,13 @@ private:
         for (const auto& directory : inventory_.desktopEntryDirectories()) {
             paths.push_back(directory);
         }
-        return joined(paths, ", ");
+        std::erase_if(paths, [](const std::string& path) { return !isFolder(path); });
+        const std::string sentence = "Named after the app id " + candidate;
+        if (paths.empty()) {
+            return sentence + ", and no installed app or helper has that id";
+        }
+        return sentence + ", and no installed app or helper with that id was found in " +
+               joined(paths, ", ");
     }
 
     void walkArea(const std::string& folder, const LibraryArea& area) {
@@ -219,15 +250,15 @@ private:
 
             if (const auto exact = identifiers_.find(lookup); exact != identifiers_.end()) {
                 const InstalledApp& app = *exact->second;
-                const Evidence evidence =
-                    candidate == key ? Evidence{"bundle-id",
-                                                "Folder name equals the bundle identifier of " +
-                                                    app.name + " (" + candidate + ")",
-                                                app.path}
-                                     : Evidence{"container-metadata",
-                                                "Container metadata names " + candidate +
-                                                    ", which is " + app.name,
-                                                app.path};
+                const Evidence evidence = candidate == key
+                                              ? Evidence{"bundle-id",
+                                                         "Folder name equals the app id of " +
+                                                             app.name + " (" + candidate + ")",
+                                                         app.path}
+                                              : Evidence{"container-metadata",
+                                                         "Container metadata names " + candidate +
+                                                             ", which is " + app.name,
+                                                         app.path};
                 claim({&app}, path, area.relation, Confidence::high, evidence);
             } else if (const auto* parent = longestPrefix(lookup, false)) {
                 claim({parent}, path, area.relation, Confidence::high,
@@ -276,12 +307,7 @@ private:
                        area.relation != OwnershipRelation::other &&
                        !installedPackageNamed(lookup)) {
                 leftBehind(path, area.relation, candidate,
-                           Evidence{"bundle-id",
-                                    "Named after bundle identifier " + candidate +
-                                        ", and no installed app or helper with that identifier "
-                                        "was found in " +
-                                        searchedFolders(),
-                                    std::nullopt});
+                           Evidence{"bundle-id", notInstalledSentence(candidate), std::nullopt});
             }
         }
     }
@@ -302,23 +328,40 @@ private:
             if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
                 continue;
             }
+            // An application named by its own id comes first; one that only runs a program of
+            // that name (a launcher that opens a file with it) counts only without one.
             Apps claimants;
-            for (const auto& app : apps_) {
-                if (known.belongsTo(app)) {
-                    claimants.push_back(&app);
+            for (const auto match :
+                 {KnownDataFolder::Match::byIdentifier, KnownDataFolder::Match::byProgram}) {
+                for (const auto& app : apps_) {
+                    if (known.match(app) == match) {
+                        claimants.push_back(&app);
+                    }
+                }
+                if (!claimants.empty()) {
+                    break;
                 }
             }
             if (claimants.empty()) {
                 continue;
             }
             const bool cache = known.relative.starts_with(".cache/");
-            claim(claimants, path,
-                  cache ? OwnershipRelation::caches : OwnershipRelation::applicationSupport,
-                  Confidence::high,
-                  Evidence{"known-folder",
-                           "~/" + known.relative + " is where " + claimants.front()->name +
-                               " keeps its data here",
-                           claimants.front()->path});
+            const OwnershipRelation relation =
+                cache ? OwnershipRelation::caches : OwnershipRelation::applicationSupport;
+            // Each claimant is told in its own name, with the others as sharers.
+            for (const auto* app : claimants) {
+                Apps others{app};
+                for (const auto* other : claimants) {
+                    if (other != app) {
+                        others.push_back(other);
+                    }
+                }
+                claimFor(others, path, relation, Confidence::high,
+                         Evidence{"known-folder",
+                                  "~/" + known.relative + " is where " + app->name +
+                                      " keeps its data here",
+                                  app->path});
+            }
         }
     }
 
@@ -341,9 +384,9 @@ private:
             presumed,
             {std::move(why),
              Evidence{"caution",
-                      "A missing app bundle does not show the data is disposable: the app may "
-                      "live elsewhere, be a command-line tool, or the data may be the only copy "
-                      "of your work.",
+                      "A missing app does not show the data is disposable: the app may live "
+                      "elsewhere, be a command-line tool, or the data may be the only copy of "
+                      "your work.",
                       std::nullopt}}});
     }
 
@@ -472,8 +515,8 @@ private:
         if (const auto* app = longestPrefix(InventoryText::lowercased(job.label), true)) {
             claim({app}, path, relation, Confidence::medium,
                   Evidence{"launchd",
-                           "Job label " + job.label + " starts with the bundle identifier of " +
-                               app->name + "; the program path does not confirm it",
+                           "Job label " + job.label + " starts with the app id of " + app->name +
+                               "; the program path does not confirm it",
                            path});
             return;
         }

@@ -75,6 +75,9 @@ JSONValue toJSON(const InstalledApp& app) {
     if (app.installation) {
         members.emplace("installation", JSONValue::from(*app.installation));
     }
+    if (!app.categories.empty()) {
+        members.emplace("categories", JSONValue::from(app.categories));
+    }
     return JSONValue(std::move(members));
 }
 
@@ -90,6 +93,8 @@ InstalledApp fromJSON(const JSONValue& value, std::type_identity<InstalledApp>) 
         value.requiredMember<std::vector<BundleComponent>>("components"),
         value.optionalMember<bool>("noDisplay").value_or(false),
         value.optionalMember<AppInstallation>("installation"),
+        value.optionalMember<std::vector<std::string>>("categories")
+            .value_or(std::vector<std::string>{}),
     };
 }
 

@@ -52,6 +52,9 @@ struct InstalledApp {
     // What installs the application of a desktop entry, where that is known; a bundle and an
     // entry of unknown origin have none.
     std::optional<AppInstallation> installation;
+    // The menu categories of a desktop entry ("Development", "Office"), in the entry's order;
+    // empty for a bundle.
+    std::vector<std::string> categories;
 
     const std::string& id() const { return bundleID; }
     // The application's identifier, then every component's identifier that is present, in

@@ -6,18 +6,42 @@
 
 namespace orvane {
 
-bool KnownDataFolder::belongsTo(const InstalledApp& app) const {
+namespace {
+
+bool isSandboxed(const InstalledApp& app) {
+    if (app.installation) {
+        return app.installation->kind == AppInstallKind::flatpak ||
+               app.installation->kind == AppInstallKind::snap;
+    }
+    // The entry's sandbox id is recorded as a component at the entry's own path.
+    return std::any_of(
+        app.components.begin(), app.components.end(),
+        [&](const BundleComponent& component) { return component.path == app.path; });
+}
+
+} // namespace
+
+KnownDataFolder::Match KnownDataFolder::match(const InstalledApp& app) const {
+    const bool sandboxFolder = relative.starts_with(".var/app/") || relative.starts_with("snap/");
+    if (!sandboxFolder && isSandboxed(app)) {
+        return Match::none;
+    }
     const auto named = [this](const std::string& text) {
         return std::find(names.begin(), names.end(), InventoryText::lowercased(text)) !=
                names.end();
     };
-    if (named(app.bundleID)) {
-        return true;
+    if (named(app.bundleID) || std::any_of(app.components.begin(), app.components.end(),
+                                           [&](const BundleComponent& component) {
+                                               return component.bundleID &&
+                                                      named(*component.bundleID);
+                                           })) {
+        return Match::byIdentifier;
     }
-    return std::any_of(
-        app.components.begin(), app.components.end(), [&](const BundleComponent& component) {
-            return component.bundleID ? named(*component.bundleID) : named(component.name);
-        });
+    const bool byProgram = std::any_of(app.components.begin(), app.components.end(),
+                                       [&](const BundleComponent& component) {
+                                           return !component.bundleID && named(component.name);
+                                       });
+    return byProgram ? Match::byProgram : Match::none;
 }
 
 const std::vector<KnownDataFolder>& KnownDataFolder::all() {

@@ -17,9 +17,13 @@ struct KnownDataFolder {
     // Lower-case desktop-file ids, sandbox ids and program names of the application.
     std::vector<std::string> names;
 
-    // Whether `app` is this folder's application: its identifier, one of its components'
-    // identifiers or the program its entry starts is one of `names`.
-    bool belongsTo(const InstalledApp& app) const;
+    // How `app` is this folder's application: by its identifier or one of its components'
+    // identifiers, or only by the name of the program its entry starts (an entry that opens
+    // a file with the program is no more than a launcher of it). A sandboxed application
+    // (a flatpak or a snap) keeps its data in its own sandbox folder, never here.
+    enum class Match { none, byIdentifier, byProgram };
+    Match match(const InstalledApp& app) const;
+    bool belongsTo(const InstalledApp& app) const { return match(app) != Match::none; }
 
     static const std::vector<KnownDataFolder>& all();
     // The known folder that `path` is for `home`, or nothing.

@@ -2,6 +2,7 @@
 // sentences the user reads, the size, pre-selection and individual confirmation.
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/LetterCase.hpp"
+#include "OrvaneStorage/Inventory/ProgramApplications.hpp"
 #include "OrvaneStorage/NativeCleanup/NativeCommand.hpp"
 #include "OrvaneStorage/Planner/CleanupPlanner.hpp"
 #include "OrvaneStorage/Projects/ReinstallCost.hpp"
@@ -173,14 +174,18 @@ CleanupPlanner::build(const IndexedItem& item, Classification& classification,
         const InstalledApp* app = graph != nullptr ? graph->app(id) : nullptr;
         inUse.insert(app != nullptr ? app->name : id);
     }
+    // The sentence names what the person knows, the application, not its process ("chrome").
+    std::set<std::string> shown = inUse;
     for (const std::string& name : classification.busyProcesses) {
         if (runningNames.contains(lowercased(name))) {
             inUse.insert(name);
+            shown.insert(graph != nullptr ? applicationNameOfProgram(graph->apps, name) : name);
         }
     }
     std::vector<std::string> inUseBy(inUse.begin(), inUse.end());
     if (!inUseBy.empty()) {
-        risks.push_back("In use: " + joined(inUseBy) + " is running. Quit it first.");
+        risks.push_back("In use: " + joined(std::vector<std::string>(shown.begin(), shown.end())) +
+                        " is running. Quit it first.");
     }
 
     // 4, 5. What getting it back costs, and whether it was read completely.

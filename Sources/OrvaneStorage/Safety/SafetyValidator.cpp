@@ -5,6 +5,7 @@
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
 #include "OrvaneStorage/Guard/HomeInstallation.hpp"
 #include "OrvaneStorage/Guard/VirtualMachineDefinitions.hpp"
+#include "OrvaneStorage/Inventory/ProgramApplications.hpp"
 #include "OrvaneStorage/Planner/CleanupLocations.hpp"
 #include "OrvaneStorage/Safety/CanonicalText.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
@@ -285,9 +286,14 @@ SafetyValidator::Result SafetyValidator::validate(const ActionTarget& target) co
     }
     if (!needsSibling && !ownerRunning && !classification.busyProcesses.empty()) {
         const std::set<std::string> names = activity_->runningProcessNames();
+        std::shared_ptr<const OwnershipGraph> graph;
         for (const std::string& name : classification.busyProcesses) {
             if (names.contains(lowered(name))) {
-                reasons.push_back(name);
+                // The person knows the application, not its process ("chrome").
+                if (!graph && services_.ownership) {
+                    graph = services_.ownership();
+                }
+                reasons.push_back(graph ? applicationNameOfProgram(graph->apps, name) : name);
             }
         }
     }

@@ -148,7 +148,8 @@ AppDependencies StorageService::appDependencies(std::string_view bundleID,
                      });
     const auto bundle =
         valueOr([&] { return index_->item(app->path); }, std::optional<IndexedItem>{});
-    if (bundle) {
+    // A desktop entry is only the launcher: its own bytes are not the application's size.
+    if (bundle && !app->path.ends_with(".desktop")) {
         dependencies.bundleBytes = bundle->allocatedSize;
     }
     dependencies.note = "Sizes are from the last scan; items without a size were not covered by "

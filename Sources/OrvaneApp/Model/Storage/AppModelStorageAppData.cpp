@@ -48,8 +48,9 @@ void AppModel::refreshPathSizes() {
     std::vector<std::string> paths;
     for (const auto& app : graph->apps) {
         // The entry of an installed program is only its launcher: its size is measured from
-        // what installed it, never taken from the index.
-        if (!app.installation) {
+        // what installed it, never taken from the index. An entry of unknown origin has no
+        // known size at all.
+        if (!app.installation && !app.path.ends_with(".desktop")) {
             paths.push_back(app.path);
         }
     }

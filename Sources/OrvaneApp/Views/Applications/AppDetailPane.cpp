@@ -188,6 +188,9 @@ QWidget* AppDetailPane::factsCard(const AppDetailInputs& inputs) {
         }
         content.addWidget(new KeyValueRow(toQString(ApplicationsText::together),
                                           toQString(Format::bytes(sizes->together))));
+    } else if (const auto unknown = unknownAppSizeText(app)) {
+        content.addWidget(
+            new KeyValueRow(toQString(ApplicationsText::appSize), toQString(*unknown)));
     }
     auto* control = new QHBoxLayout;
     control->addStretch(1);

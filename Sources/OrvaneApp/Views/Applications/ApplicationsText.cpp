@@ -38,6 +38,18 @@ bool isTeamIdentifier(const std::string& part) {
            });
 }
 
+bool isGenericLastPart(const std::string& part) {
+    static constexpr std::string_view generic[] = {"desktop",     "client", "app",
+                                                   "application", "linux",  "gui"};
+    std::string lower = part;
+    for (char& letter : lower) {
+        if (letter >= 'A' && letter <= 'Z') {
+            letter = static_cast<char>(letter - 'A' + 'a');
+        }
+    }
+    return std::find(std::begin(generic), std::end(generic), lower) != std::end(generic);
+}
+
 } // namespace
 
 std::optional<std::string> appSubtitle(const InstalledApp& app,
@@ -108,6 +120,15 @@ std::string friendlyName(std::string_view bundleID) {
     }
     if (parts.size() < 3) {
         return std::string(bundleID);
+    }
+    // An application id often ends in a word that only says what kind of program it is
+    // (org.telegram.desktop, com.spotify.Client): the maker's part is then its name.
+    if (parts.size() == 3 && isGenericLastPart(parts[2])) {
+        std::string name = parts[1];
+        if (name.front() >= 'a' && name.front() <= 'z') {
+            name.front() = static_cast<char>(name.front() - 'a' + 'A');
+        }
+        return name;
     }
     std::string name;
     for (std::size_t part = 2; part < parts.size(); ++part) {
@@ -226,6 +247,17 @@ constexpr const char* dataChoice = "Its data is only removed if you choose so; d
 
 } // namespace
 
+bool isOfUnknownOrigin(const InstalledApp& app) {
+    return !app.installation && app.path.ends_with(".desktop");
+}
+
+std::optional<std::string> unknownAppSizeText(const InstalledApp& app) {
+    if (!isOfUnknownOrigin(app)) {
+        return std::nullopt;
+    }
+    return std::string(ApplicationsText::unknownSize);
+}
+
 std::string deleteHelpText(const InstalledApp& app) {
     switch (kindOf(app).value_or(AppInstallKind::program)) {
     case AppInstallKind::package:
@@ -272,11 +304,13 @@ std::string deleteAppTitle(const InstalledApp& app) {
 }
 
 std::string deleteAppMessage(const InstalledApp& app, std::optional<std::int64_t> appBytes) {
-    // A desktop entry of unknown origin is only a launcher: what it starts stays.
-    if (!app.installation && app.path.ends_with(".desktop")) {
-        return sized("The app's menu entry", appBytes) +
-               " is moved to Kestrin's quarantine and can be restored from there. The program "
-               "it starts is not removed. " +
+    // A desktop entry of unknown origin is only a launcher: what it starts stays, and its own
+    // few bytes are not the application's size.
+    if (isOfUnknownOrigin(app)) {
+        return "Kestrin cannot tell what installed " + app.name +
+               ", so its size is unknown and Delete only removes it from the menu: its menu "
+               "entry is moved to Kestrin's quarantine and can be restored from there. The "
+               "program it starts is not removed. " +
                dataChoice;
     }
     if (!app.installation) {
@@ -342,9 +376,9 @@ std::string factText(const std::string& fact) {
 
 std::string componentsTitle(std::size_t count) {
     if (count == 1) {
-        return "1 bundled helper or service";
+        return "1 program or helper";
     }
-    return std::to_string(count) + " bundled helpers and services";
+    return std::to_string(count) + " programs and helpers";
 }
 
 std::string componentKindLabel(std::string_view kind) {

@@ -38,8 +38,9 @@ std::optional<std::string> shortMaker(std::string_view copyright);
 
 // A readable name for software known only by its identifier: a team prefix of ten letters or
 // digits (with at least four parts) and a leading "group" dropped, then the parts from the
-// third on and the second in parentheses ("notes sync (maker)"); fewer than three parts give
-// the identifier unchanged.
+// third on and the second in parentheses ("notes sync (maker)"); three parts whose last only
+// names the kind of program ("desktop", "client", "app") give the second, capitalised
+// ("Telegram"); fewer than three parts give the identifier unchanged.
 std::string friendlyName(std::string_view bundleID);
 
 // The name of a kind of data and its one-sentence explanation.
@@ -77,6 +78,11 @@ std::string deleteWithDataLabel(const InstalledApp& app, std::size_t dataItems);
 // The Delete button's help, and what a row says while its application is being removed.
 std::string deleteHelpText(const InstalledApp& app);
 std::string removingText(const InstalledApp& app, bool quitting);
+// Whether nothing tells what installed the application of a desktop entry: Delete then only
+// removes its menu entry, and its size is unknown.
+bool isOfUnknownOrigin(const InstalledApp& app);
+// The facts card's size line for such an application; none for any other.
+std::optional<std::string> unknownAppSizeText(const InstalledApp& app);
 // Whether Delete leaves the application to its package or snap manager.
 bool removedByItsManager(const InstalledApp& app);
 // The command that removes the application, for a person to copy; none when Delete moves it.
@@ -92,7 +98,7 @@ std::string wouldNotQuitMessage(const std::string& name);
 // notice itself when it shortens to nothing); any other fact stays as it is.
 std::string factText(const std::string& fact);
 
-// "1 bundled helper or service", "3 bundled helpers and services".
+// "1 program or helper", "3 programs and helpers".
 std::string componentsTitle(std::size_t count);
 // "Service", "Starts at login", "Plug-in", or "Helper" for any other kind.
 std::string componentKindLabel(std::string_view kind);
@@ -158,6 +164,7 @@ inline constexpr const char* notGiven = "Not given";
 inline constexpr const char* location = "Location";
 inline constexpr const char* signature = "Signature";
 inline constexpr const char* appSize = "App size";
+inline constexpr const char* unknownSize = "unknown (nothing tells what installed it)";
 inline constexpr const char* dataElsewhere = "Its data elsewhere";
 inline constexpr const char* together = "Together";
 inline constexpr const char* deleteApp = "Delete app…";

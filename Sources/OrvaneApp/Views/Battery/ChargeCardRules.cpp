@@ -194,11 +194,14 @@ std::optional<ChargeNotice> changedSystemLimitNotice(const ChargeDaemonStatus& s
         *status.nativeLimit == status.limit || status.limit < 1 || travelling) {
         return std::nullopt;
     }
-    return ChargeNotice{false,
-                        "The system is set to " + percentText(*status.nativeLimit) + " in Settings",
-                        "The charge limit was changed in Settings › Power after Kestrin set it. "
-                        "The computer follows that setting; press Apply here to set " +
-                            percentText(status.limit) + " again."};
+    // The kernel's threshold is a file anyone with root may write: the desktop's power
+    // settings, a power tool such as TLP, or a command.
+    return ChargeNotice{
+        false, "The battery is set to " + percentText(*status.nativeLimit) + " outside Kestrin",
+        "The battery's charge limit (charge_control_end_threshold) was changed by another "
+        "program after Kestrin set it, such as the desktop's power settings or a power tool like "
+        "TLP. The computer follows that setting; press Apply here to set " +
+            percentText(status.limit) + " again."};
 }
 
 std::optional<Date> travelEnd(const ChargeConfig& config, Date now) {

@@ -1,0 +1,71 @@
+#include "OrvaneStorage/Inventory/ProgramApplications.hpp"
+
+#include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
+#include "OrvaneStorage/Inventory/SystemProcessActivity.hpp"
+
+#include <algorithm>
+#include <set>
+#include <sys/stat.h>
+
+namespace orvane {
+
+namespace {
+
+std::string lastComponent(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+bool isFile(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+} // namespace
+
+std::vector<std::string> applicationNamesOfProgram(const std::vector<InstalledApp>& apps,
+                                                   std::string_view programName) {
+    const std::string name(programName);
+    const std::string lower = InventoryText::lowercased(name);
+    if (lower.empty() || name.find('/') != std::string::npos) {
+        return {};
+    }
+    std::set<std::string> ids;
+    for (const auto& app : apps) {
+        if (InventoryText::lowercased(app.bundleID) == lower) {
+            ids.insert(lower);
+        }
+    }
+    for (const auto& [path, owners] : SystemProcessActivity::programIDs(apps)) {
+        // A program's own path, or a folder of one application's programs ("…/").
+        const bool matches = path.ends_with('/')
+                                 ? isFile(path + name)
+                                 : InventoryText::lowercased(lastComponent(path)) == lower;
+        if (matches) {
+            ids.insert(owners.begin(), owners.end());
+        }
+    }
+    std::vector<std::string> names;
+    for (const auto& app : apps) {
+        if (ids.contains(InventoryText::lowercased(app.bundleID)) &&
+            std::find(names.begin(), names.end(), app.name) == names.end()) {
+            names.push_back(app.name);
+        }
+    }
+    return names;
+}
+
+std::string applicationNameOfProgram(const std::vector<InstalledApp>& apps,
+                                     std::string_view programName) {
+    const auto names = applicationNamesOfProgram(apps, programName);
+    if (names.empty()) {
+        return std::string(programName);
+    }
+    std::string joined;
+    for (const auto& name : names) {
+        joined += (joined.empty() ? "" : ", ") + name;
+    }
+    return joined;
+}
+
+} // namespace orvane
