@@ -21,6 +21,7 @@
 #include "OrvaneApp/Views/Shell/MainWindow.hpp"
 #include "OrvaneApp/Views/Shell/MenuBarExtra.hpp"
 #include "OrvaneCore/Application/InstanceSocket.hpp"
+#include "Platform/HeapRelease.hpp"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -35,6 +36,11 @@
 using namespace orvane;
 
 int main(int argc, char** argv) {
+    // Before any thread starts: the screens' background work allocates again on every visit,
+    // on whichever worker is free, and what it frees must serve the next visit or go back to
+    // the system. Two pools: the window's thread and the workers, which seldom meet.
+    orvane::platform::mapLargeBlocksAlone();
+    orvane::platform::limitHeapPools(2);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrin"));
     QGuiApplication::setDesktopFileName(QStringLiteral("kestrin-app"));

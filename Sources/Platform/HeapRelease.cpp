@@ -14,6 +14,10 @@ void mapLargeBlocksAlone() {
     (void)::mallopt(M_MMAP_THRESHOLD, largeBlockBytes);
 }
 
+void limitHeapPools(int count) {
+    (void)::mallopt(M_ARENA_MAX, count);
+}
+
 void releaseFreeHeap() {
     (void)::malloc_trim(0);
 }

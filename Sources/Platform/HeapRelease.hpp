@@ -9,6 +9,12 @@ namespace orvane::platform {
 // allocator has no such setting.
 void mapLargeBlocksAlone();
 
+// At start-up: the threads share at most `count` pools. glibc gives each thread that finds the
+// pools busy a pool of its own, up to eight per core, and every pool keeps the pages its
+// threads freed; a process whose worker threads take turns at large work then holds each
+// turn's pages in another pool. Ignored where the allocator has no such setting.
+void limitHeapPools(int count);
+
 // Gives the free pages of every thread's pool back to the system; after large work.
 void releaseFreeHeap();
 

@@ -23,82 +23,112 @@ std::string packageOfList(std::string_view fileName) {
     return std::string(fileName.substr(0, fileName.find(':')));
 }
 
-bool byPath(const std::pair<std::string, std::uint32_t>& entry, std::string_view path) {
-    return entry.first < path;
-}
-
 } // namespace
 
 InstalledPackageFiles InstalledPackageFiles::read(const std::string& root) {
-    std::vector<std::pair<std::string, std::string>> lists;
+    return readLists(root, [](std::string_view) { return true; });
+}
+
+InstalledPackageFiles
+InstalledPackageFiles::readPackages(const std::string& root,
+                                    const std::vector<std::string>& packages) {
+    return readLists(root, [&packages](std::string_view package) {
+        return std::find(packages.begin(), packages.end(), package) != packages.end();
+    });
+}
+
+InstalledPackageFiles
+InstalledPackageFiles::readLists(const std::string& root,
+                                 const std::function<bool(std::string_view)>& wanted) {
+    InstalledPackageFiles files;
     const std::string folder = root + std::string(listFolder);
     const std::unique_ptr<DIR, DirectoryCloser> stream(::opendir(folder.c_str()));
     if (!stream) {
-        return {};
+        return files;
     }
+    // Each list is taken in as it is read: a system's lists together are megabytes of text.
     while (const dirent* entry = ::readdir(stream.get())) {
         const std::string_view name = entry->d_name;
         if (name.size() <= listSuffix.size() || !name.ends_with(listSuffix)) {
             continue;
         }
-        if (auto text = readBoundedRegularFile(folder + "/" + std::string(name), listCap)) {
-            lists.emplace_back(packageOfList(name), std::move(*text));
+        std::string package = packageOfList(name);
+        if (!wanted(package)) {
+            continue;
+        }
+        if (const auto text = readBoundedRegularFile(folder + "/" + std::string(name), listCap)) {
+            files.addList(std::move(package), *text);
         }
     }
-    return fromLists(lists);
+    files.sortPaths();
+    return files;
 }
 
 InstalledPackageFiles
 InstalledPackageFiles::fromLists(const std::vector<std::pair<std::string, std::string>>& lists) {
     InstalledPackageFiles files;
     for (const auto& [package, text] : lists) {
-        const auto index = static_cast<std::uint32_t>(files.packages_.size());
-        files.packages_.push_back(package);
-        std::size_t start = 0;
-        while (start < text.size()) {
-            std::size_t end = text.find('\n', start);
-            if (end == std::string::npos) {
-                end = text.size();
-            }
-            const std::string_view line(text.data() + start, end - start);
-            // "/." stands for the root, which no package owns alone.
-            if (line.starts_with('/') && line != "/." && line != "/") {
-                files.paths_.emplace_back(std::string(line), index);
-            }
-            start = end + 1;
+        files.addList(package, text);
+    }
+    files.sortPaths();
+    return files;
+}
+
+void InstalledPackageFiles::addList(std::string package, std::string_view text) {
+    const auto index = static_cast<std::uint32_t>(packages_.size());
+    packages_.push_back(std::move(package));
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        // "/." stands for the root, which no package owns alone.
+        if (line.starts_with('/') && line != "/." && line != "/") {
+            entries_.push_back(Entry{static_cast<std::uint32_t>(text_.size()),
+                                     static_cast<std::uint32_t>(line.size()), index});
+            text_.append(line);
         }
     }
-    std::sort(files.paths_.begin(), files.paths_.end());
-    return files;
+}
+
+void InstalledPackageFiles::sortPaths() {
+    std::sort(entries_.begin(), entries_.end(), [this](const Entry& lhs, const Entry& rhs) {
+        const std::string_view left = pathOf(lhs);
+        const std::string_view right = pathOf(rhs);
+        return left != right ? left < right : lhs.package < rhs.package;
+    });
+    text_.shrink_to_fit();
+    entries_.shrink_to_fit();
 }
 
 std::vector<std::string> InstalledPackageFiles::filesOf(std::string_view package) const {
     std::vector<std::string> files;
-    for (const auto& [path, index] : paths_) {
-        if (packages_[index] == package) {
-            files.push_back(path);
+    for (const Entry& entry : entries_) {
+        if (packages_[entry.package] == package) {
+            files.emplace_back(pathOf(entry));
         }
     }
     return files;
 }
 
 std::optional<std::string> InstalledPackageFiles::ownerOf(std::string_view path) const {
-    const auto found = std::lower_bound(paths_.begin(), paths_.end(), path, byPath);
-    if (found == paths_.end() || found->first != path) {
+    const auto found = std::lower_bound(
+        entries_.begin(), entries_.end(), path,
+        [this](const Entry& entry, std::string_view value) { return pathOf(entry) < value; });
+    if (found == entries_.end() || pathOf(*found) != path) {
         return std::nullopt;
     }
-    return packages_[found->second];
+    return packages_[found->package];
 }
 
 std::optional<std::string> InstalledPackageFiles::firstOwnerBetween(std::string_view after,
                                                                     std::string_view before) const {
-    auto found = std::upper_bound(
-        paths_.begin(), paths_.end(), after,
-        [](std::string_view value, const auto& entry) { return value < entry.first; });
-    if (found == paths_.end() || found->first >= before) {
+    const auto found = std::upper_bound(
+        entries_.begin(), entries_.end(), after,
+        [this](std::string_view value, const Entry& entry) { return value < pathOf(entry); });
+    if (found == entries_.end() || pathOf(*found) >= before) {
         return std::nullopt;
     }
-    return packages_[found->second];
+    return packages_[found->package];
 }
 
 } // namespace orvane::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,9 @@ namespace orvane::platform {
 // (root + "/var/lib/dpkg/info/<package>[:<arch>].list", one absolute path a line). Read once
 // and then only asked; a system without the lists owns nothing.
 //
-// Invariant: the paths are kept in byte order, each with the package that lists it.
+// Invariant: the paths are kept in byte order, each with the package that lists it. A full
+// system lists some 150,000 paths: their characters share one buffer, so that holding them
+// costs the text once and a few allocations rather than one per path.
 class InstalledPackageFiles {
 public:
     // Where the lists lie below a system root.
@@ -22,6 +25,11 @@ public:
     // Every list below `root` ("" for the running system). A list that is not a regular file
     // of a sane size is skipped.
     static InstalledPackageFiles read(const std::string& root);
+    // Only the lists of `packages` below `root` (a package's list may carry its architecture
+    // in its name): what asking about a few packages needs, without holding every package's
+    // paths.
+    static InstalledPackageFiles readPackages(const std::string& root,
+                                              const std::vector<std::string>& packages);
     // The lists given as pairs of package name and list text.
     static InstalledPackageFiles
     fromLists(const std::vector<std::pair<std::string, std::string>>& lists);
@@ -35,10 +43,28 @@ public:
     // Every path that `package` lists, in byte order.
     std::vector<std::string> filesOf(std::string_view package) const;
 
-    bool empty() const { return paths_.empty(); }
+    bool empty() const { return entries_.empty(); }
 
 private:
-    std::vector<std::pair<std::string, std::uint32_t>> paths_;
+    // One listed path: where its characters lie in `text_`, and its package.
+    struct Entry {
+        std::uint32_t offset;
+        std::uint32_t length;
+        std::uint32_t package;
+    };
+
+    std::string_view pathOf(const Entry& entry) const {
+        return std::string_view(text_).substr(entry.offset, entry.length);
+    }
+    // The lists below `root` whose package is `wanted`.
+    static InstalledPackageFiles readLists(const std::string& root,
+                                           const std::function<bool(std::string_view)>& wanted);
+    // Adds the paths of one list; the paths are sorted once all lists are in.
+    void addList(std::string package, std::string_view text);
+    void sortPaths();
+
+    std::string text_;
+    std::vector<Entry> entries_;
     std::vector<std::string> packages_;
 };
 

@@ -114,20 +114,26 @@ void AppModel::measurePathSizes(RefreshGeneration::Ticket run,
                     installations.emplace(app.path, &*app.installation);
                 }
             }
-            std::optional<platform::InstalledPackageFiles> packages;
+            // Only the group's own packages' file lists: every package's paths together
+            // are tens of megabytes, asked here for a handful of them.
+            std::vector<std::string> packageNames;
+            for (const auto& path : group) {
+                const auto installation = installations.find(path);
+                if (installation != installations.end() &&
+                    installation->second->kind == AppInstallKind::package) {
+                    packageNames.push_back(installation->second->name);
+                }
+            }
+            const auto packages = packageNames.empty()
+                                      ? platform::InstalledPackageFiles()
+                                      : platform::InstalledPackageFiles::readPackages(
+                                            "", packageNames);
             PathSizes measured;
             for (const auto& path : group) {
                 const auto installation = installations.find(path);
-                if (installation == installations.end()) {
-                    measured[path] = SystemData::sizeOnDisk(path);
-                    continue;
-                }
-                if (!packages && installation->second->kind == AppInstallKind::package) {
-                    packages = platform::InstalledPackageFiles::read("");
-                }
-                measured[path] =
-                    installedSize(*installation->second,
-                                  packages ? *packages : platform::InstalledPackageFiles());
+                measured[path] = installation == installations.end()
+                                     ? SystemData::sizeOnDisk(path)
+                                     : installedSize(*installation->second, packages);
             }
             return measured;
         },

@@ -13,6 +13,7 @@
 #include "OrvaneApp/Views/Quarantine/QuarantineView.hpp"
 #include "OrvaneApp/Views/Settings/SettingsView.hpp"
 #include "OrvaneApp/Views/Shell/ShellText.hpp"
+#include "Platform/HeapRelease.hpp"
 
 #include <QVBoxLayout>
 
@@ -79,6 +80,9 @@ void SectionView::show(AppSection section) {
     if (screen_) {
         // Gone at once, so that nothing of the old screen reacts to the model any more.
         delete screen_.data();
+        // What the old screen held goes back to the system, so that no visit of a screen
+        // leaves the process larger.
+        platform::releaseFreeHeap();
     }
     QWidget* screen = makeScreen_(section, model_);
     screen->setObjectName(QStringLiteral("screen-") +
