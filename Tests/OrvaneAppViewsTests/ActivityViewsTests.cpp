@@ -283,6 +283,8 @@ TEST(ProcessIcon, BundleIconOrSymbol) {
     EXPECT_TRUE(ProcessIcon(app, cache).symbol().isEmpty());
     ProcessSample tool;
     tool.executablePath = "/bin/sh";
+    tool.uid = 1000;
+    tool.isOwnedByCurrentUser = true;
     EXPECT_EQ(ProcessIcon(tool, cache).symbol(), "terminal");
 }
 
