@@ -196,18 +196,17 @@ std::optional<ThermalEventSocket> ThermalEventSocket::open() {
         0) {
         return std::nullopt;
     }
-    return ThermalEventSocket(std::move(netlink), family->id);
+    return ThermalEventSocket(std::move(netlink), family->id, group);
 }
 
 bool ThermalEventSocket::drainStateChanges() {
     bool changed = false;
     std::array<std::uint8_t, datagramBufferBytes> buffer{};
     for (;;) {
-        sockaddr_nl sender{};
-        socklen_t senderLength = sizeof sender;
+        // Any sender will do: only the kernel and holders of CAP_NET_ADMIN may speak to the
+        // group, and a false alarm costs one reading of the state.
         const ssize_t received =
-            ::recvfrom(socket_.get(), buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC,
-                       reinterpret_cast<sockaddr*>(&sender), &senderLength);
+            ::recv(socket_.get(), buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
         if (received < 0) {
             if (errno == EINTR) {
                 continue;
@@ -218,10 +217,6 @@ bool ThermalEventSocket::drainStateChanges() {
                 continue;
             }
             return changed;
-        }
-        // Only the kernel speaks for the family.
-        if (sender.nl_pid != 0) {
-            continue;
         }
         if (static_cast<std::size_t>(received) > buffer.size()) {
             changed = true;

@@ -16,7 +16,7 @@ namespace orvane::platform {
 // which trip points a zone has passed. Temperature samples, cooling-device steps and
 // governor changes go elsewhere or do not count.
 //
-// Invariant: the socket is a member of the group of `family()` for its whole life.
+// Invariant: the socket is a member of `group()` of `family()` for its whole life.
 class ThermalEventSocket {
 public:
     // Absent when the kernel announces nothing here: no generic netlink, no "thermal" family
@@ -28,6 +28,8 @@ public:
     int descriptor() const noexcept { return socket_.get(); }
     // The family's number, which the kernel chose when it registered it.
     std::uint16_t family() const noexcept { return family_; }
+    // The number of the family's "event" group, which the socket joined.
+    std::uint32_t group() const noexcept { return group_; }
 
     // Reads every waiting datagram without blocking; true when one of them announced a
     // change of the thermal state, or when the kernel dropped announcements because they
@@ -40,11 +42,12 @@ public:
     static bool carriesStateChange(std::span<const std::uint8_t> datagram, std::uint16_t family);
 
 private:
-    ThermalEventSocket(FileDescriptor socket, std::uint16_t family) noexcept
-        : socket_(std::move(socket)), family_(family) {}
+    ThermalEventSocket(FileDescriptor socket, std::uint16_t family, std::uint32_t group) noexcept
+        : socket_(std::move(socket)), family_(family), group_(group) {}
 
     FileDescriptor socket_;
     std::uint16_t family_ = 0;
+    std::uint32_t group_ = 0;
 };
 
 } // namespace orvane::platform

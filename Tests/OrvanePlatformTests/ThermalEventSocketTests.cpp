@@ -6,6 +6,7 @@
 #include <linux/genetlink.h>
 #include <linux/netlink.h>
 #include <linux/thermal.h>
+#include <sys/socket.h>
 #include <vector>
 
 namespace orvane::platform {
@@ -96,6 +97,38 @@ TEST(ThermalEventSocket, JoinsTheKernelsThermalEventsWhereTheyExist) {
     EXPECT_NE(::fcntl(socket->descriptor(), F_GETFD) & FD_CLOEXEC, 0);
     // Nothing waits on a quiet machine, and draining does not block.
     EXPECT_FALSE(socket->drainStateChanges());
+}
+
+// Where the test may speak to the group (root has CAP_NET_ADMIN) it plays the kernel: its
+// announcements arrive through the kernel's multicast as the kernel's own do.
+TEST(ThermalEventSocket, ReadsWhatArrivesOnItsGroupAndCountsOnlyStateChanges) {
+    auto socket = ThermalEventSocket::open();
+    if (!socket) {
+        GTEST_SKIP() << "this kernel has no thermal generic-netlink family with an event group";
+    }
+    if (socket->group() == 0 || socket->group() > 32) {
+        GTEST_SKIP() << "group " << socket->group() << " cannot be addressed by a sender's mask";
+    }
+    const FileDescriptor sender(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_GENERIC));
+    ASSERT_TRUE(sender);
+    sockaddr_nl group{};
+    group.nl_family = AF_NETLINK;
+    group.nl_groups = 1U << (socket->group() - 1);
+    const auto send = [&](const Datagram& datagram) {
+        return ::sendto(sender.get(), datagram.data(), datagram.size(), 0,
+                        reinterpret_cast<const sockaddr*>(&group),
+                        sizeof group) == static_cast<ssize_t>(datagram.size());
+    };
+    const auto coolingStep = announcement(THERMAL_GENL_EVENT_CDEV_STATE_UPDATE, socket->family());
+    if (!send(coolingStep)) {
+        GTEST_SKIP() << "only a sender with CAP_NET_ADMIN may speak to the group";
+    }
+    EXPECT_FALSE(socket->drainStateChanges());
+
+    ASSERT_TRUE(send(announcement(THERMAL_GENL_EVENT_TZ_TRIP_UP, socket->family())));
+    ASSERT_TRUE(send(coolingStep));
+    EXPECT_TRUE(socket->drainStateChanges());
+    EXPECT_FALSE(socket->drainStateChanges()) << "everything waiting was read";
 }
 
 } // namespace
