@@ -197,22 +197,36 @@ TEST(ActivityText, ChartTextsByMetric) {
 
 // --- Icons, cores and interfaces -------------------------------------------------------------
 
-TEST(ActivityRules, ProcessSymbolTellsSystemFromUserTools) {
+TEST(ActivityRules, ProcessSymbolFollowsWhoRunsTheProcessNotItsFolder) {
     const struct {
+        const char* name;
         std::optional<std::string> executable;
+        std::uint32_t uid;
         bool own;
+        bool inSystemUnit;
         const char* symbol;
     } cases[] = {
-        {"/usr/libexec/tool", true, "gearshape"}, {"/sbin/init", true, "gearshape"},
-        {"/usr/sbin/x", true, "gearshape"},       {"/bin/sh", false, "terminal"},
-        {"/home/me/bin/tool", false, "terminal"}, {"/USR/tool", false, "terminal"},
-        {std::nullopt, true, "terminal"},         {std::nullopt, false, "gearshape"},
+        {"the user's editor from /usr", "/usr/share/code/code", 1000, true, false, "terminal"},
+        {"the user's browser from /usr", "/usr/lib/firefox-esr/firefox-esr", 1000, true, false,
+         "terminal"},
+        {"the user's build tool", "/home/me/.cargo/bin/cargo", 1000, true, false, "terminal"},
+        {"root's service", "/usr/sbin/NetworkManager", 0, false, true, "gearshape"},
+        {"root outside any unit", "/usr/bin/sh", 0, false, false, "gearshape"},
+        {"a system account's daemon", "/usr/sbin/avahi-daemon", 107, false, false, "gearshape"},
+        {"a service unit run as the user", "/usr/bin/helper", 1000, true, true, "gearshape"},
+        {"another person's program", "/usr/bin/vim", 1001, false, false, "terminal"},
+        {"the last system account", "/opt/tool", 999, false, false, "gearshape"},
+        {"a kernel thread", std::nullopt, 0, false, false, "gearshape"},
+        {"the user's unreadable program", std::nullopt, 1000, true, false, "terminal"},
+        {"another person's unreadable program", std::nullopt, 1001, false, false, "terminal"},
     };
     for (const auto& c : cases) {
         ProcessSample sample;
         sample.executablePath = c.executable;
+        sample.uid = c.uid;
         sample.isOwnedByCurrentUser = c.own;
-        EXPECT_EQ(processSymbol(sample), c.symbol) << c.executable.value_or("(none)");
+        sample.inSystemUnit = c.inSystemUnit;
+        EXPECT_EQ(processSymbol(sample), c.symbol) << c.name;
     }
 }
 

@@ -241,6 +241,20 @@ TEST_F(ActivityViews, MeasuringPerProcessIsSwitchedInTheSettingsStore) {
     EXPECT_NE(activity.findChild<QAbstractButton*>("measurePerProcess"), nullptr);
 }
 
+// Only TCP is counted per process: with no TCP traffic the list says so, and says what is left
+// out, rather than that no process used the network.
+TEST_F(ActivityViews, WithoutTCPTrafficTheListSaysWhatIsNotCounted) {
+    model().setPerProcessNetworkEnabled(true);
+    auto& activity = show();
+    activity.strip().setExpanded(ActivityMetric::network);
+    settle();
+    auto* none = activity.findChild<design::TokenLabel*>("noNetworkProcess");
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->text(), "No TCP traffic by process in the last sample (taken about every 30 "
+                            "seconds); UDP (QUIC, calls) is not counted here.");
+    EXPECT_EQ(activity.findChild<design::RankedBars*>("networkProcesses"), nullptr);
+}
+
 TEST(IconCache, StaysWithinItsBoundAndAsksOncePerPath) {
     int asked = 0;
     IconCache cache([&](const QString&) {
@@ -269,6 +283,8 @@ TEST(ProcessIcon, BundleIconOrSymbol) {
     EXPECT_TRUE(ProcessIcon(app, cache).symbol().isEmpty());
     ProcessSample tool;
     tool.executablePath = "/bin/sh";
+    tool.uid = 1000;
+    tool.isOwnedByCurrentUser = true;
     EXPECT_EQ(ProcessIcon(tool, cache).symbol(), "terminal");
 }
 

@@ -8,6 +8,8 @@
 #include "OrvaneApp/Views/Applications/AppRow.hpp"
 #include "Support/TemporaryFolder.hpp"
 
+#include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <filesystem>
@@ -69,6 +71,36 @@ TEST_F(EntryIcons, TheEntrysIconComesFromTheThemeOrItsFile) {
     EXPECT_EQ(
         IconCache::iconForPath(QString::fromStdString(link.string())).pixmap(26, 26).toImage(),
         expected);
+}
+
+// A flatpak application's icon lies in the flatpak exports, which a session that does not
+// list them in XDG_DATA_DIRS would never search.
+TEST_F(EntryIcons, AFlatpakApplicationsIconIsFoundInTheUsersExports) {
+    const auto data = folder.path() / "data";
+    const auto icons = data / "flatpak/exports/share/icons/hicolor/48x48/apps";
+    fs::create_directories(icons);
+    QImage image(48, 48, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(QString::fromStdString((icons / "org.example.Sketch.png").string())));
+    const QString sketch =
+        entry("org.example.Sketch.desktop", "Name=Sketch\nIcon=org.example.Sketch\n");
+
+    const bool hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.string()));
+    design::useInstalledIconTheme();
+    if (hadDataHome) {
+        qputenv("XDG_DATA_HOME", dataHome);
+    } else {
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    EXPECT_TRUE(QIcon::themeSearchPaths().contains(
+        QString::fromStdString((data / "flatpak/exports/share/icons").string())));
+    EXPECT_TRUE(QIcon::themeSearchPaths().contains("/var/lib/flatpak/exports/share/icons") ||
+                !QFileInfo(QStringLiteral("/var/lib/flatpak/exports/share/icons")).isDir());
+    EXPECT_EQ(IconCache::iconForPath(sketch).pixmap(48, 48).toImage().pixelColor(24, 24),
+              QColor(Qt::blue));
 }
 
 TEST_F(EntryIcons, ARunningProgramShowsTheIconOfTheEntryThatRunsIt) {

@@ -14,6 +14,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -341,6 +343,25 @@ TEST_F(SettingsViews, StatusCardsFollowTheModel) {
 
     EXPECT_EQ(child<design::TokenLabel>(screen, "usesNow")->text(), "0.0% of one core, 0 B");
     EXPECT_EQ(child<design::TokenLabel>(screen, "measuringTakes")->text(), "0.0 ms each time");
+}
+
+// The build puts the notices beside the application's program; About looks for them from the
+// running program's folder, which for these tests is that same folder.
+TEST_F(SettingsViews, AboutOffersTheNoticesLyingBesideTheProgram) {
+    const QDir programs = QFileInfo(QStringLiteral(KESTRIN_APP_EXECUTABLE)).absoluteDir();
+    ASSERT_EQ(QDir(QCoreApplication::applicationDirPath()).canonicalPath(),
+              programs.canonicalPath());
+    ASSERT_TRUE(QFileInfo(programs.filePath(QStringLiteral("third-party-notices.txt"))).isFile());
+
+    auto& screen = show();
+    auto* notices = child<QAbstractButton>(screen, "thirdPartyNotices");
+    ASSERT_NE(notices, nullptr);
+    EXPECT_EQ(notices->text(), "Third-party notices");
+    auto* builtWith = child<design::TokenLabel>(screen, "builtWith");
+    ASSERT_NE(builtWith, nullptr);
+    EXPECT_TRUE(builtWith->text().startsWith("Built with Qt 6 (LGPL-3.0-only), SQLite (Public "
+                                             "domain), llama.cpp and ggml (MIT)"))
+        << builtWith->text().toStdString();
 }
 
 TEST_F(SettingsViews, TheUninstallSheetShowsThePlanForTheChoice) {

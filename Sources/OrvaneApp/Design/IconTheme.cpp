@@ -17,6 +17,12 @@ void useInstalledIconTheme() {
          QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
         places.append(data + QStringLiteral("/icons"));
     }
+    // Flatpak exports its applications' icons here; a session that did not add the exports
+    // to XDG_DATA_DIRS (a bare window manager, a terminal started elsewhere) would show those
+    // applications without their own icons.
+    places.append(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                  QStringLiteral("/flatpak/exports/share/icons"));
+    places.append(QStringLiteral("/var/lib/flatpak/exports/share/icons"));
     for (const QString& place : places) {
         if (!searchPaths.contains(place) && QFileInfo(place).isDir()) {
             searchPaths.append(place);

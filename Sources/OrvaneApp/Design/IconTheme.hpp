@@ -5,8 +5,9 @@
 
 namespace orvane::design {
 
-// Adds the freedesktop icon folders Qt was not told of, then sets the icon theme to the first
-// installed of the common full themes when Qt has none or only "hicolor"; "hicolor" stays the
+// Adds the freedesktop icon folders Qt was not told of (the user's and the system's flatpak
+// exports among them, whether or not XDG_DATA_DIRS names them), then sets the icon theme to the
+// first installed of the common full themes when Qt has none or only "hicolor"; "hicolor" stays the
 // fallback either way. Call once after the application object exists.
 void useInstalledIconTheme();
 

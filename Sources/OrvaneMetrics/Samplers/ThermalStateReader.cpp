@@ -3,6 +3,7 @@
 #include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace orvane {
 
@@ -37,6 +38,12 @@ ThermalStateLevel ThermalStateReader::current(const std::string& root) {
         }
     }
     return state;
+}
+
+std::unique_ptr<ThermalStateChanges>
+ThermalStateReader::changes(ThermalStateChanges::Handler handler,
+                            ThermalStateChanges::Options options) {
+    return std::make_unique<ThermalStateChanges>(std::move(handler), std::move(options));
 }
 
 } // namespace orvane

@@ -1,5 +1,7 @@
 #include "OrvaneApp/Views/Activity/ActivityRules.hpp"
 
+#include "OrvaneApp/Views/Activity/ProcessRowText.hpp"
+
 #include <algorithm>
 #include <limits>
 
@@ -97,12 +99,7 @@ double coreFillHeight(double barHeight, double percent) {
 }
 
 std::string_view processSymbol(const ProcessSample& process) {
-    if (process.executablePath) {
-        const std::string_view path = *process.executablePath;
-        const bool system = path.starts_with("/usr/") || path.starts_with("/sbin/");
-        return system ? "gearshape" : "terminal";
-    }
-    return process.isOwnedByCurrentUser ? "terminal" : "gearshape";
+    return runBySystemService(process) ? "gearshape" : "terminal";
 }
 
 std::vector<InterfaceRate> listedInterfaces(const NetworkSnapshot& network) {

@@ -48,8 +48,9 @@ bool coreWarns(double percent);
 // An idle core still shows a 1-pixel fill.
 double coreFillHeight(double barHeight, double percent);
 
-// The symbol of a process without an application bundle: "gearshape" for the system's own,
-// "terminal" for the user's tools.
+// The symbol of a process without an application's icon: "gearshape" when a system service
+// runs it (as "Part of the system" tells), "terminal" for the programs of people, wherever
+// they are installed.
 std::string_view processSymbol(const ProcessSample& process);
 
 // The interfaces worth listing: up, counted in the totals, and with traffic since start-up.

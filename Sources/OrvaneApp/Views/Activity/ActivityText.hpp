@@ -82,8 +82,10 @@ inline constexpr const char* networkOff = "Which app uses the network is measure
                                           "ask: it costs a little CPU every 30 seconds.";
 inline constexpr const char* measure = "Measure per process";
 inline constexpr const char* byProcess = "By process";
+// Only TCP keeps byte counters per connection here: a process that used only UDP shows none.
 inline constexpr const char* noProcessUsedNetwork =
-    "No process used the network in the last sample (taken about every 30 seconds).";
+    "No TCP traffic by process in the last sample (taken about every 30 seconds); UDP (QUIC, "
+    "calls) is not counted here.";
 inline constexpr const char* stopMeasuring = "Stop measuring per process";
 } // namespace ActivityText
 

@@ -52,6 +52,7 @@ NetworkByProcess::NetworkByProcess(AppModel& model, QWidget* parent)
         auto* none = new TokenLabel(QString::fromUtf8(ActivityText::noProcessUsedNetwork),
                                     uiFont(12), Theme::inkTertiary, this);
         none->setObjectName(QStringLiteral("noNetworkProcess"));
+        none->setWordWrap(true);
         column->addWidget(none);
     } else {
         std::vector<RankedBars::Row> rows;

@@ -41,6 +41,10 @@ std::optional<std::string> processSubtitle(const ProcessSample& process) {
     return std::nullopt;
 }
 
+bool runBySystemService(const ProcessSample& process) {
+    return process.inSystemUnit || (!process.isOwnedByCurrentUser && process.uid < firstPersonUID);
+}
+
 std::string processCPUText(const std::optional<double>& cpuPercent) {
     if (!cpuPercent || !std::isfinite(*cpuPercent)) {
         return ProcessRowText::missing;

@@ -17,6 +17,11 @@ namespace orvane {
 // process serves, or nothing for the user's own stand-alone programs wherever they lie.
 std::optional<std::string> processSubtitle(const ProcessSample& process);
 
+// Whether a system service runs the process: it lies in one of the system's service units, or
+// a system account (below the first person's user id) other than the user's runs it. The
+// program's folder says nothing: /usr holds the user's browser and editor too.
+bool runBySystemService(const ProcessSample& process);
+
 // "—", "5.3%" below 10 (one decimal chosen from the raw value), "45%" from 10 up.
 std::string processCPUText(const std::optional<double>& cpuPercent);
 
