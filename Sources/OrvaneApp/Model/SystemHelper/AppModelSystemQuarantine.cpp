@@ -139,7 +139,10 @@ void AppModel::runSystemQuarantineAction(SystemQuarantineAction action) {
                                         .bytes = action.bytes});
     } catch (const std::exception&) {
         mutateStorage(
-            [&action](StorageState& state) { state.lastResult = action.auditUnavailable; });
+            [&action](StorageState& state) {
+                state.lastResult = action.auditUnavailable;
+                state.quarantineResult = state.lastResult;
+            });
         finishAction();
         mutateStorage([](StorageState& state) { state.systemQuarantineBusy.reset(); });
         return;
@@ -148,7 +151,10 @@ void AppModel::runSystemQuarantineAction(SystemQuarantineAction action) {
     askSysHelper(std::move(request), [this, action = std::move(action)](HelperOutcome outcome) {
         if (const auto* failure = std::get_if<HelperFailure>(&outcome)) {
             mutateStorage(
-                [&](StorageState& state) { state.lastResult = action.failed(failure->message); });
+                [&](StorageState& state) {
+                    state.lastResult = action.failed(failure->message);
+                    state.quarantineResult = state.lastResult;
+                });
             if (action.auditsFailure) {
                 services_.audit->record({.actor = AuditActor::user,
                                          .action = action.auditAction,
@@ -157,7 +163,10 @@ void AppModel::runSystemQuarantineAction(SystemQuarantineAction action) {
                                          .detail = failure->message});
             }
         } else {
-            mutateStorage([&](StorageState& state) { state.lastResult = action.succeeded; });
+            mutateStorage([&](StorageState& state) {
+                state.lastResult = action.succeeded;
+                state.quarantineResult = state.lastResult;
+            });
             services_.audit->record({.actor = AuditActor::user,
                                      .action = action.auditAction,
                                      .target = action.auditTarget,

@@ -9,6 +9,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
+#include "OrvaneApp/Views/CancelByDefault.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Quarantine/ChangesList.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantinePanel.hpp"
@@ -116,7 +117,7 @@ void QuarantineView::rebuild() {
 
     clear(resultSlot_);
     result_ = nullptr;
-    if (storage.lastResult) {
+    if (storage.lastResult && storage.lastResult == storage.quarantineResult) {
         std::string message = *storage.lastResult;
         for (std::size_t index = 0;
              index < std::min(storage.lastResultDetails.size(), LastActionText::shownDetails);
@@ -152,8 +153,7 @@ void QuarantineView::confirmEmptyAll() {
         dialog->addButton(toQString(QuarantineText::emptyAllButton(totals.count, totals.bytes)),
                           QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirm"));
-    dialog->addButton(QString::fromUtf8(QuarantineText::cancel), QMessageBox::RejectRole)
-        ->setObjectName(QStringLiteral("cancel"));
+    addCancelByDefault(*dialog, QString::fromUtf8(QuarantineText::cancel));
     connect(confirm, &QAbstractButton::clicked, this, [this] { model_.emptyAllQuarantines(); });
     dialog_ = dialog;
     dialog->open();
