@@ -261,7 +261,9 @@ public:
     // one build at a time, a forced request meanwhile runs once it ends.
     void loadGraph(bool force);
     // Rescans the parent folders of `paths` in the background, then calls `then` on the GUI
-    // thread (unless the model is gone). Errors of single folders are ignored.
+    // thread (unless the model is gone). Errors of single folders are ignored. Estimates of the
+    // developer tools' clean-ups, which measure folders that may be among `paths`, are made
+    // again.
     void rescanParents(const std::vector<std::string>& paths, std::function<void()> then);
     // Stops the watcher and deletes the index and the scan history, then refreshes; answers
     // what could not be deleted, each as "the storage index (reason)".
