@@ -373,6 +373,8 @@ public:
     // Tells `message` as the outcome of the user's last action in `area` (replacing the
     // area's earlier one), and as the newest sentence of any area.
     void tell(ActionArea area, const std::string& message, std::vector<std::string> details = {});
+    // The same for an action that failed, which its screen titles as a failure.
+    void tellFailure(ActionArea area, const std::string& message);
     // The user has read the area's outcome: its screen shows none until the next action.
     void dismissLastAction(ActionArea area);
     // The current clean-up proposals without what was moved away: a set of separate files by
@@ -906,8 +908,16 @@ private:
     void sendMoveChunk(std::shared_ptr<AdminMoveRun> run);
     void endMove(const std::shared_ptr<AdminMoveRun>& run);
     void deleteSnapshots(std::shared_ptr<AdminMoveRun> run, std::size_t next);
-    void probeForInstalledHelper(bool updating, std::optional<std::string> reason, int probe);
-    void finishHelperInstall(bool updating, bool installed, bool answering,
+    // An installation of the helper: `asked` when the user asked for it, not when the
+    // application attempts it by itself.
+    struct HelperInstall {
+        bool updating = false;
+        bool asked = true;
+    };
+    void installHelper(bool updating, bool asked);
+    void probeForInstalledHelper(HelperInstall install, std::optional<std::string> reason,
+                                 int probe);
+    void finishHelperInstall(HelperInstall install, bool installed, bool answering,
                              const std::optional<std::string>& reason);
     void runSystemQuarantineAction(SystemQuarantineAction action);
     void emptySystemEntries(std::vector<SystemData::QuarantinedEntry> confirmed);

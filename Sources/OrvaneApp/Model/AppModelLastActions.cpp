@@ -16,6 +16,17 @@ void AppModel::tell(ActionArea area, const std::string& message, std::vector<std
     setLastActionMessage(message);
 }
 
+void AppModel::tellFailure(ActionArea area, const std::string& message) {
+    if (area == ActionArea::cleanup) {
+        tell(area, message);
+        return;
+    }
+    mutateLastActions([&](LastActions& actions) {
+        actions.tell(area, {.message = message, .details = {}, .failed = true});
+    });
+    setLastActionMessage(message);
+}
+
 // A dismissed sentence that was the newest of any area is no longer said anywhere.
 void AppModel::forgetNewest(const std::optional<std::string>& message) {
     if (message && lastActionMessage_ == message) {

@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/LayoutClearing.hpp"
 #include "OrvaneApp/Design/LinkButton.hpp"
 #include "OrvaneApp/Design/NoticeView.hpp"
+#include "OrvaneApp/Design/PointerGate.hpp"
 #include "OrvaneApp/Design/PointerOnHover.hpp"
 #include "OrvaneApp/Design/ProgressPanel.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
@@ -94,7 +95,8 @@ private:
 } // namespace
 
 HomeView::HomeView(AppModel& model, QWidget* parent)
-    : Page(parent), model_(model), refresh_(new RefreshScheduler([this] { refresh(); }, this)) {
+    : Page(parent), model_(model), refresh_(new RefreshScheduler([this] { refresh(); }, this)),
+      noticeGate_(new PointerGate(*this, [this] { refresh_->schedule(); })) {
     setObjectName(QStringLiteral("homeView"));
     notices_ = slot(QStringLiteral("homeNotices"), &column());
     static_cast<QVBoxLayout*>(notices_->layout())->setSpacing(Page::sectionSpacing);
@@ -182,9 +184,15 @@ void HomeView::loadChangesIfDue() {
 }
 
 void HomeView::showNotices() {
+    const LastAction* general = model_.lastActions().of(ActionArea::general);
     NoticeInputs inputs{model_.startupError(), model_.recoveredPolicies(), model_.trayMissing(),
-                        model_.lastActions().messageOf(ActionArea::general)};
+                        general ? std::optional<LastAction>(*general) : std::nullopt};
     if (shownNotices_ == inputs) {
+        return;
+    }
+    // A notice more pushes the page down: not while the pointer is on it.
+    if (shownNotices_ && inputs.count() > shownNotices_->count() &&
+        noticeGate_->mustWait()) {
         return;
     }
     shownNotices_ = std::move(inputs);
@@ -221,10 +229,10 @@ void HomeView::showNotices() {
              {}},
             "trayMissingNotice");
     }
-    if (const auto message = model_.lastActions().messageOf(ActionArea::general)) {
-        add({NoticeKind::info,
-             QString::fromUtf8(HomeText::doneTitle),
-             qText(*message),
+    if (const auto& action = shownNotices_->lastAction) {
+        add({action->failed ? NoticeKind::warning : NoticeKind::info,
+             QString::fromUtf8(action->failed ? HomeText::notDoneTitle : HomeText::doneTitle),
+             qText(action->message),
              std::nullopt,
              {},
              [this] { model_.dismissLastAction(ActionArea::general); }},

@@ -6,6 +6,7 @@
 // read again when a storage action ends, the quarantine changes or a new minute begins.
 
 #include "OrvaneApp/Design/Page.hpp"
+#include "OrvaneApp/Model/LastActions.hpp"
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneApp/Views/Home/DiskHeroText.hpp"
 #include "OrvaneCore/Records/SystemAlert.hpp"
@@ -26,6 +27,7 @@ class RightNowCard;
 
 namespace design {
 class Card;
+class PointerGate;
 class LinkButton;
 class TokenLabel;
 } // namespace design
@@ -60,7 +62,12 @@ private:
         std::optional<std::string> startupError;
         std::int64_t recoveredPolicies = 0;
         bool trayMissing = false;
-        std::optional<std::string> lastAction;
+        std::optional<LastAction> lastAction;
+        // How many notices they make.
+        int count() const {
+            return (startupError ? 1 : 0) + (recoveredPolicies >= 1 ? 1 : 0) + (trayMissing ? 1 : 0) +
+                   (lastAction ? 1 : 0);
+        }
         friend bool operator==(const NoticeInputs&, const NoticeInputs&) = default;
     };
     struct HeroInputs {
@@ -81,6 +88,7 @@ private:
 
     AppModel& model_;
     RefreshScheduler* refresh_;
+    design::PointerGate* noticeGate_;
     std::optional<NoticeInputs> shownNotices_;
     std::optional<HeroInputs> shownHero_;
     std::optional<ProgressInputs> shownProgress_;
