@@ -10,7 +10,7 @@ void AppModel::tell(ActionArea area, const std::string& message, std::vector<std
         });
     } else {
         mutateLastActions([&](LastActions& actions) {
-            actions.tell(area, {message, std::move(details)});
+            actions.tell(area, {.message = message, .details = std::move(details)});
         });
     }
     setLastActionMessage(message);
