@@ -177,6 +177,12 @@ TEST_F(QuarantineViews, ReturnInAConfirmationToDeleteForGoodCancels) {
     settle();
     model().removePaths({first, second}, "two files");
     settle();
+    SectionView section(model());
+    model().setSection(AppSection::quarantine);
+    auto* view = qobject_cast<QuarantineView*>(section.screen());
+    ASSERT_NE(view, nullptr);
+    show(section);
+    // After the screen has read the (here empty) system quarantine.
     model().mutateStorage([](StorageState& state) {
         SystemData::QuarantinedEntry entry;
         entry.stamp = "20260102-030405";
@@ -184,11 +190,7 @@ TEST_F(QuarantineViews, ReturnInAConfirmationToDeleteForGoodCancels) {
         entry.bytes = 1'000'000;
         state.systemQuarantine = {entry};
     });
-    SectionView section(model());
-    model().setSection(AppSection::quarantine);
-    auto* view = qobject_cast<QuarantineView*>(section.screen());
-    ASSERT_NE(view, nullptr);
-    show(section);
+    settle();
     const auto pressReturn = [](QMessageBox* dialog, const char* which) {
         ASSERT_NE(dialog, nullptr) << which;
         ASSERT_NE(dialog->defaultButton(), nullptr) << which;
@@ -205,6 +207,7 @@ TEST_F(QuarantineViews, ReturnInAConfirmationToDeleteForGoodCancels) {
     QTest::mouseClick(row->deleteButton(), Qt::LeftButton);
     pressReturn(panel->dialog(), "delete one item for good");
     auto& card = panel->systemCard();
+    ASSERT_FALSE(card.rows().empty());
     QTest::mouseClick(card.rows()[0]->findChild<QAbstractButton*>(QStringLiteral("systemDelete")),
                       Qt::LeftButton);
     pressReturn(card.dialog(), "delete a system item");
