@@ -327,7 +327,7 @@ TEST_F(SystemHelperModelTest, ADismissedInstallationFailsAtOnce) {
 }
 
 // Without the administrator prompt, the installation the user asks for fails with a sentence
-// that says so, told as a failure.
+// that says so.
 TEST_F(SystemHelperModelTest, WithoutTheAdministratorPromptAnInstallationSaysSo) {
     fixture.adjustServices = [this](AppModelServices& services) {
         services.systemRoot = systemRoot();
@@ -342,16 +342,13 @@ TEST_F(SystemHelperModelTest, WithoutTheAdministratorPromptAnInstallationSaysSo)
     const std::string sentence =
         SystemHelperText::notInstalled(SystemHelperText::noAdministratorPrompt);
     EXPECT_EQ(model().lastActionMessage(), sentence);
-    const LastAction* told = model().lastActions().of(ActionArea::general);
-    ASSERT_NE(told, nullptr);
-    EXPECT_TRUE(told->failed);
     EXPECT_EQ(sentence, "The System Data helper was not installed: The administrator prompt "
                         "(pkexec) is not installed. You can install it under Settings \u203a "
                         "System helper.");
 }
 
 // The installation the application attempts by itself once onboarding is done is never made
-// without the administrator prompt, and when it fails nothing is told: the user did not ask.
+// without the administrator prompt: it could only fail, and the user did not ask for it.
 class AutomaticHelperInstall : public SystemHelperModelTest {
 protected:
     // Starts with or without the prompt, then finishes onboarding; returns how many
@@ -385,13 +382,6 @@ TEST_F(AutomaticHelperInstall, WithoutThePromptNothingIsAttempted) {
     EXPECT_EQ(finishOnboarding(false), 0U);
     expectNothingTold();
     EXPECT_FALSE(model().settings().systemHelperDeclined) << "tried again once pkexec is there";
-}
-
-TEST_F(AutomaticHelperInstall, ADismissedPromptIsAuditedButNotTold) {
-    pkexec.setMode(Mode::dismiss);
-    EXPECT_EQ(finishOnboarding(true), 2U) << "started and failed";
-    EXPECT_EQ(pkexec.calls().size(), 1U);
-    expectNothingTold();
 }
 
 TEST(SystemHelperText, Sentences) {

@@ -297,33 +297,6 @@ TEST_F(HomeViews, NoticesComeAndGoWithTheModel) {
     EXPECT_EQ(child<design::NoticeView>(view, "lastActionNotice"), nullptr);
 }
 
-// An outcome that is a failure is titled as one, never "Done".
-TEST_F(HomeViews, AFailureIsTitledAsOne) {
-    const struct {
-        bool failed;
-        const char* title;
-        design::NoticeKind kind;
-    } cases[] = {
-        {false, "Done", design::NoticeKind::info},
-        {true, "Not done", design::NoticeKind::warning},
-    };
-    auto& view = show();
-    for (const auto& c : cases) {
-        const std::string sentence = c.failed ? "The helper could not be removed: no" : "Removed.";
-        if (c.failed) {
-            model().tellFailure(ActionArea::general, sentence);
-        } else {
-            model().tell(ActionArea::general, sentence);
-        }
-        settle();
-        auto* notice = child<design::NoticeView>(view, "lastActionNotice");
-        ASSERT_NE(notice, nullptr);
-        EXPECT_EQ(notice->titleLabel()->text(), c.title);
-        EXPECT_EQ(notice->kind(), c.kind);
-        EXPECT_EQ(notice->messageLabel()->text().toStdString(), sentence);
-    }
-}
-
 // A notice that arrives while the pointer is on the page does not push down what the pointer
 // is on: it waits until the click under way is done, or until the pointer leaves.
 TEST_F(HomeViews, ALateNoticeDoesNotMoveWhatIsUnderThePointer) {

@@ -99,7 +99,8 @@ TEST_F(QuarantineViews, PutsBackAndDeletesThroughTheScreen) {
     auto* emptyButton = qobject_cast<design::StyledButton*>(view->emptyButton());
     ASSERT_NE(emptyButton, nullptr);
     EXPECT_EQ(emptyButton->look().label, design::Theme::bad) << "it destroys, so it reads red";
-    EXPECT_EQ(view->resultNotice(), nullptr) << "the removal's outcome is Clean up's to tell";
+    EXPECT_EQ(view->resultNotice(), nullptr)
+        << "what was said before the screen opened is another screen's";
     auto* panel = view->panel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->dayHeadings(), std::vector<QString>{QStringLiteral("Today")});
@@ -115,9 +116,6 @@ TEST_F(QuarantineViews, PutsBackAndDeletesThroughTheScreen) {
     confirm(panel->dialog());
     EXPECT_EQ(read(kept), std::string(5000, 'k')) << "the bytes came back";
     ASSERT_NE(view->resultNotice(), nullptr) << "the put back's outcome shows until dismissed";
-    model().tell(ActionArea::cleanup, "Clean up: 3 items moved to quarantine.");
-    settle();
-    EXPECT_EQ(view->resultNotice(), nullptr) << "a later Clean up message is not shown here";
     ASSERT_EQ(model().storage().quarantine.size(), 1U);
 
     panel = view->panel();

@@ -261,9 +261,7 @@ public:
     // one build at a time, a forced request meanwhile runs once it ends.
     void loadGraph(bool force);
     // Rescans the parent folders of `paths` in the background, then calls `then` on the GUI
-    // thread (unless the model is gone). Errors of single folders are ignored. Estimates of the
-    // developer tools' clean-ups, which measure folders that may be among `paths`, are made
-    // again.
+    // thread (unless the model is gone). Errors of single folders are ignored.
     void rescanParents(const std::vector<std::string>& paths, std::function<void()> then);
     // Stops the watcher and deletes the index and the scan history, then refreshes; answers
     // what could not be deleted, each as "the storage index (reason)".
@@ -373,8 +371,6 @@ public:
     // Tells `message` as the outcome of the user's last action in `area` (replacing the
     // area's earlier one), and as the newest sentence of any area.
     void tell(ActionArea area, const std::string& message, std::vector<std::string> details = {});
-    // The same for an action that failed, which its screen titles as a failure.
-    void tellFailure(ActionArea area, const std::string& message);
     // The user has read the area's outcome: its screen shows none until the next action.
     void dismissLastAction(ActionArea area);
     // The current clean-up proposals without what was moved away: a set of separate files by
@@ -908,16 +904,8 @@ private:
     void sendMoveChunk(std::shared_ptr<AdminMoveRun> run);
     void endMove(const std::shared_ptr<AdminMoveRun>& run);
     void deleteSnapshots(std::shared_ptr<AdminMoveRun> run, std::size_t next);
-    // An installation of the helper: `asked` when the user asked for it, not when the
-    // application attempts it by itself.
-    struct HelperInstall {
-        bool updating = false;
-        bool asked = true;
-    };
-    void installHelper(bool updating, bool asked);
-    void probeForInstalledHelper(HelperInstall install, std::optional<std::string> reason,
-                                 int probe);
-    void finishHelperInstall(HelperInstall install, bool installed, bool answering,
+    void probeForInstalledHelper(bool updating, std::optional<std::string> reason, int probe);
+    void finishHelperInstall(bool updating, bool installed, bool answering,
                              const std::optional<std::string>& reason);
     void runSystemQuarantineAction(SystemQuarantineAction action);
     void emptySystemEntries(std::vector<SystemData::QuarantinedEntry> confirmed);

@@ -10,20 +10,9 @@ void AppModel::tell(ActionArea area, const std::string& message, std::vector<std
         });
     } else {
         mutateLastActions([&](LastActions& actions) {
-            actions.tell(area, {.message = message, .details = std::move(details)});
+            actions.tell(area, {message, std::move(details)});
         });
     }
-    setLastActionMessage(message);
-}
-
-void AppModel::tellFailure(ActionArea area, const std::string& message) {
-    if (area == ActionArea::cleanup) {
-        tell(area, message);
-        return;
-    }
-    mutateLastActions([&](LastActions& actions) {
-        actions.tell(area, {.message = message, .details = {}, .failed = true});
-    });
     setLastActionMessage(message);
 }
 

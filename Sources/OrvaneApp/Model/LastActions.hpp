@@ -21,12 +21,10 @@ enum class ActionArea {
     general,
 };
 
-// One area's last outcome: a sentence, and the lines that detail it; `failed` when the action
-// did not do what it was asked to, so that it is never presented as done.
+// One area's last outcome: a sentence, and the lines that detail it.
 struct LastAction {
     std::string message;
     std::vector<std::string> details;
-    bool failed = false;
 
     friend bool operator==(const LastAction&, const LastAction&) = default;
 };

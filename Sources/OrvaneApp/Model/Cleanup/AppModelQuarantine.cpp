@@ -27,7 +27,6 @@ void AppModel::restore(const std::vector<std::int64_t>& itemIDs) {
     if (itemIDs.empty()) {
         mutateStorage([](StorageState& state) {
             state.lastResult = nothingSelected;
-            state.quarantineResult = state.lastResult;
             state.lastResultDetails.clear();
         });
         return;
@@ -96,7 +95,6 @@ void AppModel::finishRestore(const std::vector<std::int64_t>& itemIDs,
             state.restoring.erase(id);
         }
         state.lastResult = RemovalText::restored(restoredCount, results.size(), conflicts);
-        state.quarantineResult = state.lastResult;
         state.lastResultDetails = std::move(details);
     });
     finishAction();
@@ -107,7 +105,6 @@ void AppModel::purge(const std::vector<std::int64_t>& itemIDs) {
     if (itemIDs.empty()) {
         mutateStorage([](StorageState& state) {
             state.lastResult = nothingSelected;
-            state.quarantineResult = state.lastResult;
             state.lastResultDetails.clear();
         });
         return;
@@ -193,7 +190,6 @@ void AppModel::finishPurge(const std::vector<std::int64_t>& itemIDs, const Purge
     }
     mutateStorage([&](StorageState& state) {
         state.lastResult = RemovalText::purged(result.purged.size(), result.recovered);
-        state.quarantineResult = state.lastResult;
         state.lastResultDetails = std::move(details);
         std::int64_t freed = 0;
         std::erase_if(state.quarantine, [&](const QuarantinedItem& item) {

@@ -160,10 +160,6 @@ struct StorageState {
     bool working = false;
     std::optional<std::string> lastResult;
     std::vector<std::string> lastResultDetails;
-    // The last outcome that the quarantine's own actions (put back, delete for good, empty)
-    // told: the Quarantine screen shows `lastResult` only while it is this one, not what
-    // Clean up last said.
-    std::optional<std::string> quarantineResult;
     std::vector<QuarantinedItem> quarantine;
     std::int64_t quarantineBytes = 0;
     std::vector<QuarantinedItem> expired;

@@ -2,13 +2,14 @@
 // system service. Installing and removing each run one script as root behind pkexec; whether
 // they worked is decided by probing the service afterwards, never by the script's status.
 // The installation the application attempts by itself is made only where the administrator
-// prompt exists, and fails quietly: the user did not ask for it, and Settings says how to.
+// prompt exists: without it, it could only fail, and the user did not ask for it.
 
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneApp/Model/SystemHelper/SystemHelperText.hpp"
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
 
+#include <unistd.h>
 #include <utility>
 
 namespace orvane {
@@ -16,6 +17,10 @@ namespace orvane {
 namespace {
 
 constexpr const char* missingHelper = "The System Data helper is missing from this build.";
+
+bool hasAdministratorPrompt(const std::filesystem::path& pkexec) {
+    return ::access(pkexec.c_str(), X_OK) == 0;
+}
 
 } // namespace
 
@@ -60,14 +65,15 @@ void AppModel::refreshSysHelperState() {
     runThenApply(
         this, [client = sysHelperClient()] { return client.installedVersion(); },
         [this, hasHelper = sysHelperClient().helperPath().has_value(),
-         hasPrompt = sysHelperClient().hasAdministratorPrompt()](std::optional<int> version) {
+         hasPrompt = hasAdministratorPrompt(services_.sysHelper->pkexec)](
+            std::optional<int> version) {
             mutateStorage([&version](StorageState& state) {
                 state.sysHelperInstalled = version.has_value();
             });
             const bool due =
                 (!version && !settings_.systemHelperDeclined) || (version && *version <= 1);
             if (due && settings_.onboardingCompleted && hasHelper && hasPrompt) {
-                installHelper(version.has_value(), false);
+                installSysHelper(version.has_value());
                 return;
             }
             if (storage_.systemItems.empty()) {
@@ -78,19 +84,13 @@ void AppModel::refreshSysHelperState() {
 }
 
 void AppModel::installSysHelper(bool updating) {
-    installHelper(updating, true);
-}
-
-void AppModel::installHelper(bool updating, bool asked) {
     if (storage_.helperBusy) {
         return;
     }
     const SysHelperClient client = sysHelperClient();
     const auto helper = services_.sysHelper ? client.helperPath() : std::nullopt;
     if (!helper) {
-        if (asked) {
-            tellFailure(ActionArea::general, missingHelper);
-        }
+        tell(ActionArea::general, missingHelper);
         return;
     }
     // Nothing runs as root unless the log can show it was asked for.
@@ -100,9 +100,7 @@ void AppModel::installHelper(bool updating, bool asked) {
                                         .target = SystemHelperService::installedBinary(),
                                         .outcome = AuditOutcome::started});
     } catch (const std::exception&) {
-        if (asked) {
-            tellFailure(ActionArea::general, SystemHelperText::auditUnavailableForInstall);
-        }
+        tell(ActionArea::general, std::string(SystemHelperText::auditUnavailableForInstall));
         return;
     }
     mutateStorage([](StorageState& state) { state.helperBusy = true; });
@@ -111,46 +109,44 @@ void AppModel::installHelper(bool updating, bool asked) {
         [client, script = SystemHelperService::installCommand(helper->string())] {
             return client.runAdminShell(script);
         },
-        [this, updating, asked](std::optional<std::string> reason) {
-            probeForInstalledHelper({updating, asked}, std::move(reason), 1);
+        [this, updating](std::optional<std::string> reason) {
+            probeForInstalledHelper(updating, std::move(reason), 1);
         },
-        [this, updating, asked](const std::string& error) {
-            probeForInstalledHelper({updating, asked}, error, 1);
-        },
+        [this, updating](const std::string& error) { probeForInstalledHelper(updating, error, 1); },
         storagePool_);
 }
 
 // Probes one after another, a pause after each that does not find the service at the current
 // version; the last pause is followed by the failure. An outdated service that still answers
 // has not been updated, and a dismissed prompt installed nothing, so it is not waited for.
-void AppModel::probeForInstalledHelper(HelperInstall install, std::optional<std::string> reason,
+void AppModel::probeForInstalledHelper(bool updating, std::optional<std::string> reason,
                                        int probe) {
     runThenApply(
         this, [client = sysHelperClient()] { return client.installedVersion(); },
-        [this, install, reason, probe](std::optional<int> version) {
+        [this, updating, reason, probe](std::optional<int> version) {
             const bool current = version && *version >= SystemHelperService::protocolVersion;
             if (current || reason == SystemHelperText::cancelledReason) {
-                finishHelperInstall(install, current, version.has_value(), reason);
+                finishHelperInstall(updating, current, version.has_value(), reason);
                 return;
             }
-            clock_.schedule(installProbePause, this, [this, install, reason, probe, version] {
+            clock_.schedule(installProbePause, this, [this, updating, reason, probe, version] {
                 if (probe >= installProbes) {
-                    finishHelperInstall(install, false, version.has_value(), reason);
+                    finishHelperInstall(updating, false, version.has_value(), reason);
                 } else {
-                    probeForInstalledHelper(install, reason, probe + 1);
+                    probeForInstalledHelper(updating, reason, probe + 1);
                 }
             });
         },
-        [this, install, reason](const std::string&) {
-            finishHelperInstall(install, false, false, reason);
+        [this, updating, reason](const std::string&) {
+            finishHelperInstall(updating, false, false, reason);
         },
         storagePool_);
 }
 
-void AppModel::finishHelperInstall(HelperInstall install, bool installed, bool answering,
+void AppModel::finishHelperInstall(bool updating, bool installed, bool answering,
                                    const std::optional<std::string>& reason) {
     mutateStorage([answering](StorageState& state) { state.sysHelperInstalled = answering; });
-    if (!install.updating) {
+    if (!updating) {
         mutateSettings(
             [installed](AppSettings& settings) { settings.systemHelperDeclined = !installed; });
     }
@@ -159,11 +155,8 @@ void AppModel::finishHelperInstall(HelperInstall install, bool installed, bool a
     } catch (const std::exception&) {
         // Kept in memory until the application quits.
     }
-    if (installed) {
-        tell(ActionArea::general, SystemHelperText::installed);
-    } else if (install.asked) {
-        tellFailure(ActionArea::general, SystemHelperText::notInstalled(reason));
-    }
+    tell(ActionArea::general, installed ? std::string(SystemHelperText::installed)
+                                        : SystemHelperText::notInstalled(reason));
     services_.audit->record(
         {.actor = AuditActor::user,
          .action = "system-helper-install",
@@ -202,11 +195,7 @@ void AppModel::removeSysHelper() {
                     // Kept in memory until the application quits.
                 }
             }
-            if (removal.reason) {
-                tellFailure(ActionArea::general, SystemHelperText::removal(removal.reason));
-            } else {
-                tell(ActionArea::general, SystemHelperText::removal(removal.reason));
-            }
+            tell(ActionArea::general, SystemHelperText::removal(removal.reason));
             services_.audit->record(
                 {.actor = AuditActor::user,
                  .action = "system-helper-remove",
@@ -215,7 +204,7 @@ void AppModel::removeSysHelper() {
             mutateStorage([](StorageState& state) { state.helperBusy = false; });
         },
         [this](const std::string& error) {
-            tellFailure(ActionArea::general, SystemHelperText::removal(error));
+            tell(ActionArea::general, SystemHelperText::removal(error));
             mutateStorage([](StorageState& state) { state.helperBusy = false; });
         },
         storagePool_);

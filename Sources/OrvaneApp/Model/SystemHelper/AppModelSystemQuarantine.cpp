@@ -139,10 +139,7 @@ void AppModel::runSystemQuarantineAction(SystemQuarantineAction action) {
                                         .bytes = action.bytes});
     } catch (const std::exception&) {
         mutateStorage(
-            [&action](StorageState& state) {
-                state.lastResult = action.auditUnavailable;
-                state.quarantineResult = state.lastResult;
-            });
+            [&action](StorageState& state) { state.lastResult = action.auditUnavailable; });
         finishAction();
         mutateStorage([](StorageState& state) { state.systemQuarantineBusy.reset(); });
         return;
@@ -151,10 +148,7 @@ void AppModel::runSystemQuarantineAction(SystemQuarantineAction action) {
     askSysHelper(std::move(request), [this, action = std::move(action)](HelperOutcome outcome) {
         if (const auto* failure = std::get_if<HelperFailure>(&outcome)) {
             mutateStorage(
-                [&](StorageState& state) {
-                    state.lastResult = action.failed(failure->message);
-                    state.quarantineResult = state.lastResult;
-                });
+                [&](StorageState& state) { state.lastResult = action.failed(failure->message); });
             if (action.auditsFailure) {
                 services_.audit->record({.actor = AuditActor::user,
                                          .action = action.auditAction,
@@ -163,10 +157,7 @@ void AppModel::runSystemQuarantineAction(SystemQuarantineAction action) {
                                          .detail = failure->message});
             }
         } else {
-            mutateStorage([&](StorageState& state) {
-                state.lastResult = action.succeeded;
-                state.quarantineResult = state.lastResult;
-            });
+            mutateStorage([&](StorageState& state) { state.lastResult = action.succeeded; });
             services_.audit->record({.actor = AuditActor::user,
                                      .action = action.auditAction,
                                      .target = action.auditTarget,

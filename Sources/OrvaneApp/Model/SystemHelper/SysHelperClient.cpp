@@ -306,10 +306,6 @@ SysHelperClient::purgeEach(const std::vector<SystemData::QuarantinedEntry>& entr
     return runChild("/bin/sh", arguments, true);
 }
 
-bool SysHelperClient::hasAdministratorPrompt() const {
-    return ::access(places_.pkexec.c_str(), X_OK) == 0;
-}
-
 std::optional<std::string> SysHelperClient::runAdminShell(const std::string& script) const {
     const ChildRun run =
         runCaptured("/bin/sh", {"-c", script, "kestrin"}, places_.systemRoot, places_.pkexec, true);

@@ -67,8 +67,6 @@ public:
 
     // The helper program, when it passes the checks above.
     std::optional<std::filesystem::path> helperPath() const;
-    // Whether the administrator prompt (pkexec) is there to be run.
-    bool hasAdministratorPrompt() const;
 
     // Runs one verb: through the service first when `asAdministrator` (a service too old for
     // the verb is passed over), else, or when none answers, the helper program.

@@ -184,9 +184,8 @@ void HomeView::loadChangesIfDue() {
 }
 
 void HomeView::showNotices() {
-    const LastAction* general = model_.lastActions().of(ActionArea::general);
     NoticeInputs inputs{model_.startupError(), model_.recoveredPolicies(), model_.trayMissing(),
-                        general ? std::optional<LastAction>(*general) : std::nullopt};
+                        model_.lastActions().messageOf(ActionArea::general)};
     if (shownNotices_ == inputs) {
         return;
     }
@@ -229,10 +228,10 @@ void HomeView::showNotices() {
              {}},
             "trayMissingNotice");
     }
-    if (const auto& action = shownNotices_->lastAction) {
-        add({action->failed ? NoticeKind::warning : NoticeKind::info,
-             QString::fromUtf8(action->failed ? HomeText::notDoneTitle : HomeText::doneTitle),
-             qText(action->message),
+    if (const auto& message = shownNotices_->lastAction) {
+        add({NoticeKind::info,
+             QString::fromUtf8(HomeText::doneTitle),
+             qText(*message),
              std::nullopt,
              {},
              [this] { model_.dismissLastAction(ActionArea::general); }},

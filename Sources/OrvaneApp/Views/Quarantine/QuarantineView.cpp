@@ -64,6 +64,9 @@ QuarantineView::QuarantineView(AppModel& model, QWidget* parent)
         model_.setTabRequest(std::nullopt);
         tab_ = request->tab;
     }
+    // What was said before the screen opened is another screen's outcome (Clean up's, say):
+    // only what is told while it is open shows here.
+    resultBeforeOpening_ = model_.storage().lastResult;
     showTab();
     rebuild();
 }
@@ -117,7 +120,10 @@ void QuarantineView::rebuild() {
 
     clear(resultSlot_);
     result_ = nullptr;
-    if (storage.lastResult && storage.lastResult == storage.quarantineResult) {
+    if (storage.lastResult != resultBeforeOpening_) {
+        resultBeforeOpening_.reset();
+    }
+    if (storage.lastResult && !resultBeforeOpening_) {
         std::string message = *storage.lastResult;
         for (std::size_t index = 0;
              index < std::min(storage.lastResultDetails.size(), LastActionText::shownDetails);
