@@ -366,7 +366,7 @@ protected:
         settle();
         const auto before = audited("system-helper-install").size();
         model().mutateSettings([](AppSettings& settings) { settings.onboardingCompleted = true; });
-        model().systemHelperStateMayHaveChanged();
+        model().refreshSysHelperState();
         settle();
         return audited("system-helper-install").size() - before;
     }
