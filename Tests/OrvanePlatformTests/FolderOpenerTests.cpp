@@ -35,11 +35,14 @@ protected:
     std::string opened() const { return desktop / "opened"; }
     std::string folder() const { return desktop / "Pictures/Trip 2026"; }
 
-    // An application whose desktop entry says it opens folders.
+    // An application whose desktop entry says it opens folders, chosen as the desktop's
+    // application for them.
     void registerFolderApplication() const {
         std::ofstream(desktop.path() / "data/applications/files.desktop")
             << "[Desktop Entry]\nType=Application\nName=Files\nExec=" << (desktop / "opener")
             << " %u\nMimeType=inode/directory;\n";
+        std::ofstream(desktop.path() / "config/mimeapps.list")
+            << "[Default Applications]\ninode/directory=files.desktop\n";
     }
 
     // Runs the opener in a child process with this desktop: GLib reads where the associations

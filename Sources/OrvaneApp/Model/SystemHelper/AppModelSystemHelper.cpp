@@ -118,14 +118,16 @@ void AppModel::installSysHelper(bool updating) {
 
 // Probes one after another, a pause after each that does not find the service at the current
 // version; the last pause is followed by the failure. An outdated service that still answers
-// has not been updated, and a dismissed prompt installed nothing, so it is not waited for.
+// has not been updated, and a dismissed or missing prompt installed nothing, so it is not
+// waited for.
 void AppModel::probeForInstalledHelper(bool updating, std::optional<std::string> reason,
                                        int probe) {
     runThenApply(
         this, [client = sysHelperClient()] { return client.installedVersion(); },
         [this, updating, reason, probe](std::optional<int> version) {
             const bool current = version && *version >= SystemHelperService::protocolVersion;
-            if (current || reason == SystemHelperText::cancelledReason) {
+            if (current || reason == SystemHelperText::cancelledReason ||
+                reason == SystemHelperText::noAdministratorPrompt) {
                 finishHelperInstall(updating, current, version.has_value(), reason);
                 return;
             }
