@@ -83,7 +83,8 @@ TEST_F(FolderOpenerTest, WithoutAnApplicationForFoldersNothingStarts) {
 TEST_F(FolderOpenerTest, TheApplicationForFoldersGetsTheFolder) {
     registerFolderApplication();
     ASSERT_TRUE(openInChild());
-    EXPECT_EQ(waitForOpened(), "file://" + desktop.string() + "/Pictures/Trip%202026");
+    // GIO hands a local folder over as its path.
+    EXPECT_EQ(waitForOpened(), folder());
 }
 
 } // namespace
