@@ -15,6 +15,10 @@ PointerGate::~PointerGate() {
 }
 
 bool PointerGate::mustWait() {
+    if (passing_) {
+        passing_ = false;
+        return false;
+    }
     if (!page_.underMouse()) {
         return false;
     }
@@ -29,6 +33,7 @@ bool PointerGate::eventFilter(QObject* watched, QEvent* event) {
     const bool left = watched == &page_ && event->type() == QEvent::Leave;
     if (waiting_ && (left || event->type() == QEvent::MouseButtonRelease)) {
         stopWaiting();
+        passing_ = true;
         // The click is delivered first: what it aimed at is still where it was.
         QTimer::singleShot(0, this, [this] { release_(); });
     }

@@ -33,6 +33,8 @@ private:
     QWidget& page_;
     std::function<void()> release_;
     bool waiting_ = false;
+    // Set on release: the held change goes ahead even if the pointer is still on the page.
+    bool passing_ = false;
 };
 
 } // namespace orvane::design
