@@ -3,6 +3,8 @@
 #include "RemovalModelSupport.hpp"
 
 #include <chrono>
+#include <map>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -214,6 +216,43 @@ TEST_F(InstalledAppRemoval, AProgramFolderOfTheUsersOwnGoesWholeWithItsData) {
     EXPECT_FALSE(std::filesystem::exists(app.path));
     EXPECT_FALSE(std::filesystem::exists(data()));
     EXPECT_TRUE(appsOutcome()->starts_with("Editor and its data: 3 items moved")) << *appsOutcome();
+}
+
+// The Apps screen measures an entry as its whole installation; once removed, the image and its
+// entry each count their own size, in the sentence as in the quarantine's rows.
+TEST_F(InstalledAppRemoval, AnAppImageAndItsEntryEachCarryTheirOwnSize) {
+    writeFile("Applications/Big-2.0-x86_64.AppImage", 3 * 1024 * 1024);
+    const auto image = home() / "Applications/Big-2.0-x86_64.AppImage";
+    const InstalledApp app = entryApp(
+        "appimagekit-big", "Big",
+        AppInstallation{AppInstallKind::program, image.filename().string(), image.string(), false});
+    OwnershipGraph graph;
+    graph.apps.push_back(app);
+    model().mutateStorage([&graph](StorageState& state) {
+        state.graph = std::make_shared<const OwnershipGraph>(std::move(graph));
+    });
+    model().refreshPathSizes();
+    finish();
+    const auto ownSize = [](const std::filesystem::path& path) {
+        struct stat status {};
+        EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+        return static_cast<std::int64_t>(status.st_blocks) * 512;
+    };
+    const std::int64_t imageSize = ownSize(image);
+    const std::int64_t entrySize = ownSize(app.path);
+    ASSERT_EQ(storage().pathSizes.at(app.path), imageSize) << "the row shows the installation";
+
+    model().removeApp(app, {}, false);
+    finish();
+    EXPECT_FALSE(std::filesystem::exists(image));
+    EXPECT_FALSE(std::filesystem::exists(app.path));
+    EXPECT_EQ(appsOutcome(), RemovalText::pathsMoved("Big", 2, imageSize + entrySize));
+    std::map<std::string, std::int64_t> rows;
+    for (const auto& item : quarantined()) {
+        rows[item.originalPath] = item.allocatedSize;
+    }
+    EXPECT_EQ(rows, (std::map<std::string, std::int64_t>{{image.string(), imageSize},
+                                                         {app.path, entrySize}}));
 }
 
 // A package's or a snap's files are never moved: the sentence names the manager's command.

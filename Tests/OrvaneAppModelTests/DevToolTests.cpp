@@ -160,5 +160,30 @@ TEST_F(DevToolCleanups, EstimatesStayUntilAForcedMeasurementWhichWaitsForTheRunn
     EXPECT_FALSE(storage().toolReclaimLoading);
 }
 
+// The estimate of a tool's cache follows the cache into the quarantine: once the folder has
+// been moved there, the card no longer offers to free what is already gone.
+TEST_F(DevToolCleanups, AnEstimateIsMadeAgainAfterItsFolderMovedToTheQuarantine) {
+    const auto npm = tools() / "npm";
+    std::ofstream(npm) << "#!/bin/sh\nexit 1\n";
+    ::chmod(npm.c_str(), 0755);
+    writeFile(".npm/_cacache/content/a", 2 * mebibyte);
+    writeFile(".npm/_cacache/content/b", mebibyte);
+    useRunner();
+    model().measureToolCleanups(false);
+    finish();
+    const auto estimate = [this] {
+        const auto found = storage().toolReclaim.find(NativeCommandID::npmCacheClean);
+        return found == storage().toolReclaim.end() ? std::nullopt : found->second;
+    };
+    ASSERT_TRUE(estimate());
+    EXPECT_GE(estimate()->bytes, static_cast<std::int64_t>(3 * mebibyte));
+
+    model().removePaths({inHome(".npm/_cacache")}, "npm's cache");
+    finish();
+    ASSERT_FALSE(std::filesystem::exists(inHome(".npm/_cacache")));
+    ASSERT_TRUE(estimate());
+    EXPECT_EQ(estimate()->bytes, 0);
+}
+
 } // namespace
 } // namespace orvane::testing

@@ -326,6 +326,64 @@ TEST_F(SystemHelperModelTest, ADismissedInstallationFailsAtOnce) {
     EXPECT_TRUE(model().settings().systemHelperDeclined);
 }
 
+// Without the administrator prompt, the installation the user asks for fails with a sentence
+// that says so.
+TEST_F(SystemHelperModelTest, WithoutTheAdministratorPromptAnInstallationSaysSo) {
+    fixture.adjustServices = [this](AppModelServices& services) {
+        services.systemRoot = systemRoot();
+        services.bundledSysHelper = KESTRIN_SYSHELPER_EXECUTABLE;
+        services.sysHelper = AppModelServices::SysHelperAccess{
+            socket(), fixture.folder.path() / "nowhere" / "pkexec"};
+    };
+    openedModel();
+    settle();
+    model().installSysHelper(false);
+    settle();
+    const std::string sentence =
+        SystemHelperText::notInstalled(SystemHelperText::noAdministratorPrompt);
+    EXPECT_EQ(model().lastActionMessage(), sentence);
+    EXPECT_EQ(sentence, "The System Data helper was not installed: The administrator prompt "
+                        "(pkexec) is not installed. You can install it under Settings \u203a "
+                        "System helper.");
+}
+
+// The installation the application attempts by itself once onboarding is done is never made
+// without the administrator prompt: it could only fail, and the user did not ask for it.
+class AutomaticHelperInstall : public SystemHelperModelTest {
+protected:
+    // Starts with or without the prompt, then finishes onboarding; returns how many
+    // installation entries the audit log gained.
+    std::size_t finishOnboarding(bool withPrompt) {
+        fixture.adjustServices = [this, withPrompt](AppModelServices& services) {
+            services.systemRoot = systemRoot();
+            services.bundledSysHelper = KESTRIN_SYSHELPER_EXECUTABLE;
+            services.sysHelper = AppModelServices::SysHelperAccess{
+                socket(),
+                withPrompt ? pkexec.program() : fixture.folder.path() / "nowhere" / "pkexec"};
+        };
+        writeSystemFile("/var/log/big.log", 2 * mebibyte);
+        openedModel();
+        settle();
+        const auto before = audited("system-helper-install").size();
+        model().mutateSettings([](AppSettings& settings) { settings.onboardingCompleted = true; });
+        model().refreshSysHelperState();
+        settle();
+        return audited("system-helper-install").size() - before;
+    }
+    void expectNothingTold() {
+        EXPECT_EQ(model().lastActions().of(ActionArea::general), nullptr);
+        EXPECT_FALSE(model().lastActionMessage());
+        EXPECT_FALSE(storage().helperBusy);
+        EXPECT_FALSE(storage().systemItems.empty()) << "System Data is still measured";
+    }
+};
+
+TEST_F(AutomaticHelperInstall, WithoutThePromptNothingIsAttempted) {
+    EXPECT_EQ(finishOnboarding(false), 0U);
+    expectNothingTold();
+    EXPECT_FALSE(model().settings().systemHelperDeclined) << "tried again once pkexec is there";
+}
+
 TEST(SystemHelperText, Sentences) {
     const std::pair<std::string, std::string> cases[] = {
         {SystemHelperText::moved(1, "/q"), "1 system item moved to the system quarantine (/q)."},

@@ -270,6 +270,26 @@ TEST(ApplicationsText, DeleteDialogsByWhatInstalledTheApp) {
     EXPECT_EQ(deleteWithDataLabel(flat, 3), "Uninstall the app and its data (3 items)");
 }
 
+// Return takes the least of the delete dialog's choices: what goes to the quarantine can be put
+// back, an uninstall cannot.
+TEST(ApplicationsText, ReturnInTheDeleteDialogNeverUninstalls) {
+    const struct {
+        std::optional<AppInstallKind> kind;
+        DeleteAppDefault expected;
+    } cases[] = {
+        {std::nullopt, DeleteAppDefault::appOnly},
+        {AppInstallKind::program, DeleteAppDefault::appOnly},
+        {AppInstallKind::flatpak, DeleteAppDefault::cancel},
+    };
+    for (const auto& c : cases) {
+        InstalledApp entry = app("org.vim.Vim", "Vim", "/h/x.desktop");
+        if (c.kind) {
+            entry.installation = AppInstallation{*c.kind, "org.vim.Vim", "/x", true};
+        }
+        EXPECT_EQ(deleteAppDefault(entry), c.expected);
+    }
+}
+
 TEST(ApplicationsText, SharedNames) {
 
     OwnershipGraph graph;

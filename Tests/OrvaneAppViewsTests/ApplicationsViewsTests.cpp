@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -223,6 +224,9 @@ TEST_F(ApplicationsViews, DeletingOffersOnlyTheAppsOwnSureDataAndDropsLateAnswer
     auto* dialog = view.deleteDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->text(), QStringLiteral("Delete Acme Viewer?"));
+    ASSERT_NE(dialog->defaultButton(), nullptr);
+    EXPECT_EQ(dialog->defaultButton()->objectName(), QStringLiteral("deleteAppOnly"))
+        << "Return takes the least: the app alone, which can be put back";
     auto* withData = dialog->findChild<QAbstractButton*>(QStringLiteral("deleteWithData"));
     ASSERT_NE(withData, nullptr);
     EXPECT_EQ(withData->text(), QStringLiteral("Delete the app and its data (1 item)"));
@@ -249,6 +253,9 @@ TEST_F(ApplicationsViews, TheWouldNotQuitAlertClearsWhatItShows) {
     auto* alert = view.wouldNotQuitAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->text(), QStringLiteral("Acme Editor did not quit"));
+    ASSERT_NE(alert->defaultButton(), nullptr);
+    EXPECT_EQ(alert->defaultButton()->objectName(), QStringLiteral("cancel"))
+        << "forcing loses what was not saved";
     alert->findChild<QAbstractButton*>(QStringLiteral("cancel"))->click();
     settle();
     EXPECT_FALSE(model().storage().appWouldNotQuit.has_value());

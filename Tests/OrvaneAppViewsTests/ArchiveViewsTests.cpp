@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QTreeWidget>
 #include <fstream>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -155,6 +156,7 @@ TEST_F(ArchiveViews, ExtractsSelectedEntriesIntoAConflictAndResolvesIt) {
               QStringLiteral("A different file with this name is already there"));
     auto* keep = view.conflictDialog()->findChild<QAbstractButton*>(QStringLiteral("keep"));
     ASSERT_NE(keep, nullptr);
+    EXPECT_EQ(view.conflictDialog()->defaultButton(), keep) << "Return never replaces";
     keep->click();
     settle();
     view.rebuild();

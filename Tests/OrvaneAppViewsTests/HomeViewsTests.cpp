@@ -115,6 +115,12 @@ protected:
     }
 
     static void settle() { QCoreApplication::processEvents(); }
+    // Also what a turn of the loop posted or timed for the next.
+    static void settleTimers() {
+        for (int round = 0; round < 4; ++round) {
+            QCoreApplication::processEvents();
+        }
+    }
 
     AppModelFixture fixture;
     std::unique_ptr<QWidget> screen;
@@ -289,6 +295,42 @@ TEST_F(HomeViews, NoticesComeAndGoWithTheModel) {
     settle();
     EXPECT_FALSE(model().lastActions().of(ActionArea::general));
     EXPECT_EQ(child<design::NoticeView>(view, "lastActionNotice"), nullptr);
+}
+
+// A notice that arrives while the pointer is on the page does not push down what the pointer
+// is on: it waits until the click under way is done, or until the pointer leaves.
+TEST_F(HomeViews, ALateNoticeDoesNotMoveWhatIsUnderThePointer) {
+    withRootVolume();
+    auto& view = show();
+    auto* scan = child<QAbstractButton>(view, "scanButton");
+    ASSERT_NE(scan, nullptr);
+    const QPoint place = scan->mapTo(&view, QPoint(0, 0));
+    QTest::mouseMove(scan);
+    settleTimers();
+    ASSERT_TRUE(view.underMouse());
+
+    model().tell(ActionArea::general, "The System Data helper is installed.");
+    settleTimers();
+    EXPECT_EQ(child<design::NoticeView>(view, "lastActionNotice"), nullptr);
+    EXPECT_EQ(scan->mapTo(&view, QPoint(0, 0)), place);
+    const QPoint empty(view.width() - 5, view.height() - 5);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.viewport()->mapFrom(&view, empty));
+    settleTimers();
+    EXPECT_NE(child<design::NoticeView>(view, "lastActionNotice"), nullptr)
+        << "shown once the click is done";
+
+    model().dismissLastAction(ActionArea::general);
+    settleTimers();
+    QTest::mouseMove(scan);
+    settleTimers();
+    model().tell(ActionArea::general, "Moved 2 items to the Quarantine.");
+    settleTimers();
+    EXPECT_EQ(child<design::NoticeView>(view, "lastActionNotice"), nullptr);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&view, &leave);
+    settleTimers();
+    EXPECT_NE(child<design::NoticeView>(view, "lastActionNotice"), nullptr)
+        << "shown once the pointer has left";
 }
 
 TEST_F(HomeViews, RecentChangesReloadWhenTheQuarantineOrTheResultChanges) {

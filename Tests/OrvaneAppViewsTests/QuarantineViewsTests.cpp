@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -99,7 +100,8 @@ TEST_F(QuarantineViews, PutsBackAndDeletesThroughTheScreen) {
     auto* emptyButton = qobject_cast<design::StyledButton*>(view->emptyButton());
     ASSERT_NE(emptyButton, nullptr);
     EXPECT_EQ(emptyButton->look().label, design::Theme::bad) << "it destroys, so it reads red";
-    ASSERT_NE(view->resultNotice(), nullptr) << "the removal's outcome shows until dismissed";
+    EXPECT_EQ(view->resultNotice(), nullptr)
+        << "what was said before the screen opened is another screen's";
     auto* panel = view->panel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->dayHeadings(), std::vector<QString>{QStringLiteral("Today")});
@@ -114,6 +116,7 @@ TEST_F(QuarantineViews, PutsBackAndDeletesThroughTheScreen) {
     EXPECT_EQ(panel->dialog()->text(), QStringLiteral("Put back \u201ckept.bin\u201d?"));
     confirm(panel->dialog());
     EXPECT_EQ(read(kept), std::string(5000, 'k')) << "the bytes came back";
+    ASSERT_NE(view->resultNotice(), nullptr) << "the put back's outcome shows until dismissed";
     ASSERT_EQ(model().storage().quarantine.size(), 1U);
 
     panel = view->panel();
@@ -188,6 +191,53 @@ TEST_F(QuarantineViews, ATabRequestOpensAllChangesOnce) {
     QuarantineView other(model());
     EXPECT_EQ(other.tab(), 0);
     EXPECT_TRUE(model().tabRequest().has_value()) << "another section's request stays";
+}
+
+// Return, pressed out of habit, deletes nothing for good: every such confirmation cancels.
+TEST_F(QuarantineViews, ReturnInAConfirmationToDeleteForGoodCancels) {
+    const std::string first = write("Downloads/first.bin", std::string(5000, 'f'));
+    const std::string second = write("Downloads/second.bin", std::string(7000, 's'));
+    model().startStorage();
+    settle();
+    model().removePaths({first, second}, "two files");
+    settle();
+    SectionView section(model());
+    model().setSection(AppSection::quarantine);
+    auto* view = qobject_cast<QuarantineView*>(section.screen());
+    ASSERT_NE(view, nullptr);
+    show(section);
+    // After the screen has read the (here empty) system quarantine.
+    model().mutateStorage([](StorageState& state) {
+        SystemData::QuarantinedEntry entry;
+        entry.stamp = "20260102-030405";
+        entry.original = "/var/log/a.log";
+        entry.bytes = 1'000'000;
+        state.systemQuarantine = {entry};
+    });
+    settle();
+    const auto pressReturn = [](QMessageBox* dialog, const char* which) {
+        ASSERT_NE(dialog, nullptr) << which;
+        ASSERT_NE(dialog->defaultButton(), nullptr) << which;
+        EXPECT_EQ(dialog->defaultButton()->objectName(), QStringLiteral("cancel")) << which;
+        QTest::keyClick(dialog, Qt::Key_Return);
+        settle();
+    };
+
+    QTest::mouseClick(view->emptyButton(), Qt::LeftButton);
+    pressReturn(view->dialog(), "empty the quarantine");
+    auto* panel = view->panel();
+    auto* row = rowNamed(*panel, "first.bin");
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row->deleteButton(), Qt::LeftButton);
+    pressReturn(panel->dialog(), "delete one item for good");
+    auto& card = panel->systemCard();
+    ASSERT_FALSE(card.rows().empty());
+    QTest::mouseClick(card.rows()[0]->findChild<QAbstractButton*>(QStringLiteral("systemDelete")),
+                      Qt::LeftButton);
+    pressReturn(card.dialog(), "delete a system item");
+
+    EXPECT_EQ(model().storage().quarantine.size(), 2U);
+    EXPECT_EQ(model().storage().systemQuarantine.size(), 1U);
 }
 
 TEST_F(QuarantineViews, TheSystemCardListsLargestFirstAndAsksBeforeDeleting) {

@@ -279,6 +279,15 @@ TEST_F(SettingsViews, DataCardExportsAndDeletesEverythingAfterConfirmation) {
     auto* dialog = screen.deleteConfirmation();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->text(), "Delete all Kestrin data on this computer?");
+    // Return, pressed out of habit, deletes nothing.
+    QTest::keyClick(dialog, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(model().cloudKeyStored());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.deleteConfirmation() == nullptr; }));
+    child<QAbstractButton>(screen, "deleteAll")->click();
+    settle();
+    dialog = screen.deleteConfirmation();
+    ASSERT_NE(dialog, nullptr);
     // Cancel deletes nothing.
     for (auto* button : dialog->buttons()) {
         if (dialog->buttonRole(button) == QMessageBox::RejectRole) {

@@ -3,6 +3,10 @@
 #include "Support/PrivateBus.hpp"
 
 #include <QDBusConnection>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <optional>
@@ -73,6 +77,31 @@ TEST_F(DBusNotifierTest, LaterCallsWithAnIdentifierReplaceTheEarlierOne) {
                                   {2, {"Kestrin", "Disk almost full", "Other", icon, entry}},
                                   {3, {"Kestrin", "Memory pressure", "Fourth", icon, entry}},
                               }));
+}
+
+// The icon each notification names is the one the application's installation puts in the
+// icon theme, and the one its desktop entry names: the notification server finds it there.
+TEST(DBusNotifierIcon, IsTheIconTheApplicationInstalls) {
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    QProcess install;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    install.setProcessEnvironment(environment);
+    install.start(QStringLiteral("bash"),
+                  {QStringLiteral(KESTRIN_SCRIPTS_DIR "/install-desktop-entry"),
+                   QStringLiteral("/bin/true")});
+    ASSERT_TRUE(install.waitForFinished(60'000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+    EXPECT_TRUE(
+        QFileInfo(data.path() + QStringLiteral("/icons/hicolor/scalable/apps/") + icon + ".svg")
+            .isFile());
+    QFile desktopEntry(data.path() + QStringLiteral("/applications/") + entry +
+                       QStringLiteral(".desktop"));
+    ASSERT_TRUE(desktopEntry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(desktopEntry.readAll())
+                    .split(QLatin1Char('\n'))
+                    .contains(QStringLiteral("Icon=") + icon));
 }
 
 TEST_F(DBusNotifierTest, NoServerMeansNotDelivered) {

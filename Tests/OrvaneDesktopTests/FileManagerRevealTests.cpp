@@ -4,10 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDesktopServices>
-#include <QObject>
 #include <QTest>
-#include <QUrl>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -16,18 +13,21 @@ namespace {
 
 using testing::FakeFileManager;
 
-// Stands in for the desktop's opener of file URLs, so that a fallback opens nothing for real.
-class OpenedFolders : public QObject {
-    Q_OBJECT
+// Stands in for the desktop's application for folders (the real one is tested with the
+// platform layer), so that a fallback opens nothing for real.
+struct OpenedFolders {
+    FileManagerReveal::FolderOpener opener() {
+        return [this](const std::string& folder) {
+            if (!canOpen) {
+                return false;
+            }
+            opened.push_back(folder);
+            return true;
+        };
+    }
 
-public:
-    OpenedFolders() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedFolders() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-
-    std::vector<QString> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.push_back(url.toString(QUrl::FullyEncoded)); }
+    std::vector<std::string> opened;
+    bool canOpen = true;
 };
 
 class FileManagerRevealTest : public ::testing::Test {
@@ -58,7 +58,7 @@ TEST_F(FileManagerRevealTest, TheFileManagerShowsTheItemByItsEncodedURL) {
     };
     FakeFileManager manager(bus.address());
     ASSERT_TRUE(manager.registered());
-    const FileManagerReveal reveal(client());
+    const FileManagerReveal reveal(client(), {}, folders.opener());
     std::vector<QStringList> expected;
     for (const Case& c : cases) {
         reveal.reveal(c.path);
@@ -72,12 +72,12 @@ TEST_F(FileManagerRevealTest, TheFileManagerShowsTheItemByItsEncodedURL) {
     manager.leave();
     reveal.reveal("/home/ana/Ausgaben 2026/März.ods");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !folders.opened.empty(); }, 20'000));
-    EXPECT_EQ(folders.opened,
-              std::vector<QString>{QStringLiteral("file:///home/ana/Ausgaben%202026")});
+    EXPECT_EQ(folders.opened, std::vector<std::string>{"/home/ana/Ausgaben 2026"});
     EXPECT_EQ(manager.shown().size(), expected.size());
 }
 
-// Without a file manager on the bus, or without a bus, the folder holding the item opens.
+// Without a file manager on the bus, or without a bus, the folder holding the item opens in
+// the application for folders.
 TEST_F(FileManagerRevealTest, WithoutAFileManagerTheFolderOpens) {
     struct Case {
         const char* name;
@@ -88,27 +88,27 @@ TEST_F(FileManagerRevealTest, WithoutAFileManagerTheFolderOpens) {
         const FileManagerReveal reveal(
             c.connected ? client()
                         : QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"),
-                                                        QStringLiteral("reveal-nowhere")));
+                                                        QStringLiteral("reveal-nowhere")),
+            {}, folders.opener());
         reveal.reveal("/home/ana/Fotos del viaje/café.jpg");
         ASSERT_TRUE(QTest::qWaitFor([&] { return !folders.opened.empty(); }, 20'000)) << c.name;
-        EXPECT_EQ(folders.opened,
-                  std::vector<QString>{QStringLiteral("file:///home/ana/Fotos%20del%20viaje")})
-            << c.name;
+        EXPECT_EQ(folders.opened, std::vector<std::string>{"/home/ana/Fotos del viaje"}) << c.name;
         QDBusConnection::disconnectFromBus(QStringLiteral("reveal-nowhere"));
     }
 }
 
-// With neither a file manager nor an opener of folders (this test's offscreen desktop has
-// none of its own), whoever asked is told, once per item; with an opener nothing is said.
+// With neither a file manager nor an application for folders, whoever asked is told, once per
+// item; with such an application nothing is said.
 TEST_F(FileManagerRevealTest, WhenNothingCanShowTheItemItSaysSo) {
     std::vector<std::string> told;
     const FileManagerReveal reveal(
-        client(), [&told](const std::string& sentence) { told.push_back(sentence); });
+        client(), [&told](const std::string& sentence) { told.push_back(sentence); },
+        folders.opener());
     reveal.reveal("/home/ana/Fotos del viaje/café.jpg");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !folders.opened.empty(); }, 20'000));
     EXPECT_TRUE(told.empty()) << "the folder opened";
 
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    folders.canOpen = false;
     reveal.reveal("/home/ana/report.pdf");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !told.empty(); }, 20'000));
     EXPECT_EQ(told, std::vector<std::string>{
@@ -120,7 +120,7 @@ TEST_F(FileManagerRevealTest, WhenNothingCanShowTheItemItSaysSo) {
 TEST_F(FileManagerRevealTest, AConnectionClosedBeforeTheAnswerLeavesNothingBehind) {
     FakeFileManager manager(bus.address(), true);
     ASSERT_TRUE(manager.registered());
-    FileManagerReveal(client()).reveal("/home/ana/report.pdf");
+    FileManagerReveal(client(), {}, folders.opener()).reveal("/home/ana/report.pdf");
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager.shown().size() == 1; }, 20'000));
     QDBusConnection::disconnectFromBus("reveal-client");
     QCoreApplication::processEvents();
@@ -129,4 +129,3 @@ TEST_F(FileManagerRevealTest, AConnectionClosedBeforeTheAnswerLeavesNothingBehin
 } // namespace
 } // namespace orvane
 
-#include "FileManagerRevealTests.moc"

@@ -30,7 +30,7 @@ public:
     // What each notification names besides the application: the icon of the application's
     // desktop entry, and that entry ("kestrin-app.desktop"), so the desktop groups and
     // decorates them as the application's.
-    static constexpr const char* icon = "edit-clear-symbolic";
+    static constexpr const char* icon = "kestrin-app";
     static constexpr const char* desktopEntry = "kestrin-app";
 
     // Posts on the session bus in the name of "Kestrin".

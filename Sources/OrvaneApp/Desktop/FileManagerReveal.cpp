@@ -1,21 +1,22 @@
 #include "OrvaneApp/Desktop/FileManagerReveal.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "Platform/FolderOpener.hpp"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QUrl>
 
 namespace orvane {
 
 namespace {
 
-// Opens the item's folder with the desktop's opener of folders; says so when there is none.
-void openFolderOf(const std::string& item, const FileManagerReveal::Told& told) {
+// Opens the item's folder; says so when nothing can.
+void openFolderOf(const std::string& item, const FileManagerReveal::FolderOpener& openFolder,
+                  const FileManagerReveal::Told& told) {
     const auto folder = PathUtil::parent(item).value_or(item);
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder))) && told) {
+    if (!openFolder(folder) && told) {
         told(FileManagerReveal::notShown(item));
     }
 }
@@ -25,8 +26,11 @@ void openFolderOf(const std::string& item, const FileManagerReveal::Told& told) 
 FileManagerReveal::FileManagerReveal(Told told)
     : FileManagerReveal(QDBusConnection::sessionBus(), std::move(told)) {}
 
-FileManagerReveal::FileManagerReveal(QDBusConnection connection, Told told)
-    : connection_(std::move(connection)), told_(std::move(told)) {}
+FileManagerReveal::FileManagerReveal(QDBusConnection connection, Told told,
+                                     FolderOpener openFolder)
+    : connection_(std::move(connection)), told_(std::move(told)),
+      openFolder_(openFolder ? std::move(openFolder)
+                             : FolderOpener(platform::openFolderWithAssociatedApplication)) {}
 
 std::string FileManagerReveal::notShown(const std::string& item) {
     return "\u201c" + PathUtil::lastComponent(item) +
@@ -35,7 +39,7 @@ std::string FileManagerReveal::notShown(const std::string& item) {
 
 void FileManagerReveal::reveal(const std::string& item) const {
     if (!connection_.isConnected()) {
-        openFolderOf(item, told_);
+        openFolderOf(item, openFolder_, told_);
         return;
     }
     auto call =
@@ -50,9 +54,9 @@ void FileManagerReveal::reveal(const std::string& item) const {
     auto* watcher =
         new QDBusPendingCallWatcher(connection_.asyncCall(call), QCoreApplication::instance());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [item, told = told_](QDBusPendingCallWatcher* finished) {
+                     [item, open = openFolder_, told = told_](QDBusPendingCallWatcher* finished) {
                          if (finished->isError()) {
-                             openFolderOf(item, told);
+                             openFolderOf(item, open, told);
                          }
                          finished->deleteLater();
                      });

@@ -10,6 +10,7 @@
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 
 #include <algorithm>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -60,6 +61,30 @@ SortedPaths sortPaths(const std::vector<std::string>& paths, const std::string& 
     return sorted;
 }
 
+// The measured sizes that are the paths' own. An installed application's entry is measured
+// as its whole installation (the Apps screen shows that), so its own size is measured anew:
+// the installation's files are items of their own, each with its size.
+std::map<std::string, std::int64_t> ownSizesOf(const std::vector<std::string>& paths,
+                                               const std::map<std::string, std::int64_t>& measured,
+                                               const OwnershipGraph* graph) {
+    std::set<std::string> entries;
+    if (graph != nullptr) {
+        for (const auto& app : graph->apps) {
+            if (app.installation) {
+                entries.insert(app.path);
+            }
+        }
+    }
+    std::map<std::string, std::int64_t> own;
+    for (const auto& path : paths) {
+        if (const auto size = measured.find(path);
+            size != measured.end() && !entries.contains(path)) {
+            own.insert(*size);
+        }
+    }
+    return own;
+}
+
 bool exists(const std::string& path) {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0;
@@ -105,12 +130,8 @@ void AppModel::startPathRemoval(std::vector<std::string> paths, std::string what
         state.activity = RemovalText::movingPaths(what);
         state.working = true;
     });
-    std::map<std::string, std::int64_t> knownSizes;
-    for (const auto& path : paths) {
-        if (const auto size = storage_.pathSizes.find(path); size != storage_.pathSizes.end()) {
-            knownSizes.insert(*size);
-        }
-    }
+    const std::map<std::string, std::int64_t> knownSizes =
+        ownSizesOf(paths, storage_.pathSizes, storage_.graph.get());
     runThenApply(
         this,
         [paths, home = services_.home, policy = removalPolicy(), knownSizes] {

@@ -184,6 +184,10 @@ void AppModel::loadGraph(bool force) {
 }
 
 void AppModel::rescanParents(const std::vector<std::string>& paths, std::function<void()> then) {
+    // Only estimates already shown are renewed; the screen asks for the first ones itself.
+    if (!storage_.toolReclaim.empty()) {
+        measureToolCleanups(true);
+    }
     if (!storage_.scanner) {
         if (then) {
             then();

@@ -1,12 +1,15 @@
 // The road to the privileged system helper, and installing, updating and removing it as a
 // system service. Installing and removing each run one script as root behind pkexec; whether
 // they worked is decided by probing the service afterwards, never by the script's status.
+// The installation the application attempts by itself is made only where the administrator
+// prompt exists: without it, it could only fail, and the user did not ask for it.
 
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneApp/Model/SystemHelper/SystemHelperText.hpp"
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
 
+#include <unistd.h>
 #include <utility>
 
 namespace orvane {
@@ -14,6 +17,10 @@ namespace orvane {
 namespace {
 
 constexpr const char* missingHelper = "The System Data helper is missing from this build.";
+
+bool hasAdministratorPrompt(const std::filesystem::path& pkexec) {
+    return ::access(pkexec.c_str(), X_OK) == 0;
+}
 
 } // namespace
 
@@ -57,13 +64,15 @@ void AppModel::refreshSysHelperState() {
     }
     runThenApply(
         this, [client = sysHelperClient()] { return client.installedVersion(); },
-        [this, hasHelper = sysHelperClient().helperPath().has_value()](std::optional<int> version) {
+        [this, hasHelper = sysHelperClient().helperPath().has_value(),
+         hasPrompt = hasAdministratorPrompt(services_.sysHelper->pkexec)](
+            std::optional<int> version) {
             mutateStorage([&version](StorageState& state) {
                 state.sysHelperInstalled = version.has_value();
             });
             const bool due =
                 (!version && !settings_.systemHelperDeclined) || (version && *version <= 1);
-            if (due && settings_.onboardingCompleted && hasHelper) {
+            if (due && settings_.onboardingCompleted && hasHelper && hasPrompt) {
                 installSysHelper(version.has_value());
                 return;
             }
@@ -109,14 +118,16 @@ void AppModel::installSysHelper(bool updating) {
 
 // Probes one after another, a pause after each that does not find the service at the current
 // version; the last pause is followed by the failure. An outdated service that still answers
-// has not been updated, and a dismissed prompt installed nothing, so it is not waited for.
+// has not been updated, and a dismissed or missing prompt installed nothing, so it is not
+// waited for.
 void AppModel::probeForInstalledHelper(bool updating, std::optional<std::string> reason,
                                        int probe) {
     runThenApply(
         this, [client = sysHelperClient()] { return client.installedVersion(); },
         [this, updating, reason, probe](std::optional<int> version) {
             const bool current = version && *version >= SystemHelperService::protocolVersion;
-            if (current || reason == SystemHelperText::cancelledReason) {
+            if (current || reason == SystemHelperText::cancelledReason ||
+                reason == SystemHelperText::noAdministratorPrompt) {
                 finishHelperInstall(updating, current, version.has_value(), reason);
                 return;
             }

@@ -7,6 +7,7 @@
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
 #include "Platform/ChildProcess.hpp"
 
+#include <cerrno>
 #include <cstring>
 #include <stop_token>
 #include <string_view>
@@ -216,12 +217,17 @@ ChildRun runCaptured(const std::filesystem::path& program,
         run.output = output.standardOutput;
         run.errors = isValidUTF8(output.standardError) ? output.standardError : std::string();
     } catch (const platform::LaunchError& error) {
-        run.launchError = std::strerror(error.code());
+        run.launchError = throughPkexec && error.code() == ENOENT
+                              ? std::string(SystemHelperText::noAdministratorPrompt)
+                              : std::string(std::strerror(error.code()));
     }
     return run;
 }
 
 HelperOutcome outcomeOf(const ChildRun& run, bool throughPkexec) {
+    if (run.launchError == SystemHelperText::noAdministratorPrompt) {
+        return HelperFailure{*run.launchError};
+    }
     if (run.launchError) {
         return HelperFailure{"Could not start the helper: " + *run.launchError};
     }

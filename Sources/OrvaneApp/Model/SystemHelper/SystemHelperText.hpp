@@ -35,6 +35,9 @@ std::string snapshotFailed(const std::string& name, const std::string& message);
 // Installing and removing the helper.
 inline constexpr const char* auditUnavailableForInstall =
     "The audit log is unavailable, so the System Data helper was not installed.";
+// Why nothing could be asked as administrator: the prompt program is missing.
+inline constexpr const char* noAdministratorPrompt =
+    "The administrator prompt (pkexec) is not installed.";
 // The reason of a script whose password prompt was dismissed.
 inline constexpr const char* cancelledReason = "cancelled at the administrator prompt";
 inline constexpr const char* installed =

@@ -351,6 +351,11 @@ std::string deleteAppOnlyLabel(const InstalledApp& app) {
                                                   : "Delete the app only";
 }
 
+DeleteAppDefault deleteAppDefault(const InstalledApp& app) {
+    return kindOf(app) == AppInstallKind::flatpak ? DeleteAppDefault::cancel
+                                                  : DeleteAppDefault::appOnly;
+}
+
 std::string deleteWithDataLabel(const InstalledApp& app, std::size_t dataItems) {
     return std::string(kindOf(app) == AppInstallKind::flatpak ? "Uninstall" : "Delete") +
            " the app and its data (" + plural(static_cast<std::int64_t>(dataItems), "item") + ")";

@@ -75,6 +75,10 @@ std::string deleteAppMessage(const InstalledApp& app, std::optional<std::int64_t
 // The button that removes the application without its data, and the one with it.
 std::string deleteAppOnlyLabel(const InstalledApp& app);
 std::string deleteWithDataLabel(const InstalledApp& app, std::size_t dataItems);
+// What Return chooses in the delete dialog: the least of its choices. A move to the quarantine
+// can be put back, so that is the application alone; flatpak's uninstall cannot, so Cancel.
+enum class DeleteAppDefault { appOnly, cancel };
+DeleteAppDefault deleteAppDefault(const InstalledApp& app);
 // The Delete button's help, and what a row says while its application is being removed.
 std::string deleteHelpText(const InstalledApp& app);
 std::string removingText(const InstalledApp& app, bool quitting);

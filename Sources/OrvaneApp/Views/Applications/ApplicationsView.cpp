@@ -15,6 +15,7 @@
 #include "OrvaneApp/Views/Applications/StartupItemsList.hpp"
 #include "OrvaneApp/Views/Applications/StartupItemsRules.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionBanner.hpp"
+#include "OrvaneApp/Views/CancelByDefault.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
@@ -333,8 +334,10 @@ void ApplicationsView::confirmDelete(const InstalledApp& app) {
             refresh_->schedule();
         });
     }
-    dialog->addButton(toQString(ApplicationsText::cancel), QMessageBox::RejectRole)
-        ->setObjectName(QStringLiteral("cancel"));
+    addCancelByDefault(*dialog, toQString(ApplicationsText::cancel));
+    if (deleteAppDefault(app) == DeleteAppDefault::appOnly) {
+        dialog->setDefaultButton(appOnly);
+    }
     connect(dialog, &QDialog::finished, this, [this] { confirmApp_.reset(); });
     deleteDialog_ = dialog;
     dialog->open();
@@ -351,8 +354,8 @@ void ApplicationsView::showWouldNotQuit() {
     auto* force = alert->addButton(toQString(ApplicationsText::forceQuitAndDelete),
                                    QMessageBox::DestructiveRole);
     force->setObjectName(QStringLiteral("forceQuit"));
-    auto* cancel = alert->addButton(toQString(ApplicationsText::cancel), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancel"));
+    // Forcing loses what the application had not saved: Return cancels.
+    auto* cancel = addCancelByDefault(*alert, toQString(ApplicationsText::cancel));
     connect(force, &QAbstractButton::clicked, this, [this, pending] {
         if (operations_.removeApp) {
             operations_.removeApp(pending.app, pending.dataPaths, true);

@@ -386,6 +386,8 @@ void ArchiveWindowView::showConflicts() {
     keep->setObjectName(QStringLiteral("keep"));
     auto* cancel = dialog->addButton(toQString(ArchiveWindowText::cancel), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancel"));
+    // Replacing cannot be undone: Return keeps what is there.
+    dialog->setDefaultButton(keep);
     connect(replace, &QAbstractButton::clicked, this,
             [this, prepared] { document_.finish(prepared, ZrkArchive::ConflictPolicy::replace); });
     connect(keep, &QAbstractButton::clicked, this, [this, prepared] {

@@ -11,6 +11,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Battery/ChargeInstallSheet.hpp"
+#include "OrvaneApp/Views/CancelByDefault.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 
 #include <QCheckBox>
@@ -442,7 +443,7 @@ void ChargeControlCard::confirmRemove() {
     box->setAttribute(Qt::WA_DeleteOnClose);
     auto* remove = box->addButton(QString::fromUtf8(ChargeCardText::removeConfirm),
                                   QMessageBox::DestructiveRole);
-    box->addButton(QString::fromUtf8(ChargeCardText::cancel), QMessageBox::RejectRole);
+    addCancelByDefault(*box, QString::fromUtf8(ChargeCardText::cancel));
     connect(remove, &QAbstractButton::clicked, this, [this] { model_.uninstallChargeControl(); });
     dialog_ = box;
     box->open();

@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/LayoutClearing.hpp"
 #include "OrvaneApp/Design/LinkButton.hpp"
 #include "OrvaneApp/Design/NoticeView.hpp"
+#include "OrvaneApp/Design/PointerGate.hpp"
 #include "OrvaneApp/Design/PointerOnHover.hpp"
 #include "OrvaneApp/Design/ProgressPanel.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
@@ -26,6 +27,8 @@ namespace orvane {
 using namespace design;
 
 namespace {
+
+bool isProblem(const LastAction* action) { return action != nullptr && action->problem; }
 
 QString qText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -94,7 +97,8 @@ private:
 } // namespace
 
 HomeView::HomeView(AppModel& model, QWidget* parent)
-    : Page(parent), model_(model), refresh_(new RefreshScheduler([this] { refresh(); }, this)) {
+    : Page(parent), model_(model), refresh_(new RefreshScheduler([this] { refresh(); }, this)),
+      noticeGate_(new PointerGate(*this, [this] { refresh_->schedule(); })) {
     setObjectName(QStringLiteral("homeView"));
     notices_ = slot(QStringLiteral("homeNotices"), &column());
     static_cast<QVBoxLayout*>(notices_->layout())->setSpacing(Page::sectionSpacing);
@@ -183,8 +187,14 @@ void HomeView::loadChangesIfDue() {
 
 void HomeView::showNotices() {
     NoticeInputs inputs{model_.startupError(), model_.recoveredPolicies(), model_.trayMissing(),
-                        model_.lastActions().messageOf(ActionArea::general)};
+                        model_.lastActions().messageOf(ActionArea::general),
+                        isProblem(model_.lastActions().of(ActionArea::general))};
     if (shownNotices_ == inputs) {
+        return;
+    }
+    // A notice more pushes the page down: not while the pointer is on it.
+    if (shownNotices_ && inputs.count() > shownNotices_->count() &&
+        noticeGate_->mustWait()) {
         return;
     }
     shownNotices_ = std::move(inputs);
@@ -221,10 +231,11 @@ void HomeView::showNotices() {
              {}},
             "trayMissingNotice");
     }
-    if (const auto* action = model_.lastActions().of(ActionArea::general)) {
-        add({action->problem ? NoticeKind::warning : NoticeKind::info,
-             QString::fromUtf8(action->problem ? HomeText::notDoneTitle : HomeText::doneTitle),
-             qText(action->message),
+    if (const auto& message = shownNotices_->lastAction) {
+        const bool problem = shownNotices_->lastActionIsProblem;
+        add({problem ? NoticeKind::warning : NoticeKind::info,
+             QString::fromUtf8(problem ? HomeText::notDoneTitle : HomeText::doneTitle),
+             qText(*message),
              std::nullopt,
              {},
              [this] { model_.dismissLastAction(ActionArea::general); }},

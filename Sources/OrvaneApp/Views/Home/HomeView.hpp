@@ -26,6 +26,7 @@ class RightNowCard;
 
 namespace design {
 class Card;
+class PointerGate;
 class LinkButton;
 class TokenLabel;
 } // namespace design
@@ -61,6 +62,12 @@ private:
         std::int64_t recoveredPolicies = 0;
         bool trayMissing = false;
         std::optional<std::string> lastAction;
+        bool lastActionIsProblem = false;
+        // How many notices they make.
+        int count() const {
+            return (startupError ? 1 : 0) + (recoveredPolicies >= 1 ? 1 : 0) + (trayMissing ? 1 : 0) +
+                   (lastAction ? 1 : 0);
+        }
         friend bool operator==(const NoticeInputs&, const NoticeInputs&) = default;
     };
     struct HeroInputs {
@@ -81,6 +88,7 @@ private:
 
     AppModel& model_;
     RefreshScheduler* refresh_;
+    design::PointerGate* noticeGate_;
     std::optional<NoticeInputs> shownNotices_;
     std::optional<HeroInputs> shownHero_;
     std::optional<ProgressInputs> shownProgress_;

@@ -12,6 +12,7 @@
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
+#include "OrvaneApp/Views/CancelByDefault.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Quarantine/PurgeProgressCard.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineRow.hpp"
@@ -279,8 +280,7 @@ void QuarantinePanel::confirmPurge(const std::vector<QuarantinedItem>& items) {
         toQString(QuarantineText::purgeButton(QuarantineRules::allocatedTotal(items))),
         QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirm"));
-    dialog->addButton(QString::fromUtf8(QuarantineText::cancel), QMessageBox::RejectRole)
-        ->setObjectName(QStringLiteral("cancel"));
+    addCancelByDefault(*dialog, QString::fromUtf8(QuarantineText::cancel));
     connect(confirm, &QAbstractButton::clicked, this, [this, ids] { model_.purge(ids); });
     dialog_ = dialog;
     dialog->open();

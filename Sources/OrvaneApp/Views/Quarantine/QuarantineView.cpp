@@ -9,6 +9,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
+#include "OrvaneApp/Views/CancelByDefault.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Quarantine/ChangesList.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantinePanel.hpp"
@@ -63,6 +64,9 @@ QuarantineView::QuarantineView(AppModel& model, QWidget* parent)
         model_.setTabRequest(std::nullopt);
         tab_ = request->tab;
     }
+    // What was said before the screen opened is another screen's outcome (Clean up's, say):
+    // only what is told while it is open shows here.
+    resultBeforeOpening_ = model_.storage().lastResult;
     showTab();
     rebuild();
 }
@@ -116,7 +120,10 @@ void QuarantineView::rebuild() {
 
     clear(resultSlot_);
     result_ = nullptr;
-    if (storage.lastResult) {
+    if (storage.lastResult != resultBeforeOpening_) {
+        resultBeforeOpening_.reset();
+    }
+    if (storage.lastResult && !resultBeforeOpening_) {
         std::string message = *storage.lastResult;
         for (std::size_t index = 0;
              index < std::min(storage.lastResultDetails.size(), LastActionText::shownDetails);
@@ -154,8 +161,7 @@ void QuarantineView::confirmEmptyAll() {
         dialog->addButton(toQString(QuarantineText::emptyAllButton(totals.count, totals.bytes)),
                           QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirm"));
-    dialog->addButton(QString::fromUtf8(QuarantineText::cancel), QMessageBox::RejectRole)
-        ->setObjectName(QStringLiteral("cancel"));
+    addCancelByDefault(*dialog, QString::fromUtf8(QuarantineText::cancel));
     connect(confirm, &QAbstractButton::clicked, this, [this] { model_.emptyAllQuarantines(); });
     dialog_ = dialog;
     dialog->open();

@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
+#include <string>
 
 class QAbstractButton;
 class QVBoxLayout;
@@ -59,6 +61,8 @@ private:
     ChangesList* changes_ = nullptr;
     int tab_ = 0;
     QPointer<QMessageBox> dialog_;
+    // The outcome already said when the screen opened, until another replaces it.
+    std::optional<std::string> resultBeforeOpening_;
 };
 
 } // namespace orvane

@@ -9,6 +9,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
+#include "OrvaneApp/Views/CancelByDefault.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineRules.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineText.hpp"
@@ -149,8 +150,7 @@ void SystemQuarantineCard::confirmEntry(const SystemData::QuarantinedEntry& entr
     auto* confirm = dialog->addButton(toQString(QuarantineText::deleteEntryButton(entry.bytes)),
                                       QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirm"));
-    dialog->addButton(QString::fromUtf8(QuarantineText::cancel), QMessageBox::RejectRole)
-        ->setObjectName(QStringLiteral("cancel"));
+    addCancelByDefault(*dialog, QString::fromUtf8(QuarantineText::cancel));
     connect(confirm, &QAbstractButton::clicked, this,
             [this, entry] { model_.purgeSystemItem(entry); });
     dialog_ = dialog;
@@ -167,8 +167,7 @@ void SystemQuarantineCard::confirmAll() {
     auto* confirm = dialog->addButton(QString::fromUtf8(QuarantineText::deletePermanently),
                                       QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirm"));
-    dialog->addButton(QString::fromUtf8(QuarantineText::cancel), QMessageBox::RejectRole)
-        ->setObjectName(QStringLiteral("cancel"));
+    addCancelByDefault(*dialog, QString::fromUtf8(QuarantineText::cancel));
     connect(confirm, &QAbstractButton::clicked, this, [this] { model_.emptySystemQuarantine(); });
     dialog_ = dialog;
     dialog->open();

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/CancelByDefault.hpp"
 #include "OrvaneApp/Views/Revealer.hpp"
 #include "OrvaneApp/Views/Settings/SettingsRows.hpp"
 #include "OrvaneApp/Views/Settings/SettingsView.hpp"
@@ -127,7 +128,7 @@ void SettingsView::confirmDeleteAll() {
     dialog->setInformativeText(text(Text::deleteMessage));
     QPushButton* confirm =
         dialog->addButton(text(Text::deleteConfirm), QMessageBox::DestructiveRole);
-    dialog->addButton(text(Text::cancel), QMessageBox::RejectRole);
+    addCancelByDefault(*dialog, text(Text::cancel));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton* clicked) {
         if (clicked == confirm) {
