@@ -164,6 +164,8 @@ TEST_F(WatchdogTest, RecoveryContinuesOnlyTheLiveLeftover) {
 TEST_F(WatchdogTest, RecoveryLeavesTheFilesOfLiveOwnersAndUndecodableOnes) {
     HelperProcess stopped;
     ::kill(stopped.pid(), SIGSTOP);
+    // The signal is delivered when the child is next scheduled, later on a busy machine.
+    ASSERT_TRUE(eventually([&] { return stopped.state() == 'T'; }, std::chrono::seconds(5)));
     const auto liveOwner = PolicyStateFile::path(folder.path(), 4242);
     PolicyStateFile{1, 4242, {entry(stopped)}}.write(liveOwner);
     auto held = PolicyOwnerLock::tryAcquire(PolicyStateFile::lockPath(liveOwner));
