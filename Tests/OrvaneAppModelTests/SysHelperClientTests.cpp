@@ -176,8 +176,9 @@ TEST_F(SysHelperClientTest, EveryFailureHasItsSentence) {
                                     .pkexec = folder.path() / "no-pkexec",
                                     .systemRoot = root()});
     EXPECT_EQ(failure(noPkexec.run({"scan"}, true)),
-              "Could not start the helper: No such file or directory");
-    EXPECT_EQ(noPkexec.runAdminShell("true"), "No such file or directory");
+              "The administrator prompt (pkexec) is not installed.");
+    EXPECT_EQ(noPkexec.runAdminShell("true"),
+              std::optional<std::string>("The administrator prompt (pkexec) is not installed."));
 }
 
 // A run as the user that may be stopped: untouched it answers as the client does; stopped

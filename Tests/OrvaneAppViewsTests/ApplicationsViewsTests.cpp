@@ -137,7 +137,7 @@ TEST_F(ApplicationsViews, LeftoversListTheGoneApplicationsDataUntilItIsRemoved) 
     auto& leftovers = view.leftovers();
     ASSERT_EQ(leftovers.rows().size(), 1u);
     const auto& row = leftovers.rows().front()->content();
-    EXPECT_EQ(row.name, "App (removed)");
+    EXPECT_EQ(row.name, "Removed");
     EXPECT_EQ(row.relation, "Caches");
     EXPECT_EQ(row.riskLabel, "No risk");
     EXPECT_EQ(row.location, "~/.cache/org.removed.App");
