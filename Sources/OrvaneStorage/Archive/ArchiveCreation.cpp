@@ -5,6 +5,8 @@
 #include "OrvaneStorage/Archive/ArchiveWork.hpp"
 #include "OrvaneStorage/Archive/BlockStreamWriter.hpp"
 #include "OrvaneStorage/Archive/DirectoryWriter.hpp"
+#include "OrvaneStorage/Archive/Internal/EntryDigest.hpp"
+#include "OrvaneStorage/Archive/Internal/OriginalChecker.hpp"
 #include "OrvaneStorage/Archive/ZrkArchive.hpp"
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
 #include "OrvaneStorage/Safety/CompressionStop.hpp"
@@ -27,6 +29,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <time.h>
 #include <unistd.h>
 
 namespace orvane::ZrkArchive {
@@ -382,9 +385,11 @@ private:
     std::optional<std::chrono::steady_clock::time_point> lastReport_;
 };
 
-// Writes the archive into `fd`, the partial file made for it.
+// Writes the archive into `fd`, the partial file made for it, digesting each entry into
+// `packed` as it goes.
 void write(const Manifest& manifest, const std::string& parent, const FileDescriptor& fd,
-           const std::shared_ptr<CompressionStop>& stop, const Progress& progress) {
+           archive_detail::PackedEntries& packed, const std::shared_ptr<CompressionStop>& stop,
+           const Progress& progress) {
     WriteTracker tracker(manifest, stop, progress);
     try {
         // What the files hold (a file with holes only its data) sizes the compression.
@@ -393,7 +398,7 @@ void write(const Manifest& manifest, const std::string& parent, const FileDescri
             expected += static_cast<std::uint64_t>(entry.a.value_or(entry.s));
         }
         BlockStreamWriter output(fd.get(), archiveBlockSize, 0, expected);
-        ArchiveEncoder encoder(output);
+        ArchiveEncoder encoder(output, &packed);
         const std::string json = encodedManifest(manifest);
         ArchiveHeader contents;
         contents.append(FieldKeys::TYP, static_cast<std::uint64_t>(EntryType::regularFile));
@@ -587,8 +592,12 @@ CreateResult create(const std::string& path, const std::string& home, const Path
                                    platform::errorMessage(error.code().value()) + ".");
     }
     try {
-        write(manifest, parent, fd, stop, progress);
-        verifyAgainstOriginal(partial, manifest, parent, stop, progress);
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const FieldTime started{now.tv_sec, static_cast<std::uint32_t>(now.tv_nsec)};
+        archive_detail::PackedEntries packed;
+        write(manifest, parent, fd, packed, stop, progress);
+        verifyAgainstPacking(partial, manifest, parent, {packed, started}, stop, progress);
     } catch (...) {
         ::unlink(partial.c_str());
         throw;

@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Archive/ArchiveEncoder.hpp"
 
 #include "OrvaneStorage/Archive/BlockStreamWriter.hpp"
+#include "OrvaneStorage/Archive/Internal/EntryDigest.hpp"
 
 #include <stdexcept>
 
@@ -13,6 +14,9 @@ void ArchiveEncoder::writeHeader(const ArchiveHeader& header) {
     }
     const auto bytes = header.encoded();
     output_.write(bytes);
+    if (packed_ != nullptr) {
+        packed_->begin(header);
+    }
     blobs_ = header.blobs();
     blobIndex_ = 0;
     skipFinishedBlobs();
@@ -28,6 +32,9 @@ void ArchiveEncoder::writeBlob(FieldKey key, std::span<const std::uint8_t> bytes
         throw std::logic_error("archive data does not match its entry's header");
     }
     output_.write(bytes);
+    if (packed_ != nullptr) {
+        packed_->add(key, bytes);
+    }
     blobs_[blobIndex_].second -= bytes.size();
     skipFinishedBlobs();
 }
@@ -36,6 +43,9 @@ void ArchiveEncoder::close() {
     skipFinishedBlobs();
     if (blobIndex_ < blobs_.size()) {
         throw std::logic_error("an archive entry's data is incomplete");
+    }
+    if (packed_ != nullptr) {
+        packed_->close();
     }
     output_.close();
 }

@@ -11,12 +11,20 @@ namespace orvane {
 
 class BlockStreamWriter;
 
+namespace archive_detail {
+class PackedEntries;
+}
+
 // Writes entries into a block stream: a header, then the bytes of its blobs in the order the
 // header declares them, each exactly as long as declared, in as many pieces as the caller
 // likes. Refuses out of order or surplus bytes, so a finished stream always parses.
+// With `packed`, each entry written is also digested into it, so the archive can later be
+// checked against what was written without reading the originals again.
 class ArchiveEncoder {
 public:
-    explicit ArchiveEncoder(BlockStreamWriter& output) : output_(output) {}
+    explicit ArchiveEncoder(BlockStreamWriter& output,
+                            archive_detail::PackedEntries* packed = nullptr)
+        : output_(output), packed_(packed) {}
 
     // Throws std::logic_error when the previous entry's blobs are incomplete,
     // std::length_error for a header too large to encode, and what the output throws.
@@ -32,6 +40,7 @@ private:
     void skipFinishedBlobs();
 
     BlockStreamWriter& output_;
+    archive_detail::PackedEntries* packed_;
     std::vector<std::pair<FieldKey, std::uint64_t>> blobs_;
     std::size_t blobIndex_ = 0;
 };

@@ -102,14 +102,33 @@ digestOfExtents(const std::string& path, const archive_detail::ExtentMap& map, s
     return hasher.finish();
 }
 
+std::optional<FieldTime> timeField(const ArchiveHeader& header, FieldKey key) {
+    const FieldValue* value = header.field(key);
+    const auto* time = value != nullptr ? std::get_if<FieldTime>(value) : nullptr;
+    return time != nullptr ? std::optional(*time) : std::nullopt;
+}
+
+bool sameTime(const std::optional<FieldTime>& archived, const struct timespec& now) {
+    return archived && archived->seconds == now.tv_sec &&
+           archived->nanoseconds == static_cast<std::uint32_t>(now.tv_nsec);
+}
+
+std::int64_t nanoseconds(const FieldTime& time) {
+    return time.seconds * 1'000'000'000 + time.nanoseconds;
+}
+
+// Far more than the coarsest clock a file system stamps its times with.
+constexpr std::int64_t clockMargin = 1'000'000'000;
+
 } // namespace
 
 struct OriginalChecker::Hasher : archive_detail::Sha256Digest {};
 
 OriginalChecker::OriginalChecker(std::string parent, const Manifest& manifest,
-                                 std::shared_ptr<CompressionStop> stop, Progress progress)
+                                 const Packing* packing, std::shared_ptr<CompressionStop> stop,
+                                 Progress progress)
     : parent_(std::move(parent)), stop_(std::move(stop)), progress_(std::move(progress)),
-      written_(manifest), total_(manifest.bytes), hasher_() {
+      written_(manifest), packing_(packing), total_(manifest.bytes), hasher_() {
     try {
         hasher_ = std::make_unique<Hasher>();
     } catch (const std::runtime_error&) {
@@ -139,8 +158,14 @@ void OriginalChecker::writeHeader(const ArchiveHeader& header) {
         readingTableOfContents_ = true;
     }
     current_ = *path;
+    if (packing_ != nullptr) {
+        readBack_.begin(header);
+    }
     type_ = uint(header, "TYP").value_or(0);
     link_ = string(header, "LNK");
+    modified_ = timeField(header, FieldKeys::MTM);
+    changed_ = timeField(header, FieldKeys::CTM);
+    storedDigest_ = digest(header);
     sparseSize_ = header.field(FieldKeys::SPM) != nullptr ? uint(header, "SIZ") : std::nullopt;
     extentBytes_.clear();
     const FieldValue* data = header.field(FieldKeys::DAT);
@@ -150,6 +175,9 @@ void OriginalChecker::writeHeader(const ArchiveHeader& header) {
 }
 
 void OriginalChecker::writeBlob(FieldKey key, std::span<const std::uint8_t> bytes) {
+    if (packing_ != nullptr) {
+        readBack_.add(key, bytes);
+    }
     if (key == FieldKeys::SPM && sparseSize_) {
         if (extentBytes_.size() + bytes.size() > archive_detail::largestExtentMapSize) {
             differ(quoted(current_.value_or("?")) + " reads back differently");
@@ -216,6 +244,7 @@ void OriginalChecker::finishEntry() {
     }
     const std::string path = std::move(*current_);
     current_.reset();
+    checkPacked(path);
     if (readingTableOfContents_) {
         readingTableOfContents_ = false;
         checkTableOfContents();
@@ -236,34 +265,9 @@ void OriginalChecker::finishEntry() {
         differ(quoted(path) + " vanished while it was being archived");
     }
     switch (entry.t) {
-    case Manifest::Kind::file: {
-        if (type_ != static_cast<std::uint64_t>(EntryType::regularFile) ||
-            !S_ISREG(status.st_mode)) {
-            differ(quoted(path) + " changed type");
-        }
-        const auto archived = hasher_->finish();
-        std::optional<std::array<std::uint8_t, 32>> current;
-        if (sparseSize_) {
-            const auto map = archive_detail::decodedExtents(extentBytes_, *sparseSize_, dataSize_);
-            if (!map || static_cast<std::int64_t>(*sparseSize_) != entry.s) {
-                differ(quoted(path) + " reads back differently");
-            }
-            current = digestOfExtents(onDisk, *map, *sparseSize_);
-            if (!current) {
-                differ(quoted(path) + " changed while it was being archived");
-            }
-        } else {
-            current = sha256(onDisk);
-        }
-        if (!current) {
-            differ(quoted(path) + " could not be read again");
-        }
-        if (*current != archived) {
-            differ(quoted(path) + " changed while it was being archived");
-        }
-        done_ += entry.s;
+    case Manifest::Kind::file:
+        checkFile(path, entry, status);
         break;
-    }
     case Manifest::Kind::folder:
         if (type_ != static_cast<std::uint64_t>(EntryType::directory) || !S_ISDIR(status.st_mode)) {
             differ(quoted(path) + " changed type");
@@ -290,14 +294,82 @@ void OriginalChecker::finishEntry() {
     }
 }
 
-void verifyAgainstOriginal(const std::string& archive, const Manifest& manifest,
-                           const std::string& parent, const std::shared_ptr<CompressionStop>& stop,
-                           const Progress& progress) {
+void OriginalChecker::checkPacked(const std::string& path) {
+    if (packing_ == nullptr) {
+        return;
+    }
+    const std::size_t index = entryIndex_++;
+    const auto& packed = packing_->entries.digests();
+    if (index >= packed.size() || readBack_.finish() != packed[index]) {
+        differ(index == 0 ? std::string("the table of contents reads back differently")
+                          : quoted(path) + " reads back differently");
+    }
+}
+
+bool OriginalChecker::changedSincePacking() const {
+    return !changed_ || nanoseconds(*changed_) >= nanoseconds(packing_->started) - clockMargin;
+}
+
+void OriginalChecker::checkFile(const std::string& path, const Manifest::Entry& entry,
+                                const struct stat& status) {
+    if (type_ != static_cast<std::uint64_t>(EntryType::regularFile) || !S_ISREG(status.st_mode)) {
+        differ(quoted(path) + " changed type");
+    }
+    const std::string onDisk = parent_ + "/" + path;
+    const auto archived = hasher_->finish();
+    const std::uint64_t archivedSize = sparseSize_.value_or(dataSize_);
+    // Grown or shrunk between the walk and the writing: the table of contents is wrong.
+    if (static_cast<std::int64_t>(archivedSize) != entry.s) {
+        differ(quoted(path) + " changed while it was being archived");
+    }
+    if (packing_ != nullptr && !changedSincePacking()) {
+        // The header was written with the data it stands for; the data must read back so.
+        if (!storedDigest_ || !std::equal(archived.begin(), archived.end(),
+                                          storedDigest_->begin(), storedDigest_->end())) {
+            differ(quoted(path) + " reads back differently");
+        }
+        if (::access(onDisk.c_str(), R_OK) != 0) {
+            differ(quoted(path) + " could not be read again");
+        }
+        if (static_cast<std::uint64_t>(status.st_size) != archivedSize ||
+            !sameTime(modified_, status.st_mtim) || !sameTime(changed_, status.st_ctim)) {
+            differ(quoted(path) + " changed while it was being archived");
+        }
+        done_ += entry.s;
+        return;
+    }
+    std::optional<std::array<std::uint8_t, 32>> current;
+    if (sparseSize_) {
+        const auto map = archive_detail::decodedExtents(extentBytes_, *sparseSize_, dataSize_);
+        if (!map) {
+            differ(quoted(path) + " reads back differently");
+        }
+        current = digestOfExtents(onDisk, *map, *sparseSize_);
+        if (!current) {
+            differ(quoted(path) + " changed while it was being archived");
+        }
+    } else {
+        current = sha256(onDisk);
+    }
+    if (!current) {
+        differ(quoted(path) + " could not be read again");
+    }
+    if (*current != archived) {
+        differ(quoted(path) + " changed while it was being archived");
+    }
+    done_ += entry.s;
+}
+
+namespace {
+
+void check(const std::string& archive, const Manifest& manifest, const std::string& parent,
+           const Packing* packing, const std::shared_ptr<CompressionStop>& stop,
+           const Progress& progress) {
     const auto framed = [](const std::string& text) {
         return ArchiveError::failed("The archive did not match the original (" + text +
                                     "), so nothing was removed.");
     };
-    OriginalChecker checker(parent, manifest, stop, progress);
+    OriginalChecker checker(parent, manifest, packing, stop, progress);
     try {
         decode(archive, checker);
     } catch (const std::exception& error) {
@@ -316,6 +388,20 @@ void verifyAgainstOriginal(const std::string& archive, const Manifest& manifest,
                                    std::to_string(count) + " item" + (count == 1 ? "" : "s") +
                                    " in all), so nothing was removed.");
     }
+}
+
+} // namespace
+
+void verifyAgainstOriginal(const std::string& archive, const Manifest& manifest,
+                           const std::string& parent, const std::shared_ptr<CompressionStop>& stop,
+                           const Progress& progress) {
+    check(archive, manifest, parent, nullptr, stop, progress);
+}
+
+void verifyAgainstPacking(const std::string& archive, const Manifest& manifest,
+                          const std::string& parent, const Packing& packing,
+                          const std::shared_ptr<CompressionStop>& stop, const Progress& progress) {
+    check(archive, manifest, parent, &packing, stop, progress);
 }
 
 } // namespace orvane::ZrkArchive
