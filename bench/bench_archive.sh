@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Compares archive packing and unpacking with tar piped through xz -T0 -6 and through pixz,
+# the whole creation (packing with its check, placing, removing the item) with tar -S | xz,
 # and the archive's file digest with sha256sum, on one synthetic folder of mixed files
 # (text, incompressible data, zeros, many small text files, and a disk image that is mostly
 # holes), warm, in the same run: once on a quiet machine and once with every core busy.
@@ -90,6 +91,14 @@ round() {
     rm -f "$work/a.zrk" "$work/a.tar.xz" "$work/a.tpxz" "$work/s.zrk"
     # Packing; each tool takes its turn within a round, so that other load falls on all alike.
     record "$mode" "pack ours" "$(measured "'$tool' pack '$work/src' Data '$work/a.zrk'")"
+    # Creation removes the item, so it packs a copy, left to settle as a user's files are:
+    # a file changed moments before is read again by the check.
+    rm -rf "$work/home" && mkdir -p "$work/home" && cp -a "$work/src/Data" "$work/home/Data"
+    sleep 2
+    record "$mode" "create ours (pack + check)" \
+        "$(measured "'$tool' create '$work/home' '$work/home/Data'")"
+    size["create ours (pack + check)"]=$(stat -c %s "$work/home/Data.zrk")
+    rm -rf "$work/home"
     record "$mode" "pack tar -S | xz -T0 -6" "$(measured "$tarStep | xz -T0 -6 > '$work/a.tar.xz'")"
     record "$mode" "pack tar -S | pixz" "$(measured "$tarStep | pixz -6 > '$work/a.tpxz'")"
     record "$mode" "pack ours, 20 MiB folder" \
@@ -151,11 +160,21 @@ for mode in "${modes[@]}"; do
             "$(echo "$oc / ($c + 0.001)" | bc -l)"
     }
     for name in "pack ours" "pack tar -S | xz -T0 -6" "pack tar -S | pixz"; do row "$name" "pack ours"; done
+    for name in "create ours (pack + check)" "pack tar -S | xz -T0 -6"; do
+        row "$name" "create ours (pack + check)"
+    done
     for name in "unpack ours" "unpack xz -T0 -d | tar" "unpack pixz -d | tar"; do row "$name" "unpack ours"; done
     for name in "extract ours" "unpack xz -T0 -d | tar" "unpack pixz -d | tar"; do row "$name" "extract ours"; done
     row "verify ours" "verify ours"
     for name in "hash ours" "hash sha256sum"; do row "$name" "hash ours"; done
     idle=${peak[$mode|idle ours]}
+    cw=$(m "${wall[$mode|create ours (pack + check)]}")
+    xw=$(m "${wall[$mode|pack tar -S | xz -T0 -6]}")
+    echo "goal: create ours (pack + check) wall $cw s ≤ 1.2 × tar -S | xz -T0 -6 $xw s:" \
+        "ours ÷ it $(echo "$cw / $xw" | bc -l | cut -c1-4); size ${size[create ours (pack + check)]}" \
+        "against ${size[pack tar -S | xz -T0 -6]} bytes; peak" \
+        "$((${peak[$mode|create ours (pack + check)]} / 1024)) against" \
+        "$((${peak[$mode|pack tar -S | xz -T0 -6]} / 1024)) MiB"
     xzc=$(m "${cpu[$mode|unpack xz -T0 -d | tar]}")
     shac=$(m "${cpu[$mode|sha256sum of the files]}")
     echo "goal: extract ours CPU $(m "${cpu[$mode|extract ours]}") s ≤ xz | tar + sha256sum" \

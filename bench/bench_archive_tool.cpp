@@ -4,6 +4,7 @@
 //
 //   bench_archive_tool make <folder> <seed> <mebibytes> [<small files> [<sparse GiB>]]
 //   bench_archive_tool pack <parent> <item> <archive>
+//   bench_archive_tool create <home> <item path>
 //   bench_archive_tool unpack <archive> <destination>
 //   bench_archive_tool extract <archive>
 //   bench_archive_tool verify <archive> <parent>
@@ -11,11 +12,13 @@
 //   bench_archive_tool idle
 //
 // make adds, when asked, a disk image of that apparent size holding 16 MiB of data in 1 MiB
-// extents, the rest holes. Packing sizes and keys its stream as creation does.
+// extents, the rest holes. Packing sizes and keys its stream as creation does; create is the
+// whole creation a user runs (walk, pack, check, place, remove the item).
 // Every command but make prints its wall time in seconds on standard output. unpack only
 // decodes and writes the files; extract does what the application does: stages beside the
 // archive, checks every digest, puts everything on disk, places it and deletes the archive.
 
+#include "OrvaneStorage/Archive/ArchiveCreation.hpp"
 #include "OrvaneStorage/Archive/ArchiveEncoder.hpp"
 #include "OrvaneStorage/Archive/ArchiveExtraction.hpp"
 #include "OrvaneStorage/Archive/ArchivePlacing.hpp"
@@ -303,6 +306,13 @@ int main(int argc, char** argv) {
             // The process with nothing done: the figure memory is measured above.
         } else if (command == "pack" && args.size() == 4) {
             time = seconds([&] { pack(args[1], args[2], args[3]); });
+        } else if (command == "create" && args.size() == 3) {
+            time = seconds([&] {
+                const auto result = Zrk::create(args[2], args[1], nullptr, {}, "bench");
+                if (!result.problems.empty() || !result.removedOriginal) {
+                    throw std::runtime_error("the item was not removed completely");
+                }
+            });
         } else if (command == "unpack" && args.size() == 3) {
             time = seconds([&] {
                 UnpackSink sink(args[2]);
