@@ -81,8 +81,7 @@ struct SettledItem {
 
     std::string check(const archive_detail::PackedEntries& packed) const {
         return testing::archiveErrorOf([&] {
-            Zrk::verifyAgainstPacking(archive, manifest, parent, {packed, now()}, nullptr,
-                                      nullptr);
+            Zrk::verifyAgainstPacking(archive, manifest, parent, {packed, now()}, nullptr, nullptr);
         });
     }
 };
@@ -90,9 +89,8 @@ struct SettledItem {
 TEST(ArchivePackingCheck, AnArchiveDamagedAfterWritingIsCaughtByTheDigestsTakenWhilePacking) {
     SettledItem item;
     const auto packed = item.pack();
-    EXPECT_NO_THROW(
-        Zrk::verifyAgainstPacking(item.archive, item.manifest, item.parent, {packed, now()},
-                                  nullptr, nullptr));
+    EXPECT_NO_THROW(Zrk::verifyAgainstPacking(item.archive, item.manifest, item.parent,
+                                              {packed, now()}, nullptr, nullptr));
     const auto flipped = [](testing::Bytes bytes, std::size_t fromEnd) {
         bytes[bytes.size() - fromEnd] ^= 0x20;
         return bytes;

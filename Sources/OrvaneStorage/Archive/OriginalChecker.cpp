@@ -324,8 +324,8 @@ void OriginalChecker::checkFile(const std::string& path, const Manifest::Entry& 
     }
     if (packing_ != nullptr && !changedSincePacking()) {
         // The header was written with the data it stands for; the data must read back so.
-        if (!storedDigest_ || !std::equal(archived.begin(), archived.end(),
-                                          storedDigest_->begin(), storedDigest_->end())) {
+        if (!storedDigest_ || !std::equal(archived.begin(), archived.end(), storedDigest_->begin(),
+                                          storedDigest_->end())) {
             differ(quoted(path) + " reads back differently");
         }
         if (::access(onDisk.c_str(), R_OK) != 0) {
