@@ -464,6 +464,9 @@ TEST_F(UninstallTest, TheRunningApplicationWritesNothingBackAfterACompleteUninst
     const auto report = uninstall(false);
     ASSERT_EQ(report.removed, std::vector<std::string>{fixture.paths.root.string()});
     EXPECT_EQ(quitRequests, 1);
+    // Until the quit comes, the window may still ask for a scan or a rescan.
+    model().startScan(ScanKind::fullHome);
+    model().rescanParents({(home / "Downloads" / "report.txt").string()}, {});
     // The application quits on the request, as its wiring does, after what is queued ran.
     runFor(std::chrono::milliseconds(1500));
     model().shutdown();
