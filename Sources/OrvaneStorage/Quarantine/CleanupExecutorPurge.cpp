@@ -1,8 +1,8 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
 #include "OrvaneStorage/Quarantine/Internal/QuarantineLock.hpp"
-#include "OrvaneStorage/Quarantine/QuarantineNames.hpp"
 #include "OrvaneStorage/Quarantine/MeasuredSize.hpp"
+#include "OrvaneStorage/Quarantine/QuarantineNames.hpp"
 #include "OrvaneStorage/Quarantine/TreeRemoval.hpp"
 #include "Platform/ErrorMessage.hpp"
 

@@ -288,6 +288,10 @@ CleanupItemResult CleanupExecutor::move(const ValidatedTarget& validated,
                                 0, std::min(target.allocatedSize - measured->keptElsewhere,
                                             measured->freed)));
             }
+        } catch (const std::exception&) {
+            // The row keeps the review's size.
+        }
+        try {
             journal_.finish(row.id, QuarantineState::planned, QuarantineState::committed);
         } catch (const std::exception&) {
         }
