@@ -1,9 +1,12 @@
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
+#include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "RemovalModelSupport.hpp"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace orvane::testing {
 namespace {
@@ -129,6 +132,32 @@ TEST_F(QuarantineActions, NothingChosenOrBusyIsSaidAndChangesNothing) {
     EXPECT_TRUE(storage().purging.empty());
     EXPECT_FALSE(storage().purgeProgress);
     EXPECT_EQ(quarantined().size(), 2u);
+}
+
+std::int64_t allocatedBytes(const std::filesystem::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return static_cast<std::int64_t>(status.st_blocks) * 512;
+}
+
+// A removed folder that holds a second name of a file kept elsewhere is shown at what
+// emptying frees: the file's blocks stay with its other name.
+TEST_F(RemovalModelTest, AFolderHoldingASecondNameOfAFileKeptElsewhereIsShownAtWhatItFrees) {
+    writeFile("Videos/holiday.bin", 4 * mebibyte);
+    writeFile("Backups/monday/notes.txt", 10000);
+    std::filesystem::create_directories(home() / "Backups/monday/deeper");
+    std::filesystem::create_hard_link(home() / "Videos/holiday.bin",
+                                      home() / "Backups/monday/deeper/holiday.bin");
+    const std::int64_t videoBytes = allocatedBytes(home() / "Videos/holiday.bin");
+    const std::int64_t folderBytes = SystemData::sizeOnDisk(inHome("Backups/monday"));
+    ASSERT_GT(folderBytes, videoBytes);
+    openedModel();
+    model().removePaths({inHome("Backups/monday")}, "Files");
+    finish();
+    ASSERT_EQ(storage().quarantine.size(), 1u);
+    EXPECT_EQ(storage().quarantine.front().allocatedSize, folderBytes - videoBytes);
+    EXPECT_EQ(storage().quarantineBytes, folderBytes - videoBytes);
+    EXPECT_TRUE(existsInHome("Videos/holiday.bin"));
 }
 
 } // namespace

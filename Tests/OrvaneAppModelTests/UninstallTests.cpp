@@ -1,14 +1,19 @@
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
 #include "OrvaneCore/Stores/AuditOutcome.hpp"
+#include "Platform/FileDescriptor.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
 
+#include <QCoreApplication>
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace orvane {
 namespace {
@@ -390,6 +395,85 @@ TEST_F(UninstallTest, TheShutdownAfterACompleteUninstallWritesNothingBack) {
     model().shutdown();
     restartModel();
     EXPECT_FALSE(fs::exists(fixture.paths.root));
+}
+
+// Every entry made in a folder while the object lives, by name; the folder's own removal is
+// not one.
+class EntriesMade {
+public:
+    explicit EntriesMade(const fs::path& folder)
+        : descriptor_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(descriptor_.get(), 0);
+        EXPECT_GE(::inotify_add_watch(descriptor_.get(), folder.c_str(),
+                                      IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE),
+                  0);
+    }
+
+    std::vector<std::string> names() {
+        alignas(inotify_event) char buffer[16384];
+        for (ssize_t length; (length = ::read(descriptor_.get(), buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0) {
+                    names_.emplace_back(event->name);
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return names_;
+    }
+
+private:
+    platform::FileDescriptor descriptor_;
+    std::vector<std::string> names_;
+};
+
+// The application as a user meets it: started, sampling, its storage side open with an item
+// in the quarantine, then uninstalled and quit; its timers, samplers, watchers and shutdown
+// must not bring the data folder back, not even for a moment.
+TEST_F(UninstallTest, TheRunningApplicationWritesNothingBackAfterACompleteUninstall) {
+    asTheApplication = true;
+    // Where a user's data folder is: inside the home folder that the scans index and the
+    // watcher follows.
+    fixture.paths = AppPaths(home / ".local" / "share" / "Kestrin");
+    fixture.paths.ensure();
+    install();
+    const auto file = home / "Downloads" / "report.txt";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "the report";
+    model().start();
+    testing::finishBackgroundWork();
+    model().startScan(ScanKind::fullHome);
+    testing::finishBackgroundWork();
+    ASSERT_FALSE(model().storage().scanning);
+    model().removePaths({file.string()}, "Files");
+    testing::finishBackgroundWork();
+    ASSERT_EQ(model().storage().quarantine.size(), 1u);
+    const auto runFor = [this](std::chrono::milliseconds span) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end) {
+            fixture.clock.advance(5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            testing::finishBackgroundWork();
+        }
+    };
+    runFor(std::chrono::milliseconds(1500));
+
+    const fs::path parent = fixture.paths.root.parent_path();
+    EntriesMade made(parent);
+    const auto report = uninstall(false);
+    ASSERT_EQ(report.removed, std::vector<std::string>{fixture.paths.root.string()});
+    EXPECT_EQ(quitRequests, 1);
+    // Until the quit comes, the window may still ask for a scan or a rescan.
+    model().startScan(ScanKind::fullHome);
+    model().rescanParents({(home / "Downloads" / "report.txt").string()}, {});
+    // The application quits on the request, as its wiring does, after what is queued ran.
+    runFor(std::chrono::milliseconds(1500));
+    model().shutdown();
+    restartModel();
+    runFor(std::chrono::milliseconds(500));
+    EXPECT_FALSE(fs::exists(fixture.paths.root));
+    EXPECT_EQ(made.names(), std::vector<std::string>{});
 }
 
 // A refusal is told as one, never as something done.

@@ -1,4 +1,5 @@
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
+#include "OrvaneStorage/Quarantine/MeasuredSize.hpp"
 #include "OrvaneStorage/Quarantine/QuarantineJournal.hpp"
 #include "OrvaneStorage/Quarantine/QuarantineNames.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -134,6 +135,27 @@ TEST(ConfirmationScope, IgnoresOrderButNotMultiplicity) {
     EXPECT_EQ(CleanupExecutor::digest({"10", "9"}), CleanupExecutor::digest({"9", "10"}));
     EXPECT_EQ(CleanupExecutor::scopeForPermanentDelete(a),
               "delete-permanent:" + CleanupExecutor::digest({"a|/x/a"}));
+}
+
+// A journal written before sizes were found in the quarantine keeps its rows' sizes, and
+// only rows found so after the move say so.
+TEST(QuarantineJournalUpgradeTest, EarlierRowsKeepTheirRecordedSize) {
+    testing::TemporaryFolder folder;
+    const auto db = Database::open(folder.path() / "orvane.sqlite");
+    db->migrate("quarantine", {QuarantineJournal::migrationScripts().front()});
+    db->execute("INSERT INTO q_items (batch, original, stored, dev, inode, is_dir, allocated, "
+                "state, category, title, t_created) VALUES ('B', '/home/a/old', '1-old', 3, 7, "
+                "1, 52428800, 'committed', 'cache', 'T', 1)");
+    QuarantineJournal journal{db, [] { return Date(2); }};
+    const auto earlier = journal.items({QuarantineState::committed});
+    ASSERT_EQ(earlier.size(), 1u);
+    EXPECT_EQ(earlier.front().allocatedSize, 52428800);
+    EXPECT_FALSE(MeasuredSize::wasRecorded(*db, earlier.front().id));
+
+    MeasuredSize::record(*db, earlier.front().id, 4096);
+    EXPECT_EQ(journal.item(earlier.front().id)->allocatedSize, 4096);
+    EXPECT_TRUE(MeasuredSize::wasRecorded(*db, earlier.front().id));
+    EXPECT_EQ(journal.quarantinedBytes(), 4096);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
 #include "OrvaneStorage/Quarantine/Internal/QuarantineLock.hpp"
+#include "OrvaneStorage/Quarantine/MeasuredSize.hpp"
 #include "OrvaneStorage/Quarantine/QuarantineNames.hpp"
 #include "OrvaneStorage/Quarantine/TreeRemoval.hpp"
 #include "Platform/ErrorMessage.hpp"
@@ -132,8 +133,15 @@ PurgeResult CleanupExecutor::purge(const std::vector<std::int64_t>& itemIDs,
         }
         result.purged.push_back(id);
         // A file whose other names stay outside the quarantine frees nothing here, so it is
-        // not expected to, and a shortfall it would cause is not put down to the volume.
-        expected += std::max<std::int64_t>(0, row->allocatedSize - keptBytes);
+        // not expected to, and a shortfall it would cause is not put down to the volume. A
+        // size measured after the move already leaves such files out.
+        bool measured = false;
+        try {
+            measured = MeasuredSize::wasRecorded(*db_, id);
+        } catch (const std::exception&) {
+        }
+        expected += measured ? row->allocatedSize
+                             : std::max<std::int64_t>(0, row->allocatedSize - keptBytes);
         audit_->record({.actor = AuditActor::user,
                         .action = "purge",
                         .target = row->originalPath,

@@ -1,9 +1,12 @@
 #include "OrvaneCore/Text/Format.hpp"
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
+#include "OrvaneStorage/Quarantine/FreeableBytes.hpp"
 #include "OrvaneStorage/Quarantine/Internal/QuarantineLock.hpp"
+#include "OrvaneStorage/Quarantine/MeasuredSize.hpp"
 #include "OrvaneStorage/Quarantine/QuarantineNames.hpp"
 #include "Platform/ErrorMessage.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
@@ -275,6 +278,19 @@ CleanupItemResult CleanupExecutor::move(const ValidatedTarget& validated,
     // 8. What arrived is what was checked, or it goes back.
     const std::optional<SafeFS::Examined> after = fs_.identity(batchFD, row.storedName);
     if (!after || (!after->isSymlink && after->identity == before->identity)) {
+        try {
+            // The review's size may count a file with another name outside the item, whose
+            // blocks stay when the item goes, or a file twice by two names inside it; what is
+            // listed and expected is no more than what goes.
+            if (const auto measured = freeableBytes(batchFD, row.storedName)) {
+                MeasuredSize::record(
+                    *db_, row.id, std::max<std::int64_t>(
+                                0, std::min(target.allocatedSize - measured->keptElsewhere,
+                                            measured->freed)));
+            }
+        } catch (const std::exception&) {
+            // The row keeps the review's size.
+        }
         try {
             journal_.finish(row.id, QuarantineState::planned, QuarantineState::committed);
         } catch (const std::exception&) {

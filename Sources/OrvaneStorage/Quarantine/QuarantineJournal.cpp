@@ -24,7 +24,11 @@ const std::vector<std::string>& QuarantineJournal::migrationScripts() {
         "state TEXT NOT NULL, category TEXT NOT NULL, rule TEXT, "
         "title TEXT NOT NULL DEFAULT '', t_created REAL NOT NULL, t_finished REAL, "
         "restored_path TEXT, error TEXT);\n"
-        "CREATE INDEX q_items_state ON q_items(state);"};
+        "CREATE INDEX q_items_state ON q_items(state);",
+        // 1 where `allocated` was corrected in the quarantine after the move to what removing
+        // the item frees (files with other names outside it left out). Older rows keep the
+        // size the review recorded.
+        "ALTER TABLE q_items ADD COLUMN measured INTEGER NOT NULL DEFAULT 0;"};
     return scripts;
 }
 

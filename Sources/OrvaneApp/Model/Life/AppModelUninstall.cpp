@@ -113,10 +113,30 @@ void AppModel::uninstallEverything(bool restoreQuarantine,
             return deleteKeys ? deleteKeys() : std::int64_t{0};
         });
     setUninstalling(true);
+    // Nothing may write into the data folder while it goes, nor after: the watcher stops, a
+    // running scan is cancelled, and without the scanner and the watcher no scan, rescan or
+    // refresh reaches the index again. A refused uninstall gives them back.
+    const auto heldScanner = storage_.scanner;
+    const auto heldWatcher = storage_.watcher;
+    if (heldWatcher) {
+        heldWatcher->stop();
+    }
+    if (storage_.scanTask) {
+        storage_.scanTask->cancel();
+    }
+    mutateStorage([](StorageState& state) {
+        state.scanner.reset();
+        state.watcher.reset();
+    });
 
-    const auto refused = [this, target, done](const std::string& detail,
-                                              const std::string& message) {
+    const auto refused = [this, target, done, heldScanner,
+                          heldWatcher](const std::string& detail, const std::string& message) {
         setUninstalling(false);
+        mutateStorage([&](StorageState& state) {
+            state.scanner = heldScanner;
+            state.watcher = heldWatcher;
+        });
+        refreshStorage(false);
         services_.audit->record({.actor = AuditActor::user,
                                  .action = "uninstall",
                                  .target = target,
@@ -134,6 +154,11 @@ void AppModel::uninstallEverything(bool restoreQuarantine,
                 refused("administrator prompt cancelled",
                         "Uninstall cancelled at the administrator prompt. Nothing was removed.");
                 return;
+            }
+            // The samplers and timers end here, not at the quit: what they would record
+            // has nowhere to go.
+            for (const TaskHandle& task : tasks_) {
+                task.cancel();
             }
             const std::string problems = problemsOf(report);
             if (problems.empty()) {
