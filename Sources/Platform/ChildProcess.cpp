@@ -513,13 +513,15 @@ RunResult run(const std::filesystem::path& program, const std::vector<std::strin
     } else {
         child.waitWithoutRunLoop();
     }
-    return RunResult{child.termination(),
-                     std::move(output.standardOutput),
-                     std::move(output.standardError),
-                     !ended,
-                     output.discardedOutputBytes,
-                     output.discardedErrorBytes,
-                     output.complete};
+    return RunResult{
+        .termination = child.termination(),
+        .standardOutput = std::move(output.standardOutput),
+        .standardError = std::move(output.standardError),
+        .timedOut = !ended,
+        .discardedOutputBytes = output.discardedOutputBytes,
+        .discardedErrorBytes = output.discardedErrorBytes,
+        .outputComplete = output.complete,
+    };
 }
 
 } // namespace orvane::platform

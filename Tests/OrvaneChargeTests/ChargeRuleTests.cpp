@@ -55,7 +55,8 @@ TEST(ChargeDaemonConfigurationTest, ReadsLinesAsTheDaemonDoes) {
         {"discharge=2\n", {0, 0, 0}},
         {"limit=70\n\nlimit=90\nnoequals\nother=3\n", {90, 0, 0}},
         {"limit=99999999999999999999\n", {0, 0, 0}},
-        {"limit=80\0limit=90\n", {80, 0, 0}},
+        // Sized, so that the bytes after the NUL reach the parser.
+        {std::string("limit=80\0limit=90\n", 18), {80, 0, 0}},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(ChargeDaemonConfiguration::parse(text), expected) << text;

@@ -1,5 +1,8 @@
 #include "EngineFixture.hpp"
+#include "OrvaneMetrics/Capability/CapabilityProbe.hpp"
 #include "OrvaneMetrics/Engine/MetricSeries.hpp"
+#include "OrvaneMetrics/Engine/MetricsEngineEnvironment.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -457,6 +460,14 @@ TEST(Engine, DestroyingAStartedEngineEndsItsStreams) {
     engine.reset();
     EXPECT_TRUE(stream.next(10s));
     EXPECT_FALSE(stream.next(10s));
+}
+
+TEST(Engine, TheDefaultThermalSamplerIsMadeForTheProbedChip) {
+    testing::TemporaryFolder root;
+    MetricsEngineEnvironment environment;
+    environment.root = root.path().string();
+    const auto sampler = environment.completed().makeThermalSampler(true);
+    EXPECT_EQ(sampler.isAppleSilicon, CapabilityProbe::hardware(root.path()).isAppleSilicon);
 }
 
 } // namespace

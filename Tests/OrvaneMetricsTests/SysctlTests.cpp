@@ -96,6 +96,16 @@ TEST(Sysctl, MissingOrMalformedSourcesAreAbsent) {
     EXPECT_EQ(empty.integer("hw.perflevel1.logicalcpu"), std::nullopt);
 }
 
+TEST(Sysctl, ATrailingNulIsTrimmedLikeABlank) {
+    testing::TemporaryFolder root;
+    write(root, "sys/devices/system/cpu/online", std::string("0-2\n\0", 5));
+    write(root, "proc/stat", std::string("btime 1700000000\0\n", 18));
+    Sysctl sysctl(root.path());
+    EXPECT_EQ(sysctl.integer("hw.logicalcpu"), 3);
+    EXPECT_EQ(sysctl.value("kern.boottime", Sysctl::TimeValue{}),
+              (Sysctl::TimeValue{1700000000, 0}));
+}
+
 TEST(Sysctl, TheRealMachineAnswers) {
     Sysctl sysctl;
     EXPECT_EQ(sysctl.integer("hw.logicalcpu"), ::sysconf(_SC_NPROCESSORS_ONLN));

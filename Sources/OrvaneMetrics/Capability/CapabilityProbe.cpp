@@ -87,6 +87,236 @@ bool isExecutableAt(const fs::path& root, const std::string& path) {
     return Tool::isExecutable(root / fs::path(path).relative_path());
 }
 
+using Rows = std::vector<Capability>;
+using ID = CapabilityID;
+using Level = SupportLevel;
+
+Rows processorRows(const HardwareInfo& hardware) {
+    return {
+        row(ID::cpuUsage, Level::supported, Provenance::publicAPI,
+            "Kernel tick counters from /proc/stat; percentages are deltas between samples."),
+        row(ID::perCoreCPU, Level::supported, Provenance::publicAPI,
+            hardware.performanceCores
+                ? "Per logical core. " + std::to_string(*hardware.performanceCores) +
+                      " performance + " + std::to_string(hardware.efficiencyCores.value_or(0)) +
+                      " efficiency cores; core order is the kernel's, P/E labelling is not "
+                      "attached to individual cores."
+                : "Per logical core (hyper-threads appear as separate cores)."),
+    };
+}
+
+Rows gpuRows(const fs::path& root, Date now) {
+    const auto gpu = GPUSampler::sample(now, root.string());
+    if (auto reason = gpu.utilizationPercent.status.reason()) {
+        return {row(ID::gpuUsage, Level::unsupported, Provenance::ioRegistry, *reason)};
+    }
+    return {row(ID::gpuUsage, Level::supported, Provenance::ioRegistry,
+                "Device utilisation from the driver's sysfs statistics (" +
+                    gpu.name.value_or("GPU") +
+                    "). Driver-specific files; no per-process GPU attribution.")};
+}
+
+Rows memoryRows(const fs::path& root) {
+    return {
+        row(ID::memoryPressure,
+            Sysctl(root).integer("kern.memorystatus_vm_pressure_level") ? Level::supported
+                                                                        : Level::partial,
+            Provenance::publicAPI,
+            "Kernel pressure level (normal/warning/critical) plus /proc/meminfo statistics. "
+            "Cached memory and occupied swap are not faults by themselves."),
+        row(ID::swap, Level::supported, Provenance::publicAPI,
+            "Swap occupancy from /proc/meminfo and swap-in/out page counters from /proc/vmstat "
+            "(activity)."),
+    };
+}
+
+Capability fanRow(const ThermalSnapshot& thermal, bool readUndocumentedSensors) {
+    const auto& fanStatus = thermal.fanStatus.storage();
+    if (const auto* unsupported = std::get_if<MetricStatus::Unsupported>(&fanStatus)) {
+        return row(ID::fanSpeed, Level::unsupported, Provenance::undocumentedSMC,
+                   unsupported->reason);
+    }
+    if (const auto* unavailable = std::get_if<MetricStatus::Unavailable>(&fanStatus)) {
+        return row(ID::fanSpeed, readUndocumentedSensors ? Level::unsupported : Level::unknown,
+                   std::nullopt, unavailable->reason);
+    }
+    if (std::holds_alternative<MetricStatus::Ok>(fanStatus)) {
+        return row(ID::fanSpeed, Level::supported, Provenance::undocumentedSMC,
+                   std::to_string(thermal.fans.size()) +
+                       " fan(s) readable via hwmon (read-only; Kestrin never sets fan speed).");
+    }
+    return row(ID::fanSpeed, Level::unknown, std::nullopt, "Not probed");
+}
+
+// Temperatures, fans and the thermal state; the battery's own gauge before the sensors.
+Rows thermalRows(bool readUndocumentedSensors, const HardwareInfo& hardware,
+                 const BatterySnapshot& battery, const fs::path& root, Date now) {
+    ThermalSampler::Readers readers;
+    readers.root = root.string();
+    const auto thermal =
+        ThermalSampler::make(readUndocumentedSensors, hardware.isAppleSilicon, readers)
+            .sample(ThermalStateReader::current(root.string()), now);
+    return {
+        temperatureRow(ID::cpuTemperature, "CPU", thermal.cpuTemperature, readUndocumentedSensors),
+        temperatureRow(ID::gpuTemperature, "GPU", thermal.gpuTemperature, readUndocumentedSensors),
+        temperatureRow(ID::ssdTemperature, "SSD", thermal.ssdTemperature, readUndocumentedSensors),
+        battery.temperatureCelsius.status.isUsable()
+            ? row(ID::batteryTemperature, Level::supported, Provenance::ioRegistry,
+                  "Battery gauge temperature from the battery's power-supply entry.")
+            : temperatureRow(ID::batteryTemperature, "Battery", thermal.batteryTemperature,
+                             readUndocumentedSensors),
+        fanRow(thermal, readUndocumentedSensors),
+        row(ID::thermalState, Level::supported, Provenance::publicAPI,
+            "Trip points of the kernel's thermal zones (nominal/fair/serious/critical): the "
+            "documented, always-available thermal signal."),
+    };
+}
+
+Rows batteryRows(const BatterySnapshot& battery) {
+    if (!battery.isPresent) {
+        Rows rows;
+        for (auto id : {ID::battery, ID::batteryHealth}) {
+            rows.push_back(row(id, Level::unsupported, Provenance::publicAPI,
+                               "This computer has no internal battery."));
+        }
+        return rows;
+    }
+    return {
+        row(ID::battery, Level::supported, Provenance::publicAPI,
+            "Charge, power source, time estimate, current, voltage and temperature via the "
+            "battery's entry in /sys/class/power_supply."),
+        row(ID::batteryHealth,
+            battery.healthPercent.status.isUsable() ? Level::supported : Level::partial,
+            Provenance::ioRegistry,
+            "Cycle count and design/full-charge capacity from the battery gauge; the health "
+            "percentage is derived and can differ from the figure in Settings."),
+    };
+}
+
+Rows chargeLimitRows(const std::optional<ChargeLimitStatus>& chargeLimit,
+                     const HardwareInfo& hardware, const fs::path& root) {
+    const std::string rootText = root == "/" ? std::string() : root.string();
+    const ChargeLimitStatus status =
+        chargeLimit ? *chargeLimit
+                    : ChargeLimitDetector::detect(hardware, std::nullopt, rootText, nullptr);
+    return {
+        row(ID::chargeLimitNative, status.native.level, Provenance::publicAPI,
+            status.native.detail),
+        row(ID::chargeLimitControl, Level::unsupported, std::nullopt, status.controlDetail),
+    };
+}
+
+Capability energyRow() {
+    auto own = ProcessSampler::counters(static_cast<std::int32_t>(::getpid()));
+    if (!own || !own->energyNanojoules || *own->energyNanojoules == 0) {
+        return row(ID::perProcessEnergy, Level::unsupported, Provenance::publicAPI,
+                   "The kernel does not populate per-process energy on this computer. CPU time "
+                   "is shown instead.");
+    }
+    return row(ID::perProcessEnergy, Level::partial, Provenance::publicAPI,
+               "Kernel-estimated CPU energy per process (proc_pid_rusage ri_energy_nj) for "
+               "processes of the current user, shown as average milliwatts. CPU share only, and "
+               "not Apple's composite \"Energy Impact\" score; other users' and system processes "
+               "are not readable without root.");
+}
+
+Capability processNetworkRow() {
+    if (NetTop::isAvailable()) {
+        return row(ID::perProcessNetwork, Level::partial, Provenance::cliTool,
+                   "Optional, via the system tool nettop (cumulative bytes per process, sampled "
+                   "on demand). Without it only system-wide interface counters exist; Kestrin "
+                   "never attributes those to processes and never captures payloads.");
+    }
+    if (SocketNetworkBytes::isAvailable()) {
+        return row(ID::perProcessNetwork, Level::partial, Provenance::publicAPI,
+                   "Optional: TCP bytes received and acknowledged per connection, from the "
+                   "kernel's socket diagnostics, added up per process through the sockets it "
+                   "holds (your own processes; every process as root), sampled on demand. UDP "
+                   "and other protocols are not counted. Kestrin never captures payloads.");
+    }
+    return row(ID::perProcessNetwork, Level::unsupported, Provenance::publicAPI,
+               "The kernel's socket diagnostics cannot be read here, so no bytes can be "
+               "attributed to processes; only system-wide interface counters exist. Kestrin "
+               "never attributes those to processes.");
+}
+
+// Energy, network and disk figures per process, then the system's network counters.
+Rows counterRows() {
+    return {
+        energyRow(),
+        processNetworkRow(),
+        row(ID::perProcessDiskIO, Level::partial, Provenance::publicAPI,
+            "Bytes read/written per process (/proc/<pid>/io) for processes of the current user "
+            "only."),
+        row(ID::systemNetwork, Level::supported, Provenance::publicAPI,
+            "64-bit per-interface byte counters (/proc/net/dev). System-wide, not per process."),
+    };
+}
+
+Capability driveRow(const fs::path& root) {
+    const auto drive = StorageHealth::check("/", root);
+    switch (drive.verdict) {
+    case StorageHealthReport::Verdict::notSupported:
+        return row(ID::smartHealth, Level::unsupported, Provenance::cliTool,
+                   "The startup disk does not report SMART status.");
+    case StorageHealthReport::Verdict::unknown:
+        return row(ID::smartHealth, Level::unknown, Provenance::cliTool, drive.note);
+    case StorageHealthReport::Verdict::verified:
+    case StorageHealthReport::Verdict::failing:
+        break;
+    }
+    return drive.percentageUsed
+               ? row(ID::smartHealth, Level::supported, Provenance::cliTool,
+                     "SMART verdict plus NVMe wear, spare capacity, power-on hours and error "
+                     "counts from smartctl. Drive makers label the detailed keys as "
+                     "device-specific and not guaranteed.")
+               : row(ID::smartHealth, Level::partial, Provenance::cliTool,
+                     "Overall SMART verdict (Verified/Failing) from smartctl. This drive does "
+                     "not publish detailed attributes without root.");
+}
+
+Capability diskAccessRow(const std::string& home) {
+    return FullDiskAccess::isGranted(home)
+               ? row(ID::fullDiskAccess, Level::supported, Provenance::publicAPI,
+                     "Every folder this user may read is scanned; folders that permissions keep "
+                     "closed are reported as unreadable.")
+               : row(ID::fullDiskAccess, Level::needsPermission, Provenance::publicAPI,
+                     "Some folders cannot be measured and are reported as unreadable.");
+}
+
+Rows processControlRows() {
+    return {
+        row(ID::processPriorityControl, Level::partial, Provenance::publicAPI,
+            "Reversible background policy (SCHED_BATCH and the idle I/O class) for processes of "
+            "the current user: lower CPU/I-O priority. Classic nice can be raised but NOT "
+            "lowered again without administrator rights, so it is offered only as an explicitly "
+            "irreversible option. No effect on other users' or system processes."),
+        row(ID::processThrottling, Level::partial, Provenance::publicAPI,
+            "Experimental, opt-in SIGSTOP/SIGCONT duty cycling for non-protected processes of "
+            "the current user. Approximate, not a hard cap: the system offers no CPU quota to "
+            "unprivileged programs. Can disturb apps that expect to run continuously."),
+    };
+}
+
+Capability localModelRow(const HardwareInfo& hardware) {
+    return hardware.isAppleSilicon
+               ? row(ID::localModelMetal, Level::supported, Provenance::publicAPI,
+                     "A GPU is available for accelerated local inference.")
+               : row(ID::localModelMetal, Level::unsupported, Provenance::publicAPI,
+                     "No GPU acceleration for local inference here; it runs on the processor.");
+}
+
+Capability dockerRow(const fs::path& root) {
+    for (const char* path :
+         {"/usr/local/bin/docker", "/home/linuxbrew/.linuxbrew/bin/docker", "/usr/bin/docker"}) {
+        if (isExecutableAt(root, path)) {
+            return row(ID::docker, Level::supported, Provenance::cliTool,
+                       "Docker CLI found at " + std::string(path) + ".");
+        }
+    }
+    return row(ID::docker, Level::unsupported, Provenance::cliTool, "Docker CLI not found.");
+}
+
 } // namespace
 
 std::string CapabilityProbe::homeFolder() {
@@ -123,207 +353,26 @@ CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
     report.hardware = hardware(root);
     const auto& hardware = report.hardware;
     auto& rows = report.capabilities;
-    using ID = CapabilityID;
-    using Level = SupportLevel;
+    const auto add = [&rows](Rows group) {
+        rows.insert(rows.end(), std::make_move_iterator(group.begin()),
+                    std::make_move_iterator(group.end()));
+    };
     const Date now = Date::now();
 
-    rows.push_back(row(ID::cpuUsage, Level::supported, Provenance::publicAPI,
-                       "Kernel tick counters from /proc/stat; percentages are deltas between "
-                       "samples."));
-    rows.push_back(row(
-        ID::perCoreCPU, Level::supported, Provenance::publicAPI,
-        hardware.performanceCores
-            ? "Per logical core. " + std::to_string(*hardware.performanceCores) +
-                  " performance + " + std::to_string(hardware.efficiencyCores.value_or(0)) +
-                  " efficiency cores; core order is the kernel's, P/E labelling is not attached "
-                  "to individual cores."
-            : "Per logical core (hyper-threads appear as separate cores)."));
-
-    const auto gpu = GPUSampler::sample(now, root.string());
-    if (auto reason = gpu.utilizationPercent.status.reason()) {
-        rows.push_back(row(ID::gpuUsage, Level::unsupported, Provenance::ioRegistry, *reason));
-    } else {
-        rows.push_back(row(ID::gpuUsage, Level::supported, Provenance::ioRegistry,
-                           "Device utilisation from the driver's sysfs statistics (" +
-                               gpu.name.value_or("GPU") +
-                               "). Driver-specific files; no per-process GPU attribution."));
-    }
-    rows.push_back(
-        row(ID::memoryPressure,
-            Sysctl(root).integer("kern.memorystatus_vm_pressure_level") ? Level::supported
-                                                                        : Level::partial,
-            Provenance::publicAPI,
-            "Kernel pressure level (normal/warning/critical) plus /proc/meminfo statistics. "
-            "Cached memory and occupied swap are not faults by themselves."));
-    rows.push_back(row(ID::swap, Level::supported, Provenance::publicAPI,
-                       "Swap occupancy from /proc/meminfo and swap-in/out page counters from "
-                       "/proc/vmstat (activity)."));
-
-    ThermalSampler::Readers readers;
-    readers.root = root.string();
-    const auto thermal =
-        ThermalSampler::make(readUndocumentedSensors, hardware.isAppleSilicon, readers)
-            .sample(ThermalStateReader::current(root.string()), now);
-    rows.push_back(
-        temperatureRow(ID::cpuTemperature, "CPU", thermal.cpuTemperature, readUndocumentedSensors));
-    rows.push_back(
-        temperatureRow(ID::gpuTemperature, "GPU", thermal.gpuTemperature, readUndocumentedSensors));
-    rows.push_back(
-        temperatureRow(ID::ssdTemperature, "SSD", thermal.ssdTemperature, readUndocumentedSensors));
-
-    const auto battery = BatterySampler::sample(now, root);
-    if (battery.temperatureCelsius.status.isUsable()) {
-        rows.push_back(row(ID::batteryTemperature, Level::supported, Provenance::ioRegistry,
-                           "Battery gauge temperature from the battery's power-supply entry."));
-    } else {
-        rows.push_back(temperatureRow(ID::batteryTemperature, "Battery", thermal.batteryTemperature,
-                                      readUndocumentedSensors));
-    }
-
-    const auto& fanStatus = thermal.fanStatus.storage();
-    if (const auto* unsupported = std::get_if<MetricStatus::Unsupported>(&fanStatus)) {
-        rows.push_back(row(ID::fanSpeed, Level::unsupported, Provenance::undocumentedSMC,
-                           unsupported->reason));
-    } else if (const auto* unavailable = std::get_if<MetricStatus::Unavailable>(&fanStatus)) {
-        rows.push_back(row(ID::fanSpeed,
-                           readUndocumentedSensors ? Level::unsupported : Level::unknown,
-                           std::nullopt, unavailable->reason));
-    } else if (std::holds_alternative<MetricStatus::Ok>(fanStatus)) {
-        rows.push_back(row(ID::fanSpeed, Level::supported, Provenance::undocumentedSMC,
-                           std::to_string(thermal.fans.size()) +
-                               " fan(s) readable via hwmon (read-only; Kestrin never sets fan "
-                               "speed)."));
-    } else {
-        rows.push_back(row(ID::fanSpeed, Level::unknown, std::nullopt, "Not probed"));
-    }
-    rows.push_back(row(ID::thermalState, Level::supported, Provenance::publicAPI,
-                       "Trip points of the kernel's thermal zones (nominal/fair/serious/critical): "
-                       "the documented, always-available thermal signal."));
-
-    if (battery.isPresent) {
-        rows.push_back(row(ID::battery, Level::supported, Provenance::publicAPI,
-                           "Charge, power source, time estimate, current, voltage and temperature "
-                           "via the battery's entry in /sys/class/power_supply."));
-        rows.push_back(
-            row(ID::batteryHealth,
-                battery.healthPercent.status.isUsable() ? Level::supported : Level::partial,
-                Provenance::ioRegistry,
-                "Cycle count and design/full-charge capacity from the battery gauge; "
-                "the health percentage is derived and can differ from the figure in "
-                "Settings."));
-    } else {
-        for (auto id : {ID::battery, ID::batteryHealth}) {
-            rows.push_back(row(id, Level::unsupported, Provenance::publicAPI,
-                               "This computer has no internal battery."));
-        }
-    }
-
-    const std::string rootText = root == "/" ? std::string() : root.string();
-    const ChargeLimitStatus status =
-        chargeLimit ? *chargeLimit
-                    : ChargeLimitDetector::detect(hardware, std::nullopt, rootText, nullptr);
-    rows.push_back(row(ID::chargeLimitNative, status.native.level, Provenance::publicAPI,
-                       status.native.detail));
-    rows.push_back(
-        row(ID::chargeLimitControl, Level::unsupported, std::nullopt, status.controlDetail));
-
-    auto own = ProcessSampler::counters(static_cast<std::int32_t>(::getpid()));
-    if (!own || !own->energyNanojoules || *own->energyNanojoules == 0) {
-        rows.push_back(row(ID::perProcessEnergy, Level::unsupported, Provenance::publicAPI,
-                           "The kernel does not populate per-process energy on this computer. "
-                           "CPU time is shown instead."));
-    } else {
-        rows.push_back(row(ID::perProcessEnergy, Level::partial, Provenance::publicAPI,
-                           "Kernel-estimated CPU energy per process (proc_pid_rusage "
-                           "ri_energy_nj) for processes of the current user, shown as average "
-                           "milliwatts. CPU share only, and not Apple's composite \"Energy "
-                           "Impact\" score; other users' and system processes are not readable "
-                           "without root."));
-    }
-    if (NetTop::isAvailable()) {
-        rows.push_back(row(ID::perProcessNetwork, Level::partial, Provenance::cliTool,
-                           "Optional, via the system tool nettop (cumulative bytes per process, "
-                           "sampled on demand). Without it only system-wide interface counters "
-                           "exist; Kestrin never attributes those to processes and never captures "
-                           "payloads."));
-    } else if (SocketNetworkBytes::isAvailable()) {
-        rows.push_back(row(ID::perProcessNetwork, Level::partial, Provenance::publicAPI,
-                           "Optional: TCP bytes received and acknowledged per connection, from the "
-                           "kernel's socket diagnostics, added up per process through the sockets "
-                           "it holds (your own processes; every process as root), sampled on "
-                           "demand. UDP and other protocols are not counted. Kestrin never "
-                           "captures payloads."));
-    } else {
-        rows.push_back(row(ID::perProcessNetwork, Level::unsupported, Provenance::publicAPI,
-                           "The kernel's socket diagnostics cannot be read here, so no bytes can "
-                           "be attributed to processes; only system-wide interface counters "
-                           "exist. Kestrin never attributes those to processes."));
-    }
-    rows.push_back(row(ID::perProcessDiskIO, Level::partial, Provenance::publicAPI,
-                       "Bytes read/written per process (/proc/<pid>/io) for processes of the "
-                       "current user only."));
-    rows.push_back(row(ID::systemNetwork, Level::supported, Provenance::publicAPI,
-                       "64-bit per-interface byte counters (/proc/net/dev). System-wide, not per "
-                       "process."));
-
-    const auto drive = StorageHealth::check("/", root);
-    switch (drive.verdict) {
-    case StorageHealthReport::Verdict::notSupported:
-        rows.push_back(row(ID::smartHealth, Level::unsupported, Provenance::cliTool,
-                           "The startup disk does not report SMART status."));
-        break;
-    case StorageHealthReport::Verdict::unknown:
-        rows.push_back(row(ID::smartHealth, Level::unknown, Provenance::cliTool, drive.note));
-        break;
-    case StorageHealthReport::Verdict::verified:
-    case StorageHealthReport::Verdict::failing:
-        rows.push_back(drive.percentageUsed
-                           ? row(ID::smartHealth, Level::supported, Provenance::cliTool,
-                                 "SMART verdict plus NVMe wear, spare capacity, power-on hours "
-                                 "and error counts from smartctl. Drive makers label the detailed "
-                                 "keys as device-specific and not guaranteed.")
-                           : row(ID::smartHealth, Level::partial, Provenance::cliTool,
-                                 "Overall SMART verdict (Verified/Failing) from smartctl. This "
-                                 "drive does not publish detailed attributes without root."));
-        break;
-    }
-    rows.push_back(FullDiskAccess::isGranted(home)
-                       ? row(ID::fullDiskAccess, Level::supported, Provenance::publicAPI,
-                             "Every folder this user may read is scanned; folders that "
-                             "permissions keep closed are reported as unreadable.")
-                       : row(ID::fullDiskAccess, Level::needsPermission, Provenance::publicAPI,
-                             "Some folders cannot be measured and are reported as unreadable."));
-    rows.push_back(row(ID::processPriorityControl, Level::partial, Provenance::publicAPI,
-                       "Reversible background policy (SCHED_BATCH and the idle I/O class) for "
-                       "processes of the current user: lower CPU/I-O priority. "
-                       "Classic nice can be raised but NOT lowered again without administrator "
-                       "rights, so it is offered only as an explicitly irreversible option. No "
-                       "effect on other users' or system processes."));
-    rows.push_back(
-        row(ID::processThrottling, Level::partial, Provenance::publicAPI,
-            "Experimental, opt-in SIGSTOP/SIGCONT duty cycling for non-protected "
-            "processes of the current user. Approximate, not a hard cap: the system "
-            "offers no CPU quota to unprivileged programs. Can disturb apps that expect to run "
-            "continuously."));
-    rows.push_back(hardware.isAppleSilicon
-                       ? row(ID::localModelMetal, Level::supported, Provenance::publicAPI,
-                             "A GPU is available for accelerated local inference.")
-                       : row(ID::localModelMetal, Level::unsupported, Provenance::publicAPI,
-                             "No GPU acceleration for local inference here; it runs on the "
-                             "processor."));
-
-    std::optional<std::string> docker;
-    for (const char* path :
-         {"/usr/local/bin/docker", "/home/linuxbrew/.linuxbrew/bin/docker", "/usr/bin/docker"}) {
-        if (isExecutableAt(root, path)) {
-            docker = path;
-            break;
-        }
-    }
-    rows.push_back(
-        docker ? row(ID::docker, Level::supported, Provenance::cliTool,
-                     "Docker CLI found at " + *docker + ".")
-               : row(ID::docker, Level::unsupported, Provenance::cliTool, "Docker CLI not found."));
+    add(processorRows(hardware));
+    add(gpuRows(root, now));
+    add(memoryRows(root));
+    // The battery's gauge answers both its temperature and its own rows.
+    const BatterySnapshot battery = BatterySampler::sample(now, root);
+    add(thermalRows(readUndocumentedSensors, hardware, battery, root, now));
+    add(batteryRows(battery));
+    add(chargeLimitRows(chargeLimit, hardware, root));
+    add(counterRows());
+    rows.push_back(driveRow(root));
+    rows.push_back(diskAccessRow(home));
+    add(processControlRows());
+    rows.push_back(localModelRow(hardware));
+    rows.push_back(dockerRow(root));
     report.generatedAt = clock();
     return report;
 }

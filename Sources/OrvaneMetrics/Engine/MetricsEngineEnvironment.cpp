@@ -1,5 +1,6 @@
 #include "OrvaneMetrics/Engine/MetricsEngineEnvironment.hpp"
 
+#include "OrvaneMetrics/Capability/CapabilityProbe.hpp"
 #include "OrvaneMetrics/ProcessSampler/NetTop.hpp"
 #include "OrvaneMetrics/ProcessSampler/ProcessSampler.hpp"
 #include "OrvaneMetrics/ProcessSampler/SocketNetworkBytes.hpp"
@@ -49,7 +50,8 @@ MetricsEngineEnvironment MetricsEngineEnvironment::completed() const {
         environment.makeThermalSampler = [root = root](bool readUndocumentedSensors) {
             ThermalSampler::Readers readers;
             readers.root = root;
-            return ThermalSampler::make(readUndocumentedSensors, true, readers);
+            return ThermalSampler::make(readUndocumentedSensors,
+                                        CapabilityProbe::hardware(root).isAppleSilicon, readers);
         };
     }
     if (!environment.ownCounters) {

@@ -10,8 +10,18 @@ constexpr const char* defaultSummary =
     "Default sampling and alerts. Suggests nothing unless something is clearly wrong.";
 
 PerformanceProfile balanced(PerformanceProfileID id, std::string name) {
-    return PerformanceProfile{id, std::move(name),   defaultSummary, 2,     10,
-                              5,  AlertThresholds{}, std::nullopt,   false, std::nullopt};
+    return PerformanceProfile{
+        .id = id,
+        .name = std::move(name),
+        .summary = defaultSummary,
+        .foregroundSampleSeconds = 2,
+        .backgroundSampleSeconds = 10,
+        .processSampleSeconds = 5,
+        .thresholds = AlertThresholds{},
+        .suggestBackgroundAboveCPUPercent = std::nullopt,
+        .suggestOnlyOnBattery = false,
+        .suggestAtThermalState = std::nullopt,
+    };
 }
 
 } // namespace
@@ -24,17 +34,19 @@ PerformanceProfile PerformanceProfile::builtIn(PerformanceProfileID id) {
         return balanced(id, "Custom");
     case PerformanceProfileID::batterySaver: {
         PerformanceProfile profile{
-            id,
-            "Battery Saver",
-            "Kestrin samples less often and, on battery, points out background processes that "
-            "keep the CPU busy.",
-            5,
-            30,
-            15,
-            AlertThresholds{},
-            30,
-            true,
-            std::nullopt};
+            .id = id,
+            .name = "Battery Saver",
+            .summary =
+                "Kestrin samples less often and, on battery, points out background processes that "
+                "keep the CPU busy.",
+            .foregroundSampleSeconds = 5,
+            .backgroundSampleSeconds = 30,
+            .processSampleSeconds = 15,
+            .thresholds = AlertThresholds{},
+            .suggestBackgroundAboveCPUPercent = 30,
+            .suggestOnlyOnBattery = true,
+            .suggestAtThermalState = std::nullopt,
+        };
         profile.thresholds.runawayCPUSeconds = 300;
         profile.thresholds.highPowerWatts = 25;
         profile.thresholds.batteryDrainPercentPerHour = 18;
@@ -42,17 +54,18 @@ PerformanceProfile PerformanceProfile::builtIn(PerformanceProfileID id) {
     }
     case PerformanceProfileID::quietCool: {
         PerformanceProfile profile{
-            id,
-            "Quiet / Cool",
-            "Earlier heat alerts; when the system reports thermal pressure, suggests lowering the "
-            "priority of heavy background work.",
-            3,
-            15,
-            5,
-            AlertThresholds{},
-            50,
-            false,
-            ThermalStateLevel::fair};
+            .id = id,
+            .name = "Quiet / Cool",
+            .summary = "Earlier heat alerts; when the system reports thermal pressure, suggests "
+                       "lowering the priority of heavy background work.",
+            .foregroundSampleSeconds = 3,
+            .backgroundSampleSeconds = 15,
+            .processSampleSeconds = 5,
+            .thresholds = AlertThresholds{},
+            .suggestBackgroundAboveCPUPercent = 50,
+            .suggestOnlyOnBattery = false,
+            .suggestAtThermalState = ThermalStateLevel::fair,
+        };
         profile.thresholds.runawayCPUSeconds = 300;
         profile.thresholds.thermalSustainedSeconds = 120;
         profile.thresholds.highPowerWatts = 30;
@@ -60,17 +73,19 @@ PerformanceProfile PerformanceProfile::builtIn(PerformanceProfileID id) {
     }
     case PerformanceProfileID::performance: {
         PerformanceProfile profile{
-            id,
-            "Performance",
-            "Fewer interruptions: long-running heavy work is expected, so CPU and power alerts "
-            "are relaxed. No priority suggestions.",
-            2,
-            10,
-            5,
-            AlertThresholds{},
-            std::nullopt,
-            false,
-            std::nullopt};
+            .id = id,
+            .name = "Performance",
+            .summary =
+                "Fewer interruptions: long-running heavy work is expected, so CPU and power alerts "
+                "are relaxed. No priority suggestions.",
+            .foregroundSampleSeconds = 2,
+            .backgroundSampleSeconds = 10,
+            .processSampleSeconds = 5,
+            .thresholds = AlertThresholds{},
+            .suggestBackgroundAboveCPUPercent = std::nullopt,
+            .suggestOnlyOnBattery = false,
+            .suggestAtThermalState = std::nullopt,
+        };
         profile.thresholds.runawayCPUSeconds = 1800;
         profile.thresholds.thermalSustainedSeconds = 600;
         profile.thresholds.highPowerWatts = 80;
@@ -78,17 +93,18 @@ PerformanceProfile PerformanceProfile::builtIn(PerformanceProfileID id) {
     }
     case PerformanceProfileID::developer: {
         PerformanceProfile profile{
-            id,
-            "Developer",
-            "Builds, indexers and containers are normal here: CPU, memory-growth and "
-            "disk-growth alerts are relaxed; process sampling is faster.",
-            2,
-            10,
-            3,
-            AlertThresholds{},
-            std::nullopt,
-            false,
-            std::nullopt};
+            .id = id,
+            .name = "Developer",
+            .summary = "Builds, indexers and containers are normal here: CPU, memory-growth and "
+                       "disk-growth alerts are relaxed; process sampling is faster.",
+            .foregroundSampleSeconds = 2,
+            .backgroundSampleSeconds = 10,
+            .processSampleSeconds = 3,
+            .thresholds = AlertThresholds{},
+            .suggestBackgroundAboveCPUPercent = std::nullopt,
+            .suggestOnlyOnBattery = false,
+            .suggestAtThermalState = std::nullopt,
+        };
         profile.thresholds.runawayCPUSeconds = 1800;
         profile.thresholds.memoryGrowthBytes = 3'000'000'000;
         profile.thresholds.diskGrowthBytesPerHour = 15'000'000'000;

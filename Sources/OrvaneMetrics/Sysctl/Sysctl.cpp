@@ -39,11 +39,13 @@ std::optional<std::string> readFile(const fs::path& path) {
 }
 
 std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\n\r");
+    // Sized, so that the NUL some kernel files end with is one of the blanks.
+    constexpr std::string_view blanks(" \t\n\r\0", 5);
+    const auto first = text.find_first_not_of(blanks);
     if (first == std::string_view::npos) {
         return {};
     }
-    const auto last = text.find_last_not_of(" \t\n\r\0");
+    const auto last = text.find_last_not_of(blanks);
     return text.substr(first, last - first + 1);
 }
 

@@ -163,78 +163,183 @@ ModelCandidateList::modelCandidates(const ModelCandidateRequest& request) const 
     return candidates;
 }
 
+// What `evaluate` has learnt of one entry by the time it judges the guard and the signals.
+struct ModelCandidateList::Facts {
+    const Entry& entry;
+    const ModelCandidateRequest& request;
+    std::string home;
+    bool isApplication = false;
+    bool isFolder = false;
+    bool inTemporaryFolder = false;
+    Classification classification;
+    // The rule that says what the item is, not only where it lies.
+    std::optional<std::string> rule;
+    bool needsProject = false;
+};
+
+// Who uses the item now.
+struct ModelCandidateList::Use {
+    std::vector<std::string> runningOwners;
+    std::optional<HomeInstallation> installation;
+    bool shared = false;
+    bool workedIn = false;
+};
+
+// What the item holds, where the request asks for it.
+struct ModelCandidateList::Content {
+    std::optional<std::string> content;
+    std::optional<std::string> sample;
+};
+
+// Whether removing the item needs the administrator, and what the system's removal says.
+struct ModelCandidateList::Administration {
+    bool insideHome = false;
+    bool foreign = false;
+    std::variant<SystemData::Area, SystemData::Refusal> removal;
+    bool adminRemovable = false;
+    std::optional<CleanupGuard::AdminRefusal> adminRefusal;
+};
+
 std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
                                                            const ModelCandidateRequest& request,
                                                            Shared& shared) const {
     const IndexedItem& item = entry.item;
-    const std::string& path = item.path;
-    const std::string& home = planner_.rules().home();
-    const bool isApplication = entry.kind == CandidateKind::application;
-    const bool isFolder = isContainer(item.kind);
+    Facts facts{
+        .entry = entry,
+        .request = request,
+        .home = planner_.rules().home(),
+        .isApplication = entry.kind == CandidateKind::application,
+        .isFolder = isContainer(item.kind),
+        .inTemporaryFolder = false,
+        .classification = {},
+        .rule = std::nullopt,
+        .needsProject = false,
+    };
 
     // Which items are candidates at all.
-    if (shared.containers.contains(path) || item.allocatedSize < entry.minSize ||
-        item.kind == ItemKind::symlink || item.flags.contains(ItemFlags::mountPoint)) {
+    if (excluded(facts, shared)) {
         return std::nullopt;
     }
-    if (request.policy != nullptr &&
-        SafetyPolicy::isFixedRefusal(request.policy->pathRefusal(path))) {
+    facts.classification = planner_.rules().classify(item.path, item.kind == ItemKind::directory);
+    if (facts.classification.risk == RiskLevel::protected_ ||
+        HomeInstallation::insideWindowsUserFolders(item.path, facts.home) ||
+        VirtualMachineDefinitions::disksStillThere(item.path, facts.home)) {
         return std::nullopt;
     }
-    // Of the shared temporary folders only the user's own settled entries are offered, and
-    // what lies inside them, whichever source found it.
-    const bool inTemporaryFolder = !PathUtil::isSameOrInside(path, home) &&
-                                   SystemData::isInTemporaryFolder(path, RuleEngine::userTempRoot());
-    if (inTemporaryFolder) {
-        if (!shared.openFiles) {
-            shared.openFiles = openPaths_();
-        }
-        if (SystemData::temporaryHold(path, "", shared.realUID, request.now, *shared.openFiles)) {
-            return std::nullopt;
-        }
-    }
-    Classification classification =
-        planner_.rules().classify(path, item.kind == ItemKind::directory);
-    if (classification.risk == RiskLevel::protected_ ||
-        HomeInstallation::insideWindowsUserFolders(path, home) ||
-        VirtualMachineDefinitions::disksStillThere(path, home)) {
-        return std::nullopt;
-    }
-    auto built = planner_.build(item, classification, request.graph, shared.runningNames,
-                                shared.runningIDs, request.snapshotsPresent);
+    auto built = proposalFor(facts, shared);
     if (!built) {
         return std::nullopt;
     }
     CleanupProposal proposal = std::move(*built);
-    if (entry.title) {
-        proposal.title = *entry.title;
+
+    facts.rule = CleanupGuard::specificRule(facts.classification);
+    if (facts.rule) {
+        const auto storageRule = planner_.rules().rule(*facts.rule);
+        facts.needsProject = storageRule && !storageRule->requiresSibling.empty();
     }
-    if (isApplication) {
-        if (const auto app = shared.apps.find(path); app != shared.apps.end()) {
-            proposal.ownerBundleID = app->second->bundleID;
-            proposal.ownerName = app->second->name;
-            proposal.ownerInstalled = true;
-            proposal.title = "Application";
+
+    // Running owners.
+    const Use use = useOf(facts, proposal, shared);
+
+    // Whether removing it needs the administrator.
+    const Administration administration = administrationOf(facts, shared);
+    proposal.needsAdmin = administration.foreign ? std::optional(true) : std::nullopt;
+
+    std::optional<std::string> guard = guardReason(facts, proposal, use, administration, shared);
+
+    // The facts the model is shown.
+    std::vector<std::string> signals = signalsOf(facts, proposal, use, administration.foreign);
+    std::vector<std::string> children = childNames(facts);
+    auto [content, sample] = contentOf(facts);
+
+    ItemEvidence evidence{
+        .path = proposal.displayPath,
+        .kind = item.kind == ItemKind::package     ? "bundle"
+                : item.kind == ItemKind::directory ? "dir"
+                                                   : "file",
+        .sizeBytes = item.allocatedSize,
+        .fileCount = item.fileCount,
+        .modifiedDays = clampedDays(item.modified, request.now),
+        .ownerApp = proposal.ownerBundleID,
+        .ownerName = proposal.ownerName,
+        .ownerInstalled = proposal.ownerInstalled,
+        .inUse = !use.runningOwners.empty(),
+        .rule = facts.rule,
+        .signals = std::move(signals),
+        .children = std::move(children),
+        .content = std::move(content),
+        .sample = std::move(sample),
+    };
+    return ModelCandidate{.proposal = std::move(proposal),
+                          .evidence = std::move(evidence),
+                          .guardReason = std::move(guard)};
+}
+
+bool ModelCandidateList::excluded(Facts& facts, Shared& shared) const {
+    const IndexedItem& item = facts.entry.item;
+    const std::string& path = item.path;
+    const ModelCandidateRequest& request = facts.request;
+    if (shared.containers.contains(path) || item.allocatedSize < facts.entry.minSize ||
+        item.kind == ItemKind::symlink || item.flags.contains(ItemFlags::mountPoint)) {
+        return true;
+    }
+    if (request.policy != nullptr &&
+        SafetyPolicy::isFixedRefusal(request.policy->pathRefusal(path))) {
+        return true;
+    }
+    // Of the shared temporary folders only the user's own settled entries are offered, and
+    // what lies inside them, whichever source found it.
+    facts.inTemporaryFolder = !PathUtil::isSameOrInside(path, facts.home) &&
+                              SystemData::isInTemporaryFolder(path, RuleEngine::userTempRoot());
+    if (facts.inTemporaryFolder) {
+        if (!shared.openFiles) {
+            shared.openFiles = openPaths_();
+        }
+        if (SystemData::temporaryHold(path, "", shared.realUID, request.now, *shared.openFiles)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<CleanupProposal> ModelCandidateList::proposalFor(Facts& facts,
+                                                               const Shared& shared) const {
+    const ModelCandidateRequest& request = facts.request;
+    auto proposal =
+        planner_.build(facts.entry.item, facts.classification, request.graph, shared.runningNames,
+                       shared.runningIDs, request.snapshotsPresent);
+    if (!proposal) {
+        return std::nullopt;
+    }
+    if (facts.entry.title) {
+        proposal->title = *facts.entry.title;
+    }
+    if (facts.isApplication) {
+        if (const auto app = shared.apps.find(facts.entry.item.path); app != shared.apps.end()) {
+            proposal->ownerBundleID = app->second->bundleID;
+            proposal->ownerName = app->second->name;
+            proposal->ownerInstalled = true;
+            proposal->title = "Application";
             for (const std::string& id : app->second->allBundleIDs()) {
                 if (shared.runningIDs.contains(lowercased(id))) {
-                    proposal.inUseBy = {app->second->name};
+                    proposal->inUseBy = {app->second->name};
                     break;
                 }
             }
         }
     }
+    return proposal;
+}
 
-    // The rule that says what the item is, not only where it lies.
-    const std::optional<std::string> rule = CleanupGuard::specificRule(classification);
-    bool needsProject = false;
-    if (rule) {
-        const auto storageRule = planner_.rules().rule(*rule);
-        needsProject = storageRule && !storageRule->requiresSibling.empty();
-    }
-
-    // Running owners.
-    std::vector<std::string> runningOwners = proposal.inUseBy;
-    if (entry.kind == CandidateKind::userData || needsProject) {
+ModelCandidateList::Use ModelCandidateList::useOf(const Facts& facts,
+                                                  const CleanupProposal& proposal,
+                                                  Shared& shared) const {
+    const std::string& path = facts.entry.item.path;
+    const Classification& classification = facts.classification;
+    Use use;
+    auto& runningOwners = use.runningOwners;
+    runningOwners = proposal.inUseBy;
+    if (facts.entry.kind == CandidateKind::userData || facts.needsProject) {
         std::erase_if(runningOwners, [&](const std::string& name) {
             return std::any_of(
                 classification.busyProcesses.begin(), classification.busyProcesses.end(),
@@ -250,29 +355,34 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
         }
     }
 
-    const std::optional<HomeInstallation> installation =
-        isApplication ? std::nullopt : HomeInstallation::at(path, home);
-    if (installation && installation->inUse(shared.runningNames) &&
-        std::find(runningOwners.begin(), runningOwners.end(), *installation->usedBy) ==
+    use.installation = facts.isApplication ? std::nullopt : HomeInstallation::at(path, facts.home);
+    if (use.installation && use.installation->inUse(shared.runningNames) &&
+        std::find(runningOwners.begin(), runningOwners.end(), *use.installation->usedBy) ==
             runningOwners.end()) {
-        runningOwners.push_back(*installation->usedBy);
+        runningOwners.push_back(*use.installation->usedBy);
     }
 
-    const bool shared_ =
+    use.shared =
         std::any_of(proposal.risks.begin(), proposal.risks.end(), [](const std::string& risk) {
             return risk.starts_with("Shared with other software");
         });
     const ProcessActivityProvider& activity = planner_.activity();
-    bool workedIn =
-        activity.isWorkedIn(needsProject ? parentFolder(path) : path, shared.workingDirectories);
-    if (!workedIn && isFolder) {
-        workedIn = activity.isRunFrom(path, shared.executables);
+    use.workedIn = activity.isWorkedIn(facts.needsProject ? parentFolder(path) : path,
+                                       shared.workingDirectories);
+    if (!use.workedIn && facts.isFolder) {
+        use.workedIn = activity.isRunFrom(path, shared.executables);
     }
+    return use;
+}
 
-    // Whether removing it needs the administrator.
-    const bool insideHome = PathUtil::isSameOrInside(path, home);
-    const auto owner = request.ownerUID ? request.ownerUID(path) : lstatOwner(path);
-    bool foreign = false;
+ModelCandidateList::Administration ModelCandidateList::administrationOf(const Facts& facts,
+                                                                        Shared& shared) const {
+    const std::string& path = facts.entry.item.path;
+    Administration administration;
+    administration.insideHome = PathUtil::isSameOrInside(path, facts.home);
+    const bool insideHome = administration.insideHome;
+    const auto owner = facts.request.ownerUID ? facts.request.ownerUID(path) : lstatOwner(path);
+    bool& foreign = administration.foreign;
     if (!owner) {
         foreign = !insideHome;
     } else if (insideHome) {
@@ -281,22 +391,27 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
         foreign = true;
     } else {
         // The owner of a temporary entry removes it without the administrator.
-        foreign = !isApplication && !isSystemJunkArea(path, planner_.rules()) && !inTemporaryFolder;
-    }
-    proposal.needsAdmin = foreign ? std::optional(true) : std::nullopt;
-
-    const auto removal = shared.removals->validate(path);
-    const bool adminRemovable = std::holds_alternative<SystemData::Area>(removal);
-    std::optional<CleanupGuard::AdminRefusal> adminRefusal;
-    if (const auto* refusal = std::get_if<SystemData::Refusal>(&removal)) {
-        adminRefusal = refusal->refusalCase() == SystemData::Refusal::Case::protectedBySystem
-                           ? CleanupGuard::AdminRefusal::protectedBySystem
-                           : CleanupGuard::AdminRefusal::other;
+        foreign = !facts.isApplication && !isSystemJunkArea(path, planner_.rules()) &&
+                  !facts.inTemporaryFolder;
     }
 
-    const int modifiedDays = clampedDays(item.modified, request.now);
+    administration.removal = shared.removals->validate(path);
+    administration.adminRemovable =
+        std::holds_alternative<SystemData::Area>(administration.removal);
+    if (const auto* refusal = std::get_if<SystemData::Refusal>(&administration.removal)) {
+        administration.adminRefusal =
+            refusal->refusalCase() == SystemData::Refusal::Case::protectedBySystem
+                ? CleanupGuard::AdminRefusal::protectedBySystem
+                : CleanupGuard::AdminRefusal::other;
+    }
+    return administration;
+}
+
+std::optional<std::string> ModelCandidateList::offerOnlyReason(const Facts& facts, const Use& use,
+                                                               bool insideHome) const {
+    const IndexedItem& item = facts.entry.item;
     std::optional<std::string> offerOnly;
-    switch (entry.kind) {
+    switch (facts.entry.kind) {
     case CandidateKind::userData:
         offerOnly = userDataReason;
         break;
@@ -305,8 +420,8 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
         break;
     case CandidateKind::junk:
     case CandidateKind::systemData:
-        if (insideHome || isSystemJunkArea(path, planner_.rules())) {
-            if (wholeDaysSince(item.modified, request.now) < 2) {
+        if (insideHome || isSystemJunkArea(item.path, planner_.rules())) {
+            if (wholeDaysSince(item.modified, facts.request.now) < 2) {
                 offerOnly = recentReason;
             }
         } else {
@@ -314,48 +429,57 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
         }
         break;
     }
-
-    if (installation) {
-        offerOnly = installation->guardReason();
+    if (use.installation) {
+        offerOnly = use.installation->guardReason();
     }
+    return offerOnly;
+}
 
+std::optional<std::string>
+ModelCandidateList::guardReason(const Facts& facts, const CleanupProposal& proposal, const Use& use,
+                                const Administration& administration, const Shared& shared) const {
+    const IndexedItem& item = facts.entry.item;
+    const std::string& path = item.path;
+    const ModelCandidateRequest& request = facts.request;
     // The guard names the applications, as the person knows them, not their processes.
     std::vector<std::string> ownersShown;
-    for (const std::string& name : runningOwners) {
+    for (const std::string& name : use.runningOwners) {
         ownersShown.push_back(
             request.graph != nullptr ? applicationNameOfProgram(request.graph->apps, name) : name);
     }
     std::optional<std::string> guard = CleanupGuard::reason(CleanupGuard::Input{
         .path = path,
-        .home = home,
-        .classification = classification,
+        .home = facts.home,
+        .classification = facts.classification,
         .ownerInstalled = proposal.ownerInstalled,
         .ownerName = proposal.ownerName,
-        .shared = shared_,
+        .shared = use.shared,
         .runningOwners = ownersShown,
-        .workedIn = workedIn,
+        .workedIn = use.workedIn,
         .unreadable = item.flags.contains(ItemFlags::dataless) ||
                       item.flags.contains(ItemFlags::denied) ||
                       item.flags.contains(ItemFlags::incomplete),
         .insideAllowedRoots = true,
-        .offerOnlyReason = offerOnly,
-        .needsAdmin = foreign,
-        .adminRemovable = adminRemovable,
-        .adminRefusal = adminRefusal,
-        .isApplication = isApplication,
+        .offerOnlyReason = offerOnlyReason(facts, use, administration.insideHome),
+        .needsAdmin = administration.foreign,
+        .adminRemovable = administration.adminRemovable,
+        .adminRefusal = administration.adminRefusal,
+        .isApplication = facts.isApplication,
     });
 
     // What the system's removal refuses (package state, a package's own folder) is not
     // removable for anyone, the administrator included.
-    if (!insideHome && !isApplication && !CleanupGuard::neverRemovable(guard)) {
-        if (const auto* refused = std::get_if<SystemData::Refusal>(&removal);
+    if (!administration.insideHome && !facts.isApplication &&
+        !CleanupGuard::neverRemovable(guard)) {
+        if (const auto* refused = std::get_if<SystemData::Refusal>(&administration.removal);
             refused != nullptr && refused->refusalCase() != SystemData::Refusal::Case::missing) {
             guard = SystemData::refusedReason(*refused);
         }
     }
 
     // A folder that holds something never removed: only what is beside it may go.
-    if (item.kind == ItemKind::directory && !isApplication && !CleanupGuard::blocksRemoval(guard)) {
+    if (item.kind == ItemKind::directory && !facts.isApplication &&
+        !CleanupGuard::blocksRemoval(guard)) {
         const auto holds = [](const std::string& description) {
             return "Holds " + description +
                    ", which Kestrin never removes: only the other items inside can be removed.";
@@ -363,25 +487,70 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
         if (const auto inside =
                 planner_.rules().protectedInside(path, false, 4, bounds_.protectedInsideFolders)) {
             guard = holds(*inside);
-        } else if (!rule) {
+        } else if (!facts.rule) {
             const std::string prefix = path + "/";
             const auto found =
                 std::lower_bound(shared.repositories.begin(), shared.repositories.end(), prefix);
             if (found != shared.repositories.end() && found->starts_with(prefix)) {
-                guard = holds("a git working copy (" + PathUtil::abbreviate(*found, home) + ")");
+                guard =
+                    holds("a git working copy (" + PathUtil::abbreviate(*found, facts.home) + ")");
             }
         }
     }
-    const bool noChildren = rule && classification.category > DataCategory::installer;
+    return guard;
+}
 
-    // The facts the model is shown.
+std::string ModelCandidateList::ownerSignal(const Facts& facts,
+                                            const CleanupProposal& proposal) const {
+    const Entry& entry = facts.entry;
+    const IndexedItem& item = entry.item;
+    const ModelCandidateRequest& request = facts.request;
+    const std::string ownerText =
+        proposal.ownerName.value_or(proposal.ownerBundleID.value_or(item.name));
+    if (proposal.isOrphanCandidate) {
+        return "no installed app matches " + proposal.ownerBundleID.value_or(item.name);
+    }
+    if (proposal.ownerInstalled == true) {
+        return "owner app is installed: " + ownerText;
+    }
+    if (proposal.ownerInstalled == false) {
+        return "owner app is not installed: " + ownerText;
+    }
+    if (entry.location && (entry.location->find("home directory") != std::string::npos ||
+                           *entry.location == "under ~/.cache")) {
+        std::string command = item.name;
+        command.erase(0, command.find_first_not_of('.'));
+        command = lowercased(command);
+        return request.commands.contains(command) ? "command-line tool " + command + " is installed"
+                                                  : "no command named " + command + " is installed";
+    }
+    if (const auto resembled = request.graph != nullptr
+                                   ? resemblingApp(item.name, request.graph->apps)
+                                   : std::nullopt) {
+        return "name resembles installed app " + *resembled + " (weak link)";
+    }
+    if (request.graph == nullptr || !entry.location || entry.location->starts_with("cache-like")) {
+        return "owner unknown";
+    }
+    return "no installed app has a similar name or bundle id";
+}
+
+std::vector<std::string> ModelCandidateList::signalsOf(const Facts& facts,
+                                                       const CleanupProposal& proposal,
+                                                       const Use& use, bool foreign) const {
+    const Entry& entry = facts.entry;
+    const IndexedItem& item = entry.item;
+    const ModelCandidateRequest& request = facts.request;
+    const Classification& classification = facts.classification;
+    const bool isApplication = facts.isApplication;
+    const auto& runningOwners = use.runningOwners;
     const int revision = EvidenceRevision::current();
     std::vector<std::string> signals;
     if (entry.location) {
         signals.push_back(*entry.location);
     }
     if (isApplication) {
-        const auto used = request.appLastUsed.find(path);
+        const auto used = request.appLastUsed.find(item.path);
         if (used == request.appLastUsed.end()) {
             signals.push_back("no record of when it was last opened");
         } else {
@@ -391,7 +560,7 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
                 signals.push_back(agePhrase(days, "last opened"));
             }
         }
-    } else if (entry.kind == CandidateKind::userData && !isFolder) {
+    } else if (entry.kind == CandidateKind::userData && !facts.isFolder) {
         if (const auto extension = NameShapes::lowerCaseExtension(item.name)) {
             if (const auto kind = NameShapes::fileKind(*extension)) {
                 signals.push_back(*kind);
@@ -410,42 +579,16 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
     if (NameShapes::isBundleIDShaped(item.name)) {
         signals.push_back("named like a bundle id");
     }
-    if (rule) {
-        signals.push_back("matches built-in rule " + *rule + ": " + classification.title);
+    if (facts.rule) {
+        signals.push_back("matches built-in rule " + *facts.rule + ": " + classification.title);
     }
     if (entry.kind == CandidateKind::junk || entry.kind == CandidateKind::systemData) {
-        const std::string ownerText =
-            proposal.ownerName.value_or(proposal.ownerBundleID.value_or(item.name));
-        if (proposal.isOrphanCandidate) {
-            signals.push_back("no installed app matches " +
-                              proposal.ownerBundleID.value_or(item.name));
-        } else if (proposal.ownerInstalled == true) {
-            signals.push_back("owner app is installed: " + ownerText);
-        } else if (proposal.ownerInstalled == false) {
-            signals.push_back("owner app is not installed: " + ownerText);
-        } else if (entry.location && (entry.location->find("home directory") != std::string::npos ||
-                                      *entry.location == "under ~/.cache")) {
-            std::string command = item.name;
-            command.erase(0, command.find_first_not_of('.'));
-            command = lowercased(command);
-            signals.push_back(request.commands.contains(command)
-                                  ? "command-line tool " + command + " is installed"
-                                  : "no command named " + command + " is installed");
-        } else if (const auto resembled = request.graph != nullptr
-                                              ? resemblingApp(item.name, request.graph->apps)
-                                              : std::nullopt) {
-            signals.push_back("name resembles installed app " + *resembled + " (weak link)");
-        } else if (request.graph == nullptr || !entry.location ||
-                   entry.location->starts_with("cache-like")) {
-            signals.push_back("owner unknown");
-        } else {
-            signals.push_back("no installed app has a similar name or bundle id");
-        }
+        signals.push_back(ownerSignal(facts, proposal));
     }
-    if (shared_) {
+    if (use.shared) {
         signals.push_back("shared by more than one app");
     }
-    if (workedIn) {
+    if (use.workedIn) {
         signals.push_back("a running process is working in this folder or its project");
     }
     if (!runningOwners.empty()) {
@@ -458,7 +601,7 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
             elsewhere.push_back(name);
         }
     }
-    if (!elsewhere.empty() && !workedIn) {
+    if (!elsewhere.empty() && !use.workedIn) {
         signals.push_back("a process named " + joined(elsewhere, ", ") +
                           " is running, but not in this folder");
     }
@@ -467,7 +610,7 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
     }
     if (revision >= 2) {
         if (!isApplication) {
-            signals.push_back(agePhrase(modifiedDays, "modified"));
+            signals.push_back(agePhrase(clampedDays(item.modified, request.now), "modified"));
         }
         const std::string lowerName = lowercased(item.name);
         if (lowerName.starts_with("com.apple.") || classification.ruleID == "mac.apple-caches" ||
@@ -475,7 +618,7 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
             signals.push_back("system component");
         }
     }
-    if (rule) {
+    if (facts.rule) {
         const std::size_t count = std::min<std::size_t>(classification.evidence.size(), 3);
         for (std::size_t i = 0; i < count; ++i) {
             const Evidence& evidence = classification.evidence[i];
@@ -488,57 +631,47 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
             }
         }
     }
+    return signals;
+}
 
+std::vector<std::string> ModelCandidateList::childNames(const Facts& facts) const {
+    const Entry& entry = facts.entry;
+    const bool noChildren = facts.rule && facts.classification.category > DataCategory::installer;
     std::vector<std::string> children;
     if ((entry.kind == CandidateKind::junk || entry.kind == CandidateKind::systemData) &&
-        isFolder && !noChildren) {
+        facts.isFolder && !noChildren) {
         try {
             for (const IndexedItem& child : planner_.index().children(
-                     item.id, ItemSort::allocated, bounds_.childrenPerCandidate, 0)) {
+                     entry.item.id, ItemSort::allocated, bounds_.childrenPerCandidate, 0)) {
                 children.push_back(UnicodeText::prefix(child.name, 48));
             }
         } catch (const std::exception&) {
             children.clear();
         }
     }
-    std::optional<std::string> content;
-    std::optional<std::string> sample;
-    if (request.probeContent && !isApplication) {
-        if (isFolder) {
-            if (const auto summary =
-                    ContentProbe::folderSummary(path, bounds_.summaryEntries, request.now)) {
-                content = summary->text();
-            }
-        } else {
-            content = ContentProbe::fileKind(path);
-            // A file that may hold a secret is never quoted.
-            if (!mayHoldSecret(item.name, classification.category)) {
-                sample = ContentProbe::textSample(path, bounds_.sampleLength);
-            }
+    return children;
+}
+
+ModelCandidateList::Content ModelCandidateList::contentOf(const Facts& facts) const {
+    const IndexedItem& item = facts.entry.item;
+    const ModelCandidateRequest& request = facts.request;
+    Content found;
+    if (!request.probeContent || facts.isApplication) {
+        return found;
+    }
+    if (facts.isFolder) {
+        if (const auto summary =
+                ContentProbe::folderSummary(item.path, bounds_.summaryEntries, request.now)) {
+            found.content = summary->text();
+        }
+    } else {
+        found.content = ContentProbe::fileKind(item.path);
+        // A file that may hold a secret is never quoted.
+        if (!mayHoldSecret(item.name, facts.classification.category)) {
+            found.sample = ContentProbe::textSample(item.path, bounds_.sampleLength);
         }
     }
-
-    ItemEvidence evidence{
-        .path = proposal.displayPath,
-        .kind = item.kind == ItemKind::package     ? "bundle"
-                : item.kind == ItemKind::directory ? "dir"
-                                                   : "file",
-        .sizeBytes = item.allocatedSize,
-        .fileCount = item.fileCount,
-        .modifiedDays = modifiedDays,
-        .ownerApp = proposal.ownerBundleID,
-        .ownerName = proposal.ownerName,
-        .ownerInstalled = proposal.ownerInstalled,
-        .inUse = !runningOwners.empty(),
-        .rule = rule,
-        .signals = std::move(signals),
-        .children = std::move(children),
-        .content = std::move(content),
-        .sample = std::move(sample),
-    };
-    return ModelCandidate{.proposal = std::move(proposal),
-                          .evidence = std::move(evidence),
-                          .guardReason = std::move(guard)};
+    return found;
 }
 
 std::vector<ModelCandidate>

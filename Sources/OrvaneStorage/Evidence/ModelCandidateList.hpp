@@ -124,6 +124,26 @@ private:
     std::optional<ModelCandidate> evaluate(const Entry& entry, const ModelCandidateRequest& request,
                                            Shared& shared) const;
 
+    // The steps of `evaluate`, in its order.
+    struct Facts;
+    struct Use;
+    struct Administration;
+    struct Content;
+    bool excluded(Facts& facts, Shared& shared) const;
+    std::optional<CleanupProposal> proposalFor(Facts& facts, const Shared& shared) const;
+    Use useOf(const Facts& facts, const CleanupProposal& proposal, Shared& shared) const;
+    Administration administrationOf(const Facts& facts, Shared& shared) const;
+    std::optional<std::string> offerOnlyReason(const Facts& facts, const Use& use,
+                                               bool insideHome) const;
+    std::optional<std::string> guardReason(const Facts& facts, const CleanupProposal& proposal,
+                                           const Use& use, const Administration& administration,
+                                           const Shared& shared) const;
+    std::string ownerSignal(const Facts& facts, const CleanupProposal& proposal) const;
+    std::vector<std::string> signalsOf(const Facts& facts, const CleanupProposal& proposal,
+                                       const Use& use, bool foreign) const;
+    std::vector<std::string> childNames(const Facts& facts) const;
+    Content contentOf(const Facts& facts) const;
+
     const CleanupPlanner& planner_;
     Bounds bounds_;
     OpenPaths openPaths_;

@@ -10,6 +10,7 @@
 #include "Platform/WholeNumber.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -121,6 +122,11 @@ Subtree strictlyBelowClause(std::string_view path) {
         return {"path != '/'", {}};
     }
     return {"(path > ? AND path < ?)", {std::move(below->after), std::move(below->before)}};
+}
+
+// SQL compares the stored kind numbers; the enumeration is where they are defined.
+std::string kindNumber(ItemKind kind) {
+    return std::to_string(toNumber(kind));
 }
 
 std::string escapedForLike(std::string_view name) {
@@ -280,7 +286,9 @@ std::vector<IndexedItem> StorageIndex::topLevelItems() const {
 
 std::vector<IndexedItem> StorageIndex::directories(std::string_view name,
                                                    std::int64_t limit) const {
-    return selectItems("name = ? AND kind IN (1,3) ORDER BY allocated DESC LIMIT ?", {name, limit});
+    return selectItems("name = ? AND kind IN (" + kindNumber(ItemKind::directory) + "," +
+                           kindNumber(ItemKind::package) + ") ORDER BY allocated DESC LIMIT ?",
+                       {name, limit});
 }
 
 std::vector<IndexedItem> StorageIndex::search(std::string_view name,
@@ -294,7 +302,7 @@ std::vector<IndexedItem> StorageIndex::search(std::string_view name,
             if (index > 0) {
                 condition += ',';
             }
-            condition += std::to_string(toNumber((*kinds)[index]));
+            condition += kindNumber((*kinds)[index]);
         }
         condition += ')';
     }
@@ -305,16 +313,17 @@ std::vector<IndexedItem> StorageIndex::search(std::string_view name,
 std::vector<IndexedItem> StorageIndex::largestFiles(const std::optional<std::string>& under,
                                                     std::int64_t minSize,
                                                     std::int64_t limit) const {
+    const std::string isFile = "kind = " + kindNumber(ItemKind::file);
     std::optional<PathUtil::SubtreeRange> below;
     if (under) {
         below = PathUtil::subtreeRange(*under);
     }
     if (!below) {
-        return selectItems("kind = 0 AND allocated >= ? ORDER BY allocated DESC LIMIT ?",
+        return selectItems(isFile + " AND allocated >= ? ORDER BY allocated DESC LIMIT ?",
                            {minSize, limit});
     }
-    return selectItems("kind = 0 AND allocated >= ? AND path > ? AND path < ? ORDER BY "
-                       "allocated DESC LIMIT ?",
+    return selectItems(isFile + " AND allocated >= ? AND path > ? AND path < ? ORDER BY "
+                                "allocated DESC LIMIT ?",
                        {minSize, std::move(below->after), std::move(below->before), limit});
 }
 
@@ -421,12 +430,14 @@ void StorageIndex::stage(std::span<const IndexedItem> items) {
             for (const IndexedItem& item : items.subspan(done, stagingRowsPerStatement)) {
                 IndexedItemCodec::appendViews(item, values);
             }
+            assert(values.size() == stagingRowsPerStatement * 15);
             db_->executeViews(insertManyStagingSQL, values);
             done += stagingRowsPerStatement;
         }
         for (const IndexedItem& item : items.subspan(done)) {
             values.clear();
             IndexedItemCodec::appendViews(item, values);
+            assert(values.size() == 15);
             db_->executeViews(insertStagingSQL, values);
         }
     });

@@ -95,14 +95,86 @@ bool SafetyValidator::inSystemLocation(const std::string& path) const {
     return false;
 }
 
+// The rules' verdict on the item as it is now, weighed with the model's approval and the
+// outside hint.
+struct SafetyValidator::RuleVerdict {
+    Classification classification;
+    // The rule that decided, unless it only named a generic location.
+    std::optional<std::string> decidingRule;
+    bool modelApproved = false;
+    RiskLevel risk = RiskLevel::safe;
+};
+
+// What the ownership graph knows of the item's owners.
+struct SafetyValidator::OwnerFacts {
+    std::set<std::string> owners;
+    // What a refusal calls each owner: the application's name where one is known.
+    std::map<std::string, std::string> ownerNames;
+    std::optional<bool> ownerInstalled;
+    std::optional<std::string> ownerName;
+    bool isApplication = false;
+    bool isOrphan = false;
+    bool shared = false;
+};
+
 SafetyValidator::Result SafetyValidator::validate(const ActionTarget& target) const {
     const std::string& path = target.path;
 
     // 1. The path alone.
-    if (auto refused = policy_.pathRefusal(path)) {
+    if (auto refused = pathRefusal(path)) {
         return *refused;
     }
 
+    // 2 to 6. The way to the item and the item itself, as reviewed.
+    const auto examined = examinedItem(target);
+    if (const auto* refused = std::get_if<Refusal>(&examined)) {
+        return *refused;
+    }
+    const bool isDirectory = std::get<SafeFS::Examined>(examined).identity.isDirectory;
+
+    // 7. The verdict of the rules now, and the first risk.
+    const RuleVerdict verdict = ruleVerdict(target, isDirectory);
+
+    // 8. Ownership.
+    const OwnerFacts owners = ownerFacts(path, verdict.classification);
+    RiskLevel risk = verdict.risk;
+    if (owners.isOrphan && !verdict.modelApproved) {
+        risk = std::max(risk, RiskLevel::medium);
+    }
+    if (owners.shared) {
+        risk = std::max(risk, RiskLevel::high);
+    }
+
+    // 9 and 10. Protected by risk, or by something inside.
+    if (auto refused = protectionRefusal(path, isDirectory, verdict, owners, risk)) {
+        return *refused;
+    }
+
+    // 11. In use.
+    if (auto refused = useRefusal(path, isDirectory, verdict, owners)) {
+        return *refused;
+    }
+
+    // 12. Whether the user had to confirm this item on its own.
+    if (auto refused = confirmationRefusal(target, verdict, owners, risk)) {
+        return *refused;
+    }
+
+    // 13. Passed.
+    Classification adjusted = verdict.classification;
+    adjusted.risk = risk;
+    return ValidatedTarget{
+        .target = target,
+        .classification = std::move(adjusted),
+        .effectiveRisk = risk,
+        .allocatedSize = target.allocatedSize,
+    };
+}
+
+std::optional<Refusal> SafetyValidator::pathRefusal(const std::string& path) const {
+    if (auto refused = policy_.pathRefusal(path)) {
+        return *refused;
+    }
     // Outside the home folder, what the system helper never removes either: the package
     // and service managers' own data, and what an installed package owns.
     if (!SafetyPolicy::isSameOrInside(path, policy_.home())) {
@@ -110,11 +182,15 @@ SafetyValidator::Result SafetyValidator::validate(const ActionTarget& target) co
             return refusal(RefusalCode::protected_, "Protected: " + *kept + ".");
         }
     }
+    return std::nullopt;
+}
 
+std::variant<SafeFS::Examined, Refusal>
+SafetyValidator::examinedItem(const ActionTarget& target) const {
     // 2. The way to the item, without following links.
     SafeFS::Parent parent;
     try {
-        parent = fs_.openParent(path);
+        parent = fs_.openParent(target.path);
     } catch (const SafeFS::Failure&) {
         return refusal(RefusalCode::symlinkInPath,
                        "A folder on the way to this item is a symbolic link or no longer exists; "
@@ -134,7 +210,6 @@ SafetyValidator::Result SafetyValidator::validate(const ActionTarget& target) co
                        "The item at this path is not the one that was reviewed (it was replaced "
                        "since the scan).");
     }
-    const bool isDirectory = item->identity.isDirectory;
 
     // 6. Mount point: the item lies on another device than its folder.
     struct stat parentStatus {};
@@ -142,107 +217,114 @@ SafetyValidator::Result SafetyValidator::validate(const ActionTarget& target) co
         static_cast<std::int64_t>(parentStatus.st_dev) != item->identity.dev) {
         return refusal(RefusalCode::mountPoint, "This is a mount point of another volume.");
     }
-    parent.fd.reset();
+    return *item;
+}
 
-    // 7. The verdict of the rules now, and the first risk.
-    const Classification classification = rules_->classify(path, isDirectory);
-    std::optional<std::string> decidingRule = classification.ruleID;
-    if (decidingRule && CleanupLocations::isGenericLocationRule(*decidingRule)) {
-        decidingRule.reset();
+SafetyValidator::RuleVerdict SafetyValidator::ruleVerdict(const ActionTarget& target,
+                                                          bool isDirectory) const {
+    RuleVerdict verdict;
+    verdict.classification = rules_->classify(target.path, isDirectory);
+    const Classification& classification = verdict.classification;
+    verdict.decidingRule = classification.ruleID;
+    if (verdict.decidingRule && CleanupLocations::isGenericLocationRule(*verdict.decidingRule)) {
+        verdict.decidingRule.reset();
     }
-    const bool modelApproved = target.isModelApproved();
-    RiskLevel risk = (!decidingRule && modelApproved) ? RiskLevel::safe : classification.risk;
+    verdict.modelApproved = target.isModelApproved();
+    verdict.risk =
+        (!verdict.decidingRule && verdict.modelApproved) ? RiskLevel::safe : classification.risk;
     if (target.externalRiskHint) {
-        risk = std::max(risk, *target.externalRiskHint);
+        verdict.risk = std::max(verdict.risk, *target.externalRiskHint);
     }
     // A model's approval never lowers what the rules call protected.
     if (classification.risk == RiskLevel::protected_) {
-        risk = RiskLevel::protected_;
+        verdict.risk = RiskLevel::protected_;
     }
+    return verdict;
+}
 
-    // 8. Ownership.
-    std::set<std::string> owners;
-    // What a refusal calls each owner: the application's name where one is known.
-    std::map<std::string, std::string> ownerNames;
+SafetyValidator::OwnerFacts
+SafetyValidator::ownerFacts(const std::string& path, const Classification& classification) const {
+    OwnerFacts facts;
+    auto& owners = facts.owners;
+    auto& ownerNames = facts.ownerNames;
     for (const std::string& id : classification.ownerBundleIDs) {
         owners.insert(lowered(id));
         if (classification.ownerName) {
             ownerNames.emplace(lowered(id), *classification.ownerName);
         }
     }
-    std::optional<bool> ownerInstalled;
     if (!classification.ownerBundleIDs.empty()) {
-        ownerInstalled = false;
+        facts.ownerInstalled = false;
     }
-    std::optional<std::string> ownerName = classification.ownerName;
-    bool isApplication = false;
-    bool isOrphan = false;
-    bool shared = false;
-    if (services_.ownership) {
-        if (const std::shared_ptr<const OwnershipGraph> graph = services_.ownership()) {
-            for (const InstalledApp& app : graph->apps) {
-                if (app.path == path) {
-                    isApplication = true;
-                    for (const std::string& id : app.allBundleIDs()) {
-                        owners.insert(lowered(id));
-                        if (!app.name.empty()) {
-                            ownerNames.insert_or_assign(lowered(id), app.name);
-                        }
-                    }
-                    break;
+    facts.ownerName = classification.ownerName;
+    if (!services_.ownership) {
+        return facts;
+    }
+    const std::shared_ptr<const OwnershipGraph> graph = services_.ownership();
+    if (!graph) {
+        return facts;
+    }
+    for (const InstalledApp& app : graph->apps) {
+        if (app.path == path) {
+            facts.isApplication = true;
+            for (const std::string& id : app.allBundleIDs()) {
+                owners.insert(lowered(id));
+                if (!app.name.empty()) {
+                    ownerNames.insert_or_assign(lowered(id), app.name);
                 }
             }
-            for (const InstalledApp& app : graph->apps) {
-                for (const std::string& id : app.allBundleIDs()) {
-                    if (!app.name.empty() && owners.contains(lowered(id))) {
-                        ownerNames.emplace(lowered(id), app.name);
-                    }
-                }
-            }
-            if (!classification.ownerBundleIDs.empty()) {
-                ownerInstalled = std::any_of(
-                    classification.ownerBundleIDs.begin(), classification.ownerBundleIDs.end(),
-                    [&](const std::string& id) { return graph->isInstalled(id); });
-            }
-            if (const auto orphan = graph->orphan(path); orphan && orphan->path == path) {
-                isOrphan = true;
-                if (!modelApproved) {
-                    risk = std::max(risk, RiskLevel::medium);
-                }
-            }
-            const std::vector<OwnerMatch> matches = graph->owners(path);
-            std::set<std::string> distinct;
-            for (const OwnerMatch& match : matches) {
-                owners.insert(lowered(match.bundleID));
-                if (match.appName != match.bundleID) {
-                    ownerNames.insert_or_assign(lowered(match.bundleID), match.appName);
-                }
-                distinct.insert(match.bundleID);
-                shared = shared || match.shared;
-            }
-            shared = shared || distinct.size() > 1;
-            if (shared) {
-                risk = std::max(risk, RiskLevel::high);
-            }
-            if (!matches.empty() && matches.front().confidence == Confidence::high && !shared) {
-                ownerInstalled = true;
-                if (!ownerName) {
-                    ownerName = matches.front().appName;
-                }
+            break;
+        }
+    }
+    for (const InstalledApp& app : graph->apps) {
+        for (const std::string& id : app.allBundleIDs()) {
+            if (!app.name.empty() && owners.contains(lowered(id))) {
+                ownerNames.emplace(lowered(id), app.name);
             }
         }
     }
+    if (!classification.ownerBundleIDs.empty()) {
+        facts.ownerInstalled =
+            std::any_of(classification.ownerBundleIDs.begin(), classification.ownerBundleIDs.end(),
+                        [&](const std::string& id) { return graph->isInstalled(id); });
+    }
+    if (const auto orphan = graph->orphan(path); orphan && orphan->path == path) {
+        facts.isOrphan = true;
+    }
+    const std::vector<OwnerMatch> matches = graph->owners(path);
+    std::set<std::string> distinct;
+    for (const OwnerMatch& match : matches) {
+        owners.insert(lowered(match.bundleID));
+        if (match.appName != match.bundleID) {
+            ownerNames.insert_or_assign(lowered(match.bundleID), match.appName);
+        }
+        distinct.insert(match.bundleID);
+        facts.shared = facts.shared || match.shared;
+    }
+    facts.shared = facts.shared || distinct.size() > 1;
+    if (!matches.empty() && matches.front().confidence == Confidence::high && !facts.shared) {
+        facts.ownerInstalled = true;
+        if (!facts.ownerName) {
+            facts.ownerName = matches.front().appName;
+        }
+    }
+    return facts;
+}
 
+std::optional<Refusal> SafetyValidator::protectionRefusal(const std::string& path, bool isDirectory,
+                                                          const RuleVerdict& verdict,
+                                                          const OwnerFacts& owners,
+                                                          RiskLevel risk) const {
     // 9. Protected by risk.
     if (risk == RiskLevel::protected_) {
-        return refusal(RefusalCode::protected_,
-                       "Protected: " + classification.title + ". Kestrin never removes this.");
+        return refusal(RefusalCode::protected_, "Protected: " + verdict.classification.title +
+                                                    ". Kestrin never removes this.");
     }
 
     // 10. Something inside that is never removed.
     if (isDirectory) {
-        if (auto reason =
-                rules_->protectedInside(path, !decidingRule && !isApplication, 4, 20000)) {
+        if (auto reason = rules_->protectedInside(
+                path, !verdict.decidingRule && !owners.isApplication, 4, 20000)) {
             return refusal(RefusalCode::protected_,
                            "It holds " + *reason +
                                ", which Kestrin never removes. Remove the other items inside it "
@@ -252,27 +334,32 @@ SafetyValidator::Result SafetyValidator::validate(const ActionTarget& target) co
 
     // Machines' definitions never go without their disks.
     if (const auto disks = VirtualMachineDefinitions::disksStillThere(path, policy_.home())) {
-        return refusal(RefusalCode::protected_,
-                       VirtualMachineDefinitions::keptReason(
-                           PathUtil::abbreviate(*disks, policy_.home())));
+        return refusal(RefusalCode::protected_, VirtualMachineDefinitions::keptReason(
+                                                    PathUtil::abbreviate(*disks, policy_.home())));
     }
+    return std::nullopt;
+}
 
-    // 11. In use.
+std::optional<Refusal> SafetyValidator::useRefusal(const std::string& path, bool isDirectory,
+                                                   const RuleVerdict& verdict,
+                                                   const OwnerFacts& owners) const {
+    const Classification& classification = verdict.classification;
     std::vector<std::string> reasons;
-    if (!owners.empty()) {
+    if (!owners.owners.empty()) {
         const std::set<std::string> running = activity_->runningBundleIDs();
-        for (const std::string& owner : owners) {
+        for (const std::string& owner : owners.owners) {
             if (running.contains(owner)) {
-                const auto name = ownerNames.find(owner);
-                reasons.push_back(name != ownerNames.end() ? name->second : owner);
+                const auto name = owners.ownerNames.find(owner);
+                reasons.push_back(name != owners.ownerNames.end() ? name->second : owner);
             }
         }
     }
     // A running owner already names the application; its programs' names add nothing.
     const bool ownerRunning = !reasons.empty();
     bool needsSibling = false;
-    if (decidingRule) {
-        if (const auto rule = rules_->rule(*decidingRule); rule && !rule->requiresSibling.empty()) {
+    if (verdict.decidingRule) {
+        if (const auto rule = rules_->rule(*verdict.decidingRule);
+            rule && !rule->requiresSibling.empty()) {
             needsSibling = true;
         }
     }
@@ -311,27 +398,35 @@ SafetyValidator::Result SafetyValidator::validate(const ActionTarget& target) co
             });
         }
     }
-    if (!reasons.empty()) {
-        std::sort(reasons.begin(), reasons.end());
-        reasons.erase(std::unique(reasons.begin(), reasons.end()), reasons.end());
-        std::string joined;
-        for (const std::string& reason : reasons) {
-            joined += (joined.empty() ? "" : ", ") + reason;
-        }
-        return refusal(RefusalCode::inUse, "In use by " + joined + ". Quit it and try again.");
+    if (reasons.empty()) {
+        return std::nullopt;
     }
+    std::sort(reasons.begin(), reasons.end());
+    reasons.erase(std::unique(reasons.begin(), reasons.end()), reasons.end());
+    std::string joined;
+    for (const std::string& reason : reasons) {
+        joined += (joined.empty() ? "" : ", ") + reason;
+    }
+    return refusal(RefusalCode::inUse, "In use by " + joined + ". Quit it and try again.");
+}
 
-    // 12. Whether the user had to confirm this item on its own.
+std::optional<Refusal> SafetyValidator::confirmationRefusal(const ActionTarget& target,
+                                                            const RuleVerdict& verdict,
+                                                            const OwnerFacts& owners,
+                                                            RiskLevel risk) const {
+    const std::string& path = target.path;
+    const Classification& classification = verdict.classification;
     std::optional<std::string> guardReason;
     const GuardQuestion question{
         .path = path,
         .home = policy_.home(),
         .classification = classification,
         // A leftover of removed software is known not to be installed.
-        .ownerInstalled = isOrphan && !ownerInstalled ? std::optional(false) : ownerInstalled,
-        .ownerName = ownerName,
-        .shared = shared,
-        .isApplication = isApplication,
+        .ownerInstalled = owners.isOrphan && !owners.ownerInstalled ? std::optional(false)
+                                                                    : owners.ownerInstalled,
+        .ownerName = owners.ownerName,
+        .shared = owners.shared,
+        .isApplication = owners.isApplication,
     };
     if (services_.guard) {
         guardReason = services_.guard(question);
@@ -345,12 +440,12 @@ SafetyValidator::Result SafetyValidator::validate(const ActionTarget& target) co
                                             .isApplication = question.isApplication});
     }
     bool needsConfirmation = false;
-    if (guardReason || risk > RiskLevel::medium || isApplication) {
+    if (guardReason || risk > RiskLevel::medium || owners.isApplication) {
         needsConfirmation = true;
     } else if (SafetyPolicy::isSameOrInside(path, policy_.home())) {
-        if (modelApproved) {
+        if (verdict.modelApproved) {
             needsConfirmation = false;
-        } else if (!classification.ruleID || isOrphan) {
+        } else if (!classification.ruleID || owners.isOrphan) {
             needsConfirmation = true;
         } else if (CleanupLocations::isGenericLocationRule(*classification.ruleID) &&
                    static_cast<int>(classification.category) >
@@ -358,24 +453,15 @@ SafetyValidator::Result SafetyValidator::validate(const ActionTarget& target) co
             needsConfirmation = true;
         }
     } else {
-        needsConfirmation = !(inSystemLocation(path) && modelApproved);
+        needsConfirmation = !(inSystemLocation(path) && verdict.modelApproved);
     }
-    if (needsConfirmation && !target.individuallyConfirmed) {
-        return refusal(RefusalCode::needsIndividualConfirmation,
-                       guardReason.value_or(classification.title +
-                                            " is not a plain rebuildable cache; it has to be "
-                                            "confirmed on its own."));
+    if (!needsConfirmation || target.individuallyConfirmed) {
+        return std::nullopt;
     }
-
-    // 13. Passed.
-    Classification adjusted = classification;
-    adjusted.risk = risk;
-    return ValidatedTarget{
-        .target = target,
-        .classification = std::move(adjusted),
-        .effectiveRisk = risk,
-        .allocatedSize = target.allocatedSize,
-    };
+    return refusal(RefusalCode::needsIndividualConfirmation,
+                   guardReason.value_or(classification.title +
+                                        " is not a plain rebuildable cache; it has to be "
+                                        "confirmed on its own."));
 }
 
 } // namespace orvane

@@ -88,6 +88,23 @@ public:
     const std::vector<std::string>& temporaryRoots() const { return temporaryRoots_; }
 
 private:
+    struct RuleVerdict;
+    struct OwnerFacts;
+
+    // One function a step of `validate`, in its order.
+    std::optional<Refusal> pathRefusal(const std::string& path) const;
+    std::variant<SafeFS::Examined, Refusal> examinedItem(const ActionTarget& target) const;
+    RuleVerdict ruleVerdict(const ActionTarget& target, bool isDirectory) const;
+    OwnerFacts ownerFacts(const std::string& path, const Classification& classification) const;
+    std::optional<Refusal> protectionRefusal(const std::string& path, bool isDirectory,
+                                             const RuleVerdict& verdict, const OwnerFacts& owners,
+                                             RiskLevel risk) const;
+    std::optional<Refusal> useRefusal(const std::string& path, bool isDirectory,
+                                      const RuleVerdict& verdict, const OwnerFacts& owners) const;
+    std::optional<Refusal> confirmationRefusal(const ActionTarget& target,
+                                               const RuleVerdict& verdict, const OwnerFacts& owners,
+                                               RiskLevel risk) const;
+
     bool inSystemLocation(const std::string& path) const;
 
     std::shared_ptr<const RuleEngine> rules_;

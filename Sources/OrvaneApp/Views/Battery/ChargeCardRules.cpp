@@ -278,7 +278,8 @@ std::string chargeFootnote(const ChargeDaemonStatus& status) {
 }
 
 std::int64_t installStartLimit(std::int64_t ceiling, const ChargeControlState& state) {
-    const std::int64_t rounded = ceiling >= 50 && ceiling <= 99 ? ceiling - ceiling % 5 : 80;
+    const std::int64_t rounded =
+        ceiling >= 50 && ceiling <= 99 ? ceiling - ceiling % chargeLimitStep : 80;
     if (state.verification() == nullptr) {
         return rounded;
     }

@@ -9,6 +9,7 @@
 #include "OrvaneMetrics/Health/ChargeLimitStatus.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -112,6 +113,9 @@ struct ChargeBadge {
 ChargeBadge chargeBadge(bool starting, const ChargeControlState& state,
                         std::optional<std::int64_t> applying);
 
+// Selectable limits lie this many percent apart, from the lowest one up to 100.
+inline constexpr int chargeLimitStep = 5;
+
 // The first selectable limit of the state's verification; 50 without one.
 std::int64_t lowestSelectableLimit(const ChargeControlState& state);
 
@@ -179,6 +183,8 @@ struct ChargeStatusRow {
 // Service, limit or charging, power and when the service last reported.
 std::array<ChargeStatusRow, 4> chargeStatusRows(const ChargeDaemonStatus& status,
                                                 bool externalPowerConnected);
+// Where the power row stands among the status rows; the card refreshes it alone.
+inline constexpr std::size_t chargePowerRowIndex = 2;
 std::string chargeFootnote(const ChargeDaemonStatus& status);
 
 // The limit the install sheet announces: the remembered ceiling rounded down to a multiple of

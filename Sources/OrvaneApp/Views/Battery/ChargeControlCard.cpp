@@ -121,7 +121,8 @@ void ChargeControlCard::sync() {
 
 void ChargeControlCard::setLimit(double limit) {
     const double lowest = static_cast<double>(lowestSelectableLimit(model_.chargeState()));
-    const double stepped = lowest + std::round((limit - lowest) / 5) * 5;
+    const double stepped =
+        lowest + std::round((limit - lowest) / chargeLimitStep) * chargeLimitStep;
     limit_ = std::clamp(stepped, lowest, 100.0);
     showLimitValue();
 }
@@ -319,14 +320,14 @@ void ChargeControlCard::addRunning(const ChargeControlState::Running& running) {
     slider_ = new QSlider(Qt::Horizontal, limitRow);
     slider_->setObjectName(QStringLiteral("limitSlider"));
     slider_->setAccessibleName(QString::fromUtf8(ChargeCardText::sliderName));
-    // One slider step is one selectable limit, 5 percent apart.
-    slider_->setRange(0, (100 - lowest) / 5);
+    // One slider step is one selectable limit.
+    slider_->setRange(0, (100 - lowest) / chargeLimitStep);
     slider_->setPageStep(1);
-    slider_->setValue(static_cast<int>(std::round((limit_ - lowest) / 5)));
+    slider_->setValue(static_cast<int>(std::round((limit_ - lowest) / chargeLimitStep)));
     slider_->setMaximumWidth(320);
     slider_->setMinimumWidth(200);
     connect(slider_, &QSlider::valueChanged, this,
-            [this, lowest](int step) { setLimit(lowest + 5.0 * step); });
+            [this, lowest](int step) { setLimit(lowest + chargeLimitStep * step); });
     limitLayout->addWidget(slider_);
     limitValue_ = new TokenLabel(QString(), uiFont(14, QFont::DemiBold), Theme::ink, limitRow);
     limitValue_->setObjectName(QStringLiteral("limitValue"));
@@ -400,7 +401,7 @@ void ChargeControlCard::addRunning(const ChargeControlState::Running& running) {
             new KeyValueRow(qText(rows[index].key), qText(rows[index].value), false, statusRow);
         keyValue->valueLabel()->setWordWrap(false);
         statusLayout->addWidget(keyValue, 0, Qt::AlignVCenter);
-        if (index == 2) {
+        if (index == chargePowerRowIndex) {
             powerRow_ = keyValue;
         }
     }
@@ -419,7 +420,7 @@ void ChargeControlCard::showPowerRow() {
     }
     const auto rows =
         chargeStatusRows(running->status, model_.snapshot().battery.externalPowerConnected);
-    powerRow_->valueLabel()->setText(qText(rows[2].value));
+    powerRow_->valueLabel()->setText(qText(rows[chargePowerRowIndex].value));
 }
 
 void ChargeControlCard::showLimitValue() {

@@ -8,6 +8,7 @@
 #include "Platform/ProcessorCores.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -465,6 +466,7 @@ void ScanWalk::noteGone(std::string path) {
 }
 
 std::optional<IndexedItem> ScanWalk::finishTop() {
+    assert(depth_ > 0);
     Frame& frame = frames_[--depth_];
     frame.children.forEachLeft(
         [&](const std::string& name) { noteGone(childPathOf(frame, name)); });
