@@ -231,6 +231,32 @@ TEST_F(CleanupViews, FiltersSearchCategoriesAndPagesOverTheVisibleProposals) {
               QStringLiteral("The scan found no cleanup candidates."));
 }
 
+TEST_F(CleanupViews, ChipsMadeWhileTheScreenShowsAreShownWhole) {
+    show({listed("cache", 40'000), listed("log", 30'000, DataCategory::log, false)});
+    auto screen = view();
+    QCoreApplication::processEvents();
+    ASSERT_NE(screen->list().categoryTabs(), nullptr);
+
+    // "Everything" adds the Logs chip: the chips are made again on a screen already shown,
+    // and their layout shows them only a turn later.
+    screen->filterPicker()->segment(1)->click();
+    for (int turn = 0; turn < 16; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    const CategoryTabs& tabs = *screen->list().categoryTabs();
+    ASSERT_EQ(tabs.tabs().size(), 3u);
+    for (const QAbstractButton* tab : tabs.tabs()) {
+        const QRect shown(tab->mapTo(tabs.viewport(), QPoint(0, 0)), tab->size());
+        EXPECT_TRUE(tabs.viewport()->rect().contains(shown))
+            << tab->text().toStdString() << " is cut by the strip's "
+            << tabs.viewport()->height() << " rows";
+        const QRect inSlot(tab->mapTo(tabs.parentWidget(), QPoint(0, 0)), tab->size());
+        EXPECT_TRUE(tabs.parentWidget()->rect().contains(inSlot))
+            << tab->text().toStdString() << " is cut by the list's "
+            << tabs.parentWidget()->height() << " rows for the chips";
+    }
+}
+
 TEST_F(CleanupViews, RowsAreKeptByIdAcrossRebuilds) {
     show({listed("a", 3'000), listed("b", 2'000), listed("c", 1'000)});
     auto screen = view(CleanupLaunchPresets{1, {}, std::nullopt});

@@ -3,8 +3,12 @@
 #include "OrvaneApp/Screens/LongNames.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupView.hpp"
+#include "OrvaneApp/Views/SegmentedPicker.hpp"
+
+#include <QAbstractButton>
 
 #include <filesystem>
+#include <stdexcept>
 
 namespace orvane::screens {
 
@@ -175,6 +179,22 @@ std::unique_ptr<QWidget> buildCleanupYourCall() {
     made->setScreen(new CleanupView(
         made->model(), CleanupLaunchPresets{CleanupFilter::yourCall, {}, std::nullopt}, noReveal));
     return made;
+}
+
+void showEverything(QWidget& root) {
+    auto* view = root.findChild<CleanupView*>();
+    if (view != nullptr && view->filterPicker() != nullptr) {
+        const SegmentedPicker& picker = *view->filterPicker();
+        for (std::size_t index = 0; index < picker.count(); ++index) {
+            QAbstractButton* segment = picker.segment(static_cast<int>(index));
+            if (segment->text().startsWith(QStringLiteral("Everything"))) {
+                segment->click();
+                return;
+            }
+        }
+    }
+    // A render of another state under this name would mislead whoever looks at it.
+    throw std::logic_error("the Clean up screen shows no \u201cEverything\u201d segment");
 }
 
 } // namespace orvane::screens

@@ -173,6 +173,13 @@ const std::vector<ScreenRender>& screenRenders() {
         {QStringLiteral("cleanup"), QStringLiteral("recommended"), cleanupSize,
          buildCleanupRecommended},
         {QStringLiteral("cleanup"), QStringLiteral("your-call"), cleanupSize, buildCleanupYourCall},
+        {QStringLiteral("cleanup"),
+         QStringLiteral("everything"),
+         cleanupSize,
+         buildCleanupRecommended,
+         {1},
+         true,
+         showEverything},
         {QStringLiteral("disk"), QStringLiteral("not-scanned"), diskSize, buildDiskNotScanned},
         {QStringLiteral("disk"), QStringLiteral("scanning"), diskSize, buildDiskScanning},
         {QStringLiteral("disk"), QStringLiteral("browser"), diskSize, buildDiskBrowser},
@@ -263,6 +270,13 @@ const std::vector<ScreenRender>& screenRenders() {
          inWindow(buildCleanupLongNames, AppSection::cleanup)},
         {QStringLiteral("smallest-window"), QStringLiteral("cleanup-your-call"), smallestWindow,
          inWindow(buildCleanupYourCall, AppSection::cleanup)},
+        {QStringLiteral("smallest-window"),
+         QStringLiteral("cleanup-everything"),
+         smallestWindow,
+         inWindow(buildCleanupRecommended, AppSection::cleanup),
+         {1},
+         true,
+         showEverything},
         {QStringLiteral("smallest-window"), QStringLiteral("quarantine-long-names"),
          smallestWindow, inWindow(buildQuarantineLongNames, AppSection::quarantine)},
         {QStringLiteral("smallest-window"), QStringLiteral("quarantine-purging"), smallestWindow,
@@ -330,6 +344,14 @@ std::unique_ptr<QWidget> layOutScreen(const ScreenRender& render, design::Appear
     QCoreApplication::processEvents();
     screen->resize(size);
     settleBackgroundWork();
+    if (render.afterShown) {
+        render.afterShown(*screen);
+        settleBackgroundWork();
+        // A layout asks its parent's to be done again by a posted event, one level a turn.
+        for (int level = 0; level < 32; ++level) {
+            QCoreApplication::processEvents();
+        }
+    }
     return screen;
 }
 

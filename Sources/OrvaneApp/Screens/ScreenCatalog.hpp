@@ -25,6 +25,9 @@ struct ScreenRender {
     std::vector<double> scales{1};
     // Kept as exact goldens under Tests/Goldens/ (the design system's components).
     bool golden = false;
+    // What a person does on the shown screen to reach the state, for states that only come
+    // about on a screen already on display (widgets made while it shows are laid out late).
+    std::function<void(QWidget&)> afterShown = {};
 };
 
 const std::vector<ScreenRender>& screenRenders();

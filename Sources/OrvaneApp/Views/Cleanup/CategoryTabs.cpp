@@ -9,6 +9,7 @@
 #include "OrvaneApp/Views/QtText.hpp"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -197,6 +198,17 @@ void CategoryTabs::fitHeight() {
 void CategoryTabs::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     fitHeight();
+}
+
+bool CategoryTabs::eventFilter(QObject* watched, QEvent* event) {
+    const bool handled = QScrollArea::eventFilter(watched, event);
+    // Chips made while the strip is on screen are shown by their layout a turn later, so the
+    // height measured with them still hidden holds only the margins: measure again once they
+    // show, or whenever else the chips' layout asks to be done again.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+        fitHeight();
+    }
+    return handled;
 }
 
 void CategoryTabs::showEvent(QShowEvent* event) {
