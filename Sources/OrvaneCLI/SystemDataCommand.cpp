@@ -3,6 +3,7 @@
 #include "OrvaneCLI/SystemRoot.hpp"
 #include "OrvaneCore/JSON/PathText.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
+#include "OrvaneStorage/SystemData/PackageDownloads.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "OrvaneStorage/SystemData/TemporaryEntryHold.hpp"
 
@@ -43,6 +44,10 @@ int agentSystemData() noexcept {
             };
             if (why) {
                 members.emplace("why_not", *why);
+            }
+            // Emptied by the package manager's own command, never file by file.
+            if (item.path == SystemData::packageDownloads && PackageDownloads::offer(root)) {
+                members.emplace("command", std::string(SystemData::packageDownloadsCommand));
             }
             listed.emplace_back(std::move(members));
         }

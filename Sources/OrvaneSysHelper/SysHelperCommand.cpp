@@ -1,6 +1,7 @@
 #include "OrvaneSysHelper/SysHelperCommand.hpp"
 
 #include "OrvaneCore/JSON/JSONValue.hpp"
+#include "OrvaneStorage/SystemData/PackageDownloads.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
@@ -29,7 +30,8 @@ enum Status : int {
 
 constexpr std::string_view usageLine =
     "kestrin-syshelper: scan | quarantine <stamp> <path>... | restore <stamp> <path> | "
-    "restore-all | purge <stamp> <path> | delete-snapshot <name> | empty-quarantine";
+    "restore-all | purge <stamp> <path> | delete-snapshot <name> | empty-quarantine | "
+    "clean-package-downloads";
 constexpr std::string_view needsAdministrator = "needs administrator rights";
 // Deleting a snapshot takes seconds; a tool that hangs still ends the run.
 constexpr auto snapshotToolTimeout = std::chrono::minutes(10);
@@ -176,6 +178,33 @@ public:
         return success;
     }
 
+    // The package manager empties its own download folder; the helper adds only the fixed
+    // command and the measurements before and after, so a caller can say what changed.
+    int cleanPackageDownloads() {
+        if (!isRoot()) {
+            return fail(needsAdministrator, notRoot);
+        }
+        if (!arguments_.empty()) {
+            return fail("usage: clean-package-downloads", usage);
+        }
+        try {
+            const auto cleaning = PackageDownloads::clean(root_);
+            const auto files = [](const PackageDownloads::Files& measured) {
+                return JSONValue::object({{"bytes", JSONValue::from(measured.bytes)},
+                                          {"files", JSONValue::from(measured.count)}});
+            };
+            emit(JSONValue::object({{"after", files(cleaning.after)},
+                                    {"before", files(cleaning.before)},
+                                    {"status", JSONValue::from(std::int64_t{cleaning.status})}}));
+            if (!cleaning.succeeded()) {
+                return fail("apt-get clean failed: " + lastLine(cleaning.output), failure);
+            }
+            return success;
+        } catch (const platform::LaunchError&) {
+            return fail("could not run apt-get", toolMissing);
+        }
+    }
+
     int unknownVerb() { return fail(usageLine, usage); }
 
 private:
@@ -186,6 +215,18 @@ private:
         const std::string text = document.serialized() + "\n";
         std::fwrite(text.data(), 1, text.size(), output_);
         std::fflush(output_);
+    }
+
+    // The tool's last non-empty line, which says why it stopped.
+    static std::string lastLine(std::string_view output) {
+        const auto end = output.find_last_not_of(" \t\r\n");
+        if (end == std::string_view::npos) {
+            return "it gave no reason";
+        }
+        const std::string_view upToEnd = output.substr(0, end + 1);
+        const auto newline = upToEnd.find_last_of('\n');
+        return std::string(newline == std::string_view::npos ? upToEnd
+                                                             : upToEnd.substr(newline + 1));
     }
 
     void emitFreed(std::int64_t bytes) {
@@ -223,6 +264,7 @@ int runSysHelperCommand(const std::vector<std::string>& arguments, const std::st
         {"restore-all", &Run::restoreAll},
         {"empty-quarantine", &Run::emptyQuarantine},
         {"purge", &Run::purge},
+        {PackageDownloads::helperVerb, &Run::cleanPackageDownloads},
     };
     for (const auto& [name, action] : verbs) {
         if (verb != name) {

@@ -164,6 +164,7 @@ TEST_F(SysHelperProgram, ChangingVerbsNeedTheRealUserToBeRoot) {
         {{"restore-all"}, administrator},
         {{"empty-quarantine"}, administrator},
         {{"purge", stamp, "/var/log/app.log"}, administrator},
+        {{"clean-package-downloads"}, administrator},
     };
     for (const auto& [arguments, sentence] : cases) {
         EXPECT_EQ(runAsNobody(arguments), (Outcome{77, "", sentence})) << arguments.front();
@@ -210,7 +211,8 @@ TEST_F(SysHelperProgram, ScanShowsTheTemporaryFoldersAsTheRequestingUserSeesThem
 TEST_F(SysHelperProgram, WrongVerbsAndArgumentsAreUsageErrors) {
     const std::string usage =
         "kestrin-syshelper: scan | quarantine <stamp> <path>... | restore <stamp> <path> | "
-        "restore-all | purge <stamp> <path> | delete-snapshot <name> | empty-quarantine\n";
+        "restore-all | purge <stamp> <path> | delete-snapshot <name> | empty-quarantine | "
+        "clean-package-downloads\n";
     const std::string snapshots = "only local snapshots can be deleted\n";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{}, usage},
@@ -234,6 +236,7 @@ TEST_F(SysHelperProgram, WrongVerbsAndArgumentsAreUsageErrors) {
         {{"delete-snapshot", "com.apple.TimeMachine.2024-01-02-030405.local", "x"}, snapshots},
         {{"delete-snapshot", "com.apple.TimeMachine.2024-01-02-030405.local.x"}, snapshots},
         {{"delete-snapshot", "xcom.apple.TimeMachine.2024-01-02-030405"}, snapshots},
+        {{"clean-package-downloads", "/var/cache"}, "usage: clean-package-downloads\n"},
     };
     for (const auto& [arguments, sentence] : cases) {
         EXPECT_EQ(run(arguments), (Outcome{64, "", sentence}))
@@ -464,6 +467,44 @@ TEST_F(SysHelperProgram, SnapshotsAreDeletedByTheToolWithItsOutputAndStatus) {
         EXPECT_EQ(run({"delete-snapshot", name}),
                   (Outcome{3, "deletelocalsnapshots 2024-01-02-030405\n", "refused\n"}));
     }
+}
+
+// The package manager empties its own download folder: the helper runs exactly "apt-get
+// clean" and says what lay there before and after, whatever the tool's status.
+TEST_F(SysHelperProgram, PackageDownloadsAreCleanedByThePackageManagersOwnCommand) {
+    put("/var/cache/apt/archives/vim_9.0_amd64.deb", 8192);
+    put("/var/cache/apt/archives/git_2.39_amd64.deb", 4096);
+    put("/var/cache/apt/archives/partial/curl_7.88_amd64.deb", 4096);
+    put("/var/cache/apt/archives/lock", 0);
+    EXPECT_EQ(run({"clean-package-downloads"}), (Outcome{70, "", "could not run apt-get\n"}));
+
+    // Like the real tool, it removes the package files and keeps its lock.
+    writeFile(root / "usr/bin/apt-get",
+              "#!/bin/sh\n"
+              "here=$(dirname \"$0\")/../..\n"
+              "printf '%s|' \"$@\" > \"$here/argv\"\n"
+              "rm -f \"$here\"/var/cache/apt/archives/*.deb "
+              "\"$here\"/var/cache/apt/archives/partial/*\n",
+              true);
+    EXPECT_EQ(run({"clean-package-downloads"}),
+              (Outcome{0,
+                       "{\"after\":{\"bytes\":0,\"files\":0},\"before\":{\"bytes\":16384,"
+                       "\"files\":3},\"status\":0}\n",
+                       ""}));
+    EXPECT_EQ(readText(root / "argv"), "clean|");
+    EXPECT_TRUE(std::filesystem::exists(root / "var/cache/apt/archives/lock"));
+
+    put("/var/cache/apt/archives/vim_9.0_amd64.deb", 8192);
+    writeFile(root / "usr/bin/apt-get",
+              "#!/bin/sh\necho 'Reading package lists...'\n"
+              "echo 'E: Could not get lock /var/cache/apt/archives/lock' >&2\nexit 100\n",
+              true);
+    EXPECT_EQ(run({"clean-package-downloads"}),
+              (Outcome{1,
+                       "{\"after\":{\"bytes\":8192,\"files\":1},\"before\":{\"bytes\":8192,"
+                       "\"files\":1},\"status\":100}\n",
+                       "apt-get clean failed: E: Could not get lock "
+                       "/var/cache/apt/archives/lock\n"}));
 }
 
 TEST_F(SysHelperProgram, ServeAnswersTheClientOnTheSocketBelowTheRoot) {

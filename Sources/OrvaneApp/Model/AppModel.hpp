@@ -613,6 +613,11 @@ public:
     void runNativeCommand(NativeCommandID id);
     // How long a forced measurement asked for during another waits before it tries again.
     static constexpr std::chrono::seconds measurementRetry{3};
+    // Looks for the package manager's downloaded package files (again with `force`).
+    void measurePackageDownloads(bool force);
+    // Runs the confirmed "apt-get clean" as root through the system helper, says what it
+    // changed and measures the files again.
+    void cleanPackageDownloads();
 
     // --- system helper ---
     // The privileged system helper for the System Data areas and the system quarantine

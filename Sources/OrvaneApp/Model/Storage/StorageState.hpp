@@ -29,6 +29,7 @@
 #include "OrvaneStorage/Service/StorageOverview.hpp"
 #include "OrvaneStorage/Service/StorageService.hpp"
 #include "OrvaneStorage/Service/SystemDataExplanation.hpp"
+#include "OrvaneStorage/SystemData/PackageDownloads.hpp"
 #include "OrvaneStorage/SystemData/SystemDataItem.hpp"
 #include "OrvaneStorage/SystemQuarantine/QuarantinedEntry.hpp"
 // Qt's keyword macro "signals" would rewrite a field of the evidence record.
@@ -119,6 +120,11 @@ struct StorageState {
     bool helperBusy = false;
     std::map<NativeCommandID, std::optional<ToolReclaim>> toolReclaim;
     bool toolReclaimLoading = false;
+    // The package manager's downloaded package files, while apt-get is installed and the
+    // folder holds some; `packageDownloadsMeasured` once they were looked for.
+    std::optional<PackageDownloads::Files> packageDownloads;
+    bool packageDownloadsMeasured = false;
+    bool cleaningPackageDownloads = false;
     std::vector<PathRemoval> pathRemovalQueue;
     ScanKind scanKind = ScanKind::quick;
     ScanProgress progress;
