@@ -462,7 +462,7 @@ int floorWalk(const std::string& folder, std::size_t threads, int repeats) {
 int main(int argc, char** argv) {
     // As the product's executables do.
     orvane::platform::mapLargeBlocksAlone();
-    orvane::platform::limitHeapPools(2);
+    orvane::platform::limitHeapPools(4);
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
         if (args.size() >= 4 && args.size() <= 6 && args[0] == "make") {
