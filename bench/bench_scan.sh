@@ -12,7 +12,7 @@
 #
 #   bench/bench_scan.sh [--seed N] [--files N] [--files-per-folder N] [--runs N] [--min BYTES]
 #                       [--keep] [--tree DIR] [--no-install] [--cold] [--baseline BINARY]
-#                       [--quiet-only] [--rescans N]
+#                       [--quiet-only] [--rescans N] [--shape home|varied] [--entries N]
 #
 # --tree reuses a tree made before (with --keep) instead of making one; --no-install leaves
 # out ncdu and gdu when they are missing instead of installing them. --cold empties the page
@@ -20,7 +20,11 @@
 # tree from the disk. --baseline adds the scans of another bench_scan_tree (say one built
 # from an earlier commit) to every round, so that before and after meet the same load.
 # --files-per-folder shapes the tree (12 by default; 4.5 makes one folder per 5.5 entries;
-# 0 puts every file in one folder);
+# 0 puts every file in one folder); --shape varied gives three names in ten 60 to 170 bytes, one
+# in twelve not ASCII and four folders of 20,000 files, where the default home shape has
+# short names only; --entries sizes the tree by its files and folders together instead of
+# its files (--entries 1000000 --files-per-folder 4.5 makes about 818,000 files in 182,000
+# folders);
 # --quiet-only leaves out the rounds with every core busy; --rescans sets how many scans
 # follow the first one into the same index (10 by default).
 #
@@ -39,6 +43,8 @@ install=1
 cold=0
 baseline=""
 perFolder=12
+shape=home
+entries=""
 busy=1
 rescans=10
 while [ $# -gt 0 ]; do
@@ -55,9 +61,16 @@ while [ $# -gt 0 ]; do
     --files-per-folder) perFolder=$2; shift 2 ;;
     --quiet-only) busy=0; shift ;;
     --rescans) rescans=$2; shift 2 ;;
+    --shape) shape=$2; shift 2 ;;
+    --entries) entries=$2; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
+if [ -n "$entries" ]; then
+    # A folder for every `perFolder` files: the files are that share of the entries.
+    files=$(echo "$entries * $perFolder / ($perFolder + 1)" | bc)
+    [ "$perFolder" = 0 ] && files=$entries
+fi
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -82,8 +95,8 @@ if [ -n "$given" ]; then
     tree=$given
 else
     tree="$work/home"
-    echo "making the tree (seed $seed, $files files)"
-    "$scanner" make "$tree" "$seed" "$files" "$perFolder"
+    echo "making the tree (seed $seed, $files files, shape $shape)"
+    "$scanner" make "$tree" "$seed" "$files" "$perFolder" "$shape"
 fi
 entries=$(find "$tree" -mindepth 1 | wc -l)
 echo "entries: $entries; allocated: $(du -sh "$tree" | cut -f1)"

@@ -1,7 +1,7 @@
 // Builds a synthetic home-like tree, or scans a folder into a fresh storage index, for
 // bench/bench_scan.sh to compare against du, ncdu and gdu.
 //
-//   bench_scan_tree make <folder> <seed> <files> [filesPerFolder, 0 for one folder]
+//   bench_scan_tree make <folder> <seed> <files> [filesPerFolder, 0 for one folder] [shape]
 //   bench_scan_tree scan <folder> [minIndexedFileSize] [repeats]
 //   bench_scan_tree rescan <folder> [minIndexedFileSize] [repeats]
 //   bench_scan_tree floor <folder> <threads> [repeats]
@@ -10,7 +10,10 @@
 // `scan` prints one line per run: seconds, processor seconds, entries, rows, the peak
 // resident set size and the bytes written: those the process sent to the storage
 // (`written_mib`, what the disk takes) and those it handed to write calls (`handed_mib`).
-// `make` puts about `filesPerFolder` files (12 unless given) in each folder.
+// `make` puts about `filesPerFolder` files (12 unless given) in each folder. Its `shape` is
+// `home` (short names, the default) or `varied`: three names in ten 60 to 170 bytes long, one
+// in twelve not ASCII, and four folders of 20,000 files (fewer in a small tree), as trees met
+// outside the bench have them; the other files are placed as in `home`.
 // `floor` only lists and examines every entry, on `threads` threads that take folders from
 // one shared stack: what the machine can do at best, the reference line for the scan.
 
@@ -27,6 +30,8 @@
 #include <cstdlib>
 #include <exception>
 #include <fcntl.h>
+#include <iterator>
+#include <malloc.h>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -68,14 +73,81 @@ void sparseFile(const std::string& path, std::int64_t length) {
     }
 }
 
+enum class TreeShape { home, varied };
+
+TreeShape treeShapeNamed(const std::string& name) {
+    if (name == "home") {
+        return TreeShape::home;
+    }
+    if (name == "varied") {
+        return TreeShape::varied;
+    }
+    throw std::invalid_argument("unknown tree shape " + name + " (home or varied)");
+}
+
+// Names of the varied shape: `short` stays as it is unless the draw makes it long, not
+// ASCII, or both. Long names run to 60 to 170 bytes; the letters that are not ASCII take
+// two to four bytes each, so that names of every script's width occur.
+class NameStretcher {
+public:
+    explicit NameStretcher(std::mt19937_64& random) : random_(random) {}
+
+    std::string operator()(std::string name) {
+        const bool foreign = uniform(0, 99) < 8;
+        const bool long_ = uniform(0, 99) < 30;
+        if (foreign) {
+            name.insert(0, foreignWords[static_cast<std::size_t>(
+                               uniform(0, static_cast<long>(std::size(foreignWords)) - 1))]);
+        }
+        if (long_) {
+            const auto length = static_cast<std::size_t>(uniform(60, 170));
+            std::string stretched;
+            while (stretched.size() + name.size() < length) {
+                stretched += latinWords[static_cast<std::size_t>(
+                    uniform(0, static_cast<long>(std::size(latinWords)) - 1))];
+                stretched += ' ';
+            }
+            // Cut at a character's first byte, never inside one.
+            std::size_t cut = length > name.size() ? length - name.size() : 0;
+            while (cut > 0 && cut < stretched.size() &&
+                   (static_cast<unsigned char>(stretched[cut]) & 0xC0) == 0x80) {
+                --cut;
+            }
+            name.insert(0, stretched.substr(0, cut));
+        }
+        return name;
+    }
+
+private:
+    static constexpr const char* latinWords[] = {
+        "Quarterly", "report",  "final",   "draft",   "(copy)", "meeting", "notes",
+        "2024-03-17", "holiday", "photos",  "backup",  "invoice", "v2",     "scan"};
+    static constexpr const char* foreignWords[] = {
+        "Übersicht ", "résumé-",    "Фотографии ", "日本語の資料 ", "отчёт_",
+        "données ",   "κείμενο-",   "写真 ",       "𝄞 música ",    "İstanbul "};
+
+    long uniform(long low, long high) {
+        return std::uniform_int_distribution<long>(low, high)(random_);
+    }
+
+    std::mt19937_64& random_;
+};
+
 // A tree shaped like a developer's home: a few top folders, deep project trees, mostly
 // small files, a share of large sparse files, some hundred real 1 MiB files, hard links
-// and symbolic links. The same seed gives the same tree.
-int makeTree(const std::string& root, unsigned seed, long files, double filesPerFolder) {
+// and symbolic links. The same seed and shape give the same tree; the home shape draws
+// nothing the varied one adds, so it stays the tree earlier figures were measured on.
+int makeTree(const std::string& root, unsigned seed, long files, double filesPerFolder,
+             TreeShape shape) {
     std::mt19937_64 random(seed);
     const auto uniform = [&](long low, long high) {
         return std::uniform_int_distribution<long>(low, high)(random);
     };
+    // The varied shape's own draws come from a second stream, so that folders and files
+    // are placed as in the home shape.
+    std::mt19937_64 nameRandom(seed ^ 0x5eedU);
+    NameStretcher stretch(nameRandom);
+    const bool varied = shape == TreeShape::varied;
     std::filesystem::create_directories(root);
 
     std::vector<std::string> folders;
@@ -106,19 +178,34 @@ int makeTree(const std::string& root, unsigned seed, long files, double filesPer
         if (depths[parent] >= 16) {
             continue;
         }
-        folders.push_back(folders[parent] + "/d" + std::to_string(folders.size()));
+        std::string name = "d" + std::to_string(folders.size());
+        folders.push_back(folders[parent] + "/" + (varied ? stretch(std::move(name)) : name));
         depths.push_back(depths[parent] + 1);
         std::filesystem::create_directory(folders.back());
+    }
+
+    // Wide folders, as a mail store or a photo import makes them, under folders of the tree.
+    constexpr long wideFolders = 4;
+    const long wideEntries = varied ? std::min<long>(20000, files / (2 * wideFolders)) : 0;
+    std::vector<std::string> wide;
+    for (long k = 0; k < wideFolders && wideEntries > 0; ++k) {
+        wide.push_back(folders[static_cast<std::size_t>(std::uniform_int_distribution<long>(
+                           0, static_cast<long>(folders.size()) - 1)(nameRandom))] +
+                       "/wide " + std::to_string(k));
+        std::filesystem::create_directory(wide.back());
     }
 
     const std::string block(mebibyte, 'k');
     std::vector<std::string> linkable;
     long realLarge = 0;
     for (long i = 0; i < files; ++i) {
-        const std::string& folder =
+        // Drawn in every shape, so that the home shape's sequence stays as it was.
+        const std::string& drawn =
             folders[static_cast<std::size_t>(uniform(0, static_cast<long>(folders.size()) - 1))];
-        const std::string path =
-            folder + "/f" + std::to_string(i) + (i % 7 == 0 ? ".json" : ".txt");
+        const std::string& folder =
+            i < wideFolders * wideEntries ? wide[static_cast<std::size_t>(i / wideEntries)] : drawn;
+        std::string name = "f" + std::to_string(i) + (i % 7 == 0 ? ".json" : ".txt");
+        const std::string path = folder + "/" + (varied ? stretch(std::move(name)) : name);
         const long kind = uniform(0, 999);
         if (kind < 10 && !linkable.empty()) { // hard link to an earlier file
             std::filesystem::create_hard_link(linkable[static_cast<std::size_t>(uniform(
@@ -140,7 +227,8 @@ int makeTree(const std::string& root, unsigned seed, long files, double filesPer
             linkable.push_back(path);
         }
     }
-    std::printf("made %ld files in %zu folders under %s\n", files, folders.size(), root.c_str());
+    std::printf("made %ld files in %zu folders under %s\n", files, folders.size() + wide.size(),
+                root.c_str());
     return 0;
 }
 
@@ -190,15 +278,21 @@ struct Counters {
 void printRun(const char* what, double seconds, const orvane::ScanSummary& summary,
               const Counters& before) {
     const Counters after;
+    // After the scan: what the heap still holds for the program, and what it keeps of the
+    // system's pages in all, free blocks included.
+    const struct mallinfo2 heap = ::mallinfo2();
     std::printf("%sseconds=%.4f cpu_seconds=%.4f items=%lld rows=%lld allocated=%lld denied=%lld "
-                "peak_rss_kib=%ld written_mib=%.2f handed_mib=%.2f\n",
+                "peak_rss_kib=%ld written_mib=%.2f handed_mib=%.2f heap_used_mib=%.2f "
+                "heap_kept_mib=%.2f\n",
                 what, seconds, after.processor - before.processor,
                 static_cast<long long>(summary.itemsScanned),
                 static_cast<long long>(summary.rowsIndexed),
                 static_cast<long long>(summary.allocatedBytes),
                 static_cast<long long>(summary.deniedDirectories), peakResidentKiB(),
                 static_cast<double>(after.written - before.written) / (1 << 20),
-                static_cast<double>(after.handed - before.handed) / (1 << 20));
+                static_cast<double>(after.handed - before.handed) / (1 << 20),
+                static_cast<double>(heap.uordblks + heap.hblkhd) / (1 << 20),
+                static_cast<double>(heap.arena + heap.hblkhd) / (1 << 20));
     std::fflush(stdout);
 }
 
@@ -368,11 +462,13 @@ int floorWalk(const std::string& folder, std::size_t threads, int repeats) {
 int main(int argc, char** argv) {
     // As the product's executables do.
     orvane::platform::mapLargeBlocksAlone();
+    orvane::platform::limitHeapPools(4);
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
-        if ((args.size() == 4 || args.size() == 5) && args[0] == "make") {
+        if (args.size() >= 4 && args.size() <= 6 && args[0] == "make") {
             return makeTree(args[1], static_cast<unsigned>(std::stoul(args[2])), std::stol(args[3]),
-                            args.size() == 5 ? std::stod(args[4]) : 12.0);
+                            args.size() >= 5 ? std::stod(args[4]) : 12.0,
+                            args.size() == 6 ? treeShapeNamed(args[5]) : TreeShape::home);
         }
         if (args.size() >= 2 && args.size() <= 4 && args[0] == "scan") {
             const std::int64_t minSize = args.size() >= 3 ? std::stoll(args[2]) : mebibyte;
@@ -390,7 +486,7 @@ int main(int argc, char** argv) {
                              std::max<std::size_t>(1, std::stoul(args[2])), repeats);
         }
         std::fprintf(stderr,
-                     "usage: %s make <folder> <seed> <files> [filesPerFolder]\n"
+                     "usage: %s make <folder> <seed> <files> [filesPerFolder] [home|varied]\n"
                      "       %s scan <folder> [minIndexedFileSize] [repeats]\n"
                      "       %s rescan <folder> [minIndexedFileSize] [repeats]\n"
                      "       %s floor <folder> <threads> [repeats]\n",

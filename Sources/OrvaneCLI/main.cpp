@@ -91,6 +91,10 @@ std::optional<std::string> unknownOption(const Command& row, const Arguments& re
 
 int main(int argc, char** argv) {
     orvane::platform::mapLargeBlocksAlone();
+    // A scan's helper threads would otherwise each keep a pool of freed pages, and a rescan
+    // find them scattered anew: the process then grew with every scan. Four pools hold
+    // about as little as two, without the threads of a scan queueing for them.
+    orvane::platform::limitHeapPools(4);
     orvane::OpenFileLimit::raise(8192);
     const Arguments args(argv + std::min(argc, 1), argv + argc);
     const std::string command = args.empty() ? "help" : args.front();

@@ -125,6 +125,32 @@ TEST(StorageHardLinkRescans, AFolderThatVanishesHandsItsCountOn) {
     EXPECT_EQ(folderLines(indexedRows(g.db())), folderLines(freshWalkRows(g, mebibyte)));
 }
 
+TEST(StorageHardLinkRescans, AWalkOfAFolderKeepsTheNamesOfSiblingsWhoseNamesBeginLikeIts) {
+    // Such siblings sort between the folder and its subtree, where its recorded names are read.
+    for (const std::string sibling : {"a-x", "a x", "a.x"}) {
+        SCOPED_TRACE(sibling);
+        ScanFixture f;
+        f.tree.makeFolder("a");
+        f.tree.makeFolder(sibling);
+        f.tree.writeFile("a/f", 3 * mebibyte);
+        fs::create_hard_link(f.at("a/f"), f.at(sibling + "/f"));
+        const StorageScanner scanner = walkedScanner(f, mebibyte);
+
+        scanner.scanSync(requestFor({f.at("a")}, mebibyte));
+        std::vector<std::string> names;
+        for (const Row& row : f.db().query("SELECT path FROM hard_links ORDER BY path")) {
+            names.push_back(row["path"].textValue().value_or("?"));
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{f.at(sibling + "/f"), f.at("a/f")}));
+        EXPECT_EQ(indexedRows(f.db()), freshWalkRows(f, mebibyte));
+
+        // The sibling's name takes the count over wherever it lay.
+        fs::remove(f.at("a/f"));
+        scanner.rescanDirectory(f.at("a"), mebibyte);
+        EXPECT_EQ(indexedRows(f.db()), freshWalkRows(f, mebibyte));
+    }
+}
+
 TEST(StorageHardLinkRescans, ALinkAddedCountsItsBlocksOnce) {
     // Within one folder the rescan counts the first name listed, as the walk does.
     ScanFixture f;

@@ -643,45 +643,66 @@ std::vector<HardLinkName> StorageIndex::releaseHardLinks(std::string_view path, 
 
 std::vector<HardLinkName> StorageIndex::replaceHardLinks(std::string_view path,
                                                          std::span<const HardLinkName> names) {
-    const Subtree scope = subtreeClause(path);
-    std::map<std::string, HardLinkName, std::less<>> before;
-    std::vector<HardLinkName> released;
-    db_->forEachRow(
-        "SELECT path, dev, inode, counted, allocated, private FROM hard_links WHERE " +
-            scope.condition,
-        scope.params, [&](const Row& row) {
-            HardLinkName name{RowDecoding::textOr(row["path"], ""),
-                              RowDecoding::integerOr(row["dev"], 0),
-                              static_cast<std::uint64_t>(RowDecoding::integerOr(row["inode"], 0)),
-                              RowDecoding::integerOr(row["counted"], 0) != 0,
-                              RowDecoding::integerOr(row["allocated"], 0),
-                              std::nullopt};
-            if (const auto* bytes = std::get_if<std::int64_t>(&row["private"].storage())) {
-                name.privateSize = *bytes;
-            }
-            if (name.counted) {
-                released.push_back(
-                    HardLinkName{name.path, name.dev, name.inode, true, 0, std::nullopt});
-            }
-            std::string key = name.path;
-            before.emplace(std::move(key), std::move(name));
-        });
-    std::vector<HardLinkName> written;
+    // The names met and the names recorded meet in path order, one recorded row at a time:
+    // neither side is copied, which in a tree of many linked files with long paths made the
+    // largest block a rescan held.
+    std::vector<const HardLinkName*> met;
+    met.reserve(names.size());
     for (const HardLinkName& name : names) {
-        const auto found = before.find(name.path);
-        if (found != before.end()) {
-            const bool same = found->second == name;
-            before.erase(found);
-            if (same) {
-                continue;
-            }
+        met.push_back(&name);
+    }
+    std::sort(met.begin(), met.end(),
+              [](const HardLinkName* a, const HardLinkName* b) { return a->path < b->path; });
+    auto next = met.begin();
+    std::vector<const HardLinkName*> written;
+    std::vector<std::string> gone;
+    // Only the file each counted name stands for: handOverHardLinks needs no path.
+    std::vector<HardLinkName> released;
+    // One range of the path index, read in its order: the subtree's own condition is two
+    // ranges, which SQLite would sort again, in a temporary file. The range holds siblings
+    // such as path + "-x" too, which are passed over.
+    std::string range = "SELECT path, dev, inode, counted, allocated, private FROM hard_links";
+    std::vector<SQLValue> bounds;
+    if (std::optional<PathUtil::SubtreeRange> below = PathUtil::subtreeRange(path)) {
+        range += " WHERE path >= ? AND path < ?";
+        bounds = {path, std::move(below->before)};
+    }
+    db_->forEachRow(range + " ORDER BY path", bounds, [&](const Row& row) {
+        std::string recorded = RowDecoding::textOr(row["path"], "");
+        if (!PathUtil::isSameOrInside(recorded, path)) {
+            return;
         }
-        written.push_back(name);
+        HardLinkName name{std::move(recorded),
+                          RowDecoding::integerOr(row["dev"], 0),
+                          static_cast<std::uint64_t>(RowDecoding::integerOr(row["inode"], 0)),
+                          RowDecoding::integerOr(row["counted"], 0) != 0,
+                          RowDecoding::integerOr(row["allocated"], 0),
+                          std::nullopt};
+        if (const auto* bytes = std::get_if<std::int64_t>(&row["private"].storage())) {
+            name.privateSize = *bytes;
+        }
+        if (name.counted) {
+            released.push_back(HardLinkName{{}, name.dev, name.inode, true, 0, std::nullopt});
+        }
+        while (next != met.end() && (*next)->path < name.path) {
+            written.push_back(*next++);
+        }
+        if (next != met.end() && (*next)->path == name.path) {
+            if (!(**next == name)) {
+                written.push_back(*next);
+            }
+            ++next;
+        } else {
+            gone.push_back(std::move(name.path));
+        }
+    });
+    written.insert(written.end(), next, met.end());
+    for (const std::string& leaving : gone) {
+        db_->execute("DELETE FROM hard_links WHERE path = ?", {leaving});
     }
-    for (const auto& [gone, name] : before) {
-        db_->execute("DELETE FROM hard_links WHERE path = ?", {gone});
+    for (const HardLinkName* name : written) {
+        recordHardLinks({name, 1});
     }
-    recordHardLinks(written);
     return released;
 }
 

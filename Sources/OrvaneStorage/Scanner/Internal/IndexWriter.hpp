@@ -25,7 +25,9 @@ namespace orvane {
 // drain, a checkpointer copies each committed job out of the write-ahead log beside it.
 class IndexWriter {
 public:
-    static constexpr std::size_t capacity = 2;
+    // One batch waiting while another is written keeps the writer busy; more only holds
+    // rows, whose paths run to hundreds of bytes in deep trees with long names.
+    static constexpr std::size_t capacity = 1;
 
     explicit IndexWriter(StorageIndex& index);
     IndexWriter(const IndexWriter&) = delete;

@@ -30,6 +30,12 @@ void IndexedChildren::load(const StorageIndex& index, std::int64_t folderID,
 }
 
 void IndexedChildren::clear() {
+    // The rows of a wide folder are let go: kept for the next folder at this depth, those of
+    // every depth that once held one would stay with the walk to its end.
+    if (rows_.capacity() > keptRows) {
+        std::vector<IndexedItem>().swap(rows_);
+        std::vector<bool>().swap(taken_);
+    }
     rows_.clear();
     taken_.clear();
     lookedUp_ = false;

@@ -21,6 +21,8 @@ namespace orvane {
 class IndexedChildren {
 public:
     static constexpr std::size_t mostHeld = 65536;
+    // Room for this many rows stays with the holder for the next folder; more is let go.
+    static constexpr std::size_t keptRows = 1024;
 
     // Replaces what is held by the rows whose parent is `folderID`, the row of `folderPath`.
     // The index must outlive what is loaded.

@@ -46,9 +46,11 @@ class ReadAhead {
 public:
     // A wide window keeps many folders opening at once, which is what a cold cache needs:
     // 1,024 folders in flight read a cold tree about a tenth faster than 128, at about 1 MiB
-    // more. The entry budget (about 16 MiB of entries) bounds the rest, however large the tree.
+    // more. The entry budget (about 4 MiB of entries, more with long names) bounds the rest,
+    // however large the tree; a window of folders of five names each stays well inside it,
+    // so only wide folders meet it, and each of those is one long read anyway.
     static constexpr std::size_t parkLimit = 1024;
-    static constexpr std::size_t entryBudget = 131072;
+    static constexpr std::size_t entryBudget = 32768;
 
     // A folder's place in the walk; sorted, these are the order the walk enters folders.
     using Order = WalkOrder;
