@@ -19,7 +19,7 @@
 #include "OrvaneApp/Views/Revealer.hpp"
 #include "OrvaneApp/Views/Shell/LaunchRequestRules.hpp"
 #include "OrvaneApp/Views/Shell/MainWindow.hpp"
-#include "OrvaneApp/Views/Shell/MenuBarExtra.hpp"
+#include "OrvaneApp/Views/Shell/TrayItem.hpp"
 #include "OrvaneCore/Application/InstanceSocket.hpp"
 #include "Platform/HeapRelease.hpp"
 
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     const auto trayAvailable = [&trayHost] {
         return trayHost.present() && QSystemTrayIcon::isSystemTrayAvailable();
     };
-    MenuBarExtra extra(model, trayAvailable);
+    TrayItem extra(model, trayAvailable);
     const auto noteTray = [&] {
         const bool missing = model.settings().menuBarEnabled && !trayAvailable();
         if (missing && !model.trayMissing()) {
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
         noteTray();
     });
     // Without the tray the window is the only way back in, so it comes back.
-    QObject::connect(&extra, &MenuBarExtra::trayLost, &window, &MainWindow::present);
+    QObject::connect(&extra, &TrayItem::trayLost, &window, &MainWindow::present);
 
     bool quitting = false;
     const auto quit = [&] {
@@ -135,18 +135,17 @@ int main(int argc, char** argv) {
                      [&](int) { quit(); });
     QObject::connect(&window, &MainWindow::quitRequested, &application, quit);
     QObject::connect(&model, &AppModel::quitRequested, &application, quit);
-    QObject::connect(&extra, &MenuBarExtra::quitRequested, &application, quit);
-    QObject::connect(&extra, &MenuBarExtra::openMainWindowRequested, &window, &MainWindow::present);
+    QObject::connect(&extra, &TrayItem::quitRequested, &application, quit);
+    QObject::connect(&extra, &TrayItem::openMainWindowRequested, &window, &MainWindow::present);
 
     // Either the window or the panel on screen keeps the engine at its foreground pace.
     bool windowShown = false;
     bool panelShown = false;
     const auto tellVisibility = [&] { model.windowVisible(windowShown || panelShown); };
-    QObject::connect(&extra, &MenuBarExtra::panelVisibilityChanged, &application,
-                     [&](bool visible) {
-                         panelShown = visible;
-                         tellVisibility();
-                     });
+    QObject::connect(&extra, &TrayItem::panelVisibilityChanged, &application, [&](bool visible) {
+        panelShown = visible;
+        tellVisibility();
+    });
     // With a tray item the application stays when the window closes; without one, closing
     // the window is the way out.
     QApplication::setQuitOnLastWindowClosed(false);
