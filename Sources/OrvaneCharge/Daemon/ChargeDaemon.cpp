@@ -3,7 +3,7 @@
 #include "OrvaneCharge/Daemon/ChargeRule.hpp"
 #include "OrvaneCharge/Daemon/PowerSupplyAttribute.hpp"
 #include "OrvaneCore/Paths/AtomicFile.hpp"
-#include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
+#include "OrvaneMetrics/Battery/PowerSupplyTable.hpp"
 #include "Platform/FileDescriptor.hpp"
 
 #include <cerrno>
@@ -60,7 +60,7 @@ void ChargeDaemon::logLine(const std::string& message) const {
 }
 
 int ChargeDaemon::battery_percent() const {
-    const auto table = BatteryRegistry::properties(env_.paths.systemRoot);
+    const auto table = PowerSupplyTable::properties(env_.paths.systemRoot);
     if (!table) {
         return -1;
     }

@@ -1,7 +1,7 @@
 #include "OrvaneCharge/Daemon/PowerSupplyChargeController.hpp"
 
 #include "OrvaneCharge/Daemon/PowerSupplyAttribute.hpp"
-#include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
+#include "OrvaneMetrics/Battery/PowerSupplyTable.hpp"
 
 #include <cerrno>
 #include <sstream>
@@ -57,7 +57,7 @@ std::uint32_t returnCode(int error) {
 
 std::unique_ptr<PowerSupplyChargeController>
 PowerSupplyChargeController::open(const std::filesystem::path& root) {
-    auto folder = BatteryRegistry::batteryFolder(root);
+    auto folder = PowerSupplyTable::batteryFolder(root);
     if (!folder) {
         return nullptr;
     }
