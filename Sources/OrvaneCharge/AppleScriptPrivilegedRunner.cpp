@@ -20,7 +20,7 @@ void AppleScriptPrivilegedRunner::runAsAdministrator(const std::string& script,
     shell.insert(shell.end(), arguments.begin(), arguments.end());
     platform::ChildProcess child(pkexec_, shell, options);
     const platform::CapturedOutput output = child.readOutput();
-    child.waitWithoutRunLoop();
+    child.wait();
     child.closePipes();
     const auto termination = child.termination();
     if (termination && *termination == platform::Termination::exited(0)) {

@@ -170,14 +170,14 @@ TEST(ChildProcess, WaitWithoutRunLoopReturnsWhenTheChildEnds) {
     EXPECT_TRUE(child.isRunning());
     EXPECT_EQ(child.termination(), std::nullopt);
 
-    std::thread waiter([&] { child.waitWithoutRunLoop(); });
+    std::thread waiter([&] { child.wait(); });
     ASSERT_EQ(::write(gate[1], "go\n", 3), 3);
     waiter.join();
     ::close(gate[1]);
 
     EXPECT_FALSE(child.isRunning());
     EXPECT_EQ(child.termination(), Termination::exited(4));
-    child.waitWithoutRunLoop(); // an ended child returns at once
+    child.wait(); // an ended child returns at once
     EXPECT_TRUE(child.waitFor(0s));
 }
 
@@ -187,7 +187,7 @@ TEST(ChildProcess, ClosePipesLeavesTheCallersDescriptorAlone) {
     ChildProcess child(shell, {"-c", "echo to-file; echo to-pipe >&2"},
                        LaunchOptions{std::nullopt, Redirection::nullDevice(),
                                      Redirection::fileDescriptor(file), Redirection::capture()});
-    child.waitWithoutRunLoop();
+    child.wait();
     child.closePipes();
     child.closePipes(); // twice is harmless
 
@@ -235,7 +235,7 @@ TEST(ChildProcess, DestructionKillsAndReapsTheChild) {
     // A moved-from object leaves the child to its new owner.
     ChildProcess first(shell, {"-c", "exit 6"});
     ChildProcess second = std::move(first);
-    second.waitWithoutRunLoop();
+    second.wait();
     EXPECT_EQ(second.termination(), Termination::exited(6));
 }
 

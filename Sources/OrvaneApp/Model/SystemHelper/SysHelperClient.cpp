@@ -203,7 +203,7 @@ ChildRun runCaptured(const std::filesystem::path& program,
         const std::stop_callback ended(stop, [&child] { child.kill(); });
         // Both pipes are drained together, so neither can stall the child.
         const platform::CapturedOutput output = child.readOutput();
-        child.waitWithoutRunLoop();
+        child.wait();
         child.closePipes();
         run.termination = child.termination();
         run.output = output.standardOutput;
