@@ -4,7 +4,7 @@
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
 #include "OrvaneCharge/ChargeDaemonDigest.hpp"
 #include "OrvaneCore/Database/Database.hpp"
-#include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
+#include "OrvaneMetrics/Battery/PowerSupplyTable.hpp"
 #include "OrvaneMetrics/Capability/CapabilityProbe.hpp"
 #include "Platform/StartedProgram.hpp"
 
@@ -24,7 +24,7 @@ ChargeControlManager chargeManager() {
     ChargeControlManager::Settings settings;
     settings.daemonDigest = std::string(builtChargeDaemonDigest());
     return ChargeControlManager(std::move(paths), std::make_shared<AppleScriptPrivilegedRunner>(),
-                                nullptr, BatteryRegistry::offersChargeControl(),
+                                nullptr, PowerSupplyTable::offersChargeControl(),
                                 hardware.hasBattery, systemClock(), std::move(settings));
 }
 

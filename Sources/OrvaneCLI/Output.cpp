@@ -1,6 +1,7 @@
 #include "OrvaneCLI/Output.hpp"
 
 #include "Platform/ErrorMessage.hpp"
+#include "Platform/FullIO.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -23,19 +24,7 @@ void printProgress(std::string_view line) {
     std::string whole(line);
     whole += '\n';
     // One write per line, so that lines of several writers never interleave mid-line.
-    const char* next = whole.data();
-    std::size_t left = whole.size();
-    while (left > 0) {
-        const ssize_t written = ::write(STDERR_FILENO, next, left);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        next += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    platform::FullIO::write(STDERR_FILENO, whole);
 }
 
 namespace {

@@ -33,7 +33,7 @@ void runAsRootThroughSudo(const Uninstaller::RootCommand& command) {
     const auto shell = command.shellArguments();
     arguments.insert(arguments.end(), shell.begin(), shell.end());
     platform::ChildProcess sudo("/usr/bin/sudo", arguments, options);
-    sudo.waitWithoutRunLoop();
+    sudo.wait();
     if (sudo.termination() != platform::Termination::exited(0)) {
         throw std::runtime_error("the administrator step was cancelled");
     }

@@ -3,27 +3,11 @@
 #include "OrvaneCharge/ChargeControlError.hpp"
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "Platform/ChildProcess.hpp"
+#include "Platform/Trim.hpp"
 
 #include <string_view>
 
 namespace orvane {
-
-namespace {
-
-std::string trimmed(std::string_view text) {
-    const auto isSpace = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    };
-    while (!text.empty() && isSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return std::string(text);
-}
-
-} // namespace
 
 void AppleScriptPrivilegedRunner::runAsAdministrator(const std::string& script,
                                                      const std::vector<std::string>& arguments,
@@ -36,7 +20,7 @@ void AppleScriptPrivilegedRunner::runAsAdministrator(const std::string& script,
     shell.insert(shell.end(), arguments.begin(), arguments.end());
     platform::ChildProcess child(pkexec_, shell, options);
     const platform::CapturedOutput output = child.readOutput();
-    child.waitWithoutRunLoop();
+    child.wait();
     child.closePipes();
     const auto termination = child.termination();
     if (termination && *termination == platform::Termination::exited(0)) {
@@ -46,8 +30,9 @@ void AppleScriptPrivilegedRunner::runAsAdministrator(const std::string& script,
         throw ChargeControlError("Cancelled at the administrator prompt.");
     }
     const std::string_view errors = output.standardError;
-    throw ChargeControlError("Administrator command failed: " +
-                             (isValidUTF8(errors) ? trimmed(errors) : std::string()));
+    throw ChargeControlError(
+        "Administrator command failed: " +
+        (isValidUTF8(errors) ? std::string(platform::trimmed(errors)) : std::string()));
 }
 
 } // namespace orvane

@@ -1,3 +1,4 @@
+// Runs here as polkit's pkexec with /bin/sh; no AppleScript runs on this system.
 #pragma once
 
 #include "OrvaneCharge/PrivilegedRunner.hpp"

@@ -31,7 +31,7 @@ namespace orvane {
 //
 // `isAppleSilicon` keeps its name: here it says that the machine's battery offers a control
 // the daemon drives, a charge-control threshold or a charge behaviour in the kernel's
-// power-supply class (`BatteryRegistry::offersChargeControl`); the daemon's probe then says
+// power-supply class (`PowerSupplyTable::offersChargeControl`); the daemon's probe then says
 // which.
 class ChargeControlManager {
 public:

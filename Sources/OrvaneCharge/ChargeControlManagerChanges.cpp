@@ -2,6 +2,7 @@
 #include "OrvaneCharge/ChargeControlManager.hpp"
 #include "OrvaneCore/Text/NumericConversion.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/FullIO.hpp"
 
 #include <cerrno>
 #include <cmath>
@@ -36,15 +37,8 @@ std::string hoursText(double hours) {
 }
 
 void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throwFileSystemError(path, errno);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (!platform::FullIO::write(fd, bytes)) {
+        throwFileSystemError(path, errno);
     }
 }
 

@@ -316,7 +316,7 @@ bool ChildProcess::isRunning() {
     return state_->pollRunning();
 }
 
-void ChildProcess::waitWithoutRunLoop() {
+void ChildProcess::wait() {
     while (isRunning()) {
         state_->sleepUntilEnded(std::nullopt);
     }
@@ -511,7 +511,7 @@ RunResult run(const std::filesystem::path& program, const std::vector<std::strin
         // that still hold the pipes) goes; the child keeps the status it ended with.
         child.kill();
     } else {
-        child.waitWithoutRunLoop();
+        child.wait();
     }
     return RunResult{
         .termination = child.termination(),

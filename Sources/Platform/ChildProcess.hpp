@@ -135,7 +135,7 @@ public:
     bool isRunning();
 
     // Returns once the child has ended, however long that takes.
-    void waitWithoutRunLoop();
+    void wait();
 
     // Waits at most `timeout` (a negative one counts as zero, a huge one as forever); a
     // child still running then is killed with SIGKILL and reaped. True when the child

@@ -1,12 +1,10 @@
 #include "Platform/PlaceMap.hpp"
 
-#include "Platform/FileDescriptor.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
 #include <cstdlib>
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -14,7 +12,7 @@ namespace orvane::platform {
 namespace {
 
 // "user-dirs.dirs" is a handful of short lines; anything larger is not one.
-constexpr off_t userDirsSizeCap = 65536;
+constexpr std::size_t userDirsSizeCap = 65536;
 
 std::string withoutTrailingSlashes(std::string_view path) {
     while (path.size() > 1 && path.back() == '/') {
@@ -49,36 +47,6 @@ std::string baseFolder(const PlaceMap::Environment& environment, std::string_vie
     return withoutTrailingSlashes(*value);
 }
 
-// The text of a small regular file that others may be able to replace, or nothing.
-std::optional<std::string> readSmallFile(const std::string& path) {
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) {
-        return std::nullopt;
-    }
-    struct stat status {};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_size > userDirsSizeCap) {
-        return std::nullopt;
-    }
-    std::string text(static_cast<std::size_t>(userDirsSizeCap) + 1, '\0');
-    std::size_t filled = 0;
-    while (filled < text.size()) {
-        const ssize_t got = ::read(fd.get(), text.data() + filled, text.size() - filled);
-        if (got < 0) {
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    if (filled > static_cast<std::size_t>(userDirsSizeCap)) {
-        return std::nullopt; // grew while being read
-    }
-    text.resize(filled);
-    return text;
-}
-
 std::string lookUp(const std::vector<std::pair<std::string, std::string>>& folders,
                    std::string_view name, std::string fallback) {
     for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
@@ -111,7 +79,9 @@ PlaceMap::PlaceMap(std::string_view home, const Environment& environment)
     packageManaged_ = {joined(data, "flatpak")};
 
     std::vector<std::pair<std::string, std::string>> user;
-    if (const auto text = readSmallFile(joined(config, "user-dirs.dirs"))) {
+    if (const auto text = SystemFiles::read(
+            joined(config, "user-dirs.dirs"),
+            {.cap = userDirsSizeCap, .wholeOrNothing = true, .refuseLinks = true})) {
         user = userFolders(*text, home_);
     }
     const auto appSupport = [&](std::string_view name) {

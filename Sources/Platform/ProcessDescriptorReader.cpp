@@ -1,5 +1,6 @@
 #include "Platform/ProcessDescriptorReader.hpp"
 
+#include "Platform/SystemFiles.hpp"
 #include "Platform/WholeNumber.hpp"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ namespace orvane::platform {
 namespace {
 
 // A /proc file is small; this bounds what one that misbehaves can cost.
-constexpr std::size_t procFileLimit = 1024 * 1024;
+constexpr SystemFiles::ReadRules procFileRules{.cap = 1024 * 1024, .refuseLinks = true};
 
 std::optional<pid_t> pidFromName(const char* name) {
     const auto pid = wholeNumber<pid_t>(name);
@@ -32,28 +33,6 @@ std::optional<std::string> readLink(const std::string& path) {
     }
     target.resize(static_cast<std::size_t>(length));
     return target;
-}
-
-std::optional<std::string> readSmallFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[4096];
-    while (text.size() < procFileLimit) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            ::close(fd);
-            return count == 0 ? std::optional(text) : std::nullopt;
-        }
-        text.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
-    return text;
 }
 
 struct DirectoryCloser {
@@ -112,7 +91,7 @@ std::optional<std::string> ProcessDescriptorReader::executablePath(pid_t pid) co
 }
 
 std::optional<std::string> ProcessDescriptorReader::shortName(pid_t pid) const {
-    auto name = readSmallFile(root_ + "/" + std::to_string(pid) + "/comm");
+    auto name = SystemFiles::read(root_ + "/" + std::to_string(pid) + "/comm", procFileRules);
     if (!name) {
         return std::nullopt;
     }
@@ -123,7 +102,7 @@ std::optional<std::string> ProcessDescriptorReader::shortName(pid_t pid) const {
 }
 
 std::optional<pid_t> ProcessDescriptorReader::parentID(pid_t pid) const {
-    const auto stat = readSmallFile(root_ + "/" + std::to_string(pid) + "/stat");
+    const auto stat = SystemFiles::read(root_ + "/" + std::to_string(pid) + "/stat", procFileRules);
     if (!stat) {
         return std::nullopt;
     }
@@ -143,7 +122,8 @@ std::optional<pid_t> ProcessDescriptorReader::parentID(pid_t pid) const {
 
 std::vector<std::string> ProcessDescriptorReader::arguments(pid_t pid) const {
     std::vector<std::string> result;
-    const auto text = readSmallFile(root_ + "/" + std::to_string(pid) + "/cmdline");
+    const auto text =
+        SystemFiles::read(root_ + "/" + std::to_string(pid) + "/cmdline", procFileRules);
     if (!text) {
         return result;
     }

@@ -1,9 +1,9 @@
 #include "Platform/ProcessStartTime.hpp"
 
 #include "Platform/SharedBootTime.hpp"
+#include "Platform/SystemFiles.hpp"
 #include "Platform/WholeNumber.hpp"
 
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -19,22 +19,7 @@ __extension__ typedef unsigned __int128 Wide;
 // A whole /proc file, or nothing when it cannot be opened (the process is gone) or holds
 // more than `limit` bytes.
 std::optional<std::string> readProcFile(const std::string& path, std::size_t limit) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[4096];
-    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(file.gcount()));
-        if (text.size() > limit) {
-            return std::nullopt;
-        }
-    }
-    if (file.bad()) {
-        return std::nullopt;
-    }
-    return text;
+    return SystemFiles::read(path, {.cap = limit, .wholeOrNothing = true});
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "Platform/SystemFiles.hpp"
 
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/FullIO.hpp"
+#include "Platform/Trim.hpp"
 #include "Platform/WholeNumber.hpp"
 
 #include <algorithm>
@@ -23,29 +25,33 @@ std::string under(const std::string& root, std::string_view absolute) {
 }
 
 std::optional<std::string> read(const std::string& path, std::size_t cap) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    return read(path, ReadRules{.cap = cap});
+}
+
+std::optional<std::string> read(const std::string& path, const ReadRules& rules) {
+    const int links = rules.refuseLinks ? O_NOFOLLOW : 0;
+    const FileDescriptor file(
+        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | links));
     if (!file) {
         return std::nullopt;
     }
+    // One byte past the cap tells a file that is longer from one that just fills it.
+    const std::size_t wanted = rules.wholeOrNothing ? rules.cap + 1 : rules.cap;
+    // Read in pieces, so that a generous cap costs nothing for the usual short file.
     std::string content;
     char buffer[8192];
-    bool failed = false;
-    while (content.size() < cap) {
-        const auto count =
-            ::read(file.get(), buffer, std::min(sizeof buffer, cap - content.size()));
+    for (;;) {
+        const std::size_t piece = std::min(sizeof buffer, wanted - content.size());
+        const ssize_t count = FullIO::read(file.get(), buffer, piece);
         if (count < 0) {
-            failed = errno != EINTR;
-            if (failed) {
-                break;
-            }
-            continue;
-        }
-        if (count == 0) {
-            break;
+            return std::nullopt;
         }
         content.append(buffer, static_cast<std::size_t>(count));
+        if (static_cast<std::size_t>(count) < piece || content.size() == wanted) {
+            break;
+        }
     }
-    if (failed) {
+    if (content.size() > rules.cap) {
         return std::nullopt;
     }
     return content;
@@ -58,14 +64,8 @@ std::optional<std::string> firstLine(const std::string& path) {
     }
     // The NUL ends a device-tree string.
     constexpr std::string_view blanks(" \t\r\0", 4);
-    std::string_view line(*content);
-    line = line.substr(0, line.find('\n'));
-    const auto first = line.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return std::string();
-    }
-    const auto last = line.find_last_not_of(blanks);
-    return std::string(line.substr(first, last - first + 1));
+    const std::string_view text(*content);
+    return std::string(trimmed(text.substr(0, text.find('\n')), blanks));
 }
 
 std::optional<std::string> nonEmptyLine(const std::string& path) {

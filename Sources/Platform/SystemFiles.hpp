@@ -13,8 +13,20 @@ namespace orvane::platform::SystemFiles {
 // `absolute` ("/proc/stat") below `root`.
 std::string under(const std::string& root, std::string_view absolute);
 
+// How much a read takes and what it refuses.
+struct ReadRules {
+    // Bytes read at the most.
+    std::size_t cap = 4u << 20;
+    // A file longer than `cap` is absent rather than cut, for texts that mean nothing in part.
+    bool wholeOrNothing = false;
+    // A link in the last place of the path is refused, for files others may be able to replace.
+    bool refuseLinks = false;
+};
+
 // The file's content, at most `cap` bytes; absent when it cannot be read.
 std::optional<std::string> read(const std::string& path, std::size_t cap = 4u << 20);
+// The file's content as `rules` allow; absent when it cannot be read or they refuse it.
+std::optional<std::string> read(const std::string& path, const ReadRules& rules);
 
 // The first line without its line break and surrounding blanks (and the NUL that ends a
 // device-tree string).

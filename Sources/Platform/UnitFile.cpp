@@ -1,17 +1,11 @@
 #include "Platform/UnitFile.hpp"
 
+#include "Platform/Trim.hpp"
+
 namespace orvane::platform {
 namespace {
 
 constexpr std::string_view blanks = " \t\r";
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 bool isComment(std::string_view line) {
     return !line.empty() && (line.front() == '#' || line.front() == ';');
@@ -23,7 +17,7 @@ UnitFile UnitFile::parse(std::string_view text) {
     UnitFile file;
     std::vector<std::pair<std::string, std::string>>* entries = nullptr;
     auto take = [&](std::string_view line) {
-        const auto entry = trimmed(line);
+        const auto entry = trimmed(line, blanks);
         if (entry.empty() || isComment(entry)) {
             return;
         }
@@ -36,8 +30,8 @@ UnitFile UnitFile::parse(std::string_view text) {
         }
         const auto equals = entry.find('=');
         if (equals != std::string_view::npos && entries != nullptr) {
-            entries->emplace_back(std::string(trimmed(entry.substr(0, equals))),
-                                  std::string(trimmed(entry.substr(equals + 1))));
+            entries->emplace_back(std::string(trimmed(entry.substr(0, equals), blanks)),
+                                  std::string(trimmed(entry.substr(equals + 1), blanks)));
         }
     };
     std::optional<std::string> continued;
@@ -47,12 +41,12 @@ UnitFile UnitFile::parse(std::string_view text) {
         const std::string_view raw = text.substr(lineStart, lineEnd - lineStart);
         lineStart = lineEnd + 1;
         // Comment lines inside a continued line are left out of it.
-        if (continued && isComment(trimmed(raw))) {
+        if (continued && isComment(trimmed(raw, blanks))) {
             continue;
         }
         std::string line = continued ? *continued + std::string(raw) : std::string(raw);
         continued.reset();
-        const auto content = trimmed(line);
+        const auto content = trimmed(line, blanks);
         if (!isComment(content) && content.ends_with('\\')) {
             continued = std::string(content.substr(0, content.size() - 1)) + " ";
             continue;

@@ -234,7 +234,7 @@ TEST_F(BlockersTest, AFirstPressAsksASecondPressOnTheSameProcessEndsIt) {
 
     model.stopProcess(found[0]);
     EXPECT_EQ(model.lastActionMessage(), "Ended " + name + " at once.");
-    stubborn->child().waitWithoutRunLoop();
+    stubborn->child().wait();
     EXPECT_EQ(stubborn->child().termination(), platform::Termination::signalled(SIGKILL));
     const std::string target = name + " (pid " + std::to_string(stubborn->pid()) + ")";
     const std::string detail = "working in " + cache.string();
@@ -255,7 +255,7 @@ TEST_F(BlockersTest, APlainProgramGetsSigtermOnTheFirstPress) {
     const auto found = blockersOf(proposal());
     ASSERT_EQ(found.size(), 1u);
     fixture.model().stopProcess(found[0]);
-    polite->child().waitWithoutRunLoop();
+    polite->child().wait();
     EXPECT_EQ(polite->child().termination(), platform::Termination::signalled(SIGTERM));
     EXPECT_EQ(auditRows(), (std::vector<std::string>{"process-stop|succeeded|" + name + " (pid " +
                                                      std::to_string(polite->pid()) + ")|"}));

@@ -230,7 +230,7 @@ TEST_F(EnforceCPULimits, QuitAppAsksOnlyDesktopApplications) {
     EXPECT_EQ(
         auditRows(model, "quit-app"),
         (std::vector<std::string>{"quit-app|failed|sleeper|", "quit-app|succeeded|sleeper|"}));
-    sleeper.child().waitWithoutRunLoop();
+    sleeper.child().wait();
     EXPECT_EQ(sleeper.child().termination(), platform::Termination::signalled(SIGTERM));
 }
 

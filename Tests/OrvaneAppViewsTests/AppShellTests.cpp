@@ -1,6 +1,6 @@
 #include "OrvaneApp/Views/Shell/MainWindow.hpp"
-#include "OrvaneApp/Views/Shell/MenuBarExtra.hpp"
 #include "OrvaneApp/Views/Shell/MenuBarPanel.hpp"
+#include "OrvaneApp/Views/Shell/TrayItem.hpp"
 #include "Support/AppModelFixture.hpp"
 
 #include <QAction>
@@ -78,9 +78,9 @@ TEST(MainWindowShell, CtrlWClosesTheWindowWhichComesBackWhereItWas) {
 TEST(MenuBarExtraItem, TheTrayGoingAwayDropsTheItemAndSaysSo) {
     AppModelFixture fixture;
     bool available = true;
-    MenuBarExtra extra(fixture.model(), [&available] { return available; });
+    TrayItem extra(fixture.model(), [&available] { return available; });
     ASSERT_NE(extra.trayIcon(), nullptr);
-    QSignalSpy lost(&extra, &MenuBarExtra::trayLost);
+    QSignalSpy lost(&extra, &TrayItem::trayLost);
     available = false;
     extra.trayAvailabilityChanged();
     EXPECT_EQ(extra.trayIcon(), nullptr);
@@ -101,7 +101,7 @@ TEST(MenuBarExtraItem, TheIconIsTheStatusImageAndChangesWithTheFigures) {
     snapshot.cpu.totalPercent = 42;
     snapshot.cpu.intervalSeconds = 2;
     model.setSnapshot(snapshot);
-    MenuBarExtra extra(model, [] { return true; });
+    TrayItem extra(model, [] { return true; });
     ASSERT_NE(extra.trayIcon(), nullptr);
     const QImage first = extra.statusImage();
     const QImage brand = [&] {
@@ -125,7 +125,7 @@ TEST(MenuBarExtraItem, TheIconIsTheStatusImageAndChangesWithTheFigures) {
 
 TEST(MenuBarExtraItem, EscapeClosesThePanel) {
     AppModelFixture fixture;
-    MenuBarExtra extra(fixture.model(), [] { return true; });
+    TrayItem extra(fixture.model(), [] { return true; });
     extra.openPanelAt(QPoint(40, 30));
     ASSERT_NE(extra.panel(), nullptr);
     ASSERT_TRUE(extra.panel()->isVisible());
@@ -139,7 +139,7 @@ TEST(MenuBarExtraItem, EscapeClosesThePanel) {
 TEST(MenuBarExtraItem, NoTrayMeansNoItemAndTheSettingStays) {
     AppModelFixture fixture;
     AppModel& model = fixture.model();
-    MenuBarExtra extra(model, [] { return false; });
+    TrayItem extra(model, [] { return false; });
     EXPECT_EQ(extra.trayIcon(), nullptr);
     EXPECT_TRUE(model.settings().menuBarEnabled);
     EXPECT_TRUE(fixture.model().settingsStore()->load().menuBarEnabled);
@@ -154,17 +154,17 @@ TEST(MenuBarExtraItem, TheItemFollowsTheSettingAndOpensThePanel) {
     snapshot.memory.totalBytes = 100;
     snapshot.memory.usedBytes = 61;
     model.setSnapshot(snapshot);
-    MenuBarExtra extra(model, [] { return true; });
+    TrayItem extra(model, [] { return true; });
     ASSERT_NE(extra.trayIcon(), nullptr);
     EXPECT_EQ(extra.trayIcon()->toolTip(), QStringLiteral("Kestrin, CPU 42%, Memory 61%"));
     EXPECT_FALSE(extra.trayIcon()->icon().isNull());
 
-    QSignalSpy shown(&extra, &MenuBarExtra::panelVisibilityChanged);
+    QSignalSpy shown(&extra, &TrayItem::panelVisibilityChanged);
     extra.openPanelAt(QPoint(40, 30));
     ASSERT_NE(extra.panel(), nullptr);
     EXPECT_TRUE(extra.panel()->isVisible());
     EXPECT_EQ(shown.count(), 1);
-    QSignalSpy open(&extra, &MenuBarExtra::openMainWindowRequested);
+    QSignalSpy open(&extra, &TrayItem::openMainWindowRequested);
     emit extra.panel()->openMainWindowRequested();
     EXPECT_EQ(open.count(), 1);
     EXPECT_FALSE(extra.panel()->isVisible());

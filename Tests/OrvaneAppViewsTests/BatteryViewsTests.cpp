@@ -13,6 +13,7 @@
 #include "OrvaneApp/Views/Shell/SectionView.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
+#include "Support/ShownScreen.hpp"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -79,18 +80,13 @@ protected:
     }
 
     template <typename Screen> Screen& show(std::unique_ptr<Screen> made) {
-        auto& shown = *made;
-        made->resize(1100, 900);
-        made->show();
-        screen = std::move(made);
-        settle();
-        return shown;
+        return screen.show(std::move(made));
     }
 
-    static void settle() { QCoreApplication::processEvents(); }
+    static void settle() { testing::ShownScreen::settle(); }
 
     AppModelFixture fixture;
-    std::unique_ptr<QWidget> screen;
+    testing::ShownScreen screen{QSize(1100, 900)};
 };
 
 TEST_F(BatteryViews, WithoutABatteryOnlyTheNoticeShows) {

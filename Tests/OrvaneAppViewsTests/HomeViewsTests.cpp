@@ -14,6 +14,7 @@
 #include "OrvaneCore/Stores/AuditLog.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
+#include "Support/ShownScreen.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -104,17 +105,9 @@ protected:
         });
     }
 
-    HomeView& show() {
-        auto made = std::make_unique<HomeView>(model());
-        auto& shown = *made;
-        made->resize(1100, 1200);
-        made->show();
-        screen = std::move(made);
-        settle();
-        return shown;
-    }
+    HomeView& show() { return screen.show(std::make_unique<HomeView>(model())); }
 
-    static void settle() { QCoreApplication::processEvents(); }
+    static void settle() { testing::ShownScreen::settle(); }
     // Also what a turn of the loop posted or timed for the next.
     static void settleTimers() {
         for (int round = 0; round < 4; ++round) {
@@ -123,7 +116,7 @@ protected:
     }
 
     AppModelFixture fixture;
-    std::unique_ptr<QWidget> screen;
+    testing::ShownScreen screen{QSize(1100, 1200)};
 };
 
 TEST_F(HomeViews, FirstRunOffersAScanAndSaysNothingNeedsYou) {
@@ -379,7 +372,7 @@ TEST_F(HomeViews, AVitalRowOpensItsScreenFromTheSection) {
     auto& shown = *section;
     section->resize(1100, 1200);
     static_cast<QWidget&>(shown).show();
-    screen = std::move(section);
+    screen.hold(std::move(section));
     settle();
     auto* home = qobject_cast<HomeView*>(shown.screen());
     ASSERT_NE(home, nullptr);
@@ -397,7 +390,7 @@ TEST_F(HomeViews, TheStripTellsOfTheRunningJobAndLetsClicksThrough) {
     auto& shown = *root;
     root->resize(1200, 800);
     root->show();
-    screen = std::move(root);
+    screen.hold(std::move(root));
     settle();
     ActivityStrip& strip = shown.activityStrip();
     EXPECT_FALSE(strip.isVisible());
@@ -440,7 +433,7 @@ TEST_F(HomeViews, TheStripMovesInAndOutWhereTheDesktopAnimates) {
     auto& shown = *root;
     root->resize(1200, 800);
     root->show();
-    screen = std::move(root);
+    screen.hold(std::move(root));
     settle();
     ActivityStrip& strip = shown.activityStrip();
     const QRect area = shown.sectionView().geometry();

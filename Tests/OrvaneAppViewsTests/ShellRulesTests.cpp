@@ -1,10 +1,10 @@
 #include "OrvaneApp/Views/Shell/ArchiveHandOffRules.hpp"
 #include "OrvaneApp/Views/Shell/DiskBarRules.hpp"
-#include "OrvaneApp/Views/Shell/MenuBarPanelText.hpp"
-#include "OrvaneApp/Views/Shell/MenuBarText.hpp"
 #include "OrvaneApp/Views/Shell/RootRules.hpp"
 #include "OrvaneApp/Views/Shell/ShellColours.hpp"
 #include "OrvaneApp/Views/Shell/SidebarRules.hpp"
+#include "OrvaneApp/Views/Shell/TrayPanelText.hpp"
+#include "OrvaneApp/Views/Shell/TrayText.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -216,7 +216,7 @@ TEST(DiskBarRules, HatchStrokesStartLeftOfTheCanvas) {
 
 // --- Status image and label ------------------------------------------------------------------
 
-TEST(MenuBarText, Numbers) {
+TEST(TrayText, Numbers) {
     const struct {
         double figure;
         const char* unit;
@@ -239,7 +239,7 @@ TEST(MenuBarText, Numbers) {
     }
 }
 
-TEST(MenuBarText, CompactRates) {
+TEST(TrayText, CompactRates) {
     const struct {
         double rate;
         const char* text;
@@ -263,8 +263,8 @@ TEST(MenuBarText, CompactRates) {
     }
 }
 
-TEST(MenuBarText, CellsFollowTheFixedOrder) {
-    const auto ids = [](const std::vector<MenuBarCell>& cells) {
+TEST(TrayText, CellsFollowTheFixedOrder) {
+    const auto ids = [](const std::vector<TrayCell>& cells) {
         std::vector<std::string> found;
         for (const auto& cell : cells) {
             found.push_back(cell.id);
@@ -279,8 +279,8 @@ TEST(MenuBarText, CellsFollowTheFixedOrder) {
                          snapshot)),
         (std::vector<std::string>{"cpu", "memory", "temperature", "power", "network", "battery"}));
     EXPECT_EQ(menuBarCells({"cpu", "memory"}, snapshot),
-              (std::vector<MenuBarCell>{{"cpu", "CPU", "cpu", "42%", "99%"},
-                                        {"memory", "Memory", "memorychip", "50%", "99%"}}));
+              (std::vector<TrayCell>{{"cpu", "CPU", "cpu", "42%", "99%"},
+                                     {"memory", "Memory", "memorychip", "50%", "99%"}}));
 
     SystemSnapshot unsampled = snapshot;
     unsampled.cpu.intervalSeconds = 0;
@@ -297,7 +297,7 @@ TEST(MenuBarText, CellsFollowTheFixedOrder) {
     EXPECT_EQ(menuBarCells({"memory"}, noMemory).front().text, "0%");
 }
 
-TEST(MenuBarText, TheBatterySymbolFollowsTheExactCharge) {
+TEST(TrayText, TheBatterySymbolFollowsTheExactCharge) {
     const struct {
         double charge;
         const char* symbol;
@@ -317,7 +317,7 @@ TEST(MenuBarText, TheBatterySymbolFollowsTheExactCharge) {
     }
 }
 
-TEST(MenuBarText, ColumnsHoldTwoCells) {
+TEST(TrayText, ColumnsHoldTwoCells) {
     const SystemSnapshot snapshot = sampled();
     const std::vector<std::string> all{"cpu",   "memory",  "temperature",
                                        "power", "network", "battery"};
@@ -331,12 +331,12 @@ TEST(MenuBarText, ColumnsHoldTwoCells) {
         }
     }
     EXPECT_EQ(menuBarStyle(0), menuBarStyle(1));
-    EXPECT_EQ(menuBarStyle(1), (MenuBarStyle{12, false, 11, 10, 3, 7}));
-    EXPECT_EQ(menuBarStyle(2), (MenuBarStyle{9.5, true, 9, 7.5, 2.5, 5}));
+    EXPECT_EQ(menuBarStyle(1), (TrayStyle{12, false, 11, 10, 3, 7}));
+    EXPECT_EQ(menuBarStyle(2), (TrayStyle{9.5, true, 9, 7.5, 2.5, 5}));
     EXPECT_EQ(menuBarStyle(6), menuBarStyle(2));
 }
 
-TEST(MenuBarText, SpokenTextNamesTheShownCells) {
+TEST(TrayText, SpokenTextNamesTheShownCells) {
     const auto cells = menuBarCells({"cpu", "battery"}, sampled());
     EXPECT_EQ(menuBarSpoken(cells), "Kestrin, CPU 42%, Battery 100");
     EXPECT_EQ(menuBarSpoken({}), "Kestrin");
@@ -345,10 +345,10 @@ TEST(MenuBarText, SpokenTextNamesTheShownCells) {
     EXPECT_TRUE(thermalIsHot(ThermalStateLevel::critical));
 }
 
-TEST(MenuBarText, FittingKeepsTheLongestPrefixThatFits) {
+TEST(TrayText, FittingKeepsTheLongestPrefixThatFits) {
     const auto cells = menuBarCells({"cpu", "memory", "network", "battery"}, sampled());
     // Ten points per cell.
-    const auto width = [](std::span<const MenuBarCell> prefix) {
+    const auto width = [](std::span<const TrayCell> prefix) {
         return 10.0 * static_cast<double>(prefix.size());
     };
     EXPECT_EQ(fittingCells(cells, std::nullopt, width).size(), 4u);
@@ -403,7 +403,7 @@ TEST(DiskBar, ItsPartsDifferAtLeastThreeToOneInDarkMode) {
 
 // --- Panel -----------------------------------------------------------------------------------
 
-TEST(MenuBarPanelText, RowsShowWhatTheSnapshotHas) {
+TEST(TrayPanelText, RowsShowWhatTheSnapshotHas) {
     SystemSnapshot snapshot = sampled();
     snapshot.battery.chargePercent = value(87.6);
     const auto rows = panelMetricRows(snapshot);
@@ -430,7 +430,7 @@ TEST(MenuBarPanelText, RowsShowWhatTheSnapshotHas) {
     EXPECT_EQ(panelMetricRows(bare).back().value, "—");
 }
 
-TEST(MenuBarPanelText, FiguresThatAreNotFiniteReadAsADash) {
+TEST(TrayPanelText, FiguresThatAreNotFiniteReadAsADash) {
     const double nan = std::nan("");
     const double inf = std::numeric_limits<double>::infinity();
     SystemSnapshot snapshot = sampled();
@@ -452,7 +452,7 @@ TEST(MenuBarPanelText, FiguresThatAreNotFiniteReadAsADash) {
     EXPECT_EQ(shown, expected);
 }
 
-TEST(MenuBarPanelText, TopAppsAndAlerts) {
+TEST(TrayPanelText, TopAppsAndAlerts) {
     std::vector<AppUsage> apps;
     for (const auto& [name, cpu] : std::vector<std::pair<std::string, double>>{
              {"a", 1}, {"b", 9}, {"c", 5}, {"d", 5}, {"e", 0}, {"f", 7}}) {

@@ -228,7 +228,7 @@ TEST_F(PanelViews, RowsButtonsAndSignals) {
 
 // --- The status image -------------------------------------------------------------------------
 
-std::vector<MenuBarCell> cellsOf(const std::vector<std::string>& ids) {
+std::vector<TrayCell> cellsOf(const std::vector<std::string>& ids) {
     SystemSnapshot snapshot = snapshotWithRoot();
     snapshot.memory.totalBytes = 100;
     snapshot.memory.usedBytes = 61;
@@ -288,7 +288,7 @@ TEST(MenuBarImage, WithoutANotchEveryCellFits) {
 
 // --- The tray icon ---------------------------------------------------------------------------
 
-MenuBarCell cell(const std::string& id, const std::string& text) {
+TrayCell cell(const std::string& id, const std::string& text) {
     return {id, id, id, text, "99%"};
 }
 
@@ -307,7 +307,7 @@ QRect inkBounds(const QImage& image) {
 
 TEST(TrayIconImage, TheFigureShownIsTheFirstCellsWithoutItsUnit) {
     struct Case {
-        std::vector<MenuBarCell> cells;
+        std::vector<TrayCell> cells;
         bool hot;
         std::optional<std::string> figure;
     };
@@ -331,7 +331,7 @@ TEST(TrayIconImage, AFigureFillsTheSquareAtTheSizesTraysDraw) {
     for (const int side : TrayIconImage::sides) {
         // Three digits fit only smaller than two.
         for (const auto& [text, tallest] : {std::pair{"7%", 9}, {"42%", 9}, {"100", 7}}) {
-            const std::vector<MenuBarCell> cells{cell("cpu", text), cell("memory", "61%")};
+            const std::vector<TrayCell> cells{cell("cpu", text), cell("memory", "61%")};
             ASSERT_EQ(TrayIconImage::mark(cells, false, side), TrayIconImage::Mark::figure);
             const QImage image = TrayIconImage::image(cells, false, Qt::black, side);
             ASSERT_EQ(image.size(), QSize(side, side));
@@ -348,7 +348,7 @@ TEST(TrayIconImage, AFigureFillsTheSquareAtTheSizesTraysDraw) {
 
 TEST(TrayIconImage, WhenNoFigureReadsTheBrandStandsWithADot) {
     struct Case {
-        std::vector<MenuBarCell> cells;
+        std::vector<TrayCell> cells;
         bool hot;
     };
     const std::vector<Case> cases{
@@ -377,7 +377,7 @@ TEST(TrayIconImage, WhenNoFigureReadsTheBrandStandsWithADot) {
 }
 
 TEST(TrayIconImage, TheIconCarriesEverySizeAtBothScales) {
-    const std::vector<MenuBarCell> cells{cell("cpu", "42%")};
+    const std::vector<TrayCell> cells{cell("cpu", "42%")};
     const QIcon icon = TrayIconImage::icon(cells, false, Qt::black);
     const QList<QSize> sizes = icon.availableSizes();
     for (const int side : {22, 24, 44, 48}) {

@@ -1,7 +1,7 @@
 #include "ChargeControlFixture.hpp"
 #include "OrvaneCharge/ChargeControlError.hpp"
 #include "OrvaneCharge/ChargeDaemonDigest.hpp"
-#include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
+#include "OrvaneMetrics/Battery/PowerSupplyTable.hpp"
 #include "Support/BuiltProgram.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -43,7 +43,7 @@ protected:
         settings.daemonDigest = std::string(builtChargeDaemonDigest());
         return ChargeControlManager(
             fixture.paths, fixture.runner, fixture.audit,
-            BatteryRegistry::offersChargeControl(machine.path()), true,
+            PowerSupplyTable::offersChargeControl(machine.path()), true,
             [this] { return Date(fixture.time); }, settings);
     }
 
@@ -53,7 +53,7 @@ protected:
 
 TEST_F(ChargeControlOnThisPlatform, AThresholdMakesChargeControlInstallableAndLimitable) {
     battery("charge_control_end_threshold", "100");
-    ASSERT_TRUE(BatteryRegistry::offersChargeControl(machine.path()));
+    ASSERT_TRUE(PowerSupplyTable::offersChargeControl(machine.path()));
     const auto control = manager();
     const auto state = control.state();
     ASSERT_TRUE(std::holds_alternative<ChargeControlState::NotInstalled>(state.value))
@@ -79,7 +79,7 @@ TEST_F(ChargeControlOnThisPlatform, AChargeBehaviourAloneIsEnoughWithTheOptIn) {
 }
 
 TEST_F(ChargeControlOnThisPlatform, ABatteryWithoutControlsIsUnsupported) {
-    EXPECT_FALSE(BatteryRegistry::offersChargeControl(machine.path()));
+    EXPECT_FALSE(PowerSupplyTable::offersChargeControl(machine.path()));
     const auto state = manager().state();
     const auto* unsupported = std::get_if<ChargeControlState::Unsupported>(&state.value);
     ASSERT_NE(unsupported, nullptr);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "OrvaneCharge/Daemon/ChargeDaemon.hpp"
+#include "OrvaneCharge/Daemon/SimulatedChargeController.hpp"
 #include "OrvaneCharge/Daemon/SimulatedChargeLimit.hpp"
-#include "OrvaneCharge/Daemon/SimulatedSMC.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <fstream>
@@ -69,7 +69,7 @@ protected:
     TemporaryFolder folder;
     std::int64_t now = 1'700'000'000;
     std::vector<std::string> log;
-    SimulatedSMC controller;
+    SimulatedChargeController controller;
     std::shared_ptr<SimulatedChargeLimit::Store> limit =
         std::make_shared<SimulatedChargeLimit::Store>();
     NativeChargeLimit native{

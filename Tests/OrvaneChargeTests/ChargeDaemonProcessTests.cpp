@@ -221,7 +221,7 @@ TEST_F(ChargeDaemonProcessTest, DaemonFollowsTheConfigurationAndReleasesOnSigter
     EXPECT_EQ(behaviour(), "inhibit-charge");
 
     daemon.terminate();
-    daemon.waitWithoutRunLoop();
+    daemon.wait();
     EXPECT_EQ(daemon.termination(), platform::Termination::exited(0));
     EXPECT_EQ(behaviour(), "auto");
     EXPECT_FALSE(std::filesystem::exists(paths().statusFile()));
@@ -248,7 +248,7 @@ TEST_F(ChargeDaemonProcessTest, AHangUpOrInterruptReleasesAsATerminationDoes) {
         EXPECT_EQ(behaviour(), "force-discharge");
 
         ASSERT_EQ(::kill(daemon.pid(), signal), 0);
-        daemon.waitWithoutRunLoop();
+        daemon.wait();
         EXPECT_EQ(daemon.termination(), platform::Termination::exited(0));
         EXPECT_EQ(behaviour(), "auto");
         EXPECT_FALSE(std::filesystem::exists(paths().statusFile()));
@@ -305,7 +305,7 @@ TEST_F(ChargeDaemonProcessTest, SwitchesTheAdapterOnBeforeSleepAndPassesAfterThe
     EXPECT_TRUE(eventually([&] { return behaviour() == "force-discharge"; })) << behaviour();
 
     daemon.terminate();
-    daemon.waitWithoutRunLoop();
+    daemon.wait();
     EXPECT_EQ(daemon.termination(), platform::Termination::exited(0));
     EXPECT_EQ(behaviour(), "auto");
 }
@@ -334,7 +334,7 @@ TEST_F(ChargeDaemonProcessTest, APowerSupplyEventRunsAPassBeforeTheTimer) {
     EXPECT_LT(std::chrono::steady_clock::now() - started,
               std::chrono::seconds(ChargeDaemonLoop::period));
     daemon.terminate();
-    daemon.waitWithoutRunLoop();
+    daemon.wait();
 }
 
 } // namespace

@@ -1,5 +1,5 @@
+#include "OrvaneCharge/Daemon/ChargeControllerKeyState.hpp"
 #include "OrvaneCharge/Daemon/ChargeMechanism.hpp"
-#include "OrvaneCharge/Daemon/SMCKeyState.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,11 @@ namespace {
 
 // Each text enumeration of the charge daemon with its table and lookup.
 template <typename Enum> struct Vocabulary;
-template <> struct Vocabulary<SMCKeyState> {
-    static constexpr const auto& texts = smcKeyStateTexts;
-    static std::optional<SMCKeyState> find(std::string_view text) { return smcKeyState(text); }
+template <> struct Vocabulary<ChargeControllerKeyState> {
+    static constexpr const auto& texts = chargeControllerKeyStateTexts;
+    static std::optional<ChargeControllerKeyState> find(std::string_view text) {
+        return chargeControllerKeyState(text);
+    }
 };
 template <> struct Vocabulary<ChargeMechanism> {
     static constexpr const auto& texts = chargeMechanismTexts;
@@ -20,7 +22,7 @@ template <> struct Vocabulary<ChargeMechanism> {
 };
 
 template <typename Enum> class ChargeTextEnumeration : public ::testing::Test {};
-using ChargeTextEnumerations = ::testing::Types<SMCKeyState, ChargeMechanism>;
+using ChargeTextEnumerations = ::testing::Types<ChargeControllerKeyState, ChargeMechanism>;
 TYPED_TEST_SUITE(ChargeTextEnumeration, ChargeTextEnumerations);
 
 // The daemon writes the values' order into its records, so the tables keep it.

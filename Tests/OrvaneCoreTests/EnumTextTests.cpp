@@ -14,6 +14,7 @@
 #include "OrvaneCore/Stores/AuditActor.hpp"
 #include "OrvaneCore/Stores/AuditOutcome.hpp"
 #include "OrvaneCore/Stores/SeriesResolution.hpp"
+#include "Support/EnumVocabulary.hpp"
 
 #include <cctype>
 #include <gtest/gtest.h>
@@ -22,20 +23,6 @@
 #include <vector>
 
 namespace orvane {
-namespace {
-
-// What each enumeration with text raw values must offer: its table, the lookup from text,
-// and what its list of all cases must hold.
-template <typename Enum> struct Vocabulary;
-
-#define KESTRIN_VOCABULARY(Enum, table, lookup, count, first, last)                                \
-    template <> struct Vocabulary<Enum> {                                                          \
-        static constexpr const auto& texts = table;                                                \
-        static std::optional<Enum> fromText(std::string_view text) { return lookup(text); }        \
-        static constexpr std::size_t size = count;                                                 \
-        static constexpr std::string_view firstText = first;                                       \
-        static constexpr std::string_view lastText = last;                                         \
-    }
 
 KESTRIN_VOCABULARY(AssistantToolName, assistantToolNameTexts, assistantToolName, 11,
                    "get_system_overview", "get_capabilities");
@@ -56,6 +43,10 @@ KESTRIN_VOCABULARY(AuditActor, auditActorTexts, auditActor, 2, "user", "system")
 KESTRIN_VOCABULARY(AuditOutcome, auditOutcomeTexts, auditOutcome, 6, "started", "dryRun");
 
 #undef KESTRIN_VOCABULARY
+
+namespace {
+
+using testing::Vocabulary;
 
 template <typename Enum> class TextEnumeration : public ::testing::Test {};
 

@@ -1,5 +1,5 @@
-#include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
 #include "OrvaneMetrics/Battery/BatterySampler.hpp"
+#include "OrvaneMetrics/Battery/PowerSupplyTable.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <fstream>
@@ -250,7 +250,7 @@ TEST(BatterySampler, EnergyUnitsAndNoBattery) {
     write("BAT1/voltage_min_design", "10000000");
     write("BAT1/energy_full", "50000000"); // 50 Wh at 10 V
     write("BAT1/energy_full_design", "55000000");
-    auto properties = BatteryRegistry::properties(root.path());
+    auto properties = PowerSupplyTable::properties(root.path());
     ASSERT_TRUE(properties);
     EXPECT_EQ(properties->optionalMember<double>("AppleRawMaxCapacity"), 5000);
     EXPECT_EQ(properties->optionalMember<double>("DesignCapacity"), 5500);

@@ -1,34 +1,14 @@
 #include "OrvaneMetrics/Sysctl/Tool.hpp"
+#include "Support/ProcessEnd.hpp"
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace orvane {
 namespace {
 
 const std::filesystem::path shell = "/bin/sh";
-
-// Whether `pid`, not a child of ours, has ended: no such process, or a zombie that its new
-// parent has yet to reap. SIGKILL is sent at once but acted on when the target next runs,
-// so this asks the kernel again for a while.
-bool hasEnded(const std::string& pidText) {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::ifstream stat("/proc/" + pidText + "/stat");
-        std::string text;
-        if (!std::getline(stat, text)) {
-            return true;
-        }
-        auto close = text.rfind(')');
-        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z') {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
 
 TEST(Tool, WhatCannotBeStartedIsAbsentAndNothingRuns) {
     for (const char* path : {"/nonexistent/tool", "/dev/null", "/", "/etc/hostname"}) {
@@ -104,7 +84,7 @@ TEST(Tool, AGrandchildKeepingThePipeDoesNotHoldTheCaller) {
     EXPECT_EQ(result->status, 0);
     EXPECT_FALSE(result->timedOut);
     ASSERT_FALSE(result->output.empty());
-    EXPECT_TRUE(hasEnded(result->output.substr(0, result->output.find('\n'))));
+    EXPECT_TRUE(testing::hasEnded(std::stoi(result->output)));
 }
 
 } // namespace

@@ -34,7 +34,7 @@ TEST_F(WatchdogTest, RefusesWrongArgumentsWithStatus64) {
     for (const auto& arguments : wrong) {
         auto watchdog = runWatchdog(arguments);
         const auto output = watchdog.readOutput();
-        watchdog.waitWithoutRunLoop();
+        watchdog.wait();
         EXPECT_EQ(watchdog.termination(), platform::Termination::exited(64));
         EXPECT_EQ(output.standardError, "usage: kestrin-watchdog <policy-state.json> <app pid>\n");
     }

@@ -1,10 +1,10 @@
 #include "Platform/ChildProcess.hpp"
+#include "Support/ProcessEnd.hpp"
 
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -19,25 +19,6 @@ using namespace std::chrono_literals;
 const std::filesystem::path shell = "/bin/sh";
 // Generous: only a broken implementation ever reaches it.
 constexpr auto patience = 60s;
-
-// Whether `pid`, not a child of ours, has ended: no such process, or a zombie that its new
-// parent has yet to reap. SIGKILL is sent at once but acted on when the target next runs,
-// so this asks the kernel again for a while.
-bool hasEnded(pid_t pid) {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text;
-        if (!std::getline(stat, text)) {
-            return true;
-        }
-        auto close = text.rfind(')');
-        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z') {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
 
 // Whether `pid` is gone entirely: neither running nor a zombie of ours.
 bool isGone(pid_t pid) {
@@ -131,7 +112,7 @@ TEST(ChildProcess, ATimeOutEndsTheWholeProcessGroup) {
     EXPECT_TRUE(result.timedOut);
     EXPECT_EQ(result.termination, Termination::signalled(SIGKILL));
     pid_t grandchild = firstLineAsPid(result.standardOutput);
-    EXPECT_TRUE(hasEnded(grandchild)) << grandchild;
+    EXPECT_TRUE(testing::hasEnded(grandchild)) << grandchild;
 }
 
 TEST(ChildProcess, AGrandchildHoldingThePipeDoesNotHoldTheRun) {
@@ -141,7 +122,7 @@ TEST(ChildProcess, AGrandchildHoldingThePipeDoesNotHoldTheRun) {
     EXPECT_FALSE(result.timedOut);
     EXPECT_FALSE(result.outputComplete); // the helper still held the pipe
     EXPECT_EQ(result.termination, Termination::exited(5));
-    EXPECT_TRUE(hasEnded(firstLineAsPid(result.standardOutput)));
+    EXPECT_TRUE(testing::hasEnded(firstLineAsPid(result.standardOutput)));
 }
 
 TEST(ChildProcess, TheGracePeriodLetsTheChildEndBeforeSIGKILL) {
@@ -189,14 +170,14 @@ TEST(ChildProcess, WaitWithoutRunLoopReturnsWhenTheChildEnds) {
     EXPECT_TRUE(child.isRunning());
     EXPECT_EQ(child.termination(), std::nullopt);
 
-    std::thread waiter([&] { child.waitWithoutRunLoop(); });
+    std::thread waiter([&] { child.wait(); });
     ASSERT_EQ(::write(gate[1], "go\n", 3), 3);
     waiter.join();
     ::close(gate[1]);
 
     EXPECT_FALSE(child.isRunning());
     EXPECT_EQ(child.termination(), Termination::exited(4));
-    child.waitWithoutRunLoop(); // an ended child returns at once
+    child.wait(); // an ended child returns at once
     EXPECT_TRUE(child.waitFor(0s));
 }
 
@@ -206,7 +187,7 @@ TEST(ChildProcess, ClosePipesLeavesTheCallersDescriptorAlone) {
     ChildProcess child(shell, {"-c", "echo to-file; echo to-pipe >&2"},
                        LaunchOptions{std::nullopt, Redirection::nullDevice(),
                                      Redirection::fileDescriptor(file), Redirection::capture()});
-    child.waitWithoutRunLoop();
+    child.wait();
     child.closePipes();
     child.closePipes(); // twice is harmless
 
@@ -254,7 +235,7 @@ TEST(ChildProcess, DestructionKillsAndReapsTheChild) {
     // A moved-from object leaves the child to its new owner.
     ChildProcess first(shell, {"-c", "exit 6"});
     ChildProcess second = std::move(first);
-    second.waitWithoutRunLoop();
+    second.wait();
     EXPECT_EQ(second.termination(), Termination::exited(6));
 }
 

@@ -3,6 +3,7 @@
 #include "Support/TemporaryFolder.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
@@ -55,6 +56,34 @@ TEST(SystemFiles, FirstLinesAreTrimmedOfBlanksAndTheDeviceTreeNul) {
     EXPECT_EQ(SystemFiles::signedNumber(write("temp", "-4500\n")), -4500);
     EXPECT_EQ(SystemFiles::unsignedNumber(write("hex", "0x1F\n")), 31u);
     EXPECT_EQ(SystemFiles::unsignedNumber(write("word", "12 kB\n")), std::nullopt);
+}
+
+TEST(SystemFiles, ReadsAreCutOrRefusedAsTheirRulesSay) {
+    testing::TemporaryFolder folder;
+    const auto file = (folder.path() / "state").string();
+    std::ofstream(file, std::ios::binary) << "0123456789";
+    const auto link = (folder.path() / "link").string();
+    std::filesystem::create_symlink(file, link);
+
+    struct Case {
+        std::string path;
+        SystemFiles::ReadRules rules;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {file, {.cap = 4}, "0123"},
+        {file, {.cap = 10, .wholeOrNothing = true}, "0123456789"},
+        {file, {.cap = 9, .wholeOrNothing = true}, std::nullopt},
+        {link, {}, "0123456789"},
+        {link, {.refuseLinks = true}, std::nullopt},
+        {file, {.refuseLinks = true}, "0123456789"},
+        {(folder.path() / "missing").string(), {}, std::nullopt},
+    };
+    for (const auto& [path, rules, expected] : cases) {
+        EXPECT_EQ(SystemFiles::read(path, rules), expected)
+            << path << " cap " << rules.cap << (rules.wholeOrNothing ? " whole" : "")
+            << (rules.refuseLinks ? " no links" : "");
+    }
 }
 
 } // namespace

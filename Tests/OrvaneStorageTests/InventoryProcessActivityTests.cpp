@@ -1,12 +1,10 @@
 #include "InventoryTestSupport.hpp"
 #include "OrvaneStorage/Inventory/FixedProcessActivity.hpp"
 #include "OrvaneStorage/Inventory/SystemProcessActivity.hpp"
+#include "Support/SleepingChild.hpp"
 #include "Support/TemporaryFolder.hpp"
 
-#include <csignal>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace orvane {
@@ -52,39 +50,6 @@ TEST(ProcessActivity, WorkedInAndRunFromCompareWholeComponents) {
     EXPECT_EQ(changed.runningProcessNames(), std::set<std::string>{"Kept As Given"});
 }
 
-// A child running `program` in `folder`, killed and reaped at the end of the scope.
-class Child {
-public:
-    Child(const std::string& program, const std::string& folder) {
-        int ready[2];
-        if (::pipe(ready) != 0) {
-            throw std::runtime_error("pipe");
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            ::fcntl(ready[1], F_SETFD, FD_CLOEXEC);
-            if (::chdir(folder.c_str()) == 0) {
-                ::execl(program.c_str(), program.c_str(), "60", static_cast<char*>(nullptr));
-            }
-            ::_exit(127);
-        }
-        ::close(ready[1]);
-        char byte;
-        while (::read(ready[0], &byte, 1) > 0) {
-        }
-        ::close(ready[0]);
-    }
-    ~Child() {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    int pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-};
-
 std::optional<RunningProcess> find(const std::vector<RunningProcess>& processes, int pid) {
     for (const auto& process : processes) {
         if (process.pid == pid) {
@@ -103,7 +68,7 @@ TEST(ProcessActivity, FindsAStartedChildByWorkingFolderNameAndExecutable) {
     testing::writeBundle(bundle, "com.Example.Sleeper");
     fs::create_directories(bundle / "Contents/MacOS");
     fs::copy_file(fs::canonical("/bin/sleep"), bundle / "Contents/MacOS/Sleeper");
-    const Child child((bundle / "Contents/MacOS/Sleeper").string(),
+    const testing::SleepingChild child((bundle / "Contents/MacOS/Sleeper").string(),
                       (root / "Project/src").string());
 
     const SystemProcessActivity activity;
@@ -134,9 +99,9 @@ TEST(ProcessActivity, NamesSortIgnoringCaseAndKeepTableOrderForEqualNames) {
         fs::copy_file(fs::canonical("/bin/sleep"), root / name / name);
     }
     // Started in this order, so the table lists them so (pids grow).
-    const Child first((root / "safari/safari").string(), root.string());
-    const Child second((root / "Safari/Safari").string(), root.string());
-    const Child third((root / "zoom/zoom").string(), root.string());
+    const testing::SleepingChild first((root / "safari/safari").string(), root.string());
+    const testing::SleepingChild second((root / "Safari/Safari").string(), root.string());
+    const testing::SleepingChild third((root / "zoom/zoom").string(), root.string());
     std::vector<std::string> names;
     for (const auto& process : SystemProcessActivity().processes({root.string()}, {})) {
         names.push_back(process.name);

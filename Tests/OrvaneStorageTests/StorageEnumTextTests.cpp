@@ -4,26 +4,13 @@
 #include "OrvaneStorage/Scanner/ScanBackend.hpp"
 #include "OrvaneStorage/Uninstall/Uninstaller.hpp"
 #include "OrvaneStorage/Verdicts/ModelDecision.hpp"
+#include "Support/EnumVocabulary.hpp"
 
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
 
 namespace orvane {
-namespace {
-
-// What each text enumeration of the storage side offers: its table, the lookup from text,
-// and the first and last texts of its list of all cases.
-template <typename Enum> struct Vocabulary;
-
-#define KESTRIN_VOCABULARY(Enum, table, lookup, count, first, last)                                \
-    template <> struct Vocabulary<Enum> {                                                          \
-        static constexpr const auto& texts = table;                                                \
-        static std::optional<Enum> fromText(std::string_view text) { return lookup(text); }        \
-        static constexpr std::size_t size = count;                                                 \
-        static constexpr std::string_view firstText = first;                                       \
-        static constexpr std::string_view lastText = last;                                         \
-    }
 
 KESTRIN_VOCABULARY(ScanKind, scanKindTexts, scanKind, 6, "quick", "custom");
 KESTRIN_VOCABULARY(ScanBackend, scanBackendTexts, scanBackend, 2, "getattrlistbulk",
@@ -36,6 +23,10 @@ KESTRIN_VOCABULARY(Uninstaller::QuarantineChoice, Uninstaller::quarantineChoiceT
                    Uninstaller::quarantineChoice, 2, "restore", "delete");
 
 #undef KESTRIN_VOCABULARY
+
+namespace {
+
+using testing::Vocabulary;
 
 template <typename Enum> class StorageTextEnumeration : public ::testing::Test {};
 

@@ -4,8 +4,8 @@
 // simulated battery, and daemon passes run by the test.
 
 #include "OrvaneCharge/Daemon/ChargeDaemon.hpp"
+#include "OrvaneCharge/Daemon/PowerSupplyChargeController.hpp"
 #include "OrvaneCharge/Daemon/PowerSupplyChargeLimit.hpp"
-#include "OrvaneCharge/Daemon/PowerSupplySMC.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BuiltProgram.hpp"
 
@@ -58,7 +58,7 @@ public:
         const auto config = daemonPaths.configDirectory / "charge.conf";
         write(config, "limit=" + std::to_string(limit) + "\n");
         std::filesystem::permissions(config, std::filesystem::perms(0644));
-        auto controller = PowerSupplySMC::open(root_);
+        auto controller = PowerSupplyChargeController::open(root_);
         ASSERT_NE(controller, nullptr);
         NativeChargeLimit native([root = root_] { return PowerSupplyChargeLimit::open(root); });
         ChargeDaemon daemon(ChargeDaemon::Environment{

@@ -5,6 +5,7 @@
 #include "OrvaneAI/Output/OutputParser.hpp"
 #include "OrvaneCore/Application/Brand.hpp"
 #include "OrvaneCore/Text/NumericConversion.hpp"
+#include "Platform/Trim.hpp"
 
 #include <array>
 #include <cmath>
@@ -86,15 +87,6 @@ std::optional<std::string> urlPart(CURLU* url, CURLUPart part) {
     return value.string();
 }
 
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view space = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
 // A whole number from a provider's answer, or none when it is not a finite number; values
 // beyond the 64-bit range stop at its bounds.
 std::optional<double> finiteNumber(const JSONValue* value) {
@@ -129,7 +121,7 @@ bool CloudClient::withinLimit() const {
 }
 
 std::string CloudClient::resolveEndpoint(std::string_view endpoint) {
-    const std::string text(trimmed(endpoint));
+    const std::string text(platform::trimmed(endpoint));
     std::unique_ptr<CURLU, URLFree> url(curl_url());
     if (!url || text.empty() ||
         curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) !=

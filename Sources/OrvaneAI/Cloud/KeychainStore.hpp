@@ -1,3 +1,4 @@
+// Runs here on the Secret Service (the login keyring, through libsecret); there is no keychain.
 #pragma once
 
 #include <cstdint>

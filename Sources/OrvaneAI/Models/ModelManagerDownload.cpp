@@ -1,6 +1,7 @@
 #include "OrvaneAI/Models/Internal/ModelFiles.hpp"
 #include "OrvaneAI/Models/ModelError.hpp"
 #include "OrvaneAI/Models/ModelManager.hpp"
+#include "Platform/FullIO.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -274,16 +275,9 @@ private:
             failure_ = ModelError::sizeMismatch(expectedTotal_, offset_ + blockLength);
             return false;
         }
-        for (std::size_t written = 0; written < length;) {
-            const ssize_t count = ::write(descriptor_, data + written, length - written);
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            if (count < 0) {
-                failure_ = ModelError::fileSystem(std::strerror(errno));
-                return false;
-            }
-            written += static_cast<std::size_t>(count);
+        if (!platform::FullIO::write(descriptor_, std::string_view(data, length))) {
+            failure_ = ModelError::fileSystem(std::strerror(errno));
+            return false;
         }
         offset_ += blockLength;
         const auto now = std::chrono::steady_clock::now();

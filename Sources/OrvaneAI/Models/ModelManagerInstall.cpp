@@ -1,6 +1,7 @@
 #include "OrvaneAI/Models/Internal/ModelFiles.hpp"
 #include "OrvaneAI/Models/ModelError.hpp"
 #include "OrvaneAI/Models/ModelManager.hpp"
+#include "Platform/FullIO.hpp"
 #include "Platform/RandomUUID.hpp"
 
 #include <cerrno>
@@ -46,27 +47,12 @@ void copyFile(const std::filesystem::path& from, const std::filesystem::path& to
     }
     const FileCloser closeTarget{target};
     std::vector<char> buffer(1 << 20);
-    while (true) {
-        const ssize_t count = ::read(source, buffer.data(), buffer.size());
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
+    for (ssize_t count = -1; count != 0;) {
+        count = platform::FullIO::read(source, buffer.data(), buffer.size());
+        if (count < 0 ||
+            !platform::FullIO::write(
+                target, std::string_view(buffer.data(), static_cast<std::size_t>(count)))) {
             throw std::system_error(errno, std::generic_category());
-        }
-        if (count == 0) {
-            break;
-        }
-        for (ssize_t written = 0; written < count;) {
-            const ssize_t step =
-                ::write(target, buffer.data() + written, static_cast<std::size_t>(count - written));
-            if (step < 0 && errno == EINTR) {
-                continue;
-            }
-            if (step < 0) {
-                throw std::system_error(errno, std::generic_category());
-            }
-            written += step;
         }
     }
     if (::fsync(target) != 0) {
@@ -87,16 +73,10 @@ std::string ModelManager::sha256(const std::filesystem::path& file) {
         throw std::system_error(ENOMEM, std::generic_category(), "SHA-256");
     }
     std::vector<unsigned char> block(4 * 1024 * 1024);
-    while (true) {
-        const ssize_t count = ::read(descriptor, block.data(), block.size());
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
+    for (ssize_t count = -1; count != 0;) {
+        count = platform::FullIO::read(descriptor, block.data(), block.size());
         if (count < 0) {
             throw std::system_error(errno, std::generic_category(), file.string());
-        }
-        if (count == 0) {
-            break;
         }
         EVP_DigestUpdate(context.get(), block.data(), static_cast<std::size_t>(count));
     }

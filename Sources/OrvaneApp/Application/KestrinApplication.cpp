@@ -140,7 +140,7 @@ void KestrinApplication::connectTray() {
         noteTray();
     });
     // Without the tray the window is the only way back in, so it comes back.
-    QObject::connect(&extra_, &MenuBarExtra::trayLost, &window_, &MainWindow::present);
+    QObject::connect(&extra_, &TrayItem::trayLost, &window_, &MainWindow::present);
 }
 
 void KestrinApplication::quit() {
@@ -159,8 +159,8 @@ void KestrinApplication::connectQuit() {
                      [this](int) { quit(); });
     QObject::connect(&window_, &MainWindow::quitRequested, &application_, quitNow);
     QObject::connect(&model_, &AppModel::quitRequested, &application_, quitNow);
-    QObject::connect(&extra_, &MenuBarExtra::quitRequested, &application_, quitNow);
-    QObject::connect(&extra_, &MenuBarExtra::openMainWindowRequested, &window_,
+    QObject::connect(&extra_, &TrayItem::quitRequested, &application_, quitNow);
+    QObject::connect(&extra_, &TrayItem::openMainWindowRequested, &window_,
                      &MainWindow::present);
 }
 
@@ -169,7 +169,7 @@ void KestrinApplication::tellVisibility() {
 }
 
 void KestrinApplication::connectVisibility() {
-    QObject::connect(&extra_, &MenuBarExtra::panelVisibilityChanged, &application_,
+    QObject::connect(&extra_, &TrayItem::panelVisibilityChanged, &application_,
                      [this](bool visible) {
                          panelShown_ = visible;
                          tellVisibility();

@@ -10,7 +10,7 @@
 #include "OrvaneApp/Views/Archive/ArchiveWindows.hpp"
 #include "OrvaneApp/Views/Shell/LaunchRequestRules.hpp"
 #include "OrvaneApp/Views/Shell/MainWindow.hpp"
-#include "OrvaneApp/Views/Shell/MenuBarExtra.hpp"
+#include "OrvaneApp/Views/Shell/TrayItem.hpp"
 
 #include <QApplication>
 #include <string>
@@ -56,7 +56,7 @@ private:
     MainWindow window_;
     // Qt asks the desktop for a tray once; the host's presence follows it coming and going.
     TrayHostPresence trayHost_;
-    MenuBarExtra extra_;
+    TrayItem extra_;
     TerminationSignal termination_;
     ArchiveWindows archives_;
     bool quitting_ = false;

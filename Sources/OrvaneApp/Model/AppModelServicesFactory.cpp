@@ -5,7 +5,7 @@
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
 #include "OrvaneCharge/ChargeDaemonDigest.hpp"
 #include "OrvaneCore/Application/SpaceReserve.hpp"
-#include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
+#include "OrvaneMetrics/Battery/PowerSupplyTable.hpp"
 #include "OrvaneMetrics/Capability/CapabilityProbe.hpp"
 #include "OrvaneMetrics/Engine/MetricsEngineConfiguration.hpp"
 #include "OrvaneMetrics/Policies/PerformanceProfile.hpp"
@@ -119,7 +119,7 @@ AppModelServices makeAppModelServices(const AppModelServicesSetup& setup) {
     chargeSettings.daemonDigest = setup.chargeDaemonDigest;
     services.chargeManager = std::make_shared<ChargeControlManager>(
         setup.chargePaths, setup.administratorRunner, services.audit,
-        BatteryRegistry::offersChargeControl(setup.machineRoot), hardware.hasBattery, setup.clock,
+        PowerSupplyTable::offersChargeControl(setup.machineRoot), hardware.hasBattery, setup.clock,
         std::move(chargeSettings));
 
     services.administratorRunner = setup.administratorRunner;

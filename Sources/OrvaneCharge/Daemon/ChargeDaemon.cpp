@@ -3,7 +3,7 @@
 #include "OrvaneCharge/Daemon/ChargeRule.hpp"
 #include "OrvaneCharge/Daemon/PowerSupplyAttribute.hpp"
 #include "OrvaneCore/Paths/AtomicFile.hpp"
-#include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
+#include "OrvaneMetrics/Battery/PowerSupplyTable.hpp"
 #include "Platform/FileDescriptor.hpp"
 
 #include <cerrno>
@@ -40,7 +40,7 @@ const char* boolean(bool value) {
 
 } // namespace
 
-ChargeDaemon::ChargeDaemon(Environment environment, SMCTransport& controller,
+ChargeDaemon::ChargeDaemon(Environment environment, ChargeControllerTransport& controller,
                            NativeChargeLimit& native)
     : env_(std::move(environment)), smc_(controller,
                                          [this](const std::string& message) {
@@ -60,7 +60,7 @@ void ChargeDaemon::logLine(const std::string& message) const {
 }
 
 int ChargeDaemon::battery_percent() const {
-    const auto table = BatteryRegistry::properties(env_.paths.systemRoot);
+    const auto table = PowerSupplyTable::properties(env_.paths.systemRoot);
     if (!table) {
         return -1;
     }
@@ -96,7 +96,8 @@ ChargeMechanism ChargeDaemon::mechanism() {
     }
     for (const std::string_view key : {"CHTE", "CH0B", "CH0C", "bfF0", "bfD0", "bfE0"}) {
         const auto state = smc_.smc_key_state(key);
-        if (state == SMCKeyState::placeholder || state == SMCKeyState::gated) {
+        if (state == ChargeControllerKeyState::placeholder ||
+            state == ChargeControllerKeyState::gated) {
             return ChargeMechanism::gated;
         }
     }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "OrvaneCharge/Daemon/ChargeControllerAccess.hpp"
 #include "OrvaneCharge/Daemon/ChargeDaemonConfiguration.hpp"
 #include "OrvaneCharge/Daemon/ChargeDaemonPaths.hpp"
 #include "OrvaneCharge/Daemon/ChargeMechanism.hpp"
 #include "OrvaneCharge/Daemon/NativeChargeLimit.hpp"
-#include "OrvaneCharge/Daemon/SMCAccess.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -34,7 +34,8 @@ public:
         std::int64_t pid = 0;
     };
 
-    ChargeDaemon(Environment environment, SMCTransport& controller, NativeChargeLimit& native);
+    ChargeDaemon(Environment environment, ChargeControllerTransport& controller,
+                 NativeChargeLimit& native);
 
     ChargeDaemon(const ChargeDaemon&) = delete;
     ChargeDaemon& operator=(const ChargeDaemon&) = delete;
@@ -81,7 +82,7 @@ private:
     ProbeFacts probeFacts();
 
     Environment env_;
-    SMCAccess smc_;
+    ChargeControllerAccess smc_;
     NativeChargeLimit& native_;
 
     ChargeDaemonConfiguration current_;

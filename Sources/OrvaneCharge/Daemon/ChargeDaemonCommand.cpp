@@ -3,8 +3,8 @@
 #include "OrvaneCharge/Daemon/ChargeDaemon.hpp"
 #include "OrvaneCharge/Daemon/ChargeDaemonLoop.hpp"
 #include "OrvaneCharge/Daemon/ChargeDaemonSelfTest.hpp"
+#include "OrvaneCharge/Daemon/PowerSupplyChargeController.hpp"
 #include "OrvaneCharge/Daemon/PowerSupplyChargeLimit.hpp"
-#include "OrvaneCharge/Daemon/PowerSupplySMC.hpp"
 
 #include <ctime>
 #include <fmt/format.h>
@@ -40,7 +40,7 @@ int runChargeDaemonCommand(const std::vector<std::string>& arguments,
         std::fprintf(output, "selftest: %d passed, %d failed\n", result.passed, result.failed);
         return result.failed == 0 ? 0 : 1;
     }
-    const auto controller = PowerSupplySMC::open(root);
+    const auto controller = PowerSupplyChargeController::open(root);
     if (!controller) {
         return refuse(errors, "cannot open the battery's charge controls", 1);
     }

@@ -1,6 +1,7 @@
 #include "OrvaneCharge/Daemon/ChargeDaemonConfiguration.hpp"
 
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/FullIO.hpp"
 
 #include <array>
 #include <cerrno>
@@ -88,10 +89,7 @@ ChargeDaemonConfiguration::read(const std::filesystem::path& folder, std::int64_
         return reading;
     }
     std::array<char, maximumSize + 1> buffer{};
-    ssize_t count = 0;
-    do {
-        count = ::read(file.get(), buffer.data(), maximumSize);
-    } while (count < 0 && errno == EINTR);
+    const ssize_t count = platform::FullIO::read(file.get(), buffer.data(), maximumSize);
     if (count <= 0) {
         return reading;
     }

@@ -72,7 +72,7 @@ std::string ChargeDaemon::probeJSON() {
         facts.readable ? facts.limit : 0, joined(facts.limits, ","), smc_.charging_inhibited(),
         smc_.adapter_is_on());
     bool first = true;
-    for (const std::string_view key : SMCAccess::probe_keys()) {
+    for (const std::string_view key : ChargeControllerAccess::probe_keys()) {
         const auto state = smc_.smc_key_state(key);
         const auto info = smc_.readKeyInfo(key);
         std::string value;
@@ -98,7 +98,7 @@ std::string ChargeDaemon::probeText() {
     const ProbeFacts facts = probeFacts();
 
     std::string text;
-    for (const std::string_view key : SMCAccess::probe_keys()) {
+    for (const std::string_view key : ChargeControllerAccess::probe_keys()) {
         const auto state = smc_.smc_key_state(key);
         const auto info = smc_.readKeyInfo(key);
         if (!info.present()) {

@@ -1,17 +1,17 @@
 #include "OrvaneCharge/Daemon/ChargeDaemonSelfTest.hpp"
 
+#include "OrvaneCharge/Daemon/ChargeControllerAccess.hpp"
 #include "OrvaneCharge/Daemon/ChargeDaemonConfiguration.hpp"
 #include "OrvaneCharge/Daemon/ChargeRule.hpp"
 #include "OrvaneCharge/Daemon/NativeChargeLimit.hpp"
-#include "OrvaneCharge/Daemon/SMCAccess.hpp"
+#include "OrvaneCharge/Daemon/SimulatedChargeController.hpp"
 #include "OrvaneCharge/Daemon/SimulatedChargeLimit.hpp"
-#include "OrvaneCharge/Daemon/SimulatedSMC.hpp"
 
 namespace orvane {
 namespace {
 
 using Charging = ChargeRule::Charging;
-using KeyState = SMCKeyState;
+using KeyState = ChargeControllerKeyState;
 
 void configurationChecks(auto&& check) {
     const auto parsed = [](std::string_view text) {
@@ -56,24 +56,24 @@ void limitChecks(auto&& check) {
 }
 
 void keyChecks(auto&& check) {
-    SimulatedSMC controller;
+    SimulatedChargeController controller;
     controller.setKey("CHTE", {0, 0, 0, 0}, 4, "ui32");
     controller.setKey("CH0B", {}, 0);
     controller.keys["CH0B"].dataSize = 0;
     controller.setKey("CH0C", {0});
-    controller.keys["CH0C"].readReturn = SMCTransport::notPrivileged;
+    controller.keys["CH0C"].readReturn = ChargeControllerTransport::notPrivileged;
     controller.setKey("CH0I", {0});
-    controller.keys["CH0I"].readReturn = SMCTransport::callFailed;
-    SMCAccess access(controller, nullptr);
+    controller.keys["CH0I"].readReturn = ChargeControllerTransport::callFailed;
+    ChargeControllerAccess access(controller, nullptr);
     check(access.smc_key_state("CHTE") == KeyState::usable);
     check(access.smc_key_state("CH0B") == KeyState::placeholder);
     check(access.smc_key_state("CH0C") == KeyState::gated);
     check(access.smc_key_state("CH0I") == KeyState::unreadable);
     check(access.smc_key_state("BCLM") == KeyState::absent);
 
-    SimulatedSMC writable;
+    SimulatedChargeController writable;
     writable.setKey("CHTE", {0, 0, 0, 0}, 4, "ui32");
-    SMCAccess writes(writable, nullptr);
+    ChargeControllerAccess writes(writable, nullptr);
     check(writes.set_charging(0) == 1 && writes.charging_inhibited() == 1);
     check(writes.set_charging(0) == 0);
     check(writes.set_adapter(1) == 0 && writes.set_adapter(0) == -1);

@@ -1,7 +1,7 @@
 #include "OrvaneCharge/Daemon/PowerSupplyChargeLimit.hpp"
 
 #include "OrvaneCharge/Daemon/PowerSupplyAttribute.hpp"
-#include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
+#include "OrvaneMetrics/Battery/PowerSupplyTable.hpp"
 
 #include <cerrno>
 #include <string>
@@ -25,7 +25,7 @@ std::optional<std::int64_t> readThreshold(const std::filesystem::path& path,
 } // namespace
 
 std::unique_ptr<ChargeLimitClient> PowerSupplyChargeLimit::open(const std::filesystem::path& root) {
-    const auto folder = BatteryRegistry::batteryFolder(root);
+    const auto folder = PowerSupplyTable::batteryFolder(root);
     std::error_code missing;
     if (!folder || !std::filesystem::exists(*folder / "charge_control_end_threshold", missing)) {
         return nullptr;

@@ -1,5 +1,7 @@
 #include "OrvaneCore/Paths/AtomicFile.hpp"
 
+#include "Platform/FullIO.hpp"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -16,17 +18,7 @@ std::error_code lastError() {
 }
 
 std::error_code writeAll(int descriptor, std::string_view contents) {
-    while (!contents.empty()) {
-        const ssize_t count = ::write(descriptor, contents.data(), contents.size());
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            return count < 0 ? lastError() : std::make_error_code(std::errc::io_error);
-        }
-        contents.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return {};
+    return platform::FullIO::write(descriptor, contents) ? std::error_code() : lastError();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "OrvaneMetrics/Battery/BatterySampler.hpp"
 
 #include "OrvaneCore/Text/NumericConversion.hpp"
-#include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
+#include "OrvaneMetrics/Battery/PowerSupplyTable.hpp"
 #include "OrvaneMetrics/Sysctl/Tool.hpp"
 #include "Platform/WholeNumber.hpp"
 
@@ -53,7 +53,7 @@ private:
 } // namespace
 
 std::optional<JSONValue> BatterySampler::registryProperties(const std::filesystem::path& root) {
-    return BatteryRegistry::properties(root);
+    return PowerSupplyTable::properties(root);
 }
 
 std::optional<double> BatterySampler::iopsTimeRemaining() {
@@ -61,7 +61,7 @@ std::optional<double> BatterySampler::iopsTimeRemaining() {
 }
 
 bool BatterySampler::hasInternalBattery(const std::filesystem::path& root) {
-    return BatteryRegistry::batteryFolder(root).has_value();
+    return PowerSupplyTable::batteryFolder(root).has_value();
 }
 
 BatterySnapshot BatterySampler::sample(Date now, const std::filesystem::path& root) {

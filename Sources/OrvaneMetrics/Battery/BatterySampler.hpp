@@ -11,7 +11,7 @@
 
 namespace orvane {
 
-// One battery snapshot from the battery's property table (BatteryRegistry): charge,
+// One battery snapshot from the battery's property table (PowerSupplyTable): charge,
 // state, capacities, health, temperature, voltage, current, power and time remaining,
 // each a reading that says where it came from or why it is missing. Stateless; nothing is
 // thrown.

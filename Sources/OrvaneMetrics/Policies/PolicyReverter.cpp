@@ -3,9 +3,9 @@
 #include "OrvaneCore/JSON/JSONValue.hpp"
 #include "OrvaneMetrics/Policies/ProcessIdentityCheck.hpp"
 #include "Platform/ProcessScheduling.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <csignal>
-#include <fcntl.h>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -13,29 +13,14 @@
 namespace orvane {
 namespace {
 
+// The state file lists a few entries; anything larger is not one.
+constexpr std::size_t stateFileCap = 4 * 1024 * 1024;
+
 struct Entry {
     std::int32_t pid;
     std::uint64_t startTime;
     std::string kind;
 };
-
-std::optional<std::string> readSmallFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[8192];
-    ssize_t length = 0;
-    while ((length = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < 4 * 1024 * 1024) {
-        text.append(buffer, static_cast<std::size_t>(length));
-    }
-    ::close(fd);
-    if (length < 0) {
-        return std::nullopt;
-    }
-    return text;
-}
 
 std::optional<std::vector<Entry>> decode(const std::string& text) {
     try {
@@ -75,7 +60,8 @@ bool PolicyReverter::revertEntry(std::int32_t pid, std::uint64_t startTime,
 }
 
 std::int64_t PolicyReverter::revert(const std::filesystem::path& statePath) {
-    const auto text = readSmallFile(statePath);
+    const auto text = platform::SystemFiles::read(
+        statePath, {.cap = stateFileCap, .wholeOrNothing = true, .refuseLinks = true});
     if (!text) {
         return 0;
     }

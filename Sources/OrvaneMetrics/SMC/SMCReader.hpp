@@ -1,3 +1,4 @@
+// Runs here without a controller: this system has none, so only a test's exchange answers.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Runs here only on a reader handed in; this system's sensors come through hwmon instead.
 #pragma once
 
 #include "OrvaneMetrics/Samplers/ThermalSensorSource.hpp"

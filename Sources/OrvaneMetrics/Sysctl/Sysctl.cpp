@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -23,19 +22,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t fileLimit = 1024 * 1024;
 
 std::optional<std::string> readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[4096];
-    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(file.gcount()));
-        if (text.size() > fileLimit) {
-            return std::nullopt;
-        }
-    }
-    return text;
+    return platform::SystemFiles::read(path.string(), {.cap = fileLimit, .wholeOrNothing = true});
 }
 
 std::string_view trimmed(std::string_view text) {

@@ -1,3 +1,4 @@
+// Runs here on /proc, /sys and sysconf, answering the BSD sysctl names its callers ask for.
 #pragma once
 
 #include <cstdint>

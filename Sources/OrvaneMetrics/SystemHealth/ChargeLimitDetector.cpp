@@ -2,7 +2,7 @@
 
 #include "OrvaneCore/JSON/JSONValue.hpp"
 #include "OrvaneCore/Text/NumericConversion.hpp"
-#include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
+#include "OrvaneMetrics/Battery/PowerSupplyTable.hpp"
 #include "Platform/BoundedFileRead.hpp"
 
 #include <cmath>
@@ -106,7 +106,7 @@ ChargeLimitStatus ChargeLimitDetector::detect(const HardwareInfo& hardware,
     }
 
     // The battery's own limit is the kernel's threshold, where the battery has one.
-    if (auto limit = BatteryRegistry::chargeLimitPercent(root.empty() ? "/" : root)) {
+    if (auto limit = PowerSupplyTable::chargeLimitPercent(root.empty() ? "/" : root)) {
         status.native = {SupportLevel::supported, "The battery's built-in charge limit is set to " +
                                                       std::to_string(*limit) + " %."};
     } else {

@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "OrvaneMetrics/Sysctl/Sysctl.hpp"
+#include "Platform/Trim.hpp"
 #include "Platform/WholeNumber.hpp"
 
 #include <algorithm>
@@ -30,19 +31,12 @@ constexpr const char* bootMark = "running in system mode";
 constexpr const char* eventPattern = "^(Entering sleep state|Performing sleep operation|System "
                                      "returned from sleep state|System is powering down|System is "
                                      "rebooting|systemd .* running in system mode)";
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
+constexpr std::string_view lineBlanks = " \t\r\n";
 
 // Whether the journal holds anything at all: it lists at least one boot.
 bool journalAnswers(const ToolRunner& run) {
     auto boots = run(journalctl, {"--list-boots", "--no-pager", "-q"}, 5);
-    return boots && boots->status == 0 && !trimmed(boots->output).empty();
+    return boots && boots->status == 0 && !platform::trimmed(boots->output, lineBlanks).empty();
 }
 
 } // namespace
@@ -70,7 +64,7 @@ std::vector<PowerEvent> parseJournal(std::string_view text) {
             continue;
         }
         const double seconds = *parsed;
-        const auto message = trimmed(line.substr(colon + 2));
+        const auto message = platform::trimmed(line.substr(colon + 2), lineBlanks);
         std::optional<PowerEvent::Kind> kind;
         for (const auto& marker : markers) {
             if (message.starts_with(marker.text)) {

@@ -4,6 +4,7 @@
 #include "OrvaneStorage/Archive/Internal/ExtentMap.hpp"
 #include "OrvaneStorage/Archive/Internal/Sha256Digest.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/FullIO.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -102,18 +103,15 @@ void readExtents(int fd, const archive_detail::ExtentMap& map, const std::string
             const auto wanted = static_cast<std::size_t>(
                 std::min<std::uint64_t>(extent.length - done, buffer.size()));
             const ssize_t got =
-                ::pread(fd, buffer.data(), wanted, static_cast<off_t>(extent.offset + done));
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
+                platform::FullIO::readAt(fd, buffer.data(), wanted, extent.offset + done);
             if (got < 0) {
                 failWithErrno("cannot read", rel);
             }
-            if (got == 0) {
+            if (static_cast<std::size_t>(got) < wanted) {
                 changedWhileReading(rel);
             }
-            consume(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(got)));
-            done += static_cast<std::uint64_t>(got);
+            consume(std::span<const std::uint8_t>(buffer.data(), wanted));
+            done += wanted;
         }
     }
 }

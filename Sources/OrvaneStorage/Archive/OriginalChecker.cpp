@@ -7,6 +7,7 @@
 #include "OrvaneStorage/Safety/CanonicalText.hpp"
 #include "OrvaneStorage/Safety/CompressionStop.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/FullIO.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -52,15 +53,12 @@ digestOfExtents(const std::string& path, const archive_detail::ExtentMap& map, s
         while (from < to) {
             const auto wanted =
                 static_cast<std::size_t>(std::min<std::uint64_t>(to - from, buffer.size()));
-            const ssize_t got = ::pread(fd, buffer.data(), wanted, static_cast<off_t>(from));
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
+            if (platform::FullIO::readAt(fd, buffer.data(), wanted, from) !=
+                static_cast<ssize_t>(wanted)) {
                 return false;
             }
-            consume(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(got)));
-            from += static_cast<std::uint64_t>(got);
+            consume(std::span<const std::uint8_t>(buffer.data(), wanted));
+            from += wanted;
         }
         return true;
     };

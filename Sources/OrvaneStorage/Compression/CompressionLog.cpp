@@ -1,9 +1,9 @@
 #include "OrvaneStorage/Compression/CompressionLog.hpp"
 
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
-#include "OrvaneStorage/Compression/Internal/FullIO.hpp"
 #include "OrvaneStorage/Compression/Internal/LogFile.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/FullIO.hpp"
 
 #include <fcntl.h>
 #include <map>
@@ -144,7 +144,7 @@ void CompressionLog::append(const std::vector<CompressionRecord>& records) const
     if (!journal) {
         return; // the end of the run still writes every record
     }
-    FullIO::write(journal.get(), lines);
+    platform::FullIO::write(journal.get(), lines);
 }
 
 CompressionLog::Pruned CompressionLog::prune() const {

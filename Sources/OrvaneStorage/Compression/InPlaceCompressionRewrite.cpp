@@ -1,11 +1,11 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
-#include "OrvaneStorage/Compression/Internal/FullIO.hpp"
 #include "OrvaneStorage/Compression/Internal/PathText.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/ExtentReader.hpp"
 #include "Platform/FileAttributes.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/FullIO.hpp"
 #include "Platform/RandomUUID.hpp"
 #include "Platform/TransparentCompression.hpp"
 
@@ -154,10 +154,11 @@ std::optional<std::string> writeCopy(const std::string& source, const std::strin
     for (std::int64_t remaining = st.st_size; remaining > 0;) {
         const auto wanted = static_cast<std::size_t>(
             std::min<std::int64_t>(remaining, static_cast<std::int64_t>(copyBlock)));
-        if (FullIO::read(input.get(), buffer.data(), wanted) != wanted) {
+        if (platform::FullIO::read(input.get(), buffer.data(), wanted) !=
+            static_cast<ssize_t>(wanted)) {
             return "it could not be read to the end";
         }
-        if (!FullIO::write(output.get(), std::string_view(buffer.data(), wanted))) {
+        if (!platform::FullIO::write(output.get(), std::string_view(buffer.data(), wanted))) {
             return withError("the compressed data could not be written: ");
         }
         remaining -= static_cast<std::int64_t>(wanted);
@@ -272,19 +273,15 @@ bool sameContent(const std::string& first, const std::string& second) {
     std::vector<char> left(compareBlock);
     std::vector<char> right(compareBlock);
     for (;;) {
-        errno = 0;
-        const std::size_t gotLeft = FullIO::read(a.get(), left.data(), left.size());
-        const bool leftFailed = errno != 0 && gotLeft < left.size();
-        errno = 0;
-        const std::size_t gotRight = FullIO::read(b.get(), right.data(), right.size());
-        const bool rightFailed = errno != 0 && gotRight < right.size();
-        if (leftFailed || rightFailed || gotLeft != gotRight) {
+        const ssize_t gotLeft = platform::FullIO::read(a.get(), left.data(), left.size());
+        const ssize_t gotRight = platform::FullIO::read(b.get(), right.data(), right.size());
+        if (gotLeft < 0 || gotRight < 0 || gotLeft != gotRight) {
             return false;
         }
         if (gotLeft == 0) {
             return true;
         }
-        if (std::memcmp(left.data(), right.data(), gotLeft) != 0) {
+        if (std::memcmp(left.data(), right.data(), static_cast<std::size_t>(gotLeft)) != 0) {
             return false;
         }
     }

@@ -456,7 +456,7 @@ void StorageIndex::commitStaging(const IndexedItem& root,
         const std::vector<HardLinkName> released = releaseHardLinks(root.path, false);
         recordHardLinks(hardLinks);
 
-        Subtree subtree = subtreeClause(root.path);
+        const Subtree subtree = subtreeClause(root.path);
 
         std::optional<IndexedItem> parent;
         if (const auto folder = PathUtil::parent(root.path)) {
@@ -479,18 +479,7 @@ void StorageIndex::commitStaging(const IndexedItem& root,
             correctAncestors(parent->id,
                              SizeDelta::replacing(previous ? &*previous : nullptr, attached));
         }
-        handOverHardLinks(released);
-        if (root.path != "/") {
-            const Subtree below = strictlyBelowClause(root.path);
-            db_->execute("DELETE FROM roots WHERE " + below.condition, below.params);
-        }
-        db_->execute("DELETE FROM dirty WHERE " + subtree.condition, subtree.params);
-        if (record) {
-            db_->execute("INSERT OR REPLACE INTO roots (path, kind, scanned, duration, items, "
-                         "denied) VALUES (?,?,?,?,?,?)",
-                         {record->path, rawValue(record->kind), record->scannedAt, record->duration,
-                          record->items, record->deniedDirectories});
-        }
+        finishCommit(root.path, released, record);
     });
 }
 
@@ -546,20 +535,26 @@ void StorageIndex::commitChanges(const IndexedItem& root,
                                  SizeDelta::replacing(previous ? &*previous : nullptr, attached));
             }
         }
-        handOverHardLinks(released);
-        if (root.path != "/") {
-            const Subtree below = strictlyBelowClause(root.path);
-            db_->execute("DELETE FROM roots WHERE " + below.condition, below.params);
-        }
-        const Subtree subtree = subtreeClause(root.path);
-        db_->execute("DELETE FROM dirty WHERE " + subtree.condition, subtree.params);
-        if (record) {
-            db_->execute("INSERT OR REPLACE INTO roots (path, kind, scanned, duration, items, "
-                         "denied) VALUES (?,?,?,?,?,?)",
-                         {record->path, rawValue(record->kind), record->scannedAt, record->duration,
-                          record->items, record->deniedDirectories});
-        }
+        finishCommit(root.path, released, record);
     });
+}
+
+void StorageIndex::finishCommit(const std::string& rootPath,
+                                std::span<const HardLinkName> released,
+                                const std::optional<ScanRootRecord>& record) {
+    handOverHardLinks(released);
+    if (rootPath != "/") {
+        const Subtree below = strictlyBelowClause(rootPath);
+        db_->execute("DELETE FROM roots WHERE " + below.condition, below.params);
+    }
+    const Subtree subtree = subtreeClause(rootPath);
+    db_->execute("DELETE FROM dirty WHERE " + subtree.condition, subtree.params);
+    if (record) {
+        db_->execute("INSERT OR REPLACE INTO roots (path, kind, scanned, duration, items, "
+                     "denied) VALUES (?,?,?,?,?,?)",
+                     {record->path, rawValue(record->kind), record->scannedAt, record->duration,
+                      record->items, record->deniedDirectories});
+    }
 }
 
 void StorageIndex::clearStaging() {

@@ -276,6 +276,12 @@ private:
     // Empties `staging` when it holds rows, holding the gate; a full volume keeps them.
     void clearLeftoverStaging();
 
+    // The end both commits share, inside their transaction: the released hard links go to
+    // their other names, the roots below `rootPath` and the dirty marks inside it are spent,
+    // and `record` is kept.
+    void finishCommit(const std::string& rootPath, std::span<const HardLinkName> released,
+                      const std::optional<ScanRootRecord>& record);
+
     std::shared_ptr<Database> db_;
     mutable ScanGate scanGate_;
 };

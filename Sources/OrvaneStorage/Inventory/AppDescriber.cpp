@@ -5,6 +5,7 @@
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
 #include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
 #include "OrvaneStorage/Planner/VendorLabel.hpp"
+#include "Platform/Trim.hpp"
 
 #include <algorithm>
 
@@ -90,15 +91,6 @@ std::string article(std::string_view phrase) {
                    std::string_view("aeio").find(phrase.front()) != std::string_view::npos
                ? "An "
                : "A ";
-}
-
-std::string trimmed(std::string_view text) {
-    constexpr std::string_view blanks = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return "";
-    }
-    return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
 }
 
 std::string joined(const std::vector<std::string>& texts, std::size_t count,
@@ -313,7 +305,8 @@ AppDescription AppDescriber::describe(const InstalledApp& app, const OwnershipGr
     auto& facts = description.facts;
     // Maker.
     const std::string* copyright = textValue(dictionary, "NSHumanReadableCopyright");
-    if (const std::string notice = copyright != nullptr ? trimmed(*copyright) : "";
+    if (const std::string notice =
+            copyright != nullptr ? std::string(platform::trimmed(*copyright)) : "";
         !notice.empty()) {
         facts.push_back("Maker: " + UnicodeText::prefix(notice, copyrightCharacters));
     } else if (label) {

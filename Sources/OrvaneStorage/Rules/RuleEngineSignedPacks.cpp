@@ -3,6 +3,7 @@
 #include "OrvaneStorage/Rules/DefaultRulePack.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/FullIO.hpp"
 
 #include <algorithm>
 #include <dirent.h>
@@ -52,24 +53,11 @@ std::optional<Bytes> readCapped(int folder, const std::string& name, std::size_t
         return std::nullopt;
     }
     Bytes bytes(limit);
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(got);
+    const ssize_t filled = platform::FullIO::read(fd.get(), bytes.data(), bytes.size());
+    if (filled < 0 || static_cast<std::uint64_t>(filled) >= limit) {
+        return std::nullopt; // unreadable, or grew after fstat
     }
-    if (filled >= limit) {
-        return std::nullopt; // grew after fstat
-    }
-    bytes.resize(filled);
+    bytes.resize(static_cast<std::size_t>(filled));
     return bytes;
 }
 

@@ -2,6 +2,7 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Service/Internal/Fallback.hpp"
 #include "OrvaneStorage/Service/StorageService.hpp"
+#include "Platform/Trim.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -19,39 +20,6 @@ constexpr double shortestLookBackDays = 0.04;
 constexpr double longestLookBackDays = 36'525.0;
 constexpr std::int64_t smallestReportedChange = 52'428'800;
 constexpr std::int64_t listedWatchGaps = 20;
-
-// White space and line breaks as people paste them: ASCII blanks, and the Unicode spaces and
-// separators (no-break space, the typographic spaces, line and paragraph separators, NEL).
-constexpr std::string_view asciiBlanks = " \t\n\r\v\f";
-constexpr std::string_view unicodeBlanks[] = {"\u0085", "\u00A0", "\u1680", "\u2000", "\u2001",
-                                              "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
-                                              "\u2007", "\u2008", "\u2009", "\u200A", "\u2028",
-                                              "\u2029", "\u202F", "\u205F", "\u3000"};
-
-std::string_view trimmed(std::string_view text) {
-    bool changed = true;
-    while (changed && !text.empty()) {
-        changed = false;
-        if (asciiBlanks.find(text.front()) != std::string_view::npos) {
-            text.remove_prefix(1);
-            changed = true;
-        } else if (asciiBlanks.find(text.back()) != std::string_view::npos) {
-            text.remove_suffix(1);
-            changed = true;
-        }
-        for (const std::string_view blank : unicodeBlanks) {
-            if (text.starts_with(blank)) {
-                text.remove_prefix(blank.size());
-                changed = true;
-            }
-            if (text.ends_with(blank)) {
-                text.remove_suffix(blank.size());
-                changed = true;
-            }
-        }
-    }
-    return text;
-}
 
 // The number of characters (code points) of UTF-8 text; a stray byte counts as one.
 std::size_t characterCount(std::string_view text) {
@@ -72,7 +40,7 @@ DirectoryDetails StorageService::directoryDetails(std::string_view path, std::in
     if (path.size() > longestTypedPath) {
         return DirectoryDetails::notFound("Path too long.");
     }
-    std::string typed(trimmed(path));
+    std::string typed(platform::trimmedOfPastedBlanks(path));
     if (typed == "~") {
         typed = home_;
     } else if (typed.starts_with("~/")) {
@@ -110,7 +78,7 @@ DirectoryDetails StorageService::directoryDetails(std::string_view path, std::in
 
 AppDependencies StorageService::appDependencies(std::string_view bundleID,
                                                 const OwnershipGraph& graph) const {
-    const std::string_view typed = trimmed(bundleID);
+    const std::string_view typed = platform::trimmedOfPastedBlanks(bundleID);
     if (characterCount(typed) > longestBundleID) {
         return AppDependencies::notFound();
     }

@@ -1,3 +1,4 @@
+// Runs here on inotify (platform::InotifyEventSource); there is no FSEvents on this system.
 #pragma once
 
 #include "OrvaneCore/Time/Date.hpp"

@@ -4,6 +4,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneCore/Text/Redactor.hpp"
+#include "Platform/Trim.hpp"
 
 #include <openssl/crypto.h>
 #include <string_view>
@@ -13,15 +14,6 @@ namespace orvane {
 namespace {
 
 constexpr std::string_view keyNotSaved = "Could not save the API key: ";
-
-std::string trimmed(std::string_view text) {
-    constexpr std::string_view space = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return std::string(text.substr(first, text.find_last_not_of(space) - first + 1));
-}
 
 // Why the keyring refused, in words; the status alone says nothing to a user.
 std::string keyringReason(const KeychainStore::KeychainError& error) {
@@ -71,7 +63,7 @@ void AppModel::saveCloudKey(const std::optional<std::string>& key) {
         tell(ActionArea::general, "Enter the endpoint first; the key is stored per endpoint.");
         return;
     }
-    const WipedText entered(trimmed(key.value_or(std::string())));
+    const WipedText entered(std::string(platform::trimmed(key.value_or(std::string()))));
     if (entered.text().empty()) {
         client->removeAPIKey();
     } else {

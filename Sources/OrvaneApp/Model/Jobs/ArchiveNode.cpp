@@ -17,9 +17,9 @@ using Kind = ZrkArchive::Manifest::Kind;
 using Entry = ZrkArchive::Manifest::Entry;
 
 // The file manager's comparison of names, made once per tree.
-class FinderOrder {
+class NaturalNameOrder {
 public:
-    FinderOrder() {
+    NaturalNameOrder() {
         collator_.setNumericMode(true);
         collator_.setCaseSensitivity(Qt::CaseInsensitive);
     }
@@ -96,7 +96,7 @@ private:
     }
 
     std::map<std::string, std::vector<const Entry*>, std::less<>> byParent_;
-    FinderOrder order_;
+    NaturalNameOrder order_;
 };
 
 void combine(std::size_t& seed, std::size_t value) {
@@ -109,8 +109,8 @@ std::vector<ArchiveNode> ArchiveNode::tree(const ZrkArchive::Manifest& manifest)
     return TreeBuilder(manifest).roots();
 }
 
-bool ArchiveNode::inFinderOrder(const ArchiveNode& a, const ArchiveNode& b) {
-    return FinderOrder()(a, b);
+bool ArchiveNode::inNaturalNameOrder(const ArchiveNode& a, const ArchiveNode& b) {
+    return NaturalNameOrder()(a, b);
 }
 
 } // namespace orvane

@@ -35,7 +35,7 @@ struct ArchiveNode {
     static std::vector<ArchiveNode> tree(const ZrkArchive::Manifest& manifest);
     // Folders before everything else, then names as the file manager compares them:
     // case-insensitive, numbers by value, in the user's locale.
-    static bool inFinderOrder(const ArchiveNode& a, const ArchiveNode& b);
+    static bool inNaturalNameOrder(const ArchiveNode& a, const ArchiveNode& b);
 };
 
 } // namespace orvane

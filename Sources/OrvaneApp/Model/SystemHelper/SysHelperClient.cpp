@@ -6,6 +6,7 @@
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
 #include "Platform/ChildProcess.hpp"
+#include "Platform/Trim.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -36,15 +37,6 @@ constexpr const char* purgeScript = "helper=$1; shift; status=0\n"
                                     "  shift 2\n"
                                     "done\n"
                                     "exit $status";
-
-std::string trimmed(std::string_view text) {
-    constexpr std::string_view space = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return std::string(text.substr(first, text.find_last_not_of(space) - first + 1));
-}
 
 // How one child process ended, with everything it wrote.
 struct ChildRun {
@@ -211,7 +203,7 @@ ChildRun runCaptured(const std::filesystem::path& program,
         const std::stop_callback ended(stop, [&child] { child.kill(); });
         // Both pipes are drained together, so neither can stall the child.
         const platform::CapturedOutput output = child.readOutput();
-        child.waitWithoutRunLoop();
+        child.wait();
         child.closePipes();
         run.termination = child.termination();
         run.output = output.standardOutput;
@@ -241,7 +233,7 @@ HelperOutcome outcomeOf(const ChildRun& run, bool throughPkexec) {
     if (run.dismissed(throughPkexec)) {
         return HelperFailure{cancelled};
     }
-    return HelperFailure{"The helper failed: " + trimmed(run.errors)};
+    return HelperFailure{"The helper failed: " + std::string(platform::trimmed(run.errors))};
 }
 
 } // namespace
@@ -322,7 +314,7 @@ std::optional<std::string> SysHelperClient::runAdminShell(const std::string& scr
     if (run.dismissed(true)) {
         return std::string(SystemHelperText::cancelledReason);
     }
-    return trimmed(run.errors);
+    return std::string(platform::trimmed(run.errors));
 }
 
 } // namespace orvane

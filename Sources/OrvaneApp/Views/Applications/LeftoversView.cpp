@@ -16,6 +16,7 @@
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/Revealer.hpp"
+#include "OrvaneApp/Views/SearchAndPager.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Inventory/LeftoverRisk.hpp"
 
@@ -69,15 +70,7 @@ LeftoversView::LeftoversView(AppModel& model, ApplicationsOperations operations,
     card->content().addLayout(rowsLayout_);
     card->content().addWidget(pager_);
 
-    connect(search_, &SearchField::textChanged, this, [this](const QString& text) {
-        query_ = text;
-        page_ = 0;
-        refresh_->schedule();
-    });
-    connect(pager_, &Pager::pageChosen, this, [this](int page) {
-        page_ = page;
-        refresh_->schedule();
-    });
+    followSearchAndPager(this, search_, pager_, query_, page_, [this] { refresh_->schedule(); });
     refresh_->follow(&model_, &AppModel::storageDidChange);
     rebuild();
 }

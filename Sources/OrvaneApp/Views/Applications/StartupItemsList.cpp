@@ -20,6 +20,7 @@
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneApp/Views/SearchAndPager.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
 
 #include <QGraphicsOpacityEffect>
@@ -78,19 +79,11 @@ StartupItemsList::StartupItemsList(AppModel& model, ApplicationsOperations opera
     footnote->setWordWrap(true);
     card->content().addWidget(footnote);
 
-    connect(search_, &SearchField::textChanged, this, [this](const QString& text) {
-        query_ = text;
-        page_ = 0;
-        refresh_->schedule();
-    });
+    followSearchAndPager(this, search_, pager_, query_, page_, [this] { refresh_->schedule(); });
     connect(scope_, &SegmentedPicker::chosen, this, [this](int scope) {
         domainFilter_ = scope;
         scope_->setCurrent(scope);
         page_ = 0;
-        refresh_->schedule();
-    });
-    connect(pager_, &Pager::pageChosen, this, [this](int page) {
-        page_ = page;
         refresh_->schedule();
     });
     refresh_->follow(&model_, &AppModel::launchItemsDidChange);

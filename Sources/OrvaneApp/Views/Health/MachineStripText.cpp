@@ -1,22 +1,10 @@
 #include "OrvaneApp/Views/Health/MachineStripText.hpp"
 
+#include "Platform/Trim.hpp"
+
 #include <cmath>
 
 namespace orvane {
-
-namespace {
-
-std::string trimmed(std::string_view text) {
-    constexpr std::string_view space = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(space);
-    return std::string(text.substr(first, last - first + 1));
-}
-
-} // namespace
 
 ModelName modelName(const std::optional<std::string>& productName, const std::string& model) {
     if (!productName) {
@@ -27,7 +15,7 @@ ModelName modelName(const std::optional<std::string>& productName, const std::st
     if (open == std::string::npos || name.back() != ')') {
         return {name, std::nullopt};
     }
-    return {trimmed(std::string_view(name).substr(0, open)),
+    return {std::string(platform::trimmed(std::string_view(name).substr(0, open))),
             name.substr(open + 1, name.size() - open - 2)};
 }
 

@@ -14,6 +14,7 @@
 #include "OrvaneApp/Views/Health/PowerLogSearch.hpp"
 #include "OrvaneApp/Views/Health/PowerLogText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneApp/Views/SearchAndPager.hpp"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -163,11 +164,6 @@ void PowerLogCard::rebuild() {
     }
     search_ = new SearchField(QString::fromUtf8(PowerLogText::searchPrompt), 260, log_);
     search_->setText(query_);
-    connect(search_, &SearchField::textChanged, this, [this](const QString& text) {
-        query_ = text;
-        page_ = 0;
-        showRows();
-    });
     layout->addWidget(search_, 0, Qt::AlignLeft);
     auto* scroll = new QScrollArea(log_);
     scroll->setObjectName(QStringLiteral("logScroll"));
@@ -178,10 +174,7 @@ void PowerLogCard::rebuild() {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(scroll);
     pager_ = new Pager(0, PowerLogText::pageSize, 0, log_);
-    connect(pager_, &Pager::pageChosen, this, [this](int page) {
-        page_ = page;
-        showRows();
-    });
+    followSearchAndPager(this, search_, pager_, query_, page_, [this] { showRows(); });
     layout->addWidget(pager_);
     showRows();
 }

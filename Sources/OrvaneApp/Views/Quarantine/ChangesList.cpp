@@ -17,6 +17,7 @@
 #include "OrvaneApp/Views/Quarantine/QuarantineRules.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneApp/Views/SearchAndPager.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
 #include <QDateTime>
@@ -66,15 +67,7 @@ ChangesList::ChangesList(AppModel& model, QWidget* parent)
     card->content().addLayout(noticeSlot_);
     card->content().addLayout(daysLayout_);
     card->content().addWidget(pager_);
-    connect(search_, &SearchField::textChanged, this, [this](const QString& text) {
-        query_ = text;
-        page_ = 0;
-        refresh_->schedule();
-    });
-    connect(pager_, &Pager::pageChosen, this, [this](int page) {
-        page_ = page;
-        refresh_->schedule();
-    });
+    followSearchAndPager(this, search_, pager_, query_, page_, [this] { refresh_->schedule(); });
     refresh_->follow(&model_, &AppModel::storageDidChange);
     refresh_->follow(&model_, &AppModel::cpuLimitsDidChange);
     rebuild();

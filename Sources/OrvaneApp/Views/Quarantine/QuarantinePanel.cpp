@@ -11,8 +11,8 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
-#include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
 #include "OrvaneApp/Views/CancelByDefault.hpp"
+#include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Quarantine/PurgeProgressCard.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineRow.hpp"
@@ -20,6 +20,7 @@
 #include "OrvaneApp/Views/Quarantine/QuarantineText.hpp"
 #include "OrvaneApp/Views/Quarantine/SystemQuarantineCard.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneApp/Views/SearchAndPager.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
@@ -86,15 +87,7 @@ QuarantinePanel::QuarantinePanel(AppModel& model, QWidget* parent)
     footnote->setWordWrap(true);
     listCard_->content().addWidget(footnote);
 
-    connect(search_, &SearchField::textChanged, this, [this](const QString& text) {
-        query_ = text;
-        page_ = 0;
-        refresh_->schedule();
-    });
-    connect(pager_, &Pager::pageChosen, this, [this](int page) {
-        page_ = page;
-        refresh_->schedule();
-    });
+    followSearchAndPager(this, search_, pager_, query_, page_, [this] { refresh_->schedule(); });
     refresh_->follow(&model_, &AppModel::storageDidChange);
     refresh_->follow(&model_, &AppModel::settingsDidChange);
     rebuild();

@@ -17,16 +17,16 @@ struct ColumnMetrics {
     double textWidth = 0;
 };
 
-QFont styleFont(const MenuBarStyle& style) {
+QFont styleFont(const TrayStyle& style) {
     return design::uiFont(style.fontPoints, style.semibold ? QFont::DemiBold : QFont::Medium);
 }
 
-double symbolPoints(const MenuBarCell& cell, const MenuBarStyle& style) {
+double symbolPoints(const TrayCell& cell, const TrayStyle& style) {
     return cell.id == "battery" ? style.batteryPoints : style.symbolPoints;
 }
 
 // The symbols are square icons, so a symbol of p points is p points wide.
-ColumnMetrics metrics(const std::vector<MenuBarCell>& column, const MenuBarStyle& style) {
+ColumnMetrics metrics(const std::vector<TrayCell>& column, const TrayStyle& style) {
     ColumnMetrics measured;
     const QFontMetricsF fontMetrics(styleFont(style));
     double widestText = 0;
@@ -49,11 +49,11 @@ void drawSymbol(QPainter& painter, const std::string& symbol, double points, con
 } // namespace
 
 double brandWidth() {
-    return std::ceil(MenuBarText::leadingGlyphPoints);
+    return std::ceil(TrayText::leadingGlyphPoints);
 }
 
-double width(std::span<const MenuBarCell> cells, bool hot) {
-    const MenuBarStyle style = menuBarStyle(cells.size());
+double width(std::span<const TrayCell> cells, bool hot) {
+    const TrayStyle style = menuBarStyle(cells.size());
     const auto columns = menuBarColumns(cells);
     double total = cells.empty() || hot ? brandWidth() : 0;
     if (total > 0 && !columns.empty()) {
@@ -73,17 +73,17 @@ std::optional<double> room() {
     return std::nullopt;
 }
 
-std::vector<MenuBarCell> fitting(const std::vector<MenuBarCell>& cells, std::optional<double> room,
-                                 bool hot) {
+std::vector<TrayCell> fitting(const std::vector<TrayCell>& cells, std::optional<double> room,
+                              bool hot) {
     return fittingCells(cells, room,
-                        [hot](std::span<const MenuBarCell> prefix) { return width(prefix, hot); });
+                        [hot](std::span<const TrayCell> prefix) { return width(prefix, hot); });
 }
 
-QImage image(std::span<const MenuBarCell> cells, bool hot, double scale) {
+QImage image(std::span<const TrayCell> cells, bool hot, double scale) {
     scale = std::max(scale, 2.0);
-    const MenuBarStyle style = menuBarStyle(cells.size());
+    const TrayStyle style = menuBarStyle(cells.size());
     const double imageWidth = width(cells, hot);
-    const double height = MenuBarText::imageHeight;
+    const double height = TrayText::imageHeight;
     QImage picture(static_cast<int>(std::ceil(imageWidth * scale)),
                    static_cast<int>(std::ceil(height * scale)),
                    QImage::Format_ARGB32_Premultiplied);
@@ -99,10 +99,10 @@ QImage image(std::span<const MenuBarCell> cells, bool hot, double scale) {
     double x = 0;
     const QRectF leading(0, 0, brandWidth(), height);
     if (hot) {
-        drawSymbol(painter, MenuBarText::hotSymbol, MenuBarText::leadingGlyphPoints, leading);
+        drawSymbol(painter, TrayText::hotSymbol, TrayText::leadingGlyphPoints, leading);
         x = brandWidth();
     } else if (cells.empty()) {
-        drawSymbol(painter, MenuBarText::brandSymbol, MenuBarText::leadingGlyphPoints, leading);
+        drawSymbol(painter, TrayText::brandSymbol, TrayText::leadingGlyphPoints, leading);
         x = brandWidth();
     }
 
@@ -115,11 +115,11 @@ QImage image(std::span<const MenuBarCell> cells, bool hot, double scale) {
         const double left = x > 0 ? x + style.columnGap : x;
         const double columnWidth = measured.symbolWidth + measured.textWidth;
         for (std::size_t row = 0; row < column.size(); ++row) {
-            const MenuBarCell& cell = column[row];
+            const TrayCell& cell = column[row];
             // Rows from the top: one cell takes the full height, two share it.
             const QRectF rect = column.size() == 1 ? QRectF(left, 0, columnWidth, height)
-                                                   : QRectF(left, row * MenuBarText::rowHeight,
-                                                            columnWidth, MenuBarText::rowHeight);
+                                                   : QRectF(left, row * TrayText::rowHeight,
+                                                            columnWidth, TrayText::rowHeight);
             drawSymbol(painter, cell.symbol, symbolPoints(cell, style),
                        QRectF(rect.left(), rect.top(), measured.symbolWidth, rect.height()));
             const QString text = QString::fromStdString(cell.text);

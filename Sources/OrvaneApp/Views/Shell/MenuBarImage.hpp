@@ -6,7 +6,7 @@
 // A StatusNotifierItem carries any pixmap, so this image is the tray item's icon, tinted by
 // the item.
 
-#include "OrvaneApp/Views/Shell/MenuBarText.hpp"
+#include "OrvaneApp/Views/Shell/TrayText.hpp"
 
 #include <QImage>
 #include <optional>
@@ -18,16 +18,16 @@ namespace orvane::MenuBarImage {
 double brandWidth();
 
 // The width in points of the image of `cells`.
-double width(std::span<const MenuBarCell> cells, bool hot);
+double width(std::span<const TrayCell> cells, bool hot);
 
 // The room the image has beside a camera notch: screens here have none, so there is no limit.
 std::optional<double> room();
 
 // The longest prefix of `cells` whose image fits `room`.
-std::vector<MenuBarCell> fitting(const std::vector<MenuBarCell>& cells, std::optional<double> room,
-                                 bool hot);
+std::vector<TrayCell> fitting(const std::vector<TrayCell>& cells, std::optional<double> room,
+                              bool hot);
 
 // The image at `scale` pixels per point (at least 2); its device pixel ratio is the scale.
-QImage image(std::span<const MenuBarCell> cells, bool hot, double scale = 2);
+QImage image(std::span<const TrayCell> cells, bool hot, double scale = 2);
 
 } // namespace orvane::MenuBarImage

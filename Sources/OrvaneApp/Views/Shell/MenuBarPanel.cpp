@@ -11,10 +11,10 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
-#include "OrvaneApp/Views/Shell/MenuBarPanelText.hpp"
-#include "OrvaneApp/Views/Shell/MenuBarText.hpp"
 #include "OrvaneApp/Views/Shell/ShellColours.hpp"
 #include "OrvaneApp/Views/Shell/ShellText.hpp"
+#include "OrvaneApp/Views/Shell/TrayPanelText.hpp"
+#include "OrvaneApp/Views/Shell/TrayText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
 #include <QFontMetricsF>
@@ -137,7 +137,7 @@ void MenuBarPanel::rebuild() {
         column->addWidget(metricRow(row, seriesOf(model_, row.series), body_));
     }
     column->addWidget(new Hairline(body_));
-    column->addWidget(new Eyebrow(QString::fromLatin1(MenuBarPanelText::topCPU), body_));
+    column->addWidget(new Eyebrow(QString::fromLatin1(TrayPanelText::topCPU), body_));
     for (const AppUsage& app : panelTopApps(snapshot.apps)) {
         auto* line = new QHBoxLayout;
         auto* name = new TokenLabel(toQString(app.name), uiFont(12), Theme::ink, body_);
@@ -156,7 +156,7 @@ void MenuBarPanel::rebuild() {
             auto* line = new QHBoxLayout;
             line->setSpacing(6);
             line->addWidget(
-                new SymbolView(MenuBarPanelText::alertSymbol, 11, colour, QSize(13, 13), body_));
+                new SymbolView(TrayPanelText::alertSymbol, 11, colour, QSize(13, 13), body_));
             auto* title = new TokenLabel(toQString(alert.title), uiFont(11), colour, body_);
             title->setObjectName(QStringLiteral("panelAlert"));
             title->setWordWrap(true);
@@ -170,18 +170,17 @@ void MenuBarPanel::rebuild() {
     auto* buttons = new QWidget(body_);
     buttons->setObjectName(QStringLiteral("panelButtons"));
     auto* flow = new FlowLayout(6, 6, buttons);
-    auto* open = new QuietButton(QString::fromLatin1(MenuBarPanelText::openApplication), buttons);
+    auto* open = new QuietButton(QString::fromLatin1(TrayPanelText::openApplication), buttons);
     open->setObjectName(QStringLiteral("panelOpen"));
     connect(open, &QAbstractButton::clicked, this, &MenuBarPanel::openMainWindowRequested);
     flow->addWidget(open);
     if (!model_.activePolicies().empty()) {
-        auto* revert =
-            new QuietButton(QString::fromLatin1(MenuBarPanelText::revertPolicies), buttons);
+        auto* revert = new QuietButton(QString::fromLatin1(TrayPanelText::revertPolicies), buttons);
         revert->setObjectName(QStringLiteral("panelRevert"));
         connect(revert, &QAbstractButton::clicked, this, &MenuBarPanel::revertPolicies);
         flow->addWidget(revert);
     }
-    auto* quit = new QuietButton(QString::fromLatin1(MenuBarPanelText::quit), buttons);
+    auto* quit = new QuietButton(QString::fromLatin1(TrayPanelText::quit), buttons);
     quit->setObjectName(QStringLiteral("panelQuit"));
     connect(quit, &QAbstractButton::clicked, this, &MenuBarPanel::quitRequested);
     flow->addWidget(quit);

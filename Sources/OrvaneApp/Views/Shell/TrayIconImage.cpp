@@ -34,13 +34,13 @@ int figurePixels(const QString& figure, int side) {
     return 0;
 }
 
-Mark mark(std::span<const MenuBarCell> cells, bool hot, int side) {
+Mark mark(std::span<const TrayCell> cells, bool hot, int side) {
     const auto figure = trayFigure(cells, hot);
     return figure && figurePixels(QString::fromStdString(*figure), side) > 0 ? Mark::figure
                                                                             : Mark::glyph;
 }
 
-QImage image(std::span<const MenuBarCell> cells, bool hot, const QColor& colour, int side,
+QImage image(std::span<const TrayCell> cells, bool hot, const QColor& colour, int side,
              double scale) {
     QImage picture(static_cast<int>(std::round(side * scale)),
                    static_cast<int>(std::round(side * scale)), QImage::Format_ARGB32_Premultiplied);
@@ -68,8 +68,7 @@ QImage image(std::span<const MenuBarCell> cells, bool hot, const QColor& colour,
 
     const double dotRadius = side * 0.17;
     const QPointF dotCentre(side - dotRadius - 0.5, side - dotRadius - 0.5);
-    const QString glyph = QString::fromLatin1(hot ? MenuBarText::hotSymbol
-                                                  : MenuBarText::brandSymbol);
+    const QString glyph = QString::fromLatin1(hot ? TrayText::hotSymbol : TrayText::brandSymbol);
     design::SymbolCatalog::paint(painter, QRectF(0, 0, side - dotRadius, side - dotRadius), glyph,
                                  colour);
     // A clear ring keeps the dot apart from the glyph.
@@ -83,7 +82,7 @@ QImage image(std::span<const MenuBarCell> cells, bool hot, const QColor& colour,
     return picture;
 }
 
-QIcon icon(std::span<const MenuBarCell> cells, bool hot, const QColor& colour) {
+QIcon icon(std::span<const TrayCell> cells, bool hot, const QColor& colour) {
     QIcon made;
     for (const double scale : {1.0, 2.0}) {
         for (const int side : sides) {

@@ -5,7 +5,7 @@
 // chosen), the brand glyph (the thermometer when hot) with a dot. Everything is drawn in the
 // given colour, the machine's state colour; the tooltip carries every figure.
 
-#include "OrvaneApp/Views/Shell/MenuBarText.hpp"
+#include "OrvaneApp/Views/Shell/TrayText.hpp"
 
 #include <QColor>
 #include <QIcon>
@@ -22,17 +22,17 @@ inline constexpr int smallestFigurePixels = 9;
 enum class Mark { figure, glyph };
 
 // What the square of `side` pixels shows for these cells.
-Mark mark(std::span<const MenuBarCell> cells, bool hot, int side);
+Mark mark(std::span<const TrayCell> cells, bool hot, int side);
 
 // The pixel size of the figure's font in a square of `side`, or 0 when it does not fit at a
 // readable size.
 int figurePixels(const QString& figure, int side);
 
 // The square of `side` pixels at `scale` device pixels per pixel (device pixel ratio `scale`).
-QImage image(std::span<const MenuBarCell> cells, bool hot, const QColor& colour, int side,
+QImage image(std::span<const TrayCell> cells, bool hot, const QColor& colour, int side,
              double scale = 1);
 
 // Every side at scale 1 and 2, for the tray to pick from.
-QIcon icon(std::span<const MenuBarCell> cells, bool hot, const QColor& colour);
+QIcon icon(std::span<const TrayCell> cells, bool hot, const QColor& colour);
 
 } // namespace orvane::TrayIconImage

@@ -2,6 +2,7 @@
 
 #include "OrvaneStorage/Archive/Internal/BeneathOpen.hpp"
 #include "OrvaneStorage/Archive/ZrkArchive.hpp"
+#include "Platform/FullIO.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -55,26 +56,6 @@ std::uint64_t dataSize(const ArchiveHeader& header) {
     const FieldValue* value = header.field(FieldKeys::DAT);
     const auto* blob = value != nullptr ? std::get_if<FieldBlob>(value) : nullptr;
     return blob != nullptr ? blob->size : 0;
-}
-
-// Up to `out.size()` bytes from `offset`; fewer only at the end of the file. Negative on error.
-ssize_t readAt(int fd, std::span<std::uint8_t> out, std::uint64_t offset) {
-    std::size_t filled = 0;
-    while (filled < out.size()) {
-        const ssize_t count = ::pread(fd, out.data() + filled, out.size() - filled,
-                                      static_cast<off_t>(offset + filled));
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            return -1;
-        }
-        if (count == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(count);
-    }
-    return static_cast<ssize_t>(filled);
 }
 
 timespec modifiedTime(const std::optional<std::pair<std::int64_t, std::uint32_t>>& modified) {
@@ -231,7 +212,8 @@ bool StagingWriter::matchesLinkSource(LinkSource& source,
         const bool same = source.placement->place(
             bytes, [&](std::uint64_t offset, std::span<const std::uint8_t> part) {
                 there.resize(part.size());
-                const ssize_t got = readAt(source.file.get(), there, offset);
+                const ssize_t got =
+                    platform::FullIO::readAt(source.file.get(), there.data(), there.size(), offset);
                 if (got < 0) {
                     fail("cannot read", source.path);
                 }
@@ -244,7 +226,8 @@ bool StagingWriter::matchesLinkSource(LinkSource& source,
         return same;
     }
     std::vector<std::uint8_t> there(bytes.size());
-    const ssize_t got = readAt(source.file.get(), there, source.matched);
+    const ssize_t got =
+        platform::FullIO::readAt(source.file.get(), there.data(), there.size(), source.matched);
     if (got < 0) {
         fail("cannot read", source.path);
     }
@@ -271,7 +254,8 @@ void StagingWriter::writeWithoutLink(Entry& entry) const {
             for (std::uint64_t done = 0; done < extent.length && left > 0;) {
                 const auto wanted = std::span(piece).first(static_cast<std::size_t>(
                     std::min({std::uint64_t{piece.size()}, extent.length - done, left})));
-                if (readAt(source.file.get(), wanted, extent.offset + done) !=
+                if (platform::FullIO::readAt(source.file.get(), wanted.data(), wanted.size(),
+                                             extent.offset + done) !=
                     static_cast<ssize_t>(wanted.size())) {
                     fail("cannot read", source.path);
                 }
@@ -287,7 +271,8 @@ void StagingWriter::writeWithoutLink(Entry& entry) const {
     for (std::uint64_t copied = 0; copied < source.matched;) {
         const auto wanted = std::span(piece).first(static_cast<std::size_t>(
             std::min<std::uint64_t>(piece.size(), source.matched - copied)));
-        if (readAt(source.file.get(), wanted, copied) != static_cast<ssize_t>(wanted.size())) {
+        if (platform::FullIO::readAt(source.file.get(), wanted.data(), wanted.size(), copied) !=
+            static_cast<ssize_t>(wanted.size())) {
             fail("cannot read", source.path);
         }
         if (!entry.data->append(wanted)) {

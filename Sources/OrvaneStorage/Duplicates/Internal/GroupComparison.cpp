@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Duplicates/Internal/GroupComparison.hpp"
 
 #include "OrvaneStorage/Duplicates/Internal/ContentDigest.hpp"
+#include "Platform/FullIO.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -30,26 +31,6 @@ constexpr std::size_t sparesKept = 4;
 // Sets of this many files or more are read on several threads, in runs of so many files.
 constexpr std::size_t spreadFrom = 64;
 constexpr std::size_t runMembers = 32;
-
-// Up to `count` bytes at `offset`, fewer only at the end of the file; -1 when a read fails.
-ssize_t readFully(int fd, std::uint8_t* into, std::size_t count, std::uint64_t offset) {
-    std::size_t filled = 0;
-    while (filled < count) {
-        const ssize_t got =
-            ::pread(fd, into + filled, count - filled, static_cast<off_t>(offset + filled));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return -1;
-        }
-        if (got == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    return static_cast<ssize_t>(filled);
-}
 
 // Pieces in an order of their bytes, so that finding a piece alike to one read compares it
 // with a few others only, and with one when all are alike (no hash pass over the bytes).
@@ -138,7 +119,8 @@ void GroupComparison::readRound(Round& round, std::span<const std::size_t> membe
     Buffer scratch = room();
     std::vector<std::size_t> readBy;
     for (const std::size_t member : members) {
-        const ssize_t got = readFully(descriptor(member), scratch.bytes, piece, offset);
+        const ssize_t got =
+            platform::FullIO::readAt(descriptor(member), scratch.bytes, piece, offset);
         if (got < 0) {
             round.dropped.push_back(member);
             continue;

@@ -8,8 +8,8 @@ namespace orvane {
 
 // The channel to a system management controller: one exchange of the 80-byte record per
 // call (the codec is SMCReader's). Implementations: the power-supply class of the kernel
-// (PowerSupplySMC) and a simulated controller (SimulatedSMC).
-class SMCTransport {
+// (PowerSupplyChargeController) and a simulated controller (SimulatedChargeController).
+class ChargeControllerTransport {
 public:
     using Record = SMCReader::Record;
 
@@ -22,7 +22,7 @@ public:
     // The controller's result code for a key it does not know.
     static constexpr std::uint8_t keyNotFound = 0x84;
 
-    virtual ~SMCTransport() = default;
+    virtual ~ChargeControllerTransport() = default;
 
     // One exchange. Returns the call's return code; `response` is meaningful only on
     // success. Never throws.

@@ -1,4 +1,4 @@
-#include "OrvaneApp/Views/Shell/MenuBarPanelText.hpp"
+#include "OrvaneApp/Views/Shell/TrayPanelText.hpp"
 
 #include "OrvaneApp/Views/NumberText.hpp"
 #include "OrvaneCore/Text/Format.hpp"

@@ -39,12 +39,12 @@ std::vector<SystemAlert> panelAlerts(const std::vector<SystemAlert>& alerts);
 // A sparkline needs at least this many values.
 inline constexpr std::size_t sparklineMinimumValues = 3;
 
-namespace MenuBarPanelText {
+namespace TrayPanelText {
 inline constexpr const char* topCPU = "Top CPU";
 inline constexpr const char* openApplication = "Open Kestrin";
 inline constexpr const char* revertPolicies = "Revert policies";
 inline constexpr const char* quit = "Quit";
 inline constexpr const char* alertSymbol = "exclamationmark.triangle.fill";
-} // namespace MenuBarPanelText
+} // namespace TrayPanelText
 
 } // namespace orvane

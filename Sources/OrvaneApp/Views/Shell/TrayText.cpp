@@ -1,4 +1,4 @@
-#include "OrvaneApp/Views/Shell/MenuBarText.hpp"
+#include "OrvaneApp/Views/Shell/TrayText.hpp"
 
 #include <algorithm>
 #include <array>
@@ -65,13 +65,13 @@ std::string_view batterySymbol(double chargePercent) {
     return "battery.0";
 }
 
-std::vector<MenuBarCell> menuBarCells(const std::vector<std::string>& ids,
-                                      const SystemSnapshot& snapshot) {
+std::vector<TrayCell> menuBarCells(const std::vector<std::string>& ids,
+                                   const SystemSnapshot& snapshot) {
     if (!(snapshot.cpu.intervalSeconds > 0)) {
         return {};
     }
     const std::set<std::string> chosen(ids.begin(), ids.end());
-    std::vector<MenuBarCell> cells;
+    std::vector<TrayCell> cells;
     const auto add = [&](const char* id, const char* title, std::string symbol, std::string text,
                          const char* widest) {
         if (chosen.contains(id)) {
@@ -99,8 +99,8 @@ std::vector<MenuBarCell> menuBarCells(const std::vector<std::string>& ids,
     return cells;
 }
 
-std::vector<std::vector<MenuBarCell>> menuBarColumns(std::span<const MenuBarCell> cells) {
-    std::vector<std::vector<MenuBarCell>> columns;
+std::vector<std::vector<TrayCell>> menuBarColumns(std::span<const TrayCell> cells) {
+    std::vector<std::vector<TrayCell>> columns;
     for (std::size_t index = 0; index < cells.size(); index += 2) {
         const std::size_t end = std::min(index + 2, cells.size());
         columns.emplace_back(cells.begin() + static_cast<std::ptrdiff_t>(index),
@@ -109,8 +109,8 @@ std::vector<std::vector<MenuBarCell>> menuBarColumns(std::span<const MenuBarCell
     return columns;
 }
 
-std::string menuBarSpoken(std::span<const MenuBarCell> cells) {
-    std::string spoken = MenuBarText::productName;
+std::string menuBarSpoken(std::span<const TrayCell> cells) {
+    std::string spoken = TrayText::productName;
     for (const auto& cell : cells) {
         spoken += ", " + cell.title + " " + cell.text;
     }
@@ -121,21 +121,20 @@ bool thermalIsHot(ThermalStateLevel state) {
     return state == ThermalStateLevel::serious || state == ThermalStateLevel::critical;
 }
 
-MenuBarStyle menuBarStyle(std::size_t cellCount) {
+TrayStyle menuBarStyle(std::size_t cellCount) {
     if (cellCount < 2) {
         return {12, false, 11, 10, 3, 7};
     }
     return {9.5, true, 9, 7.5, 2.5, 5};
 }
 
-std::vector<MenuBarCell>
-fittingCells(const std::vector<MenuBarCell>& cells, std::optional<double> room,
-             const std::function<double(std::span<const MenuBarCell>)>& width) {
+std::vector<TrayCell> fittingCells(const std::vector<TrayCell>& cells, std::optional<double> room,
+                                   const std::function<double(std::span<const TrayCell>)>& width) {
     if (!room) {
         return cells;
     }
     for (std::size_t count = cells.size(); count >= 1; --count) {
-        const std::span<const MenuBarCell> prefix(cells.data(), count);
+        const std::span<const TrayCell> prefix(cells.data(), count);
         if (width(prefix) <= *room) {
             return {prefix.begin(), prefix.end()};
         }
@@ -143,7 +142,7 @@ fittingCells(const std::vector<MenuBarCell>& cells, std::optional<double> room,
     return {};
 }
 
-std::optional<std::string> trayFigure(std::span<const MenuBarCell> cells, bool hot) {
+std::optional<std::string> trayFigure(std::span<const TrayCell> cells, bool hot) {
     if (hot || cells.empty()) {
         return std::nullopt;
     }

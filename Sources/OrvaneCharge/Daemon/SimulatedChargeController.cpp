@@ -1,11 +1,11 @@
-#include "OrvaneCharge/Daemon/SimulatedSMC.hpp"
+#include "OrvaneCharge/Daemon/SimulatedChargeController.hpp"
 
 #include <algorithm>
 
 namespace orvane {
 
-void SimulatedSMC::setKey(const std::string& key, std::vector<std::uint8_t> value,
-                          std::uint32_t size, std::string type) {
+void SimulatedChargeController::setKey(const std::string& key, std::vector<std::uint8_t> value,
+                                       std::uint32_t size, std::string type) {
     Key entry;
     entry.dataSize = size != 0 ? size : static_cast<std::uint32_t>(value.size());
     entry.type = std::move(type);
@@ -14,7 +14,7 @@ void SimulatedSMC::setKey(const std::string& key, std::vector<std::uint8_t> valu
     keys[key] = std::move(entry);
 }
 
-std::uint32_t SimulatedSMC::exchange(const Record& request, Record& response) {
+std::uint32_t SimulatedChargeController::exchange(const Record& request, Record& response) {
     const SMCReader::Fields question = SMCReader::decode(request);
     const std::string name = SMCReader::text(question.key);
     SMCReader::Fields answer;

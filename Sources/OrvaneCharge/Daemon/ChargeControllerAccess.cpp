@@ -1,4 +1,4 @@
-#include "OrvaneCharge/Daemon/SMCAccess.hpp"
+#include "OrvaneCharge/Daemon/ChargeControllerAccess.hpp"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -17,33 +17,34 @@ bool startsWith(const std::vector<std::uint8_t>& value, const std::vector<std::u
 
 } // namespace
 
-const std::array<std::string_view, 12>& SMCAccess::probe_keys() {
+const std::array<std::string_view, 12>& ChargeControllerAccess::probe_keys() {
     static constexpr std::array<std::string_view, 12> keys{"CH0B", "CH0C", "CHTE", "CH0I",
                                                            "CHIE", "CH0J", "CH0K", "CHWA",
                                                            "BCLM", "bfF0", "bfD0", "bfE0"};
     return keys;
 }
 
-SMCAccess::SMCAccess(SMCTransport& transport, ErrorSink errors)
+ChargeControllerAccess::ChargeControllerAccess(ChargeControllerTransport& transport,
+                                               ErrorSink errors)
     : transport_(transport), errors_(std::move(errors)) {}
 
-bool SMCAccess::call(const SMCReader::Fields& request, SMCReader::Fields& response) {
-    SMCTransport::Record answer{};
+bool ChargeControllerAccess::call(const SMCReader::Fields& request, SMCReader::Fields& response) {
+    ChargeControllerTransport::Record answer{};
     lastReturn_ = transport_.exchange(SMCReader::encode(request), answer);
-    if (lastReturn_ != SMCTransport::success) {
+    if (lastReturn_ != ChargeControllerTransport::success) {
         return false;
     }
     response = SMCReader::decode(answer);
     return true;
 }
 
-void SMCAccess::fail(const std::string& message) {
+void ChargeControllerAccess::fail(const std::string& message) {
     if (errors_) {
         errors_(message);
     }
 }
 
-SMCAccess::KeyInfo SMCAccess::readKeyInfo(std::string_view key) {
+ChargeControllerAccess::KeyInfo ChargeControllerAccess::readKeyInfo(std::string_view key) {
     SMCReader::Fields request;
     request.key = SMCReader::code(key);
     request.command = commandReadKeyInfo;
@@ -58,8 +59,9 @@ SMCAccess::KeyInfo SMCAccess::readKeyInfo(std::string_view key) {
     return info;
 }
 
-int SMCAccess::transfer(std::string_view key, std::uint8_t command,
-                        const std::vector<std::uint8_t>& data, SMCReader::Fields& response) {
+int ChargeControllerAccess::transfer(std::string_view key, std::uint8_t command,
+                                     const std::vector<std::uint8_t>& data,
+                                     SMCReader::Fields& response) {
     const KeyInfo info = readKeyInfo(key);
     if (!info.callSucceeded) {
         return -1;
@@ -82,7 +84,7 @@ int SMCAccess::transfer(std::string_view key, std::uint8_t command,
     return response.result;
 }
 
-int SMCAccess::smc_read(std::string_view key, std::vector<std::uint8_t>& out) {
+int ChargeControllerAccess::smc_read(std::string_view key, std::vector<std::uint8_t>& out) {
     SMCReader::Fields response;
     if (const int status = transfer(key, commandReadBytes, {}, response); status != 0) {
         return status;
@@ -92,7 +94,7 @@ int SMCAccess::smc_read(std::string_view key, std::vector<std::uint8_t>& out) {
     return 0;
 }
 
-int SMCAccess::smc_write(std::string_view key, const std::vector<std::uint8_t>& data) {
+int ChargeControllerAccess::smc_write(std::string_view key, const std::vector<std::uint8_t>& data) {
     if (data.size() > maximumValueSize) {
         return -1;
     }
@@ -100,27 +102,30 @@ int SMCAccess::smc_write(std::string_view key, const std::vector<std::uint8_t>& 
     return transfer(key, commandWriteBytes, data, response);
 }
 
-SMCKeyState SMCAccess::smc_key_state(std::string_view key) {
+ChargeControllerKeyState ChargeControllerAccess::smc_key_state(std::string_view key) {
     const KeyInfo info = readKeyInfo(key);
     if (!info.callSucceeded) {
-        return lastReturn_ == SMCTransport::notPrivileged ? SMCKeyState::gated
-                                                          : SMCKeyState::unreadable;
+        return lastReturn_ == ChargeControllerTransport::notPrivileged
+                   ? ChargeControllerKeyState::gated
+                   : ChargeControllerKeyState::unreadable;
     }
     if (info.result != 0) {
-        return SMCKeyState::absent;
+        return ChargeControllerKeyState::absent;
     }
     if (info.dataSize == 0) {
-        return SMCKeyState::placeholder;
+        return ChargeControllerKeyState::placeholder;
     }
     std::vector<std::uint8_t> value;
     if (smc_read(key, value) != 0) {
-        return lastReturn_ == SMCTransport::notPrivileged ? SMCKeyState::gated
-                                                          : SMCKeyState::unreadable;
+        return lastReturn_ == ChargeControllerTransport::notPrivileged
+                   ? ChargeControllerKeyState::gated
+                   : ChargeControllerKeyState::unreadable;
     }
-    return SMCKeyState::usable;
+    return ChargeControllerKeyState::usable;
 }
 
-int SMCAccess::write_checked(std::string_view key, const std::vector<std::uint8_t>& data) {
+int ChargeControllerAccess::write_checked(std::string_view key,
+                                          const std::vector<std::uint8_t>& data) {
     std::vector<std::uint8_t> value;
     if (smc_read(key, value) == 0 && startsWith(value, data)) {
         return 0;
@@ -136,7 +141,7 @@ int SMCAccess::write_checked(std::string_view key, const std::vector<std::uint8_
     return -1;
 }
 
-int SMCAccess::set_charging(int allow) {
+int ChargeControllerAccess::set_charging(int allow) {
     const std::uint8_t byte = allow ? 0x00 : 0x02;
     const std::vector<std::uint8_t> chte =
         allow ? std::vector<std::uint8_t>{0, 0, 0, 0} : std::vector<std::uint8_t>{1, 0, 0, 0};
@@ -156,9 +161,9 @@ int SMCAccess::set_charging(int allow) {
     return combined;
 }
 
-int SMCAccess::set_adapter(int on) {
-    if (smc_key_state("CHIE") != SMCKeyState::usable &&
-        smc_key_state("CH0I") != SMCKeyState::usable) {
+int ChargeControllerAccess::set_adapter(int on) {
+    if (smc_key_state("CHIE") != ChargeControllerKeyState::usable &&
+        smc_key_state("CH0I") != ChargeControllerKeyState::usable) {
         return on ? 0 : -1;
     }
     const int current = adapter_is_on();
@@ -179,7 +184,7 @@ int SMCAccess::set_adapter(int on) {
     return -1;
 }
 
-int SMCAccess::charging_inhibited() {
+int ChargeControllerAccess::charging_inhibited() {
     for (const std::string_view key : {"CHTE", "CH0B"}) {
         std::vector<std::uint8_t> value;
         if (readKeyInfo(key).present() && smc_read(key, value) == 0 && !value.empty()) {
@@ -189,7 +194,7 @@ int SMCAccess::charging_inhibited() {
     return -1;
 }
 
-int SMCAccess::adapter_is_on() {
+int ChargeControllerAccess::adapter_is_on() {
     const std::string_view key = readKeyInfo("CHIE").present() ? "CHIE" : "CH0I";
     std::vector<std::uint8_t> value;
     if (smc_read(key, value) == 0 && !value.empty()) {
@@ -198,15 +203,15 @@ int SMCAccess::adapter_is_on() {
     return -1;
 }
 
-bool SMCAccess::chargingKeysAvailable() {
-    return smc_key_state("CHTE") == SMCKeyState::usable ||
-           (smc_key_state("CH0B") == SMCKeyState::usable &&
-            smc_key_state("CH0C") == SMCKeyState::usable);
+bool ChargeControllerAccess::chargingKeysAvailable() {
+    return smc_key_state("CHTE") == ChargeControllerKeyState::usable ||
+           (smc_key_state("CH0B") == ChargeControllerKeyState::usable &&
+            smc_key_state("CH0C") == ChargeControllerKeyState::usable);
 }
 
-bool SMCAccess::adapterKeysAvailable() {
-    return smc_key_state("CHIE") == SMCKeyState::usable ||
-           smc_key_state("CH0I") == SMCKeyState::usable;
+bool ChargeControllerAccess::adapterKeysAvailable() {
+    return smc_key_state("CHIE") == ChargeControllerKeyState::usable ||
+           smc_key_state("CH0I") == ChargeControllerKeyState::usable;
 }
 
 } // namespace orvane

@@ -1,4 +1,4 @@
-#include "OrvaneApp/Views/Shell/MenuBarExtra.hpp"
+#include "OrvaneApp/Views/Shell/TrayItem.hpp"
 
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
@@ -18,7 +18,7 @@ namespace orvane {
 
 using namespace design;
 
-MenuBarExtra::MenuBarExtra(AppModel& model, std::function<bool()> trayAvailable, QObject* parent)
+TrayItem::TrayItem(AppModel& model, std::function<bool()> trayAvailable, QObject* parent)
     : QObject(parent), model_(model), trayAvailable_(std::move(trayAvailable)),
       refresh_(new RefreshScheduler([this] { refresh(); }, this)) {
     refresh_->follow(&model_, &AppModel::settingsDidChange);
@@ -27,33 +27,32 @@ MenuBarExtra::MenuBarExtra(AppModel& model, std::function<bool()> trayAvailable,
     refresh();
 }
 
-MenuBarExtra::~MenuBarExtra() = default;
+TrayItem::~TrayItem() = default;
 
-bool MenuBarExtra::hot() const {
+bool TrayItem::hot() const {
     return thermalIsHot(model_.snapshot().thermal.state);
 }
 
-std::vector<MenuBarCell> MenuBarExtra::shownCells() const {
-    return MenuBarImage::fitting(
-        menuBarCells(model_.settings().menuBarMetrics, model_.snapshot()), MenuBarImage::room(),
-        hot());
+std::vector<TrayCell> TrayItem::shownCells() const {
+    return MenuBarImage::fitting(menuBarCells(model_.settings().menuBarMetrics, model_.snapshot()),
+                                 MenuBarImage::room(), hot());
 }
 
-QColor MenuBarExtra::stateColourNow() const {
+QColor TrayItem::stateColourNow() const {
     // A tray does not tint its icons, so the icon takes the colour of the machine's state.
     return stateColour(stateTone(model_.activeAlerts()))
         .resolve(appearanceOf(QGuiApplication::palette()));
 }
 
-QString MenuBarExtra::spokenText() const {
+QString TrayItem::spokenText() const {
     return QString::fromStdString(menuBarSpoken(shownCells()));
 }
 
-void MenuBarExtra::trayAvailabilityChanged() {
+void TrayItem::trayAvailabilityChanged() {
     refresh();
 }
 
-void MenuBarExtra::refresh() {
+void TrayItem::refresh() {
     const bool wanted = model_.settings().menuBarEnabled && trayAvailable_();
     if (!wanted) {
         const bool lost = tray_ != nullptr && model_.settings().menuBarEnabled;
@@ -84,11 +83,11 @@ void MenuBarExtra::refresh() {
     refreshIcon();
 }
 
-QImage MenuBarExtra::statusImage(int side) const {
+QImage TrayItem::statusImage(int side) const {
     return TrayIconImage::image(shownCells(), hot(), stateColourNow(), side, 2);
 }
 
-void MenuBarExtra::refreshIcon() {
+void TrayItem::refreshIcon() {
     // The tray is told only of a picture that changed: every new icon is a message to it.
     QImage picture = statusImage();
     if (picture != shownIcon_) {
@@ -101,7 +100,7 @@ void MenuBarExtra::refreshIcon() {
     }
 }
 
-void MenuBarExtra::openPanelAt(const QPoint& position) {
+void TrayItem::openPanelAt(const QPoint& position) {
     if (!panel_) {
         panel_ = std::make_unique<MenuBarPanel>(model_);
         panel_->setWindowFlags(Qt::Popup);
@@ -109,9 +108,9 @@ void MenuBarExtra::openPanelAt(const QPoint& position) {
             panel_->hide();
             emit openMainWindowRequested();
         });
-        connect(panel_.get(), &MenuBarPanel::quitRequested, this, &MenuBarExtra::quitRequested);
+        connect(panel_.get(), &MenuBarPanel::quitRequested, this, &TrayItem::quitRequested);
         connect(panel_.get(), &MenuBarPanel::visibilityChanged, this,
-                &MenuBarExtra::panelVisibilityChanged);
+                &TrayItem::panelVisibilityChanged);
         // Escape closes the panel, as it closes a menu.
         auto* close = new QAction(panel_.get());
         close->setObjectName(QStringLiteral("closePanel"));

@@ -1,31 +1,32 @@
-#include "OrvaneCharge/Daemon/SMCAccess.hpp"
-#include "OrvaneCharge/Daemon/SimulatedSMC.hpp"
+#include "OrvaneCharge/Daemon/ChargeControllerAccess.hpp"
+#include "OrvaneCharge/Daemon/SimulatedChargeController.hpp"
 
 #include <gtest/gtest.h>
 
 namespace orvane {
 namespace {
 
-using KeyState = SMCKeyState;
+using KeyState = ChargeControllerKeyState;
 
 class SMCAccessTest : public ::testing::Test {
 protected:
-    SimulatedSMC controller;
+    SimulatedChargeController controller;
     std::vector<std::string> errors;
-    SMCAccess access{controller, [this](const std::string& text) { errors.push_back(text); }};
+    ChargeControllerAccess access{controller,
+                                  [this](const std::string& text) { errors.push_back(text); }};
 };
 
 TEST_F(SMCAccessTest, ClassifiesKeysByWhatTheControllerAnswers) {
     controller.setKey("CHTE", {1, 0, 0, 0}, 4, "ui32");
     controller.setKey("CH0B", {});
     controller.setKey("CH0C", {0});
-    controller.keys["CH0C"].readReturn = SMCTransport::notPrivileged;
+    controller.keys["CH0C"].readReturn = ChargeControllerTransport::notPrivileged;
     controller.setKey("CH0I", {0});
-    controller.keys["CH0I"].readReturn = SMCTransport::callFailed;
+    controller.keys["CH0I"].readReturn = ChargeControllerTransport::callFailed;
     controller.setKey("CHIE", {0});
-    controller.keys["CHIE"].callReturn = SMCTransport::notPrivileged;
+    controller.keys["CHIE"].callReturn = ChargeControllerTransport::notPrivileged;
     controller.setKey("CH0J", {0});
-    controller.keys["CH0J"].callReturn = SMCTransport::callFailed;
+    controller.keys["CH0J"].callReturn = ChargeControllerTransport::callFailed;
 
     const std::vector<std::pair<std::string, KeyState>> cases{
         {"CHTE", KeyState::usable}, {"CH0B", KeyState::placeholder},

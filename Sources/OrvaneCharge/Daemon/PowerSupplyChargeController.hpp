@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrvaneCharge/Daemon/SMCTransport.hpp"
+#include "OrvaneCharge/Daemon/ChargeControllerTransport.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -18,12 +18,12 @@ namespace orvane {
 // Writing "CHTE" 0 means "auto" (which also ends a forced discharge, erring toward
 // charging); writing "CH0I" 0 ends a forced discharge but keeps charging inhibited, as
 // switching a Mac's adapter on does.
-class PowerSupplySMC : public SMCTransport {
+class PowerSupplyChargeController : public ChargeControllerTransport {
 public:
     // The battery of the power-supply class under `root`; absent when there is none.
-    static std::unique_ptr<PowerSupplySMC> open(const std::filesystem::path& root);
+    static std::unique_ptr<PowerSupplyChargeController> open(const std::filesystem::path& root);
 
-    explicit PowerSupplySMC(std::filesystem::path batteryFolder);
+    explicit PowerSupplyChargeController(std::filesystem::path batteryFolder);
 
     std::uint32_t exchange(const Record& request, Record& response) override;
 

@@ -1,7 +1,7 @@
-#include "OrvaneCharge/Daemon/PowerSupplySMC.hpp"
+#include "OrvaneCharge/Daemon/PowerSupplyChargeController.hpp"
 
 #include "OrvaneCharge/Daemon/PowerSupplyAttribute.hpp"
-#include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
+#include "OrvaneMetrics/Battery/PowerSupplyTable.hpp"
 
 #include <cerrno>
 #include <sstream>
@@ -49,24 +49,25 @@ bool offers(const Behaviour& behaviour, std::string_view option) {
 }
 
 std::uint32_t returnCode(int error) {
-    return error == EACCES || error == EPERM ? SMCTransport::notPrivileged
-                                             : SMCTransport::callFailed;
+    return error == EACCES || error == EPERM ? ChargeControllerTransport::notPrivileged
+                                             : ChargeControllerTransport::callFailed;
 }
 
 } // namespace
 
-std::unique_ptr<PowerSupplySMC> PowerSupplySMC::open(const std::filesystem::path& root) {
-    auto folder = BatteryRegistry::batteryFolder(root);
+std::unique_ptr<PowerSupplyChargeController>
+PowerSupplyChargeController::open(const std::filesystem::path& root) {
+    auto folder = PowerSupplyTable::batteryFolder(root);
     if (!folder) {
         return nullptr;
     }
-    return std::make_unique<PowerSupplySMC>(*folder);
+    return std::make_unique<PowerSupplyChargeController>(*folder);
 }
 
-PowerSupplySMC::PowerSupplySMC(std::filesystem::path batteryFolder)
+PowerSupplyChargeController::PowerSupplyChargeController(std::filesystem::path batteryFolder)
     : behaviour_(std::move(batteryFolder) / "charge_behaviour") {}
 
-std::uint32_t PowerSupplySMC::exchange(const Record& request, Record& response) {
+std::uint32_t PowerSupplyChargeController::exchange(const Record& request, Record& response) {
     const SMCReader::Fields question = SMCReader::decode(request);
     const std::string key = SMCReader::text(question.key);
     SMCReader::Fields answer;

@@ -1,5 +1,5 @@
-#include "OrvaneCharge/Daemon/PowerSupplySMC.hpp"
-#include "OrvaneCharge/Daemon/SMCAccess.hpp"
+#include "OrvaneCharge/Daemon/ChargeControllerAccess.hpp"
+#include "OrvaneCharge/Daemon/PowerSupplyChargeController.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <fstream>
@@ -31,19 +31,23 @@ protected:
 
 TEST_F(PowerSupplySMCTest, OpensOnlyWhereABatteryIs) {
     testing::TemporaryFolder empty;
-    EXPECT_EQ(PowerSupplySMC::open(empty.path()), nullptr);
-    EXPECT_NE(PowerSupplySMC::open(root.path()), nullptr);
+    EXPECT_EQ(PowerSupplyChargeController::open(empty.path()), nullptr);
+    EXPECT_NE(PowerSupplyChargeController::open(root.path()), nullptr);
 }
 
 TEST_F(PowerSupplySMCTest, KeysFollowTheOfferedBehaviours) {
-    auto controller = PowerSupplySMC::open(root.path());
-    SMCAccess access(*controller, nullptr);
-    const std::vector<std::tuple<std::string, SMCKeyState, SMCKeyState>> cases{
-        {"", SMCKeyState::absent, SMCKeyState::absent},
-        {"[auto] inhibit-charge", SMCKeyState::usable, SMCKeyState::absent},
-        {"[auto] force-discharge", SMCKeyState::absent, SMCKeyState::usable},
-        {"auto [inhibit-charge] force-discharge", SMCKeyState::usable, SMCKeyState::usable},
-    };
+    auto controller = PowerSupplyChargeController::open(root.path());
+    ChargeControllerAccess access(*controller, nullptr);
+    const std::vector<std::tuple<std::string, ChargeControllerKeyState, ChargeControllerKeyState>>
+        cases{
+            {"", ChargeControllerKeyState::absent, ChargeControllerKeyState::absent},
+            {"[auto] inhibit-charge", ChargeControllerKeyState::usable,
+             ChargeControllerKeyState::absent},
+            {"[auto] force-discharge", ChargeControllerKeyState::absent,
+             ChargeControllerKeyState::usable},
+            {"auto [inhibit-charge] force-discharge", ChargeControllerKeyState::usable,
+             ChargeControllerKeyState::usable},
+        };
     for (const auto& [text, inhibit, adapter] : cases) {
         if (text.empty()) {
             std::filesystem::remove(battery() / "charge_behaviour");
@@ -52,14 +56,14 @@ TEST_F(PowerSupplySMCTest, KeysFollowTheOfferedBehaviours) {
         }
         EXPECT_EQ(access.smc_key_state("CHTE"), inhibit) << text;
         EXPECT_EQ(access.smc_key_state("CH0I"), adapter) << text;
-        EXPECT_EQ(access.smc_key_state("CH0B"), SMCKeyState::absent) << text;
+        EXPECT_EQ(access.smc_key_state("CH0B"), ChargeControllerKeyState::absent) << text;
     }
 }
 
 TEST_F(PowerSupplySMCTest, ChargingAndAdapterWritesSetTheBehaviour) {
     setBehaviour("[auto] inhibit-charge force-discharge");
-    auto controller = PowerSupplySMC::open(root.path());
-    SMCAccess access(*controller, nullptr);
+    auto controller = PowerSupplyChargeController::open(root.path());
+    ChargeControllerAccess access(*controller, nullptr);
     EXPECT_EQ(access.set_adapter(0), 1);
     EXPECT_EQ(behaviour(), "force-discharge");
     EXPECT_EQ(access.charging_inhibited(), 1);

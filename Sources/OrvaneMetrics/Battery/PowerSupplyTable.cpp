@@ -1,4 +1,4 @@
-#include "OrvaneMetrics/Battery/BatteryRegistry.hpp"
+#include "OrvaneMetrics/Battery/PowerSupplyTable.hpp"
 
 #include "Platform/SystemFiles.hpp"
 
@@ -33,7 +33,7 @@ double milli(std::int64_t micro) {
 
 } // namespace
 
-std::optional<fs::path> BatteryRegistry::batteryFolder(const fs::path& root) {
+std::optional<fs::path> PowerSupplyTable::batteryFolder(const fs::path& root) {
     for (const auto& folder : supplies(root)) {
         if (platform::SystemFiles::firstLine(folder / "type") == "Battery" &&
             platform::SystemFiles::firstLine(folder / "scope") != "Device") {
@@ -43,7 +43,7 @@ std::optional<fs::path> BatteryRegistry::batteryFolder(const fs::path& root) {
     return std::nullopt;
 }
 
-std::optional<int> BatteryRegistry::chargeLimitPercent(const fs::path& root) {
+std::optional<int> PowerSupplyTable::chargeLimitPercent(const fs::path& root) {
     auto folder = batteryFolder(root);
     auto limit = folder
                      ? platform::SystemFiles::signedNumber(*folder / "charge_control_end_threshold")
@@ -54,14 +54,14 @@ std::optional<int> BatteryRegistry::chargeLimitPercent(const fs::path& root) {
     return static_cast<int>(*limit);
 }
 
-bool BatteryRegistry::offersChargeControl(const fs::path& root) {
+bool PowerSupplyTable::offersChargeControl(const fs::path& root) {
     const auto folder = batteryFolder(root);
     std::error_code error;
     return folder && (fs::exists(*folder / "charge_control_end_threshold", error) ||
                       fs::exists(*folder / "charge_behaviour", error));
 }
 
-std::optional<JSONValue> BatteryRegistry::properties(const fs::path& root) {
+std::optional<JSONValue> PowerSupplyTable::properties(const fs::path& root) {
     auto folder = batteryFolder(root);
     if (!folder) {
         return std::nullopt;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrvaneCharge/Daemon/SMCTransport.hpp"
+#include "OrvaneCharge/Daemon/ChargeControllerTransport.hpp"
 
 #include <cstdint>
 #include <map>
@@ -11,7 +11,7 @@ namespace orvane {
 
 // A controller that lives in memory: the keys a test or the self-test sets up, answered
 // through the same record exchange as a real one. Every write request is kept in order.
-class SimulatedSMC : public SMCTransport {
+class SimulatedChargeController : public ChargeControllerTransport {
 public:
     struct Key {
         std::uint32_t dataSize = 0;

@@ -12,9 +12,9 @@ namespace orvane {
 // degree, "ExternalConnected", "IsCharging", "FullyCharged", "BatteryInstalled", …),
 // built from the kernel's power-supply class (/sys/class/power_supply) under a root
 // folder. Only what the kernel publishes is set; every other key is left out.
-class BatteryRegistry {
+class PowerSupplyTable {
 public:
-    BatteryRegistry() = delete;
+    PowerSupplyTable() = delete;
 
     // The table of the machine's own battery (a "Battery" supply that does not belong to a
     // device such as a mouse); absent when there is none.

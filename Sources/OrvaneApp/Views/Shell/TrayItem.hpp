@@ -7,7 +7,7 @@
 // tooltip carries the spoken text of every figure. Activating it opens the panel at the
 // pointer.
 
-#include "OrvaneApp/Views/Shell/MenuBarText.hpp"
+#include "OrvaneApp/Views/Shell/TrayText.hpp"
 
 #include <QColor>
 #include <QImage>
@@ -25,13 +25,13 @@ class AppModel;
 class MenuBarPanel;
 class RefreshScheduler;
 
-class MenuBarExtra : public QObject {
+class TrayItem : public QObject {
     Q_OBJECT
 
 public:
     // `trayAvailable` says whether the desktop has a tray now (asked on every change).
-    MenuBarExtra(AppModel& model, std::function<bool()> trayAvailable, QObject* parent = nullptr);
-    ~MenuBarExtra() override;
+    TrayItem(AppModel& model, std::function<bool()> trayAvailable, QObject* parent = nullptr);
+    ~TrayItem() override;
 
     // The tray item, or null while there is none.
     QSystemTrayIcon* trayIcon() const { return tray_.get(); }
@@ -61,7 +61,7 @@ private:
     void refreshIcon();
     bool hot() const;
     // The chosen figures that the status image holds.
-    std::vector<MenuBarCell> shownCells() const;
+    std::vector<TrayCell> shownCells() const;
     QColor stateColourNow() const;
 
     AppModel& model_;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OrvaneCharge/Daemon/SMCKeyState.hpp"
-#include "OrvaneCharge/Daemon/SMCTransport.hpp"
+#include "OrvaneCharge/Daemon/ChargeControllerKeyState.hpp"
+#include "OrvaneCharge/Daemon/ChargeControllerTransport.hpp"
 
 #include <array>
 #include <cstdint>
@@ -17,7 +17,7 @@ namespace orvane {
 // remembered between calls except the return code of the latest exchange.
 //
 // Single-threaded: every call comes from the daemon's loop or a one-shot verb.
-class SMCAccess {
+class ChargeControllerAccess {
 public:
     // Receives every failure text of the charge controls (the daemon keeps it as its last
     // error and logs it).
@@ -36,7 +36,7 @@ public:
         bool present() const { return callSucceeded && result == 0 && dataSize != 0; }
     };
 
-    SMCAccess(SMCTransport& transport, ErrorSink errors);
+    ChargeControllerAccess(ChargeControllerTransport& transport, ErrorSink errors);
 
     std::uint32_t smc_last_kr() const { return lastReturn_; }
 
@@ -47,7 +47,7 @@ public:
     // Sends the key-info size with `data` at the start of the value; more than 32 bytes is
     // refused with -1 and nothing sent.
     int smc_write(std::string_view key, const std::vector<std::uint8_t>& data);
-    SMCKeyState smc_key_state(std::string_view key);
+    ChargeControllerKeyState smc_key_state(std::string_view key);
     // 0 when the key already held `data`, 1 when written and read back equal, -1 on failure.
     int write_checked(std::string_view key, const std::vector<std::uint8_t>& data);
     // allow: 1 allow, 0 inhibit. 1 when a key changed, 0 when none did, -1 when a write
@@ -75,9 +75,9 @@ private:
                  SMCReader::Fields& response);
     void fail(const std::string& message);
 
-    SMCTransport& transport_;
+    ChargeControllerTransport& transport_;
     ErrorSink errors_;
-    std::uint32_t lastReturn_ = SMCTransport::success;
+    std::uint32_t lastReturn_ = ChargeControllerTransport::success;
 };
 
 } // namespace orvane

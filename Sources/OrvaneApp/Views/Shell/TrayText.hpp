@@ -14,7 +14,7 @@
 namespace orvane {
 
 // One figure of the image.
-struct MenuBarCell {
+struct TrayCell {
     // "cpu", "memory", "temperature", "power", "network" or "battery".
     std::string id;
     // The short name the spoken text uses.
@@ -25,14 +25,14 @@ struct MenuBarCell {
     // keeps its width while the numbers change.
     std::string widest;
 
-    friend bool operator==(const MenuBarCell&, const MenuBarCell&) = default;
+    friend bool operator==(const TrayCell&, const TrayCell&) = default;
 };
 
 // The cells of the chosen metric ids, in the fixed order cpu, memory, temperature, power,
 // network, battery (duplicates count once, unknown ids are ignored); none before the first
 // real sample; a reading without a value gives no cell.
-std::vector<MenuBarCell> menuBarCells(const std::vector<std::string>& ids,
-                                      const SystemSnapshot& snapshot);
+std::vector<TrayCell> menuBarCells(const std::vector<std::string>& ids,
+                                   const SystemSnapshot& snapshot);
 
 // The figure as a whole number (halves away from zero), followed by `unit` below 100; a value
 // that is not finite counts as 0.
@@ -45,16 +45,16 @@ std::string compactRate(double bytesPerSecond);
 std::string_view batterySymbol(double chargePercent);
 
 // The cells in columns of two (one cell alone stays one column).
-std::vector<std::vector<MenuBarCell>> menuBarColumns(std::span<const MenuBarCell> cells);
+std::vector<std::vector<TrayCell>> menuBarColumns(std::span<const TrayCell> cells);
 
 // "Kestrin", then ", <title> <text>" per cell.
-std::string menuBarSpoken(std::span<const MenuBarCell> cells);
+std::string menuBarSpoken(std::span<const TrayCell> cells);
 
 // Serious or critical.
 bool thermalIsHot(ThermalStateLevel state);
 
 // The drawing constants of one image, by its number of cells.
-struct MenuBarStyle {
+struct TrayStyle {
     double fontPoints;
     bool semibold;
     double symbolPoints;
@@ -62,22 +62,21 @@ struct MenuBarStyle {
     double gap;
     double columnGap;
 
-    friend bool operator==(const MenuBarStyle&, const MenuBarStyle&) = default;
+    friend bool operator==(const TrayStyle&, const TrayStyle&) = default;
 };
-MenuBarStyle menuBarStyle(std::size_t cellCount);
+TrayStyle menuBarStyle(std::size_t cellCount);
 
 // The longest prefix of `cells` whose image (as `width` measures it, with the same hot flag)
 // is at most `room` wide; every cell when there is no room limit; none when not one fits.
-std::vector<MenuBarCell>
-fittingCells(const std::vector<MenuBarCell>& cells, std::optional<double> room,
-             const std::function<double(std::span<const MenuBarCell>)>& width);
+std::vector<TrayCell> fittingCells(const std::vector<TrayCell>& cells, std::optional<double> room,
+                                   const std::function<double(std::span<const TrayCell>)>& width);
 
 // The one figure a square tray icon shows: the first cell's text without its unit sign ("%",
 // "°", "W"), which the tooltip carries; none when the machine is hot (the thermometer then
 // stands alone) or there is no cell.
-std::optional<std::string> trayFigure(std::span<const MenuBarCell> cells, bool hot);
+std::optional<std::string> trayFigure(std::span<const TrayCell> cells, bool hot);
 
-namespace MenuBarText {
+namespace TrayText {
 inline constexpr const char* brandSymbol = "delete.left";
 inline constexpr const char* hotSymbol = "thermometer.high";
 inline constexpr const char* productName = "Kestrin";
@@ -85,6 +84,6 @@ inline constexpr double imageHeight = 22;
 inline constexpr double rowHeight = 11;
 inline constexpr double leadingGlyphPoints = 13.5;
 inline constexpr double fallbackBrandWidth = 18;
-} // namespace MenuBarText
+} // namespace TrayText
 
 } // namespace orvane
