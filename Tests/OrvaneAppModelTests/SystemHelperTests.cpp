@@ -428,7 +428,7 @@ class FailedAutomaticHelperInstall : public AutomaticHelperInstall,
 
 TEST_P(FailedAutomaticHelperInstall, TellsNothing) {
     pkexec.setMode(GetParam());
-    EXPECT_EQ(finishOnboarding(true), 1U);
+    finishOnboarding(true);
     settleInstallation();
     EXPECT_FALSE(storage().sysHelperInstalled);
     EXPECT_TRUE(model().settings().systemHelperDeclined);

@@ -7,7 +7,7 @@ namespace orvane {
 LastActionBannerContent lastActionBanner(bool working, const std::optional<std::string>& result,
                                          const std::vector<std::string>& details, bool problem) {
     if (working) {
-        return {LastActionBannerContent::Kind::working, false, {}};
+        return {LastActionBannerContent::Kind::working, false, {}, {}};
     }
     if (!result || result->empty()) {
         return {};
