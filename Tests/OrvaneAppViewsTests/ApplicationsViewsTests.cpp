@@ -295,7 +295,10 @@ TEST_F(ApplicationsViews, TheBannerNeverTitlesARefusalAsDone) {
     InstalledApp packaged;
     packaged.bundleID = "org.acme.Packaged";
     packaged.name = "Acme Packaged";
-    packaged.installation = AppInstallation{.kind = AppInstallKind::package, .name = "acme"};
+    AppInstallation package;
+    package.kind = AppInstallKind::package;
+    package.name = "acme";
+    packaged.installation = package;
     model().removeApp(packaged, {}, false);
     settle();
     EXPECT_EQ(title(), "Not done");
