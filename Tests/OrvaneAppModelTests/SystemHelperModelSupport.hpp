@@ -21,7 +21,8 @@ namespace orvane::testing {
 
 class FakePkexec {
 public:
-    enum class Mode { run, succeed, fail, dismiss };
+    // `refuse` is pkexec's own failure: no administrator allowed it.
+    enum class Mode { run, succeed, fail, dismiss, refuse };
 
     explicit FakePkexec(const std::filesystem::path& folder)
         : program_(folder / "pkexec"), calls_(folder / "pkexec-calls"), mode_(folder / "mode") {
@@ -40,6 +41,7 @@ public:
                                    "  succeed) exit 0 ;;\n"
                                    "  fail) echo '  it broke  ' >&2; exit 1 ;;\n"
                                    "  dismiss) exit 126 ;;\n"
+                                   "  refuse) echo 'Not authorized' >&2; exit 127 ;;\n"
                                    "esac\n"
                                    "exec \"$@\"\n";
         std::filesystem::permissions(program_, std::filesystem::perms(0755));
@@ -47,7 +49,7 @@ public:
     }
 
     void setMode(Mode mode) const {
-        static constexpr const char* names[] = {"run", "succeed", "fail", "dismiss"};
+        static constexpr const char* names[] = {"run", "succeed", "fail", "dismiss", "refuse"};
         std::ofstream(mode_) << names[static_cast<int>(mode)];
     }
 
@@ -120,6 +122,15 @@ protected:
         for (int round = 0; round < 4; ++round) {
             finish();
         }
+    }
+
+    // Lets an installation end, its probes with their pauses included.
+    void settleInstallation() {
+        for (int probe = 0; probe <= AppModel::installProbes && storage().helperBusy; ++probe) {
+            settle();
+            fixture.clock.advance(0.25);
+        }
+        settle();
     }
 
     std::string systemRoot() const { return (fixture.folder.path() / "system").string(); }

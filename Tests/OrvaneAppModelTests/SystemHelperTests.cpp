@@ -326,6 +326,40 @@ TEST_F(SystemHelperModelTest, ADismissedInstallationFailsAtOnce) {
     EXPECT_TRUE(model().settings().systemHelperDeclined);
 }
 
+// An installation the user asked for that fails is told as a failure, in a sentence of its own
+// whatever way the prompt failed, never in the system's words for a failed start.
+TEST_F(SystemHelperModelTest, AFailedInstallationTheUserAskedForIsToldAsAFailure) {
+    openedModel();
+    settle();
+    struct Case {
+        Mode mode;
+        bool promptRuns;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {Mode::dismiss, true, SystemHelperText::cancelledReason},
+        {Mode::refuse, true, "Not authorized"},
+        {Mode::fail, true, "it broke"},
+        {Mode::succeed, false, SystemHelperText::administratorPromptNotStarted},
+    };
+    for (const auto& [mode, promptRuns, reason] : cases) {
+        SCOPED_TRACE(reason);
+        pkexec.setMode(mode);
+        std::filesystem::permissions(pkexec.program(),
+                                     std::filesystem::perms(promptRuns ? 0755 : 0644));
+        model().installSysHelper(false);
+        settleInstallation();
+        ASSERT_FALSE(storage().helperBusy);
+        const LastAction* told = model().lastActions().of(ActionArea::general);
+        ASSERT_NE(told, nullptr);
+        EXPECT_TRUE(told->problem);
+        EXPECT_EQ(told->message, SystemHelperText::notInstalled(reason));
+        EXPECT_FALSE(storage().sysHelperInstalled);
+        EXPECT_TRUE(model().settings().systemHelperDeclined);
+        EXPECT_EQ(audited("system-helper-install").front().outcome, AuditOutcome::failed);
+    }
+}
+
 // Without the administrator prompt, the installation the user asks for fails with a sentence
 // that says so.
 TEST_F(SystemHelperModelTest, WithoutTheAdministratorPromptAnInstallationSaysSo) {
@@ -342,6 +376,8 @@ TEST_F(SystemHelperModelTest, WithoutTheAdministratorPromptAnInstallationSaysSo)
     const std::string sentence =
         SystemHelperText::notInstalled(SystemHelperText::noAdministratorPrompt);
     EXPECT_EQ(model().lastActionMessage(), sentence);
+    ASSERT_NE(model().lastActions().of(ActionArea::general), nullptr);
+    EXPECT_TRUE(model().lastActions().of(ActionArea::general)->problem);
     EXPECT_EQ(sentence, "The System Data helper was not installed: The administrator prompt "
                         "(pkexec) is not installed. You can install it under Settings \u203a "
                         "System helper.");
@@ -383,6 +419,32 @@ TEST_F(AutomaticHelperInstall, WithoutThePromptNothingIsAttempted) {
     expectNothingTold();
     EXPECT_FALSE(model().settings().systemHelperDeclined) << "tried again once pkexec is there";
 }
+
+// With the prompt there, the attempt is made; when the user dismisses the prompt or pkexec
+// refuses, nothing is told: Settings › System helper shows the helper as not installed and
+// offers it, and it is not attempted again by itself.
+class FailedAutomaticHelperInstall : public AutomaticHelperInstall,
+                                     public ::testing::WithParamInterface<Mode> {};
+
+TEST_P(FailedAutomaticHelperInstall, TellsNothing) {
+    pkexec.setMode(GetParam());
+    finishOnboarding(true);
+    settleInstallation();
+    EXPECT_FALSE(storage().sysHelperInstalled);
+    EXPECT_TRUE(model().settings().systemHelperDeclined);
+    expectNothingTold();
+    const auto installs = audited("system-helper-install");
+    ASSERT_EQ(installs.size(), 2U);
+    EXPECT_EQ(installs.front().outcome, AuditOutcome::failed);
+
+    const auto asked = pkexec.calls().size();
+    model().refreshSysHelperState();
+    settle();
+    EXPECT_EQ(pkexec.calls().size(), asked) << "declined: not attempted again";
+}
+
+INSTANTIATE_TEST_SUITE_P(DismissedOrRefused, FailedAutomaticHelperInstall,
+                         ::testing::Values(Mode::dismiss, Mode::refuse));
 
 TEST(SystemHelperText, Sentences) {
     const std::pair<std::string, std::string> cases[] = {

@@ -75,14 +75,34 @@ TEST(PagingRules, PagesAreClampedToTheLastAndNeverEmpty) {
 TEST(LastActionText, WorkingWinsThenTheOutcomeWithSixDetailsAtMost) {
     using Kind = LastActionBannerContent::Kind;
     const std::vector<std::string> nine{"1", "2", "3", "4", "5", "6", "7", "8", "9"};
-    EXPECT_EQ(lastActionBanner(true, "Done", {}).kind, Kind::working);
-    EXPECT_EQ(lastActionBanner(false, std::string(), nine).kind, Kind::nothing);
-    EXPECT_EQ(lastActionBanner(false, std::nullopt, {}).kind, Kind::nothing);
-    EXPECT_EQ(lastActionBanner(false, "Done", nine),
-              (LastActionBannerContent{Kind::outcome, true, "Done\n1\n2\n3\n4\n5\n6"}));
-    EXPECT_EQ(lastActionBanner(false, "Done", {}),
-              (LastActionBannerContent{Kind::outcome, false, "Done"}));
+    EXPECT_EQ(lastActionBanner(true, "Done", {}, true).kind, Kind::working);
+    EXPECT_EQ(lastActionBanner(false, std::string(), nine, false).kind, Kind::nothing);
+    EXPECT_EQ(lastActionBanner(false, std::nullopt, {}, true).kind, Kind::nothing);
+    EXPECT_EQ(lastActionBanner(false, "Done", nine, false).message, "Done\n1\n2\n3\n4\n5\n6");
+}
 
+// A refusal or failure is never titled as done; details name what was not done of the rest.
+TEST(LastActionText, AnOutcomeIsTitledByWhatWasDone) {
+    using Kind = LastActionBannerContent::Kind;
+    const std::vector<std::string> refused{"Refused /a: protected"};
+    const struct {
+        std::vector<std::string> details;
+        bool problem;
+        LastActionBannerContent content;
+    } cases[] = {
+        {{}, false, {Kind::outcome, false, "Moved.", "Last action"}},
+        {refused, false, {Kind::outcome, true, "Moved.\nRefused /a: protected",
+                          "Not everything was done"}},
+        {{}, true, {Kind::outcome, true, "Moved.", "Not done"}},
+        {refused, true, {Kind::outcome, true, "Moved.\nRefused /a: protected", "Not done"}},
+    };
+    for (const auto& [details, problem, content] : cases) {
+        EXPECT_EQ(lastActionBanner(false, "Moved.", details, problem), content)
+            << details.size() << " details, problem " << problem;
+    }
+}
+
+TEST(LastActionText, ARowProblemIsWordedAsARefusal) {
     EXPECT_EQ(rowProblemText("Not moved: busy"), "Not moved: busy");
     EXPECT_EQ(rowProblemText("not moved"), "Not removed: not moved");
     EXPECT_EQ(rowProblemText(""), "Not removed: ");

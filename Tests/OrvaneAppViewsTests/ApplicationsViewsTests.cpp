@@ -284,6 +284,35 @@ TEST_F(ApplicationsViews, TheBannerShowsTheOutcomeUntilDismissed) {
         << "only the working card";
 }
 
+// The banner titles an outcome by what was done: a refusal from the model as not done, an
+// outcome whose lines name what was left as not everything done.
+TEST_F(ApplicationsViews, TheBannerNeverTitlesARefusalAsDone) {
+    LastActionBanner banner(model(), ActionArea::apps);
+    const auto title = [&banner] {
+        auto* notice = qobject_cast<design::NoticeView*>(banner.shown());
+        return notice != nullptr ? notice->titleLabel()->text().toStdString() : std::string();
+    };
+    InstalledApp packaged;
+    packaged.bundleID = "org.acme.Packaged";
+    packaged.name = "Acme Packaged";
+    AppInstallation package;
+    package.kind = AppInstallKind::package;
+    package.name = "acme";
+    packaged.installation = package;
+    model().removeApp(packaged, {}, false);
+    settle();
+    EXPECT_EQ(title(), "Not done");
+    EXPECT_EQ(qobject_cast<design::NoticeView*>(banner.shown())->kind(),
+              design::NoticeKind::warning);
+
+    model().tell(ActionArea::apps, "Acme: 1 item moved.", {"Refused a: protected"});
+    settle();
+    EXPECT_EQ(title(), "Not everything was done");
+    model().tell(ActionArea::apps, "Acme: 2 items moved.");
+    settle();
+    EXPECT_EQ(title(), "Last action");
+}
+
 // --- Start-up items ---------------------------------------------------------------------------
 
 LaunchItem launchItem(std::string label, LaunchDomain domain, std::string path) {

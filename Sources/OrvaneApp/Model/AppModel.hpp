@@ -915,9 +915,16 @@ private:
     void sendMoveChunk(std::shared_ptr<AdminMoveRun> run);
     void endMove(const std::shared_ptr<AdminMoveRun>& run);
     void deleteSnapshots(std::shared_ptr<AdminMoveRun> run, std::size_t next);
-    void probeForInstalledHelper(bool updating, std::optional<std::string> reason, int probe);
-    void finishHelperInstall(bool updating, bool installed, bool answering,
-                             const std::optional<std::string>& reason);
+    // One installation of the helper: what the prompt reported, and whether the user asked for
+    // it; a failure the user did not ask for is not told.
+    struct HelperInstallAttempt {
+        bool updating = false;
+        bool askedByUser = true;
+        std::optional<std::string> reason;
+    };
+    void startSysHelperInstall(bool updating, bool askedByUser);
+    void probeForInstalledHelper(HelperInstallAttempt attempt, int probe);
+    void finishHelperInstall(const HelperInstallAttempt& attempt, bool installed, bool answering);
     void runSystemQuarantineAction(SystemQuarantineAction action);
     void emptySystemEntries(std::vector<SystemData::QuarantinedEntry> confirmed);
     void emptyAllWhenIdle(std::vector<SystemData::QuarantinedEntry> confirmed);

@@ -91,7 +91,7 @@ void AppModel::removeApp(const InstalledApp& app, const std::vector<std::string>
     if (app.installation && app.installation->kind != AppInstallKind::program) {
         // The package manager's files are never moved: the user is told how it removes them.
         const std::string sentence = RemovalText::removedByItsManager(app.name, *app.installation);
-        tell(ActionArea::apps, sentence);
+        tellProblem(ActionArea::apps, sentence);
         return;
     }
     auto quit = std::make_shared<AppQuit>();
@@ -121,7 +121,7 @@ void AppModel::removeApp(const InstalledApp& app, const std::vector<std::string>
     if (const auto refusal = refusalBeforeQuitting(runsFrom, services_.home, removalPolicy())) {
         const std::string sentence = "Refused " + runsFrom + ": " + refusal->message;
         mutateStorage([&](StorageState& state) { state.rowProblems[app.path] = refusal->message; });
-        tell(ActionArea::apps, sentence);
+        tellProblem(ActionArea::apps, sentence);
         return;
     }
 
@@ -206,7 +206,7 @@ void AppModel::finishAppQuit(const std::shared_ptr<AppQuit>& quit) {
                 state.appWouldNotQuit = StorageState::AppWouldNotQuit{quit->app, quit->data};
             }
         });
-        tell(ActionArea::apps, sentence);
+        tellProblem(ActionArea::apps, sentence);
         return;
     }
     dismissLastAction(ActionArea::apps);
@@ -259,7 +259,7 @@ void AppModel::uninstallFlatpak(const InstalledApp& app, const std::vector<std::
                     state.rowProblems[path] = sentence;
                 }
             });
-            tell(ActionArea::apps, sentence);
+            tellOutcome(ActionArea::apps, sentence, {}, !uninstalled);
             if (!uninstalled) {
                 return;
             }
@@ -275,7 +275,7 @@ void AppModel::uninstallFlatpak(const InstalledApp& app, const std::vector<std::
                 state.removingPaths.erase(path);
                 state.rowProblems[path] = error;
             });
-            tell(ActionArea::apps, error);
+            tellProblem(ActionArea::apps, error);
         },
         storagePool_);
 }

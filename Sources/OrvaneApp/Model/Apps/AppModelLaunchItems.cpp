@@ -29,7 +29,7 @@ void AppModel::setLaunchItem(const LaunchItem& item, bool enabled) {
             refreshList();
         },
         [this, label, refreshList](const std::string& error) {
-            tell(ActionArea::apps, "Could not change " + label + ": " + error);
+            tellProblem(ActionArea::apps, "Could not change " + label + ": " + error);
             refreshList();
         });
 }

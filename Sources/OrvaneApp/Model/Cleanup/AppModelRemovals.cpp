@@ -191,7 +191,7 @@ void AppModel::moveChosenTargets(const std::vector<std::string>& paths, const st
 // still ends with a sentence and frees the queue.
 void AppModel::failPathRemoval(const std::vector<std::string>& paths, const std::string& what,
                                ActionArea area, const std::string& error) {
-    tell(area, what + ": " + error);
+    tellProblem(area, what + ": " + error);
     mutateStorage([&](StorageState& state) {
         for (const auto& path : paths) {
             state.removingPaths.erase(path);
@@ -233,7 +233,9 @@ void AppModel::reportPathRemoval(const std::vector<std::string>& requested, cons
     const auto count = static_cast<std::int64_t>(moved.size() + goneAdminPaths.size());
     const std::optional<std::int64_t> bytes =
         moved.empty() ? std::nullopt : std::optional<std::int64_t>(movedBytes);
-    tell(area, RemovalText::pathsMoved(what, count, bytes), details);
+    // Nothing moved while something was asked for is a refusal, however many lines say why.
+    tellOutcome(area, RemovalText::pathsMoved(what, count, bytes), details,
+                count == 0 && !requested.empty());
     mutateStorage([&](StorageState& state) {
         for (auto& [path, problem] : problems) {
             state.rowProblems[path] = problem;

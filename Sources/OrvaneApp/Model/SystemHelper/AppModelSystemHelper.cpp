@@ -2,7 +2,8 @@
 // system service. Installing and removing each run one script as root behind pkexec; whether
 // they worked is decided by probing the service afterwards, never by the script's status.
 // The installation the application attempts by itself is made only where the administrator
-// prompt exists: without it, it could only fail, and the user did not ask for it.
+// prompt exists: without it, it could only fail, and the user did not ask for it. Nor is its
+// failure told: Settings › System helper shows the helper as not installed, with the offer.
 
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
@@ -73,7 +74,7 @@ void AppModel::refreshSysHelperState() {
             const bool due =
                 (!version && !settings_.systemHelperDeclined) || (version && *version <= 1);
             if (due && settings_.onboardingCompleted && hasHelper && hasPrompt) {
-                installSysHelper(version.has_value());
+                startSysHelperInstall(version.has_value(), false);
                 return;
             }
             if (storage_.systemItems.empty()) {
@@ -84,13 +85,17 @@ void AppModel::refreshSysHelperState() {
 }
 
 void AppModel::installSysHelper(bool updating) {
+    startSysHelperInstall(updating, true);
+}
+
+void AppModel::startSysHelperInstall(bool updating, bool askedByUser) {
     if (storage_.helperBusy) {
         return;
     }
     const SysHelperClient client = sysHelperClient();
     const auto helper = services_.sysHelper ? client.helperPath() : std::nullopt;
     if (!helper) {
-        tell(ActionArea::general, missingHelper);
+        tellProblem(ActionArea::general, missingHelper);
         return;
     }
     // Nothing runs as root unless the log can show it was asked for.
@@ -100,55 +105,64 @@ void AppModel::installSysHelper(bool updating) {
                                         .target = SystemHelperService::installedBinary(),
                                         .outcome = AuditOutcome::started});
     } catch (const std::exception&) {
-        tell(ActionArea::general, std::string(SystemHelperText::auditUnavailableForInstall));
+        if (askedByUser) {
+            tellProblem(ActionArea::general,
+                        std::string(SystemHelperText::auditUnavailableForInstall));
+        }
         return;
     }
     mutateStorage([](StorageState& state) { state.helperBusy = true; });
+    const HelperInstallAttempt attempt{
+        .updating = updating, .askedByUser = askedByUser, .reason = std::nullopt};
     runThenApply(
         this,
         [client, script = SystemHelperService::installCommand(helper->string())] {
             return client.runAdminShell(script);
         },
-        [this, updating](std::optional<std::string> reason) {
-            probeForInstalledHelper(updating, std::move(reason), 1);
+        [this, attempt](std::optional<std::string> reason) {
+            auto reported = attempt;
+            reported.reason = std::move(reason);
+            probeForInstalledHelper(std::move(reported), 1);
         },
-        [this, updating](const std::string& error) { probeForInstalledHelper(updating, error, 1); },
+        [this, attempt](const std::string& error) {
+            auto reported = attempt;
+            reported.reason = error;
+            probeForInstalledHelper(std::move(reported), 1);
+        },
         storagePool_);
 }
 
 // Probes one after another, a pause after each that does not find the service at the current
 // version; the last pause is followed by the failure. An outdated service that still answers
-// has not been updated, and a dismissed or missing prompt installed nothing, so it is not
-// waited for.
-void AppModel::probeForInstalledHelper(bool updating, std::optional<std::string> reason,
-                                       int probe) {
+// has not been updated, and a dismissed, missing or unstartable prompt installed nothing, so it
+// is not waited for.
+void AppModel::probeForInstalledHelper(HelperInstallAttempt attempt, int probe) {
     runThenApply(
         this, [client = sysHelperClient()] { return client.installedVersion(); },
-        [this, updating, reason, probe](std::optional<int> version) {
+        [this, attempt, probe](std::optional<int> version) {
             const bool current = version && *version >= SystemHelperService::protocolVersion;
-            if (current || reason == SystemHelperText::cancelledReason ||
-                reason == SystemHelperText::noAdministratorPrompt) {
-                finishHelperInstall(updating, current, version.has_value(), reason);
+            if (current || attempt.reason == SystemHelperText::cancelledReason ||
+                attempt.reason == SystemHelperText::noAdministratorPrompt ||
+                attempt.reason == SystemHelperText::administratorPromptNotStarted) {
+                finishHelperInstall(attempt, current, version.has_value());
                 return;
             }
-            clock_.schedule(installProbePause, this, [this, updating, reason, probe, version] {
+            clock_.schedule(installProbePause, this, [this, attempt, probe, version] {
                 if (probe >= installProbes) {
-                    finishHelperInstall(updating, false, version.has_value(), reason);
+                    finishHelperInstall(attempt, false, version.has_value());
                 } else {
-                    probeForInstalledHelper(updating, reason, probe + 1);
+                    probeForInstalledHelper(attempt, probe + 1);
                 }
             });
         },
-        [this, updating, reason](const std::string&) {
-            finishHelperInstall(updating, false, false, reason);
-        },
+        [this, attempt](const std::string&) { finishHelperInstall(attempt, false, false); },
         storagePool_);
 }
 
-void AppModel::finishHelperInstall(bool updating, bool installed, bool answering,
-                                   const std::optional<std::string>& reason) {
+void AppModel::finishHelperInstall(const HelperInstallAttempt& attempt, bool installed,
+                                   bool answering) {
     mutateStorage([answering](StorageState& state) { state.sysHelperInstalled = answering; });
-    if (!updating) {
+    if (!attempt.updating) {
         mutateSettings(
             [installed](AppSettings& settings) { settings.systemHelperDeclined = !installed; });
     }
@@ -157,8 +171,12 @@ void AppModel::finishHelperInstall(bool updating, bool installed, bool answering
     } catch (const std::exception&) {
         // Kept in memory until the application quits.
     }
-    tell(ActionArea::general, installed ? std::string(SystemHelperText::installed)
-                                        : SystemHelperText::notInstalled(reason));
+    if (installed) {
+        tell(ActionArea::general, std::string(SystemHelperText::installed));
+    } else if (attempt.askedByUser) {
+        // Settings › System helper keeps telling the state and offering the installation.
+        tellProblem(ActionArea::general, SystemHelperText::notInstalled(attempt.reason));
+    }
     services_.audit->record(
         {.actor = AuditActor::user,
          .action = "system-helper-install",
@@ -197,7 +215,8 @@ void AppModel::removeSysHelper() {
                     // Kept in memory until the application quits.
                 }
             }
-            tell(ActionArea::general, SystemHelperText::removal(removal.reason));
+            tellOutcome(ActionArea::general, SystemHelperText::removal(removal.reason), {},
+                        removal.reason.has_value());
             services_.audit->record(
                 {.actor = AuditActor::user,
                  .action = "system-helper-remove",
@@ -206,7 +225,7 @@ void AppModel::removeSysHelper() {
             mutateStorage([](StorageState& state) { state.helperBusy = false; });
         },
         [this](const std::string& error) {
-            tell(ActionArea::general, SystemHelperText::removal(error));
+            tellProblem(ActionArea::general, SystemHelperText::removal(error));
             mutateStorage([](StorageState& state) { state.helperBusy = false; });
         },
         storagePool_);

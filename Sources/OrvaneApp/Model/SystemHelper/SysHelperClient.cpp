@@ -305,8 +305,12 @@ SysHelperClient::purgeEach(const std::vector<SystemData::QuarantinedEntry>& entr
 std::optional<std::string> SysHelperClient::runAdminShell(const std::string& script) const {
     const ChildRun run =
         runCaptured("/bin/sh", {"-c", script, "kestrin"}, places_.systemRoot, places_.pkexec, true);
-    if (run.launchError) {
+    // The system's own words for a failed start are no sentence for the user.
+    if (run.launchError == SystemHelperText::noAdministratorPrompt) {
         return run.launchError;
+    }
+    if (run.launchError) {
+        return std::string(SystemHelperText::administratorPromptNotStarted);
     }
     if (run.succeeded()) {
         return std::nullopt;

@@ -38,6 +38,9 @@ inline constexpr const char* auditUnavailableForInstall =
 // Why nothing could be asked as administrator: the prompt program is missing.
 inline constexpr const char* noAdministratorPrompt =
     "The administrator prompt (pkexec) is not installed.";
+// Why nothing could be asked as administrator: the prompt program is there but did not start.
+inline constexpr const char* administratorPromptNotStarted =
+    "The administrator prompt (pkexec) could not be started.";
 // The reason of a script whose password prompt was dismissed.
 inline constexpr const char* cancelledReason = "cancelled at the administrator prompt";
 inline constexpr const char* installed =

@@ -29,10 +29,12 @@ void LastActionBanner::rebuild() {
     const LastAction* action = model_.lastActions().of(area_);
     const auto content =
         area_ == ActionArea::cleanup
-            ? lastActionBanner(storage.working, storage.lastResult, storage.lastResultDetails)
+            ? lastActionBanner(storage.working, storage.lastResult, storage.lastResultDetails,
+                               storage.lastResultProblem)
             : lastActionBanner(storage.working,
                                action ? std::optional<std::string>(action->message) : std::nullopt,
-                               action ? action->details : std::vector<std::string>{});
+                               action ? action->details : std::vector<std::string>{},
+                               action != nullptr && action->problem);
     delete shown_;
     shown_ = nullptr;
     switch (content.kind) {
@@ -47,7 +49,7 @@ void LastActionBanner::rebuild() {
     case LastActionBannerContent::Kind::outcome: {
         NoticeView::Content notice;
         notice.kind = content.warning ? NoticeKind::warning : NoticeKind::info;
-        notice.title = QString::fromUtf8(LastActionText::title);
+        notice.title = QString::fromStdString(content.title);
         notice.message = QString::fromStdString(content.message);
         notice.onDismiss = [model = &model_, area = area_] { model->dismissLastAction(area); };
         shown_ = new NoticeView(std::move(notice), this);

@@ -5,9 +5,9 @@
 namespace orvane {
 
 LastActionBannerContent lastActionBanner(bool working, const std::optional<std::string>& result,
-                                         const std::vector<std::string>& details) {
+                                         const std::vector<std::string>& details, bool problem) {
     if (working) {
-        return {LastActionBannerContent::Kind::working, false, {}};
+        return {LastActionBannerContent::Kind::working, false, {}, {}};
     }
     if (!result || result->empty()) {
         return {};
@@ -17,7 +17,10 @@ LastActionBannerContent lastActionBanner(bool working, const std::optional<std::
     for (std::size_t line = 0; line < shown; ++line) {
         message += "\n" + details[line];
     }
-    return {LastActionBannerContent::Kind::outcome, !details.empty(), message};
+    const char* title = problem            ? LastActionText::notDoneTitle
+                        : !details.empty() ? LastActionText::partlyDoneTitle
+                                           : LastActionText::title;
+    return {LastActionBannerContent::Kind::outcome, problem || !details.empty(), message, title};
 }
 
 std::string rowProblemText(const std::string& problem) {

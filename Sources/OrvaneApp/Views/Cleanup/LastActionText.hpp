@@ -16,6 +16,8 @@ struct LastActionBannerContent {
     bool warning = false;
     // Outcome only: the sentence and at most `shownDetails` detail lines, one per line.
     std::string message;
+    // Outcome only: never tells a refusal or failure as done.
+    std::string title;
 
     friend bool operator==(const LastActionBannerContent&,
                            const LastActionBannerContent&) = default;
@@ -24,13 +26,16 @@ struct LastActionBannerContent {
 namespace LastActionText {
 inline constexpr const char* working = "Working…";
 inline constexpr const char* title = "Last action";
+inline constexpr const char* notDoneTitle = "Not done";
+inline constexpr const char* partlyDoneTitle = "Not everything was done";
 inline constexpr std::size_t shownDetails = 6;
 } // namespace LastActionText
 
 // While an action runs only the working card; otherwise the outcome when its sentence is not
-// empty; otherwise nothing.
+// empty; otherwise nothing. The outcome of a refusal or failure (`problem`) is titled as not
+// done; one whose detail lines name what was not done, as not everything done.
 LastActionBannerContent lastActionBanner(bool working, const std::optional<std::string>& result,
-                                         const std::vector<std::string>& details);
+                                         const std::vector<std::string>& details, bool problem);
 
 // A problem worded as a refusal: the text as it is when it begins with "Not ", otherwise
 // "Not removed: " before it.

@@ -20,7 +20,7 @@ namespace {
 std::optional<NoticeView::Content> jobNotice(const char* title, bool working,
                                              const std::optional<std::string>& message,
                                              const std::vector<std::string>& details) {
-    const auto content = lastActionBanner(working, message, details);
+    const auto content = lastActionBanner(working, message, details, false);
     if (content.kind != LastActionBannerContent::Kind::outcome) {
         return std::nullopt;
     }
