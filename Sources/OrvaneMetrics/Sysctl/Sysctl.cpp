@@ -1,6 +1,7 @@
 #include "OrvaneMetrics/Sysctl/Sysctl.hpp"
 
 #include "Platform/SystemFiles.hpp"
+#include "Platform/Trim.hpp"
 #include "Platform/WholeNumber.hpp"
 
 #include <algorithm>
@@ -25,15 +26,11 @@ std::optional<std::string> readFile(const fs::path& path) {
     return platform::SystemFiles::read(path.string(), {.cap = fileLimit, .wholeOrNothing = true});
 }
 
+// Sized, so that the NUL some kernel files end with is one of the blanks.
+constexpr std::string_view kernelBlanks(" \t\n\r\0", 5);
+
 std::string_view trimmed(std::string_view text) {
-    // Sized, so that the NUL some kernel files end with is one of the blanks.
-    constexpr std::string_view blanks(" \t\n\r\0", 5);
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
+    return platform::trimmed(text, kernelBlanks);
 }
 
 // A processor list such as "0-3,8,10-11" as the set of its numbers.
