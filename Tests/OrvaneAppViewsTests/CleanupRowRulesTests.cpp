@@ -461,5 +461,18 @@ TEST(ToolCleanupsText, AvailableSubtitleTotalAndEstimates) {
               (ToolEstimate{"1.50 MB", true, EstimateTone::ink, "the tool's own estimate"}));
 }
 
+TEST(ToolCleanupsText, PackageDownloadsShowTheirExactSizeAndNumber) {
+    const struct {
+        PackageDownloads::Files files;
+        ToolEstimate estimate;
+    } cases[] = {
+        {{612'000'000, 182}, {"612 MB", true, EstimateTone::ink, "182 package files"}},
+        {{4096, 1}, {"4.10 KB", true, EstimateTone::ink, "1 package file"}},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(packageDownloadsEstimate(each.files), each.estimate) << each.estimate.figure;
+    }
+}
+
 } // namespace
 } // namespace orvane

@@ -414,5 +414,52 @@ TEST_F(CleanupRowViews, TheToolsCardListsInstalledToolsAndOnlyHandsTheCommandOn)
     EXPECT_FALSE(card.runButtons()[1]->isEnabled());
 }
 
+// The package manager's own clean-up sits among the tools' commands, with the exact size of
+// its package files; the card only hands the request on.
+TEST_F(CleanupRowViews, TheToolsCardOffersThePackageManagersCleanUp) {
+    model().mutateStorage([](StorageState& state) {
+        state.native.reset();
+        state.packageDownloads = PackageDownloads::Files{612'000'000, 182};
+        state.packageDownloadsMeasured = true;
+    });
+    ToolCleanupsCard card(model());
+    int requested = 0;
+    QObject::connect(&card, &ToolCleanupsCard::packageCleanRequested,
+                     [&requested] { ++requested; });
+    card.show();
+    finish();
+    ASSERT_NE(card.card(), nullptr) << "shown without any developer tool";
+    EXPECT_EQ(card.subtitle()->text(),
+              QStringLiteral("1 installed tool has its own clean-up command. They know best "
+                             "what they can drop, and delete it directly."));
+    ASSERT_NE(card.total(), nullptr);
+    EXPECT_EQ(card.total()->text(), QStringLiteral("about 612 MB"));
+
+    card.setExpanded(true);
+    ASSERT_NE(card.packageCleanButton(), nullptr);
+    ASSERT_NE(card.packageEstimate(), nullptr);
+    EXPECT_EQ(card.packageEstimate()->text(), QStringLiteral("612 MB"));
+    const auto lines = card.findChildren<design::TokenLabel*>(QStringLiteral("commandLine"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines.front()->text(), QStringLiteral("sudo apt-get clean"));
+    card.packageCleanButton()->click();
+    EXPECT_EQ(requested, 1);
+
+    model().mutateStorage([](StorageState& state) {
+        state.working = true;
+        state.cleaningPackageDownloads = true;
+    });
+    card.rebuild();
+    EXPECT_EQ(card.packageCleanButton(), nullptr) << "the running command shows its busy label";
+
+    model().mutateStorage([](StorageState& state) {
+        state.working = false;
+        state.cleaningPackageDownloads = false;
+        state.packageDownloads.reset();
+    });
+    card.rebuild();
+    EXPECT_EQ(card.card(), nullptr) << "no package files, no tools: nothing is shown";
+}
+
 } // namespace
 } // namespace orvane

@@ -252,6 +252,8 @@ std::unique_ptr<QWidget> buildToolsCard(bool expanded) {
         };
         state.runningNative = NativeCommandID::npmCacheClean;
         state.working = true;
+        state.packageDownloads = PackageDownloads::Files{612'000'000, 182};
+        state.packageDownloadsMeasured = true;
     });
     auto* card = new ToolCleanupsCard(made->model());
     card->setExpanded(expanded);

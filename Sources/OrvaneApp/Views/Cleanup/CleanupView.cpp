@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/PackageDownloadsText.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupReviewSheet.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupText.hpp"
 #include "OrvaneApp/Views/Disk/FileActionBanner.hpp"
@@ -13,6 +14,7 @@
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/Revealer.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
+#include "OrvaneStorage/SystemData/SystemData.hpp"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -91,7 +93,7 @@ CleanupView::CleanupView(AppModel& model, const CleanupLaunchPresets& presets,
          [this](int page) { setPage(page); },
          [this](const CleanupProposal& proposal) { askToConfirm(proposal); },
          [this](NativeCommandID command) { askToRun(command); }, [this] { openReview(); },
-         reveal_});
+         reveal_, [this] { askToCleanPackageDownloads(); }});
     sections.addWidget(list_);
     sections.addStretch(1);
 
@@ -225,6 +227,25 @@ void CleanupView::askToRun(NativeCommandID command) {
     connect(run, &QAbstractButton::clicked, this,
             [this, command] { model_.runNativeCommand(command); });
     connect(dialog, &QDialog::finished, this, [this] { nativeCommand_.reset(); });
+    toolDialog_ = dialog;
+    dialog->open();
+}
+
+void CleanupView::askToCleanPackageDownloads() {
+    delete toolDialog_;
+    auto* dialog = new QMessageBox(this);
+    dialog->setObjectName(QStringLiteral("toolConfirmation"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setText(toQString(SystemData::packageDownloadsTitle));
+    dialog->setInformativeText(toQString(PackageDownloadsText::confirmMessage));
+    auto* run = dialog->addButton(
+        toQString(CleanupText::run + std::string(SystemData::packageDownloadsCommand)),
+        QMessageBox::AcceptRole);
+    run->setObjectName(QStringLiteral("runTool"));
+    dialog->addButton(toQString(CleanupText::cancel), QMessageBox::RejectRole)
+        ->setObjectName(QStringLiteral("cancel"));
+    // The system helper runs the fixed "apt-get clean", never a shell line.
+    connect(run, &QAbstractButton::clicked, this, [this] { model_.cleanPackageDownloads(); });
     toolDialog_ = dialog;
     dialog->open();
 }

@@ -63,9 +63,11 @@ public:
     void setQuery(const std::string& query);
     void chooseCategory(std::optional<DataCategory> category);
     void setPage(int page);
-    // Presents the individual confirmation, the tool-command confirmation, the review sheet.
+    // Presents the individual confirmation, the tool-command confirmation (also the package
+    // manager's), the review sheet.
     void askToConfirm(const CleanupProposal& proposal);
     void askToRun(NativeCommandID command);
+    void askToCleanPackageDownloads();
     void openReview();
 
     // --- Parts, for tests and renders -------------------------------------------------------

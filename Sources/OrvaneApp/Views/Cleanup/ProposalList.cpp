@@ -157,6 +157,11 @@ ProposalList::ProposalList(AppModel& model, const CleanupViewState& state, Actio
             actions_.runTool(id);
         }
     });
+    connect(tools_, &ToolCleanupsCard::packageCleanRequested, this, [this] {
+        if (actions_.cleanPackageDownloads) {
+            actions_.cleanPackageDownloads();
+        }
+    });
     rebuild();
 }
 

@@ -70,6 +70,9 @@ public:
         std::function<void()> review;
         // Shows an item in the file manager (the rows' reveal button).
         std::function<void(const std::string&)> reveal;
+        // The package manager's clean-up of its downloaded package files waits for
+        // confirmation.
+        std::function<void()> cleanPackageDownloads;
     };
 
     ProposalList(AppModel& model, const CleanupViewState& state, Actions actions,

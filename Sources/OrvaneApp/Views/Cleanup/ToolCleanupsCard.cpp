@@ -11,7 +11,9 @@
 #include "OrvaneApp/Views/Cleanup/ToolCleanupsText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneApp/Model/Cleanup/PackageDownloadsText.hpp"
 #include "OrvaneStorage/NativeCleanup/NativeCommand.hpp"
+#include "OrvaneStorage/SystemData/SystemData.hpp"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -52,6 +54,11 @@ void ToolCleanupsCard::showEvent(QShowEvent* event) {
     if (!available_.empty()) {
         model_.measureToolCleanups(false);
     }
+    model_.measurePackageDownloads(false);
+}
+
+bool ToolCleanupsCard::offersPackageDownloads() const {
+    return model_.storage().packageDownloads.has_value();
 }
 
 void ToolCleanupsCard::findAvailable() {
@@ -85,12 +92,17 @@ std::string ToolCleanupsCard::contentKey() const {
         key += "\n" + std::string(rawValue(id)) + ":" + estimate.figure + ":" +
                estimate.caption.value_or("");
     }
+    if (const auto& files = storage.packageDownloads) {
+        key += "\npackages:" + std::to_string(files->bytes) + ":" + std::to_string(files->count) +
+               (storage.cleaningPackageDownloads ? " running" : "");
+    }
     return key;
 }
 
 void ToolCleanupsCard::rebuild() {
     findAvailable();
-    const std::string key = available_.empty() ? std::string() : contentKey();
+    const bool shown = !available_.empty() || offersPackageDownloads();
+    const std::string key = shown ? contentKey() : std::string();
     if (card_ != nullptr && key == shownKey_) {
         return;
     }
@@ -106,8 +118,10 @@ void ToolCleanupsCard::rebuild() {
     toggle_ = nullptr;
     runButtons_.clear();
     estimates_.clear();
-    setVisible(!available_.empty());
-    if (available_.empty()) {
+    packageCleanButton_ = nullptr;
+    packageEstimate_ = nullptr;
+    setVisible(shown);
+    if (!shown) {
         return;
     }
     const auto& storage = model_.storage();
@@ -122,8 +136,9 @@ void ToolCleanupsCard::rebuild() {
     titles->setSpacing(2);
     titles->addWidget(new TokenLabel(QString::fromUtf8(ToolCleanupsText::title),
                                      uiFont(12, QFont::DemiBold), Theme::ink));
-    subtitle_ =
-        wrapping(toQString(toolsSubtitle(available_.size())), uiFont(11), Theme::inkSecondary);
+    const auto& packages = storage.packageDownloads;
+    subtitle_ = wrapping(toQString(toolsSubtitle(available_.size() + (packages ? 1 : 0))),
+                         uiFont(11), Theme::inkSecondary);
     subtitle_->setObjectName(QStringLiteral("subtitle"));
     titles->addWidget(subtitle_);
     header->addLayout(titles, 1);
@@ -132,7 +147,8 @@ void ToolCleanupsCard::rebuild() {
         measuring_->setObjectName(QStringLiteral("measuring"));
         header->addWidget(measuring_);
     }
-    if (const auto total = toolsTotalText(toolsTotal(available_, storage.toolReclaim))) {
+    if (const auto total = toolsTotalText(toolsTotal(available_, storage.toolReclaim) +
+                                          (packages ? packages->bytes : 0))) {
         total_ = new TokenLabel(toQString(*total), uiFont(17, QFont::DemiBold), Theme::ink);
         total_->setObjectName(QStringLiteral("total"));
         total_->setToolTip(QString::fromUtf8(ToolCleanupsText::totalTip));
@@ -153,60 +169,76 @@ void ToolCleanupsCard::rebuild() {
     if (expanded_) {
         for (const auto id : available_) {
             const NativeCommand& command = NativeCommand::of(id);
-            auto* row = new QHBoxLayout;
-            row->setContentsMargins(0, 3, 0, 3);
-            row->setSpacing(8);
-            auto* texts = new QVBoxLayout;
-            texts->setSpacing(2);
-            texts->addWidget(
-                new TokenLabel(toQString(command.title), uiFont(12, QFont::Medium), Theme::ink));
-            texts->addWidget(wrapping(toQString(command.detail), uiFont(11), Theme::inkSecondary));
-            auto* line = new TokenLabel(toQString(command.commandLine()),
-                                        tokenFont(FontToken::micro), Theme::inkTertiary);
-            line->setObjectName(QStringLiteral("commandLine"));
-            line->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            texts->addWidget(line);
-            row->addLayout(texts, 1);
-
-            const auto estimate = toolEstimate(id, storage.toolReclaim);
-            auto* column = new QVBoxLayout;
-            column->setSpacing(2);
-            auto* figure = new TokenLabel(
-                toQString(estimate.figure),
-                estimate.amount ? uiFont(14, QFont::DemiBold) : uiFont(12),
-                estimate.tone == EstimateTone::ink ? Theme::ink : Theme::inkTertiary);
-            figure->setObjectName(QStringLiteral("estimate"));
-            figure->setMinimumWidth(120);
-            figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            column->addWidget(figure, 0, Qt::AlignRight);
-            estimates_.push_back(figure);
-            if (estimate.caption) {
-                auto* caption =
-                    new TokenLabel(toQString(*estimate.caption), uiFont(10.5), Theme::inkTertiary);
-                caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                column->addWidget(caption, 0, Qt::AlignRight);
-            }
-            column->addStretch(1);
-            row->addLayout(column);
-
-            if (storage.runningNative == id) {
-                row->addWidget(new BusyLabel(QString::fromUtf8(ToolCleanupsText::running)), 0,
-                               Qt::AlignTop);
-                runButtons_.push_back(nullptr);
-            } else {
-                auto* run = new QuietButton(QString::fromUtf8(ToolCleanupsText::run));
-                run->setObjectName(QStringLiteral("run"));
-                run->setEnabled(!storage.working);
-                connect(run, &QAbstractButton::clicked, this,
-                        [this, id] { emit runRequested(id); });
-                row->addWidget(run, 0, Qt::AlignTop);
-                runButtons_.push_back(run);
-            }
-            content.addLayout(row);
-            content.addWidget(new Divider(Qt::Horizontal));
+            addRow(toQString(command.title), toQString(command.detail),
+                   toQString(command.commandLine()), toolEstimate(id, storage.toolReclaim),
+                   storage.runningNative == id, [this, id] { emit runRequested(id); });
+            runButtons_.push_back(lastRun_);
+            estimates_.push_back(lastFigure_);
+        }
+        if (packages) {
+            addRow(toQString(SystemData::packageDownloadsTitle),
+                   toQString(PackageDownloads::detail),
+                   toQString(SystemData::packageDownloadsCommand),
+                   packageDownloadsEstimate(*packages), storage.cleaningPackageDownloads,
+                   [this] { emit packageCleanRequested(); });
+            packageCleanButton_ = lastRun_;
+            packageEstimate_ = lastFigure_;
         }
     }
     layout_->addWidget(card_);
+}
+
+void ToolCleanupsCard::addRow(const QString& title, const QString& detail,
+                              const QString& commandLine, const ToolEstimate& estimate,
+                              bool running, const std::function<void()>& requested) {
+    auto& content = card_->content();
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 3, 0, 3);
+    row->setSpacing(8);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(new TokenLabel(title, uiFont(12, QFont::Medium), Theme::ink));
+    texts->addWidget(wrapping(detail, uiFont(11), Theme::inkSecondary));
+    auto* line = new TokenLabel(commandLine, tokenFont(FontToken::micro), Theme::inkTertiary);
+    line->setObjectName(QStringLiteral("commandLine"));
+    line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    texts->addWidget(line);
+    row->addLayout(texts, 1);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    auto* figure =
+        new TokenLabel(toQString(estimate.figure),
+                       estimate.amount ? uiFont(14, QFont::DemiBold) : uiFont(12),
+                       estimate.tone == EstimateTone::ink ? Theme::ink : Theme::inkTertiary);
+    figure->setObjectName(QStringLiteral("estimate"));
+    figure->setMinimumWidth(120);
+    figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    column->addWidget(figure, 0, Qt::AlignRight);
+    lastFigure_ = figure;
+    if (estimate.caption) {
+        auto* caption =
+            new TokenLabel(toQString(*estimate.caption), uiFont(10.5), Theme::inkTertiary);
+        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        column->addWidget(caption, 0, Qt::AlignRight);
+    }
+    column->addStretch(1);
+    row->addLayout(column);
+
+    lastRun_ = nullptr;
+    if (running) {
+        row->addWidget(new BusyLabel(QString::fromUtf8(ToolCleanupsText::running)), 0,
+                       Qt::AlignTop);
+    } else {
+        auto* run = new QuietButton(QString::fromUtf8(ToolCleanupsText::run));
+        run->setObjectName(QStringLiteral("run"));
+        run->setEnabled(!model_.storage().working);
+        connect(run, &QAbstractButton::clicked, this, requested);
+        row->addWidget(run, 0, Qt::AlignTop);
+        lastRun_ = run;
+    }
+    content.addLayout(row);
+    content.addWidget(new Divider(Qt::Horizontal));
 }
 
 } // namespace orvane

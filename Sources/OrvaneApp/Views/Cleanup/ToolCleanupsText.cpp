@@ -1,5 +1,6 @@
 #include "OrvaneApp/Views/Cleanup/ToolCleanupsText.hpp"
 
+#include "OrvaneApp/Model/Cleanup/PackageDownloadsText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
 #include <algorithm>
@@ -74,6 +75,11 @@ ToolEstimate toolEstimate(NativeCommandID tool, const ToolReclaims& reclaims) {
     }
     return {Format::bytes(std::max<std::int64_t>(reclaim.bytes, 0)), true, EstimateTone::ink,
             caption(reclaim.kind)};
+}
+
+ToolEstimate packageDownloadsEstimate(const PackageDownloads::Files& files) {
+    return {Format::bytes(std::max<std::int64_t>(files.bytes, 0)), true, EstimateTone::ink,
+            PackageDownloadsText::caption(files)};
 }
 
 } // namespace orvane

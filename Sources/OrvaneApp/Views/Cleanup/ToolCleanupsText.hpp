@@ -4,6 +4,7 @@
 // estimate with its caption.
 
 #include "OrvaneStorage/NativeCleanup/ToolReclaim.hpp"
+#include "OrvaneStorage/SystemData/PackageDownloads.hpp"
 #include "OrvaneStorage/Rules/NativeCommandID.hpp"
 
 #include <cstdint>
@@ -54,5 +55,7 @@ struct ToolEstimate {
 };
 // "measuring…", "size unknown", the amount (never below 0) or "nothing to free".
 ToolEstimate toolEstimate(NativeCommandID tool, const ToolReclaims& reclaims);
+// The package files' size, captioned with their number: exactly what the command deletes.
+ToolEstimate packageDownloadsEstimate(const PackageDownloads::Files& files);
 
 } // namespace orvane
