@@ -14,7 +14,7 @@ inline constexpr QSize proposalExpandedSize{960, 504};
 inline constexpr QSize reviewSheetSize{640, 560};
 inline constexpr QSize blockersLineSize{720, 200};
 inline constexpr QSize toolsCardSize{900, 120};
-inline constexpr QSize toolsCardOpenSize{900, 600};
+inline constexpr QSize toolsCardOpenSize{900, 740};
 
 std::unique_ptr<QWidget> buildProposalRows();
 std::unique_ptr<QWidget> buildProposalExpanded();
