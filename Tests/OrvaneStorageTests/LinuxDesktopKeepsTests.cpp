@@ -454,17 +454,25 @@ TEST_F(LinuxDesktopKeepsTest, DownloadedPackagesAreOneItemOfThePackageManager) {
         testing::LinuxDesktopHome::write(desktop.system(deb),
                                          std::string(testing::LinuxDesktopHome::blobBytes, 'd'));
     }
+    testing::LinuxDesktopHome::write(desktop.system("var/cache/apt/pkgcache.bin"),
+                                     std::string(testing::LinuxDesktopHome::blobBytes, 'c'));
     const auto items = SystemData::scan(desktop.systemRoot().string(), 1, Date::now(), 100000);
     std::vector<SystemData::Item> downloads;
+    std::int64_t listedUnderApt = 0;
     for (const SystemData::Item& item : items) {
         if (item.path.starts_with(SystemData::packageDownloads)) {
             downloads.push_back(item);
+        }
+        if (item.path == "/var/cache/apt" || item.path.starts_with("/var/cache/apt/")) {
+            listedUnderApt += item.bytes;
         }
     }
     ASSERT_EQ(downloads.size(), 1U);
     EXPECT_EQ(downloads[0].path, SystemData::packageDownloads);
     EXPECT_EQ(downloads[0].area, "Downloaded package files");
     EXPECT_FALSE(downloads[0].removable);
+    // The package manager's folder around them is listed too, without them.
+    EXPECT_EQ(listedUnderApt, SystemData::sizeOnDisk(desktop.system("var/cache/apt")));
 }
 
 // An installed application's folder is shown among the applications, not as System Data.

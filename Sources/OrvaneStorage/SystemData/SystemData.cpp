@@ -230,7 +230,8 @@ std::vector<Area> areas(std::string_view root) {
     return result;
 }
 
-Measured measure(std::string_view path, std::int64_t& budget) {
+Measured measure(std::string_view path, std::int64_t& budget,
+                 const std::vector<std::string>& listedApart) {
     const std::string top(path);
     struct stat status {};
     if (::lstat(top.c_str(), &status) != 0) {
@@ -273,10 +274,15 @@ Measured measure(std::string_view path, std::int64_t& budget) {
                 child.st_dev != device) {
                 continue;
             }
-            measured.bytes = saturatingAdd(measured.bytes, allocatedBytes(child));
             if (S_ISDIR(child.st_mode)) {
-                pending.push_back(PathUtil::join(folder, name));
+                std::string inner = PathUtil::join(folder, name);
+                if (contains(listedApart, inner)) {
+                    continue;
+                }
+                measured.bytes = saturatingAdd(measured.bytes, allocatedBytes(child));
+                pending.push_back(std::move(inner));
             } else {
+                measured.bytes = saturatingAdd(measured.bytes, allocatedBytes(child));
                 ++measured.files;
             }
         }
@@ -299,7 +305,12 @@ std::vector<Item> scan(std::string_view root, std::int64_t minBytes, Date now,
         const auto refusal = removals.refusal(path);
         return refusal && refusal->refusalCase() != Refusal::Case::isAreaItself;
     };
-    for (const Area& area : areas(root)) {
+    const std::vector<Area> listed = areas(root);
+    std::vector<std::string> listedApart;
+    for (const Area& area : listed) {
+        listedApart.push_back(rooted(root, area.path));
+    }
+    for (const Area& area : listed) {
         std::vector<std::string> paths;
         if (area.perChild) {
             for (const std::string& name : sortedNames(rooted(root, area.path))) {
@@ -317,7 +328,7 @@ std::vector<Item> scan(std::string_view root, std::int64_t minBytes, Date now,
             if (::lstat(full.c_str(), &status) != 0 || S_ISLNK(status.st_mode)) {
                 continue;
             }
-            const Measured measured = measure(full, entryBudget);
+            const Measured measured = measure(full, entryBudget, listedApart);
             if (measured.bytes < minBytes) {
                 continue;
             }

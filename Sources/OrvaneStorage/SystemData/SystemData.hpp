@@ -50,8 +50,10 @@ std::vector<Item> scan(std::string_view root, std::int64_t minBytes, Date now,
 
 // The allocated size and file count of a full path (root already applied) and everything
 // below it on its device, without following links. Each entry read takes one from
-// `budget`; a folder met with the budget spent is not read.
-Measured measure(std::string_view path, std::int64_t& budget);
+// `budget`; a folder met with the budget spent is not read. Folders named in `listedApart`
+// (full paths) are items of their own and left out, so that nothing is counted twice.
+Measured measure(std::string_view path, std::int64_t& budget,
+                 const std::vector<std::string>& listedApart = {});
 
 // measure's bytes with a budget of 2,000,000 entries.
 std::int64_t sizeOnDisk(std::string_view path);
