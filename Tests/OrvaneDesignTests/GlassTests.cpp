@@ -98,6 +98,30 @@ TEST(Glass, ShadowLiesUnderTheSurfaceAndFollowsIt) {
     EXPECT_EQ(window.findChildren<QWidget*>().size(), 0) << "the shadow goes with its surface";
 }
 
+// A surface hidden before its window first shows gets no hide event, only a hide-to-parent
+// one; its shadow must not show on its own where the surface would have been.
+TEST(Glass, ASurfaceHiddenBeforeItsWindowShowsLeavesNoShadow) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* hidden = new GlassSurface(22, Theme::glass, false, &window);
+    hidden->setGeometry(20, 20, 200, 100);
+    hidden->hide();
+    auto* shown = new GlassSurface(22, Theme::glass, false, &window);
+    shown->setGeometry(20, 150, 200, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(hidden->shadowLayer()->isVisible());
+    EXPECT_TRUE(shown->shadowLayer()->isVisible());
+
+    window.hide();
+    shown->hide();
+    hidden->show();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(hidden->shadowLayer()->isVisible());
+    EXPECT_FALSE(shown->shadowLayer()->isVisible());
+}
+
 TEST(WindowBackdrop, GlowIsDimmerOnADarkWindow) {
     WindowBackdrop backdrop(Theme::good);
     backdrop.setPalette(paletteFor(Appearance::light));

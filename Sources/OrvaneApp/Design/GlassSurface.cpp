@@ -133,6 +133,9 @@ bool GlassSurface::event(QEvent* event) {
     case QEvent::Move:
     case QEvent::Show:
     case QEvent::Hide:
+    // A surface hidden or shown while its window is not yet shown gets only these.
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
     case QEvent::ZOrderChange:
         syncShadow();
         break;
