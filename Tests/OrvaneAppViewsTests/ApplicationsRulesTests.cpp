@@ -204,6 +204,10 @@ TEST(ApplicationsText, StatusSentenceKeepsThePartsVerbForOneApp) {
     for (const auto& testCase : cases) {
         EXPECT_EQ(applicationsStatus(testCase.figures), testCase.status);
     }
+    for (const auto& [total, label] : std::vector<std::pair<int, std::string>>{
+             {0, "0 apps"}, {1, "1 app"}, {12, "12 apps"}}) {
+        EXPECT_EQ(installedCountLabel(total), label);
+    }
     EXPECT_EQ(leftBehindTabLabel(std::nullopt), "Left behind");
     EXPECT_EQ(leftBehindTabLabel(0), "Left behind 0");
     EXPECT_EQ(atLoginTabLabel(4), "At login 4");

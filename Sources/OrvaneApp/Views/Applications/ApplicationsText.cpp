@@ -202,6 +202,10 @@ std::string explainRelation(OwnershipRelation relation) {
     return "Data of the app.";
 }
 
+std::string installedCountLabel(int total) {
+    return plural(total, "app");
+}
+
 std::string applicationsStatus(const std::optional<ApplicationsFigures>& figures) {
     if (!figures) {
         return ApplicationsText::reading;

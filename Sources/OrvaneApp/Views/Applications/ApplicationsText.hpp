@@ -61,6 +61,9 @@ struct ApplicationsFigures {
 
 std::string applicationsStatus(const std::optional<ApplicationsFigures>& figures);
 
+// The count above the installed list: "1 app", "12 apps".
+std::string installedCountLabel(int total);
+
 // The view picker's segments: "Left behind" and "At login" with a count appended when one is
 // given.
 std::string leftBehindTabLabel(std::optional<std::int64_t> count);

@@ -66,7 +66,7 @@ QSize InstalledList::sizeHint() const {
 }
 
 void InstalledList::show(const std::vector<AppRowContent>& rows, int total, int page) {
-    count_->setText(QStringLiteral("%1 apps").arg(total));
+    count_->setText(QString::fromStdString(installedCountLabel(total)));
     for (auto* row : rows_) {
         delete row;
     }
