@@ -3,7 +3,8 @@
 # the whole creation (packing with its check, placing, removing the item) with tar -S | xz,
 # and the archive's file digest with sha256sum, on one synthetic folder of mixed files
 # (text, incompressible data, zeros, many small text files, and a disk image that is mostly
-# holes), warm, in the same run: once on a quiet machine and once with every core busy.
+# holes), warm, in the same run: on a quiet machine and with every core busy
+# (at normal priority and at nice 15).
 #
 #   bench/bench_archive.sh [--seed N] [--mib N] [--small N] [--sparse-gib N] [--runs N]
 #                          [--quiet-only] [--keep]
@@ -15,7 +16,7 @@
 # whole extraction a user runs (staged, every digest checked, on disk before the archive is
 # deleted), compared with the pipes that only unpack plus sha256sum of the same files. The
 # memory of packing is also given above the tool's idle figure, for this folder and for a
-# 20 MiB one. The busy run starts one spinning process per processor beside each step.
+# 20 MiB one. The busy runs start one spinning process per processor beside each step.
 set -euo pipefail
 
 seed=42
@@ -131,12 +132,11 @@ round() {
         "$(measured "find '$work/src/Data' -type f -print0 | sort -z | xargs -0 sha256sum")"
 }
 
-modes=(quiet)
-[ "$quietOnly" -eq 1 ] || modes+=(busy)
+read -r -a modes < <(loadModes "$quietOnly" | xargs)
 declare -A loads
 for mode in "${modes[@]}"; do
     loads[$mode]=$(cut -d" " -f1-3 /proc/loadavg)
-    [ "$mode" = busy ] && startLoad
+    startLoadFor "$mode"
     for _ in $(seq "$runs"); do round "$mode"; done
     stopLoad
 done

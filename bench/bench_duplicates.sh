@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Compares the duplicate finder with rdfind and jdupes on two synthetic trees, warm, in the same
-# run, once on a quiet machine and once with every core busy: the mixed tree (42,000 files of
+# run, on a quiet machine and with every core busy (at normal priority and at nice 15): the mixed tree (42,000 files of
 # mixed sizes with 1,500 duplicate groups, so that every file sharing a size lies within the
 # finder's candidate limit and all tools do the same work) and a tree of 3 MiB recordings that
 # all share their first and last 256 KiB, so that a first look at the ends settles nothing.
@@ -15,7 +15,7 @@
 # files (those sharing a size) per second. For ours it also prints the bytes actually read,
 # from /proc/self/io. A tree with more candidates than the finder's limit is measured over
 # the candidates it examines (the largest), with a warning; a line says so when the tools do
-# not find the same number of groups. The busy pass starts one spinning process per processor.
+# not find the same number of groups. The busy passes start one spinning process per processor.
 set -euo pipefail
 
 seed=7
@@ -144,13 +144,12 @@ bench() {
             "$(echo "$candidates / $w / 1000000" | bc -l)" "$(echo "$ow / $w" | bc -l)" \
             "$(echo "$oc / ($c + 0.001)" | bc -l)" "$(echo "${mem[$name]} / 1024" | bc -l)"
     done
-    echo "goal: ours/jdupes time ≤ 0.7 at a CPU ratio ≤ 1.5"
+    echo "goal: ours/jdupes time ≤ 0.5 at a peak of ≤ 32 MiB"
 }
 
-modes=(quiet)
-[ "$quietOnly" -eq 1 ] || modes+=(busy)
+read -r -a modes < <(loadModes "$quietOnly" | xargs)
 for mode in "${modes[@]}"; do
-    [ "$mode" = busy ] && startLoad
+    startLoadFor "$mode"
     bench mixed "$mixed" "$mode"
     bench recordings "$recorded" "$mode"
     stopLoad

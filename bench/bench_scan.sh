@@ -5,10 +5,11 @@
 # twice: with the minimum row size given and with a row for every entry. Every tool's
 # processor seconds (user and system) stand beside its wall time. Both scans also run held to
 # one processor, where they read without helper threads: the processor time of the walk and
-# the index alone, without what handing folders between threads costs. The rounds run twice: on
-# the machine as it is, then with every core kept busy by spinning processes (busy_load.sh),
-# as on a user's busy machine. A last step scans the tree into one index and then again,
-# and reports each scan's peak memory and the bytes it wrote.
+# the index alone, without what handing folders between threads costs. The rounds run three
+# times: on the machine as it is, then with every core kept busy by spinning processes
+# (busy_load.sh), at normal priority as on a user's busy machine and at nice 15 as beside a
+# background compile. A last step scans the tree into one index and then again, and reports
+# each scan's peak memory and the bytes it wrote.
 #
 #   bench/bench_scan.sh [--seed N] [--files N] [--files-per-folder N] [--runs N] [--min BYTES]
 #                       [--keep] [--tree DIR] [--no-install] [--cold] [--baseline BINARY]
@@ -192,8 +193,11 @@ rounds() {
 echo "load average before: $load"
 rounds "quiet"
 if [ "$busy" -eq 1 ]; then
-    startLoad
+    startLoad 0
     rounds "every core busy ($(nproc) spinning processes)"
+    stopLoad
+    startLoad 15
+    rounds "every core busy at nice 15 ($(nproc) spinning processes)"
     stopLoad
 fi
 
