@@ -18,6 +18,7 @@
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/Revealer.hpp"
+#include "OrvaneApp/Views/SearchAndPager.hpp"
 #include "OrvaneMetrics/Policies/ProcessPolicyEngine.hpp"
 
 #include <QCheckBox>
@@ -55,7 +56,10 @@ ProcessList::ProcessList(AppModel& model, QWidget* parent)
 
     pager_ = new Pager(0, pageSize, 0, this);
     pager_->setObjectName(QStringLiteral("processPager"));
-    connect(pager_, &Pager::pageChosen, this, &ProcessList::setPage);
+    followSearchAndPager(this, search_, pager_, query_, page_, [this] {
+        options_.query = query_.toStdString();
+        scheduler_->schedule();
+    });
     content().addWidget(pager_);
 
     NoticeView::Content notice;
@@ -93,11 +97,6 @@ void ProcessList::buildControls() {
     controls->setSpacing(14);
     search_ = new SearchField(QString::fromUtf8(ProcessListText::searchPrompt), 250, this);
     search_->setObjectName(QStringLiteral("processSearch"));
-    connect(search_, &SearchField::textChanged, this, [this](const QString& text) {
-        options_.query = text.toStdString();
-        page_ = 0;
-        scheduler_->schedule();
-    });
     controls->addWidget(search_, 0, Qt::AlignVCenter);
     onlyMine_ = new QCheckBox(QString::fromUtf8(ProcessListText::onlyMine), this);
     onlyMine_->setObjectName(QStringLiteral("onlyMine"));
@@ -180,11 +179,6 @@ void ProcessList::buildTable() {
     });
     stack->addWidget(table_);
     content().addWidget(table);
-}
-
-void ProcessList::setPage(int page) {
-    page_ = std::max(page, 0);
-    scheduler_->schedule();
 }
 
 void ProcessList::refresh() {

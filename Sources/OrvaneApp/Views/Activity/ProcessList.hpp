@@ -11,6 +11,7 @@
 #include "OrvaneMetrics/Policies/PolicyKind.hpp"
 
 #include <QPointer>
+#include <QString>
 #include <functional>
 #include <memory>
 
@@ -75,12 +76,13 @@ private:
     void buildControls();
     void buildTable();
     void refresh();
-    void setPage(int page);
     void popUpMenu(const QModelIndex& index, const QPoint& at);
 
     AppModel& model_;
     std::unique_ptr<IconCache> icons_;
     ProcessListOptions options_;
+    // The search field's text; `options_` holds it as the presenter takes it.
+    QString query_;
     int page_ = 0;
     std::size_t visibleCount_ = 0;
     std::function<void(const std::string&)> reveal_;

@@ -19,6 +19,7 @@
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/Revealer.hpp"
+#include "OrvaneApp/Views/SearchAndPager.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 
 #include <QHBoxLayout>
@@ -120,11 +121,6 @@ CategorySheet::CategorySheet(AppModel& model, DataCategory category,
     stack->addLayout(header);
 
     search_->setObjectName(QStringLiteral("sheetSearch"));
-    connect(search_, &SearchField::textChanged, this, [this](const QString& text) {
-        query_ = text;
-        page_ = 0;
-        refresh_->schedule();
-    });
     stack->addWidget(search_, 0, Qt::AlignLeft);
     stack->addWidget(new Divider(Qt::Horizontal));
 
@@ -144,7 +140,7 @@ CategorySheet::CategorySheet(AppModel& model, DataCategory category,
     innerLayout->addStretch(1);
     scroll->setWidget(inner);
     stack->addWidget(scroll, 1);
-    connect(pager_, &Pager::pageChosen, this, &CategorySheet::choosePage);
+    followSearchAndPager(this, search_, pager_, query_, page_, [this] { refresh_->schedule(); });
 
     refresh_->follow(&model_, &AppModel::storageDidChange);
     rebuild();
@@ -205,11 +201,6 @@ void CategorySheet::showChildren(const std::string& folder, std::vector<ItemSumm
         return;
     }
     children_ = std::move(children);
-    refresh_->schedule();
-}
-
-void CategorySheet::choosePage(int page) {
-    page_ = page;
     refresh_->schedule();
 }
 

@@ -86,8 +86,6 @@ public:
 
     // Rebuilds now rather than at the next turn of the event loop.
     void rebuild();
-    // Chooses page `page`, as the pager does.
-    void choosePage(int page);
 
 private:
     void loadChildren();
