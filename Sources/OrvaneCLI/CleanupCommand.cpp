@@ -11,6 +11,7 @@
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
 #include "OrvaneStorage/Projects/ProjectActivity.hpp"
 #include "OrvaneStorage/Verdicts/ModelDecisionList.hpp"
+#include "Platform/Trim.hpp"
 
 #include <algorithm>
 #include <map>
@@ -97,11 +98,10 @@ std::set<std::string> wantedIDs(const Arguments& rest) {
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t comma = std::min(text.find(',', start), text.size());
-        std::string piece = text.substr(start, comma - start);
-        const auto first = piece.find_first_not_of(" \t");
-        const auto last = piece.find_last_not_of(" \t");
-        if (first != std::string::npos) {
-            ids.insert(piece.substr(first, last - first + 1));
+        const std::string_view piece =
+            platform::trimmed(std::string_view(text).substr(start, comma - start), " \t");
+        if (!piece.empty()) {
+            ids.insert(std::string(piece));
         }
         start = comma + 1;
     }

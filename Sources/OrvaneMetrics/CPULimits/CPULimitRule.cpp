@@ -3,20 +3,13 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/LetterCase.hpp"
 #include "OrvaneMetrics/Policies/PolicyFailure.hpp"
+#include "Platform/Trim.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 namespace orvane {
 namespace {
-
-std::string_view trimmedBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 // The last path component without its extension ("/opt/Code.app" gives "Code").
 std::string bundleName(std::string_view path) {
@@ -31,7 +24,7 @@ std::string bundleName(std::string_view path) {
 } // namespace
 
 CPULimitRule::CPULimitRule(std::string_view app, double limitPercent, bool enabled, Date createdAt)
-    : key(keyFor(app)), app(trimmedBlanks(app)), enabled(enabled), createdAt(createdAt) {
+    : key(keyFor(app)), app(platform::trimmed(app, " \t")), enabled(enabled), createdAt(createdAt) {
     if (!std::isfinite(limitPercent)) {
         throw PolicyFailure(PolicyFailure::Reason::invalidParameter,
                             "The CPU limit must be a number from 5 to 1600 percent; no rule was "
@@ -41,7 +34,7 @@ CPULimitRule::CPULimitRule(std::string_view app, double limitPercent, bool enabl
 }
 
 std::string CPULimitRule::keyFor(std::string_view app) {
-    return lowercased(trimmedBlanks(app));
+    return lowercased(platform::trimmed(app, " \t"));
 }
 
 bool CPULimitRule::matches(const ProcessSample& process) const {

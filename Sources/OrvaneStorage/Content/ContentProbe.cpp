@@ -4,6 +4,7 @@
 #include "OrvaneStorage/Content/ExtensionMix.hpp"
 #include "OrvaneStorage/Content/UnicodeText.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/Trim.hpp"
 
 #include <algorithm>
 #include <array>
@@ -188,12 +189,11 @@ std::optional<std::string> textSample(const std::string& path, std::int64_t maxL
             break;
         }
     }
-    const auto first = sample.find_first_not_of(" \t");
-    if (first == std::string::npos) {
+    const std::string_view shown = platform::trimmed(sample, " \t");
+    if (shown.empty()) {
         return std::nullopt;
     }
-    const auto last = sample.find_last_not_of(" \t");
-    return sample.substr(first, last - first + 1);
+    return std::string(shown);
 }
 
 std::optional<FolderSummary> folderSummary(const std::string& path, std::int64_t maxEntries,

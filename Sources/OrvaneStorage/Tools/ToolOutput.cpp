@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "Platform/WholeNumber.hpp"
+#include "Platform/Trim.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -19,11 +20,10 @@ std::vector<std::string_view> trimmedLines(std::string_view text) {
         const std::size_t end = std::min(text.find('\n'), text.size());
         std::string_view line = text.substr(0, end);
         text.remove_prefix(std::min(end + 1, text.size()));
-        const std::size_t first = line.find_first_not_of(" \t");
-        if (first == std::string_view::npos) {
-            continue;
+        line = platform::trimmed(line, " \t");
+        if (!line.empty()) {
+            lines.push_back(line);
         }
-        lines.push_back(line.substr(first, line.find_last_not_of(" \t") - first + 1));
     }
     return lines;
 }

@@ -2,6 +2,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/ProcessSignal.hpp"
 #include "OrvaneMetrics/CPULimits/CPULimitGovernor.hpp"
+#include "Platform/Trim.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -22,11 +23,7 @@ UserAuthorization policyAuthorization(PolicyKind kind, const ProcessSample& proc
 }
 
 std::string trimmedOfBlanks(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    return std::string(platform::trimmed(text, " \t"));
 }
 
 std::string cpuLimitRefusalText(const ProcessSample& process, std::string reason) {

@@ -2,18 +2,18 @@
 
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "Platform/SystemFiles.hpp"
+#include "Platform/Trim.hpp"
 
 namespace orvane::ProductName {
 
 std::optional<std::string> fromBytes(std::string_view bytes) {
     bytes = bytes.substr(0, bytes.find('\0'));
     const std::string text = repairedUTF8(bytes);
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
+    const std::string_view name = platform::trimmed(text, " \t");
+    if (name.empty()) {
         return std::nullopt;
     }
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
+    return std::string(name);
 }
 
 std::optional<std::string> read(const std::filesystem::path& root) {
