@@ -31,9 +31,9 @@ class BlockStreamWriter {
 public:
     // An input below this is small: its compression stays within 64 MiB.
     static constexpr std::uint64_t smallInput = 64ULL * 1024 * 1024;
-    // Threads at most: each holds about 110 MiB (encoder and blocks), so four stay within
-    // 512 MiB; more gain little on one output file.
-    static constexpr unsigned mostThreads = 4;
+    // Threads at most: each holds about 75 MiB (encoder and blocks), so six stay within
+    // 512 MiB.
+    static constexpr unsigned mostThreads = 6;
 
     // Writes the stream's prefix. `threadCount` 0 chooses by `expectedBytes` (the length of the
     // stream, when the caller knows it) and the processors; 1 compresses on the caller's
