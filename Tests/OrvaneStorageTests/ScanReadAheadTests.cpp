@@ -260,6 +260,8 @@ TEST(ScanReadAhead, AFewDescriptorsLeftMarkNoFolderDeniedOrIncomplete) {
 // it are in: queued, being read (listing is slowed so that helpers are caught in the middle)
 // or parked. What it passed is freed, by the helper that was reading it when it was, and no
 // descriptor below the tree stays open.
+// The walk also gives back the lists it is done with, still holding a folder's names, for
+// the helpers to read later folders into.
 TEST(ScanReadAhead, AWalkThatPassesFoldersStillBeingReadTakesTheOneItAsksFor) {
     TemporaryFolder tree;
     constexpr int folders = 120;
@@ -290,6 +292,11 @@ TEST(ScanReadAhead, AWalkThatPassesFoldersStillBeingReadTakesTheOneItAsksFor) {
             }
             readAhead.request(root, 0, children);
             for (const int position : asked) {
+                RawEntry stale;
+                stale.name = "stale";
+                std::vector<RawEntry> used(3, stale);
+                readAhead.recycle(used);
+                EXPECT_TRUE(used.empty());
                 ReadAhead::Order order;
                 order.push_back(static_cast<std::uint32_t>(position));
                 const std::optional<ReadAhead::Folder> folder = readAhead.take(order);

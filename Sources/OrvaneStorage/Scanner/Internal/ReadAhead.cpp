@@ -121,11 +121,27 @@ void ReadAhead::drop(Slots::iterator slot, std::vector<SlotNode>& dropped) {
     dropped.push_back(slots_.extract(slot));
 }
 
+void ReadAhead::recycle(std::vector<RawEntry>& entries) {
+    // A list grown by a wide folder would hold its memory for good.
+    constexpr std::size_t largest = 1024;
+    if (entries.capacity() > 0 && entries.capacity() <= largest) {
+        returned_.push_back(std::move(entries));
+    }
+    entries = {};
+}
+
 std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
     // Freed once the lock is let go, with whatever they still hold.
     std::vector<SlotNode> dropped;
     std::unique_lock<BriefLock> guard(lock_);
     const std::size_t heldBefore = held_;
+    for (std::vector<RawEntry>& entries : returned_) {
+        if (spareRoom_ + entries.capacity() > spareEntries) {
+            break;
+        }
+        spareRoom_ += entries.capacity();
+        spare_.push_back(std::move(entries));
+    }
     // Whatever lies before this folder was skipped by the walk and will not be asked for,
     // so the folder, when it is here, comes first.
     while (!slots_.empty() && slots_.begin()->first < order) {
@@ -155,6 +171,7 @@ std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
     // A helper held back by the bound may start again.
     const bool wake = held_ < heldBefore && idle_ > 0 && mayResume();
     guard.unlock();
+    returned_.clear();
     if (wake) {
         work_.notify_one();
     }
@@ -221,6 +238,12 @@ std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<Bri
     ++held_;
     std::vector<SharedDescriptor> closing;
     closing.swap(closing_);
+    std::vector<RawEntry> entries;
+    if (!spare_.empty()) {
+        entries = std::move(spare_.back());
+        spare_.pop_back();
+        spareRoom_ -= entries.capacity();
+    }
     guard.unlock();
     closing.clear();
 
@@ -231,7 +254,7 @@ std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<Bri
     bool read = false;
     Batch batch;
     try {
-        std::optional<Folder> folder = readOne(slot, reader);
+        std::optional<Folder> folder = readOne(slot, reader, std::move(entries));
         if (folder) {
             std::vector<Child> children = childrenOf(order, slot, *folder);
             batch = prepare(folder->fd, slot.rootDevice, children);
@@ -288,9 +311,10 @@ std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<Bri
     return next;
 }
 
-std::optional<ReadAhead::Folder> ReadAhead::readOne(const Slot& job,
-                                                    DirectoryReader& reader) const {
+std::optional<ReadAhead::Folder> ReadAhead::readOne(const Slot& job, DirectoryReader& reader,
+                                                    std::vector<RawEntry> entries) const {
     Folder folder;
+    folder.entries = std::move(entries);
     platform::FileDescriptor fd = fs_.openSubfolder(job.parent->get(), job.name.c_str());
     if (!fd || fs_.calls().fstat(fd.get(), &folder.status) != 0) {
         return std::nullopt;

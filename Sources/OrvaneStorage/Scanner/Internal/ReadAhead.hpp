@@ -100,6 +100,11 @@ public:
     // How many finished folders the walk gathers before it hands them over.
     std::size_t closingBatch() const { return std::max<std::size_t>(1, closingLimit_ / 4); }
 
+    // Takes back an entry list the walk has finished with, for a helper to read the next
+    // folder into, leaving `entries` empty. Fresh lists would have each helper's allocator
+    // grow and give back pages all the time, and every page it takes again is a fault.
+    void recycle(std::vector<RawEntry>& entries);
+
     // The folder at `order`, waiting while a helper reads it; nothing when it was not
     // read ahead, is still queued (the walk reads it sooner itself) or could not be read,
     // in which case the walk reads it as it would without helpers. Everything before
@@ -144,7 +149,9 @@ private:
     std::optional<Slots::iterator> readAt(std::unique_lock<BriefLock>& guard,
                                           DirectoryReader& reader, Slots::iterator place,
                                           bool follow);
-    std::optional<Folder> readOne(const Slot& job, DirectoryReader& reader) const;
+    // Reads into `entries`, a list to reuse.
+    std::optional<Folder> readOne(const Slot& job, DirectoryReader& reader,
+                                  std::vector<RawEntry> entries) const;
     // Queues the subfolders the walk will enter of a folder a helper has read.
     std::vector<Child> childrenOf(const Order& order, const Slot& job, const Folder& folder) const;
     // Subfolders to queue, made ready outside the lock so that queueing them under it
@@ -177,6 +184,13 @@ private:
     std::vector<SlotNode> passed_;
     // Descriptors the walk is done with, for the next helper to close.
     std::vector<SharedDescriptor> closing_;
+    // Entry lists to read into, as the walk gave them back, with room for at most
+    // `spareEntries` in all; and those it gave back since it last took the lock (the walk's
+    // alone).
+    static constexpr std::size_t spareEntries = entryBudget / 2;
+    std::vector<std::vector<RawEntry>> spare_;
+    std::size_t spareRoom_ = 0;
+    std::vector<std::vector<RawEntry>> returned_;
     // The folder the walk is waiting for, when it is waiting.
     std::optional<Order> awaited_;
     // Folders being read or parked, and the entries parked.

@@ -257,6 +257,7 @@ bool ScanWalk::enterReadAhead(const RawEntry& entry, const std::string& childPat
                              entry.mtime, takeIndexedChild(entry.name));
     frame.order = std::move(order);
     entries_.swap(folder->entries);
+    readAhead_->recycle(folder->entries);
     process(frame, false);
     reportProgress(childPath);
     return true;
