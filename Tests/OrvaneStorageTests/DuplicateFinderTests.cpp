@@ -267,6 +267,28 @@ TEST_F(DuplicateFinderTest, CancellationAndProgress) {
     EXPECT_EQ(partial[0].size, 40 * kib);
 }
 
+TEST_F(DuplicateFinderTest, AtTheCandidateLimitTheLargestSharedSizesAreSearched) {
+    const std::string content = pattern(40 * kib, 'l');
+    write("keep/1", content);
+    write("keep/2", content);
+    scan();
+    // As many rows of one small size as the limit holds, for files gone since the scan.
+    fixture.index->db()->execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?2) "
+        "INSERT INTO items (parent, path, name, kind, logical, allocated, files, dev, inode, "
+        "nlink, mtime, flags, scanned) SELECT NULL, ?1 || '/gone/' || i, i, 0, 10, 4096, 1, 0, "
+        "i, 1, 0, 0, 0 FROM n",
+        {fixture.root, DuplicateFinder::candidateLimit});
+
+    std::int64_t examined = 0;
+    const auto groups =
+        DuplicateFinder::find(*fixture.index, fixture.root, 1, {}, {},
+                              [&](std::int64_t, std::int64_t total) { examined = total; });
+    EXPECT_EQ(examined, DuplicateFinder::candidateLimit);
+    ASSERT_EQ(groups.size(), 1U);
+    EXPECT_EQ(paths(groups[0]), (std::vector<std::string>{"keep/1", "keep/2"}));
+}
+
 TEST(DuplicateFinderHashTest, SamplesTheFirstAndLastBytesOfLargeFiles) {
     const testing::TemporaryFolder folder;
     std::string content = pattern(600 * kib, 's');

@@ -309,11 +309,24 @@ TEST_F(StorageIndexReads, FileFiltersBindEveryValue) {
               1U);
     EXPECT_EQ(index->filesMatching(FileFilter::largestAllocatedBelow("/", 0, 100)).size(), 6U);
 
-    auto sharing =
-        pathsOf(index->filesMatching(FileFilter::sharingALogicalSizeBelow("/home/u", 200, 50)));
-    std::sort(sharing.begin(), sharing.end());
-    EXPECT_EQ(sharing, (std::vector<std::string>{"/home/u/a", "/home/u/b"}));
-    EXPECT_EQ(index->filesMatching(FileFilter::sharingALogicalSizeBelow("/", 0, 50)).size(), 5U);
+    auto plain = pathsOf(index->filesMatching(FileFilter::plainFilesBelow("/home/u", 200)));
+    std::sort(plain.begin(), plain.end());
+    EXPECT_EQ(plain, (std::vector<std::string>{"/home/u/a", "/home/u/b", "/home/u/c"}));
+    EXPECT_EQ(index->filesMatching(FileFilter::plainFilesBelow("/", 0)).size(), 6U);
+
+    // Only sizes shared within the filter's rows count: /home/u2/d is outside the folder.
+    const auto sharedSizes = [&](const FileFilter& filter) {
+        std::vector<std::pair<std::int64_t, std::int64_t>> sizes;
+        for (const StorageIndex::SharedSize& shared : index->sharedLogicalSizes(filter)) {
+            sizes.emplace_back(shared.logicalSize, shared.files);
+        }
+        return sizes;
+    };
+    using Sizes = std::vector<std::pair<std::int64_t, std::int64_t>>;
+    EXPECT_EQ(sharedSizes(FileFilter::plainFilesBelow("/home/u", 0)), (Sizes{{500, 2}, {100, 2}}));
+    EXPECT_EQ(sharedSizes(FileFilter::plainFilesBelow("/", 200)), (Sizes{{500, 3}}));
+    // A filter with its own order and limit is counted as it selects.
+    EXPECT_EQ(sharedSizes(FileFilter::largestAllocatedBelow("/home/u", 0, 2)), (Sizes{}));
 
     // Outside text is only ever a value.
     EXPECT_TRUE(

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 #include <unordered_map>
@@ -63,6 +64,15 @@ struct Candidate {
     std::uint64_t inode = 0;
 };
 
+// A file's device and inode: its names are one file.
+using FileIdentity = std::pair<std::int64_t, std::uint64_t>;
+struct FileIdentityHash {
+    std::size_t operator()(const FileIdentity& identity) const noexcept {
+        return std::hash<std::uint64_t>{}(identity.second * 0x9E3779B97F4A7C15ULL ^
+                                          static_cast<std::uint64_t>(identity.first));
+    }
+};
+
 // Values in first-met order of their key, with each key's values.
 template <typename Key, typename Value = IndexedItem> struct Buckets {
     std::vector<Key> order;
@@ -111,14 +121,40 @@ std::vector<DuplicateGroup> find(const StorageIndex& index, std::string_view und
                                  std::int64_t minSize, const PathTest& excluding,
                                  const CancelTest& isCancelled, const Progress& progress) {
     const auto cancelled = [&] { return isCancelled && isCancelled(); };
-    // Of each row only what the search needs is kept, a third of a whole row: the rows of
-    // the few files found alike are read again at the end. The search works on positions.
+    // The files of the largest sizes that several share, as many as the limit allows: the
+    // sizes are counted first, and only rows of those sizes are kept as they are read. Of
+    // each row only what the search needs is kept, a third of a whole row: the rows of the
+    // few files found alike are read again at the end. The search works on positions.
+    std::unordered_map<std::int64_t, std::int64_t> room;
+    std::int64_t smallest = minSize;
+    std::int64_t left = candidateLimit;
+    for (const StorageIndex::SharedSize& shared :
+         index.sharedLogicalSizes(FileFilter::plainFilesBelow(under, minSize))) {
+        if (left == 0) {
+            break;
+        }
+        const std::int64_t taken = std::min(shared.files, left);
+        room.emplace(shared.logicalSize, taken);
+        left -= taken;
+        smallest = shared.logicalSize;
+    }
     std::vector<Candidate> rows;
-    index.forEachFileMatching(
-        FileFilter::sharingALogicalSizeBelow(under, minSize, candidateLimit),
-        [&rows](IndexedItem item) {
+    if (!room.empty()) {
+        index.forEachFileMatching(FileFilter::plainFilesBelow(under, smallest), [&rows,
+                                                                                 &room](IndexedItem
+                                                                                            item) {
+            const auto size = room.find(item.logicalSize);
+            if (size == room.end() || size->second == 0) {
+                return;
+            }
+            --size->second;
             rows.push_back({item.id, std::move(item.path), item.logicalSize, item.dev, item.inode});
         });
+    }
+    // Largest first, the order the search takes them in.
+    std::sort(rows.begin(), rows.end(), [](const Candidate& a, const Candidate& b) {
+        return std::tie(b.logicalSize, a.id) < std::tie(a.logicalSize, b.id);
+    });
     Buckets<std::int64_t, std::size_t> sizes;
     for (std::size_t row = 0; row < rows.size(); ++row) {
         const std::string& path = rows[row].path;
@@ -144,11 +180,9 @@ std::vector<DuplicateGroup> find(const StorageIndex& index, std::string_view und
         }
         total += static_cast<std::int64_t>(members.size());
         SizeGroup group{candidates.size(), candidates.size(), 0};
-        std::unordered_set<std::string> identities;
+        std::unordered_set<FileIdentity, FileIdentityHash> identities;
         for (const std::size_t row : members) {
-            if (identities
-                    .insert(std::to_string(rows[row].dev) + ":" + std::to_string(rows[row].inode))
-                    .second) {
+            if (identities.emplace(rows[row].dev, rows[row].inode).second) {
                 candidates.push_back(row);
             } else {
                 ++group.linked;

@@ -20,11 +20,9 @@ public:
     // size first, at most `limit` rows (the compression candidates' query).
     static FileFilter largestAllocatedBelow(std::string_view folder, std::int64_t minSize,
                                             std::int64_t limit);
-    // Plain files below `folder` of at least `minSize` logical bytes whose logical size at
-    // least one other such file shares, largest logical size first, at most `limit` rows
-    // (the duplicate finder's query).
-    static FileFilter sharingALogicalSizeBelow(std::string_view folder, std::int64_t minSize,
-                                               std::int64_t limit);
+    // Plain files below `folder` of at least `minSize` logical bytes, in no particular order
+    // (the duplicate finder's query, with StorageIndex::sharedLogicalSizes).
+    static FileFilter plainFilesBelow(std::string_view folder, std::int64_t minSize);
 
     // The text after "WHERE ", a constant of this library.
     std::string_view condition() const { return condition_; }

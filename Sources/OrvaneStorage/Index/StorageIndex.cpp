@@ -337,6 +337,20 @@ void StorageIndex::forEachFileMatching(const FileFilter& filter,
                     [&visit](const Row& row) { visit(IndexedItemCodec::decodeSelected(row)); });
 }
 
+std::vector<StorageIndex::SharedSize>
+StorageIndex::sharedLogicalSizes(const FileFilter& filter) const {
+    std::vector<SharedSize> sizes;
+    // A subquery, so that a filter with its own order or limit stays whole.
+    db_->forEachRow("SELECT logical, COUNT(*) FROM (SELECT logical FROM items WHERE " +
+                        std::string(filter.condition()) +
+                        ") GROUP BY logical HAVING COUNT(*) > 1 ORDER BY logical DESC",
+                    filter.parameters(), [&sizes](const Row& row) {
+                        sizes.push_back({RowDecoding::integerOr(row.values().at(0), 0),
+                                         RowDecoding::integerOr(row.values().at(1), 0)});
+                    });
+    return sizes;
+}
+
 std::vector<IndexedItem> StorageIndex::items(ItemFlags flag, std::int64_t limit) const {
     return selectItems("(flags & ?) != 0 ORDER BY path LIMIT ?", {flag.rawValue, limit});
 }
@@ -539,8 +553,7 @@ void StorageIndex::commitChanges(const IndexedItem& root,
     });
 }
 
-void StorageIndex::finishCommit(const std::string& rootPath,
-                                std::span<const HardLinkName> released,
+void StorageIndex::finishCommit(const std::string& rootPath, std::span<const HardLinkName> released,
                                 const std::optional<ScanRootRecord>& record) {
     handOverHardLinks(released);
     if (rootPath != "/") {

@@ -116,6 +116,15 @@ public:
     // of each; `visit` must not use the index.
     void forEachFileMatching(const FileFilter& filter,
                              const std::function<void(IndexedItem)>& visit) const;
+    // A logical size that several of the rows a filter selects share.
+    struct SharedSize {
+        std::int64_t logicalSize = 0;
+        std::int64_t files = 0;
+    };
+    // The logical sizes that two or more of the rows `filter` selects share, largest first:
+    // what a caller that wants only those rows reads first, since sorting whole rows costs
+    // SQLite many times more than counting them.
+    std::vector<SharedSize> sharedLogicalSizes(const FileFilter& filter) const;
     // Rows whose flags share a bit with `flag`, ordered by path.
     std::vector<IndexedItem> items(ItemFlags flag, std::int64_t limit) const;
     std::int64_t count(ItemFlags flag) const;
