@@ -64,6 +64,15 @@ TEST_F(StorageIndexReads, RowsRoundTripEveryField) {
     EXPECT_EQ(index->item(std::int64_t{8})->parentID, std::nullopt);
     EXPECT_EQ(index->item("/missing"), std::nullopt);
     EXPECT_EQ(index->item(std::int64_t{99}), std::nullopt);
+
+    // Several at once: those that exist, each once.
+    const std::vector<std::int64_t> ids{99, 8, 7, 8};
+    auto found = index->itemsWithIDs(ids);
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    ASSERT_EQ(found.size(), 2U);
+    EXPECT_EQ(found[0], expected);
+    EXPECT_EQ(found[1].path, "/top");
+    EXPECT_TRUE(index->itemsWithIDs({}).empty());
 }
 
 TEST_F(StorageIndexReads, DamagedValuesReadAsTheirDefaults) {

@@ -271,7 +271,13 @@ std::vector<DuplicateGroup> find(const StorageIndex& index, std::string_view und
         reader->awaitDigests();
     }
 
-    std::vector<DuplicateGroup> groups;
+    // The sets of files alike, then the rows of all their files, read again in one query.
+    struct Alike {
+        std::string digest;
+        std::vector<std::size_t> files;
+    };
+    std::vector<Alike> alike;
+    std::vector<std::int64_t> ids;
     for (const auto& asked : digested) {
         Buckets<std::string, std::size_t> fulls;
         for (const std::size_t i : asked) {
@@ -280,29 +286,41 @@ std::vector<DuplicateGroup> find(const StorageIndex& index, std::string_view und
             }
         }
         for (const std::string& digest : fulls.order) {
-            const auto& alike = fulls.rows[digest];
-            if (alike.size() < 2) {
+            std::vector<std::size_t>& files = fulls.rows[digest];
+            if (files.size() < 2) {
                 continue;
             }
-            std::vector<std::pair<std::tuple<int, Date, std::size_t>, IndexedItem>> ranked;
-            for (const std::size_t i : alike) {
-                // A row gone from the index since the search began is no longer a copy to
-                // offer.
-                if (std::optional<IndexedItem> item = index.item(rows[candidates[i]].id)) {
-                    ranked.emplace_back(keepRank(*item), std::move(*item));
-                }
+            for (const std::size_t i : files) {
+                ids.push_back(rows[candidates[i]].id);
             }
-            if (ranked.size() < 2) {
-                continue;
-            }
-            std::stable_sort(ranked.begin(), ranked.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
-            DuplicateGroup found{rows[candidates[alike.front()]].logicalSize, digest, {}};
-            for (auto& [rank, item] : ranked) {
-                found.files.push_back(std::move(item));
-            }
-            groups.push_back(std::move(found));
+            alike.push_back({digest, std::move(files)});
         }
+    }
+    std::unordered_map<std::int64_t, IndexedItem> current;
+    for (IndexedItem& item : index.itemsWithIDs(ids)) {
+        const std::int64_t id = item.id;
+        current.emplace(id, std::move(item));
+    }
+    std::vector<DuplicateGroup> groups;
+    for (Alike& set : alike) {
+        std::vector<std::pair<std::tuple<int, Date, std::size_t>, IndexedItem>> ranked;
+        for (const std::size_t i : set.files) {
+            // A row gone from the index since the search began is no longer a copy to offer.
+            if (const auto row = current.find(rows[candidates[i]].id); row != current.end()) {
+                ranked.emplace_back(keepRank(row->second), std::move(row->second));
+            }
+        }
+        if (ranked.size() < 2) {
+            continue;
+        }
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        DuplicateGroup found{
+            rows[candidates[set.files.front()]].logicalSize, std::move(set.digest), {}};
+        for (auto& [rank, item] : ranked) {
+            found.files.push_back(std::move(item));
+        }
+        groups.push_back(std::move(found));
     }
     std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
         return a.wastedBytes() > b.wastedBytes();

@@ -269,6 +269,20 @@ std::optional<IndexedItem> StorageIndex::item(std::int64_t id) const {
     return firstItem("id = ?", {id});
 }
 
+std::vector<IndexedItem> StorageIndex::itemsWithIDs(std::span<const std::int64_t> ids) const {
+    if (ids.empty()) {
+        return {};
+    }
+    // One parameter however many ids: a JSON array of numbers written here.
+    std::string list = "[";
+    for (const std::int64_t id : ids) {
+        list += std::to_string(id);
+        list += ',';
+    }
+    list.back() = ']';
+    return selectItems("id IN (SELECT value FROM json_each(?))", {std::move(list)});
+}
+
 std::vector<IndexedItem> StorageIndex::children(std::int64_t parentID, ItemSort sort,
                                                 std::int64_t limit, std::int64_t offset) const {
     return selectItems("parent = ? ORDER BY " + std::string(orderByClause(sort)) +

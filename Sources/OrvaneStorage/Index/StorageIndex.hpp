@@ -88,6 +88,8 @@ public:
     // path that is the same in every form costs one query.
     std::optional<IndexedItem> item(std::string_view path) const;
     std::optional<IndexedItem> item(std::int64_t id) const;
+    // The rows of these ids that exist, in no particular order, in one query.
+    std::vector<IndexedItem> itemsWithIDs(std::span<const std::int64_t> ids) const;
     // The row of exactly these bytes, without trying other Unicode forms: what writes and
     // reconciling match, since two spellings of a name are two files here.
     std::optional<IndexedItem> itemAtExactPath(std::string_view path) const;
