@@ -9,11 +9,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <tuple>
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace orvane::DuplicateFinder {
 
@@ -66,12 +66,6 @@ struct Candidate {
 
 // A file's device and inode: its names are one file.
 using FileIdentity = std::pair<std::int64_t, std::uint64_t>;
-struct FileIdentityHash {
-    std::size_t operator()(const FileIdentity& identity) const noexcept {
-        return std::hash<std::uint64_t>{}(identity.second * 0x9E3779B97F4A7C15ULL ^
-                                          static_cast<std::uint64_t>(identity.first));
-    }
-};
 
 // Values in first-met order of their key, with each key's values.
 template <typename Key, typename Value = IndexedItem> struct Buckets {
@@ -140,16 +134,15 @@ std::vector<DuplicateGroup> find(const StorageIndex& index, std::string_view und
     }
     std::vector<Candidate> rows;
     if (!room.empty()) {
-        index.forEachFileMatching(FileFilter::plainFilesBelow(under, smallest), [&rows,
-                                                                                 &room](IndexedItem
-                                                                                            item) {
+        const auto keepIfRoom = [&rows, &room](IndexedItem item) {
             const auto size = room.find(item.logicalSize);
             if (size == room.end() || size->second == 0) {
                 return;
             }
             --size->second;
             rows.push_back({item.id, std::move(item.path), item.logicalSize, item.dev, item.inode});
-        });
+        };
+        index.forEachFileMatching(FileFilter::plainFilesBelow(under, smallest), keepIfRoom);
     }
     // Largest first, the order the search takes them in.
     std::sort(rows.begin(), rows.end(), [](const Candidate& a, const Candidate& b) {
@@ -180,7 +173,7 @@ std::vector<DuplicateGroup> find(const StorageIndex& index, std::string_view und
         }
         total += static_cast<std::int64_t>(members.size());
         SizeGroup group{candidates.size(), candidates.size(), 0};
-        std::unordered_set<FileIdentity, FileIdentityHash> identities;
+        std::set<FileIdentity> identities;
         for (const std::size_t row : members) {
             if (identities.emplace(rows[row].dev, rows[row].inode).second) {
                 candidates.push_back(row);
