@@ -3,6 +3,7 @@
 #include "Support/TemporaryFolder.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -166,6 +167,83 @@ TEST(DuplicateGroupComparison, PartsGoOnApartFromWhereTheSetPartedEachOnItsOwnTh
     EXPECT_EQ(digests, (std::map<std::vector<std::size_t>, std::optional<std::string>>{
                            {{0, 2}, DuplicateFinder::hash(folder / "0")},
                            {{1, 4}, DuplicateFinder::hash(folder / "1")}}));
+}
+
+TEST(DuplicateGroupComparison, ALargeSetPassesWhatItsMembersShareAndPartsWhereTheyDiffer) {
+    // Eighty files of one size share their first 300 KiB. The first is a near copy of the
+    // first content that differs late; the others are copies of three contents that part at
+    // 300 KiB and 600 KiB, and near copies that differ in their first run, in their last byte
+    // and by being a byte short. Runs of members are read on four threads.
+    const std::string shared = pattern(300 * kib, 'h');
+    const std::string a = shared + pattern(400 * kib, 'a');
+    const std::string b = changed(a, 300 * kib + 5);
+    const std::string c = changed(a, 600 * kib + 1);
+    std::vector<std::string> contents{changed(a, 650 * kib)};
+    std::string expected = "-";
+    const auto copies = [&](const std::string& content, std::size_t count, char set) {
+        contents.insert(contents.end(), count, content);
+        expected.append(count, set);
+    };
+    copies(a, 9, 'a');
+    copies(b, 30, 'b');
+    copies(c, 30, 'c');
+    for (const std::size_t at : {std::size_t{10}, 100 * kib, 299 * kib, a.size() - 1}) {
+        contents.push_back(changed(a, at));
+        expected += '-';
+    }
+    contents.push_back(a.substr(0, a.size() - 1));
+    expected += '-';
+    copies(a, 5, 'a');
+
+    testing::TemporaryFolder folder;
+    std::vector<platform::FileDescriptor> files;
+    std::vector<std::size_t> members;
+    for (std::size_t index = 0; index < contents.size(); ++index) {
+        const std::string path = folder / std::to_string(index);
+        std::ofstream(path, std::ios::binary) << contents[index];
+        files.emplace_back(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        members.push_back(index);
+    }
+    const duplicates_detail::GroupComparison::Descriptor descriptor = [&files](std::size_t member) {
+        return files[member].get();
+    };
+    const duplicates_detail::GroupComparison::Spread spread =
+        [](std::size_t count, const std::function<void(std::size_t)>& each) {
+            std::atomic<std::size_t> next{0};
+            std::vector<std::jthread> threads;
+            for (int thread = 0; thread < 4; ++thread) {
+                threads.emplace_back([&] {
+                    for (std::size_t run = next++; run < count; run = next++) {
+                        each(run);
+                    }
+                });
+            }
+        };
+
+    duplicates_detail::GroupComparison comparison;
+    auto first = duplicates_detail::GroupComparison::start(members);
+    ASSERT_TRUE(first);
+    std::vector<duplicates_detail::GroupComparison::Alike> sets;
+    sets.push_back(std::move(*first));
+    std::vector<std::optional<std::string>> digests(contents.size());
+    while (!sets.empty()) {
+        auto outcome = comparison.advance(std::move(sets.back()), descriptor, spread);
+        sets.pop_back();
+        for (const std::size_t member : outcome.ended) {
+            digests[member] = outcome.digest;
+        }
+        for (auto& part : outcome.going) {
+            sets.push_back(std::move(part));
+        }
+    }
+    for (std::size_t index = 0; index < contents.size(); ++index) {
+        if (expected[index] == '-') {
+            EXPECT_EQ(digests[index], std::nullopt) << "file " << index;
+        } else {
+            EXPECT_EQ(digests[index], DuplicateFinder::hash(folder / std::to_string(index)))
+                << "file " << index;
+        }
+    }
 }
 
 } // namespace

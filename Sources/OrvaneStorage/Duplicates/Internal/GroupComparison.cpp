@@ -4,6 +4,7 @@
 #include "Platform/FullIO.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -31,6 +32,10 @@ constexpr std::size_t sparesKept = 4;
 // Sets of this many files or more are read on several threads, in runs of so many files.
 constexpr std::size_t spreadFrom = 64;
 constexpr std::size_t runMembers = 32;
+// What a large set that stayed whole passes at first without a round per piece; the window
+// doubles while nothing in it differs, so bytes read past a difference that one run finds
+// late stay within what was read before it.
+constexpr std::uint64_t firstWindow = 256 * 1024;
 
 // Pieces in an order of their bytes, so that finding a piece alike to one read compares it
 // with a few others only, and with one when all are alike (no hash pass over the bytes).
@@ -138,6 +143,99 @@ void GroupComparison::readRound(Round& round, std::span<const std::size_t> membe
     }
 }
 
+std::uint64_t GroupComparison::passShared(Alike& set, const Descriptor& descriptor,
+                                          std::uint64_t window, const Spread& spread) {
+    const std::size_t runs = (set.members.size() + runMembers - 1) / runMembers;
+    // Each run holds two pieces, the first member's and another's.
+    const std::size_t piece =
+        std::clamp(std::bit_floor(roundBytes / (2 * runs)), smallestPiece, largestPiece);
+    const std::uint64_t from = set.offset;
+    const std::uint64_t to = from + window;
+    const std::size_t firstMember = set.members.front();
+    const int first = descriptor(firstMember);
+    // The first byte at which some member read so far differs from the first member, or
+    // where the first member ends or a read failed.
+    std::atomic<std::uint64_t> differs{to};
+    const auto lower = [&differs](std::uint64_t at) {
+        std::uint64_t held = differs.load(std::memory_order_relaxed);
+        while (at < held && !differs.compare_exchange_weak(held, at, std::memory_order_relaxed)) {
+        }
+    };
+    const std::span<const std::size_t> members(set.members);
+    spread(runs, [&](std::size_t run) {
+        const std::size_t begin = run * runMembers;
+        const auto own = members.subspan(begin, std::min(runMembers, members.size() - begin));
+        Buffer theirs = buffers_->take(piece);
+        Buffer read = buffers_->take(piece);
+        // A run stops at its own first difference, or once it reaches one found by another.
+        for (std::uint64_t offset = from; offset < differs.load(std::memory_order_relaxed);
+             offset += piece) {
+            const auto wanted =
+                static_cast<std::size_t>(std::min<std::uint64_t>(piece, to - offset));
+            const ssize_t got = platform::FullIO::readAt(first, theirs.bytes, wanted, offset);
+            if (got < 0) {
+                lower(offset);
+                break;
+            }
+            const auto reference = static_cast<std::size_t>(got);
+            std::uint64_t difference = reference < wanted ? offset + reference : to;
+            for (const std::size_t member : own) {
+                if (member == firstMember) {
+                    continue;
+                }
+                const ssize_t other =
+                    platform::FullIO::readAt(descriptor(member), read.bytes, reference, offset);
+                if (other < 0) {
+                    difference = offset;
+                    break;
+                }
+                const auto common = static_cast<std::size_t>(other);
+                if (std::memcmp(theirs.bytes, read.bytes, common) != 0) {
+                    const auto at = std::mismatch(theirs.bytes, theirs.bytes + common, read.bytes);
+                    difference = std::min<std::uint64_t>(
+                        difference, offset + static_cast<std::size_t>(at.first - theirs.bytes));
+                } else if (common < reference) {
+                    difference = std::min<std::uint64_t>(difference, offset + common);
+                }
+            }
+            if (difference < to) {
+                lower(difference);
+                break;
+            }
+        }
+        buffers_->giveBack(theirs);
+        buffers_->giveBack(read);
+    });
+
+    // Whole pages, so that the rounds after go on reading at page boundaries.
+    const std::uint64_t passed = (differs.load() - from) / smallestPiece * smallestPiece;
+    if (passed == 0) {
+        return 0;
+    }
+    // The digest goes on over the first member's bytes, on a copy: a read that fails now
+    // leaves the set as it was.
+    std::unique_ptr<evp_md_ctx_st, Alike::ContextFree> digest(EVP_MD_CTX_new());
+    if (!digest || EVP_MD_CTX_copy_ex(digest.get(), set.digest_.get()) != 1) {
+        return 0;
+    }
+    Buffer bytes = buffer(largestPiece);
+    bool whole = true;
+    for (std::uint64_t at = from; whole && at < from + passed; at += bytes.capacity) {
+        const auto wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(bytes.capacity, from + passed - at));
+        whole = platform::FullIO::readAt(first, bytes.bytes, wanted, at) ==
+                    static_cast<ssize_t>(wanted) &&
+                add(digest.get(), {bytes.bytes, wanted});
+    }
+    giveBack(bytes);
+    if (!whole) {
+        return 0;
+    }
+    set.digest_ = std::move(digest);
+    set.offset += passed;
+    return passed;
+}
+
 std::optional<GroupComparison::Alike> GroupComparison::start(std::vector<std::size_t> members) {
     Alike set;
     set.digest_.reset(EVP_MD_CTX_new());
@@ -155,10 +253,18 @@ GroupComparison::Outcome GroupComparison::advance(Alike set, const Descriptor& d
     const auto drop = [&outcome](const std::vector<std::size_t>& members) {
         outcome.dropped.insert(outcome.dropped.end(), members.begin(), members.end());
     };
+    // A large set that stays whole through a round is likely to go on whole, and passes
+    // what its members share without a round for each piece.
+    std::uint64_t window = 0;
     while (true) {
         if (set.members.size() < 2) {
             drop(set.members);
             return outcome;
+        }
+        const bool large = spread && set.members.size() >= spreadFrom;
+        if (large && window > 0 && passShared(set, descriptor, window, spread) == window) {
+            window *= 2;
+            continue;
         }
         // A power of two of whole pages: the page cache is copied a page at a time, and the
         // buffers come in those sizes, so a piece fills its buffer.
@@ -168,7 +274,7 @@ GroupComparison::Outcome GroupComparison::advance(Alike set, const Descriptor& d
                            smallestPiece) *
             smallestPiece;
         Round round;
-        if (spread && set.members.size() >= spreadFrom) {
+        if (large) {
             // Many files: runs of them are read on several threads, and what each run read
             // is then put together here.
             const std::size_t runs = (set.members.size() + runMembers - 1) / runMembers;
@@ -219,6 +325,7 @@ GroupComparison::Outcome GroupComparison::advance(Alike set, const Descriptor& d
                 }
                 giveBack(std::move(bytes));
             }
+            window = std::max(window, firstWindow);
             continue;
         }
         // The parts copy the digest before the set's own ends it.

@@ -90,6 +90,13 @@ private:
     using Buffer = ReadBuffers::Buffer;
     struct Round;
 
+    // Moves a large set that stayed whole through a round on over the bytes that all its
+    // members share with its first, up to `window` bytes, without a round for each piece:
+    // runs of members go on through `spread` each at its own pace, comparing with the first
+    // member, until the first byte that any member does not share. Returns the bytes passed,
+    // whole pages, already in the set's digest.
+    std::uint64_t passShared(Alike& set, const Descriptor& descriptor, std::uint64_t window,
+                             const Spread& spread);
     // Reads the piece at `offset` of each member into `round`; on another thread than the
     // owner's, with shared buffers only.
     void readRound(Round& round, std::span<const std::size_t> members, const Descriptor& descriptor,
