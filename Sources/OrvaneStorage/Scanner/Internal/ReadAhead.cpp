@@ -105,7 +105,7 @@ void ReadAhead::drop(Slots::iterator slot, std::vector<SlotNode>& dropped) {
         queued_.erase(slot->first);
         break;
     case Stage::parked:
-        parkedEntries_ -= slot->second.folder.entries.size();
+        parkedEntries_ -= slot->second.folder.entries.capacity();
         --held_;
         break;
     case Stage::reading:
@@ -162,7 +162,7 @@ std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
             awaited_.reset();
         }
         if (slot->second.stage == Stage::parked) {
-            parkedEntries_ -= slot->second.folder.entries.size();
+            parkedEntries_ -= slot->second.folder.entries.capacity();
             slot->second.stage = Stage::failed; // counted out below like any held slot
             folder = std::move(slot->second.folder);
         }
@@ -283,7 +283,7 @@ std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<Bri
     std::optional<Slots::iterator> next;
     std::size_t wake = 0;
     if (read) {
-        parkedEntries_ += slot.folder.entries.size();
+        parkedEntries_ += slot.folder.entries.capacity();
         slot.stage = Stage::parked;
         auto after = std::next(place);
         if (follow && !batch.slots.empty() && held_ < heldLimit_ && parkedEntries_ < entryBudget) {

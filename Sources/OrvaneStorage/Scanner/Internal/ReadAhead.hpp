@@ -39,17 +39,18 @@ namespace orvane {
 // reaches a folder still being read reads the next queued folders itself meanwhile, as one more
 // helper, and sleeps only when none may start. At most `parkLimit` folders are parked or being
 // read, fewer when the process has fewer descriptors to spare, and none is started over
-// `entryBudget` parked entries, so memory and descriptors stay bounded however large the tree. A
-// helper that runs out of descriptors leaves the folder to the walk, which reads it itself.
+// `entryBudget` parked entries' room, so memory and descriptors stay bounded however large the
+// tree. A helper that runs out of descriptors leaves the folder to the walk, which reads it itself.
 // Destroying it stops the helpers and closes everything parked.
 class ReadAhead {
 public:
     // A wide window keeps many folders opening at once, which is what a cold cache needs:
-    // 1,024 folders in flight read a cold tree about a tenth faster than 128, at about 1 MiB
-    // more. The entry budget (about 4 MiB of entries, more with long names) bounds the rest,
-    // however large the tree; a window of folders of five names each stays well inside it,
-    // so only wide folders meet it, and each of those is one long read anyway.
-    static constexpr std::size_t parkLimit = 1024;
+    // 4,096 folders in flight read a cold tree of 196,000 entries in three quarters of the
+    // time 1,024 take, at about 5 MiB more on a million entries. The entry budget (room for
+    // about 4 MiB of entries, more with long names) bounds the rest, however large the tree;
+    // it counts the room each parked list holds, not only the names in it, since a list
+    // given back by the walk keeps the room of the larger folder it held before.
+    static constexpr std::size_t parkLimit = 4096;
     static constexpr std::size_t entryBudget = 32768;
 
     // A folder's place in the walk; sorted, these are the order the walk enters folders.

@@ -22,7 +22,8 @@ namespace orvane {
 
 namespace {
 
-constexpr std::uint64_t wantedDescriptors = 4096;
+// Room for the read-ahead window's descriptors beside the rest of the process.
+constexpr std::uint64_t wantedDescriptors = 16384;
 constexpr std::int64_t idBlock = 20000;
 constexpr std::size_t stagingBatch = 4000;
 constexpr std::size_t stagingCapacity = 4096;
