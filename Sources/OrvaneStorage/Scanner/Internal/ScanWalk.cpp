@@ -22,8 +22,9 @@ namespace orvane {
 
 namespace {
 
-// Room for the read-ahead window's descriptors beside the rest of the process.
-constexpr std::uint64_t wantedDescriptors = 16384;
+// Room for the read-ahead window's descriptors beside the rest of the process: the window
+// takes two fifths of what is spare.
+constexpr std::uint64_t wantedDescriptors = 4 * ReadAhead::parkLimit;
 constexpr std::int64_t idBlock = 20000;
 constexpr std::size_t stagingBatch = 4000;
 constexpr std::size_t stagingCapacity = 4096;
