@@ -25,10 +25,10 @@ bool stillMarked(const ReadBuffers::Buffer& buffer, std::uint8_t value) {
 
 TEST(DuplicateReadBuffers, BuffersHeldTogetherNeverShareRoomAndGivenBackOnesServeAgain) {
     ReadBuffers buffers;
-    // More of every size than one slab holds, so that buffers come from several slabs.
+    // More of every size than the first slabs hold, so that buffers come from several slabs.
     const std::vector<std::size_t> sizes{1, 4096, 4097, 28 * 1024, 64 * 1024, ReadBuffers::largest};
     std::vector<ReadBuffers::Buffer> held;
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 60; ++round) {
         for (const std::size_t size : sizes) {
             const ReadBuffers::Buffer taken = buffers.take(size);
             ASSERT_NE(taken.bytes, nullptr);
@@ -43,7 +43,18 @@ TEST(DuplicateReadBuffers, BuffersHeldTogetherNeverShareRoomAndGivenBackOnesServ
             << "buffer " << index << " shares room with another";
     }
 
+    // Slabs grow as a size runs out again, but the room taken stays within twice what is
+    // held and a first slab of sixteen buffers of each size.
+    std::size_t heldBytes = 0;
+    std::size_t firstSlabs = 0;
+    for (const auto& buffer : held) {
+        heldBytes += buffer.capacity;
+    }
+    for (std::size_t capacity = 4096; capacity <= ReadBuffers::largest; capacity *= 2) {
+        firstSlabs += 16 * capacity;
+    }
     const std::size_t reserved = buffers.reserved();
+    EXPECT_LE(reserved, 2 * heldBytes + firstSlabs);
     for (const auto& buffer : held) {
         buffers.giveBack(buffer);
     }

@@ -11,10 +11,15 @@ namespace orvane::duplicates_detail {
 namespace {
 
 constexpr std::size_t pageBytes = 4096;
-// Sixteen buffers a slab: the largest buffers' slab is a huge page where the system has
-// them, one fault and one entry in the address translation caches, while the smaller
-// buffers, which only the ends of files take, do not each hold a huge page.
+// Sixteen buffers in the first slab of a size: the largest buffers' slab is a huge page
+// where the system has them, one fault and one entry in the address translation caches,
+// while the smaller buffers, which mostly only the ends of files take, do not each hold a
+// huge page. Each further slab of a size doubles, up to a huge page: a round that parts
+// hundreds of files into small pieces would otherwise make a slab for every sixteen, one
+// at a time, every thread waiting for each. The room of a size then stays within twice
+// the most of it in use at once, and one first slab.
 constexpr std::size_t buffersPerSlab = 16;
+constexpr std::size_t largestSlab = 2 * 1024 * 1024;
 
 // The class of the smallest buffer that holds `bytes`.
 std::size_t classOf(std::size_t bytes) {
@@ -47,8 +52,11 @@ ReadBuffers::Buffer ReadBuffers::take(std::size_t bytes) {
         return taken;
     }
     making_[wanted] = true;
+    std::size_t slabBytes = capacity * buffersPerSlab;
+    for (std::size_t made = 0; made < slabsMade_[wanted] && slabBytes < largestSlab; ++made) {
+        slabBytes = std::min(2 * slabBytes, largestSlab);
+    }
     guard.unlock();
-    const std::size_t slabBytes = capacity * buffersPerSlab;
     // Made present outside the lock, so that other threads go on meanwhile.
     void* const mapped =
         ::mmap(nullptr, slabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -68,6 +76,7 @@ ReadBuffers::Buffer ReadBuffers::take(std::size_t bytes) {
     auto* const start = static_cast<std::uint8_t*>(mapped);
     try {
         slabs_.emplace_back(start, slabBytes);
+        ++slabsMade_[wanted];
     } catch (...) {
         ::munmap(mapped, slabBytes);
         throw;

@@ -13,10 +13,11 @@ namespace orvane::duplicates_detail {
 // Room for the chunks that comparisons read, shared by the threads of one search. Memory
 // fresh from the system costs a page fault for each page a read first fills, which on a
 // virtual machine costs more than reading the page; memory given back costs every thread a
-// flush of its address translations. So room is taken from the system in slabs of sixteen
-// buffers of one size (the largest slab a huge page), whose
-// pages are made present in one call, cut into buffers of a power of two of pages, and a
-// buffer given back is handed out again; the slabs are freed only with the whole.
+// flush of its address translations. So room is taken from the system in slabs of buffers
+// of one size, sixteen at first and twice as many each time that size runs out again (at
+// most a huge page a slab), whose pages are made present in one call, cut into buffers of a
+// power of two of pages, and a buffer given back is handed out again; the slabs are freed
+// only with the whole.
 // Thread-safe.
 class ReadBuffers {
 public:
@@ -54,6 +55,8 @@ private:
     std::array<std::vector<Buffer>, classes> spare_;
     // Sizes a slab is being made for.
     std::array<bool, classes> making_{};
+    // Slabs made of each size, each twice the one before.
+    std::array<std::size_t, classes> slabsMade_{};
     std::vector<std::span<std::uint8_t>> slabs_;
 };
 
