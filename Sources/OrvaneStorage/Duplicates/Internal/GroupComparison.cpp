@@ -48,6 +48,16 @@ struct BytesBefore {
     }
 };
 
+// Where two runs of bytes that differ first differ: found a page at a time, then byte by
+// byte within the page, since a byte loop over a whole piece costs more than reading it.
+std::size_t firstDifference(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes) {
+    std::size_t page = 0;
+    while (page + smallestPiece < bytes && std::memcmp(a + page, b + page, smallestPiece) == 0) {
+        page += smallestPiece;
+    }
+    return static_cast<std::size_t>(std::mismatch(a + page, a + bytes, b + page).first - a);
+}
+
 bool add(evp_md_ctx_st* digest, std::span<const std::uint8_t> bytes) {
     return EVP_DigestUpdate(digest, bytes.data(), bytes.size()) == 1;
 }
@@ -191,9 +201,8 @@ std::uint64_t GroupComparison::passShared(Alike& set, const Descriptor& descript
                 }
                 const auto common = static_cast<std::size_t>(other);
                 if (std::memcmp(theirs.bytes, read.bytes, common) != 0) {
-                    const auto at = std::mismatch(theirs.bytes, theirs.bytes + common, read.bytes);
                     difference = std::min<std::uint64_t>(
-                        difference, offset + static_cast<std::size_t>(at.first - theirs.bytes));
+                        difference, offset + firstDifference(theirs.bytes, read.bytes, common));
                 } else if (common < reference) {
                     difference = std::min<std::uint64_t>(difference, offset + common);
                 }
