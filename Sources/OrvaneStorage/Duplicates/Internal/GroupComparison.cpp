@@ -8,7 +8,6 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <openssl/evp.h>
 #include <span>
 #include <unistd.h>
@@ -37,16 +36,16 @@ constexpr std::size_t runMembers = 32;
 // late stay within what was read before it.
 constexpr std::uint64_t firstWindow = 256 * 1024;
 
-// Pieces in an order of their bytes, so that finding a piece alike to one read compares it
-// with a few others only, and with one when all are alike (no hash pass over the bytes).
-struct BytesBefore {
-    bool operator()(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) const {
-        if (a.size() != b.size()) {
-            return a.size() < b.size();
-        }
-        return !a.empty() && std::memcmp(a.data(), b.data(), a.size()) < 0;
+// An order of pieces by their bytes, as below zero, zero or above, so that finding a piece
+// alike to one read compares it with a few others only, and with one when all are alike (no
+// hash pass over the bytes), reading the bytes of the one alike once: an order that only
+// tells "before" compares them again to tell "alike".
+int orderOf(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+    if (a.size() != b.size()) {
+        return a.size() < b.size() ? -1 : 1;
     }
-};
+    return a.empty() ? 0 : std::memcmp(a.data(), b.data(), a.size());
+}
 
 // Where two runs of bytes that differ first differ: found a page at a time, then byte by
 // byte within the page, since a byte loop over a whole piece costs more than reading it.
@@ -108,19 +107,31 @@ void GroupComparison::giveBack(Buffer buffer) {
 // The distinct pieces read in one round, each with the members that read it.
 struct GroupComparison::Round {
     std::vector<std::pair<Buffer, std::vector<std::size_t>>> pieces;
-    std::map<std::span<const std::uint8_t>, std::size_t, BytesBefore> found;
+    // The positions in `pieces`, in the order of their bytes.
+    std::vector<std::size_t> sorted;
     // Members whose read failed.
     std::vector<std::size_t> dropped;
 
     // Adds `bytes`, read by `readBy`; true when they are new and kept, false when alike to a
     // piece already held (then `bytes` may be reused).
     bool add(Buffer& bytes, std::vector<std::size_t>& readBy) {
-        if (const auto same = found.find(bytes.view()); same != found.end()) {
-            auto& into = pieces[same->second].second;
-            into.insert(into.end(), readBy.begin(), readBy.end());
-            return false;
+        std::size_t low = 0;
+        std::size_t high = sorted.size();
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            auto& [held, heldBy] = pieces[sorted[middle]];
+            const int order = orderOf(held.view(), bytes.view());
+            if (order == 0) {
+                heldBy.insert(heldBy.end(), readBy.begin(), readBy.end());
+                return false;
+            }
+            if (order < 0) {
+                low = middle + 1;
+            } else {
+                high = middle;
+            }
         }
-        found.emplace(bytes.view(), pieces.size());
+        sorted.insert(sorted.begin() + static_cast<std::ptrdiff_t>(low), pieces.size());
         pieces.emplace_back(std::move(bytes), std::move(readBy));
         return true;
     }
