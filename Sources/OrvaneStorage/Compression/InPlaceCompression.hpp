@@ -48,7 +48,9 @@ const std::unordered_set<std::string>& alwaysWrittenFormats();
 const std::set<std::string>& lastingReasons();
 
 // Folders a cloud service keeps in step with a server, and folders whose files are never
-// worth compressing, below `home`, with their places on this system.
+// worth compressing, below `home`, with their places on this system. Both include the
+// folders of the sync clients here, by their default names and as the clients' own
+// configuration names them (which may lie outside `home`), so each call reads those files.
 std::vector<std::string> cloudRoots(const std::string& home);
 std::vector<std::string> excludedRoots(const std::string& home);
 

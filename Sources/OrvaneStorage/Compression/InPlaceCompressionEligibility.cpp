@@ -8,6 +8,7 @@
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/MountTable.hpp"
 #include "Platform/PlaceMap.hpp"
+#include "Platform/SyncClientFolders.hpp"
 #include "Platform/TransparentCompression.hpp"
 
 #include <algorithm>
@@ -67,6 +68,41 @@ std::vector<std::string> joined(const std::string& home,
     return folders;
 }
 
+// `folders` followed by the folders the sync clients here keep in step with a server,
+// which are found in the clients' own configuration as well as by their default names.
+std::vector<std::string> withSyncClientFolders(std::vector<std::string> folders,
+                                               const platform::PlaceMap& places) {
+    for (std::string& folder : platform::SyncClientFolders::of(places)) {
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+            folders.push_back(std::move(folder));
+        }
+    }
+    return folders;
+}
+
+// The text tests of `mayBeWorthIt`, with the folders to leave out already gathered.
+bool mayBeWorthItOutside(const std::string& path, const std::string& home,
+                         const std::vector<std::string>& leftOut) {
+    const std::string ext = extension(path);
+    if (packedFormats().contains(ext) || vmFormats().contains(ext) || isAlwaysWritten(path) ||
+        isManaged(path) || fileName(path).starts_with(".")) {
+        return false;
+    }
+    for (const std::string& folder : leftOut) {
+        if (isSameOrBelow(path, folder)) {
+            return false;
+        }
+    }
+    return path.starts_with(home + "/");
+}
+
+std::vector<std::string> leftOutFolders(const std::string& home,
+                                        const std::vector<std::string>& excluded) {
+    std::vector<std::string> folders = excludedRoots(home);
+    folders.insert(folders.end(), excluded.begin(), excluded.end());
+    return folders;
+}
+
 } // namespace
 
 const std::unordered_set<std::string>& packedFormats() {
@@ -110,19 +146,25 @@ const std::set<std::string>& lastingReasons() {
 }
 
 std::vector<std::string> cloudRoots(const std::string& home) {
-    return platform::PlaceMap::forHome(home).folders(joined(
-        home, {"Library/Mobile Documents", "Library/CloudStorage", "Dropbox", "Google Drive",
-               "OneDrive", "Box", "Box Sync", "pCloud Drive", "Creative Cloud Files", "MEGA"}));
+    const auto places = platform::PlaceMap::forHome(home);
+    return withSyncClientFolders(
+        places.folders(joined(home, {"Library/Mobile Documents", "Library/CloudStorage", "Dropbox",
+                                     "Google Drive", "OneDrive", "Box", "Box Sync", "pCloud Drive",
+                                     "Creative Cloud Files", "MEGA"})),
+        places);
 }
 
 std::vector<std::string> excludedRoots(const std::string& home) {
     // The library folder's parts live apart here (caches, data, configuration, state,
     // the trash and sandboxed applications' data), so each place of them joins it.
-    return platform::PlaceMap::forHome(home).folders(
-        joined(home, {"Library", "Library/Caches", "Library/Application Support",
-                      "Library/Preferences", "Library/Logs", "Library/Containers", ".Trash",
-                      "Dropbox", "Google Drive", "OneDrive", "Box", "Box Sync", "pCloud Drive",
-                      "Creative Cloud Files", "Yandex.Disk.localized", "MEGA", "Sync"}));
+    const auto places = platform::PlaceMap::forHome(home);
+    return withSyncClientFolders(
+        places.folders(
+            joined(home, {"Library", "Library/Caches", "Library/Application Support",
+                          "Library/Preferences", "Library/Logs", "Library/Containers", ".Trash",
+                          "Dropbox", "Google Drive", "OneDrive", "Box", "Box Sync", "pCloud Drive",
+                          "Creative Cloud Files", "Yandex.Disk.localized", "MEGA", "Sync"})),
+        places);
 }
 
 std::optional<std::string> refusal(const std::string& path, const std::string& home) {
@@ -146,19 +188,7 @@ std::optional<std::string> refusal(const std::string& path, const std::string& h
 
 bool mayBeWorthIt(const std::string& path, const std::string& home,
                   const std::vector<std::string>& excluded) {
-    const std::string ext = extension(path);
-    if (packedFormats().contains(ext) || vmFormats().contains(ext) || isAlwaysWritten(path) ||
-        isManaged(path) || fileName(path).starts_with(".")) {
-        return false;
-    }
-    std::vector<std::string> folders = excludedRoots(home);
-    folders.insert(folders.end(), excluded.begin(), excluded.end());
-    for (const std::string& folder : folders) {
-        if (isSameOrBelow(path, folder)) {
-            return false;
-        }
-    }
-    return path.starts_with(home + "/");
+    return mayBeWorthItOutside(path, home, leftOutFolders(home, excluded));
 }
 
 bool isAlwaysWritten(const std::string& path) {
@@ -219,9 +249,11 @@ candidates(const StorageIndex& index, const std::string& home,
     const std::vector<IndexedItem> rows =
         index.filesMatching(FileFilter::largestAllocatedBelow(home, minSize, candidateRows));
     const ItemFlags unwanted{ItemFlags::hardLinked, ItemFlags::mayShareBlocks, ItemFlags::dataless};
+    // Gathered once: the sync clients' folders come from their configuration files.
+    const std::vector<std::string> leftOut = leftOutFolders(home, excluded);
     std::vector<const IndexedItem*> kept;
     for (const IndexedItem& row : rows) {
-        if (mayBeWorthIt(row.path, home, excluded) && row.linkCount <= 1 &&
+        if (mayBeWorthItOutside(row.path, home, leftOut) && row.linkCount <= 1 &&
             row.flags.isDisjoint(unwanted) && !openFiles.contains(row.path)) {
             kept.push_back(&row);
         }
