@@ -53,9 +53,10 @@ TEST(DefaultRulePack, CountsOfTheLists) {
     EXPECT_EQ(ids.size(), 99U);
     // Beside the macOS places: Maven's two files of server passwords and dconf's settings;
     // flatpak keyrings, messengers' and other mail clients' stores, virtual machines,
-    // VSCodium's extensions, flatpak caches and the caches inside applications' data folders.
-    EXPECT_EQ(patternCount, 429U);
-    EXPECT_EQ(patterns.size(), 429U);
+    // VSCodium's extensions, flatpak caches and the caches inside applications' data folders;
+    // the packages and installers of this system among the downloaded installers.
+    EXPECT_EQ(patternCount, 436U);
+    EXPECT_EQ(patterns.size(), 436U);
     // The mail rule protects here, where nothing else keeps a mail store.
     EXPECT_EQ(risks[RiskLevel::protected_], 9);
     EXPECT_EQ(risks[RiskLevel::high], 30);
@@ -202,6 +203,15 @@ TEST(DefaultRulePack, VerdictsOnALinuxHome) {
         const Classification verdict = engine.classify(home + "/" + c.path);
         EXPECT_EQ(verdict.ruleID, std::optional<std::string>(c.rule)) << c.path;
         EXPECT_EQ(verdict.risk, c.risk) << c.path;
+    }
+    // The start-up entries of the desktop and of systemd are named as such here.
+    folder.writeFile(".config/autostart/syncthing.desktop", 2);
+    folder.writeFile(".config/systemd/user/backup.timer", 2);
+    for (const char* item :
+         {".config/autostart/syncthing.desktop", ".config/systemd/user/backup.timer"}) {
+        const Classification verdict = engine.classify(home + "/" + item);
+        EXPECT_EQ(verdict.ruleID, std::optional<std::string>("mac.launch-agents")) << item;
+        EXPECT_EQ(verdict.title, "Start-up items") << item;
     }
     // No pyvenv.cfg inside: not a virtual environment of the project.
     EXPECT_EQ(engine.classify(home + "/tool/.venv").ruleID, std::nullopt);

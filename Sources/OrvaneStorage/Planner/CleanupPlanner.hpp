@@ -89,6 +89,10 @@ private:
     void addPatternRows(const std::string& pattern,
                         std::vector<std::pair<std::string, IndexedItem>>& found) const;
     std::string projectSentence(const std::string& itemPath) const;
+    // An AppImage the installers rule names stays an installer only beside an installed copy
+    // of its application; otherwise it becomes one of the downloads.
+    void judgeDownloadedAppImage(const IndexedItem& item, Classification& classification,
+                                 const OwnershipGraph* graph) const;
 
     std::shared_ptr<const StorageIndex> index_;
     std::shared_ptr<const RuleEngine> rules_;

@@ -5,6 +5,7 @@
 #include "OrvaneStorage/Inventory/ProgramApplications.hpp"
 #include "OrvaneStorage/NativeCleanup/NativeCommand.hpp"
 #include "OrvaneStorage/Planner/CleanupPlanner.hpp"
+#include "OrvaneStorage/Planner/DownloadedAppImage.hpp"
 #include "OrvaneStorage/Projects/ReinstallCost.hpp"
 
 #include <algorithm>
@@ -59,7 +60,45 @@ void append(std::vector<Evidence>& to, const std::vector<Evidence>& more) {
     to.insert(to.end(), more.begin(), more.end());
 }
 
+constexpr std::string_view installersRule = "mac.downloads-installers";
+constexpr std::string_view downloadsRule = "mac.downloads";
+
 } // namespace
+
+void CleanupPlanner::judgeDownloadedAppImage(const IndexedItem& item,
+                                             Classification& classification,
+                                             const OwnershipGraph* graph) const {
+    if (classification.ruleID != installersRule || !DownloadedAppImage::isAppImage(item.name)) {
+        return;
+    }
+    const InstalledApp* copy =
+        graph != nullptr ? DownloadedAppImage::installedCopy(item.path, graph->apps) : nullptr;
+    if (copy != nullptr) {
+        classification.evidence.push_back(
+            Evidence{"ownership", copy->name + " is installed; this file is what it came from.",
+                     std::nullopt});
+        return;
+    }
+    // Without another copy it may be the application itself: the user's own download.
+    const std::optional<StorageRule> downloads = rules_->rule(downloadsRule);
+    if (!downloads) {
+        return;
+    }
+    classification.category = downloads->category;
+    classification.risk = downloads->risk;
+    classification.regeneration = downloads->regeneration;
+    classification.confidence = downloads->confidence;
+    classification.title = downloads->title;
+    classification.ruleID = downloads->id;
+    classification.evidence = {
+        Evidence{"rule",
+                 downloads->title + ": matches " + PathUtil::abbreviate(item.path, rules_->home()),
+                 downloads->id},
+        Evidence{"note",
+                 "No other copy of this application is installed: it may be the application "
+                 "itself, run from here.",
+                 std::nullopt}};
+}
 
 std::string CleanupPlanner::projectSentence(const std::string& itemPath) const {
     const std::string project = PathUtil::parent(itemPath).value_or("/");
@@ -82,6 +121,7 @@ CleanupPlanner::build(const IndexedItem& item, Classification& classification,
                       const std::set<std::string>& runningIDs, bool snapshotsPresent) const {
     std::vector<std::string> risks;
     std::vector<std::string> dependencies;
+    judgeDownloadedAppImage(item, classification, graph);
 
     // 1. What the rule itself says of the owner.
     std::optional<std::string> ownerID;

@@ -660,7 +660,7 @@ std::vector<StorageRule> generalRules() {
         rule("mac.preferences", "Preferences", {"~/Library/Preferences/*", "~/.config/dconf"},
              DataCategory::preferences, RiskLevel::high, RegenerationCost::manual, Confidence::high,
              {}, none, {}, {}, {}, none, "", none),
-        rule("mac.launch-agents", "Launch agents", {"~/Library/LaunchAgents/*"},
+        rule("mac.launch-agents", "Start-up items", {"~/Library/LaunchAgents/*"},
              DataCategory::appState, RiskLevel::high, RegenerationCost::manual, Confidence::high,
              {}, none, {}, {}, {}, none, "", none),
         rule("mac.user-folders", "Your documents and media",
@@ -674,7 +674,12 @@ std::vector<StorageRule> generalRules() {
              none, "Mixed content; review manually.", none),
         rule("mac.downloads-installers", "Downloaded installers",
              {"~/Downloads/*.dmg", "~/Downloads/*.pkg", "~/Downloads/*.iso", "~/Downloads/*.xip",
-              "~/Downloads/*.ipsw"},
+              "~/Downloads/*.ipsw",
+              // The packages and installers of this system. An AppImage may be the application
+              // itself: the planner keeps it an installer only beside an installed copy.
+              "~/Downloads/*.deb", "~/Downloads/*.rpm", "~/Downloads/*.run",
+              "~/Downloads/*.flatpakref", "~/Downloads/*.flatpak", "~/Downloads/*.snap",
+              "~/Downloads/*.AppImage"},
              DataCategory::installer, RiskLevel::medium, RegenerationCost::redownload,
              Confidence::medium, {}, none, {}, {}, {}, none,
              "Usually not needed after installing, but may not be downloadable again.", none),
