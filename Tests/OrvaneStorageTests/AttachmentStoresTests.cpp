@@ -142,8 +142,9 @@ TEST(AttachmentStoresTest, KnownStoresResolveTheirFoldersHere) {
     for (const auto& store : stores) {
         ids.push_back(store.id);
     }
-    EXPECT_EQ(ids, (std::vector<std::string>{"messages", "mail", "mail-downloads", "viber",
-                                             "whatsapp", "telegram", "signal"}));
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{"messages", "mail", "mail-downloads", "viber", "whatsapp",
+                                        "telegram", "signal", "geary", "telegram-desktop"}));
     EXPECT_EQ(stores[1].requiredComponent, "Attachments");
     // Mail's folder is where the desktop's mail programs keep their stores here.
     EXPECT_EQ(stores[1].roots.front(), home + "/.local/share/evolution");

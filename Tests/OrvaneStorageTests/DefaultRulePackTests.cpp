@@ -54,9 +54,10 @@ TEST(DefaultRulePack, CountsOfTheLists) {
     // Beside the macOS places: Maven's two files of server passwords and dconf's settings;
     // flatpak keyrings, messengers' and other mail clients' stores, virtual machines,
     // VSCodium's extensions, flatpak caches and the caches inside applications' data folders;
-    // the packages and installers of this system among the downloaded installers.
-    EXPECT_EQ(patternCount, 436U);
-    EXPECT_EQ(patterns.size(), 436U);
+    // the packages and installers of this system among the downloaded installers; Telegram's
+    // session as a snap and Viber's messages.
+    EXPECT_EQ(patternCount, 438U);
+    EXPECT_EQ(patterns.size(), 438U);
     // The mail rule protects here, where nothing else keeps a mail store.
     EXPECT_EQ(risks[RiskLevel::protected_], 9);
     EXPECT_EQ(risks[RiskLevel::high], 30);

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
+#include <unistd.h>
 
 namespace orvane {
 
@@ -56,6 +58,66 @@ bool isAllNumeric(const std::string& name) {
     return true;
 }
 
+bool isFolder(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// A snap's data folder of the revision that runs, as its "current" link names it; the link
+// itself is not a path to act through.
+std::optional<std::string> currentRevision(const std::string& snapData) {
+    char target[256];
+    const ssize_t length =
+        ::readlink(PathUtil::join(snapData, "current").c_str(), target, sizeof target - 1);
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    const std::string named(target, static_cast<std::size_t>(length));
+    return PathUtil::join(snapData, named.substr(named.rfind('/') + 1));
+}
+
+// Telegram Desktop's media cache of each account ("user_data", "user_data#2", …) in its
+// native, flatpak and snap forms, then the folder it downloads files to.
+std::vector<std::string> telegramDesktopRoots(const platform::PlaceMap& places) {
+    const std::string& home = places.home();
+    std::vector<std::string> sessions{
+        PathUtil::join(home, ".local/share/TelegramDesktop/tdata"),
+        PathUtil::join(home, ".var/app/org.telegram.desktop/data/TelegramDesktop/tdata")};
+    if (const auto revision = currentRevision(PathUtil::join(home, "snap/telegram-desktop"))) {
+        sessions.push_back(PathUtil::join(*revision, ".local/share/TelegramDesktop/tdata"));
+    }
+    std::vector<std::string> roots;
+    for (const std::string& session : sessions) {
+        auto caches =
+            glob(session, [](const std::string& name) { return name.starts_with("user_data"); });
+        std::sort(caches.begin(), caches.end());
+        roots.insert(roots.end(), caches.begin(), caches.end());
+    }
+    for (const std::string& downloads : here(places, PathUtil::join(home, "Downloads"))) {
+        const std::string received = PathUtil::join(downloads, "Telegram Desktop");
+        if (isFolder(received)) {
+            roots.push_back(received);
+        }
+    }
+    return roots;
+}
+
+// Geary's copies of the attachments of each account, also as a flatpak.
+std::vector<std::string> gearyRoots(const std::string& home) {
+    std::vector<std::string> roots;
+    for (const char* store : {".local/share/geary", ".var/app/org.gnome.Geary/data/geary"}) {
+        auto accounts = glob(PathUtil::join(home, store), [](const std::string&) { return true; });
+        std::sort(accounts.begin(), accounts.end());
+        for (const std::string& account : accounts) {
+            const std::string attachments = PathUtil::join(account, "attachments");
+            if (isFolder(attachments)) {
+                roots.push_back(attachments);
+            }
+        }
+    }
+    return roots;
+}
+
 } // namespace
 
 std::vector<AttachmentStore> AttachmentStore::all(const platform::PlaceMap& places) {
@@ -70,6 +132,9 @@ std::vector<AttachmentStore> AttachmentStore::all(const platform::PlaceMap& plac
         const auto numbered = glob(parent, isAllNumeric);
         viber.insert(viber.end(), numbered.begin(), numbered.end());
     }
+    // Viber keeps each account's folder here in a hidden folder of the home.
+    const auto numbered = glob(PathUtil::join(home, ".ViberPC"), isAllNumeric);
+    viber.insert(viber.end(), numbered.begin(), numbered.end());
     std::vector<std::string> telegram;
     for (const std::string& parent : at("Group Containers")) {
         const auto matching = glob(parent, [](const std::string& name) {
@@ -99,6 +164,13 @@ std::vector<AttachmentStore> AttachmentStore::all(const platform::PlaceMap& plac
         {"signal", "Signal attachments", "Signal",
          at("Application Support/Signal/attachments.noindex"), std::nullopt,
          "attachments of Signal chats; they exist only on your devices"},
+        // The stores of this system's own applications, whose folders have no macOS place.
+        {"geary", "Geary attachments stored locally", "Geary", gearyRoots(home), std::nullopt,
+         "attachments Geary saved from your mail; they stay in the messages on the mail server"},
+        {"telegram-desktop", "Telegram media", "Telegram", telegramDesktopRoots(places),
+         std::nullopt,
+         "media cached and files downloaded from Telegram chats; they download again from "
+         "Telegram when opened"},
     };
 }
 

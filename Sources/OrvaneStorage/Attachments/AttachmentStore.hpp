@@ -22,8 +22,11 @@ struct AttachmentStore {
     std::string note;
 
     // The seven known stores, in their fixed order, with their folders as they are here: each
-    // macOS folder replaced by its places in `places` (kept as given where it has none). Lists
-    // the Viber and Telegram parent folders and nothing else.
+    // macOS folder replaced by its places in `places` (kept as given where it has none); then
+    // the stores of this system's applications, Geary's and Telegram Desktop's. Viber's
+    // account folders here ("~/.ViberPC/<number>") join its store. Lists the parent folders
+    // of the Viber, Telegram and Geary accounts and reads the snap's current revision, and
+    // names only the Linux folders that are there.
     static std::vector<AttachmentStore> all(const platform::PlaceMap& places);
     // The same for `home` (no trailing slash) under this process's environment.
     static std::vector<AttachmentStore> all(const std::string& home);

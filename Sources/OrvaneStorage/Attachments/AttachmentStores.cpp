@@ -39,7 +39,8 @@ bool isInside(const std::filesystem::path& relative, const std::string& componen
 
 } // namespace
 
-std::vector<AttachmentBucket> scan(const AttachmentStore& store, Date now, std::int64_t maxFiles) {
+std::vector<AttachmentBucket> scan(const AttachmentStore& store, Date now, std::int64_t maxFiles,
+                                   const FileTest& keep) {
     namespace fs = std::filesystem;
     std::array<std::vector<FileMember>, buckets.size()> members;
     std::int64_t considered = 0;
@@ -61,6 +62,9 @@ std::vector<AttachmentBucket> scan(const AttachmentStore& store, Date now, std::
             }
             if (store.requiredComponent &&
                 !isInside(full.lexically_relative(root), *store.requiredComponent)) {
+                continue;
+            }
+            if (keep && !keep(full.string())) {
                 continue;
             }
             ++considered;

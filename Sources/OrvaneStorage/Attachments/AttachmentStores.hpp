@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,9 +37,14 @@ inline constexpr std::array<AgeGroup, 4> buckets{{
     {"from the last 30 days", 0, 30, true},
 }};
 
+// Whether a file of a store may join a group; a store's message database may lie among its
+// attachments.
+using FileTest = std::function<bool(const std::string& path)>;
+
 // The store's age groups of at least `minimumBucket` bytes, older groups first, from at most
-// `maxFiles` regular files (those outside `requiredComponent` not counted). Symbolic links are
-// not followed; missing or unreadable folders are passed over.
-std::vector<AttachmentBucket> scan(const AttachmentStore& store, Date now, std::int64_t maxFiles);
+// `maxFiles` regular files (those outside `requiredComponent` and those `keep` turns down not
+// counted). Symbolic links are not followed; missing or unreadable folders are passed over.
+std::vector<AttachmentBucket> scan(const AttachmentStore& store, Date now, std::int64_t maxFiles,
+                                   const FileTest& keep = {});
 
 } // namespace orvane::AttachmentStores

@@ -93,8 +93,19 @@ std::vector<ModelCandidate> ExtraCandidateSources::attachmentCandidates(
             continue;
         }
         const std::string& root = store.roots.front();
+        // A message database among a store's files stays where it is, as its rule says.
+        const bool holdsProtected =
+            std::any_of(store.roots.begin(), store.roots.end(), [&](const std::string& folder) {
+                return rules.protectedInside(folder, false, 0, 0).has_value();
+            });
+        AttachmentStores::FileTest keep;
+        if (holdsProtected) {
+            keep = [&rules](const std::string& path) {
+                return rules.classify(path, false).risk != RiskLevel::protected_;
+            };
+        }
         for (const AttachmentBucket& bucket :
-             AttachmentStores::scan(store, now, maxAttachmentFiles)) {
+             AttachmentStores::scan(store, now, maxAttachmentFiles, keep)) {
             struct stat status {};
             if (::lstat(root.c_str(), &status) != 0) {
                 continue;

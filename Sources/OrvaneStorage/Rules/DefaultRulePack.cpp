@@ -94,7 +94,10 @@ std::vector<StorageRule> protectedRules() {
               "~/.var/app/im.riot.Riot/config/Element/IndexedDB",
               "~/.var/app/im.riot.Riot/config/Element/EventStore", "~/.local/share/fractal",
               "~/.var/app/org.gnome.Fractal/data/fractal", "~/.local/share/TelegramDesktop/tdata",
-              "~/.var/app/org.telegram.desktop/data/TelegramDesktop/tdata", "~/.purple",
+              "~/.var/app/org.telegram.desktop/data/TelegramDesktop/tdata",
+              "~/snap/telegram-desktop/*/.local/share/TelegramDesktop/tdata",
+              // Viber's messages, in each account's folder.
+              "~/.ViberPC/*/viber.db*", "~/.purple",
               "~/.local/share/geary", "~/.var/app/org.gnome.Geary/data/geary", "~/.claws-mail",
               "~/.sylpheed-2.0", "~/Mail", "~/.mutt"},
              // Here no privacy protection of the system keeps a mail store from being moved
@@ -727,6 +730,21 @@ const std::vector<PlaceTitle>& placeTitles() {
          "Podman data (images, containers and volumes)"},
     };
     return titles;
+}
+
+const std::vector<UnprotectedPlace>& unprotectedPlaces() {
+    // Telegram's media cache of each account beside its session, and Geary's copies of the
+    // attachments of each account beside its database, also as flatpak or snap packages.
+    static const std::vector<UnprotectedPlace> places = {
+        {"user.mail-messages", "~/.local/share/TelegramDesktop/tdata/user_data*"},
+        {"user.mail-messages",
+         "~/.var/app/org.telegram.desktop/data/TelegramDesktop/tdata/user_data*"},
+        {"user.mail-messages",
+         "~/snap/telegram-desktop/*/.local/share/TelegramDesktop/tdata/user_data*"},
+        {"user.mail-messages", "~/.local/share/geary/*/attachments"},
+        {"user.mail-messages", "~/.var/app/org.gnome.Geary/data/geary/*/attachments"},
+    };
+    return places;
 }
 
 const RulePack& pack() {

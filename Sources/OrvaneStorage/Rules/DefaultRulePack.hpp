@@ -29,5 +29,15 @@ struct PlaceTitle {
 };
 const std::vector<PlaceTitle>& placeTitles();
 
+// A place inside the folders of a protected rule that holds only what the application fetches
+// again (a messenger's media cache, a mail client's copies of attachments): the rule does not
+// cover it, so that it can be offered as what it is while the store around it stays
+// protected. `pattern` is a rule pattern below the home folder, written with "~".
+struct UnprotectedPlace {
+    std::string ruleID;
+    std::string pattern;
+};
+const std::vector<UnprotectedPlace>& unprotectedPlaces();
+
 } // namespace DefaultRulePack
 } // namespace orvane

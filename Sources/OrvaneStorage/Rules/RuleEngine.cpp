@@ -3,6 +3,7 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Rules/DefaultRulePack.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unordered_set>
@@ -135,6 +136,11 @@ RuleEngine::RuleEngine(std::string home, std::optional<std::vector<RulePack>> pa
     for (const DefaultRulePack::PlaceTitle& place : DefaultRulePack::placeTitles()) {
         placeTitles_[place.ruleID][home_ + place.path.substr(1)] = place.title;
     }
+    for (const DefaultRulePack::UnprotectedPlace& place : DefaultRulePack::unprotectedPlaces()) {
+        if (auto pattern = CompiledPattern::compile(place.pattern, home_)) {
+            unprotected_[place.ruleID].push_back(std::move(*pattern));
+        }
+    }
 
     exists_ = exists ? std::move(exists) : Exists([](const std::string& path) {
         struct stat status {};
@@ -260,6 +266,17 @@ Classification RuleEngine::classify(std::string_view path, bool /*isDirectory*/)
                 }
             }
             if (rule.risk == RiskLevel::protected_) {
+                if (const auto carved = unprotected_.find(rule.id); carved != unprotected_.end()) {
+                    const bool outside = std::any_of(carved->second.begin(), carved->second.end(),
+                                                     [&](const CompiledPattern& p) {
+                                                         const auto placeDepth =
+                                                             p.matchedPrefixLength(folded);
+                                                         return placeDepth && *placeDepth > *depth;
+                                                     });
+                    if (outside) {
+                        continue;
+                    }
+                }
                 if (!bestProtected || *depth > bestProtected->depth) {
                     bestProtected = Candidate{&compiledRule, *depth, 0};
                 }

@@ -125,6 +125,9 @@ private:
     std::vector<CompiledRule> compiled_;
     // Per rule id, the units that have a title of their own (DefaultRulePack::placeTitles).
     std::map<std::string, std::map<std::string, std::string>, std::less<>> placeTitles_;
+    // Per protected rule id, the places inside its folders that it does not cover
+    // (DefaultRulePack::unprotectedPlaces).
+    std::map<std::string, std::vector<CompiledPattern>, std::less<>> unprotected_;
     Exists exists_;
 };
 
