@@ -55,9 +55,9 @@ TEST(DefaultRulePack, CountsOfTheLists) {
     // flatpak keyrings, messengers' and other mail clients' stores, virtual machines,
     // VSCodium's extensions, flatpak caches and the caches inside applications' data folders;
     // the packages and installers of this system among the downloaded installers; Telegram's
-    // session as a snap and Viber's messages.
-    EXPECT_EQ(patternCount, 438U);
-    EXPECT_EQ(patterns.size(), 438U);
+    // session as a snap and Viber's messages; Android Studio's SDK in the home folder.
+    EXPECT_EQ(patternCount, 439U);
+    EXPECT_EQ(patterns.size(), 439U);
     // The mail rule protects here, where nothing else keeps a mail store.
     EXPECT_EQ(risks[RiskLevel::protected_], 9);
     EXPECT_EQ(risks[RiskLevel::high], 30);
@@ -173,7 +173,8 @@ TEST(DefaultRulePack, VerdictsOnALinuxHome) {
     for (const char* made :
          {".cache/pip/http", ".cache/huggingface/hub", ".cache/thumbnails",
           ".config/Code/CachedData", ".config/Code/User", ".ollama/models", "web/node_modules",
-          "tool/venv", "tool/.venv", "app/.git", ".ssh", ".local/share/Trash/files", "Videos"}) {
+          "tool/venv", "tool/.venv", "app/.git", ".ssh", ".local/share/Trash/files", "Videos",
+          "Android/Sdk/platforms/android-34", "Android/Sdk/build-tools/34.0.0"}) {
         folder.makeFolder(made);
     }
     folder.writeFile("web/package.json", 2);
@@ -199,12 +200,20 @@ TEST(DefaultRulePack, VerdictsOnALinuxHome) {
         {".ssh/id_ed25519", "protected.credentials", RiskLevel::protected_},
         {".local/share/Trash/files", "mac.trash", RiskLevel::low},
         {"Videos", "mac.user-folders", RiskLevel::high},
+        {"Android/Sdk", "dev.android.sdk", RiskLevel::medium},
+        {"Android/Sdk/platforms/android-34", "dev.android.sdk", RiskLevel::medium},
     };
     for (const Case& c : cases) {
         const Classification verdict = engine.classify(home + "/" + c.path);
         EXPECT_EQ(verdict.ruleID, std::optional<std::string>(c.rule)) << c.path;
         EXPECT_EQ(verdict.risk, c.risk) << c.path;
     }
+    // Android Studio's SDK is one item, installed software that downloads again.
+    const Classification sdk = engine.classify(home + "/Android/Sdk/build-tools/34.0.0");
+    EXPECT_EQ(sdk.unitPath, home + "/Android/Sdk");
+    EXPECT_EQ(sdk.category, DataCategory::appBinary);
+    EXPECT_EQ(sdk.regeneration, RegenerationCost::redownload);
+    EXPECT_EQ(sdk.title, "Android SDK");
     // The start-up entries of the desktop and of systemd are named as such here.
     folder.writeFile(".config/autostart/syncthing.desktop", 2);
     folder.writeFile(".config/systemd/user/backup.timer", 2);

@@ -533,9 +533,10 @@ std::vector<StorageRule> developerRules() {
               "~/Library/Caches/Google/AndroidStudio*", "~/Library/Logs/Google/AndroidStudio*"},
              DataCategory::cache, RiskLevel::safe, RegenerationCost::redownload, Confidence::high,
              {}, "Android Studio", {}, {}, {"studio"}, none, "", none),
-        rule("dev.android.sdk", "Android SDK", {"~/Library/Android/sdk"}, DataCategory::appBinary,
-             RiskLevel::medium, RegenerationCost::redownload, Confidence::high, {},
-             "Android Studio", {}, {}, {}, none, "", none),
+        // Android Studio puts the SDK in the home folder itself here.
+        rule("dev.android.sdk", "Android SDK", {"~/Library/Android/sdk", "~/Android/Sdk"},
+             DataCategory::appBinary, RiskLevel::medium, RegenerationCost::redownload,
+             Confidence::high, {}, "Android Studio", {}, {}, {}, none, "", none),
         rule("dev.jetbrains.caches", "JetBrains IDE caches and logs",
              {"~/Library/Caches/JetBrains/*", "~/Library/Logs/JetBrains/*"}, DataCategory::cache,
              RiskLevel::safe, RegenerationCost::rebuild, Confidence::high, {}, "JetBrains", {}, {},
