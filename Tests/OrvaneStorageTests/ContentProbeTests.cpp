@@ -217,3 +217,84 @@ TEST(ContentProbeTest, FolderSummaryEdgeCases) {
 
 } // namespace
 } // namespace orvane
+
+namespace orvane {
+namespace {
+
+// An ELF header of the given width and byte order with `type`, and program headers of the
+// given types right after it.
+std::string elf(bool wide, bool bigEndian, int type, const std::vector<std::uint32_t>& programs) {
+    const std::size_t headerSize = wide ? 64 : 52;
+    const std::size_t entrySize = wide ? 56 : 32;
+    std::string bytes(headerSize + entrySize * programs.size() + 64, '\0');
+    const auto put = [&](std::size_t at, std::uint64_t value, std::size_t size) {
+        for (std::size_t index = 0; index < size; ++index) {
+            const std::size_t shift = 8 * (bigEndian ? size - 1 - index : index);
+            bytes[at + index] = static_cast<char>((value >> shift) & 0xFF);
+        }
+    };
+    bytes.replace(0, 4,
+                  "\x7F"
+                  "ELF");
+    bytes[4] = wide ? 2 : 1;
+    bytes[5] = bigEndian ? 2 : 1;
+    bytes[6] = 1;
+    put(16, static_cast<std::uint64_t>(type), 2);
+    put(wide ? 32 : 28, headerSize, wide ? 8 : 4);
+    put(wide ? 54 : 42, entrySize, 2);
+    put(wide ? 56 : 44, programs.size(), 2);
+    for (std::size_t index = 0; index < programs.size(); ++index) {
+        put(headerSize + index * entrySize, programs[index], 4);
+    }
+    return bytes;
+}
+
+// This system's executables, packages, compressed streams and images are told by their
+// content, whatever their names.
+TEST(ContentProbeTest, TellsLinuxExecutablesPackagesAndImages) {
+    const testing::TemporaryFolder folder;
+    constexpr std::uint32_t load = 1;
+    constexpr std::uint32_t interpreter = 3;
+    constexpr std::uint32_t header = 6;
+    std::string iso(40000, '\0');
+    iso.replace(32769, 5, "CD001");
+    std::string hybrid = iso;
+    hybrid.replace(0, 4, "\x33\xED\x90\x90"s);
+    std::string gzipWithDescriptor = iso;
+    gzipWithDescriptor.replace(0, 2, "\x1F\x8B"s);
+    const std::vector<KindCase> cases{
+        {elf(true, false, 2, {header, interpreter, load}), "static", "ELF executable"},
+        {elf(true, false, 3, {header, interpreter, load}), "pie", "ELF executable"},
+        {elf(true, false, 3, {load, load}), "libz.so.1", "ELF shared library"},
+        {elf(false, true, 2, {load}), "mips", "ELF executable"},
+        {elf(false, false, 3, {load}), "lib32.so", "ELF shared library"},
+        {elf(true, false, 1, {}), "main.o", "ELF object file"},
+        {elf(true, false, 4, {}), "core.1234", "ELF core dump"},
+        {"\x7F"
+         "ELF\x02\x01"s,
+         "cut", "ELF binary"},
+        {"!<arch>\ndebian-binary   1700000000  0     0     100644  4         `\n2.0\n"s +
+             std::string(300, '\0'),
+         "code.deb", "Debian package"},
+        {"\xED\xAB\xEE\xDB\x03\x00"s + std::string(300, '\0'), "tool.rpm", "RPM package"},
+        {"\xFD"
+         "7zXZ\x00\x00\x04"s +
+             std::string(300, '\0'),
+         "a.xz", "xz archive"},
+        {"BZh91AY&SY"s + std::string(300, '\0'), "a.bz2", "bzip2 archive"},
+        {"hsqs\x2A\x00\x00\x00"s + std::string(300, '\0'), "core22.snap", "squashfs image"},
+        {iso, "debian.iso", "ISO 9660 disk image"},
+        {hybrid, "ubuntu-hybrid.img", "ISO 9660 disk image"},
+        {gzipWithDescriptor, "archive.gz", "gzip archive"},
+        // Too short to hold the descriptor: read no further than the head.
+        {iso.substr(0, 500), "short.iso", "binary data"},
+    };
+    for (const auto& testCase : cases) {
+        const std::string path = folder / testCase.name;
+        writeBytes(path, testCase.bytes);
+        EXPECT_EQ(ContentProbe::fileKind(path), testCase.kind) << testCase.name;
+    }
+}
+
+} // namespace
+} // namespace orvane

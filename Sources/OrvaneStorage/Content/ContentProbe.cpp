@@ -22,16 +22,23 @@ namespace orvane::ContentProbe {
 
 namespace {
 
+// What the first bytes of an ELF file say it is; its header alone tells an executable from a
+// library, except a position-independent executable, which names its program interpreter.
+const char* elfKind(std::string_view head);
+
 struct Magic {
     std::string_view bytes;
     std::size_t offset;
     const char* name;
+    // Tells the kind more closely from the head when the bytes match.
+    const char* (*refined)(std::string_view head) = nullptr;
 };
 
 using namespace std::string_view_literals;
 
-// Tried in order; the first match wins.
-const std::array<Magic, 22> magics{{
+// Tried in order; the first match wins. This system's own executables, packages, compressed
+// streams and file-system images stand beside their macOS counterparts.
+const std::array<Magic, 28> magics{{
     {"SQLite f"sv, 0, "SQLite database"},
     {"\x1F\x8B"sv, 0, "gzip archive"},
     {"PK\x03\x04"sv, 0, "zip archive"},
@@ -41,20 +48,92 @@ const std::array<Magic, 22> magics{{
     {"GIF8"sv, 0, "GIF image"},
     {"\xCF\xFA\xED\xFE"sv, 0, "Mach-O binary"},
     {"\xCA\xFE\xBA\xBE"sv, 0, "universal binary"},
+    {"\x7F"
+     "ELF"sv,
+     0, "ELF binary", elfKind},
     {"bplist"sv, 0, "binary property list"},
     {"ftyp"sv, 4, "MPEG-4 media"},
     {"\x1A\x45\xDF\xA3"sv, 0, "Matroska video"},
     {"GGUF"sv, 0, "GGUF model weights"},
     {"xar!"sv, 0, "xar archive (installer package)"},
+    {"!<arch>\ndebian-binary"sv, 0, "Debian package"},
+    {"\xED\xAB\xEE\xDB"sv, 0, "RPM package"},
     {"7z\xBC\xAF"sv, 0, "7-zip archive"},
     {"Rar!"sv, 0, "RAR archive"},
     {"\x28\xB5\x2F\xFD"sv, 0, "zstd archive"},
+    {"\xFD"
+     "7zXZ\x00"sv,
+     0, "xz archive"},
+    {"BZh"sv, 0, "bzip2 archive"},
     {"ustar"sv, 257, "tar archive"},
     {"QFI\xFB"sv, 0, "QCOW virtual disk"},
+    {"hsqs"sv, 0, "squashfs image"},
     {"OggS"sv, 0, "Ogg media"},
     {"ID3"sv, 0, "MP3 audio"},
     {"RIFF"sv, 0, "RIFF media (WAV/AVI/WebP)"},
 }};
+
+// An ISO 9660 image names itself in its first volume descriptor, 32 KiB in, beyond the head.
+constexpr std::size_t isoDescriptorOffset = 32769;
+constexpr std::string_view isoSignature = "CD001";
+
+std::uint64_t readWord(std::string_view head, std::size_t at, std::size_t size, bool bigEndian) {
+    std::uint64_t value = 0;
+    for (std::size_t index = 0; index < size; ++index) {
+        const auto byte =
+            static_cast<unsigned char>(head[at + (bigEndian ? index : size - 1 - index)]);
+        value = (value << 8) | byte;
+    }
+    return value;
+}
+
+const char* elfKind(std::string_view head) {
+    constexpr std::size_t typeOffset = 16;
+    if (head.size() < typeOffset + 2) {
+        return "ELF binary";
+    }
+    const bool wide = head[4] == 2;
+    const bool bigEndian = head[5] == 2;
+    switch (readWord(head, typeOffset, 2, bigEndian)) {
+    case 1:
+        return "ELF object file";
+    case 2:
+        return "ELF executable";
+    case 4:
+        return "ELF core dump";
+    case 3:
+        break;
+    default:
+        return "ELF binary";
+    }
+    // A shared object: an executable when one of the program headers within the head is the
+    // interpreter's (PT_INTERP).
+    const std::size_t tableAt = wide ? 32 : 28;
+    const std::size_t sizeAt = wide ? 54 : 42;
+    const std::size_t word = wide ? 8 : 4;
+    if (head.size() >= sizeAt + 4) {
+        const std::uint64_t table = readWord(head, tableAt, word, bigEndian);
+        const std::uint64_t entrySize = readWord(head, sizeAt, 2, bigEndian);
+        const std::uint64_t entries = readWord(head, sizeAt + 2, 2, bigEndian);
+        for (std::uint64_t index = 0; entrySize >= 4 && index < entries; ++index) {
+            const std::uint64_t at = table + index * entrySize;
+            if (at + 4 > head.size()) {
+                break;
+            }
+            if (readWord(head, static_cast<std::size_t>(at), 4, bigEndian) == 3) {
+                return "ELF executable";
+            }
+        }
+    }
+    return "ELF shared library";
+}
+
+bool isISOImage(int fd) {
+    char signature[isoSignature.size()];
+    return ::pread(fd, signature, sizeof signature, isoDescriptorOffset) ==
+               static_cast<ssize_t>(sizeof signature) &&
+           std::string_view(signature, sizeof signature) == isoSignature;
+}
 
 constexpr std::size_t kindProbeBytes = 512;
 constexpr std::size_t sampleBytes = 600;
@@ -64,22 +143,36 @@ constexpr double earliestDate = -62135769600.0;
 constexpr double latestDate = 64092211200.0;
 constexpr double secondsPerDay = 86400;
 
-// One read of up to `count` bytes from the start of a regular file; nothing when it cannot be
-// opened, is not a regular file or yields no byte.
-std::optional<std::string> head(const std::string& path, std::size_t count) {
-    const platform::FileDescriptor fd(
+// A regular file opened for reading without following a final link or blocking; an invalid
+// descriptor for anything else.
+platform::FileDescriptor openRegular(const std::string& path) {
+    platform::FileDescriptor fd(
         ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status {};
     if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return std::nullopt;
+        return platform::FileDescriptor();
     }
+    return fd;
+}
+
+// One read of up to `count` bytes from the start of an open file; nothing when it yields no
+// byte.
+std::optional<std::string> head(int fd, std::size_t count) {
     std::string bytes(count, '\0');
-    const ssize_t got = ::read(fd.get(), bytes.data(), count);
+    const ssize_t got = ::read(fd, bytes.data(), count);
     if (got < 1) {
         return std::nullopt;
     }
     bytes.resize(static_cast<std::size_t>(got));
     return bytes;
+}
+
+std::optional<std::string> head(const std::string& path, std::size_t count) {
+    const platform::FileDescriptor fd = openRegular(path);
+    if (!fd) {
+        return std::nullopt;
+    }
+    return head(fd.get(), count);
 }
 
 bool isTextByte(unsigned char byte) {
@@ -135,7 +228,11 @@ std::int64_t wholeDaysUntil(Date now, double then) {
 } // namespace
 
 std::optional<std::string> fileKind(const std::string& path) {
-    const auto bytes = head(path, kindProbeBytes);
+    const platform::FileDescriptor fd = openRegular(path);
+    if (!fd) {
+        return std::nullopt;
+    }
+    const auto bytes = head(fd.get(), kindProbeBytes);
     if (!bytes) {
         return std::nullopt;
     }
@@ -143,8 +240,12 @@ std::optional<std::string> fileKind(const std::string& path) {
     for (const Magic& magic : magics) {
         if (view.size() >= magic.offset + magic.bytes.size() &&
             view.substr(magic.offset, magic.bytes.size()) == magic.bytes) {
-            return magic.name;
+            return magic.refined != nullptr ? magic.refined(view) : magic.name;
         }
+    }
+    // Only a full head can come from a file long enough to hold the descriptor.
+    if (view.size() == kindProbeBytes && isISOImage(fd.get())) {
+        return "ISO 9660 disk image";
     }
     if (view.starts_with("koly") || endsWithDMG(path)) {
         return "disk image";

@@ -14,8 +14,11 @@
 // reported: whatever cannot be read gives no answer.
 namespace orvane::ContentProbe {
 
-// One of "SQLite database", "gzip archive", … (the signature table), "disk image", "text" or
-// "binary data"; nothing when the file cannot be opened or yields no bytes.
+// One of "SQLite database", "gzip archive", … (the signature table, where an ELF file reads as
+// "ELF executable", "ELF shared library", "ELF object file", "ELF core dump" or "ELF binary"),
+// "ISO 9660 disk image", "disk image", "text" or "binary data"; nothing when the file cannot be
+// opened or yields no bytes. Only an ISO image is read past its first 512 bytes, at its volume
+// descriptor.
 std::optional<std::string> fileKind(const std::string& path);
 
 // The start of a text file with runs of blanks, line breaks and unprintable characters
