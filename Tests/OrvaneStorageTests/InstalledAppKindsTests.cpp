@@ -195,3 +195,52 @@ TEST(DesktopEntryFolders, TheDesktopsOwnOrderUserFlatpaksThenTheSystem) {
 
 } // namespace
 } // namespace orvane
+
+namespace orvane {
+namespace {
+
+// The desktop's own applications (its file manager and settings), installed by the system's
+// packages, belong to the system and are never offered; another application, or one of those
+// names that the system did not install, is the user's.
+TEST_F(InstalledAppKinds, TheDesktopsOwnApplicationsBelongToTheSystem) {
+    const auto packaged = [&](const std::string& id, const std::string& package,
+                              const std::string& name) {
+        const fs::path program = root / "usr/bin" / package;
+        writeText(program, "#!/bin/sh\n");
+        system(id + ".desktop", "[Desktop Entry]\nType=Application\nName=" + name +
+                                    "\nExec=" + program.string() + " %U\n");
+        writeText(root / ("var/lib/dpkg/info/" + package + ":amd64.list"),
+                  "/.\n" + (root / ("usr/share/applications/" + id + ".desktop")).string() + "\n" +
+                      program.string() + "\n");
+    };
+    packaged("org.gnome.Nautilus", "nautilus", "Files");
+    packaged("org.gnome.Settings", "gnome-control-center", "Settings");
+    packaged("org.kde.dolphin", "dolphin", "Dolphin");
+    packaged("thunar", "thunar", "Thunar File Manager");
+    packaged("org.gnome.Maps", "gnome-maps", "Maps");
+    // The same id as a flatpak is a flatpak like any other.
+    writeText(root / "var/lib/flatpak/exports/share/applications/org.gnome.Settings.desktop",
+              "[Desktop Entry]\nType=Application\nName=Settings\nExec=/bin/true\n"
+              "X-Flatpak=org.gnome.Settings\n");
+    user("nemo.desktop", "[Desktop Entry]\nType=Application\nName=Nemo\nExec=/bin/true\n");
+
+    const auto apps = appsByID();
+    const std::pair<const char*, bool> cases[] = {
+        {"org.gnome.Nautilus", true},
+        {"org.kde.dolphin", true},
+        {"thunar", true},
+        {"org.gnome.Maps", false},
+        {"org.gnome.Settings", false},
+        {"nemo", false},
+        {"vim", false},
+        {"org.example.Flat", false},
+    };
+    for (const auto& [id, isSystem] : cases) {
+        const auto found = apps.find(id);
+        ASSERT_NE(found, apps.end()) << id;
+        EXPECT_EQ(found->second.isSystem, isSystem) << id;
+    }
+}
+
+} // namespace
+} // namespace orvane

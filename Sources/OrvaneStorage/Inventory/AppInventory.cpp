@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
 
+#include "OrvaneStorage/Inventory/CoreDesktopApps.hpp"
 #include "OrvaneStorage/Inventory/Internal/FolderListing.hpp"
 #include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
 #include "Platform/CommandSearch.hpp"
@@ -392,6 +393,7 @@ std::optional<InstalledApp> AppInventory::appOfEntry(const platform::DesktopEntr
             BundleComponent{"helper", std::nullopt, lastComponent(*program), *program});
     }
     app.installation = appInstallationOf(entry, path, program, home_, packages, packageRoot_);
+    app.isSystem = CoreDesktopApps::isCore(app);
     app.categories = entry.categories;
     for (const auto& sandboxID : {entry.flatpakID, entry.snapName}) {
         if (sandboxID && *sandboxID != identifier) {
