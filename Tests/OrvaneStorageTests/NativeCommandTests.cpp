@@ -406,3 +406,38 @@ TEST_F(NativeCommandRunnerTest, TheDefaultLauncherRunsTheToolAndJoinsItsStreams)
 
 } // namespace
 } // namespace orvane
+
+namespace orvane {
+namespace {
+
+// uv installed with pipx or its own installer lives in ~/.local/bin, npm under nvm: their
+// cleanup commands are found there and run.
+TEST_F(NativeCommandRunnerTest, ToolsInTheUsersOwnFoldersRunTheirCleanup) {
+    const std::string userBin = home / ".local/bin";
+    const std::string nodeBin = home / ".nvm/versions/node/v20.11.1/bin";
+    for (const auto& [folder, name] : {std::pair{userBin, "uv"}, std::pair{nodeBin, "npm"}}) {
+        std::filesystem::create_directories(folder);
+        const std::string path = folder + "/" + name;
+        std::ofstream(path) << "#!/bin/sh\necho \"" << name << " $1 $2\"\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+    NativeCommandRunner native(audit, home.string(), std::nullopt,
+                               {ToolRunner(ToolRunner::userFolders(home.string())),
+                                DeveloperTools{}, SafeFS(), [this] { return clock; }});
+    EXPECT_TRUE(native.isAvailable(NativeCommandID::uvCacheClean));
+    EXPECT_TRUE(native.isAvailable(NativeCommandID::npmCacheClean));
+    EXPECT_FALSE(native.isAvailable(NativeCommandID::pnpmStorePrune));
+    EXPECT_EQ(native
+                  .run(NativeCommandID::uvCacheClean,
+                       UserAuthorization("native:uvCacheClean", false, clock))
+                  .outputTail,
+              "uv cache clean\n");
+    EXPECT_EQ(native
+                  .run(NativeCommandID::npmCacheClean,
+                       UserAuthorization("native:npmCacheClean", false, clock))
+                  .outputTail,
+              "npm cache clean\n");
+}
+
+} // namespace
+} // namespace orvane

@@ -1,5 +1,7 @@
 #include "OrvaneStorage/Tools/ToolRunner.hpp"
+#include "Platform/HomeFolder.hpp"
 #include "Support/HomeVariable.hpp"
+#include "Support/TemporaryFolder.hpp"
 #include "ToolTestSupport.hpp"
 
 #include <chrono>
@@ -12,7 +14,6 @@ namespace orvane {
 namespace {
 
 using testing::ToolFolder;
-
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -48,8 +49,44 @@ TEST(ToolRunner, TheStandardFoldersAreTheNamedOnesHereInTheirOrder) {
                                                "/bin",
                                                "/usr/sbin",
                                                "/sbin"};
-    EXPECT_EQ(ToolRunner::standard().folders(), expected);
+    const std::vector<std::string> folders = ToolRunner::standard().folders();
+    ASSERT_GE(folders.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(folders.begin(), folders.begin() + 6), expected);
     EXPECT_EQ(ToolRunner::namedFolders().front(), "/opt/homebrew/bin");
+    // The user's own tool folders come after the system's.
+    EXPECT_EQ(std::vector<std::string>(folders.begin() + 6, folders.end()),
+              ToolRunner::userFolders(platform::homeFolder()));
+}
+
+// Tools a user installed for themselves (pipx and uv in ~/.local/bin, npm under nvm) are
+// found after the system's folders, the newest Node.js version first, and a system tool of
+// the same name wins.
+TEST(ToolRunner, TheUsersOwnToolFoldersFollowTheSystems) {
+    const testing::TemporaryFolder home;
+    for (const char* version : {"v9.11.2", "v20.11.1", "v18.19.0", "v20.9.0"}) {
+        home.makeFolder(std::string(".nvm/versions/node/") + version + "/bin");
+    }
+    const std::string nodes = home / ".nvm/versions/node/";
+    EXPECT_EQ(ToolRunner::userFolders(home.string()),
+              (std::vector<std::string>{home / ".local/bin", nodes + "v20.11.1/bin",
+                                        nodes + "v20.9.0/bin", nodes + "v18.19.0/bin",
+                                        nodes + "v9.11.2/bin"}));
+    const ToolRunner runner = ToolRunner::forHome(home.string());
+    EXPECT_EQ(runner.folders().size(), 11U);
+    EXPECT_EQ(runner.folders()[6], home / ".local/bin");
+
+    // Names no system folder holds, standing for uv and npm.
+    for (const char* tool :
+         {".local/bin/uv-of-the-user", ".nvm/versions/node/v18.19.0/bin/npm-of-nvm",
+          ".nvm/versions/node/v20.9.0/bin/npm-of-nvm", ".local/bin/sh"}) {
+        std::filesystem::create_directories(std::filesystem::path(home / tool).parent_path());
+        home.writeFile(tool, 1);
+        std::filesystem::permissions(home / tool, std::filesystem::perms::owner_all);
+    }
+    EXPECT_EQ(runner.locate("uv-of-the-user"), home / ".local/bin/uv-of-the-user");
+    EXPECT_EQ(runner.locate("npm-of-nvm"), nodes + "v20.9.0/bin/npm-of-nvm");
+    ASSERT_TRUE(runner.locate("sh").has_value());
+    EXPECT_NE(runner.locate("sh"), home / ".local/bin/sh");
 }
 
 TEST(ToolRunner, AMissingToolStartsNothing) {

@@ -6,8 +6,10 @@
 #include "Platform/HomeFolder.hpp"
 #include "Platform/PlaceMap.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +49,37 @@ environmentEntries(const std::optional<std::map<std::string, std::string>>& give
     return entries;
 }
 
+// The numbers of a version name ("v20.11.1" gives 20, 11, 1).
+std::vector<long> versionNumbers(std::string_view name) {
+    std::vector<long> numbers;
+    long current = -1;
+    for (const char letter : name) {
+        if (letter >= '0' && letter <= '9') {
+            current = (current < 0 ? 0 : current * 10) + (letter - '0');
+            if (current > 1'000'000'000) {
+                current = 1'000'000'000;
+            }
+        } else if (current >= 0) {
+            numbers.push_back(current);
+            current = -1;
+        }
+    }
+    if (current >= 0) {
+        numbers.push_back(current);
+    }
+    return numbers;
+}
+
+// Whether version name `a` is newer than `b`; equal numbers order by name.
+bool newerVersion(const std::string& a, const std::string& b) {
+    const auto numbersA = versionNumbers(a);
+    const auto numbersB = versionNumbers(b);
+    if (numbersA != numbersB) {
+        return numbersA > numbersB;
+    }
+    return a < b;
+}
+
 } // namespace
 
 const std::vector<std::string>& ToolRunner::namedFolders() {
@@ -56,7 +89,32 @@ const std::vector<std::string>& ToolRunner::namedFolders() {
 }
 
 ToolRunner ToolRunner::standard() {
-    return ToolRunner(platform::PlaceMap::forRunningUser().folders(namedFolders()));
+    return forHome(platform::homeFolder());
+}
+
+ToolRunner ToolRunner::forHome(std::string_view home) {
+    std::vector<std::string> folders = platform::PlaceMap::forHome(home).folders(namedFolders());
+    for (std::string& folder : userFolders(home)) {
+        folders.push_back(std::move(folder));
+    }
+    return ToolRunner(std::move(folders));
+}
+
+std::vector<std::string> ToolRunner::userFolders(std::string_view home) {
+    std::vector<std::string> folders{PathUtil::join(home, ".local/bin")};
+    std::vector<std::string> versions;
+    std::error_code error;
+    const std::string nodes = PathUtil::join(home, ".nvm/versions/node");
+    for (std::filesystem::directory_iterator entries(nodes, error), end; !error && entries != end;
+         entries.increment(error)) {
+        versions.push_back(entries->path().filename().string());
+    }
+    std::sort(versions.begin(), versions.end(),
+              [](const std::string& a, const std::string& b) { return newerVersion(a, b); });
+    for (const std::string& version : versions) {
+        folders.push_back(PathUtil::join(nodes, version + "/bin"));
+    }
+    return folders;
 }
 
 ToolRunner::ToolRunner(std::vector<std::string> folders) : folders_(std::move(folders)) {}

@@ -34,8 +34,15 @@ public:
     static const std::vector<std::string>& namedFolders();
 
     // A runner over the named folders as they are on this system (the Homebrew folder of
-    // Linux in place of "/opt/homebrew/bin").
+    // Linux in place of "/opt/homebrew/bin"), then the running user's own tool folders.
     static ToolRunner standard();
+    // The same with the tool folders of the user whose home folder is `home`.
+    static ToolRunner forHome(std::string_view home);
+
+    // Where a user's own installers put tools, searched after the system's folders, so that a
+    // tool the system has is the system's: "~/.local/bin" (pipx, uv, pip --user) and the bin
+    // folder of each Node.js version nvm installed, the newest version first.
+    static std::vector<std::string> userFolders(std::string_view home);
 
     // A runner that searches exactly `folders`, in order (tests put stand-in tools there).
     explicit ToolRunner(std::vector<std::string> folders);
