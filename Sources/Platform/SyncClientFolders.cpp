@@ -95,9 +95,9 @@ public:
     UnitWriter& operator=(const UnitWriter&) = delete;
 
     void unit(std::uint32_t value) {
-        if (high_ && value >= 0xDC00 && value <= 0xDFFF) {
-            appendUTF8(out_, 0x10000 + ((*high_ - 0xD800) << 10) + (value - 0xDC00));
-            high_.reset();
+        if (high_ != 0 && value >= 0xDC00 && value <= 0xDFFF) {
+            appendUTF8(out_, 0x10000 + ((high_ - 0xD800) << 10) + (value - 0xDC00));
+            high_ = 0;
             return;
         }
         flush();
@@ -113,10 +113,12 @@ public:
     }
 
 private:
-    void flush() { high_.reset(); }
+    void flush() { high_ = 0; }
 
     std::string& out_;
-    std::optional<std::uint32_t> high_;
+    // A pending high surrogate, or 0 (never one); a plain value, since GCC's optimiser
+    // cannot see through an optional here and warns of an uninitialised read.
+    std::uint32_t high_ = 0;
 };
 
 // One value of a Qt settings file as the text it stands for; nothing for a list, a typed
