@@ -130,7 +130,6 @@ TEST(BatterySampler, SystemReportedHealth) {
     EXPECT_EQ(BatterySampler::parseSystemProfilerPower("nonsense"), std::nullopt);
     EXPECT_EQ(BatterySampler::parseSystemProfilerPower(R"({"SPPowerDataType":[{}]})"),
               std::nullopt);
-    EXPECT_EQ(BatterySampler::systemReportedHealth(), std::nullopt); // no such tool here
 }
 
 // A laptop's power-supply class: a battery in charge units, the mains adapter, a mouse.
@@ -259,6 +258,85 @@ TEST(BatterySampler, EnergyUnitsAndNoBattery) {
 
     write("BAT1/present", "0");
     EXPECT_EQ(BatterySampler::sample(now, root.path()), BatterySnapshot::noBattery());
+}
+
+// While the battery runs the computer, what it delivers is the computer's draw; on the
+// adapter the battery measures nothing of it.
+TEST(BatterySampler, TheComputersDrawWhileOnBattery) {
+    struct DrawCase {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> files;
+        std::optional<double> watts;
+        std::string explanation;
+    };
+    const DrawCase cases[] = {
+        {"power_now",
+         {{"status", "Discharging"}, {"power_now", "9450000"}, {"voltage_now", "12000000"}},
+         9.45,
+         "What the battery delivers (power_now), the whole computer's draw"},
+        {"a signed current without power_now",
+         {{"status", "Discharging"}, {"voltage_now", "12000000"}, {"current_now", "-1500000"}},
+         18,
+         "What the battery delivers (voltage_now × current_now), the whole computer's draw"},
+        {"charging",
+         {{"status", "Charging"}, {"power_now", "20000000"}},
+         std::nullopt,
+         "The battery measures the computer's draw only while it runs on battery"},
+        {"no gauge figures yet",
+         {{"status", "Discharging"}},
+         std::nullopt,
+         "Power telemetry not published on this model"},
+    };
+    for (const auto& c : cases) {
+        testing::TemporaryFolder root;
+        const auto battery0 = root.path() / "sys/class/power_supply/BAT0";
+        std::filesystem::create_directories(battery0);
+        std::ofstream(battery0 / "type") << "Battery\n";
+        for (const auto& [name, text] : c.files) {
+            std::ofstream(battery0 / name) << text << "\n";
+        }
+        const auto load = BatterySampler::sample(now, root.path()).systemLoadWatts;
+        if (c.watts) {
+            ASSERT_TRUE(load.value) << c.name;
+            EXPECT_NEAR(*load.value, *c.watts, 1e-3) << c.name;
+            EXPECT_EQ(load.note, c.explanation) << c.name;
+            EXPECT_EQ(load.status, MetricStatus::ok()) << c.name;
+        } else {
+            EXPECT_FALSE(load.value) << c.name;
+            EXPECT_EQ(load.status, MetricStatus::unavailable(c.explanation)) << c.name;
+        }
+    }
+}
+
+// The kernel's health words in the words the battery screen shows.
+TEST(BatterySampler, ConditionFromTheKernelsHealth) {
+    const std::pair<const char*, std::optional<std::string>> words[] = {
+        {"Good", "Normal"},
+        {"Cool", "Normal"},
+        {"Dead", "Service Recommended"},
+        {"Over voltage", "Service Recommended"},
+        {"Overheat", "Too Hot"},
+        {"Cold", "Too Cold"},
+        {"Calibration required", "Calibration Required"},
+        {"Unknown", std::nullopt},
+        {"No battery", std::nullopt},
+        {"Something new", "Something new"},
+    };
+    for (const auto& [kernel, shown] : words) {
+        EXPECT_EQ(PowerSupplyTable::conditionOf(kernel), shown) << kernel;
+    }
+
+    testing::TemporaryFolder root;
+    writeLaptop(root, "Discharging", false);
+    EXPECT_EQ(BatterySampler::systemReportedHealth(root.path()), std::nullopt)
+        << "a battery without a health file";
+    std::ofstream(root.path() / "sys/class/power_supply/BAT0/health") << "Good\n";
+    EXPECT_EQ(BatterySampler::systemReportedHealth(root.path()),
+              (BatterySampler::SystemReportedHealth{std::nullopt, "Normal"}));
+    // Only the machine's own battery speaks for it, never a mouse's.
+    std::ofstream(root.path() / "sys/class/power_supply/BAT0/health") << "Unknown\n";
+    std::ofstream(root.path() / "sys/class/power_supply/hid-mouse-battery/health") << "Dead\n";
+    EXPECT_EQ(BatterySampler::systemReportedHealth(root.path()), std::nullopt);
 }
 
 TEST(BatterySampler, TheRealMachine) {

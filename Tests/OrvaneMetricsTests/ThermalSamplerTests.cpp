@@ -44,7 +44,7 @@ public:
 
 ThermalSampler withSources(std::vector<std::shared_ptr<ThermalSensorSource>> sources,
                            bool appleSilicon = true) {
-    return ThermalSampler{std::move(sources), true, appleSilicon};
+    return ThermalSampler{std::move(sources), true, appleSilicon, {}};
 }
 
 TEST(ThermalSampler, AppleSiliconControllerKeys) {
@@ -274,6 +274,93 @@ TEST(ThermalSampler, KernelMonitorsOfAFixtureMachine) {
     const auto fromZones = zonesOnly.sample(ThermalStateLevel::nominal, Date(5));
     EXPECT_EQ(fromZones.cpuTemperature.value, 63);
     EXPECT_EQ(fromZones.fanStatus, MetricStatus::unavailable("This source does not expose fans"));
+}
+
+// The computer's draw where no sensor source gives one: the battery while it runs the
+// computer, else a hardware power meter, else the processor's energy counters, each named.
+TEST(ThermalSampler, TheComputersDrawFromTheKernelsMeters) {
+    FixtureTree tree;
+    tree.write("/sys/class/power_supply/BAT0/type", "Battery\n")
+        .write("/sys/class/power_supply/BAT0/status", "Discharging\n")
+        .write("/sys/class/power_supply/BAT0/power_now", "11250000\n")
+        .write("/sys/class/power_supply/BAT0/health", "Good\n")
+        // A graphics card's meter measures only the card.
+        .write("/sys/class/hwmon/hwmon0/name", "amdgpu\n")
+        .write("/sys/class/hwmon/hwmon0/power1_average", "40000000\n")
+        .write("/sys/class/hwmon/hwmon1/name", "power_meter\n")
+        .write("/sys/class/hwmon/hwmon1/power1_average", "23500000\n")
+        .write("/sys/class/hwmon/hwmon1/power1_input", "99000000\n")
+        .write("/sys/class/powercap/intel-rapl:0/name", "package-0\n")
+        .write("/sys/class/powercap/intel-rapl:0/energy_uj", "1000000\n")
+        .write("/sys/class/powercap/intel-rapl:0/max_energy_range_uj", "262143328850\n")
+        .write("/sys/class/powercap/intel-rapl:0:0/name", "core\n")
+        .write("/sys/class/powercap/intel-rapl:0:0/energy_uj", "5\n");
+    ThermalSampler::Readers readers;
+    readers.root = tree.root();
+    const auto sampler = ThermalSampler::make(true, false, readers);
+    ASSERT_EQ(sampler.powerMeters.size(), 3u);
+    EXPECT_TRUE(sampler.sources.empty()) << "power meters are no temperature sources";
+    const auto power = [&](double at) {
+        return sampler.sample(ThermalStateLevel::nominal, Date(at)).systemPowerWatts;
+    };
+
+    const auto onBattery = power(100);
+    EXPECT_EQ(onBattery.value, 11.25);
+    EXPECT_EQ(onBattery.note, "What the battery delivers (power_now)");
+    EXPECT_EQ(onBattery.provenance, Provenance::publicAPI);
+
+    tree.write("/sys/class/power_supply/BAT0/status", "Charging\n");
+    const auto meter = power(102);
+    EXPECT_EQ(meter.value, 23.5);
+    EXPECT_EQ(meter.note, "Hardware power meter \"power_meter\" (hwmon)");
+
+    // Without a meter: the packages' counters, a rate between two readings.
+    tree.remove("/sys/class/hwmon/hwmon1");
+    const auto counters = ThermalSampler::make(true, false, readers);
+    ASSERT_EQ(counters.powerMeters.size(), 2u);
+    const auto counted = [&](double at) {
+        return counters.sample(ThermalStateLevel::nominal, Date(at)).systemPowerWatts;
+    };
+    EXPECT_EQ(counted(200).status,
+              MetricStatus::unavailable(
+                  "The battery measures the computer's draw only while it runs on battery"))
+        << "the first reading is only a base";
+    tree.write("/sys/class/powercap/intel-rapl:0/energy_uj", "31000000\n");
+    const auto rate = counted(202);
+    EXPECT_EQ(rate.value, 15);
+    EXPECT_EQ(rate.note,
+              "The processor's energy counters (RAPL); the rest of the computer is not included");
+    // A counter that wrapped at the end of its range still gives the energy used.
+    tree.write("/sys/class/powercap/intel-rapl:0/energy_uj", "19000000\n");
+    tree.write("/sys/class/powercap/intel-rapl:0/max_energy_range_uj", "32000000\n");
+    EXPECT_EQ(counted(204).value, 10);
+    EXPECT_FALSE(counted(204.01).value) << "too short an interval";
+
+    // The platform's own domain covers the whole platform and is taken alone.
+    tree.write("/sys/class/powercap/intel-rapl:1/name", "psys\n")
+        .write("/sys/class/powercap/intel-rapl:1/energy_uj", "0\n");
+    const auto platform = ThermalSampler::make(true, false, readers);
+    platform.sample(ThermalStateLevel::nominal, Date(300));
+    tree.write("/sys/class/powercap/intel-rapl:1/energy_uj", "50000000\n");
+    const auto whole = platform.sample(ThermalStateLevel::nominal, Date(302)).systemPowerWatts;
+    EXPECT_EQ(whole.value, 25);
+    EXPECT_EQ(whole.note, "The platform's energy counter (RAPL psys)");
+
+    // Nothing to read at all: the sampler says so.
+    tree.remove("/sys/class/powercap");
+    tree.remove("/sys/class/power_supply");
+    const auto none = ThermalSampler::make(true, false, readers);
+    EXPECT_TRUE(none.powerMeters.empty());
+    EXPECT_EQ(none.sample(ThermalStateLevel::nominal, Date(400)).systemPowerWatts.status,
+              MetricStatus::unavailable("No system power sensor published"));
+
+    // Counters the kernel keeps from this user (a folder stands in for a file it may not read).
+    tree.write("/sys/class/powercap/intel-rapl:0/name", "package-0\n")
+        .makeFolder("/sys/class/powercap/intel-rapl:0/energy_uj");
+    const auto closed = ThermalSampler::make(true, false, readers);
+    EXPECT_EQ(closed.sample(ThermalStateLevel::nominal, Date(500)).systemPowerWatts.status,
+              MetricStatus::unavailable("The processor's energy counters (RAPL) are readable "
+                                        "only by root on this computer"));
 }
 
 TEST(ThermalSmoothing, MovesTowardTheNewValueWithinAMinute) {

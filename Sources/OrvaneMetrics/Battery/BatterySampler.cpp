@@ -2,7 +2,6 @@
 
 #include "OrvaneCore/Text/NumericConversion.hpp"
 #include "OrvaneMetrics/Battery/PowerSupplyTable.hpp"
-#include "OrvaneMetrics/Sysctl/Tool.hpp"
 #include "Platform/WholeNumber.hpp"
 
 #include <algorithm>
@@ -73,7 +72,18 @@ BatterySnapshot BatterySampler::sample(Date now, const std::filesystem::path& ro
     if (!table.isEmpty() && table.boolean("BatteryInstalled") == false) {
         return BatterySnapshot::noBattery();
     }
-    return parse(*properties, iopsTimeRemaining(), now);
+    auto snapshot = parse(*properties, iopsTimeRemaining(), now);
+    // Say where the computer's draw comes from, and why there is none on external power.
+    if (snapshot.systemLoadWatts.value) {
+        if (const auto draw = PowerSupplyTable::dischargeDraw(root)) {
+            snapshot.systemLoadWatts.note =
+                "What the battery delivers (" + draw->files + "), the whole computer's draw";
+        }
+    } else if (snapshot.state != ChargingState::discharging) {
+        snapshot.systemLoadWatts.status = MetricStatus::unavailable(
+            "The battery measures the computer's draw only while it runs on battery");
+    }
+    return snapshot;
 }
 
 BatterySnapshot BatterySampler::parse(const JSONValue& properties,
@@ -244,12 +254,13 @@ BatterySnapshot BatterySampler::parse(const JSONValue& properties,
     };
 }
 
-std::optional<BatterySampler::SystemReportedHealth> BatterySampler::systemReportedHealth() {
-    auto result = Tool::run("/usr/sbin/system_profiler", {"SPPowerDataType", "-json"}, 15);
-    if (!result || result->status != 0) {
+std::optional<BatterySampler::SystemReportedHealth>
+BatterySampler::systemReportedHealth(const std::filesystem::path& root) {
+    auto condition = PowerSupplyTable::condition(root);
+    if (!condition) {
         return std::nullopt;
     }
-    return parseSystemProfilerPower(result->output);
+    return SystemReportedHealth{std::nullopt, std::move(condition)};
 }
 
 std::optional<BatterySampler::SystemReportedHealth>

@@ -37,8 +37,12 @@ public:
     // The operating system's own estimate of seconds remaining: this system keeps none.
     static std::optional<double> iopsTimeRemaining();
     static bool hasInternalBattery(const std::filesystem::path& root = "/");
-    // From "/usr/sbin/system_profiler SPPowerDataType -json", where that tool exists.
-    static std::optional<SystemReportedHealth> systemReportedHealth();
+    // The battery's condition as the kernel reports it ("health" of the power-supply class,
+    // in the system's words); this system publishes no maximum capacity of its own. Absent
+    // without a battery or a condition.
+    static std::optional<SystemReportedHealth>
+    systemReportedHealth(const std::filesystem::path& root = "/");
+    // The same figures from the report tool's JSON ("system_profiler SPPowerDataType -json").
     static std::optional<SystemReportedHealth> parseSystemProfilerPower(std::string_view json);
 };
 

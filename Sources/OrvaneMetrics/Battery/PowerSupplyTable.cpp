@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -59,6 +60,63 @@ bool PowerSupplyTable::offersChargeControl(const fs::path& root) {
     std::error_code error;
     return folder && (fs::exists(*folder / "charge_control_end_threshold", error) ||
                       fs::exists(*folder / "charge_behaviour", error));
+}
+
+std::optional<PowerSupplyTable::Draw> PowerSupplyTable::dischargeDraw(const fs::path& root) {
+    const auto folder = batteryFolder(root);
+    if (!folder || platform::SystemFiles::firstLine(*folder / "status") != "Discharging") {
+        return std::nullopt;
+    }
+    // Some drivers sign these values; only their size counts.
+    const auto value = [&](const char* name) -> std::optional<double> {
+        const auto number = platform::SystemFiles::signedNumber(*folder / name);
+        return number ? std::optional(std::fabs(static_cast<double>(*number))) : std::nullopt;
+    };
+    if (const auto microwatts = value("power_now"); microwatts && *microwatts > 0) {
+        return Draw{*microwatts / 1e6, "power_now"};
+    }
+    const auto microvolts = value("voltage_now");
+    const auto microamps = value("current_now");
+    if (microvolts && microamps && *microvolts > 0 && *microamps > 0) {
+        return Draw{*microvolts / 1e6 * (*microamps / 1e6), "voltage_now × current_now"};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> PowerSupplyTable::conditionOf(std::string_view kernelHealth) {
+    // The words of the kernel's power-supply class; the temperature zones in which a charger
+    // only slows down ("Warm", "Cool") leave the battery in order.
+    static constexpr std::pair<std::string_view, std::string_view> words[] = {
+        {"Good", "Normal"},
+        {"Warm", "Normal"},
+        {"Cool", "Normal"},
+        {"Dead", "Service Recommended"},
+        {"Unspecified failure", "Service Recommended"},
+        {"Over voltage", "Service Recommended"},
+        {"Over current", "Service Recommended"},
+        {"Watchdog timer expire", "Service Recommended"},
+        {"Safety timer expire", "Service Recommended"},
+        {"Overheat", "Too Hot"},
+        {"Hot", "Too Hot"},
+        {"Cold", "Too Cold"},
+        {"Calibration required", "Calibration Required"},
+    };
+    if (kernelHealth.empty() || kernelHealth == "Unknown" || kernelHealth == "No battery") {
+        return std::nullopt;
+    }
+    for (const auto& [kernel, shown] : words) {
+        if (kernel == kernelHealth) {
+            return std::string(shown);
+        }
+    }
+    return std::string(kernelHealth);
+}
+
+std::optional<std::string> PowerSupplyTable::condition(const fs::path& root) {
+    const auto folder = batteryFolder(root);
+    const auto health =
+        folder ? platform::SystemFiles::firstLine(*folder / "health") : std::nullopt;
+    return health ? conditionOf(*health) : std::nullopt;
 }
 
 std::optional<JSONValue> PowerSupplyTable::properties(const fs::path& root) {
@@ -155,6 +213,11 @@ std::optional<JSONValue> PowerSupplyTable::properties(const fs::path& root) {
     }
     if (auto seconds = value("time_to_full_now")) {
         table["AvgTimeToFull"] = static_cast<double>(*seconds / 60);
+    }
+    // While the battery runs the computer, what it delivers is the computer's draw.
+    if (const auto draw = dischargeDraw(root)) {
+        table["PowerTelemetryData"] =
+            JSONValue(JSONValue::Object{{"SystemLoad", JSONValue(draw->watts * 1000.0)}});
     }
     // Most batteries publish no time estimate of their own: the gauge's figures give one, the
     // stored energy (or charge) over the present draw, in whole minutes.

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace orvane {
 
@@ -27,6 +29,20 @@ public:
     // charge-control threshold ("charge_control_end_threshold") or a charge behaviour
     // ("charge_behaviour"). False without a battery.
     static bool offersChargeControl(const std::filesystem::path& root = "/");
+    // What the battery delivers while it runs the computer, which is then the whole
+    // computer's draw: its "power_now", or "voltage_now" × "current_now" where the gauge
+    // publishes no power. Absent while it charges, is full or idles on external power.
+    struct Draw {
+        double watts = 0;
+        // The kernel files it comes from, for the reading's note.
+        std::string files;
+    };
+    static std::optional<Draw> dischargeDraw(const std::filesystem::path& root = "/");
+    // The battery's condition in the system's words ("Normal", "Service Recommended", …)
+    // from the kernel's "health"; absent when the battery has none or says "Unknown".
+    static std::optional<std::string> condition(const std::filesystem::path& root = "/");
+    // The kernel's health word in those words; absent for words that say nothing.
+    static std::optional<std::string> conditionOf(std::string_view kernelHealth);
     // The folder of that battery in the power-supply class.
     static std::optional<std::filesystem::path>
     batteryFolder(const std::filesystem::path& root = "/");

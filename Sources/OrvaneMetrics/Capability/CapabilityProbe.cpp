@@ -184,11 +184,13 @@ Rows batteryRows(const BatterySnapshot& battery) {
     return {
         row(ID::battery, Level::supported, Provenance::publicAPI,
             "Charge, power source, time estimate, current, voltage and temperature via the "
-            "battery's entry in /sys/class/power_supply."),
+            "battery's entry in /sys/class/power_supply, and the whole computer's draw while "
+            "the battery runs it."),
         row(ID::batteryHealth,
             battery.healthPercent.status.isUsable() ? Level::supported : Level::partial,
             Provenance::ioRegistry,
-            "Cycle count and design/full-charge capacity from the battery gauge; the health "
+            "Cycle count and design/full-charge capacity from the battery gauge, and its "
+            "condition from the kernel's health report where the battery gives one; the health "
             "percentage is derived and can differ from the figure in Settings."),
     };
 }

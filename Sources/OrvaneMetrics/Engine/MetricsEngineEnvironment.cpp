@@ -74,7 +74,7 @@ MetricsEngineEnvironment MetricsEngineEnvironment::completed() const {
             if (!BatterySampler::hasInternalBattery(root)) {
                 return std::nullopt;
             }
-            return BatterySampler::systemReportedHealth();
+            return BatterySampler::systemReportedHealth(root);
         };
     }
     if (!environment.storageHealth) {

@@ -10,7 +10,7 @@ namespace orvane {
 // Temperatures and fans of the kernel's hardware monitors ("/sys/class/hwmon" below
 // `root`): every "tempN_input" in millidegrees, named after its chip and label
 // ("coretemp Package id 0"), and every "fanN_input" with its "_min" and "_max", numbered from
-// 0 over the chips in order. The machine's power draw has no monitor here.
+// 0 over the chips in order. Their power meters are read by HwmonPowerMeter.
 class HwmonSensorSource : public ThermalSensorSource {
 public:
     explicit HwmonSensorSource(std::string root = "/");

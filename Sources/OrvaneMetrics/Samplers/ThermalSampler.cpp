@@ -1,6 +1,9 @@
 #include "OrvaneMetrics/Samplers/ThermalSampler.hpp"
 
+#include "OrvaneMetrics/Samplers/BatteryPowerMeter.hpp"
+#include "OrvaneMetrics/Samplers/HwmonPowerMeter.hpp"
 #include "OrvaneMetrics/Samplers/HwmonSensorSource.hpp"
+#include "OrvaneMetrics/Samplers/RaplPowerMeter.hpp"
 #include "OrvaneMetrics/Samplers/ThermalZoneSensorSource.hpp"
 
 #include <algorithm>
@@ -36,6 +39,15 @@ ThermalSampler ThermalSampler::make(bool readUndocumentedSensors, bool isAppleSi
     }
     if (auto zones = std::make_shared<ThermalZoneSensorSource>(readers.root); zones->hasSensors()) {
         sampler.sources.push_back(std::move(zones));
+    }
+    if (auto battery = std::make_shared<BatteryPowerMeter>(readers.root); battery->isPresent()) {
+        sampler.powerMeters.push_back(std::move(battery));
+    }
+    if (auto meter = std::make_shared<HwmonPowerMeter>(readers.root); meter->isPresent()) {
+        sampler.powerMeters.push_back(std::move(meter));
+    }
+    if (auto counters = std::make_shared<RaplPowerMeter>(readers.root); counters->isPresent()) {
+        sampler.powerMeters.push_back(std::move(counters));
     }
     return sampler;
 }
@@ -160,9 +172,18 @@ ThermalSnapshot ThermalSampler::sample(ThermalStateLevel state, Date now) const 
             break;
         }
     }
+    std::optional<std::string> absence;
+    for (auto meter = powerMeters.begin(); !power && meter != powerMeters.end(); ++meter) {
+        if (const auto measure = (*meter)->read(now)) {
+            power = Reading(measure->watts, "W", Provenance::publicAPI, MetricStatus::ok(), now,
+                            measure->source);
+        } else if (!absence) {
+            absence = (*meter)->absenceReason();
+        }
+    }
     if (!power) {
-        power =
-            Reading::unavailable("No system power sensor published", "W", Provenance::publicAPI);
+        power = Reading::unavailable(absence.value_or("No system power sensor published"), "W",
+                                     Provenance::publicAPI);
     }
 
     return ThermalSnapshot{

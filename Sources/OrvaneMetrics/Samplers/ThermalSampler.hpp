@@ -3,6 +3,7 @@
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneMetrics/Samplers/HIDSensorSource.hpp"
 #include "OrvaneMetrics/Samplers/SMCSensorSource.hpp"
+#include "OrvaneMetrics/Samplers/SystemPowerMeter.hpp"
 #include "OrvaneMetrics/Samplers/ThermalSensorSource.hpp"
 #include "OrvaneMetrics/Snapshots/ThermalSnapshot.hpp"
 
@@ -28,10 +29,14 @@ struct ThermalSampler {
     std::vector<std::shared_ptr<ThermalSensorSource>> sources;
     bool undocumentedAllowed = false;
     bool isAppleSilicon = false;
+    // Asked for the computer's draw, in order, when no source gives one.
+    std::vector<std::shared_ptr<SystemPowerMeter>> powerMeters = {};
 
     // No source when sensor access is off. Otherwise the controller source, then the
     // named-sensor source on Apple silicon when the controller has no processor sensor, then
-    // the kernel's hardware monitors and thermal zones where they publish anything.
+    // the kernel's hardware monitors and thermal zones where they publish anything; and the
+    // power meters the machine has: the battery (while it runs the computer), a hardware
+    // power meter, the processor's energy counters.
     static ThermalSampler make(bool readUndocumentedSensors, bool isAppleSilicon,
                                const Readers& readers);
     // The same on this machine's own kernel files.
