@@ -1,7 +1,10 @@
 #include "OrvaneCore/Application/AppPaths.hpp"
+#include "OrvaneCore/Application/DataFolderError.hpp"
+#include "OrvaneCore/Application/QuarantineFolders.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <pwd.h>
@@ -121,8 +124,8 @@ TEST(AppPaths, EnsureStopsAtTheFirstFolderThatCannotBeCreated) {
     try {
         fileRoot.ensure();
         FAIL() << "ensure succeeded over a file";
-    } catch (const fs::filesystem_error& error) {
-        EXPECT_EQ(error.path1(), fileRoot.root);
+    } catch (const DataFolderError& error) {
+        EXPECT_EQ(error.folder(), fileRoot.root);
     }
     EXPECT_TRUE(fs::is_regular_file(fileRoot.root));
 
@@ -132,11 +135,53 @@ TEST(AppPaths, EnsureStopsAtTheFirstFolderThatCannotBeCreated) {
     fs::create_directory(paths.root);
     fs::permissions(paths.root, fs::perms::all, fs::perm_options::replace);
     std::ofstream(paths.models()) << "not a folder";
-    EXPECT_THROW(paths.ensure(), fs::filesystem_error);
+    EXPECT_THROW(paths.ensure(), DataFolderError);
     EXPECT_TRUE(fs::is_directory(paths.quarantine()));
     EXPECT_FALSE(fs::exists(paths.rulePacks()));
     EXPECT_FALSE(fs::exists(paths.diagnostics()));
     EXPECT_EQ(permissionsOf(paths.root), fs::perms::all);
+}
+
+// A folder of the data folder replaced by another kind of entry: the sentence names the entry,
+// what it is and what to do, never the file system's own words.
+TEST(AppPaths, AFolderReplacedByAnotherEntryIsNamedWithItsRemedy) {
+    struct Case {
+        const char* folder;
+        std::function<void(const fs::path&)> replace;
+        const char* kind;
+    };
+    const std::vector<Case> cases = {
+        {"Diagnostics", [](const fs::path& at) { std::ofstream(at) << "x"; }, "is a file"},
+        {"Models", [](const fs::path& at) { std::ofstream(at) << "x"; }, "is a file"},
+        {"RulePacks", [](const fs::path& at) { fs::create_symlink("/etc/hostname", at); },
+         "is a symbolic link"},
+    };
+    for (const Case& replaced : cases) {
+        SCOPED_TRACE(replaced.folder);
+        TemporaryFolder temporary;
+        AppPaths paths(temporary.path() / "Kestrin");
+        fs::create_directories(paths.root);
+        replaced.replace(paths.root / replaced.folder);
+        try {
+            paths.ensure();
+            FAIL() << "ensure succeeded over an entry that is no folder";
+        } catch (const DataFolderError& error) {
+            const std::string sentence = error.what();
+            EXPECT_EQ(error.folder(), paths.root / replaced.folder);
+            EXPECT_NE(sentence.find("Kestrin keeps a folder named " + std::string(replaced.folder) +
+                                    " in " + paths.root.string()),
+                      std::string::npos)
+                << sentence;
+            EXPECT_NE(sentence.find((paths.root / replaced.folder).string() + " " + replaced.kind),
+                      std::string::npos)
+                << sentence;
+            EXPECT_NE(sentence.find("Move it out of the way"), std::string::npos) << sentence;
+            EXPECT_EQ(sentence.find("filesystem error"), std::string::npos) << sentence;
+        }
+        // The quarantine needs none of them.
+        EXPECT_NO_THROW(ensureQuarantineFolders(paths));
+        EXPECT_TRUE(fs::is_directory(paths.quarantine()));
+    }
 }
 
 } // namespace

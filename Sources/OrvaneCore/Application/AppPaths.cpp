@@ -1,5 +1,7 @@
 #include "OrvaneCore/Application/AppPaths.hpp"
 
+#include "OrvaneCore/Application/DataFolderError.hpp"
+
 #include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
@@ -9,6 +11,14 @@
 
 namespace orvane {
 namespace {
+
+void makeFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        throw DataFolderError(folder, error);
+    }
+}
 
 std::optional<std::filesystem::path> absolutePath(const std::optional<std::string>& text) {
     // Relative values are ignored, as the base directory convention asks: they would
@@ -86,7 +96,7 @@ void AppPaths::ensureRoot() const {
 void AppPaths::ensure() const {
     ensureRoot();
     for (const auto& folder : {root, quarantine(), models(), rulePacks(), diagnostics()}) {
-        std::filesystem::create_directories(folder);
+        makeFolder(folder);
     }
     std::error_code ignored;
     std::filesystem::permissions(root, std::filesystem::perms::owner_all,

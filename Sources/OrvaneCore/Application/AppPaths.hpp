@@ -41,7 +41,8 @@ struct AppPaths {
 
     // Creates root, quarantine, models, rulePacks and diagnostics in that order, with any
     // missing parents; existing folders are fine. The first folder that cannot be created
-    // throws its std::filesystem::filesystem_error and the later ones are not attempted.
+    // throws a DataFolderError naming it, and the later ones are not attempted (see
+    // QuarantineFolders.hpp for the data folder and quarantine alone).
     // Once all exist, root is made owner-only (0700) on every call; failing that is ignored,
     // since the folder is usable either way.
     void ensure() const;
