@@ -52,6 +52,12 @@ std::string CleanupExecutor::scopeForPermanentDelete(const ActionTarget& target)
     return ConfirmationScope::forPermanentDelete(target);
 }
 
+std::string
+CleanupExecutor::scopeForRestoreUnjournalled(const std::vector<std::string>& keys,
+                                             const std::optional<std::string>& intoFolder) {
+    return ConfirmationScope::forRestoreUnjournalled(keys, intoFolder);
+}
+
 std::string CleanupExecutor::digest(std::vector<std::string> lines) {
     return ConfirmationScope::digest(std::move(lines));
 }

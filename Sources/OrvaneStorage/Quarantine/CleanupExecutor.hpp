@@ -14,6 +14,7 @@
 #include "OrvaneStorage/Quarantine/QuarantinedItem.hpp"
 #include "OrvaneStorage/Quarantine/RecoveryReport.hpp"
 #include "OrvaneStorage/Quarantine/RestoreResult.hpp"
+#include "OrvaneStorage/Quarantine/UnjournalledItem.hpp"
 #include "OrvaneStorage/Safety/ActionTarget.hpp"
 #include "OrvaneStorage/Safety/EmergencyStop.hpp"
 #include "OrvaneStorage/Safety/SafetyValidator.hpp"
@@ -79,6 +80,8 @@ public:
     static std::string scopeForRestore(const std::vector<std::int64_t>& itemIDs);
     static std::string scopeForPurge(const std::vector<std::int64_t>& itemIDs);
     static std::string scopeForPermanentDelete(const ActionTarget& target);
+    static std::string scopeForRestoreUnjournalled(const std::vector<std::string>& keys,
+                                                   const std::optional<std::string>& intoFolder);
     static std::string digest(std::vector<std::string> lines);
     static std::string storedName(std::int64_t rowID, std::string_view name);
 
@@ -108,6 +111,19 @@ public:
     // Settles the rows a crash left planned, restoring or purging from what lies on disk;
     // reports quarantine entries no row accounts for. Never deletes anything.
     RecoveryReport recoverInterrupted();
+
+    // What lies in batch folders that no journal row names (see UnjournalledItem); throws the
+    // journal's errors.
+    std::vector<UnjournalledItem> unjournalledItems() const;
+
+    // Puts items found without a journal row back, by their keys (UnjournalledItem::key):
+    // each is first journalled again as a committed row, then restored as any row is, to its
+    // recorded place or, when `intoFolder` is given, into that folder. An item whose place
+    // is not recorded needs a folder. One result per key, in order; `itemID` is the new row's
+    // id once it has one.
+    std::vector<RestoreResult> restoreUnjournalled(const std::vector<std::string>& keys,
+                                                   const std::optional<std::string>& intoFolder,
+                                                   const UserAuthorization& authorization);
 
     // The entries of the quarantine folder that no row in `states` accounts for: whatever in
     // it is not a batch folder, and the entries of each batch folder that no such row names.

@@ -2,6 +2,7 @@
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
 #include "OrvaneStorage/Quarantine/Internal/QuarantineLock.hpp"
 #include "OrvaneStorage/Quarantine/MeasuredSize.hpp"
+#include "OrvaneStorage/Quarantine/OriginNote.hpp"
 #include "OrvaneStorage/Quarantine/QuarantineNames.hpp"
 #include "OrvaneStorage/Quarantine/TreeRemoval.hpp"
 #include "Platform/ErrorMessage.hpp"
@@ -113,6 +114,9 @@ PurgeResult CleanupExecutor::purge(const std::vector<std::int64_t>& itemIDs,
         std::int64_t keptBytes = 0;
         const std::vector<std::string> errors =
             removal.remove(batch.get(), row->storedName, keptBytes);
+        if (errors.empty()) {
+            OriginNote::remove(batch.get(), row->storedName);
+        }
         options_.entries->fsync(batch.get());
         if (progress) {
             progress(PurgeEvents::Finished{id, row->allocatedSize, errors.empty()});

@@ -3,6 +3,7 @@
 #include "OrvaneStorage/Quarantine/FreeableBytes.hpp"
 #include "OrvaneStorage/Quarantine/Internal/QuarantineLock.hpp"
 #include "OrvaneStorage/Quarantine/MeasuredSize.hpp"
+#include "OrvaneStorage/Quarantine/OriginNote.hpp"
 #include "OrvaneStorage/Quarantine/QuarantineNames.hpp"
 #include "Platform/ErrorMessage.hpp"
 
@@ -221,6 +222,21 @@ CleanupItemResult CleanupExecutor::move(const ValidatedTarget& validated,
         return refused(target, RefusalCode::auditUnavailable, journalRefusal);
     }
 
+    // Where the item came from, beside it in the batch folder, so that a lost journal does not
+    // lose the way back.
+    const OriginNote note{target.path, target.allocatedSize, validated.classification.title};
+    if (!note.write(batchFD, row.storedName)) {
+        const std::string message = platform::errorMessage(errno);
+        try {
+            journal_.finish(row.id, QuarantineState::planned, QuarantineState::rolledBack,
+                            "origin note could not be written: " + message);
+        } catch (const std::exception&) {
+        }
+        return refused(target, RefusalCode::auditUnavailable,
+                       "Where the item came from could not be recorded in the quarantine (" +
+                           message + "), so it was not moved.");
+    }
+
     // 4. The start of the move in the audit trail, or no move at all.
     try {
         audit_->recordOrThrow({.actor = AuditActor::user,
@@ -232,6 +248,7 @@ CleanupItemResult CleanupExecutor::move(const ValidatedTarget& validated,
                                .suggestedByAssistant = authorization.suggestedByAssistant()});
     } catch (const std::exception&) {
         // The row stays planned; recovery finds no stored entry and rolls it back.
+        OriginNote::remove(batchFD, row.storedName);
         return refused(target, RefusalCode::auditUnavailable, journalRefusal);
     }
 
@@ -243,6 +260,7 @@ CleanupItemResult CleanupExecutor::move(const ValidatedTarget& validated,
                             "identity changed before move");
         } catch (const std::exception&) {
         }
+        OriginNote::remove(batchFD, row.storedName);
         audit_->record({.actor = AuditActor::user,
                         .action = "quarantine",
                         .target = target.path,
@@ -257,6 +275,7 @@ CleanupItemResult CleanupExecutor::move(const ValidatedTarget& validated,
                                 row.storedName.c_str()) != 0) {
         const int error = errno;
         const std::string message = platform::errorMessage(error);
+        OriginNote::remove(batchFD, row.storedName);
         try {
             journal_.finish(row.id, QuarantineState::planned, QuarantineState::failed, message);
         } catch (const std::exception&) {
@@ -283,10 +302,10 @@ CleanupItemResult CleanupExecutor::move(const ValidatedTarget& validated,
             // blocks stay when the item goes, or a file twice by two names inside it; what is
             // listed and expected is no more than what goes.
             if (const auto measured = freeableBytes(batchFD, row.storedName)) {
-                MeasuredSize::record(
-                    *db_, row.id, std::max<std::int64_t>(
-                                0, std::min(target.allocatedSize - measured->keptElsewhere,
-                                            measured->freed)));
+                MeasuredSize::record(*db_, row.id,
+                                     std::max<std::int64_t>(
+                                         0, std::min(target.allocatedSize - measured->keptElsewhere,
+                                                     measured->freed)));
             }
         } catch (const std::exception&) {
             // The row keeps the review's size.
@@ -309,6 +328,7 @@ CleanupItemResult CleanupExecutor::move(const ValidatedTarget& validated,
     const bool movedBack = entries.renameExclusive(batchFD, row.storedName.c_str(), parent.fd.get(),
                                                    parent.name.c_str()) == 0;
     if (movedBack) {
+        OriginNote::remove(batchFD, row.storedName);
         entries.fsync(parent.fd.get());
         entries.fsync(batchFD);
     }

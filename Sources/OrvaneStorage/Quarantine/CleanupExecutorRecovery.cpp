@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
 #include "OrvaneStorage/Quarantine/Internal/QuarantineLock.hpp"
+#include "OrvaneStorage/Quarantine/OriginNote.hpp"
 #include "Platform/ErrorMessage.hpp"
 
 #include <cerrno>
@@ -49,7 +50,8 @@ CleanupExecutor::entriesOutside(const std::vector<QuarantineState>& states) cons
         }
         std::error_code listing;
         for (const auto& entry : std::filesystem::directory_iterator(batch.path(), listing)) {
-            if (!accounted.contains(entry.path().string())) {
+            if (!OriginNote::isNote(entry.path().filename().string()) &&
+                !accounted.contains(entry.path().string())) {
                 outside.push_back(entry.path().string());
             }
         }

@@ -1,10 +1,12 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
 #include "OrvaneStorage/Quarantine/Internal/QuarantineLock.hpp"
+#include "OrvaneStorage/Quarantine/OriginNote.hpp"
 #include "OrvaneStorage/Quarantine/QuarantineNames.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 
 namespace orvane {
@@ -107,6 +109,120 @@ std::vector<RestoreResult> CleanupExecutor::restore(const std::vector<std::int64
     return results;
 }
 
+std::vector<UnjournalledItem> CleanupExecutor::unjournalledItems() const {
+    return UnjournalledItem::list(paths_.quarantine(), journal_.batches());
+}
+
+std::vector<RestoreResult>
+CleanupExecutor::restoreUnjournalled(const std::vector<std::string>& keys,
+                                     const std::optional<std::string>& intoFolder,
+                                     const UserAuthorization& authorization) {
+    std::vector<RestoreResult> results;
+    const auto failAll = [&](const std::string& reason) {
+        for (std::size_t index = 0; index < keys.size(); ++index) {
+            results.push_back(RestoreResult{.error = reason});
+        }
+        return results;
+    };
+    if (!authorization.isValid(scopeForRestoreUnjournalled(keys, intoFolder),
+                               UserAuthorization::maximumAge, now())) {
+        audit_->record({.actor = AuditActor::user,
+                        .action = "restore",
+                        .target = std::to_string(keys.size()) + " item(s)",
+                        .outcome = AuditOutcome::refused,
+                        .detail = "Missing or expired authorization"});
+        return failAll("Not confirmed, or the confirmation expired.");
+    }
+    std::optional<std::string> folder;
+    if (intoFolder) {
+        folder = PathUtil::normalize(*intoFolder);
+        if (!folder) {
+            return failAll("The folder to put items back in must be an absolute path.");
+        }
+    }
+    if (keys.empty()) {
+        return results;
+    }
+    const QuarantineLock lock(paths_.root, *options_.entries, *db_);
+    if (!lock.held()) {
+        return failAll(*lock.failure());
+    }
+
+    // Listed again under the lock, once: another process may have journalled or moved them
+    // since the caller's list, and each item taken back joins its batch to the journal.
+    std::vector<UnjournalledItem> listed;
+    try {
+        listed = unjournalledItems();
+    } catch (const std::exception& error) {
+        return failAll(error.what());
+    }
+    std::set<std::string> adopted;
+    for (const std::string& key : keys) {
+        RestoreResult& result = results.emplace_back();
+        if (emergencyStop_->isTriggered()) {
+            result.error = "Emergency stop";
+            continue;
+        }
+        std::optional<UnjournalledItem> found;
+        for (const UnjournalledItem& item : listed) {
+            if (item.key() == key) {
+                found = item;
+                break;
+            }
+        }
+        if (!found || !adopted.insert(key).second) {
+            result.error = "Not in quarantine";
+            continue;
+        }
+        if (!folder && !found->originalPath) {
+            result.error = "Where this item came from was not recorded; choose a folder to put "
+                           "it back in.";
+            continue;
+        }
+        const std::string destination =
+            folder ? PathUtil::join(*folder, found->restoreName()) : *found->originalPath;
+        if (!insideAllowedRoot(destination, validator_->policy().allowedRoots())) {
+            result.error = folder ? "The chosen folder is outside the allowed folders"
+                                  : "Original location is outside the allowed folders";
+            continue;
+        }
+
+        QuarantinedItem row;
+        try {
+            const platform::FileDescriptor batch =
+                fs_.openDirectory((paths_.quarantine() / found->batchID).string());
+            const std::optional<SafeFS::Examined> stored =
+                fs_.identity(batch.get(), found->storedName);
+            if (!stored) {
+                result.error = "Not in quarantine";
+                continue;
+            }
+            row = journal_.adopt(QuarantineJournal::Adopted{
+                .batchID = found->batchID,
+                .storedName = found->storedName,
+                .originalPath = destination,
+                .identity = stored->identity,
+                .allocatedSize = found->allocatedSize,
+                .title = found->title.empty() ? PathUtil::lastComponent(destination) : found->title,
+                .quarantinedAt = found->quarantinedAt.value_or(now()),
+            });
+        } catch (const std::exception& error) {
+            result.error = error.what();
+            continue;
+        }
+        audit_->record({.actor = AuditActor::system,
+                        .action = "recovery",
+                        .target = destination,
+                        .outcome = AuditOutcome::succeeded,
+                        .detail = "Found in the quarantine folder, not in its journal: " + key +
+                                  "; journalled again as item " + std::to_string(row.id),
+                        .bytes = row.allocatedSize});
+        result.itemID = row.id;
+        result.error = restoreOne(row, result);
+    }
+    return results;
+}
+
 std::optional<std::string> CleanupExecutor::restoreOne(const QuarantinedItem& item,
                                                        RestoreResult& result) {
     const platform::EntryCalls& entries = *options_.entries;
@@ -166,6 +282,7 @@ std::optional<std::string> CleanupExecutor::restoreOne(const QuarantinedItem& it
         if (entries.renameExclusive(batch.get(), item.storedName.c_str(), parent.get(),
                                     candidateName.c_str()) == 0) {
             entries.fsync(parent.get());
+            OriginNote::remove(batch.get(), item.storedName);
             entries.fsync(batch.get());
             try {
                 journal_.finish(item.id, QuarantineState::restoring, QuarantineState::restored,

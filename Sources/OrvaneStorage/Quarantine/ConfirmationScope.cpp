@@ -76,4 +76,16 @@ std::string forPermanentDelete(const ActionTarget& target) {
     return "delete-permanent:" + digest({targetLine(target)});
 }
 
+std::string forRestoreUnjournalled(const std::vector<std::string>& keys,
+                                   const std::optional<std::string>& intoFolder) {
+    std::vector<std::string> lines;
+    lines.reserve(keys.size() + 1);
+    for (const std::string& key : keys) {
+        lines.push_back("found|" + key);
+    }
+    // A key never begins with "into|", so the folder cannot pass for an item.
+    lines.push_back("into|" + intoFolder.value_or(""));
+    return "restore:" + digest(std::move(lines));
+}
+
 } // namespace orvane::ConfirmationScope

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ std::string forQuarantine(const std::vector<ActionTarget>& targets);
 std::string forRestore(const std::vector<std::int64_t>& itemIDs);
 std::string forPurge(const std::vector<std::int64_t>& itemIDs);
 std::string forPermanentDelete(const ActionTarget& target);
+// Items found in the quarantine without a journal row, by their keys, and the folder they go
+// into when the user chose one.
+std::string forRestoreUnjournalled(const std::vector<std::string>& keys,
+                                   const std::optional<std::string>& intoFolder);
 
 } // namespace ConfirmationScope
 

@@ -37,6 +37,51 @@ QuarantineJournal::QuarantineJournal(std::shared_ptr<Database> db, Clock clock)
     db_->migrate("quarantine", migrationScripts());
 }
 
+QuarantineJournal::QuarantineJournal(std::shared_ptr<Database> db, Clock clock, Unmigrated)
+    : db_(std::move(db)), clock_(std::move(clock)) {}
+
+QuarantineJournal QuarantineJournal::readOnly(std::shared_ptr<Database> db) {
+    return QuarantineJournal(std::move(db), systemClock(), Unmigrated{});
+}
+
+QuarantinedItem QuarantineJournal::adopt(const Adopted& adopted) {
+    const Date now = clock_();
+    return db_->transaction([&] {
+        db_->execute("INSERT INTO q_items (batch, original, stored, dev, inode, is_dir, "
+                     "allocated, state, category, rule, title, t_created, t_finished)\n"
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, 'committed', ?, NULL, ?, ?, ?)",
+                     {adopted.batchID, adopted.originalPath, adopted.storedName,
+                      adopted.identity.dev, static_cast<std::int64_t>(adopted.identity.inode),
+                      adopted.identity.isDirectory ? 1 : 0, adopted.allocatedSize,
+                      rawValue(DataCategory::unknown), adopted.title,
+                      adopted.quarantinedAt.secondsSince1970, now.secondsSince1970});
+        const std::int64_t id = db_->lastInsertRowID();
+        QuarantinedItem item;
+        item.id = id;
+        item.batchID = adopted.batchID;
+        item.originalPath = adopted.originalPath;
+        item.storedName = adopted.storedName;
+        item.identity = adopted.identity;
+        item.allocatedSize = adopted.allocatedSize;
+        item.state = QuarantineState::committed;
+        item.category = DataCategory::unknown;
+        item.title = adopted.title;
+        item.quarantinedAt = adopted.quarantinedAt;
+        item.finishedAt = now;
+        return item;
+    });
+}
+
+std::set<std::string> QuarantineJournal::batches() const {
+    std::set<std::string> names;
+    for (const Row& row : db_->query("SELECT DISTINCT batch FROM q_items")) {
+        if (const auto name = row["batch"].textValue()) {
+            names.insert(*name);
+        }
+    }
+    return names;
+}
+
 QuarantinedItem QuarantineJournal::plan(const Planned& planned, std::string_view lastName) {
     const Date now = clock_();
     return db_->transaction([&] {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ public:
 
     // Brings the table up to date; throws DatabaseError.
     QuarantineJournal(std::shared_ptr<Database> db, Clock clock);
+    // The journal of a database that can only be read (a read-only volume): nothing is
+    // migrated, and every write fails with the database's error.
+    static QuarantineJournal readOnly(std::shared_ptr<Database> db);
 
     Database& db() const { return *db_; }
 
@@ -59,15 +63,33 @@ public:
     // committed or purging -> purging.
     bool markPurging(std::int64_t id, QuarantineState from);
 
+    // Takes an entry that lies in the quarantine without a row (its journal was lost) back
+    // into the journal as a `committed` row; the new row. Throws DatabaseError.
+    struct Adopted {
+        std::string batchID;
+        std::string storedName;
+        std::string originalPath;
+        FileIdentity identity;
+        std::int64_t allocatedSize = 0;
+        std::string title;
+        Date quarantinedAt;
+    };
+    QuarantinedItem adopt(const Adopted& adopted);
+
     // The rows in `states`, newest first. Throws DatabaseError.
     std::vector<QuarantinedItem> items(const std::vector<QuarantineState>& states) const;
     std::optional<QuarantinedItem> item(std::int64_t id) const;
+    // Every batch id any row names, in whatever state. Throws DatabaseError.
+    std::set<std::string> batches() const;
     // The bytes of the committed rows; 0 on any error.
     std::int64_t quarantinedBytes() const noexcept;
     // Committed rows older than `retentionDays` days at `now`, newest first.
     std::vector<QuarantinedItem> expiredItems(double retentionDays, Date now) const;
 
 private:
+    struct Unmigrated {};
+    QuarantineJournal(std::shared_ptr<Database> db, Clock clock, Unmigrated);
+
     bool changeOne(std::string_view sql, std::vector<SQLValue> params);
 
     std::shared_ptr<Database> db_;
