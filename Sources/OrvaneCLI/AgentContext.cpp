@@ -5,6 +5,7 @@
 #include "OrvaneCLI/DatabaseTrouble.hpp"
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCLI/RecoveryText.hpp"
+#include "OrvaneCore/Application/QuarantineFolders.hpp"
 #include "OrvaneCore/Application/SpaceReserve.hpp"
 #include "OrvaneCore/Error.hpp"
 #include "OrvaneStorage/Archive/ArchiveWorkRegister.hpp"
@@ -25,9 +26,13 @@ constexpr const char* diskFullSentence =
 
 } // namespace
 
-AgentContext AgentContext::make() { return build(true); }
+AgentContext AgentContext::make() {
+    return build(true);
+}
 
-AgentContext AgentContext::makeWithoutIndex() { return build(false); }
+AgentContext AgentContext::makeWithoutIndex() {
+    return build(false);
+}
 
 AgentContext AgentContext::build(bool withIndex) {
     // Evidence of the form the shipped model was trained on; without one the newest form.
@@ -38,7 +43,13 @@ AgentContext AgentContext::build(bool withIndex) {
     context.home = platform::PlaceMap::forRunningUser().home();
     context.systemRoot = SystemRoot::fromEnvironment();
     context.paths = AppPaths::defaultPaths();
-    context.paths.ensure();
+    // The quarantine and the product's removal need no folder of the other parts, so an
+    // entry in their place cannot lock the user out of them.
+    if (withIndex) {
+        context.paths.ensure();
+    } else {
+        ensureQuarantineFolders(context.paths);
+    }
 
     bool indexRebuilt = false;
     const auto openDatabases = [&] {

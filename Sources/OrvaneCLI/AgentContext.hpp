@@ -46,6 +46,7 @@ struct AgentContext {
     static AgentContext make();
     // The same without the index (null, and no planner): the quarantine and the product's
     // removal live in the main database alone, so the index can neither stop nor slow them.
+    // Of the data folder's folders only the quarantine is made.
     static AgentContext makeWithoutIndex();
 
     // Settles what an interrupted quarantine operation left (of this tool or the

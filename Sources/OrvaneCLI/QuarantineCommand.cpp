@@ -1,13 +1,18 @@
 #include "OrvaneCLI/AgentCommands.hpp"
 #include "OrvaneCLI/AgentContext.hpp"
 #include "OrvaneCLI/Output.hpp"
+#include "OrvaneCore/Application/DataFolderError.hpp"
 #include "OrvaneCore/Application/SpaceReserve.hpp"
+#include "OrvaneCore/Database/DatabaseError.hpp"
 #include "OrvaneCore/Error.hpp"
 #include "OrvaneCore/JSON/PathText.hpp"
 #include "OrvaneCore/Stores/UserAuthorization.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
+#include <set>
+#include <sys/statvfs.h>
 
 namespace orvane::cli {
 
@@ -40,10 +45,24 @@ JSONValue document(const PurgeResult& result) {
 // interrupted, which stay listed (and count) until a purge has removed them.
 const std::vector<QuarantineState> held = {QuarantineState::committed, QuarantineState::purging};
 
-int list(const CleanupExecutor& executor) {
+// Items found in batch folders the journal does not know, by key.
+std::vector<std::string> foundKeys(const Arguments& rest) {
+    std::vector<std::string> keys;
+    const std::optional<std::string> into = option(rest, "--to");
+    for (std::size_t index = 1; index < rest.size(); ++index) {
+        if (rest[index].find('/') != std::string::npos && rest[index] != into &&
+            !rest[index].starts_with("--")) {
+            keys.push_back(rest[index]);
+        }
+    }
+    return keys;
+}
+
+void printList(const std::vector<QuarantinedItem>& rows, const std::vector<UnjournalledItem>& found,
+               JSONValue::Object extra = {}) {
     JSONValue::Array items;
     std::int64_t bytes = 0;
-    for (const auto& item : executor.items(held)) {
+    for (const auto& item : rows) {
         items.push_back(JSONValue::object({
             {"id", item.id},
             {"path", PathText::json(item.originalPath)},
@@ -54,26 +73,110 @@ int list(const CleanupExecutor& executor) {
         }));
         bytes += std::max<std::int64_t>(item.allocatedSize, 0);
     }
-    printJSON(JSONValue::object({{"bytes", bytes}, {"items", items}}));
+    // Listed apart, since they have no id: their key restores them.
+    JSONValue::Array unjournalled;
+    for (const auto& item : found) {
+        unjournalled.push_back(JSONValue::object({
+            {"key", PathText::json(item.key())},
+            {"path", item.originalPath ? PathText::json(*item.originalPath) : JSONValue()},
+            {"bytes", item.allocatedSize},
+            {"title", item.title},
+            {"quarantined_at",
+             item.quarantinedAt ? JSONValue(item.quarantinedAt->iso8601()) : JSONValue()},
+            {"note", UnjournalledItem::notInJournal},
+        }));
+        bytes += std::max<std::int64_t>(item.allocatedSize, 0);
+    }
+    JSONValue::Object document{{"bytes", bytes}, {"items", JSONValue(std::move(items))}};
+    if (!unjournalled.empty()) {
+        document.emplace("found", JSONValue(std::move(unjournalled)));
+        document.emplace("hint",
+                         "quarantine restore <key>… puts found items back where they came from; "
+                         "add --to <folder> to put them in a folder of your choice");
+    }
+    for (auto& [key, value] : extra) {
+        document.emplace(key, std::move(value));
+    }
+    printJSON(JSONValue(std::move(document)));
+}
+
+int list(const CleanupExecutor& executor) {
+    printList(executor.items(held), executor.unjournalledItems());
     return 0;
 }
 
-int restore(CleanupExecutor& executor, const std::vector<std::int64_t>& ids) {
-    if (ids.empty()) {
-        printJSON(JSONValue::object({{"error", "usage: quarantine restore <id>…"}}));
+bool onReadOnlyVolume(const std::filesystem::path& folder) {
+    struct statvfs volume {};
+    return ::statvfs(folder.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0;
+}
+
+// The quarantine of a data folder on a read-only volume, read as it stands: nothing can be
+// settled, restored or deleted there, but the user still learns what is kept.
+int listReadOnly(const AppPaths& paths) {
+    std::vector<QuarantinedItem> rows;
+    std::set<std::string> batches;
+    if (std::filesystem::exists(paths.database())) {
+        const QuarantineJournal journal =
+            QuarantineJournal::readOnly(Database::openSnapshot(paths.database()));
+        try {
+            rows = journal.items(held);
+            batches = journal.batches();
+        } catch (const DatabaseError&) {
+            // No journal in it (an empty or foreign file): every batch folder is found.
+            rows.clear();
+            batches.clear();
+        }
+    }
+    printList(rows, UnjournalledItem::list(paths.quarantine(), batches),
+              {{"read_only", true},
+               {"note", "The data folder " + paths.root.string() +
+                            " is on a read-only volume, so the quarantine is only listed; "
+                            "nothing can be put back or deleted until it is writable."}});
+    return 0;
+}
+
+int restore(CleanupExecutor& executor, const std::vector<std::int64_t>& ids,
+            const std::vector<std::string>& keys, const std::optional<std::string>& into) {
+    if (ids.empty() && keys.empty()) {
+        printJSON(JSONValue::object(
+            {{"error", "usage: quarantine restore <id>… | <key>… [--to <folder>]"}}));
         return 64;
     }
-    const UserAuthorization confirmation(CleanupExecutor::scopeForRestore(ids), false, Date::now());
     JSONValue::Array results;
     bool restoredAny = false;
-    for (const auto& result : executor.restore(ids, confirmation)) {
+    const auto add = [&](const RestoreResult& result, const std::optional<std::string>& key) {
         restoredAny = restoredAny || result.restoredPath.has_value();
-        results.push_back(JSONValue::object({
-            {"id", result.itemID},
+        JSONValue::Object line{
+            {"id", result.itemID != 0 ? JSONValue(result.itemID) : JSONValue()},
             {"restored_to",
              result.restoredPath ? PathText::json(*result.restoredPath) : JSONValue()},
             {"error", JSONValue::from(result.error)},
-        }));
+        };
+        if (key) {
+            line.emplace("key", PathText::json(*key));
+        }
+        results.push_back(JSONValue(std::move(line)));
+    };
+    if (!ids.empty()) {
+        if (into) {
+            printJSON(JSONValue::object(
+                {{"error", "--to applies to found items only; journalled items go back to "
+                           "where they came from"}}));
+            return 64;
+        }
+        const UserAuthorization confirmation(CleanupExecutor::scopeForRestore(ids), false,
+                                             Date::now());
+        for (const auto& result : executor.restore(ids, confirmation)) {
+            add(result, std::nullopt);
+        }
+    }
+    if (!keys.empty()) {
+        const UserAuthorization confirmation(
+            CleanupExecutor::scopeForRestoreUnjournalled(keys, into), false, Date::now());
+        const auto found = executor.restoreUnjournalled(keys, into, confirmation);
+        for (std::size_t index = 0; index < found.size(); ++index) {
+            add(found[index], keys[index]);
+        }
     }
     printJSON(JSONValue(std::move(results)));
     // Nothing put back is a failure for a script, even though each item says why.
@@ -101,16 +204,22 @@ int agentQuarantine(const Arguments& rest) {
                      "kept as they are in " +
                      AppPaths::defaultPaths().quarantine().string() + ". " + error.what());
     };
+    const std::string subcommand = rest.empty() ? "list" : rest.front();
     std::optional<AgentContext> made;
     try {
         made = AgentContext::makeWithoutIndex();
+    } catch (const DataFolderError&) {
+        throw;
     } catch (const std::exception& error) {
+        const AppPaths paths = AppPaths::defaultPaths();
+        if (subcommand == "list" && onReadOnlyVolume(paths.root)) {
+            return listReadOnly(paths);
+        }
         throw unread(error);
     }
     const AgentContext& context = *made;
     CleanupExecutor& executor = *context.executor;
     context.settleQuarantine();
-    const std::string subcommand = rest.empty() ? "list" : rest.front();
     const bool confirmed = hasFlag(rest, "--confirm");
 
     if (subcommand == "list") {
@@ -121,7 +230,7 @@ int agentQuarantine(const Arguments& rest) {
         }
     }
     if (subcommand == "restore") {
-        return restore(executor, itemIDs(rest));
+        return restore(executor, itemIDs(rest), foundKeys(rest), option(rest, "--to"));
     }
     if (subcommand == "delete") {
         const auto ids = itemIDs(rest);
@@ -166,8 +275,8 @@ int agentQuarantine(const Arguments& rest) {
     }
     printJSON(JSONValue::object(
         {{"error", "unknown quarantine command"},
-         {"commands", JSONValue::array({"list", "restore <id>…", "delete <id>… --confirm",
-                                        "empty --confirm"})}}));
+         {"commands", JSONValue::array({"list", "restore <id>… | <key>… [--to <folder>]",
+                                        "delete <id>… --confirm", "empty --confirm"})}}));
     return 64;
 }
 

@@ -49,7 +49,7 @@ const Command commands[] = {
      orvane::cli::agentCleanup,
      {"--model", "--model-version", "--recommended", "--offered", "--all", "--limit",
       "--no-duplicates", "--ids", "--confirm"}},
-    {"quarantine", orvane::cli::agentQuarantine, {"--confirm"}},
+    {"quarantine", orvane::cli::agentQuarantine, {"--confirm", "--to"}},
     {"cpu-limit", orvane::cli::agentCPULimit},
     {"system-data", [](const Arguments&) { return orvane::cli::agentSystemData(); }},
     {"history", orvane::cli::agentHistory},
