@@ -1,6 +1,7 @@
 #include "RescanTestSupport.hpp"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <span>
@@ -266,6 +267,33 @@ TEST(StorageHardLinkRescans, ARescanAfterNamesCameOrWentEqualsAFreshWalk) {
          [](const ScanFixture& f) { fs::remove_all(f.at("b/inner")); }, "b"},
         {"the rescanned folder itself removed", linked("b/inner/hl"),
          [](const ScanFixture& f) { fs::remove_all(f.at("b/inner")); }, "b/inner"},
+    };
+    expectEachRoundEndsAsAFreshWalk(
+        rounds, [](const StorageScanner& scanner, const ScanFixture&,
+                   const std::string& rescanned) { scanner.rescanDirectory(rescanned, mebibyte); });
+}
+
+// A file with several names changes size through one of them; the rescan of any one of its
+// folders brings every indexed name, and the totals of every folder holding one, to what a
+// fresh walk writes.
+TEST(StorageHardLinkRescans, ARescanOfAFileThatChangedSizeRefreshesItsOtherNames) {
+    const auto build = [](const ScanFixture& f, std::size_t bytes) {
+        f.tree.makeFolder("a");
+        f.tree.makeFolder("b/inner");
+        f.tree.writeFile("a/f", bytes);
+        f.tree.writeFile("b/plain", 4096);
+        fs::create_hard_link(f.at("a/f"), f.at("b/hl"));
+        fs::create_hard_link(f.at("a/f"), f.at("b/inner/hm"));
+    };
+    const auto grow = [](const ScanFixture& f) {
+        std::ofstream(f.at("a/f"), std::ios::binary | std::ios::app) << std::string(70000, 'g');
+    };
+    const auto shrink = [](const ScanFixture& f) { fs::resize_file(f.at("b/hl"), 10000); };
+    const LinkRound rounds[] = {
+        {"grown, its own folder rescanned", build, grow, "a"},
+        {"grown, another name's folder rescanned", build, grow, "b"},
+        {"grown, the deepest name's folder rescanned", build, grow, "b/inner"},
+        {"shrunk through another name, the first name's folder rescanned", build, shrink, "a"},
     };
     expectEachRoundEndsAsAFreshWalk(
         rounds, [](const StorageScanner& scanner, const ScanFixture&,

@@ -112,6 +112,47 @@ TEST(StorageReconcile, AFolderDeletedWithItsSubfolderIsNoUnreadableFolder) {
     }
 }
 
+// The same as the watcher marks a deletion: the folder above too, the vanished folders plain
+// or as subtrees, handled mark by mark or by one walk of the roots.
+TEST(StorageReconcile, AVanishedFolderIsDroppedInEveryWayItIsMarked) {
+    struct Way {
+        const char* name;
+        std::vector<std::pair<const char*, bool>> marks;
+        std::int64_t threshold;
+    };
+    const Way ways[] = {
+        {"parent, folder, subfolder",
+         {{"", false}, {"gone", false}, {"gone/inner", false}},
+         noFullRescan},
+        {"folder and subfolder as subtrees with the parent",
+         {{"", false}, {"gone", true}, {"gone/inner", true}},
+         noFullRescan},
+        {"subfolder alone", {{"gone/inner", false}}, noFullRescan},
+        {"subfolder alone as a subtree", {{"gone/inner", true}}, noFullRescan},
+        {"subfolder and its file",
+         {{"gone/inner", false}, {"gone/inner/file", false}},
+         noFullRescan},
+        {"everything by one walk", {{"gone", false}, {"gone/inner", true}}, 0},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ScanFixture f;
+        buildTree(f);
+        const StorageScanner scanner = walkedScanner(f, minimum);
+        fs::remove_all(f.at("gone"));
+        std::vector<DirtyMark> marks;
+        for (const auto& [relative, recursive] : way.marks) {
+            marks.push_back({f.at(relative), recursive});
+        }
+        f.index->markDirty(marks, Date(1));
+
+        const ReconcileResult result = scanner.reconcile(minimum, way.threshold);
+        EXPECT_EQ(result.unreadable, 0);
+        EXPECT_TRUE(f.index->dirtyPaths().empty());
+        EXPECT_EQ(indexedRows(f.db()), freshWalkRows(f, minimum));
+    }
+}
+
 TEST(StorageReconcile, MoreMarksThanTheThresholdWalkEveryRelatedRootOnce) {
     ScanFixture f;
     buildTree(f);

@@ -636,6 +636,22 @@ std::vector<HardLinkName> StorageIndex::hardLinkNames(std::string_view path) con
     return names;
 }
 
+std::vector<HardLinkName> StorageIndex::hardLinkNamesOf(std::int64_t dev,
+                                                        std::uint64_t inode) const {
+    std::vector<HardLinkName> names;
+    db_->forEachRow(
+        "SELECT path, dev, inode, counted, allocated, private FROM hard_links "
+        "WHERE dev = ? AND inode = ? ORDER BY path",
+        {dev, static_cast<std::int64_t>(inode)}, [&names](const Row& row) {
+            names.push_back(HardLinkName{
+                RowDecoding::textOr(row["path"], ""), RowDecoding::integerOr(row["dev"], 0),
+                static_cast<std::uint64_t>(RowDecoding::integerOr(row["inode"], 0)),
+                RowDecoding::integerOr(row["counted"], 0) != 0,
+                RowDecoding::integerOr(row["allocated"], 0), row["private"].intValue()});
+        });
+    return names;
+}
+
 std::vector<IndexedItem> StorageIndex::hardLinkedRows(std::int64_t dev, std::uint64_t inode) const {
     return selectItems("path IN (SELECT path FROM hard_links WHERE dev = ? AND inode = ?) "
                        "ORDER BY path",

@@ -203,6 +203,8 @@ public:
     bool hardLinkRecorded(std::int64_t dev, std::uint64_t inode) const;
     // The recorded names at or below `path`, without their sizes.
     std::vector<HardLinkName> hardLinkNames(std::string_view path) const;
+    // Every recorded name of the file (dev, inode), with the bytes recorded for it, by path.
+    std::vector<HardLinkName> hardLinkNamesOf(std::int64_t dev, std::uint64_t inode) const;
     // The rows of the recorded names of the file (dev, inode), by path.
     std::vector<IndexedItem> hardLinkedRows(std::int64_t dev, std::uint64_t inode) const;
     // Forgets the recorded names at or below `path` (`childrenOnly`: only the names directly

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -111,6 +112,9 @@ private:
     // them are walked again.
     void settleLinks(const LinkSightings& sightings, std::int64_t minIndexedFileSize,
                      const CancelPredicate& isCancelled = {}) const;
+    // The folders holding a recorded name of a file met whose row or recorded bytes no longer
+    // match the file (it grew or shrank through another name), by path.
+    std::set<std::string> foldersOfStaleNames(const LinkSightings& sightings) const;
 
     std::shared_ptr<StorageIndex> index_;
     ScanBackend backend_;

@@ -119,9 +119,10 @@ std::int64_t StorageScanner::rescanFolder(std::string_view path, std::int64_t mi
     // another Unicode form of `path`.
     std::optional<platform::FileDescriptor> fd = openIndexedFolder(SafeFS(calls_), folder->path);
     if (!fd) {
-        sightings.noteKnown(index_->hardLinkNames(folder->path));
+        const std::string gone = outermostGoneFolder(SafeFS(calls_), *index_, *folder);
+        sightings.noteKnown(index_->hardLinkNames(gone));
         const std::lock_guard<ScanGate> gate(index_->scanGate());
-        index_->removeSubtree(folder->path);
+        index_->removeSubtree(gone);
         return 0;
     }
     struct stat status {};
@@ -192,8 +193,68 @@ std::int64_t StorageScanner::rescanFolder(std::string_view path, std::int64_t mi
 // writes only what changed. The rows of the other recorded names of every file noted show its
 // links and its hard-link flag as they are now; a name gone or replaced meanwhile is left to the
 // rescan of its own folder. Throws the index's database errors, with the rows then as before.
-void StorageScanner::settleLinks(const LinkSightings& sightings, std::int64_t minIndexedFileSize,
+std::set<std::string> StorageScanner::foldersOfStaleNames(const LinkSightings& sightings) const {
+    std::set<std::string> folders;
+    const SafeFS fs(calls_);
+    for (const LinkSightings::File& file : sightings.files()) {
+        for (const HardLinkName& name : index_->hardLinkNamesOf(file.dev, file.inode)) {
+            struct stat status {};
+            try {
+                const SafeFS::Parent parent = fs.openParent(name.path);
+                if (calls_->fstatat(parent.fd.get(), parent.name.c_str(), &status,
+                                    AT_SYMLINK_NOFOLLOW) != 0) {
+                    continue;
+                }
+            } catch (const SafeFS::Failure&) {
+                continue;
+            }
+            if (static_cast<std::int64_t>(status.st_dev) != name.dev ||
+                status.st_ino != name.inode || !S_ISREG(status.st_mode)) {
+                continue; // gone or replaced: its own folder's rescan settles it
+            }
+            const std::optional<IndexedItem> row = index_->itemAtExactPath(name.path);
+            const bool stale =
+                row ? row->logicalSize != static_cast<std::int64_t>(status.st_size) ||
+                          row->modified.wholeSeconds() != status.st_mtim.tv_sec
+                    : name.allocated != static_cast<std::int64_t>(status.st_blocks) * 512;
+            if (stale) {
+                if (const auto folder = PathUtil::parent(name.path)) {
+                    folders.insert(*folder);
+                }
+            }
+        }
+    }
+    return folders;
+}
+
+void StorageScanner::settleLinks(const LinkSightings& metSightings, std::int64_t minIndexedFileSize,
                                  const CancelPredicate& isCancelled) const {
+    // A file that changed through one name leaves its other names, and the totals of their
+    // folders, as they were: those folders are listed again, which writes them as a walk
+    // would. What they meet may point to further folders, each listed once.
+    LinkSightings sightings = metSightings;
+    std::set<std::string> refreshed;
+    for (std::set<std::string> stale = foldersOfStaleNames(sightings); !stale.empty();) {
+        LinkSightings met;
+        for (const std::string& folder : stale) {
+            if (!refreshed.insert(folder).second || (isCancelled && isCancelled())) {
+                continue;
+            }
+            try {
+                rescanFolder(folder, minIndexedFileSize, met);
+            } catch (const std::exception&) {
+                // Not indexed or not readable now: left for its own rescan.
+            }
+        }
+        sightings.merge(met);
+        stale.clear();
+        for (const std::string& folder : foldersOfStaleNames(met)) {
+            if (!refreshed.contains(folder)) {
+                stale.insert(folder);
+            }
+        }
+    }
+
     const std::vector<LinkSightings::File> unplaced = sightings.unplaced();
     if (!unplaced.empty()) {
         std::set<std::int64_t> devices;

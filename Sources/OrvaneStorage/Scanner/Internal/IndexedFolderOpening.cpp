@@ -16,4 +16,26 @@ std::optional<platform::FileDescriptor> openIndexedFolder(const SafeFS& fs,
     }
 }
 
+std::string outermostGoneFolder(const SafeFS& fs, const StorageIndex& index,
+                                const IndexedItem& folder) {
+    std::string gone = folder.path;
+    std::optional<std::int64_t> parentID = folder.parentID;
+    while (parentID) {
+        const std::optional<IndexedItem> parent = index.item(*parentID);
+        if (!parent || !isContainer(parent->kind)) {
+            break;
+        }
+        try {
+            if (openIndexedFolder(fs, parent->path)) {
+                break;
+            }
+        } catch (const StorageError&) {
+            break;
+        }
+        gone = parent->path;
+        parentID = parent->parentID;
+    }
+    return gone;
+}
+
 } // namespace orvane

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
+#include "OrvaneStorage/Index/StorageIndex.hpp"
+#include "OrvaneStorage/Model/IndexedItem.hpp"
 #include "Platform/FileDescriptor.hpp"
 
 #include <optional>
@@ -13,5 +15,11 @@ namespace orvane {
 // when it is there but cannot be opened (its rows must stay).
 std::optional<platform::FileDescriptor> openIndexedFolder(const SafeFS& fs,
                                                           const std::string& path);
+
+// The outermost folder that is gone, from `folder` (gone itself) up through its indexed
+// parents: a tree deleted whole is dropped whole, whichever of its folders a mark named. A
+// parent that cannot be examined counts as there.
+std::string outermostGoneFolder(const SafeFS& fs, const StorageIndex& index,
+                                const IndexedItem& folder);
 
 } // namespace orvane

@@ -139,7 +139,7 @@ Reconciler::Step Reconciler::walkSubtree(const IndexedItem& folder) {
         return Step::kept;
     }
     if (!fd) {
-        scanning_.removeSubtree(folder.path);
+        scanning_.removeSubtree(outermostGoneFolder(fs_, index_, folder));
         ++result_.subtreesRescanned;
         return Step::done;
     }
