@@ -142,6 +142,15 @@ bool isSystemControlGroup(std::string_view text) {
     return false;
 }
 
+std::optional<std::uint64_t> voluntaryContextSwitchesFromStatus(std::string_view text) {
+    auto value = lineValue(text, "voluntary_ctxt_switches:");
+    if (!value) {
+        return std::nullopt;
+    }
+    std::string_view rest = *value;
+    return wholeNumber<std::uint64_t>(nextWord(rest));
+}
+
 std::optional<std::pair<std::uint64_t, std::uint64_t>> storageBytesFromIO(std::string_view text) {
     auto read = lineValue(text, "read_bytes:");
     auto written = lineValue(text, "write_bytes:");
@@ -281,15 +290,59 @@ std::optional<ProcessRecord> ProcessReader::read(pid_t pid, Detail detail) {
     record.startTime = *startTime;
     record.cpuNanos = *cpuNanos;
     record.residentBytes = resident;
-    if (detail == Detail::withStorageIO) {
+    if (detail == Detail::withCounters) {
         if (auto ioText = readFile(pid, "io")) {
             if (auto bytes = storageBytesFromIO(*ioText)) {
                 record.storageReadBytes = bytes->first;
                 record.storageWrittenBytes = bytes->second;
             }
         }
+        record.wakeups = threadWakeups(pid);
     }
     return record;
+}
+
+std::optional<std::uint64_t> ProcessReader::threadWakeups(pid_t pid) {
+    const std::string tasks = std::to_string(pid) + "/task";
+    const int listing = ::openat(proc_.get(), tasks.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) {
+        return std::nullopt;
+    }
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(listing), ::closedir);
+    if (!folder) {
+        ::close(listing);
+        return std::nullopt;
+    }
+    // The process's own status counts only its first thread, so each thread is read.
+    std::uint64_t total = 0;
+    bool counted = false;
+    std::string name;
+    while (const dirent* entry = ::readdir(folder.get())) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') {
+            continue;
+        }
+        name = "task/";
+        name += entry->d_name;
+        name += "/status";
+        const auto status = readFile(pid, name.c_str());
+        // A thread that ended meanwhile simply adds nothing.
+        if (const auto switches =
+                status ? voluntaryContextSwitchesFromStatus(*status) : std::nullopt) {
+            total += *switches;
+            counted = true;
+        }
+    }
+    return counted ? std::optional(total) : std::nullopt;
+}
+
+std::optional<std::string> ProcessReader::flatpakInfo(pid_t pid) {
+    if (pid <= 0) {
+        return std::nullopt;
+    }
+    // The root link is followed on purpose (it is the sandbox's root); the file itself must
+    // not be a link.
+    const auto text = readFile(pid, "root/.flatpak-info");
+    return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
 std::optional<std::string> ProcessReader::controlGroups(pid_t pid) {

@@ -32,6 +32,11 @@ struct ProcessRecord {
     // /proc/<pid>/io is not readable (another user's process without privilege).
     std::optional<std::uint64_t> storageReadBytes;
     std::optional<std::uint64_t> storageWrittenBytes;
+    // The times a thread of the process gave up the processor to wait and was woken again
+    // (voluntary context switches), summed over the threads running now; absent where the
+    // threads cannot be read. Threads that ended take their counts with them, so the sum
+    // may fall.
+    std::optional<std::uint64_t> wakeups;
 
     bool isStopped() const { return state == 'T' || state == 't'; }
 };
@@ -56,6 +61,9 @@ std::optional<uid_t> effectiveUIDFromStatus(std::string_view text);
 // ("system.slice", or pid 1's "init.scope"), as opposed to a user's session or manager.
 bool isSystemControlGroup(std::string_view text);
 
+// The "voluntary_ctxt_switches:" value of a /proc/<pid>/task/<tid>/status text.
+std::optional<std::uint64_t> voluntaryContextSwitchesFromStatus(std::string_view text);
+
 // The "read_bytes" and "write_bytes" values of /proc/<pid>/io.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> storageBytesFromIO(std::string_view text);
 
@@ -64,7 +72,8 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> storageBytesFromIO(std::s
 // the machine costs a few small reads each. Not for use by two threads at once.
 class ProcessReader {
 public:
-    enum class Detail { identity, withStorageIO };
+    // `withCounters` adds the storage bytes and the wake-ups of the process's threads.
+    enum class Detail { identity, withCounters };
 
     // For the machine's own /proc the boot time is the one shared for this boot
     // (SharedBootTime.hpp); any other root uses the "btime" of its own "stat".
@@ -85,12 +94,17 @@ public:
     std::optional<std::string> executablePath(pid_t pid);
     // The text of /proc/<pid>/cgroup; nothing when it cannot be read.
     std::optional<std::string> controlGroups(pid_t pid);
+    // The text of the "/.flatpak-info" file in the process's own root, which only a
+    // flatpak's sandbox has; nothing outside one or when the root cannot be looked into.
+    std::optional<std::string> flatpakInfo(pid_t pid);
 
     std::uint64_t bootTimeSeconds() const { return bootTimeSeconds_; }
 
 private:
     // The whole small file `name` of process `pid` into buffer_; its length, or nothing.
     std::optional<std::string_view> readFile(pid_t pid, const char* name);
+    // The voluntary context switches summed over the threads of `pid`.
+    std::optional<std::uint64_t> threadWakeups(pid_t pid);
 
     FileDescriptor proc_;
     std::uint64_t bootTimeSeconds_ = 0;

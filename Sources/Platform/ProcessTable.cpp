@@ -199,6 +199,13 @@ std::vector<std::string> ProcessTable::applicationIDsOf(std::string_view flatpak
             const std::string_view component = path.substr(0, slash);
             if (component.starts_with("app-")) {
                 addUnitIDs(component, ids);
+            } else if (component.starts_with("snap.") && component.ends_with(".scope")) {
+                // "snap.<snap>.<app>-<random>.scope": the snap's name is its id.
+                const std::string_view rest = component.substr(5);
+                if (const std::size_t dot = rest.find('.');
+                    dot != std::string_view::npos && dot > 0 && dot + 1 < rest.size()) {
+                    ids.emplace_back(rest.substr(0, dot));
+                }
             }
             path.remove_prefix(std::min(slash + 1, path.size()));
         }

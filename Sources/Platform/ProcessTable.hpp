@@ -32,13 +32,15 @@ public:
     std::optional<std::vector<std::string>> startEnvironment(int pid) const;
 
     // The desktop-application ids a process runs as, from what the system records of it:
-    // the flatpak application its root belongs to and the application scope or service
-    // systemd started it in. Empty when there are none or they cannot be read.
+    // the flatpak application its root belongs to, the application scope or service
+    // systemd started it in, and the snap whose scope it runs in. Empty when there are none or they
+    // cannot be read.
     std::vector<std::string> applicationIDs(int pid) const;
     // The same from the texts: a "/.flatpak-info" key file (its "[Application]" name) and a
     // "/proc/<pid>/cgroup" text, whose "app-[<launcher>-]<id>[-<random>].scope" or
     // "app-[<launcher>-]<id>[@<instance>].service" unit gives the id both with and without
-    // what may be the launcher's name in front ("\x2d" in the unit name is a "-" of the id).
+    // what may be the launcher's name in front ("\x2d" in the unit name is a "-" of the id);
+    // a snap's "snap.<name>.<app>-<random>.scope" gives the snap's name.
     static std::vector<std::string> applicationIDsOf(std::string_view flatpakInfo,
                                                      std::string_view cgroup);
 

@@ -78,6 +78,13 @@ TEST(ProcessListRules, SortKeysPutMissingReadingsLast) {
         {ProcessSort::memory, [](ProcessSample& p) { p.memoryBytes = 2048; }, 2048},
         {ProcessSort::power, [](ProcessSample&) {}, -1},
         {ProcessSort::power, [inf](ProcessSample& p) { p.powerMilliwatts = inf; }, -1},
+        {ProcessSort::power, [](ProcessSample& p) { p.wakeupsPerSec = 40; }, 40},
+        {ProcessSort::power,
+         [](ProcessSample& p) {
+             p.wakeupsPerSec = 40;
+             p.powerMilliwatts = 900;
+         },
+         900},
         {ProcessSort::disk, [](ProcessSample& p) { p.diskReadBytesPerSec = 5; }, 5},
         {ProcessSort::disk,
          [nan](ProcessSample& p) {
@@ -289,6 +296,8 @@ TEST(ProcessRowText, FiguresAndTheLoadBar) {
     auto sample = process(1);
     EXPECT_EQ(processMemoryText(sample), "—");
     EXPECT_EQ(processEnergyText(sample), "—");
+    sample.wakeupsPerSec = 118.6;
+    EXPECT_EQ(processEnergyText(sample), "119 /s") << "wake-ups where no power is read";
     sample.powerMilliwatts = 1300;
     EXPECT_EQ(processEnergyText(sample), "1.3 W");
     sample.diskReadBytesPerSec = 0.4;

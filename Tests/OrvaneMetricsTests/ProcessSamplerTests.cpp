@@ -63,7 +63,7 @@ TEST(ProcessSampler, TheFirstSampleHasTotalsButNoRates) {
     EXPECT_EQ(own->provenance, Provenance::publicAPI);
     EXPECT_TRUE(own->isOwnedByCurrentUser);
     EXPECT_EQ(own->name, std::filesystem::path(*own->executablePath).filename().string());
-    // No energy or wake-up counters exist here: absent, never 0.
+    // No energy counter exists here: absent, never 0; wake-ups need a second sample.
     EXPECT_EQ(own->powerMilliwatts, std::nullopt);
     EXPECT_EQ(own->wakeupsPerSec, std::nullopt);
     EXPECT_FALSE(ProcessSampler::selfEnergyIsPopulated());
@@ -192,6 +192,66 @@ TEST(ProcessSampler, AProgramWhoseFileWasReplacedKeepsItsName) {
     // Removed altogether, the path is still the one it was started from.
     std::filesystem::remove(program);
     EXPECT_EQ(ProcessTable::executablePath(running.pid()), program.string());
+}
+
+// A program that an installed desktop entry starts belongs to that application, and so do the
+// processes it starts: its id, its name and its entry (which names its icon); a CPU limit
+// set by the application's id holds them. A process that sleeps and wakes again and again
+// has wake-ups per second from the second sample on.
+TEST(ProcessSampler, ProcessesOfADesktopApplicationCarryItAndTheirWakeUps) {
+    testing::TemporaryFolder folder;
+    const auto programFolder = folder.path() / "opt" / "notes";
+    std::filesystem::create_directories(programFolder);
+    const auto program = programFolder / "notes";
+    std::filesystem::copy_file("/bin/sh", program);
+    const auto entries = folder.path() / "applications";
+    std::filesystem::create_directories(entries);
+    const auto entry = entries / "org.example.Notes.desktop";
+    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Notes\nIcon=notes\nExec="
+                         << program.string() << " %U\n";
+    int reads = 0;
+    ProcessSampler sampler(false, [&] {
+        ++reads;
+        return platform::DesktopApplicationIndex::read({entries.string()}, {});
+    });
+
+    platform::LaunchOptions options;
+    options.standardOutput = platform::Redirection::nullDevice();
+    options.standardError = platform::Redirection::nullDevice();
+    ChildProcess notes(program, {"-c", "while :; do /bin/sleep 0.01; done"}, options);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    const auto first = sampler.sample(Date::now());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto second = sampler.sample(Date::now());
+    const auto* app = find(second, notes.pid());
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app->bundleID, "org.example.Notes");
+    EXPECT_EQ(app->appName, "Notes");
+    EXPECT_EQ(app->bundlePath, entry.string());
+    EXPECT_EQ(app->name, "notes");
+    EXPECT_TRUE(CPULimitRule("org.example.notes", 50, true, Date(0)).matches(*app));
+    EXPECT_TRUE(CPULimitRule("Notes", 50, true, Date(0)).matches(*app));
+    // The shell waited for each sleep it started: it woke up dozens of times.
+    ASSERT_TRUE(app->wakeupsPerSec);
+    EXPECT_GT(*app->wakeupsPerSec, 0);
+    EXPECT_EQ(find(first, notes.pid())->wakeupsPerSec, std::nullopt);
+
+    // Its short-lived children belong to it through their parent.
+    const auto children = ProcessSampler::childrenByParent(second);
+    if (const auto found = children.find(notes.pid()); found != children.end()) {
+        for (const auto& child : found->second) {
+            EXPECT_EQ(child.appName, "Notes");
+            EXPECT_EQ(child.bundleID, "org.example.Notes");
+        }
+    }
+    // A process of no application keeps its own name.
+    const auto* own = find(second, self);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->bundleID, std::nullopt);
+    EXPECT_EQ(own->appName, own->name);
+    // The entries are read once, not once a sample.
+    EXPECT_EQ(reads, 1);
 }
 
 TEST(ProcessSampler, AProgramRunFromMemoryGoesByItsCommandName) {

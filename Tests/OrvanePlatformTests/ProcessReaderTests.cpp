@@ -3,11 +3,13 @@
 #include "Platform/SharedBootTime.hpp"
 #include "Support/TemporaryFolder.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace orvane::platform {
@@ -110,6 +112,58 @@ TEST(ProcessReader, ControlGroupsTellTheSystemsOwnUnits) {
     ProcessReader reader(folder.path());
     EXPECT_EQ(reader.controlGroups(42), "0::/system.slice/ssh.service\n");
     EXPECT_EQ(reader.controlGroups(43), std::nullopt);
+}
+
+// Wake-ups are the voluntary context switches of every thread, each read from its own
+// status, since the process's status counts only its first thread; a flatpak's record lies in
+// the process's own root.
+TEST(ProcessReader, WakeUpsAddUpEveryThreadAndTheSandboxRecordIsRead) {
+    const struct {
+        const char* text;
+        std::optional<std::uint64_t> switches;
+    } cases[] = {
+        {"Name:\tx\nvoluntary_ctxt_switches:\t812\nnonvoluntary_ctxt_switches:\t3\n", 812},
+        {"voluntary_ctxt_switches:\t0\n", 0},
+        {"nonvoluntary_ctxt_switches:\t3\n", std::nullopt},
+        {"voluntary_ctxt_switches:\t-4\n", std::nullopt},
+        {"voluntary_ctxt_switches:\t99999999999999999999999\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(voluntaryContextSwitchesFromStatus(c.text), c.switches) << c.text;
+    }
+
+    testing::TemporaryFolder folder;
+    std::ofstream(folder.path() / "stat") << "btime 1000\n";
+    const auto process = folder.path() / "42";
+    std::filesystem::create_directories(process / "root");
+    std::ofstream(process / "stat")
+        << "42 (player) S 1 42 42 0 -1 0 0 0 0 0 5 6 0 0 20 0 1 0 250 1000 10\n";
+    std::ofstream(process / "status") << "Tgid:\t42\nUid:\t501\t501\t501\t501\n"
+                                      << "voluntary_ctxt_switches:\t10\n";
+    for (const auto& [thread, switches] : {std::pair{"42", 10}, {"43", 250}, {"44", 7}}) {
+        std::filesystem::create_directories(process / "task" / thread);
+        std::ofstream(process / "task" / thread / "status")
+            << "Pid:\t" << thread << "\nvoluntary_ctxt_switches:\t" << switches << "\n";
+    }
+    // A thread whose status is gone (it ended while the folder was read) adds nothing.
+    std::filesystem::create_directories(process / "task" / "45");
+    std::ofstream(process / "root" / ".flatpak-info") << "[Application]\nname=org.example.Player\n";
+
+    ProcessReader reader(folder.path());
+    const auto counted = reader.read(42, ProcessReader::Detail::withCounters);
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(counted->wakeups, 267U);
+    EXPECT_EQ(reader.read(42)->wakeups, std::nullopt) << "only read with the counters";
+    EXPECT_EQ(reader.flatpakInfo(42), "[Application]\nname=org.example.Player\n");
+    EXPECT_EQ(reader.flatpakInfo(43), std::nullopt);
+
+    // The live table: this thread sleeps once, and wakes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ProcessReader live;
+    const auto own = live.read(::getpid(), ProcessReader::Detail::withCounters);
+    ASSERT_TRUE(own);
+    EXPECT_GT(own->wakeups.value_or(0), 0U);
+    EXPECT_EQ(live.flatpakInfo(::getpid()), std::nullopt) << "not in a sandbox";
 }
 
 } // namespace

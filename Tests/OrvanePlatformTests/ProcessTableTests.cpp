@@ -56,6 +56,10 @@ TEST(ProcessTable, ApplicationIDsFromTheFlatpakRecordAndTheSystemdUnit) {
     EXPECT_EQ(ProcessTable::applicationIDsOf(
                   "", "12:pids:/user.slice\n1:name=systemd:/user.slice/app-kate-77.scope\n"),
               Strings{"kate"});
+    EXPECT_EQ(ProcessTable::applicationIDsOf(
+                  "", user + "snap.firefox.firefox-0c1ea7a2-6d5e-4a3f-9b0a-1f2e3d4c5b6a.scope\n"),
+              Strings{"firefox"});
+    EXPECT_TRUE(ProcessTable::applicationIDsOf("", user + "snap..x.scope\n").empty());
     EXPECT_TRUE(ProcessTable::applicationIDsOf("", user + "session.slice/dbus.service\n").empty());
     EXPECT_TRUE(ProcessTable::applicationIDsOf("no group\nname=x\n", "garbage").empty());
 }

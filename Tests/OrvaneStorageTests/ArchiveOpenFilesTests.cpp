@@ -114,6 +114,29 @@ TEST(OpenFiles, ProcessesOfOneApplicationAreOneHolder) {
     EXPECT_FALSE(list[1].isProtected);
 }
 
+// The processes of an installed desktop application (its flatpak, scope or program, as the
+// facts name it) go by the application's name, as one holder; its own processes are asked to
+// quit, since it has no bundle.
+TEST(OpenFiles, ProcessesOfADesktopApplicationGoByItsName) {
+    auto facts = fakeFacts({
+        {50, {{"/f"}, "/usr/bin/python3", "python3", 1, {"python3"}}},
+        {51, {{"/f"}, "/app/bin/gnome-text-editor", "gnome-text-edit", 1, {}}},
+        {52, {{"/f/g"}, "/app/bin/gnome-text-editor", "gnome-text-edit", 51, {}}},
+    });
+    facts.applicationName = [](pid_t pid) -> std::optional<std::string> {
+        return pid == 50 ? std::nullopt : std::optional<std::string>("Text Editor");
+    };
+    const auto list = OpenFiles::holders("/f", facts);
+    ASSERT_EQ(list.size(), 2U);
+    EXPECT_EQ(list[0].text, "python3, background process 50");
+    EXPECT_EQ(list[1].text, "Text Editor");
+    EXPECT_EQ(list[1].app, "Text Editor");
+    EXPECT_EQ(list[1].name, "Text Editor");
+    EXPECT_EQ(list[1].bundle, std::nullopt);
+    EXPECT_EQ(list[1].pids, (std::vector<pid_t>{51, 52}));
+    EXPECT_FALSE(list[1].isProtected);
+}
+
 TEST(OpenFiles, DescribesEachKindOfProcess) {
     std::map<pid_t, FakeProcess> table{
         {5, {{}, "/opt/kestrin/kestrin", "kestrin", 1, {}}},

@@ -15,9 +15,10 @@ struct ProcessCounters {
     // to this process.
     std::optional<std::uint64_t> diskRead;
     std::optional<std::uint64_t> diskWritten;
-    // This kernel keeps no per-process energy or wake-up counts: both are always absent,
-    // never 0.
+    // This kernel keeps no per-process energy count: always absent, never 0.
     std::optional<std::uint64_t> energyNanojoules;
+    // Sleeps that ended in a wake-up: the voluntary context switches of the process's
+    // threads; absent where its threads cannot be read.
     std::optional<std::uint64_t> wakeups;
 
     friend bool operator==(const ProcessCounters&, const ProcessCounters&) = default;

@@ -5,6 +5,7 @@
 #include "OrvaneMetrics/Snapshots/AppUsage.hpp"
 #include "OrvaneMetrics/Snapshots/ProcessSample.hpp"
 #include "Platform/ProcessReader.hpp"
+#include "Platform/ProcessTable.hpp"
 
 #include <algorithm>
 #include <unistd.h>
@@ -65,6 +66,7 @@ ProcessCounters countersOf(const platform::ProcessRecord& record) {
     counters.footprint = record.residentBytes;
     counters.diskRead = record.storageReadBytes;
     counters.diskWritten = record.storageWrittenBytes;
+    counters.wakeups = record.wakeups;
     return counters;
 }
 
@@ -86,9 +88,22 @@ std::optional<double> rate(std::optional<std::uint64_t> current,
 
 } // namespace
 
+namespace {
+
+// What the system records of a new process besides its counters.
+struct Recorded {
+    std::optional<std::string> executable;
+    bool inSystemUnit = false;
+    // Its flatpak, systemd-scope and snap ids.
+    std::vector<std::string> applicationIDs;
+};
+
+} // namespace
+
 struct ProcessSampler::State {
-    explicit State(bool includeOtherUsersViaPS)
-        : usePS(includeOtherUsersViaPS), myUID(static_cast<std::uint32_t>(::getuid())) {
+    State(bool includeOtherUsersViaPS, ApplicationsSource applicationsSource)
+        : readApplications(std::move(applicationsSource)), usePS(includeOtherUsersViaPS),
+          myUID(static_cast<std::uint32_t>(::getuid())) {
         try {
             reader.emplace();
         } catch (const std::exception&) {
@@ -100,6 +115,31 @@ struct ProcessSampler::State {
     std::mutex readMutex;
     std::optional<platform::ProcessReader> reader;
 
+    // Guards the installed applications and when they were read; the index itself is never
+    // changed, only replaced.
+    std::mutex applicationsMutex;
+    ApplicationsSource readApplications;
+    std::shared_ptr<const platform::DesktopApplicationIndex> applications;
+    std::optional<Date> applicationsReadAt;
+
+    // The installed applications, read again once they are older than their lifetime.
+    std::shared_ptr<const platform::DesktopApplicationIndex> applicationsAt(Date now) {
+        std::lock_guard guard(applicationsMutex);
+        const bool stale = !applicationsReadAt ||
+                           now.secondsSince(*applicationsReadAt) >= applicationsLifetime ||
+                           now.secondsSince(*applicationsReadAt) < 0;
+        if (stale && readApplications) {
+            try {
+                applications =
+                    std::make_shared<const platform::DesktopApplicationIndex>(readApplications());
+            } catch (const std::exception&) {
+                // Unreadable entry folders name no application; the old index stays.
+            }
+            applicationsReadAt = now;
+        }
+        return applications;
+    }
+
     std::mutex lock;
     std::unordered_map<ProcessIdentity, StaticInfo> staticInfo;
     std::unordered_map<std::string, BundleFacts> bundleCache;
@@ -109,17 +149,16 @@ struct ProcessSampler::State {
     const std::uint32_t myUID;
 
     // The static facts of one process, read once per identity. Requires `lock`.
-    const StaticInfo& staticInfoFor(const KernelProcess& process,
-                                    const std::optional<std::string>& executable,
-                                    bool inSystemUnit) {
+    const StaticInfo& staticInfoFor(const KernelProcess& process, const Recorded& recorded,
+                                    const platform::DesktopApplicationIndex* applications) {
         auto found = staticInfo.find(process.identity);
         if (found != staticInfo.end()) {
             return found->second;
         }
         StaticInfo info;
-        info.inSystemUnit = inSystemUnit;
-        if (executable) {
-            info.path = repairedUTF8(*executable);
+        info.inSystemUnit = recorded.inSystemUnit;
+        if (recorded.executable) {
+            info.path = repairedUTF8(*recorded.executable);
             if (auto bundle = outermostBundle(*info.path)) {
                 auto cached = bundleCache.find(*bundle);
                 if (cached == bundleCache.end()) {
@@ -130,12 +169,20 @@ struct ProcessSampler::State {
                 info.bundleName = cached->second.name;
             }
         }
+        if (!info.bundlePath && applications != nullptr) {
+            if (const auto* application = applications->find(
+                    recorded.applicationIDs, recorded.executable.value_or(std::string()))) {
+                info.bundlePath = repairedUTF8(application->entryPath);
+                info.bundleID = repairedUTF8(application->id);
+                info.bundleName = repairedUTF8(application->name);
+            }
+        }
         return staticInfo.emplace(process.identity, std::move(info)).first->second;
     }
 };
 
-ProcessSampler::ProcessSampler(bool includeOtherUsersViaPS)
-    : state_(std::make_unique<State>(includeOtherUsersViaPS)) {}
+ProcessSampler::ProcessSampler(bool includeOtherUsersViaPS, ApplicationsSource applications)
+    : state_(std::make_unique<State>(includeOtherUsersViaPS, std::move(applications))) {}
 
 ProcessSampler::~ProcessSampler() = default;
 
@@ -158,14 +205,14 @@ std::vector<ProcessSample> ProcessSampler::sample(Date now,
         auto pids = reader.processIDs();
         listed.reserve(pids.size());
         for (pid_t pid : pids) {
-            if (auto record = reader.read(pid, platform::ProcessReader::Detail::withStorageIO)) {
+            if (auto record = reader.read(pid, platform::ProcessReader::Detail::withCounters)) {
                 listed.push_back(Listed{kernelProcess(*record), countersOf(*record)});
             }
         }
     }
-    // Executable paths only for identities not seen before: a readlink per new process.
-    std::vector<std::optional<std::string>> executables(listed.size());
-    std::vector<char> inSystemUnits(listed.size(), 0);
+    // Executable paths and application records only for identities not seen before: a
+    // readlink and two small reads per new process.
+    std::vector<Recorded> recorded(listed.size());
     {
         std::unique_lock lock(state_->lock);
         for (auto& entry : listed) {
@@ -177,20 +224,25 @@ std::vector<ProcessSample> ProcessSampler::sample(Date now,
         for (std::size_t index = 0; index < listed.size(); ++index) {
             if (!listed[index].known) {
                 const auto pid = listed[index].process.identity.pid;
-                executables[index] = state_->reader->executablePath(pid);
+                auto& facts = recorded[index];
+                facts.executable = state_->reader->executablePath(pid);
                 const auto groups = state_->reader->controlGroups(pid);
-                inSystemUnits[index] = groups && platform::isSystemControlGroup(*groups);
+                facts.inSystemUnit = groups && platform::isSystemControlGroup(*groups);
+                facts.applicationIDs = platform::ProcessTable::applicationIDsOf(
+                    state_->reader->flatpakInfo(pid).value_or(std::string()),
+                    groups.value_or(std::string()));
             }
         }
     }
 
+    const auto applications = state_->applicationsAt(now);
     std::lock_guard lock(state_->lock);
     const double dt = state_->previousTime ? now.secondsSince(*state_->previousTime) : 0;
     std::unordered_map<std::int32_t, std::pair<const KernelProcess*, const StaticInfo*>> byPID;
     byPID.reserve(listed.size());
     for (std::size_t index = 0; index < listed.size(); ++index) {
-        const auto& info = state_->staticInfoFor(listed[index].process, executables[index],
-                                                 inSystemUnits[index] != 0);
+        const auto& info =
+            state_->staticInfoFor(listed[index].process, recorded[index], applications.get());
         byPID[listed[index].process.identity.pid] = {&listed[index].process, &info};
     }
 
@@ -334,7 +386,7 @@ std::vector<AppUsage> ProcessSampler::aggregate(const std::vector<ProcessSample>
 std::optional<ProcessCounters> ProcessSampler::counters(std::int32_t pid) {
     try {
         platform::ProcessReader reader;
-        auto record = reader.read(pid, platform::ProcessReader::Detail::withStorageIO);
+        auto record = reader.read(pid, platform::ProcessReader::Detail::withCounters);
         if (!record) {
             return std::nullopt;
         }

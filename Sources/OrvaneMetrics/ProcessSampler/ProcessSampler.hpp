@@ -6,9 +6,11 @@
 #include "OrvaneMetrics/ProcessSampler/ProcessCounters.hpp"
 #include "OrvaneMetrics/Snapshots/AppUsage.hpp"
 #include "OrvaneMetrics/Snapshots/ProcessSample.hpp"
+#include "Platform/DesktopApplicationIndex.hpp"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,9 +23,14 @@
 namespace orvane {
 
 // Turns the process list into one sample per process: who it is, which application it
-// belongs to, its processor time, memory and storage traffic, and their rates since the
-// previous sample. Static facts (executable, enclosing application bundle and its name)
-// are read once per process identity and kept.
+// belongs to, its processor time, memory, storage traffic and wake-ups, and their rates since
+// the previous sample. Static facts (executable, enclosing application bundle or desktop
+// application and its name) are read once per process identity and kept.
+//
+// A process's application is its bundle where its program lies in one, else the desktop
+// application the system records it as (its flatpak, the systemd scope its launcher started
+// it in, its snap) or whose program it runs; its `bundlePath` is then that application's
+// desktop entry (which names its icon) and its `bundleID` the entry's id.
 //
 // Invariants: `previous` holds one baseline per process of the last sample and
 // `previousTime` its time; both change only together, under the lock. Safe under
@@ -43,7 +50,14 @@ public:
     // its own /proc files, which every user may read, so no such process exists and the
     // run is never needed; only storage figures of other users' processes stay absent
     // without privilege, and ps has none either.
-    explicit ProcessSampler(bool includeOtherUsersViaPS);
+    // The installed desktop applications, read when the sampler first needs them and again
+    // every `applicationsLifetime`.
+    using ApplicationsSource = std::function<platform::DesktopApplicationIndex()>;
+    static constexpr double applicationsLifetime = 300;
+
+    explicit ProcessSampler(
+        bool includeOtherUsersViaPS,
+        ApplicationsSource applications = &platform::DesktopApplicationIndex::readInstalled);
     ~ProcessSampler();
 
     ProcessSampler(const ProcessSampler&) = delete;

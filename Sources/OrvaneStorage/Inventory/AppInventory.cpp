@@ -3,7 +3,7 @@
 #include "OrvaneStorage/Inventory/CoreDesktopApps.hpp"
 #include "OrvaneStorage/Inventory/Internal/FolderListing.hpp"
 #include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
-#include "Platform/CommandSearch.hpp"
+#include "Platform/DesktopApplicationIndex.hpp"
 #include "Platform/DesktopEntry.hpp"
 #include "Platform/InstalledPackageFiles.hpp"
 
@@ -38,46 +38,9 @@ constexpr std::array<ComponentRow, 8> componentTable{{
     {"Contents/Resources", "helper", ".app"},
 }};
 
-// The desktop-entry folders among the places of "/Applications" here (the others hold
-// installed trees, not entries), in the order the desktop looks for an id: the user's own,
-// then the user's and the system's flatpak exports, then the system's folders.
-std::vector<std::string> desktopEntryFolders(const platform::PlaceMap& places) {
-    auto folders = places.linuxPlaces("/Applications");
-    std::erase_if(folders,
-                  [](const std::string& folder) { return !folder.ends_with("/applications"); });
-    const auto rank = [&places](const std::string& folder) {
-        const bool inHome = folder.starts_with(places.home() + "/");
-        const bool flatpak = folder.find("/flatpak/exports/") != std::string::npos;
-        if (inHome) {
-            return flatpak ? 1 : 0;
-        }
-        return flatpak ? 2 : 3;
-    };
-    std::stable_sort(folders.begin(), folders.end(),
-                     [&rank](const std::string& left, const std::string& right) {
-                         return rank(left) < rank(right);
-                     });
-    return folders;
-}
-
-// Where entries that are symbolic links may lead: the flatpak installations, the system's
-// and the add-on software's trees, the snap folder and the user's data folder (which holds
-// the user's flatpak installation).
-std::vector<std::string> desktopEntryLinkRootsOf(const platform::PlaceMap& places) {
-    std::vector<std::string> roots = {"/var/lib/flatpak", "/usr", "/opt", "/var/lib/snapd"};
-    const auto data = places.linuxPlaces(places.home() + "/Library/Application Support");
-    if (!data.empty()) {
-        roots.push_back(data.front());
-    }
-    return roots;
-}
-
 std::string join(const std::string& folder, std::string_view name) {
     return folder + "/" + std::string(name);
 }
-
-// Entry folders hold a few levels of vendor subfolders at most.
-constexpr int entrySubfolderDepth = 3;
 
 std::optional<std::string> text(const Dictionary& dictionary, std::string_view key) {
     const auto found = dictionary.find(key);
@@ -109,25 +72,6 @@ std::string withoutExtension(std::string_view name) {
 std::string lastComponent(std::string_view path) {
     const auto slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-// A program named by a desktop entry found on PATH, or the word itself when it names a
-// path; nothing when it is found nowhere.
-std::optional<std::string> programOnPath(const std::optional<std::string>& program) {
-    return program ? platform::programOfCommand(*program, platform::commandSearchPath())
-                   : std::nullopt;
-}
-
-// The program of an Exec line (after `env` and its assignments) found on PATH.
-std::optional<std::string> resolvedProgram(const std::optional<std::string>& exec) {
-    return exec ? programOnPath(platform::execProgram(*exec)) : std::nullopt;
-}
-
-// Whether a TryExec program exists as an executable file: without it the entry's
-// application is not installed.
-bool tryExecFound(const std::string& tryExec) {
-    const auto program = programOnPath(tryExec);
-    return program && ::access(program->c_str(), X_OK) == 0;
 }
 
 // The entry at `path`, followed as far as the link roots allow.
@@ -172,12 +116,6 @@ void narrowProgramFolders(std::vector<InstalledApp>& apps) {
     }
 }
 
-// Whether `path` is a real folder (a symbolic link is not followed).
-bool isRealFolder(const std::string& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 } // namespace
 
 AppInventory::AppInventory(std::string home, Options options)
@@ -193,9 +131,9 @@ AppInventory::AppInventory(std::string home, Options options)
       readContainerMetadata_(options.readContainerMetadata),
       examineSignatures_(options.examineSignatures),
       desktopEntryDirectories_(
-          options.desktopEntryDirectories.value_or(desktopEntryFolders(places_))),
+          options.desktopEntryDirectories.value_or(platform::desktopEntryFolders(places_))),
       desktopEntryLinkRoots_(
-          options.desktopEntryLinkRoots.value_or(desktopEntryLinkRootsOf(places_))),
+          options.desktopEntryLinkRoots.value_or(platform::desktopEntryLinkRoots(places_))),
       signatures_(options.signatures != nullptr ? std::move(options.signatures)
                                                 : SignatureReader::platformDefault()),
       packageStatus_(options.packageStatus.value_or("/var/lib/dpkg/status")),
@@ -239,38 +177,12 @@ std::vector<InstalledApp> AppInventory::installedApps() const {
             }
         }
     }
-    // Entries of one folder and, a few levels down, of its subfolders, whose folders are
-    // part of the entries' identifiers. The first entry of an id is the one that counts,
-    // even a hidden one, which takes the id away from the folders after it.
-    std::unordered_set<std::string> claimedIDs;
     const PackageFilesSource packages = packageFiles();
-    const auto appendEntries = [&](const auto& self, const std::string& folder,
-                                   const std::string& idPrefix, int depth) -> void {
-        bool readable = false;
-        for (const auto& name : sortedNames(folder, readable)) {
-            if (name.starts_with('.')) {
-                continue;
-            }
-            const std::string path = join(folder, name);
-            if (name.ends_with(".desktop")) {
-                std::string id =
-                    idPrefix + name.substr(0, name.size() - std::string_view(".desktop").size());
-                // Any entry that can be read takes its id, whatever it says, as the
-                // desktop's own menus read them.
-                const auto entry =
-                    claimedIDs.contains(id) ? std::nullopt : entryAt(path, desktopEntryLinkRoots_);
-                if (entry) {
-                    claimedIDs.insert(id);
-                    append(appOfEntry(*entry, path, std::move(id), packages));
-                }
-            } else if (depth < entrySubfolderDepth && isRealFolder(path)) {
-                self(self, path, idPrefix + name + "-", depth + 1);
-            }
-        }
-    };
-    for (const auto& directory : desktopEntryDirectories_) {
-        appendEntries(appendEntries, directory, "", 0);
-    }
+    platform::forEachDesktopEntry(
+        desktopEntryDirectories_, desktopEntryLinkRoots_,
+        [&](std::string id, const std::string& path, const platform::DesktopEntry& entry) {
+            append(appOfEntry(entry, path, std::move(id), packages));
+        });
     narrowProgramFolders(result);
     return result;
 }
@@ -368,8 +280,7 @@ std::optional<InstalledApp> AppInventory::appOfEntry(const platform::DesktopEntr
                                                      std::optional<std::string> id,
                                                      const PackageFilesSource& packages) const {
     // Links, hidden (deleted) entries and entries whose program is gone install nothing.
-    if (entry.type != "Application" || entry.hidden ||
-        (entry.tryExec && !tryExecFound(*entry.tryExec))) {
+    if (!platform::installsApplication(entry)) {
         return std::nullopt;
     }
     std::string identifier = std::move(id).value_or(lastComponent(path));
@@ -387,7 +298,7 @@ std::optional<InstalledApp> AppInventory::appOfEntry(const platform::DesktopEntr
     app.noDisplay = entry.noDisplay;
     // The program and the sandbox identifier, where there is one, are what the data of the
     // application is named after besides the entry itself.
-    const auto program = resolvedProgram(entry.exec);
+    const auto program = platform::entryProgram(entry);
     if (program) {
         app.components.push_back(
             BundleComponent{"helper", std::nullopt, lastComponent(*program), *program});

@@ -3,9 +3,9 @@
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
 #include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
+#include "Platform/ProgramApplicationMap.hpp"
 
 #include <algorithm>
-#include <filesystem>
 #include <unistd.h>
 
 namespace orvane {
@@ -15,29 +15,6 @@ namespace {
 std::string lastComponent(std::string_view path) {
     const auto slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-// A folder many programs share ("/usr/bin", "/opt", "/usr/lib/x86_64-linux-gnu", a home
-// folder) says nothing about which application a program in it belongs to.
-bool isSharedProgramFolder(const std::filesystem::path& folder) {
-    static constexpr std::string_view sharedNames[] = {
-        "bin", "sbin", "games", "lib", "lib32", "lib64", "libexec", "share", "local", "opt"};
-    std::vector<std::string> parts;
-    for (const auto& part : folder.relative_path()) {
-        parts.push_back(part.string());
-    }
-    if (parts.size() < 2 || (parts.size() == 2 && (parts[0] == "home" || parts[0] == "var"))) {
-        return true;
-    }
-    const std::string& last = parts.back();
-    return std::find(std::begin(sharedNames), std::end(sharedNames), last) !=
-               std::end(sharedNames) ||
-           last.find("-linux-") != std::string::npos;
-}
-
-bool isDirectory(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::is_directory(path, error);
 }
 
 bool isInside(std::string_view folder, std::string_view entry) {
@@ -86,8 +63,7 @@ std::vector<std::string> SystemProcessActivity::runningWorkingDirectories() cons
 
 SystemProcessActivity::ProgramIDs
 SystemProcessActivity::programIDs(const std::vector<InstalledApp>& apps) {
-    ProgramIDs programs;
-    std::set<std::string> folders;
+    std::vector<platform::ProgramApplicationMap::Program> programs;
     for (const InstalledApp& app : apps) {
         if (!app.path.ends_with(".desktop")) {
             continue;
@@ -100,41 +76,12 @@ SystemProcessActivity::programIDs(const std::vector<InstalledApp>& apps) {
             continue;
         }
         for (const BundleComponent& component : app.components) {
-            if (!component.bundleID && component.path.starts_with('/')) {
-                // A running program shows its real path (/usr/bin/firefox is often a link).
-                const std::string id = InventoryText::lowercased(app.bundleID);
-                programs[component.path].insert(id);
-                std::error_code error;
-                const auto real = std::filesystem::canonical(component.path, error);
-                if (error) {
-                    continue;
-                }
-                programs[real.string()].insert(id);
-                // A launcher script often starts the real program beside it (Chrome's
-                // /opt/google/chrome/google-chrome starts "chrome") or in the package's own
-                // folder of /usr/lib (Thunderbird).
-                if (const auto folder = real.parent_path(); !isSharedProgramFolder(folder)) {
-                    programs[folder.string() + "/"].insert(id);
-                    folders.insert(folder.string() + "/");
-                }
-                for (const auto& name :
-                     {std::filesystem::path(component.path).filename(), real.filename()}) {
-                    if (const auto own = std::filesystem::path("/usr/lib") / name;
-                        !name.empty() && isDirectory(own)) {
-                        programs[own.string() + "/"].insert(id);
-                    }
-                }
+            if (!component.bundleID) {
+                programs.push_back({InventoryText::lowercased(app.bundleID), component.path});
             }
         }
     }
-    // A folder that holds the programs of several applications (~/Applications with its
-    // AppImages) is shared after all.
-    for (const std::string& folder : folders) {
-        if (programs[folder].size() > 1) {
-            programs.erase(folder);
-        }
-    }
-    return programs;
+    return platform::ProgramApplicationMap::of(programs).entries();
 }
 
 std::set<std::string> SystemProcessActivity::runningBundleIDs() const {
@@ -146,16 +93,7 @@ std::set<std::string> SystemProcessActivity::runningBundleIDs() const {
     }
     std::set<std::string> examined;
     for (const auto& path : runningExecutablePaths()) {
-        if (const auto found = programIDs_.find(path); found != programIDs_.end()) {
-            identifiers.insert(found->second.begin(), found->second.end());
-        }
-        for (auto slash = path.rfind('/'); slash != std::string::npos && slash > 0;
-             slash = path.rfind('/', slash - 1)) {
-            if (const auto found = programIDs_.find(path.substr(0, slash + 1));
-                found != programIDs_.end()) {
-                identifiers.insert(found->second.begin(), found->second.end());
-            }
-        }
+        identifiers.merge(programs_.applicationsOf(path));
         const auto bundle = appBundleOf(path);
         if (!bundle || !examined.insert(*bundle).second) {
             continue;

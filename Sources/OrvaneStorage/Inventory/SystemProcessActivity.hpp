@@ -4,6 +4,7 @@
 #include "OrvaneStorage/Inventory/ProcessActivityProvider.hpp"
 #include "OrvaneStorage/Inventory/RunningProcess.hpp"
 #include "Platform/ProcessTable.hpp"
+#include "Platform/ProgramApplicationMap.hpp"
 
 #include <map>
 #include <set>
@@ -27,7 +28,7 @@ public:
     SystemProcessActivity() = default;
     explicit SystemProcessActivity(ProgramIDs programIDs,
                                    platform::ProcessTable table = platform::ProcessTable())
-        : table_(std::move(table)), programIDs_(std::move(programIDs)) {}
+        : table_(std::move(table)), programs_(std::move(programIDs)) {}
     // Over another process root, for tests.
     explicit SystemProcessActivity(platform::ProcessTable table) : table_(std::move(table)) {}
 
@@ -55,7 +56,7 @@ private:
     std::optional<std::string> workingDirectory(int pid) const;
 
     platform::ProcessTable table_;
-    ProgramIDs programIDs_;
+    platform::ProgramApplicationMap programs_;
 };
 
 } // namespace orvane

@@ -1,7 +1,9 @@
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
 
 #include "OrvaneStorage/Safety/CanonicalText.hpp"
+#include "Platform/DesktopApplicationIndex.hpp"
 #include "Platform/ProcessDescriptorReader.hpp"
+#include "Platform/ProcessTable.hpp"
 
 #include <algorithm>
 #include <array>
@@ -156,6 +158,17 @@ ProcessFacts ProcessFacts::system() {
     facts.shortName = [reader](pid_t pid) { return reader->shortName(pid); };
     facts.parentID = [reader](pid_t pid) { return reader->parentID(pid); };
     facts.arguments = [reader](pid_t pid) { return reader->arguments(pid); };
+    // The installed applications are read once, when the first holder is described.
+    auto applications = std::make_shared<std::optional<platform::DesktopApplicationIndex>>();
+    facts.applicationName = [reader, applications](pid_t pid) -> std::optional<std::string> {
+        if (!*applications) {
+            *applications = platform::DesktopApplicationIndex::readInstalled();
+        }
+        const auto* application = (*applications)
+                                      ->find(platform::ProcessTable().applicationIDs(pid),
+                                             reader->executablePath(pid).value_or(std::string()));
+        return application ? std::optional(application->name) : std::nullopt;
+    };
     facts.ownID = ::getpid();
     if (const auto own = reader->executablePath(facts.ownID)) {
         const auto slash = own->rfind('/');
@@ -212,6 +225,14 @@ Holder describe(pid_t pid, const ProcessFacts& facts) {
             holder.bundle = *prefix + ".app";
             return holder;
         }
+    }
+    // A desktop application goes by its name; it has no bundle whose processes could be asked
+    // to quit together, so its own processes are the ones asked.
+    if (const auto appName = facts.applicationName ? facts.applicationName(pid) : std::nullopt) {
+        holder.text = *appName;
+        holder.app = *appName;
+        holder.name = *appName;
+        return holder;
     }
     const std::string name = shortName.value_or("process " + std::to_string(pid));
     holder.name = name;

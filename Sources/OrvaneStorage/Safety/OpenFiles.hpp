@@ -26,6 +26,9 @@ struct ProcessFacts {
     std::function<std::optional<std::string>(pid_t)> shortName;
     std::function<std::optional<pid_t>(pid_t)> parentID;
     std::function<std::vector<std::string>(pid_t)> arguments;
+    // The name of the installed desktop application the process belongs to (its flatpak,
+    // systemd scope, snap or program); none, or an empty function, names none.
+    std::function<std::optional<std::string>(pid_t)> applicationName;
     pid_t ownID = 0;
     // The folder of this program's executable, where Kestrin's other programs lie too; empty
     // when unknown.

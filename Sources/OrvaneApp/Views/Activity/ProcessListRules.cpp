@@ -133,7 +133,9 @@ double processSortKey(ProcessSort sort, const ProcessSample& process) {
     case ProcessSort::memory:
         return process.memoryBytes ? static_cast<double>(*process.memoryBytes) : 0;
     case ProcessSort::power:
-        return reading(process.powerMilliwatts, -1);
+        // The column shows wake-ups where the kernel keeps no energy count.
+        return process.powerMilliwatts ? reading(process.powerMilliwatts, -1)
+                                       : reading(process.wakeupsPerSec, -1);
     case ProcessSort::disk:
         return reading(process.diskReadBytesPerSec, 0) + reading(process.diskWriteBytesPerSec, 0);
     case ProcessSort::network:

@@ -50,7 +50,8 @@ inline constexpr std::size_t pageSize = 100;
 
 // The number a metric column orders by, largest first. A missing processor or power reading
 // (or one that is not a finite number) is −1, so it sorts after every reading, 0 included; a
-// missing or non-finite part of a disk or network sum counts as 0.
+// missing or non-finite part of a disk or network sum counts as 0. The energy column orders by
+// power, or by wake-ups where a process has no power reading.
 double processSortKey(ProcessSort sort, const ProcessSample& process);
 
 // The search term: the query without blanks and tabs at either end, in lower case.

@@ -69,12 +69,18 @@ std::string processMemoryText(const ProcessSample& process) {
 }
 
 std::string processEnergyText(const ProcessSample& process) {
-    if (!process.powerMilliwatts) {
-        return ProcessRowText::missing;
-    }
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f W", *process.powerMilliwatts / 1000);
-    return text;
+    if (process.powerMilliwatts) {
+        std::snprintf(text, sizeof text, "%.1f W", *process.powerMilliwatts / 1000);
+        return text;
+    }
+    // Where the kernel keeps no energy count, how often the process wakes up is what it
+    // costs the battery besides its processor time.
+    if (process.wakeupsPerSec) {
+        std::snprintf(text, sizeof text, "%.0f /s", *process.wakeupsPerSec);
+        return text;
+    }
+    return ProcessRowText::missing;
 }
 
 std::string processDiskText(const ProcessSample& process) {

@@ -37,7 +37,7 @@ std::optional<ProcessLoadBar> processLoadBar(const std::optional<double>& cpuPer
                                              std::int64_t cores);
 
 std::string processMemoryText(const ProcessSample& process);
-// "1.3 W", or "—".
+// "1.3 W"; without a power reading the wake-ups per second, "120 /s"; or "—".
 std::string processEnergyText(const ProcessSample& process);
 // "—" when a direction is missing, "0" below one byte a second, else "1.2 MB/s".
 std::string processDiskText(const ProcessSample& process);
