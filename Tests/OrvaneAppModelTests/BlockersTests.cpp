@@ -250,6 +250,43 @@ TEST_F(BlockersTest, AFirstPressAsksASecondPressOnTheSameProcessEndsIt) {
     EXPECT_FALSE(model.storage().stopRequested.contains(stubborn->pid()));
 }
 
+// A running application named by the proposal is asked to quit as the desktop asks it, where
+// it takes that request; a second press still ends it at once.
+TEST_F(BlockersTest, AnApplicationThatTakesTheDesktopsRequestIsAskedSo) {
+    std::vector<std::string> asked;
+    fixture.adjustServices = [&](AppModelServices& services) {
+        services.askApplicationToQuit = [&](const std::string& id) {
+            asked.push_back(id);
+            return true;
+        };
+    };
+    const auto app = start(otherProgram, {});
+    ProcessSample sample;
+    sample.identity = *ProcessIdentity::of(app->pid());
+    sample.appName = "Editor";
+    sample.bundleID = "org.example.Editor";
+    sample.bundlePath = "/usr/share/applications/org.example.Editor.desktop";
+    sample.executablePath = otherProgram.string();
+    auto snapshot = SystemSnapshot::empty();
+    snapshot.processes = {sample};
+    auto& model = fixture.model();
+    model.setSnapshot(snapshot);
+    const auto found = blockersOf(proposal(std::nullopt, {"Editor"}));
+    ASSERT_EQ(found.size(), 1u);
+
+    model.stopProcess(found[0]);
+    EXPECT_EQ(asked, std::vector<std::string>{"org.example.Editor"});
+    EXPECT_EQ(model.lastActionMessage(), "Asked Editor to stop.");
+    EXPECT_FALSE(
+        app->child().waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(100)))
+        << "the application quits by itself";
+
+    model.stopProcess(found[0]);
+    EXPECT_EQ(asked.size(), 1u) << "forcing asks no more";
+    app->child().wait();
+    EXPECT_EQ(app->child().termination(), platform::Termination::signalled(SIGKILL));
+}
+
 TEST_F(BlockersTest, APlainProgramGetsSigtermOnTheFirstPress) {
     const auto polite = start({.holdsOpen = cache / "file.bin"});
     const auto found = blockersOf(proposal());

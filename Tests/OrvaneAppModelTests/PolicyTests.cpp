@@ -1,10 +1,15 @@
 #include "OrvaneCore/Stores/AuditOutcome.hpp"
+#include "OrvaneMetrics/ProcessSampler/ProcessTable.hpp"
+#include "Platform/ChildProcess.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BuiltProgram.hpp"
 #include "Support/SleeperProcess.hpp"
 
+#include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <thread>
 
 namespace orvane {
 namespace {
@@ -227,11 +232,80 @@ TEST_F(EnforceCPULimits, QuitAppAsksOnlyDesktopApplications) {
     model.setSnapshot(snapshotWith({ended, app}));
     model.quitApp("sleeper");
     EXPECT_EQ(model.lastActionMessage(), "Asked sleeper to quit.");
-    EXPECT_EQ(
-        auditRows(model, "quit-app"),
-        (std::vector<std::string>{"quit-app|failed|sleeper|", "quit-app|succeeded|sleeper|"}));
+    EXPECT_EQ(auditRows(model, "quit-app"),
+              (std::vector<std::string>{"quit-app|failed|sleeper|",
+                                        "quit-app|succeeded|sleeper|SIGTERM to pid " +
+                                            std::to_string(sleeper.pid())}));
     sleeper.child().wait();
     EXPECT_EQ(sleeper.child().termination(), platform::Termination::signalled(SIGTERM));
+}
+
+// An application is asked as the desktop asks it where it takes that request; otherwise only
+// its main process gets SIGTERM, and the helpers it started are left to it.
+TEST(QuitApp, AsksTheApplicationOrItsMainProcessNeverEveryHelper) {
+    AppModelFixture fixture;
+    std::vector<std::string> asked;
+    bool takesRequests = true;
+    fixture.adjustServices = [&](AppModelServices& services) {
+        services.askApplicationToQuit = [&](const std::string& id) {
+            asked.push_back(id);
+            return takesRequests;
+        };
+    };
+    auto& model = fixture.model();
+    const auto shell = fixture.folder.path() / "opt" / "notes" / "notes";
+    std::filesystem::create_directories(shell.parent_path());
+    std::filesystem::copy_file("/bin/sh", shell);
+    platform::ChildProcess main(
+        shell, {"-c", "/bin/sleep 600 & wait"},
+        platform::LaunchOptions{std::nullopt, platform::Redirection::nullDevice(),
+                                platform::Redirection::nullDevice(),
+                                platform::Redirection::nullDevice(), false});
+    std::optional<pid_t> helperPID;
+    for (int attempt = 0; attempt < 2000 && !helperPID; ++attempt) {
+        for (const auto& process : ProcessTable::all()) {
+            if (process.parentPID == main.pid() && process.command == "sleep") {
+                helperPID = process.identity.pid;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(helperPID);
+    struct EndedWithTheTest {
+        pid_t pid;
+        ~EndedWithTheTest() { ::kill(pid, SIGKILL); }
+    } helper{*helperPID};
+    const auto sampleOf = [](pid_t pid, pid_t parent) {
+        ProcessSample sample;
+        sample.identity = *ProcessIdentity::of(pid);
+        sample.parentPID = parent;
+        sample.uid = ::getuid();
+        sample.name = "notes";
+        sample.appName = "Notes";
+        sample.bundleID = "org.example.Notes";
+        sample.bundlePath = "/usr/share/applications/org.example.Notes.desktop";
+        sample.isOwnedByCurrentUser = true;
+        return sample;
+    };
+    model.setSnapshot(
+        snapshotWith({sampleOf(main.pid(), ::getpid()), sampleOf(*helperPID, main.pid())}));
+
+    model.quitApp("Notes");
+    EXPECT_EQ(asked, std::vector<std::string>{"org.example.Notes"});
+    EXPECT_EQ(model.lastActionMessage(), "Asked Notes to quit.");
+    EXPECT_TRUE(main.isRunning()) << "the application quits by itself";
+
+    takesRequests = false;
+    model.quitApp("Notes");
+    EXPECT_EQ(model.lastActionMessage(), "Asked Notes to quit.");
+    main.wait();
+    EXPECT_EQ(main.termination(), platform::Termination::signalled(SIGTERM));
+    // The helper was not signalled: it runs on until its main process's own end reaches it.
+    EXPECT_EQ(::kill(helper.pid, 0), 0);
+    EXPECT_EQ(auditRows(model, "quit-app"),
+              (std::vector<std::string>{
+                  "quit-app|succeeded|Notes|asked org.example.Notes over the session bus",
+                  "quit-app|succeeded|Notes|SIGTERM to pid " + std::to_string(main.pid())}));
 }
 
 } // namespace

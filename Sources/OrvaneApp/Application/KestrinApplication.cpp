@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/ApplicationIcon.hpp"
 #include "OrvaneApp/Design/IconTheme.hpp"
+#include "OrvaneApp/Desktop/ApplicationQuitRequest.hpp"
 #include "OrvaneApp/Desktop/DBusNotifier.hpp"
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneApp/Model/SystemHelper/HelperPrograms.hpp"
@@ -77,6 +78,9 @@ void reportMissingHelpers() {
 AppModelServices desktopServices() {
     AppModelServices services = makeAppModelServices(AppModelServicesSetup::standard());
     services.notifier = std::make_shared<DBusNotifier>();
+    services.askApplicationToQuit = [request = ApplicationQuitRequest()](const std::string& id) {
+        return request.ask(id);
+    };
     return services;
 }
 
@@ -160,8 +164,7 @@ void KestrinApplication::connectQuit() {
     QObject::connect(&window_, &MainWindow::quitRequested, &application_, quitNow);
     QObject::connect(&model_, &AppModel::quitRequested, &application_, quitNow);
     QObject::connect(&extra_, &TrayItem::quitRequested, &application_, quitNow);
-    QObject::connect(&extra_, &TrayItem::openMainWindowRequested, &window_,
-                     &MainWindow::present);
+    QObject::connect(&extra_, &TrayItem::openMainWindowRequested, &window_, &MainWindow::present);
 }
 
 void KestrinApplication::tellVisibility() {

@@ -463,8 +463,10 @@ public:
     // sentence of the outcome goes to `lastActionMessage`, the watchdog warning after it.
     void applyPolicy(PolicyKind kind, const ProcessSample& process, double runFraction,
                      bool suggestedByAssistant);
-    // Asks the desktop applications among the snapshot's processes of `name` (by application
-    // or process name) to quit.
+    // Asks the desktop application among the snapshot's processes of `name` (by application
+    // or process name) to quit: through the desktop's own request where the application takes
+    // it, else with SIGTERM to its main processes (those not started by another of its
+    // processes), each still the process the snapshot saw; never to every helper at once.
     void quitApp(const std::string& name);
 
     // --- Charge-limit control ---

@@ -43,6 +43,10 @@ struct AppModelServices {
     // Where alerts are posted as desktop notifications; none posts nothing (a model that does
     // not run as the installed application).
     std::shared_ptr<Notifier> notifier;
+    // Asks the running desktop application of an id to quit as the desktop does, and answers
+    // whether it took the request; none (or a refusal) leaves the quit to SIGTERM to the
+    // application's main process.
+    std::function<bool(const std::string& applicationID)> askApplicationToQuit;
     // The machine the slow facts, start-up items and power log are read from.
     HostSystem host;
 

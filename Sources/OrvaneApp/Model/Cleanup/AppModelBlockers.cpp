@@ -136,9 +136,19 @@ void AppModel::stopProcess(const RunningProcess& process) {
     const auto asked = stopIdentities_.find(pid);
     const bool forced = storage_.stopRequested.contains(pid) && asked != stopIdentities_.end() &&
                         identity && asked->second == *identity;
-    // The polite request to quit is SIGTERM here, for applications as for other programs.
-    const SignalOutcome outcome =
-        identity ? signalOwnProcess(*identity, forced ? SIGKILL : SIGTERM) : SignalOutcome::gone;
+    // An application that takes the desktop's request to quit is asked so; otherwise the
+    // polite request is SIGTERM, for applications as for other programs.
+    const auto application = std::find_if(
+        snapshot_.processes.begin(), snapshot_.processes.end(), [&](const ProcessSample& sample) {
+            return identity && sample.identity == *identity && sample.bundleID;
+        });
+    const bool askedApplication = !forced && application != snapshot_.processes.end() &&
+                                  services_.askApplicationToQuit &&
+                                  services_.askApplicationToQuit(*application->bundleID);
+    const SignalOutcome outcome = askedApplication ? SignalOutcome::delivered
+                                  : identity
+                                      ? signalOwnProcess(*identity, forced ? SIGKILL : SIGTERM)
+                                      : SignalOutcome::gone;
     const bool succeeded = outcome == SignalOutcome::delivered;
 
     if (outcome == SignalOutcome::gone) {
