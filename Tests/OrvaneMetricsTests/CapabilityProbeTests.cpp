@@ -1,5 +1,6 @@
 #include "OrvaneMetrics/Capability/CapabilityProbe.hpp"
 #include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
+#include "OrvaneMetrics/Policies/ProtectionContext.hpp"
 #include "Platform/SocketDiagnostics.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -98,10 +99,16 @@ TEST(CapabilityProbe, RowsOfAFixtureMachine) {
     EXPECT_EQ(report[CapabilityID::chargeLimitNative].level, Level::supported);
     EXPECT_NE(report[CapabilityID::chargeLimitNative].detail.find("80 %"), std::string::npos);
     EXPECT_EQ(report[CapabilityID::perProcessEnergy].level, Level::unsupported);
-    // It promises only what is shown: no wake-up counts exist here.
+    // It promises only what is shown: processor time and wake-ups.
     EXPECT_EQ(report[CapabilityID::perProcessEnergy].detail,
-              "The kernel does not populate per-process energy on this computer. CPU time is "
-              "shown instead.");
+              "The kernel does not populate per-process energy on this computer. CPU time and "
+              "wake-ups (the voluntary context switches of each process's threads, "
+              "/proc/<pid>/task/*/status) are shown instead.");
+    // The throttle's detail says whether this session can tell the app in front.
+    EXPECT_TRUE(report[CapabilityID::processThrottling].detail.ends_with(
+        ProtectionContext::frontmostApplicationKnowable()
+            ? " The app in front (the X11 display's active window) is never throttled."
+            : " so it is throttled like any other."));
     // Per-process network follows the kernel's socket diagnostics, which the fixture root
     // does not stand in for.
     EXPECT_EQ(report[CapabilityID::perProcessNetwork].level,

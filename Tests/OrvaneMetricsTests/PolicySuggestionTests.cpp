@@ -23,6 +23,7 @@ ProtectionContext context() {
     ProtectionContext context;
     context.currentUID = userID;
     context.selfPID = 99;
+    context.frontmostKnowable = true;
     return context;
 }
 
@@ -92,12 +93,8 @@ TEST(PolicySuggestions, TheFrontmostAndProtectedProcessesNeverAppear) {
     auto other = busy(12, 99);
     other.uid = 0;
     auto self = busy(99, 99);
-    const std::vector<ProcessSample> processes{busy(10, 99),
-                                               busy(11, 99),
-                                               other,
-                                               self,
-                                               busy(13, 99, "WindowServer"),
-                                               busy(14, 99, "mds")};
+    const std::vector<ProcessSample> processes{
+        busy(10, 99), busy(11, 99), other, self, busy(13, 99, "WindowServer"), busy(14, 99, "mds")};
     auto front = context();
     front.frontmostPID = 11;
     const auto suggestions = saver.suggestions(snapshot(processes), front);
@@ -117,6 +114,17 @@ TEST(PolicySuggestions, TextsRoundToTheNearestWholeNumberAndTheIdNamesTheProcess
     EXPECT_EQ(suggestion.evidence[0],
               (Evidence{"process", "backup pid 42: 43 % CPU over 5 s", "proc_pid_rusage"}));
     EXPECT_EQ(suggestion.id(), "lowerPriority:42:7042");
+
+    // Where the session cannot tell the app in front, nothing claims the process is in the
+    // background.
+    auto unknowable = context();
+    unknowable.frontmostKnowable = false;
+    const auto unsure = saver.suggestions(snapshot({busy(42, 42.6, "backup")}), unknowable);
+    ASSERT_EQ(unsure.size(), 1U);
+    EXPECT_EQ(unsure.front().reason,
+              "backup is using 43 % CPU; the app in front cannot be known in this session, so it "
+              "may be the one you are using. Lowering its priority is reversible and takes "
+              "effect only if you approve it.");
 
     const PolicySuggestion untargeted{.kind = PolicySuggestion::Kind::reduceSampling,
                                       .title = "Sample less often"};

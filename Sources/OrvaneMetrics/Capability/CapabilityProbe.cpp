@@ -2,6 +2,7 @@
 
 #include "OrvaneMetrics/Battery/BatterySampler.hpp"
 #include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
+#include "OrvaneMetrics/Policies/ProtectionContext.hpp"
 #include "OrvaneMetrics/ProcessSampler/NetTop.hpp"
 #include "OrvaneMetrics/ProcessSampler/ProcessSampler.hpp"
 #include "OrvaneMetrics/ProcessSampler/SocketNetworkBytes.hpp"
@@ -213,7 +214,8 @@ Capability energyRow() {
     if (!own || !own->energyNanojoules || *own->energyNanojoules == 0) {
         return row(ID::perProcessEnergy, Level::unsupported, Provenance::publicAPI,
                    "The kernel does not populate per-process energy on this computer. CPU time "
-                   "is shown instead.");
+                   "and wake-ups (the voluntary context switches of each process's threads, "
+                   "/proc/<pid>/task/*/status) are shown instead.");
     }
     return row(ID::perProcessEnergy, Level::partial, Provenance::publicAPI,
                "Kernel-estimated CPU energy per process (proc_pid_rusage ri_energy_nj) for "
@@ -286,6 +288,14 @@ Capability diskAccessRow(const std::string& home) {
                      "Some folders cannot be measured and are reported as unreadable.");
 }
 
+// What the throttle says of the app in front, which only an X11 session can tell.
+std::string frontApplicationDetail() {
+    return ProtectionContext::frontmostApplicationKnowable()
+               ? " The app in front (the X11 display's active window) is never throttled."
+               : " The app in front cannot be known in this session (no X11 display that names "
+                 "its active window), so it is throttled like any other.";
+}
+
 Rows processControlRows() {
     return {
         row(ID::processPriorityControl, Level::partial, Provenance::publicAPI,
@@ -296,7 +306,8 @@ Rows processControlRows() {
         row(ID::processThrottling, Level::partial, Provenance::publicAPI,
             "Experimental, opt-in SIGSTOP/SIGCONT duty cycling for non-protected processes of "
             "the current user. Approximate, not a hard cap: the system offers no CPU quota to "
-            "unprivileged programs. Can disturb apps that expect to run continuously."),
+            "unprivileged programs. Can disturb apps that expect to run continuously." +
+                frontApplicationDetail()),
     };
 }
 

@@ -17,15 +17,22 @@ template <typename... Arguments> std::string printed(const char* format, Argumen
     return text;
 }
 
-PolicySuggestion lowerPriority(const ProcessSample& process) {
+// `frontKnowable`: whether the session can tell the app in front, and so whether the
+// process is known to work in the background.
+PolicySuggestion lowerPriority(const ProcessSample& process, bool frontKnowable) {
     const double cpu = process.cpuPercent.value_or(0);
     return PolicySuggestion{
         .kind = PolicySuggestion::Kind::lowerPriority,
         .target = process.identity,
         .title = "Lower the priority of " + process.name,
-        .reason = printed("%s is using %.0f %% CPU in the background. Lowering its priority is "
-                          "reversible and takes effect only if you approve it.",
-                          process.name.c_str(), cpu),
+        .reason = frontKnowable
+                      ? printed("%s is using %.0f %% CPU in the background. Lowering its "
+                                "priority is reversible and takes effect only if you approve it.",
+                                process.name.c_str(), cpu)
+                      : printed("%s is using %.0f %% CPU; the app in front cannot be known in "
+                                "this session, so it may be the one you are using. Lowering its "
+                                "priority is reversible and takes effect only if you approve it.",
+                                process.name.c_str(), cpu),
         .evidence = {Evidence{"process",
                               printed("%s pid %d: %.0f %% CPU over %.0f s", process.name.c_str(),
                                       process.identity.pid, cpu, process.intervalSeconds),
@@ -68,7 +75,7 @@ PerformanceProfile::suggestions(const SystemSnapshot& snapshot,
     }
     std::vector<PolicySuggestion> result;
     for (const auto* process : candidates) {
-        result.push_back(lowerPriority(*process));
+        result.push_back(lowerPriority(*process, context.frontmostKnowable));
     }
     return result;
 }

@@ -33,6 +33,21 @@ const std::string ProcessPolicyEngine::throttlingLimitations =
     "quits, and — through a small watchdog process — even if Kestrin crashes. Use \"Emergency "
     "reset\" to resume everything at once.";
 
+const std::string ProcessPolicyEngine::throttlingLimitationsWithoutFront =
+    "Experimental. Kestrin pauses the process for part of every ≈0.2 s cycle (SIGSTOP) and "
+    "resumes it (SIGCONT). This is an approximate duty cycle, not a CPU cap: the real CPU share "
+    "varies, child processes are not included, and the process sees wall-clock time jump. Apps "
+    "that keep network connections, play media, hold locks shared with other processes or are "
+    "being debugged can stutter, time out or deadlock. Anything playing audio is never "
+    "throttled; the app in front cannot be known in this session, so it is throttled like any "
+    "other. Throttling stops automatically after 30 minutes, when Kestrin quits, and — through "
+    "a small watchdog process — even if Kestrin crashes. Use \"Emergency reset\" to resume "
+    "everything at once.";
+
+const std::string& ProcessPolicyEngine::throttlingLimitationsFor(bool frontKnowable) {
+    return frontKnowable ? throttlingLimitations : throttlingLimitationsWithoutFront;
+}
+
 ProcessPolicyEngine::ProcessPolicyEngine(const AppPaths& paths, std::shared_ptr<AuditLog> audit,
                                          Configuration configuration, FrontmostLookup frontmost,
                                          std::optional<std::filesystem::path> watchdogExecutable)

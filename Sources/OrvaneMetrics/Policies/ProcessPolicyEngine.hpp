@@ -46,7 +46,11 @@ public:
     };
     using FrontmostLookup = std::function<std::optional<std::int32_t>()>;
 
+    // What throttling does and does not do, as the confirmation shows it; the second says
+    // so where the session cannot tell the app in front.
     static const std::string throttlingLimitations;
+    static const std::string throttlingLimitationsWithoutFront;
+    static const std::string& throttlingLimitationsFor(bool frontKnowable);
 
     // `watchdogExecutable`, when given, is started for the first reversible entry. Creating
     // the engine reads and writes nothing.

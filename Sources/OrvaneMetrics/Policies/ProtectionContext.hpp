@@ -18,15 +18,21 @@ struct ProtectionContext {
     // The user id of the system's own processes (root), which are never touched, also when
     // this process runs as that user; absent protects no user id beyond the rules' own.
     std::optional<std::uint32_t> systemUID;
+    // Whether this session can tell which application is in front at all; when it cannot,
+    // `frontmostPID` is absent and nothing may claim that the app in front is spared.
+    bool frontmostKnowable = false;
 
     friend bool operator==(const ProtectionContext&, const ProtectionContext&) = default;
 
     // This process's ids, the frontmost application, the processes playing audio now, and
     // root as the system's user.
     static ProtectionContext current();
-    // The application the user works in. Linux has no desktop-independent answer, and
-    // without a desktop session there is none: absent.
+    // The application the user works in: the process of the X11 display's active window;
+    // absent in a Wayland session, without a display or with no window in front.
     static std::optional<std::int32_t> frontmostApplicationPID();
+    // Whether this session can tell the application in front (an X11 display whose window
+    // manager names its active window).
+    static bool frontmostApplicationKnowable();
 };
 
 } // namespace orvane

@@ -15,6 +15,7 @@
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneMetrics/Policies/PerformanceProfile.hpp"
 #include "OrvaneMetrics/Policies/ProcessPolicyEngine.hpp"
+#include "OrvaneMetrics/Policies/ProtectionContext.hpp"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -119,8 +120,11 @@ PolicyPanel::PolicyPanel(AppModel& model, QWidget* parent)
 
     auto* limitsCard = new Card(QString::fromUtf8(PolicyPanelText::limitsTitle), cardPadding, this);
     limitsCard->setObjectName(QStringLiteral("limitsExplanation"));
-    limitsCard->content().addWidget(wrapped(QString::fromUtf8(PolicyPanelText::limitsText),
-                                            uiFont(12), Theme::inkSecondary, limitsCard));
+    limitsCard->content().addWidget(
+        wrapped(QString::fromUtf8(ProtectionContext::frontmostApplicationKnowable()
+                                      ? PolicyPanelText::limitsText
+                                      : PolicyPanelText::limitsTextWithoutFront),
+                uiFont(12), Theme::inkSecondary, limitsCard));
     column->addWidget(limitsCard);
 
     policiesRefresh_->follow(&model_, &AppModel::activePoliciesDidChange);

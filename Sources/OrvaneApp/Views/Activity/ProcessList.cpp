@@ -20,6 +20,7 @@
 #include "OrvaneApp/Views/Revealer.hpp"
 #include "OrvaneApp/Views/SearchAndPager.hpp"
 #include "OrvaneMetrics/Policies/ProcessPolicyEngine.hpp"
+#include "OrvaneMetrics/Policies/ProtectionContext.hpp"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -300,7 +301,9 @@ void ProcessList::requestPolicy(PolicyKind kind, const ProcessSample& process) {
         return;
     }
     auto* sheet = new PolicyConfirmSheet(
-        kind, process, ProcessPolicyEngine::throttlingLimitations,
+        kind, process,
+        ProcessPolicyEngine::throttlingLimitationsFor(
+            ProtectionContext::frontmostApplicationKnowable()),
         [this, kind, process](double fraction) {
             model_.applyPolicy(kind, process, fraction, false);
         },
