@@ -199,6 +199,13 @@ TEST_F(SlowFactsModel, LaunchItemSwitchSaysHowItWentAndRereadsTheList) {
     const LaunchItem userItem = model().launchItems().front();
     LaunchItem systemItem = userItem;
     systemItem.domain = LaunchDomain::globalDaemon;
+    LaunchItem unit = userItem;
+    unit.label = "sync-agent.service";
+    unit.plistPath = std::filesystem::path(userItem.plistPath)
+                         .parent_path()
+                         .parent_path()
+                         .append("systemd/user/sync-agent.service")
+                         .string();
 
     struct Case {
         const char* name;
@@ -206,16 +213,21 @@ TEST_F(SlowFactsModel, LaunchItemSwitchSaysHowItWentAndRereadsTheList) {
         bool enable;
         std::int32_t status;
         std::string message;
-        bool ran;
+        bool ranServiceManager;
     };
     const Case cases[] = {
         {"switched off", userItem, false, 0,
          "syncthing disabled. It takes effect at the next login; you can switch it back here.",
-         true},
+         false},
         {"switched on", userItem, true, 0,
          "syncthing enabled. It takes effect at the next login; you can switch it back here.",
+         false},
+        {"a unit switched off", unit, false, 0,
+         "sync-agent.service disabled. It takes effect at the next login; you can switch it back "
+         "here.",
          true},
-        {"the service manager refuses", userItem, false, 1, "Could not change syncthing: ", true},
+        {"the service manager refuses", unit, false, 1,
+         "Could not change sync-agent.service: ", true},
         {"not the user's own item", systemItem, false, 0, "Could not change syncthing: ", false},
     };
     for (const Case& c : cases) {
@@ -232,12 +244,57 @@ TEST_F(SlowFactsModel, LaunchItemSwitchSaysHowItWentAndRereadsTheList) {
         } else {
             EXPECT_GT(model().lastActionMessage()->size(), c.message.size()) << c.name;
         }
-        EXPECT_EQ(!switched.empty(), c.ran) << c.name;
+        EXPECT_EQ(!switched.empty(), c.ranServiceManager) << c.name;
         // The slow facts ran again either way (they ask the service manager for its states).
         EXPECT_NE(std::find(toolCalls.begin(), toolCalls.end(), "systemctl --user"),
                   toolCalls.end())
             << c.name;
     }
+}
+
+// Switching an autostart entry off and on through the real model: the list read back after
+// each switch shows what the session will do at the next login.
+TEST_F(SlowFactsModel, AutostartEntriesSwitchThroughTheUsersCopy) {
+    addAutostartEntry("syncthing");
+    const auto systemFolder = machine.root() / "etc/xdg/autostart";
+    std::filesystem::create_directories(systemFolder);
+    std::ofstream(systemFolder / "tracker.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Tracker\nExec=/usr/bin/tracker\n";
+    refresh();
+    const auto find = [&](const std::string& label) -> std::optional<LaunchItem> {
+        for (const auto& item : model().launchItems()) {
+            if (item.label == label) {
+                return item;
+            }
+        }
+        return std::nullopt;
+    };
+    const auto switchItem = [&](const std::string& label, bool enable) {
+        const auto item = find(label);
+        ASSERT_TRUE(item) << label;
+        model().setLaunchItem(*item, enable);
+        testing::finishBackgroundWork();
+    };
+    ASSERT_TRUE(find("tracker"));
+    EXPECT_EQ(find("tracker")->domain, LaunchDomain::globalAgent);
+    EXPECT_TRUE(find("tracker")->isManageable());
+
+    for (const char* label : {"syncthing", "tracker"}) {
+        switchItem(label, false);
+        ASSERT_TRUE(find(label)) << label;
+        EXPECT_EQ(find(label)->disabledOverride, true) << label;
+        EXPECT_EQ(find(label)->domain, LaunchDomain::userAgent) << label << ": the user's copy";
+        EXPECT_EQ(*model().lastActionMessage(),
+                  std::string(label) + " disabled. It takes effect at the next login; you can "
+                                       "switch it back here.");
+
+        switchItem(label, true);
+        ASSERT_TRUE(find(label)) << label;
+        EXPECT_NE(find(label)->disabledOverride, true) << label;
+    }
+    // The copy that only hid the system's entry is gone again; the system's entry is back.
+    EXPECT_EQ(find("tracker")->domain, LaunchDomain::globalAgent);
+    EXPECT_TRUE(switched.empty()) << "no service manager for session entries";
 }
 
 TEST_F(SlowFactsModel, PowerEventsLoadOnceAtATime) {

@@ -1,7 +1,9 @@
 #include "OrvaneCore/Database/Database.hpp"
 #include "OrvaneMetrics/SystemHealth/LaunchItemController.hpp"
+#include "Platform/AutostartSwitch.hpp"
 #include "Support/TemporaryFolder.hpp"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -20,7 +22,7 @@ protected:
                   commands.push_back(arguments);
                   return status;
               },
-              [this] { return now; }) {}
+              [this] { return now; }, (folder.path() / "home").string(), folder.path() / "root") {}
 
     LaunchItem item(std::string label, LaunchDomain domain = LaunchDomain::userAgent) {
         LaunchItem result;
@@ -104,11 +106,12 @@ TEST_F(LaunchItemControllerTest, OnlyTheUsersOwnAgentsAreManaged) {
     auto job = item("cups.service", LaunchDomain::globalAgent);
     EXPECT_EQ(failureOf([&] { controller.setEnabled(true, job, confirmation(job, true)); }),
               Kind::notManageable);
-    EXPECT_EQ(message, "Only agents in ~/.config/systemd/user can be managed; globalAgent items "
-                       "need administrator rights and are left alone.");
+    EXPECT_EQ(message, "Only your own services (~/.config/systemd/user) and start-up entries can "
+                       "be managed; globalAgent items need administrator rights and are left "
+                       "alone.");
     EXPECT_EQ(entries(),
               (std::vector<std::pair<AuditOutcome, std::string>>{
-                  {AuditOutcome::refused, "Only user-domain LaunchAgents can be managed"}}));
+                  {AuditOutcome::refused, "Only the user's own start-up items can be managed"}}));
     EXPECT_TRUE(commands.empty());
 }
 
@@ -146,6 +149,104 @@ TEST_F(LaunchItemControllerTest, NothingRunsWhenTheStartedEntryCannotBeWritten) 
     audit->db()->execute("DROP TABLE audit");
     EXPECT_ANY_THROW(controller.setEnabled(true, job, confirmation(job, true)));
     EXPECT_TRUE(commands.empty());
+}
+
+// A session start-up entry is switched through the user's copy in the autostart folder, read
+// back, never through the service manager (which would accept any name and change nothing).
+class SessionEntrySwitch : public LaunchItemControllerTest {
+protected:
+    std::filesystem::path userFolder() const {
+        return folder.path() / "root" /
+               std::filesystem::path(folder.path() / "home").relative_path() / ".config/autostart";
+    }
+    std::filesystem::path systemFolder() const { return folder.path() / "root/etc/xdg/autostart"; }
+
+    static void write(const std::filesystem::path& path, const std::string& text) {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << text;
+    }
+    static std::string read(const std::filesystem::path& path) {
+        std::ifstream file(path);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+    static LaunchItem entry(const std::filesystem::path& path, LaunchDomain domain) {
+        LaunchItem result;
+        result.label = path.stem().string();
+        result.plistPath = path.string();
+        result.domain = domain;
+        return result;
+    }
+    void toggle(bool enable, const LaunchItem& target) {
+        controller.setEnabled(enable, target, confirmation(target, enable));
+    }
+};
+
+constexpr const char* trackerEntry = "[Desktop Entry]\n"
+                                     "# shipped by the package\n"
+                                     "Type=Application\n"
+                                     "Name=Tracker\n"
+                                     "Name[de]=Verfolger\n"
+                                     "Exec=/usr/bin/tracker-miner\n";
+
+TEST_F(SessionEntrySwitch, TheUsersOwnEntryIsHiddenAndShownAgain) {
+    const auto path = userFolder() / "syncthing.desktop";
+    write(path, "[Desktop Entry]\nType=Application\nName=Syncthing\nExec=syncthing\n"
+                "X-GNOME-Autostart-enabled=false\n");
+    const auto item = entry(path, LaunchDomain::userAgent);
+    toggle(true, item);
+    EXPECT_EQ(platform::AutostartSwitch::isHidden(read(path)), false);
+    EXPECT_EQ(read(path).find("X-GNOME-Autostart-enabled"), std::string::npos);
+
+    toggle(false, item);
+    EXPECT_EQ(platform::AutostartSwitch::isHidden(read(path)), true);
+    EXPECT_NE(read(path).find("Hidden=true"), std::string::npos);
+    EXPECT_NE(read(path).find("Exec=syncthing"), std::string::npos) << "the rest stays";
+    EXPECT_TRUE(commands.empty());
+    EXPECT_EQ(entries().back(),
+              std::pair(AuditOutcome::succeeded,
+                        std::string("Revert with the opposite action; only your copy in the "
+                                    "autostart folder was changed")));
+}
+
+TEST_F(SessionEntrySwitch, ASystemEntryIsHiddenByACopyThatGoesAgainWhenItOnlyHid) {
+    const auto system = systemFolder() / "tracker.desktop";
+    write(system, trackerEntry);
+    const auto item = entry(system, LaunchDomain::globalAgent);
+    ASSERT_TRUE(item.isManageable());
+
+    toggle(false, item);
+    const auto copy = userFolder() / "tracker.desktop";
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    EXPECT_EQ(platform::AutostartSwitch::isHidden(read(copy)), true);
+    EXPECT_NE(read(copy).find("Name[de]=Verfolger"), std::string::npos);
+    EXPECT_EQ(read(system), trackerEntry) << "the system's entry is never written";
+
+    // Turning it on removes the copy that did nothing but hide it.
+    toggle(true, entry(copy, LaunchDomain::userAgent));
+    EXPECT_FALSE(std::filesystem::exists(copy));
+
+    // A copy the user changed otherwise keeps the change and loses only the switch.
+    toggle(false, item);
+    write(copy, read(copy) + "X-Note=mine\n");
+    toggle(true, entry(copy, LaunchDomain::userAgent));
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    EXPECT_EQ(platform::AutostartSwitch::isHidden(read(copy)), false);
+    EXPECT_NE(read(copy).find("X-Note=mine"), std::string::npos);
+    EXPECT_TRUE(commands.empty());
+}
+
+TEST_F(SessionEntrySwitch, AnEntryThatCannotBeSwitchedSaysSoAndChangesNothing) {
+    const auto item = entry(systemFolder() / "gone.desktop", LaunchDomain::globalAgent);
+    EXPECT_EQ(failureOf([&] { toggle(false, item); }), Kind::commandFailed);
+    EXPECT_TRUE(message.starts_with("The start-up entry was not switched off: "));
+    EXPECT_NE(message.find("gone.desktop"), std::string::npos) << message;
+    EXPECT_FALSE(std::filesystem::exists(userFolder() / "gone.desktop"));
+    EXPECT_EQ(entries().back().first, AuditOutcome::failed);
+    // A unit in the system's folders is still refused.
+    auto unit =
+        entry(folder.path() / "root/etc/systemd/user/cups.service", LaunchDomain::globalAgent);
+    unit.label = "cups.service";
+    EXPECT_FALSE(unit.isManageable());
 }
 
 } // namespace

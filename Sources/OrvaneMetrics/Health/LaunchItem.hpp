@@ -31,8 +31,14 @@ struct LaunchItem {
     std::optional<std::string> displayName;
 
     const std::string& id() const { return plistPath; }
-    // Only the user's own agents may be switched by the user.
-    bool isManageable() const { return domain == LaunchDomain::userAgent; }
+    // The user may switch the own agents, and the session start-up entries installed for
+    // every user (switched for this user alone, through a copy of the user's).
+    bool isManageable() const {
+        return domain == LaunchDomain::userAgent ||
+               (domain == LaunchDomain::globalAgent && isSessionEntry());
+    }
+    // A desktop entry the session starts at login, not a unit of the service manager.
+    bool isSessionEntry() const { return plistPath.ends_with(".desktop"); }
 
     friend bool operator==(const LaunchItem&, const LaunchItem&) = default;
 };

@@ -1,6 +1,9 @@
 #include "OrvaneMetrics/SystemHealth/LaunchItemController.hpp"
 
 #include "OrvaneMetrics/Sysctl/Tool.hpp"
+#include "OrvaneMetrics/SystemHealth/LaunchItems.hpp"
+#include "Platform/AutostartSwitch.hpp"
+#include "Platform/HomeFolder.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -29,12 +32,62 @@ LaunchItemController::Runner defaultRunner() {
     };
 }
 
+namespace fs = std::filesystem;
+
+// The session's autostart folders of a domain.
+std::vector<fs::path> autostartFolders(LaunchDomain domain, const std::string& home,
+                                       const fs::path& root) {
+    std::vector<fs::path> result;
+    for (auto& folder : LaunchItems::folders(domain, home, root)) {
+        if (folder.filename() == "autostart") {
+            result.push_back(std::move(folder));
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 LaunchItemController::LaunchItemController(std::shared_ptr<AuditLog> audit, std::uint32_t uid,
-                                           Runner runner, Clock clock)
+                                           Runner runner, Clock clock, std::string home,
+                                           fs::path root)
     : audit_(std::move(audit)), uid_(uid), run_(runner ? std::move(runner) : defaultRunner()),
-      clock_(std::move(clock)) {}
+      clock_(std::move(clock)), home_(home.empty() ? platform::homeFolder() : std::move(home)),
+      root_(std::move(root)) {}
+
+std::optional<std::string> LaunchItemController::switchSessionEntry(bool enable,
+                                                                    const LaunchItem& item) const {
+    const std::string name = fs::path(item.plistPath).filename().string();
+    std::optional<std::string> userCopy;
+    std::optional<std::string> systemEntry;
+    if (item.domain == LaunchDomain::userAgent) {
+        userCopy = item.plistPath;
+    } else {
+        systemEntry = item.plistPath;
+    }
+    if (!userCopy) {
+        const auto folders = autostartFolders(LaunchDomain::userAgent, home_, root_);
+        if (folders.empty()) {
+            return "this user has no autostart folder";
+        }
+        userCopy = (folders.front() / name).string();
+    }
+    if (!systemEntry) {
+        for (const auto& folder : autostartFolders(LaunchDomain::globalAgent, home_, root_)) {
+            std::error_code error;
+            if (fs::is_regular_file(folder / name, error)) {
+                systemEntry = (folder / name).string();
+                break;
+            }
+        }
+    }
+    try {
+        platform::AutostartSwitch::setHidden(*userCopy, systemEntry, !enable);
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return std::nullopt;
+}
 
 std::string LaunchItemController::scope(const LaunchItem& item, bool enable) {
     return std::string("launch-item:") + (enable ? "enable" : "disable") + ":" + item.label;
@@ -56,10 +109,11 @@ void LaunchItemController::setEnabled(bool enable, const LaunchItem& item,
         throw Failure(Failure::Kind::notAuthorized,
                       "This change needs a fresh confirmation; nothing was changed.");
     }
-    if (item.domain != LaunchDomain::userAgent) {
-        refuse("Only user-domain LaunchAgents can be managed");
+    if (!item.isManageable()) {
+        refuse("Only the user's own start-up items can be managed");
         throw Failure(Failure::Kind::notManageable,
-                      "Only agents in ~/.config/systemd/user can be managed; " +
+                      "Only your own services (~/.config/systemd/user) and start-up entries can "
+                      "be managed; " +
                           std::string(rawValue(item.domain)) +
                           " items need administrator rights and are left alone.");
     }
@@ -73,6 +127,27 @@ void LaunchItemController::setEnabled(bool enable, const LaunchItem& item,
                            .outcome = AuditOutcome::started,
                            .detail = item.plistPath,
                            .suggestedByAssistant = authorization.suggestedByAssistant()});
+
+    if (item.isSessionEntry()) {
+        if (const auto problem = switchSessionEntry(enable, item)) {
+            audit_->record({.actor = AuditActor::user,
+                            .action = action,
+                            .target = item.label,
+                            .outcome = AuditOutcome::failed,
+                            .detail = *problem});
+            throw Failure(Failure::Kind::commandFailed, "The start-up entry was not switched " +
+                                                            std::string(enable ? "on" : "off") +
+                                                            ": " + *problem + ".");
+        }
+        audit_->record({.actor = AuditActor::user,
+                        .action = action,
+                        .target = item.label,
+                        .outcome = AuditOutcome::succeeded,
+                        .detail = "Revert with the opposite action; only your copy in the "
+                                  "autostart folder was changed",
+                        .suggestedByAssistant = authorization.suggestedByAssistant()});
+        return;
+    }
 
     // The user's own manager: the "gui/<uid>" domain of the original is this user's
     // service manager here.

@@ -6,6 +6,7 @@
 #include "OrvaneMetrics/Health/LaunchItem.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,10 +15,13 @@
 
 namespace orvane {
 
-// Switches the user's own start-up jobs on and off through the user's service manager
-// ("systemctl --user"), with a fresh confirmation and an audit trail; every other domain
-// is refused. The job's unit file is never written: enabling or disabling sets the
-// manager's persistent state, and the job is then started or stopped at once.
+// Switches the user's own start-up items on and off, with a fresh confirmation and an audit
+// trail; everything that needs administrator rights is refused. A unit of the user's service
+// manager is switched through "systemctl --user" (its file is never written: enabling or
+// disabling sets the manager's persistent state, and the unit is then started or stopped at
+// once). A session start-up entry is switched through the user's own copy in the user's
+// autostart folder (platform::AutostartSwitch), read back to confirm; no system file is
+// written and no command runs.
 class LaunchItemController {
 public:
     // Why a switch did not happen. what() is the sentence for the user.
@@ -35,25 +39,32 @@ public:
     // run to an end.
     using Runner = std::function<std::optional<std::int32_t>(const std::vector<std::string>&)>;
 
-    // Without a runner, systemctl runs with a time-out of 10 seconds.
+    // Without a runner, systemctl runs with a time-out of 10 seconds. The user's autostart
+    // folder lies in `home` (the user's home folder when empty) below `root`.
     LaunchItemController(std::shared_ptr<AuditLog> audit, std::uint32_t uid,
-                         Runner runner = nullptr, Clock clock = systemClock());
+                         Runner runner = nullptr, Clock clock = systemClock(),
+                         std::string home = {}, std::filesystem::path root = "/");
 
     // "launch-item:enable:<label>" or "launch-item:disable:<label>".
     static std::string scope(const LaunchItem& item, bool enable);
 
-    // Contract: refuses a stale or mismatched confirmation and any item outside the user's
-    // own agents (each with a "refused" entry), and an unusual label (no entry, no
-    // command). Otherwise writes "started" (its failure is thrown before anything runs),
-    // enables or disables the unit, then starts or stops it, and writes "succeeded"; a
-    // failed switch writes "failed" and throws commandFailed.
+    // Contract: refuses a stale or mismatched confirmation and any item the user may not
+    // switch (each with a "refused" entry), and an unusual label (no entry, no change).
+    // Otherwise writes "started" (its failure is thrown before anything changes), switches
+    // the item and writes "succeeded"; a failed switch writes "failed" and throws
+    // commandFailed, saying what was left as it was.
     void setEnabled(bool enable, const LaunchItem& item, const UserAuthorization& authorization);
 
 private:
+    // The session entry's switch; the failure's sentence when it did not happen.
+    std::optional<std::string> switchSessionEntry(bool enable, const LaunchItem& item) const;
+
     std::shared_ptr<AuditLog> audit_;
     std::uint32_t uid_;
     Runner run_;
     Clock clock_;
+    std::string home_;
+    std::filesystem::path root_;
 };
 
 } // namespace orvane

@@ -7,8 +7,9 @@
 
 namespace orvane {
 
-// The controller runs systemctl (up to ten seconds), so the switch happens off the GUI thread;
-// its confirmation is stamped before the work starts, as the user's click.
+// The controller runs systemctl (up to ten seconds) or writes the user's autostart copy, so the
+// switch happens off the GUI thread; its confirmation is stamped before the work starts, as
+// the user's click.
 void AppModel::setLaunchItem(const LaunchItem& item, bool enabled) {
     UserAuthorization authorization(LaunchItemController::scope(item, enabled), false,
                                     clock_.now());
@@ -16,9 +17,10 @@ void AppModel::setLaunchItem(const LaunchItem& item, bool enabled) {
     auto refreshList = [this] { refreshSlowFacts(); };
     runThenApply(
         this,
-        [audit = services_.audit, host = services_.host, clock = clock_.dateClock(), item, enabled,
-         authorization] {
-            LaunchItemController controller(audit, host.uid, host.serviceManager, clock);
+        [audit = services_.audit, host = services_.host, home = services_.home,
+         clock = clock_.dateClock(), item, enabled, authorization] {
+            LaunchItemController controller(audit, host.uid, host.serviceManager, clock, home,
+                                            host.root);
             controller.setEnabled(enabled, item, authorization);
         },
         [this, label, enabled, refreshList] {
