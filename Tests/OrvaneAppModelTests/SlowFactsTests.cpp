@@ -174,6 +174,28 @@ TEST_F(SlowFactsModel, ChargeLimitRemovedFromOutsideIsPutBack) {
     }
 }
 
+// TLP set to hold the battery's threshold: the detection lists it, the charge service's probe
+// stands down for it, and the charge card's state is the conflict with its limit.
+TEST_F(SlowFactsModel, TLPOnTheComputerIsAConflictFromTheDetection) {
+    const auto write = [this](const std::string& relative, const std::string& text) {
+        const auto path = machine.root() / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << text;
+    };
+    write("etc/tlp.conf", "START_CHARGE_THRESH_BAT0=75\nSTOP_CHARGE_THRESH_BAT0=80\n");
+    write("usr/sbin/tlp", "#!/bin/sh\n");
+    write("etc/systemd/system/multi-user.target.wants/tlp.service", "");
+    refresh();
+
+    ASSERT_TRUE(model().chargeLimitStatus());
+    const auto& limiters = model().chargeLimitStatus()->externalLimiters;
+    ASSERT_EQ(limiters.size(), 1u);
+    EXPECT_EQ(limiters[0].name, "TLP");
+    EXPECT_EQ(limiters[0].limitPercent, 80);
+    EXPECT_EQ(model().chargeState(),
+              (ChargeControlState{ChargeControlState::Conflict{"TLP", false}}));
+}
+
 TEST_F(SlowFactsModel, FailedPutBackIsNotTriedAgain) {
     machine.install();
     machine.runDaemonPass(80);

@@ -3,6 +3,7 @@
 #include "OrvaneCharge/ChargeProbe.hpp"
 
 #include <algorithm>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,6 +130,37 @@ TEST_F(ChargeDaemonTest, StandsDownForAnotherLimiterOnce) {
     EXPECT_EQ(log[0], "standing down: batt is installed");
     EXPECT_EQ(std::count(log.begin(), log.end(), "standing down: batt is installed"), 1);
     EXPECT_EQ(log[1], "conflict cleared");
+}
+
+// Programs of this system that set the battery's threshold themselves are limiters too: TLP
+// with a threshold, installed and enabled, and the desktop's own charge limit.
+TEST_F(ChargeDaemonTest, StandsDownForTheSystemsOwnLimiters) {
+    const auto write = [this](const std::string& relative, const std::string& text) {
+        const auto path = folder.path() / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << text;
+    };
+    giveKeys();
+    writeConfiguration("limit=80\n");
+    setPercent(90);
+    write("etc/tlp.conf", "STOP_CHARGE_THRESH_BAT0=80\n");
+    write("usr/sbin/tlp", "");
+    write("etc/systemd/system/multi-user.target.wants/tlp.service", "");
+    daemon().evaluate();
+    EXPECT_NE(status().find(R"("state":"conflict","reason":"TLP")"), std::string::npos);
+    EXPECT_NE(daemon().probeJSON().find(R"("conflict":"TLP")"), std::string::npos);
+    EXPECT_EQ(controller.keys["CHTE"].value[0], 0) << "nothing written while it stands down";
+
+    std::filesystem::remove(folder.path() / "etc/tlp.conf");
+    write("home/ann/.config/powerdevilrc", "[BatteryManagement]\nBatteryChargeStopThreshold=80\n");
+    daemon().evaluate();
+    EXPECT_NE(status().find(R"("state":"conflict","reason":"KDE power management")"),
+              std::string::npos);
+
+    std::filesystem::remove(folder.path() / "home/ann/.config/powerdevilrc");
+    daemon().evaluate();
+    EXPECT_NE(status().find(R"("state":"active")"), std::string::npos);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "conflict cleared"), 1);
 }
 
 TEST_F(ChargeDaemonTest, NativePassSetsTheSmallestOfferedLimitAtLeastTheTarget) {

@@ -148,6 +148,77 @@ TEST_F(ChargeLimitDetectorTest, AnObservationOnlyWhileHeldBelow99) {
               std::string::npos);
 }
 
+// TLP counts as a limiter only when it would act: a threshold set, the program installed and
+// its service enabled.
+TEST_F(ChargeLimitDetectorTest, TLPWithThresholdsInstalledAndEnabled) {
+    const auto installTLP = [this] {
+        write("usr/sbin/tlp", "#!/bin/sh\n");
+        std::filesystem::create_directories(root.path() /
+                                            "etc/systemd/system/multi-user.target.wants");
+        std::filesystem::create_symlink(
+            "/lib/systemd/system/tlp.service",
+            root.path() / "etc/systemd/system/multi-user.target.wants/tlp.service");
+    };
+    const auto tlpOf = [this](const ChargeLimitStatus& status) -> const ExternalChargeLimiter* {
+        for (const auto& limiter : status.externalLimiters) {
+            if (limiter.name == "TLP") {
+                return &limiter;
+            }
+        }
+        return nullptr;
+    };
+    write("etc/tlp.conf", "# TLP settings\n#STOP_CHARGE_THRESH_BAT0=80\nTLP_ENABLE=1\n");
+    installTLP();
+    EXPECT_EQ(tlpOf(ChargeLimitDetector::detect(laptop(), std::nullopt, rootText())), nullptr)
+        << "thresholds left commented out";
+
+    write("etc/tlp.d/50-battery.conf", "START_CHARGE_THRESH_BAT0=60\nSTOP_CHARGE_THRESH_BAT0=70\n");
+    write("etc/tlp.conf", "TLP_ENABLE=1\nSTOP_CHARGE_THRESH_BAT0=\"85\"\n");
+    const auto status = ChargeLimitDetector::detect(laptop(), std::nullopt, rootText());
+    const auto* tlp = tlpOf(status);
+    ASSERT_NE(tlp, nullptr);
+    EXPECT_EQ(tlp->limitPercent, 85) << "the main file is read last";
+    EXPECT_EQ(tlp->evidence, (std::vector<std::string>{
+                                 "/etc/tlp.d/50-battery.conf: START_CHARGE_THRESH_BAT0=60",
+                                 "/etc/tlp.conf: STOP_CHARGE_THRESH_BAT0=85",
+                                 "/usr/sbin/tlp",
+                                 "tlp.service is enabled",
+                             }));
+    EXPECT_EQ(status.controlDetail, baseControl + " A third-party limiter is already installed "
+                                                  "(TLP), set to 85 %; change the limit in that "
+                                                  "tool.");
+    EXPECT_EQ(*ChargeLimitDetector::detect(laptop(), heldAt(84, ChargingState::onACNotCharging),
+                                           rootText())
+                   .observation,
+              "Charging is currently held at 84 % while on external power. TLP is installed and "
+              "is the likely cause; the system does not publish the reason in a documented form.");
+
+    // Not enabled, or not installed: its settings do nothing.
+    std::filesystem::remove(root.path() / "etc/systemd/system/multi-user.target.wants/tlp.service");
+    EXPECT_EQ(tlpOf(ChargeLimitDetector::detect(laptop(), std::nullopt, rootText())), nullptr);
+}
+
+TEST_F(ChargeLimitDetectorTest, TheDesktopsOwnChargeLimit) {
+    const std::string home = "/home/ann";
+    write("home/ann/.config/powerdevilrc",
+          "[General]\nBatteryChargeStopThreshold=50\n\n[BatteryManagement]\n"
+          "BatteryChargeStartThreshold=75\nBatteryChargeStopThreshold=80\n");
+    const auto status = ChargeLimitDetector::detect(laptop(), std::nullopt, rootText());
+    ASSERT_EQ(status.externalLimiters.size(), 1u);
+    EXPECT_EQ(status.externalLimiters[0],
+              (ExternalChargeLimiter{"KDE power management",
+                                     80,
+                                     {"/home/ann/.config/powerdevilrc: "
+                                      "BatteryChargeStopThreshold=80"}}));
+    // Only the homes asked for, when named; a stop at 100 is no limit.
+    EXPECT_TRUE(
+        ChargeLimitDetector::detect(laptop(), std::nullopt, rootText(), nullptr, {"/home/bob"})
+            .externalLimiters.empty());
+    write("home/ann/.config/powerdevilrc", "[BatteryManagement]\nBatteryChargeStopThreshold=100\n");
+    EXPECT_TRUE(ChargeLimitDetector::detect(laptop(), std::nullopt, rootText(), nullptr, {home})
+                    .externalLimiters.empty());
+}
+
 TEST_F(ChargeLimitDetectorTest, FirstExisting) {
     write("b/file", "x");
     EXPECT_EQ(ChargeLimitDetector::firstExisting({"/a", "/b/file"}, rootText()), "/b/file");

@@ -4,6 +4,7 @@
 #include "OrvaneCharge/Daemon/PowerSupplyAttribute.hpp"
 #include "OrvaneCore/Paths/AtomicFile.hpp"
 #include "OrvaneMetrics/Battery/PowerSupplyTable.hpp"
+#include "OrvaneMetrics/SystemHealth/OtherChargeLimiters.hpp"
 #include "Platform/FileDescriptor.hpp"
 
 #include <cerrno>
@@ -83,6 +84,10 @@ std::optional<std::string> ChargeDaemon::otherLimiter() const {
                 return limiter.name;
             }
         }
+    }
+    // Programs of this system that set the battery's threshold themselves.
+    if (auto found = OtherChargeLimiters::find(env_.paths.systemRoot.string()); !found.empty()) {
+        return found.front().name;
     }
     return std::nullopt;
 }

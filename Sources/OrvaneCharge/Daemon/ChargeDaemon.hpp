@@ -45,7 +45,8 @@ public:
     // The battery charge in percent, -1 when no battery reports it.
     int battery_percent() const;
     ChargeMechanism mechanism();
-    // The display name of the first installed other limiter.
+    // The display name of the first installed other limiter: another maker's, known by its
+    // service file, or a program of this system that sets the battery's threshold itself.
     std::optional<std::string> otherLimiter() const;
     // Replaces the status file atomically: 0, or -1 when it could not be replaced.
     int write_status(int percent);

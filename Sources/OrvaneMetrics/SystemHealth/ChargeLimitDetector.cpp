@@ -3,6 +3,7 @@
 #include "OrvaneCore/JSON/JSONValue.hpp"
 #include "OrvaneCore/Text/NumericConversion.hpp"
 #include "OrvaneMetrics/Battery/PowerSupplyTable.hpp"
+#include "OrvaneMetrics/SystemHealth/OtherChargeLimiters.hpp"
 #include "Platform/BoundedFileRead.hpp"
 
 #include <cmath>
@@ -57,7 +58,8 @@ std::optional<std::string> ChargeLimitDetector::firstExisting(const std::vector<
 
 ChargeLimitStatus ChargeLimitDetector::detect(const HardwareInfo& hardware,
                                               const std::optional<BatterySnapshot>& battery,
-                                              const std::string& root, const SMCValue& smcValue) {
+                                              const std::string& root, const SMCValue& smcValue,
+                                              const std::vector<std::string>& homes) {
     ChargeLimitStatus status;
     if (!hardware.hasBattery) {
         status.native = {SupportLevel::unsupported, "This computer has no internal battery."};
@@ -103,6 +105,9 @@ ChargeLimitStatus ChargeLimitDetector::detect(const HardwareInfo& hardware,
             }
         }
         status.externalLimiters.push_back(std::move(bclm));
+    }
+    for (auto& limiter : OtherChargeLimiters::find(root, homes)) {
+        status.externalLimiters.push_back(std::move(limiter));
     }
 
     // The battery's own limit is the kernel's threshold, where the battery has one.
