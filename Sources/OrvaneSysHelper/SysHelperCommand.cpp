@@ -9,7 +9,6 @@
 #include "Platform/StopSignals.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <string_view>
 #include <unistd.h>
@@ -33,8 +32,6 @@ constexpr std::string_view usageLine =
     "restore-all | purge <stamp> <path> | delete-snapshot <name> | empty-quarantine | "
     "clean-package-downloads";
 constexpr std::string_view needsAdministrator = "needs administrator rights";
-// Deleting a snapshot takes seconds; a tool that hangs still ends the run.
-constexpr auto snapshotToolTimeout = std::chrono::minutes(10);
 
 // One verb's run: its arguments after the verb and where it writes.
 class Run {
@@ -77,8 +74,9 @@ public:
             Helper::quarantinePaths(paths, arguments_[0], root_, Helper::Actions::under(root_));
         emit(JSONValue::from(results));
         // A script must not take a run that moved nothing for one that freed space.
-        const bool movedAny = std::any_of(results.begin(), results.end(),
-                                          [](const auto& result) { return result.movedTo.has_value(); });
+        const bool movedAny = std::any_of(results.begin(), results.end(), [](const auto& result) {
+            return result.movedTo.has_value();
+        });
         return movedAny ? success : failure;
     }
 
@@ -89,29 +87,9 @@ public:
         if (arguments_.size() != 1 || !Helper::isSnapshotName(arguments_[0])) {
             return fail(Helper::Text::snapshotName, usage);
         }
-        std::fflush(output_);
-        std::fflush(errors_);
-        try {
-            // Its output and errors are the run's own.
-            platform::LaunchOptions options;
-            options.standardOutput = platform::Redirection::inherit();
-            options.standardError = platform::Redirection::inherit();
-            platform::ChildProcess tool(
-                Helper::snapshotTool(root_),
-                {"deletelocalsnapshots", Helper::snapshotDate(arguments_[0])}, options);
-            if (!tool.waitFor(snapshotToolTimeout)) {
-                return fail("tmutil did not finish in time and was stopped", failure);
-            }
-            const auto ended = tool.termination();
-            if (!ended) {
-                return failure;
-            }
-            // A signal ends it as a shell reports it.
-            return ended->reason == platform::Termination::Reason::exit ? ended->status
-                                                                        : 128 + ended->status;
-        } catch (const platform::LaunchError&) {
-            return fail("could not run tmutil", toolMissing);
-        }
+        // No tool here deletes a snapshot for the helper: Timeshift or snapper, which made it,
+        // deletes it.
+        return fail(Helper::Text::snapshotFailed, failure);
     }
 
     int restore() {

@@ -2,6 +2,7 @@
 #include "OrvaneStorage/Evidence/ExtraCandidateSources.hpp"
 #include "OrvaneStorage/Safety/ActionTarget.hpp"
 #include "PlannerTestSupport.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <ctime>
 #include <fcntl.h>
@@ -357,7 +358,8 @@ TEST(ExtraCandidateSourcesTest, SnapshotsAreDatedByTheirNamesInTheLocalTimeZone)
         {0, timeMachine, administrator},
         {0, "created by a system update; the system needs it to boot or roll back",
          informationOnly},
-        {0, "created by another tool", informationOnly},
+        {0, "created by another tool; it stays until it is deleted (sudo btrfs subvolume delete)",
+         informationOnly},
     };
     for (std::size_t index = 0; index < candidates.size(); ++index) {
         const auto& candidate = candidates[index];
@@ -374,6 +376,69 @@ TEST(ExtraCandidateSourcesTest, SnapshotsAreDatedByTheirNamesInTheLocalTimeZone)
     EXPECT_EQ(candidates[4].proposal.path, "/.snapshot/" + longName);
     EXPECT_EQ(candidates[4].proposal.displayPath, "local snapshot " + longName.substr(0, 60));
     EXPECT_EQ(candidates[4].evidence.path, candidates[4].proposal.displayPath);
+}
+
+// A root file system whose btrfs snapshots Timeshift and snapper keep: Timeshift's named by
+// their local time, snapper's numbered, with the time in the record snapper keeps beside each.
+TEST(ExtraCandidateSourcesTest, BtrfsSnapshotsAreDatedAndNamedByTheToolThatKeepsThem) {
+    PlannerFixture fixture;
+    const testing::TemporaryFolder root;
+    std::filesystem::create_directories(root / ".snapshots/42");
+    write(root / ".snapshots/42/info.xml",
+          "<?xml version=\"1.0\"?>\n<snapshot>\n  <type>single</type>\n  <num>42</num>\n"
+          "  <date>2026-12-01 08:30:00</date>\n  <description>before update</description>\n"
+          "</snapshot>\n");
+    std::filesystem::create_directories(root / ".snapshots/43");
+    write(root / ".snapshots/43/info.xml", "<snapshot><date>yesterday</date></snapshot>");
+    std::tm noon{};
+    noon.tm_year = 2026 - 1900;
+    noon.tm_mon = 11;
+    noon.tm_mday = 11;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    const Date now(static_cast<double>(std::mktime(&noon)));
+    const auto planner = fixture.planner();
+    const auto candidates = ExtraCandidateSources(planner).snapshotCandidates(
+        {"timeshift-btrfs/snapshots/2026-12-04_12-00-00/@", "@/.snapshots/42/snapshot",
+         "@/.snapshots/43/snapshot", "@/.snapshots/44/snapshot", "backups/manual"},
+        now, root.string());
+    ASSERT_EQ(candidates.size(), 5U);
+    struct Case {
+        int days;
+        const char* owner;
+        std::string origin;
+    };
+    const std::string snapper =
+        ", with -c and the configuration's name for a subvolume other than the root)";
+    const Case cases[] = {
+        {7, "Timeshift",
+         "created by Timeshift, which deletes it on its own schedule; delete it sooner in "
+         "Timeshift (sudo timeshift --delete --snapshot '2026-12-04_12-00-00')"},
+        {10, "snapper",
+         "created by snapper, whose cleanup deletes it on its own schedule; delete it sooner "
+         "with snapper (sudo snapper delete 42" +
+             snapper},
+        // A record that gives no time, or none at all, leaves the age unknown.
+        {0, "snapper",
+         "created by snapper, whose cleanup deletes it on its own schedule; delete it sooner "
+         "with snapper (sudo snapper delete 43" +
+             snapper},
+        {0, "snapper",
+         "created by snapper, whose cleanup deletes it on its own schedule; delete it sooner "
+         "with snapper (sudo snapper delete 44" +
+             snapper},
+        {0, "the system",
+         "created by another tool; it stays until it is deleted (sudo btrfs subvolume delete)"},
+    };
+    for (std::size_t index = 0; index < candidates.size(); ++index) {
+        const auto& candidate = candidates[index];
+        EXPECT_EQ(candidate.evidence.modifiedDays, cases[index].days) << index;
+        EXPECT_EQ(candidate.evidence.signals.at(1), cases[index].origin) << index;
+        EXPECT_EQ(candidate.proposal.ownerName, std::optional<std::string>(cases[index].owner));
+        EXPECT_EQ(candidate.evidence.ownerName, std::optional<std::string>(cases[index].owner));
+        // Only the tool that made a snapshot removes it: Kestrin offers it for information.
+        EXPECT_EQ(candidate.guardReason, std::optional(informationOnly)) << index;
+    }
 }
 
 TEST(ExtraCandidateSourcesTest, SystemDataGuardsWeighManagementRefusalUseAndOwnership) {
@@ -484,7 +549,8 @@ TEST(ExtraCandidateSourcesSystemData, OwnTemporaryEntriesAndPackageDownloads) {
     }
     const auto planner = fixture.planner();
 
-    const auto candidates = ExtraCandidateSources(planner).systemDataCandidates(items, {}, fixture.now);
+    const auto candidates =
+        ExtraCandidateSources(planner).systemDataCandidates(items, {}, fixture.now);
 
     ASSERT_EQ(candidates.size(), items.size());
     EXPECT_FALSE(candidates[0].proposal.needsAdmin.value_or(false));

@@ -4,8 +4,8 @@
 #include "OrvaneStorage/Uninstall/Uninstaller.hpp"
 #include "Platform/ChildProcess.hpp"
 #include "Support/BuiltProgram.hpp"
-#include "Support/ReachableProgram.hpp"
 #include "Support/LinuxDesktopHome.hpp"
+#include "Support/ReachableProgram.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "Support/TestVolume.hpp"
 
@@ -458,14 +458,16 @@ TEST_F(SysHelperProgram, AnIncompleteEmptyingFailsAndKeepsWhatStayedListed) {
     ::close(descriptor);
 }
 
-TEST_F(SysHelperProgram, SnapshotsAreDeletedByTheToolWithItsOutputAndStatus) {
+TEST_F(SysHelperProgram, SnapshotsAreLeftToTheToolThatMadeThem) {
+    const std::string answer = "a snapshot is deleted with the tool that made it, such as "
+                               "Timeshift or snapper\n";
     EXPECT_EQ(run({"delete-snapshot", "com.apple.TimeMachine.2024-01-02-030405.local"}),
-              (Outcome{70, "", "could not run tmutil\n"}));
-    writeFile(root / "usr/bin/tmutil", "#!/bin/sh\necho \"$*\"\necho refused >&2\nexit 3\n", true);
+              (Outcome{1, "", answer}));
+    // No tool of the old name is run, even where one lies.
+    writeFile(root / "usr/bin/tmutil", "#!/bin/sh\necho \"$*\"\nexit 0\n", true);
     for (const char* name : {"com.apple.TimeMachine.2024-01-02-030405.local",
                              "com.apple.TimeMachine.2024-01-02-030405"}) {
-        EXPECT_EQ(run({"delete-snapshot", name}),
-                  (Outcome{3, "deletelocalsnapshots 2024-01-02-030405\n", "refused\n"}));
+        EXPECT_EQ(run({"delete-snapshot", name}), (Outcome{1, "", answer}));
     }
 }
 

@@ -355,10 +355,22 @@ TEST(SystemHelperHandler, SnapshotNamesAndTheirDeletion) {
     recorded.snapshotSucceeds = false;
     EXPECT_EQ(handle({.cmd = "delete-snapshot", .name = "com.apple.TimeMachine.2026-01-02-030405"},
                      folder.string(), 0, recorded.actions()),
-              Response::failure("tmutil could not delete the snapshot"));
+              Response::failure("a snapshot is deleted with the tool that made it, such as "
+                                "Timeshift or snapper"));
     EXPECT_EQ(recorded.snapshots.size(), 3u);
-    // This system has no snapshot tool: the standard deletion fails instead of pretending.
+    // Timeshift or snapper deletes a snapshot here, not the helper: the standard deletion fails
+    // instead of pretending, and runs no tool even where one of the old name lies.
+    const TemporaryFolder root;
+    std::filesystem::create_directories(root / "usr/bin");
+    {
+        std::ofstream tool(root / "usr/bin/tmutil");
+        tool << "#!/bin/sh\ntouch '" << (root / "ran") << "'\n";
+    }
+    std::filesystem::permissions(root / "usr/bin/tmutil", std::filesystem::perms::owner_all);
     EXPECT_FALSE(tmutilDelete("com.apple.TimeMachine.2026-01-02-030405.local"));
+    EXPECT_FALSE(Actions::under(root.string())
+                     .deleteSnapshot("com.apple.TimeMachine.2026-01-02-030405.local"));
+    EXPECT_FALSE(std::filesystem::exists(root / "ran"));
 }
 
 TEST(SystemHelperHandler, QuarantineAnswersEveryPathInOrderAndStopsServicesFirst) {

@@ -11,6 +11,10 @@
 namespace orvane {
 namespace {
 
+constexpr const char* unavailableNote =
+    "Local snapshots could not be listed; a snapshot keeps the space of files deleted after it "
+    "was taken until the tool that made it (such as Timeshift or snapper) deletes it.";
+
 using storage::VolumeInfo;
 using testing::TemporaryFolder;
 using testing::TestVolume;
@@ -40,15 +44,16 @@ INSTANTIATE_TEST_SUITE_P(
     Listings, ParseSnapshots,
     ::testing::Values(
         SnapshotCase{"HeadingOnly", "Snapshots for disk /:\n", {}, "No local snapshots."},
-        SnapshotCase{"TimeMachineAndSystem",
-                     "Snapshots for disk /:\ncom.apple.TimeMachine.2024-01-01-1\n"
-                     "com.apple.os.update-ABC\ncom.apple.TimeMachine.2024-01-01-2\n",
-                     {"com.apple.TimeMachine.2024-01-01-1", "com.apple.os.update-ABC",
-                      "com.apple.TimeMachine.2024-01-01-2"},
-                     "2 local snapshot(s): blocks of deleted files stay allocated "
-                     "until the snapshots that reference them are removed (normally within 24 "
-                     "hours). 1 more belong to the system itself (the system volume and updates) and "
-                     "hold none of your files."},
+        SnapshotCase{
+            "TimeMachineAndSystem",
+            "Snapshots for disk /:\ncom.apple.TimeMachine.2024-01-01-1\n"
+            "com.apple.os.update-ABC\ncom.apple.TimeMachine.2024-01-01-2\n",
+            {"com.apple.TimeMachine.2024-01-01-1", "com.apple.os.update-ABC",
+             "com.apple.TimeMachine.2024-01-01-2"},
+            "2 local snapshot(s): blocks of deleted files stay allocated "
+            "until the snapshots that reference them are removed (normally within 24 "
+            "hours). 1 more belong to the system itself (the system volume and updates) and "
+            "hold none of your files."},
         SnapshotCase{"SystemOnly",
                      "com.apple.os.update-A\ncom.apple.os.update-B\n",
                      {"com.apple.os.update-A", "com.apple.os.update-B"},
@@ -62,6 +67,21 @@ INSTANTIATE_TEST_SUITE_P(
                      "until the snapshots that reference them are removed (normally within 24 "
                      "hours)."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VolumeExaminer, TheBtrfsNoteNamesTheToolsThatKeepTheSnapshots) {
+    const SnapshotReport report = VolumeExaminer::parseBtrfsSnapshots(
+        "ID 301 gen 40 top level 5 otime 2026-12-14 10:00:01 path "
+        "timeshift-btrfs/snapshots/2026-12-14_10-00-01/@\n"
+        "ID 302 gen 41 top level 5 otime 2026-12-15 10:00:01 path "
+        "timeshift-btrfs/snapshots/2026-12-15_10-00-01/@home\n"
+        "ID 303 gen 42 top level 5 otime 2026-12-15 11:00:00 path @/.snapshots/7/snapshot\n");
+    EXPECT_EQ(report.note,
+              "3 local snapshot(s) (btrfs): blocks of deleted files stay allocated until the "
+              "snapshots that reference them are removed. Made 2 by Timeshift and 1 by snapper, "
+              "which delete them on their own schedule; delete one sooner in its tool.");
+    // A btrfs snapshot is thinned by no clock.
+    EXPECT_EQ(std::string(unavailableNote).find("24 hours"), std::string::npos);
+}
 
 TEST(VolumeExaminer, ParsesTheBtrfsSnapshotListing) {
     const SnapshotReport some = VolumeExaminer::parseBtrfsSnapshots(
@@ -200,18 +220,14 @@ TEST(VolumeExaminer, NamesALabelledVolumeByItsLabelAndListsItsBtrfsSnapshots) {
     const ToolFolder tools;
     tools.script("btrfs", "echo 'ID 300 gen 1 top level 5 path ghost'\nexit 1");
     EXPECT_EQ(VolumeExaminer::localSnapshots(mounted->mountPoint(), ToolRunner({tools.path()})),
-              (SnapshotReport{false,
-                              {},
-                              "Local snapshots could not be listed; assume deleted data may "
-                              "stay pinned for up to 24 hours."}));
+              (SnapshotReport{false, {}, unavailableNote}));
 }
 
 TEST(VolumeExaminer, AMountPointThatCannotBeExaminedGivesTheUnavailableReport) {
     const SnapshotReport report = VolumeExaminer::localSnapshots("/no/such/mount");
     EXPECT_FALSE(report.available);
     EXPECT_TRUE(report.snapshots.empty());
-    EXPECT_EQ(report.note, "Local snapshots could not be listed; assume deleted data may stay "
-                           "pinned for up to 24 hours.");
+    EXPECT_EQ(report.note, unavailableNote);
 }
 
 TEST(VolumeExaminer, SwapFilesAreListedByAllocatedSizeLargestFirst) {

@@ -8,6 +8,7 @@
 #include "OrvaneStorage/Evidence/EvidenceRevision.hpp"
 #include "OrvaneStorage/Evidence/Internal/ExtraCandidateParts.hpp"
 #include "OrvaneStorage/Evidence/NameShapes.hpp"
+#include "OrvaneStorage/Volumes/SnapshotOrigin.hpp"
 
 #include <algorithm>
 #include <ctime>
@@ -206,13 +207,15 @@ ExtraCandidateSources::duplicateCandidates(const std::vector<DuplicateGroup>& gr
 }
 
 std::vector<ModelCandidate>
-ExtraCandidateSources::snapshotCandidates(const std::vector<std::string>& names, Date now) const {
+ExtraCandidateSources::snapshotCandidates(const std::vector<std::string>& names, Date now,
+                                          const std::string& root) const {
     std::vector<ModelCandidate> candidates;
     for (const std::string& name : names) {
         std::vector<std::string> signals{
             "local btrfs snapshot: holds back space of files changed or deleted since it was "
             "taken; its size is not reported"};
         int age = 0;
+        std::string owner = "the system";
         const bool timeMachine = name.starts_with(timeMachinePrefix);
         if (timeMachine) {
             signals.emplace_back("created by the snapshot tool; the system thins these by itself "
@@ -224,7 +227,13 @@ ExtraCandidateSources::snapshotCandidates(const std::vector<std::string>& names,
             signals.emplace_back(
                 "created by a system update; the system needs it to boot or roll back");
         } else {
-            signals.emplace_back("created by another tool");
+            // A btrfs snapshot: dated and named by the tool that made it, which alone removes it.
+            const SnapshotOrigin origin = SnapshotOrigin::of(name, root);
+            signals.push_back(origin.removal());
+            age = origin.taken ? wholeDaysSince(*origin.taken, now) : 0;
+            if (!origin.toolName().empty()) {
+                owner = origin.toolName();
+            }
         }
 
         CleanupProposal proposal = plainProposal();
@@ -245,7 +254,7 @@ ExtraCandidateSources::snapshotCandidates(const std::vector<std::string>& names,
         proposal.classification.regeneration = RegenerationCost::impossible;
         proposal.classification.confidence = Confidence::medium;
         proposal.classification.title = "Local snapshot";
-        proposal.ownerName = "the system";
+        proposal.ownerName = owner;
         proposal.lastModified = now;
         proposal.needsAdmin = true;
 
@@ -253,7 +262,7 @@ ExtraCandidateSources::snapshotCandidates(const std::vector<std::string>& names,
         evidence.path = proposal.displayPath;
         evidence.kind = "snapshot";
         evidence.modifiedDays = age;
-        evidence.ownerName = "the system";
+        evidence.ownerName = owner;
         evidence.signals = std::move(signals);
         candidates.push_back(
             ModelCandidate{std::move(proposal), std::move(evidence),

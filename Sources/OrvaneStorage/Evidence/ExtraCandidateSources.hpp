@@ -51,9 +51,12 @@ public:
     launchdCandidates(const OwnershipGraph* graph, Date now,
                       const std::vector<LaunchJobFolder>& folders) const;
 
-    // One candidate per local snapshot name of the start-up volume.
-    std::vector<ModelCandidate> snapshotCandidates(const std::vector<std::string>& names,
-                                                   Date now) const;
+    // One candidate per local snapshot name of the start-up volume. A btrfs snapshot is dated
+    // and named by the tool that made it (Timeshift, snapper), whose records are read below
+    // `root` ("" on the running system); only that tool removes it, so it is offered for
+    // information.
+    std::vector<ModelCandidate> snapshotCandidates(const std::vector<std::string>& names, Date now,
+                                                   const std::string& root = "") const;
 
     // One candidate per System Data item whose path is not in `excluding`.
     std::vector<ModelCandidate> systemDataCandidates(const std::vector<SystemData::Item>& items,

@@ -31,27 +31,18 @@ std::optional<int> runQuietly(const std::string& program,
     }
 }
 
-bool deleteSnapshotUnder(const std::string& root, const std::string& name) {
-    // This system keeps no Time Machine snapshots; without the tool the deletion fails.
-    return runQuietly(snapshotTool(root), {"deletelocalsnapshots", snapshotDate(name)}) == 0;
-}
-
 void runServiceManager(const std::string& root, const char* verb, const std::string& unitPath) {
     runQuietly(serviceManagerTool(root), {verb, "--", PathUtil::lastComponent(unitPath)});
 }
 
 } // namespace
 
-std::string snapshotTool(const std::string& root) {
-    return root + "/usr/bin/tmutil";
-}
-
 std::string serviceManagerTool(const std::string& root) {
     return root + "/usr/bin/systemctl";
 }
 
-bool tmutilDelete(const std::string& name) {
-    return deleteSnapshotUnder("", name);
+bool tmutilDelete(const std::string& /*name*/) {
+    return false;
 }
 
 void bootoutDaemon(const std::string& unitPath) {
@@ -68,7 +59,8 @@ Actions Actions::standard() {
 
 Actions Actions::under(const std::string& root) {
     return Actions{
-        [root](const std::string& name) { return deleteSnapshotUnder(root, name); },
+        // The tool that made a snapshot deletes it; the helper does not.
+        [](const std::string& name) { return tmutilDelete(name); },
         [root](const std::string& unitPath) { runServiceManager(root, "stop", unitPath); },
         [root](const std::string& unitPath) { runServiceManager(root, "start", unitPath); },
     };

@@ -39,7 +39,9 @@ inline constexpr std::string_view quarantineArguments =
 inline constexpr std::string_view restoreArguments = "restore needs a stamp and a path";
 inline constexpr std::string_view purgeArguments = "purge needs a stamp and a path";
 inline constexpr std::string_view snapshotName = "only local snapshots can be deleted";
-inline constexpr std::string_view snapshotFailed = "tmutil could not delete the snapshot";
+// Here every local snapshot is a btrfs snapshot that the tool which made it deletes.
+inline constexpr std::string_view snapshotFailed =
+    "a snapshot is deleted with the tool that made it, such as Timeshift or snapper";
 inline constexpr std::string_view unknownCommand = "unknown command";
 // Emptying removed less than everything; what stayed is still listed.
 inline constexpr std::string_view emptyFailed =
@@ -76,8 +78,7 @@ struct Actions {
     static Actions under(const std::string& root);
 };
 
-// Where the snapshot and service tools lie below a system root.
-std::string snapshotTool(const std::string& root);
+// Where the service tool lies below a system root.
 std::string serviceManagerTool(const std::string& root);
 
 // Root, or a member of "admin", "sudo" or "wheel" (every group of the user is read).
@@ -115,7 +116,9 @@ std::vector<SystemData::Item> systemDataFor(const std::string& root, uid_t reque
 Response handle(const Request& request, const std::string& root, uid_t requester,
                 const Actions& actions = Actions::standard());
 
-// Deletes a local snapshot with the snapshot tool; false when it is missing or fails.
+// Deletes a Time Machine local snapshot. This system has none and no tool for them: its
+// snapshots are btrfs snapshots that Timeshift or snapper keep and delete, so this always
+// answers false and runs nothing.
 bool tmutilDelete(const std::string& name);
 // Stops the service of a unit file; a missing tool is ignored.
 void bootoutDaemon(const std::string& unitPath);

@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Volumes/VolumeExaminer.hpp"
 
 #include "OrvaneStorage/Tools/ToolOutput.hpp"
+#include "OrvaneStorage/Volumes/SnapshotOrigin.hpp"
 #include "Platform/BoundedFileRead.hpp"
 #include "Platform/MountTable.hpp"
 #include "Platform/SwapTable.hpp"
@@ -25,8 +26,10 @@ constexpr std::size_t mountTableCap = 16 * 1024 * 1024;
 constexpr std::size_t swapTableCap = 1024 * 1024;
 constexpr double snapshotListingTimeout = 10;
 
-const char* const unavailableNote = "Local snapshots could not be listed; assume deleted data "
-                                    "may stay pinned for up to 24 hours.";
+// A btrfs snapshot is not thinned by time: it keeps what it holds until it is deleted.
+const char* const unavailableNote =
+    "Local snapshots could not be listed; a snapshot keeps the space of files deleted after it "
+    "was taken until the tool that made it (such as Timeshift or snapper) deletes it.";
 const char* const noSnapshotsNote = "No local snapshots.";
 
 std::int64_t bytesOf(std::uint64_t blocks, std::uint64_t unit) {
@@ -147,10 +150,29 @@ SnapshotReport parseBtrfsSnapshots(std::string_view output) {
     }
     if (report.snapshots.empty()) {
         report.note = noSnapshotsNote;
-    } else {
-        report.note = std::to_string(report.snapshots.size()) +
-                      " local snapshot(s) (btrfs): blocks of deleted files stay allocated until "
-                      "the snapshots that reference them are removed.";
+        return report;
+    }
+    report.note = std::to_string(report.snapshots.size()) +
+                  " local snapshot(s) (btrfs): blocks of deleted files stay allocated until "
+                  "the snapshots that reference them are removed.";
+    std::size_t timeshift = 0;
+    std::size_t snapper = 0;
+    for (const std::string& name : report.snapshots) {
+        const auto tool = SnapshotOrigin::named(name).tool;
+        timeshift += tool == SnapshotOrigin::Tool::timeshift ? 1 : 0;
+        snapper += tool == SnapshotOrigin::Tool::snapper ? 1 : 0;
+    }
+    std::vector<std::string> made;
+    if (timeshift > 0) {
+        made.push_back(std::to_string(timeshift) + " by Timeshift");
+    }
+    if (snapper > 0) {
+        made.push_back(std::to_string(snapper) + " by snapper");
+    }
+    if (!made.empty()) {
+        report.note += " Made " + (made.size() == 2 ? made[0] + " and " + made[1] : made[0]) +
+                       ", which delete them on their own schedule; delete one sooner in its "
+                       "tool.";
     }
     return report;
 }
