@@ -1,6 +1,7 @@
 #include "OrvaneSysHelper/SysHelperCommand.hpp"
 
 #include "OrvaneCore/JSON/JSONValue.hpp"
+#include "OrvaneMetrics/SystemHealth/StorageHealth.hpp"
 #include "OrvaneStorage/SystemData/PackageDownloads.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
@@ -30,8 +31,22 @@ enum Status : int {
 constexpr std::string_view usageLine =
     "kestrin-syshelper: scan | quarantine <stamp> <path>... | restore <stamp> <path> | "
     "restore-all | purge <stamp> <path> | delete-snapshot <name> | empty-quarantine | "
-    "clean-package-downloads";
+    "clean-package-downloads | drive-health";
 constexpr std::string_view needsAdministrator = "needs administrator rights";
+
+// The health of the drive behind "/", which the helper finds itself; smartctl runs as the
+// helper's root user, who may open the disk.
+Helper::DriveHealth startupDriveHealth(const std::string& root) {
+    return [root]() -> std::optional<JSONValue> {
+        return toJSON(StorageHealth::check("/", root.empty() ? "/" : root));
+    };
+}
+
+Helper::Actions helperActions(const std::string& root) {
+    auto actions = Helper::Actions::under(root);
+    actions.driveHealth = startupDriveHealth(root);
+    return actions;
+}
 
 // One verb's run: its arguments after the verb and where it writes.
 class Run {
@@ -55,7 +70,7 @@ public:
         const platform::FileDescriptor stopSignals = platform::blockStopSignals();
         return Helper::serve(
             root_ + Helper::socketPath(), root_, Helper::Authorize(&Helper::isAdministrator),
-            [] { return false; }, Helper::Actions::under(root_), Helper::connectionTimeout,
+            [] { return false; }, helperActions(root_), Helper::connectionTimeout,
             stopSignals ? stopSignals.get() : -1);
     }
 
@@ -183,6 +198,22 @@ public:
         }
     }
 
+    // Takes no argument: the drive is the one behind "/", found by the helper.
+    int driveHealth() {
+        if (!isRoot()) {
+            return fail(needsAdministrator, notRoot);
+        }
+        if (!arguments_.empty()) {
+            return fail("usage: drive-health", usage);
+        }
+        const auto report = startupDriveHealth(root_)();
+        if (!report) {
+            return fail(Helper::Text::driveHealthUnreadable, failure);
+        }
+        emit(*report);
+        return success;
+    }
+
     int unknownVerb() { return fail(usageLine, usage); }
 
 private:
@@ -243,6 +274,7 @@ int runSysHelperCommand(const std::vector<std::string>& arguments, const std::st
         {"empty-quarantine", &Run::emptyQuarantine},
         {"purge", &Run::purge},
         {PackageDownloads::helperVerb, &Run::cleanPackageDownloads},
+        {"drive-health", &Run::driveHealth},
     };
     for (const auto& [name, action] : verbs) {
         if (verb != name) {

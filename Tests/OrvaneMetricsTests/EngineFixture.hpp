@@ -131,6 +131,7 @@ public:
             ++driveChecks;
             StorageHealthReport report;
             report.verdict = verdict;
+            report.note = driveNote;
             return report;
         };
         environment.launchSlowTask = [](std::function<void()> task) { task(); };
@@ -155,6 +156,7 @@ public:
     FakeSleeper sleeper;
     StorageHealthReport::Verdict verdict = StorageHealthReport::Verdict::verified;
     int driveChecks = 0;
+    std::string driveNote;
     int processReads = 0;
     int processSamplersMade = 0;
     int thermalSamplersMade = 0;

@@ -2,6 +2,7 @@
 #include "OrvaneMetrics/Capability/CapabilityProbe.hpp"
 #include "OrvaneMetrics/Engine/MetricSeries.hpp"
 #include "OrvaneMetrics/Engine/MetricsEngineEnvironment.hpp"
+#include "OrvaneMetrics/SystemHealth/StorageHealth.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <chrono>
@@ -400,6 +401,25 @@ TEST(Engine, UnknownDriveVerdictIsCheckedAgainAfterTwoMinutes) {
     EXPECT_EQ(fixture.driveChecks, 2);
     engine->sampleOnce(start.addingSeconds(120 + 3600));
     EXPECT_EQ(fixture.driveChecks, 3);
+}
+
+// A drive only root may open stays closed however often it is asked: hourly, not every two
+// minutes.
+TEST(Engine, ADriveThatNeedsTheHelperIsNotAskedAgainSoon) {
+    EngineFixture fixture;
+    fixture.verdict = StorageHealthReport::Verdict::unknown;
+    fixture.driveNote = StorageHealth::needsHelperNote;
+    auto engine = fixture.engine();
+    const auto start = fixture.now;
+    engine->sampleOnce(start);
+    EXPECT_EQ(engine->storageHealth()->note,
+              "Drive health needs the system helper: install it under Settings \u203a System "
+              "helper");
+    engine->sampleOnce(start.addingSeconds(120));
+    engine->sampleOnce(start.addingSeconds(3599));
+    EXPECT_EQ(fixture.driveChecks, 1);
+    engine->sampleOnce(start.addingSeconds(3600));
+    EXPECT_EQ(fixture.driveChecks, 2);
 }
 
 TEST(Engine, StartTwiceRunsOneLoop) {

@@ -106,6 +106,68 @@ TEST(StorageHealth, TheDiskBehindAMountPoint) {
     EXPECT_EQ(missing.note, "smartctl did not return information for /elsewhere");
 }
 
+// smartctl run as a user who may not open the disk: the report says what would read it and
+// is not worth asking again every two minutes.
+TEST(StorageHealth, ADriveThisUserMayNotOpenNeedsTheHelper) {
+    testing::TemporaryFolder root;
+    auto write = [&](const std::string& relative, const std::string& text) {
+        auto path = root.path() / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << text;
+    };
+    write("proc/self/mountinfo", "22 1 8:2 / / rw - ext4 /dev/sda2 rw\n");
+    write("sys/devices/pci0/ata1/sda/sda2/partition", "2\n");
+    write("sys/block/sda/removable", "0\n");
+    std::filesystem::create_directories(root.path() / "sys/dev/block");
+    std::filesystem::create_symlink("../../devices/pci0/ata1/sda/sda2",
+                                    root.path() / "sys/dev/block/8:2");
+    const auto smartctl = [&](const std::string& output, int status) {
+        write("usr/sbin/smartctl",
+              "#!/bin/sh\ncat <<'EOF'\n" + output + "\nEOF\nexit " + std::to_string(status) + "\n");
+        std::filesystem::permissions(root.path() / "usr/sbin/smartctl",
+                                     std::filesystem::perms(0755));
+    };
+
+    smartctl(R"({"smartctl":{"messages":[{"string":"Smartctl open device: /dev/sda failed: )"
+             R"(Permission denied","severity":"error"}],"exit_status":2}})",
+             2);
+    const auto closed = StorageHealth::check("/", root.path());
+    EXPECT_EQ(closed.verdict, Verdict::unknown);
+    EXPECT_EQ(closed.note, "Drive health needs the system helper: install it under Settings "
+                           "› System helper");
+    EXPECT_FALSE(StorageHealth::isWorthRetrying(closed));
+
+    // The installed helper reads it as root; a helper that refuses this user says so.
+    StorageHealthReport helpers;
+    helpers.verdict = Verdict::verified;
+    helpers.device = "sda";
+    helpers.checkedAt = now;
+    helpers.note = "Overall SMART verdict as reported by smartctl.";
+    const auto asked = [&](std::optional<StorageHealth::HelperReply> reply) {
+        return StorageHealth::check("/", root.path(), [reply] { return reply; });
+    };
+    EXPECT_EQ(asked(StorageHealth::HelperReply{toJSON(helpers), false}), helpers);
+    const auto refused = asked(StorageHealth::HelperReply{std::nullopt, true});
+    EXPECT_EQ(refused.note, "Drive health needs the system helper, which answers only "
+                            "administrator accounts of this computer");
+    EXPECT_FALSE(StorageHealth::isWorthRetrying(refused));
+    EXPECT_EQ(asked(std::nullopt).note, closed.note) << "no helper installed";
+    EXPECT_EQ(asked(StorageHealth::HelperReply{JSONValue("nonsense"), false}).note, closed.note);
+
+    smartctl(R"({"device":{"name":"/dev/sda","protocol":"ATA"},"rotation_rate":0,)"
+             R"("smart_status":{"passed":true}})",
+             0);
+    const auto open = StorageHealth::check("/", root.path());
+    EXPECT_EQ(open.verdict, Verdict::verified);
+    EXPECT_EQ(open.device, "sda");
+    EXPECT_EQ(open.isInternal, true);
+
+    smartctl("{}", 2);
+    const auto failed = StorageHealth::check("/", root.path());
+    EXPECT_EQ(failed.note, "smartctl did not return information for /");
+    EXPECT_TRUE(StorageHealth::isWorthRetrying(failed));
+}
+
 TEST(StorageHealth, TheRealMachineAnswersWithoutFailing) {
     auto report = StorageHealth::check("/");
     EXPECT_FALSE(report.note.empty());

@@ -212,7 +212,7 @@ TEST_F(SysHelperProgram, WrongVerbsAndArgumentsAreUsageErrors) {
     const std::string usage =
         "kestrin-syshelper: scan | quarantine <stamp> <path>... | restore <stamp> <path> | "
         "restore-all | purge <stamp> <path> | delete-snapshot <name> | empty-quarantine | "
-        "clean-package-downloads\n";
+        "clean-package-downloads | drive-health\n";
     const std::string snapshots = "only local snapshots can be deleted\n";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{}, usage},
@@ -237,6 +237,7 @@ TEST_F(SysHelperProgram, WrongVerbsAndArgumentsAreUsageErrors) {
         {{"delete-snapshot", "com.apple.TimeMachine.2024-01-02-030405.local.x"}, snapshots},
         {{"delete-snapshot", "xcom.apple.TimeMachine.2024-01-02-030405"}, snapshots},
         {{"clean-package-downloads", "/var/cache"}, "usage: clean-package-downloads\n"},
+        {{"drive-health", "/dev/sda"}, "usage: drive-health\n"},
     };
     for (const auto& [arguments, sentence] : cases) {
         EXPECT_EQ(run(arguments), (Outcome{64, "", sentence}))
@@ -548,6 +549,42 @@ TEST_F(SysHelperProgram, AStopSignalEndsServeWithStatus0AndRemovesTheSocket) {
         EXPECT_EQ(helper.termination(), platform::Termination::exited(0));
         EXPECT_FALSE(std::filesystem::exists(socket));
     }
+}
+
+// The drive behind "/" is found by the helper and asked as root, for users who may not open
+// it: as a verb and on the socket, where the caller names no device.
+TEST_F(SysHelperProgram, DriveHealthAsksTheStartupDriveItFindsItself) {
+    writeFile(root / "proc/self/mountinfo", "22 1 8:2 / / rw - ext4 /dev/sda2 rw\n");
+    writeFile(root / "sys/devices/pci0/ata1/sda/sda2/partition", "2\n");
+    writeFile(root / "sys/block/sda/removable", "0\n");
+    std::filesystem::create_directories(root / "sys/dev/block");
+    std::filesystem::create_symlink("../../devices/pci0/ata1/sda/sda2", root / "sys/dev/block/8:2");
+    writeFile(root / "usr/sbin/smartctl",
+              "#!/bin/sh\n"
+              "echo \"$*\" >> \"$(dirname \"$0\")/../../smartctl.log\"\n"
+              "echo '{\"device\":{\"name\":\"/dev/sda\"},\"rotation_rate\":0,"
+              "\"smart_status\":{\"passed\":true}}'\n",
+              true);
+
+    const auto outcome = run({"drive-health"});
+    ASSERT_EQ(outcome.status, 0) << outcome;
+    const auto report = JSONValue::parse(outcome.output);
+    EXPECT_EQ(report.optionalMember<std::string>("verdict"), "verified");
+    EXPECT_EQ(report.optionalMember<std::string>("device"), "sda");
+    EXPECT_EQ(readText(root / "smartctl.log"), "--json --all /dev/sda\n");
+
+    root.makeFolder("run/kestrin");
+    const std::string socket = root.string() + SystemHelperService::socketPath();
+    platform::ChildProcess helper = serving();
+    ASSERT_TRUE(firstAnswer(helper, socket)) << "the helper did not answer";
+    const auto answer = SystemHelperService::askDriveHealth(socket, true);
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->refusedThisUser);
+    ASSERT_TRUE(answer->report);
+    EXPECT_EQ(answer->report->optionalMember<std::string>("verdict"), "verified");
+    EXPECT_EQ(answer->report->optionalMember<bool>("isSolidState"), true);
+
+    EXPECT_EQ(runAsNobody({"drive-health"}).status, 77) << "a verb for root alone";
 }
 
 TEST_F(SysHelperProgram, ServeEndsWith71WhenItsSocketCannotBeMade) {

@@ -2,6 +2,7 @@
 
 #include "OrvaneAI/Cloud/KeychainStore.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Life/HelperDriveHealth.hpp"
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
 #include "OrvaneCharge/ChargeDaemonDigest.hpp"
 #include "OrvaneCore/Application/SpaceReserve.hpp"
@@ -53,6 +54,10 @@ AppModelServicesSetup AppModelServicesSetup::standard() {
     setup.watchdog = AppModel::helperURL("kestrin-watchdog");
     setup.assistant = AssistantServices::standard();
     setup.sysHelper = AppModelServices::SysHelperAccess{SystemHelperService::socketPath()};
+    // The startup drive is read by the installed helper where this user may not open it.
+    setup.engineEnvironment.storageHealth = [] {
+        return StorageHealth::check("/", "/", helperDriveHealth());
+    };
     return setup;
 }
 
@@ -124,6 +129,9 @@ AppModelServices makeAppModelServices(const AppModelServicesSetup& setup) {
 
     services.administratorRunner = setup.administratorRunner;
     services.sysHelper = setup.sysHelper;
+    if (setup.sysHelper) {
+        services.host.driveHealthHelper = helperDriveHealth(setup.sysHelper->socketPath);
+    }
     services.deleteCloudKeys = [] {
         return KeychainStore(KeychainStore::cloudService).deleteAll();
     };

@@ -257,14 +257,17 @@ Rows counterRows() {
     };
 }
 
-Capability driveRow(const fs::path& root) {
-    const auto drive = StorageHealth::check("/", root);
+Capability driveRow(const fs::path& root, const StorageHealth::AskHelper& askHelper) {
+    const auto drive = StorageHealth::check("/", root, askHelper);
     switch (drive.verdict) {
     case StorageHealthReport::Verdict::notSupported:
         return row(ID::smartHealth, Level::unsupported, Provenance::cliTool,
                    "The startup disk does not report SMART status.");
     case StorageHealthReport::Verdict::unknown:
-        return row(ID::smartHealth, Level::unknown, Provenance::cliTool, drive.note);
+        // A drive only root may open waits for the helper, not for time.
+        return row(ID::smartHealth,
+                   StorageHealth::isWorthRetrying(drive) ? Level::unknown : Level::needsPermission,
+                   Provenance::cliTool, drive.note);
     case StorageHealthReport::Verdict::verified:
     case StorageHealthReport::Verdict::failing:
         break;
@@ -361,7 +364,8 @@ HardwareInfo CapabilityProbe::hardware(const fs::path& root) {
 CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
                                         const std::optional<ChargeLimitStatus>& chargeLimit,
                                         const fs::path& root, const std::string& home,
-                                        const Clock& clock) {
+                                        const Clock& clock,
+                                        const StorageHealth::AskHelper& askHelper) {
     CapabilityReport report;
     report.hardware = hardware(root);
     const auto& hardware = report.hardware;
@@ -381,7 +385,7 @@ CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
     add(batteryRows(battery));
     add(chargeLimitRows(chargeLimit, hardware, root));
     add(counterRows());
-    rows.push_back(driveRow(root));
+    rows.push_back(driveRow(root, askHelper));
     rows.push_back(diskAccessRow(home));
     add(processControlRows());
     rows.push_back(localModelRow(hardware));

@@ -4,6 +4,7 @@
 #include "OrvaneMetrics/Samplers/ThermalSmoothing.hpp"
 #include "OrvaneMetrics/Samplers/ThermalStateReader.hpp"
 #include "OrvaneMetrics/Sysctl/Sysctl.hpp"
+#include "OrvaneMetrics/SystemHealth/StorageHealth.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -193,8 +194,9 @@ void MetricsEngine::detectGap(Date now) {
 }
 
 void MetricsEngine::refreshSlowData(Date now) {
-    const bool driveUnknown = storageHealthReport_ && storageHealthReport_->verdict ==
-                                                          StorageHealthReport::Verdict::unknown;
+    // An unknown verdict may clear up soon; a drive this user may not read does not.
+    const bool driveUnknown =
+        storageHealthReport_ && StorageHealth::isWorthRetrying(*storageHealthReport_);
     const double slowInterval = driveUnknown ? 120 : 3600;
     if (systemHealthAt_ && now.secondsSince(*systemHealthAt_) < slowInterval) {
         return;

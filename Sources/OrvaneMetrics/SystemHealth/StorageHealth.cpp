@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* smartctlPath = "/usr/sbin/smartctl";
+constexpr const char* smartctlPath = "usr/sbin/smartctl";
 // smartctl's exit status is a set of bits; these two mean it could not parse its command
 // line or open the device, so nothing it printed is about the drive.
 constexpr int commandLineFailed = 1 << 0;
@@ -98,12 +98,45 @@ StorageHealthReport StorageHealth::check(const std::string& mountPoint, const fs
         auto devicePath = fs::canonical(root / "sys/block" / *disk, error).string();
         internal = *removable == "0" && devicePath.find("/usb") == std::string::npos;
     }
-    auto result = Tool::run(smartctlPath, {"--json", "--all", "/dev/" + *disk}, 15);
+    auto result = Tool::run(root / smartctlPath, {"--json", "--all", "/dev/" + *disk}, 15);
+    if (result && !result->timedOut && (result->status & deviceOpenFailed) != 0 &&
+        result->output.find("Permission denied") != std::string::npos) {
+        return unknownReport(Date::now(), needsHelperNote);
+    }
     if (!result || result->timedOut ||
         (result->status & (commandLineFailed | deviceOpenFailed)) != 0) {
         return unknownReport(Date::now(), failure);
     }
     return parse(result->output, Date::now(), internal);
+}
+
+StorageHealthReport StorageHealth::check(const std::string& mountPoint, const fs::path& root,
+                                         const AskHelper& askHelper) {
+    auto report = check(mountPoint, root);
+    if (report.note != needsHelperNote || mountPoint != "/" || !askHelper) {
+        return report;
+    }
+    const auto reply = askHelper();
+    if (!reply) {
+        return report;
+    }
+    if (reply->refusedThisUser) {
+        report.note = helperRefusedNote;
+        return report;
+    }
+    if (reply->report) {
+        try {
+            return reply->report->decode<StorageHealthReport>();
+        } catch (const JSONError&) {
+            // A helper of another version: what this user can see stands.
+        }
+    }
+    return report;
+}
+
+bool StorageHealth::isWorthRetrying(const StorageHealthReport& report) {
+    return report.verdict == StorageHealthReport::Verdict::unknown &&
+           report.note != needsHelperNote && report.note != helperRefusedNote;
 }
 
 StorageHealthReport StorageHealth::parse(std::string_view json, Date now,

@@ -63,6 +63,7 @@ Actions Actions::under(const std::string& root) {
         [](const std::string& name) { return tmutilDelete(name); },
         [root](const std::string& unitPath) { runServiceManager(root, "stop", unitPath); },
         [root](const std::string& unitPath) { runServiceManager(root, "start", unitPath); },
+        nullptr,
     };
 }
 

@@ -78,6 +78,23 @@ std::optional<int> installedVersion() {
     return installedVersion(socketPath(), true);
 }
 
+std::optional<DriveHealthAnswer> askDriveHealth(const std::string& socketPath,
+                                                bool requireRootServer) {
+    auto response = send(Request{.cmd = "drive-health"}, socketPath, driveHealthTimeoutSeconds,
+                         requireRootServer);
+    if (!response) {
+        return std::nullopt;
+    }
+    if (response->ok) {
+        return DriveHealthAnswer{std::move(response->driveHealth), false};
+    }
+    return DriveHealthAnswer{std::nullopt, response->error == Text::notAdministrator};
+}
+
+std::optional<DriveHealthAnswer> askDriveHealth() {
+    return askDriveHealth(socketPath(), true);
+}
+
 bool isInstalled() {
     return installedVersion().has_value();
 }

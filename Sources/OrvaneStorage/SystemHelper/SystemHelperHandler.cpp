@@ -79,6 +79,16 @@ Response respond(const Request& request, const std::string& root, uid_t requeste
                    ? Response::success()
                    : Response::failure(std::string(Text::snapshotFailed));
     }
+    if (request.cmd == "drive-health") {
+        // No argument: the helper finds the drive itself, so a caller names no device.
+        auto report = actions.driveHealth ? actions.driveHealth() : std::nullopt;
+        if (!report) {
+            return Response::failure(std::string(Text::driveHealthUnreadable));
+        }
+        Response response = Response::success();
+        response.driveHealth = std::move(report);
+        return response;
+    }
     return Response::failure(std::string(Text::unknownCommand));
 }
 

@@ -72,6 +72,7 @@ JSONValue toJSON(const Response& response) {
     putOptional(object, "moved", response.moved);
     putOptional(object, "emptiedBytes", response.emptiedBytes);
     putOptional(object, "version", response.version);
+    putOptional(object, "driveHealth", response.driveHealth);
     return object;
 }
 
@@ -83,6 +84,7 @@ Response fromJSON(const JSONValue& json, std::type_identity<Response>) {
         .moved = json.optionalMember<std::vector<MoveResult>>("moved"),
         .emptiedBytes = json.optionalMember<std::int64_t>("emptiedBytes"),
         .version = json.optionalMember<int>("version"),
+        .driveHealth = json.optionalMember<JSONValue>("driveHealth"),
     };
 }
 

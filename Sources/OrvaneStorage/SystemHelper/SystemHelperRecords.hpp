@@ -40,6 +40,8 @@ struct Response {
     std::optional<std::vector<MoveResult>> moved = std::nullopt;
     std::optional<std::int64_t> emptiedBytes = std::nullopt;
     std::optional<int> version = std::nullopt;
+    // The startup drive's health report ("drive-health").
+    std::optional<JSONValue> driveHealth = std::nullopt;
 
     static Response success() { return Response{.ok = true}; }
     static Response failure(std::string text) { return Response{.ok = false, .error = text}; }

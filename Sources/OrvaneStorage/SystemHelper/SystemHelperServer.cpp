@@ -104,8 +104,9 @@ void closeAfterAnswer(int descriptor) {
     }
 }
 
-// Carries out requests for the workers. Every command but "ping" runs alone, since they
-// change or walk the same system areas; "ping" answers whatever else runs.
+// Carries out requests for the workers. Every command but "ping" and "drive-health" runs
+// alone, since they change or walk the same system areas; those two change nothing and answer
+// whatever else runs.
 class RequestHandler {
 public:
     RequestHandler(const std::string& root, const Actions& actions)
@@ -117,7 +118,7 @@ public:
         if (!request) {
             return Response::failure(std::string(Text::unreadableRequest));
         }
-        if (request->cmd == "ping") {
+        if (request->cmd == "ping" || request->cmd == "drive-health") {
             return handle(*request, root_, requester, actions_);
         }
         const std::lock_guard alone(mutex_);

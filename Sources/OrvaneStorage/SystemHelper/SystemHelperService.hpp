@@ -43,6 +43,8 @@ inline constexpr std::string_view snapshotName = "only local snapshots can be de
 inline constexpr std::string_view snapshotFailed =
     "a snapshot is deleted with the tool that made it, such as Timeshift or snapper";
 inline constexpr std::string_view unknownCommand = "unknown command";
+inline constexpr std::string_view driveHealthUnreadable =
+    "the system helper could not read the drive's health";
 // Emptying removed less than everything; what stayed is still listed.
 inline constexpr std::string_view emptyFailed =
     "the system quarantine could not be emptied completely";
@@ -63,6 +65,9 @@ using Authorize = std::function<bool(uid_t)>;
 using Stop = std::function<bool()>;
 using DeleteSnapshot = std::function<bool(const std::string&)>;
 using DaemonAction = std::function<void(const std::string&)>;
+// The health report of the drive behind "/", as JSON, which the helper finds and asks itself;
+// absent when it cannot be read.
+using DriveHealth = std::function<std::optional<JSONValue>()>;
 
 // What the helper does to the world outside the file system; tests pass their own.
 struct Actions {
@@ -71,6 +76,9 @@ struct Actions {
     DaemonAction stopDaemon;
     // Starts it again when the file then could not be moved.
     DaemonAction startDaemon;
+    // The startup drive's health; the helper program gives the drive-health check (it lives
+    // beside this library), none means "drive-health" is answered as unreadable.
+    DriveHealth driveHealth = nullptr;
 
     // With the tools of the running system.
     static Actions standard();
@@ -132,6 +140,19 @@ std::optional<Response> send(const Request& request, const std::string& socketPa
                              int timeoutSeconds, bool requireRootServer);
 // The same at the real socket, where only a helper running as root is believed.
 std::optional<Response> send(const Request& request, int timeoutSeconds);
+
+// The helper's answer to "drive-health": the startup drive's report, or, when it answered
+// with a refusal, whether that refused this user for not being an administrator.
+struct DriveHealthAnswer {
+    std::optional<JSONValue> report;
+    bool refusedThisUser = false;
+};
+// Long enough for smartctl's own bound of 15 seconds.
+inline constexpr int driveHealthTimeoutSeconds = 20;
+// Asks the helper at the socket; absent when none answered.
+std::optional<DriveHealthAnswer> askDriveHealth(const std::string& socketPath,
+                                                bool requireRootServer);
+std::optional<DriveHealthAnswer> askDriveHealth();
 
 bool isInstalled();
 std::optional<int> installedVersion();

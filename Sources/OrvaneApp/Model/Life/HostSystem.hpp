@@ -2,6 +2,7 @@
 
 #include "OrvaneMetrics/SystemHealth/LaunchItemController.hpp"
 #include "OrvaneMetrics/SystemHealth/PowerHistory.hpp"
+#include "OrvaneMetrics/SystemHealth/StorageHealth.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +21,9 @@ struct HostSystem {
     // Switches a start-up item; empty runs "systemctl --user".
     LaunchItemController::Runner serviceManager;
     std::uint32_t uid = ::getuid();
+    // Asks the installed system helper for the startup drive's health where this user may not
+    // open the disk; empty asks no helper.
+    StorageHealth::AskHelper driveHealthHelper;
 };
 
 } // namespace orvane

@@ -21,7 +21,7 @@ SlowFacts gatherSlowFacts(const SlowFactsRequest& request) {
                                                           nullptr, {request.home});
     facts.capabilities =
         CapabilityProbe::probe(request.readUndocumentedSensors, facts.chargeLimitStatus, host.root,
-                               request.home, request.clock);
+                               request.home, request.clock, host.driveHealthHelper);
     facts.chargeState = request.chargeManager->state();
     auto& rows = facts.capabilities.capabilities;
     if (auto row = std::find_if(
