@@ -94,6 +94,16 @@ TEST(CapabilityProbe, RowsOfAFixtureMachine) {
     EXPECT_EQ(report[CapabilityID::batteryTemperature].level, Level::supported);
     EXPECT_EQ(report[CapabilityID::fanSpeed].detail,
               "1 fan(s) readable via hwmon (read-only; Kestrin never sets fan speed).");
+    EXPECT_EQ(report[CapabilityID::fanSpeed].provenance, Provenance::publicAPI);
+    // No pressure stall information in the fixture: the level cannot be known.
+    EXPECT_EQ(report[CapabilityID::memoryPressure].level, Level::partial);
+    write(root, "proc/pressure/memory",
+          "some avg10=0.00 avg60=0.00 avg300=0.00 total=0\n"
+          "full avg10=0.00 avg60=0.00 avg300=0.00 total=0");
+    const auto withPressure = CapabilityProbe::probe(true, std::nullopt, root.path(), "/root");
+    EXPECT_EQ(withPressure[CapabilityID::memoryPressure].level, Level::supported);
+    EXPECT_NE(withPressure[CapabilityID::memoryPressure].detail.find("/proc/pressure/memory"),
+              std::string::npos);
     EXPECT_EQ(report[CapabilityID::battery].level, Level::supported);
     EXPECT_EQ(report[CapabilityID::batteryHealth].level, Level::supported);
     EXPECT_EQ(report[CapabilityID::chargeLimitNative].level, Level::supported);

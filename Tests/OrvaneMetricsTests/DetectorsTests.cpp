@@ -127,11 +127,11 @@ TEST(Detectors, MemoryPressureRisesOnly) {
               "occupied swap alone would not trigger this.)");
     ASSERT_EQ(alert->evidence.size(), 2u);
     EXPECT_EQ(alert->evidence[0], (Evidence{"measurement", "pressure level Normal → Warning",
-                                            "kern.memorystatus_vm_pressure_level"}));
+                                            "/proc/pressure/memory"}));
     EXPECT_EQ(
         alert->evidence[1],
         (Evidence{"measurement", "app 1.50 GB, wired 2.00 GB, compressed 500 MB, swap used 0 B",
-                  "host_statistics64"}));
+                  "/proc/meminfo"}));
 }
 
 TEST(Detectors, SustainedThermal) {
@@ -162,12 +162,9 @@ TEST(Detectors, DiskLowThresholds) {
     };
     const Case cases[] = {
         {100'000'000'000, std::nullopt, ""},
-        {99'000'000'000, AlertSeverity::warning,
-         "99.0 GB free of 1.00 TB (9.9%)."},
-        {50'000'000'000, AlertSeverity::warning,
-         "50.0 GB free of 1.00 TB (5.0%)."},
-        {49'000'000'000, AlertSeverity::critical,
-         "49.0 GB free of 1.00 TB (4.9%)."},
+        {99'000'000'000, AlertSeverity::warning, "99.0 GB free of 1.00 TB (9.9%)."},
+        {50'000'000'000, AlertSeverity::warning, "50.0 GB free of 1.00 TB (5.0%)."},
+        {49'000'000'000, AlertSeverity::critical, "49.0 GB free of 1.00 TB (4.9%)."},
     };
     for (const auto& c : cases) {
         const VolumeInfo volume{"/",           "Macintosh HD",

@@ -58,6 +58,8 @@ TEST(PowerHistory, SummaryFromTheBootTimeAndTheJournal) {
     testing::TemporaryFolder root;
     std::filesystem::create_directories(root.path() / "proc");
     std::ofstream(root.path() / "proc/stat") << "btime 1699999990\n";
+    std::filesystem::create_directories(root.path() / "var/log/journal/0123abcd");
+    std::ofstream(root.path() / "var/log/journal/0123abcd/system.journal") << "LPKSHHRH";
     FakeJournal fake;
     auto summary = PowerHistory::summary(root.path(), fake.runner());
     EXPECT_EQ(summary.bootTime, Date(1699999990));
@@ -74,6 +76,19 @@ TEST(PowerHistory, SummaryFromTheBootTimeAndTheJournal) {
     EXPECT_EQ(bare.bootTime, Date(1699999990));
     EXPECT_EQ(bare.sleepCountSinceBoot, std::nullopt);
     EXPECT_EQ(bare.lastSleep, std::nullopt);
+
+    // A user who may not read the system's journal sees only the own entries, which hold no
+    // sleep: the kernel's count where it keeps one, else nothing, never "0 times".
+    std::filesystem::remove_all(root.path() / "var/log/journal");
+    FakeJournal ownEntriesOnly;
+    EXPECT_EQ(PowerHistory::summary(root.path(), ownEntriesOnly.runner()).sleepCountSinceBoot,
+              std::nullopt);
+    std::filesystem::create_directories(root.path() / "sys/power/suspend_stats");
+    std::ofstream(root.path() / "sys/power/suspend_stats/success") << "3\n";
+    const auto counted = PowerHistory::summary(root.path(), ownEntriesOnly.runner());
+    EXPECT_EQ(counted.sleepCountSinceBoot, 3);
+    EXPECT_EQ(counted.userWakeCountSinceBoot, 3);
+    EXPECT_EQ(counted.lastSleep, std::nullopt) << "when is the journal's to say";
 
     testing::TemporaryFolder nothing;
     auto none = PowerHistory::summary(nothing.path(), [](auto&&...) { return std::nullopt; });

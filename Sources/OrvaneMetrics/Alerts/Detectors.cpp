@@ -171,13 +171,13 @@ std::optional<SystemAlert> memoryPressureChange(MemoryPressureLevel previous,
             "compressing and swapping. (Cached files and occupied swap alone would not trigger "
             "this.)",
         "pressure level " + std::string(label(previous)) + " → " + std::string(label(level)),
-        "kern.memorystatus_vm_pressure_level", at);
+        "/proc/pressure/memory", at);
     result.evidence.push_back(Evidence{"measurement",
                                        "app " + Format::bytes(current.appBytes) + ", wired " +
                                            Format::bytes(current.wiredBytes) + ", compressed " +
                                            Format::bytes(current.compressedBytes) + ", swap used " +
                                            Format::bytes(current.swapUsedBytes),
-                                       "host_statistics64"});
+                                       "/proc/meminfo"});
     return result;
 }
 
@@ -210,15 +210,15 @@ std::optional<SystemAlert> diskLow(const VolumeInfo& volume, const AlertThreshol
     if (free >= thresholds.diskLowPercent) {
         return std::nullopt;
     }
-    return alert(
-        "disk-low:" + volume.mountPoint,
-        free < thresholds.diskLowPercent / 2 ? AlertSeverity::critical : AlertSeverity::warning,
-        volume.name + " is running low on space",
-        Format::bytes(volume.availableBytes) + " free of " + Format::bytes(volume.totalBytes) +
-            " (" + Format::percent(free, 1) + ").",
-        "available " + std::to_string(volume.availableBytes) + " B, total " +
-            std::to_string(volume.totalBytes) + " B",
-        "volumeAvailableCapacity", at);
+    return alert("disk-low:" + volume.mountPoint,
+                 free < thresholds.diskLowPercent / 2 ? AlertSeverity::critical
+                                                      : AlertSeverity::warning,
+                 volume.name + " is running low on space",
+                 Format::bytes(volume.availableBytes) + " free of " +
+                     Format::bytes(volume.totalBytes) + " (" + Format::percent(free, 1) + ").",
+                 "available " + std::to_string(volume.availableBytes) + " B, total " +
+                     std::to_string(volume.totalBytes) + " B",
+                 "volumeAvailableCapacity", at);
 }
 
 std::optional<SystemAlert> diskGrowth(const std::string& volumeName, const History& history,
@@ -308,7 +308,7 @@ std::optional<SystemAlert> swapThrash(const History& history, const AlertThresho
                      "file would not.",
                  "swap-out ≥ " + Format::bytes(thresholds.swapOutBytesPerSec) + "/s" + " in " +
                      std::to_string(run.count) + " consecutive samples",
-                 "host_statistics64 swapouts", history.back().time);
+                 "/proc/vmstat pswpout", history.back().time);
 }
 
 std::optional<std::string> runawayProcessName(const SystemAlert& alert) {

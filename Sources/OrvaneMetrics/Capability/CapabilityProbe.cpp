@@ -118,13 +118,20 @@ Rows gpuRows(const fs::path& root, Date now) {
 }
 
 Rows memoryRows(const fs::path& root) {
+    const bool stallInformation =
+        platform::SystemFiles::read(
+            platform::SystemFiles::under(root.string(), "/proc/pressure/memory"))
+            .has_value();
     return {
-        row(ID::memoryPressure,
-            Sysctl(root).integer("kern.memorystatus_vm_pressure_level") ? Level::supported
-                                                                        : Level::partial,
+        row(ID::memoryPressure, stallInformation ? Level::supported : Level::partial,
             Provenance::publicAPI,
-            "Kernel pressure level (normal/warning/critical) plus /proc/meminfo statistics. "
-            "Cached memory and occupied swap are not faults by themselves."),
+            stallInformation
+                ? "Kernel pressure stall information (/proc/pressure/memory: normal/warning/"
+                  "critical) plus /proc/meminfo statistics. Cached memory and occupied swap are "
+                  "not faults by themselves."
+                : "This kernel keeps no pressure stall information (/proc/pressure/memory), so "
+                  "the pressure level is unknown; /proc/meminfo statistics are shown. Cached "
+                  "memory and occupied swap are not faults by themselves."),
         row(ID::swap, Level::supported, Provenance::publicAPI,
             "Swap occupancy from /proc/meminfo and swap-in/out page counters from /proc/vmstat "
             "(activity)."),
@@ -134,15 +141,14 @@ Rows memoryRows(const fs::path& root) {
 Capability fanRow(const ThermalSnapshot& thermal, bool readUndocumentedSensors) {
     const auto& fanStatus = thermal.fanStatus.storage();
     if (const auto* unsupported = std::get_if<MetricStatus::Unsupported>(&fanStatus)) {
-        return row(ID::fanSpeed, Level::unsupported, Provenance::undocumentedSMC,
-                   unsupported->reason);
+        return row(ID::fanSpeed, Level::unsupported, Provenance::publicAPI, unsupported->reason);
     }
     if (const auto* unavailable = std::get_if<MetricStatus::Unavailable>(&fanStatus)) {
         return row(ID::fanSpeed, readUndocumentedSensors ? Level::unsupported : Level::unknown,
                    std::nullopt, unavailable->reason);
     }
     if (std::holds_alternative<MetricStatus::Ok>(fanStatus)) {
-        return row(ID::fanSpeed, Level::supported, Provenance::undocumentedSMC,
+        return row(ID::fanSpeed, Level::supported, Provenance::publicAPI,
                    std::to_string(thermal.fans.size()) +
                        " fan(s) readable via hwmon (read-only; Kestrin never sets fan speed).");
     }
@@ -308,8 +314,8 @@ Rows processControlRows() {
             "irreversible option. No effect on other users' or system processes."),
         row(ID::processThrottling, Level::partial, Provenance::publicAPI,
             "Experimental, opt-in SIGSTOP/SIGCONT duty cycling for non-protected processes of "
-            "the current user. Approximate, not a hard cap: the system offers no CPU quota to "
-            "unprivileged programs. Can disturb apps that expect to run continuously." +
+            "the current user. Approximate, not a hard cap: Kestrin limits by pausing and resuming "
+            "the program. Can disturb apps that expect to run continuously." +
                 frontApplicationDetail()),
     };
 }

@@ -2,12 +2,15 @@
 
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "OrvaneMetrics/Sysctl/Sysctl.hpp"
+#include "Platform/SystemFiles.hpp"
 #include "Platform/Trim.hpp"
 #include "Platform/WholeNumber.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <unistd.h>
 
 namespace orvane::PowerHistory {
 namespace {
@@ -37,6 +40,31 @@ constexpr std::string_view lineBlanks = " \t\r\n";
 bool journalAnswers(const ToolRunner& run) {
     auto boots = run(journalctl, {"--list-boots", "--no-pager", "-q"}, 5);
     return boots && boots->status == 0 && !platform::trimmed(boots->output, lineBlanks).empty();
+}
+
+// Whether this user may read the system's own journal (root, or a member of a group the
+// journal's files admit): without it journalctl shows only the user's own entries, which never
+// hold a sleep.
+bool systemJournalReadable(const std::filesystem::path& root) {
+    for (const char* place : {"var/log/journal", "run/log/journal"}) {
+        std::error_code error;
+        for (const auto& machine : std::filesystem::directory_iterator(root / place, error)) {
+            if (::access((machine.path() / "system.journal").c_str(), R_OK) == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The kernel's count of suspends that ended in a resume since boot, where it keeps one.
+std::optional<std::int64_t> kernelSuspendCount(const std::filesystem::path& root) {
+    const auto count =
+        platform::SystemFiles::unsignedNumber((root / "sys/power/suspend_stats/success").string());
+    if (!count || *count > static_cast<std::uint64_t>(INT64_MAX)) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(*count);
 }
 
 } // namespace
@@ -95,7 +123,12 @@ PowerSummary summary(const std::filesystem::path& root, const ToolRunner& run) {
         result.bootTime = Date(static_cast<double>(boot->seconds) +
                                static_cast<double>(boot->microseconds) / 1e6);
     }
-    if (!journalAnswers(run)) {
+    if (!journalAnswers(run) || !systemJournalReadable(root)) {
+        // The kernel still counts the suspends; when and why is the journal's alone.
+        if (const auto suspends = kernelSuspendCount(root)) {
+            result.sleepCountSinceBoot = *suspends;
+            result.userWakeCountSinceBoot = *suspends;
+        }
         return result;
     }
     auto lines =

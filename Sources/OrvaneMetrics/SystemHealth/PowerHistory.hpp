@@ -14,8 +14,10 @@
 // Boot, sleep and wake facts from the boot time and the system journal: systemd-sleep's
 // "Entering sleep state" and "System returned from sleep state" entries, systemd-logind's
 // power-down and reboot entries, and the service manager's start at each boot. Where the
-// journal keeps nothing (no journal files, no journalctl) the counts and events are
-// absent, never 0. Nothing is stored; nothing is thrown.
+// journal keeps nothing (no journal files, no journalctl) or this user may not read the
+// system's journal, the counts come from the kernel's suspend statistics
+// ("/sys/power/suspend_stats") where it keeps them, and are absent otherwise, never 0.
+// Nothing is stored; nothing is thrown.
 namespace orvane::PowerHistory {
 
 // Runs a tool as Tool::run does; tests give the journal's answers here.
@@ -25,7 +27,8 @@ using ToolRunner = std::function<std::optional<Tool::Result>(
 ToolRunner defaultToolRunner();
 
 // The boot time (with its fraction), the last sleep and wake of this boot (whole seconds)
-// and how often the machine slept and woke since boot. Dark wakes do not exist here.
+// and how often the machine slept and woke since boot. Dark wakes do not exist here. Below
+// `root` it reads "proc", the system journal's folders and "sys/power".
 PowerSummary summary(const std::filesystem::path& root = "/",
                      const ToolRunner& run = defaultToolRunner());
 

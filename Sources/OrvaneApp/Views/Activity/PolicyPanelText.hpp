@@ -31,8 +31,8 @@ namespace CPULimitsText {
 inline constexpr const char* title = "CPU limit per app";
 inline constexpr const char* explanation =
     "A limit applies to the app and its helper processes together, whenever it runs. 100 % is "
-    "one processor core. The system has no real CPU quota, so Kestrin pauses and resumes the "
-    "app's processes many times a second; the result is approximate.";
+    "one processor core. Kestrin limits by pausing and resuming the app's processes many times "
+    "a second; the result is approximate.";
 inline constexpr const char* placeholder = "App name, for example Google Chrome";
 inline constexpr const char* setLimit = "Set limit";
 inline constexpr const char* remove = "Remove";
@@ -83,8 +83,9 @@ inline constexpr const char* lowerPriority = "Lower priority (reversible)";
 inline constexpr const char* cancel = "Cancel";
 inline constexpr const char* limitsTitle = "What Kestrin can and cannot limit";
 inline constexpr const char* limitsText =
-    "The system gives apps no hard CPU quota and no per-process memory cap. What an app may do "
-    "to another process of the same user: lower its scheduling priority (reversible background "
+    "Kestrin limits by pausing and resuming the program, and sets no per-process memory cap. "
+    "What an app may do to another process of the same user: lower its scheduling priority "
+    "(reversible background "
     "class), raise its nice value (cannot be lowered again without administrator rights), and "
     "pause/resume it. Kestrin never touches system, security, audio or other users' processes, "
     "or the app in front.";

@@ -124,8 +124,9 @@ inline constexpr const char* activeProfile = "Active profile";
 std::string profileLabel(PerformanceProfileID profile);
 inline constexpr const char* throttling = "Enable experimental CPU throttling";
 inline constexpr const char* throttlingHint =
-    "The system has no public hard CPU quota. Throttling here pauses and resumes a process in a "
-    "duty cycle, which is approximate and can make some apps misbehave. It is only offered for "
+    "Kestrin limits by pausing and resuming the program: throttling here pauses and resumes a "
+    "process in a duty cycle, which is approximate and can make some apps misbehave. It is only "
+    "offered for "
     "your own non-critical processes and is reverted when Kestrin quits or crashes.";
 
 // --- AI, local model, cloud model ---
