@@ -15,6 +15,12 @@ EntryCalls EntryCalls::real() {
                                const char* toName) {
         return ::renameat2(fromDirFD, fromName, toDirFD, toName, RENAME_NOREPLACE);
     };
+    calls.renameat = [](int fromDirFD, const char* fromName, int toDirFD, const char* toName) {
+        return ::renameat(fromDirFD, fromName, toDirFD, toName);
+    };
+    calls.linkat = [](int fromDirFD, const char* fromName, int toDirFD, const char* toName) {
+        return ::linkat(fromDirFD, fromName, toDirFD, toName, 0);
+    };
     calls.unlinkat = [](int dirFD, const char* name, int flags) {
         return ::unlinkat(dirFD, name, flags);
     };

@@ -15,6 +15,11 @@ struct EntryCalls {
     // (EEXIST), and nothing crosses a file system (EXDEV).
     std::function<int(int fromDirFD, const char* fromName, int toDirFD, const char* toName)>
         renameExclusive;
+    // renameat without flags: replaces what is at the destination.
+    std::function<int(int fromDirFD, const char* fromName, int toDirFD, const char* toName)>
+        renameat;
+    // linkat without flags: a second name for a file, never following a link.
+    std::function<int(int fromDirFD, const char* fromName, int toDirFD, const char* toName)> linkat;
     std::function<int(int dirFD, const char* name, int flags)> unlinkat;
     std::function<int(int dirFD, const char* name, mode_t mode)> mkdirat;
     std::function<int(int fd, mode_t mode)> fchmod;

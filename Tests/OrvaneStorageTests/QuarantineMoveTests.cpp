@@ -255,6 +255,44 @@ TEST_F(QuarantineMoveTest, AFailedRenameIsJournalledAsFailed) {
     EXPECT_TRUE(exists(file));
 }
 
+// Where the file system refuses rename flags (FUSE exFAT and FAT), items still go to the
+// quarantine and come back, under names taken exclusively.
+TEST_F(QuarantineMoveTest, WithoutRenameFlagsItemsMoveInAndOutUnderExclusiveNames) {
+    const std::string folder = fixture.makeFolder("misc/Project");
+    fixture.makeFile("misc/Project/a.txt");
+    const std::string file = fixture.makeFile("misc/report.pdf");
+    CleanupExecutorOptions options;
+    auto entries = std::make_shared<platform::EntryCalls>(platform::EntryCalls::real());
+    int refused = 0;
+    entries->renameExclusive = [&refused](int, const char*, int, const char*) {
+        ++refused;
+        errno = EINVAL;
+        return -1;
+    };
+    options.entries = entries;
+    fixture.open(options);
+    const std::vector<ActionTarget> targets = {QuarantineFixture::target(folder),
+                                               QuarantineFixture::target(file)};
+    const auto moved = fixture.executor->quarantine(targets, fixture.confirm(targets));
+    std::vector<std::int64_t> ids;
+    for (const auto& item : moved.results) {
+        const auto* quarantined = outcome<CleanupOutcomes::Quarantined>(item);
+        ASSERT_NE(quarantined, nullptr);
+        ids.push_back(quarantined->itemID);
+    }
+    EXPECT_FALSE(exists(folder));
+    EXPECT_FALSE(exists(file));
+    EXPECT_TRUE(exists(fixture.storedPath(ids[0]) + "/a.txt"));
+    EXPECT_GE(refused, 2);
+
+    const auto restored = fixture.executor->restore(ids, fixture.confirmRestore(ids));
+    ASSERT_EQ(restored.size(), 2u);
+    EXPECT_EQ(restored[0].restoredPath, folder);
+    EXPECT_EQ(restored[1].restoredPath, file);
+    EXPECT_TRUE(exists(folder + "/a.txt"));
+    EXPECT_TRUE(exists(file));
+}
+
 TEST_F(QuarantineMoveTest, AnItemOnAnotherVolumeIsOnlyOfferedForDeletion) {
     // Another volume mounted inside the home folder.
     std::string why;

@@ -6,6 +6,7 @@
 #include "OrvaneStorage/Quarantine/QuarantineNames.hpp"
 #include "OrvaneStorage/Quarantine/TreeRemoval.hpp"
 #include "Platform/ErrorMessage.hpp"
+#include "Platform/ExclusiveRename.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -241,8 +242,8 @@ CleanupItemResult CleanupExecutor::deletePermanently(const ActionTarget& target,
     };
 
     const platform::EntryCalls& entries = *options_.entries;
-    if (entries.renameExclusive(parent.fd.get(), parent.name.c_str(), parent.fd.get(),
-                                working.c_str()) != 0) {
+    if (platform::exclusiveRename(entries, parent.fd.get(), parent.name.c_str(), parent.fd.get(),
+                                  working.c_str()) != 0) {
         const std::string message = platform::errorMessage(errno);
         forgetMarker();
         auditDeletion(AuditActor::user, AuditOutcome::failed, message);
@@ -255,8 +256,8 @@ CleanupItemResult CleanupExecutor::deletePermanently(const ActionTarget& target,
         (second->identity.dev != first->identity.dev ||
          second->identity.inode != first->identity.inode ||
          second->identity.isDirectory != target.identity.isDirectory || second->isSymlink)) {
-        if (entries.renameExclusive(parent.fd.get(), working.c_str(), parent.fd.get(),
-                                    parent.name.c_str()) == 0) {
+        if (platform::exclusiveRename(entries, parent.fd.get(), working.c_str(), parent.fd.get(),
+                                      parent.name.c_str()) == 0) {
             entries.fsync(parent.fd.get());
             forgetMarker();
             auditDeletion(AuditActor::system, AuditOutcome::reverted, "Identity mismatch; undone");

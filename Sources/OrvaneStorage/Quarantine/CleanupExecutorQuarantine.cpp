@@ -6,6 +6,7 @@
 #include "OrvaneStorage/Quarantine/OriginNote.hpp"
 #include "OrvaneStorage/Quarantine/QuarantineNames.hpp"
 #include "Platform/ErrorMessage.hpp"
+#include "Platform/ExclusiveRename.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -271,8 +272,8 @@ CleanupItemResult CleanupExecutor::move(const ValidatedTarget& validated,
     }
 
     // 6. The exclusive rename.
-    if (entries.renameExclusive(parent.fd.get(), parent.name.c_str(), batchFD,
-                                row.storedName.c_str()) != 0) {
+    if (platform::exclusiveRename(entries, parent.fd.get(), parent.name.c_str(), batchFD,
+                                  row.storedName.c_str()) != 0) {
         const int error = errno;
         const std::string message = platform::errorMessage(error);
         OriginNote::remove(batchFD, row.storedName);
@@ -325,8 +326,8 @@ CleanupItemResult CleanupExecutor::move(const ValidatedTarget& validated,
                                  target.allocatedSize};
     }
 
-    const bool movedBack = entries.renameExclusive(batchFD, row.storedName.c_str(), parent.fd.get(),
-                                                   parent.name.c_str()) == 0;
+    const bool movedBack = platform::exclusiveRename(entries, batchFD, row.storedName.c_str(),
+                                                     parent.fd.get(), parent.name.c_str()) == 0;
     if (movedBack) {
         OriginNote::remove(batchFD, row.storedName);
         entries.fsync(parent.fd.get());

@@ -3,6 +3,7 @@
 #include "OrvaneStorage/Quarantine/Internal/QuarantineLock.hpp"
 #include "OrvaneStorage/Quarantine/OriginNote.hpp"
 #include "OrvaneStorage/Quarantine/QuarantineNames.hpp"
+#include "Platform/ExclusiveRename.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -279,8 +280,8 @@ std::optional<std::string> CleanupExecutor::restoreOne(const QuarantinedItem& it
         } catch (const std::exception& error) {
             return restoreFailure(item, error.what());
         }
-        if (entries.renameExclusive(batch.get(), item.storedName.c_str(), parent.get(),
-                                    candidateName.c_str()) == 0) {
+        if (platform::exclusiveRename(entries, batch.get(), item.storedName.c_str(), parent.get(),
+                                      candidateName.c_str()) == 0) {
             entries.fsync(parent.get());
             OriginNote::remove(batch.get(), item.storedName);
             entries.fsync(batch.get());
