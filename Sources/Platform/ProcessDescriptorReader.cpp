@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <memory>
+#include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +35,45 @@ std::optional<std::string> readLink(const std::string& path) {
     }
     target.resize(static_cast<std::size_t>(length));
     return target;
+}
+
+// A process's maps may be long (thousands of mappings); a cut one is read up to its last line.
+constexpr SystemFiles::ReadRules mapsRules{.cap = 64 * 1024 * 1024, .refuseLinks = true};
+
+// The path of one line of a maps file ("start-end perms offset dev inode   path"), or none
+// for an anonymous or special mapping. The kernel writes a newline in a name as "\012".
+std::optional<std::string> mappedPath(std::string_view line) {
+    std::size_t at = 0;
+    std::string_view inode;
+    for (int field = 0; field < 5; ++field) {
+        while (at < line.size() && line[at] == ' ') {
+            ++at;
+        }
+        const auto end = std::min(line.find(' ', at), line.size());
+        if (field == 4) {
+            inode = line.substr(at, end - at);
+        }
+        at = end;
+    }
+    while (at < line.size() && line[at] == ' ') {
+        ++at;
+    }
+    std::string_view path = line.substr(std::min(at, line.size()));
+    constexpr std::string_view deleted = " (deleted)";
+    if (inode == "0" || !path.starts_with('/') || path.ends_with(deleted)) {
+        return std::nullopt;
+    }
+    std::string result;
+    result.reserve(path.size());
+    for (std::size_t index = 0; index < path.size(); ++index) {
+        if (path.substr(index, 4) == "\\012") {
+            result += '\n';
+            index += 3;
+        } else {
+            result += path[index];
+        }
+    }
+    return result;
 }
 
 struct DirectoryCloser {
@@ -82,6 +123,36 @@ std::vector<std::string> ProcessDescriptorReader::openPaths(pid_t pid) const {
             continue;
         }
         paths.push_back(std::move(*target));
+    }
+    return paths;
+}
+
+std::vector<std::string> ProcessDescriptorReader::mappedPaths(pid_t pid) const {
+    std::vector<std::string> paths;
+    const auto maps = SystemFiles::read(root_ + "/" + std::to_string(pid) + "/maps", mapsRules);
+    if (!maps) {
+        return paths;
+    }
+    std::set<std::string> seen;
+    std::size_t start = 0;
+    // Only whole lines: the last of a cut file has no newline.
+    for (auto end = maps->find('\n'); end != std::string::npos;
+         start = end + 1, end = maps->find('\n', start)) {
+        auto path = mappedPath(std::string_view(*maps).substr(start, end - start));
+        if (path && seen.insert(*path).second) {
+            paths.push_back(std::move(*path));
+        }
+    }
+    return paths;
+}
+
+std::vector<std::string> ProcessDescriptorReader::heldPaths(pid_t pid) const {
+    auto paths = openPaths(pid);
+    const std::set<std::string> open(paths.begin(), paths.end());
+    for (auto& path : mappedPaths(pid)) {
+        if (!open.contains(path)) {
+            paths.push_back(std::move(path));
+        }
     }
     return paths;
 }

@@ -20,6 +20,12 @@ public:
     // paths, exactly as the kernel reports them); sockets, pipes and anonymous descriptors
     // are left out, and so are folders: a folder's descriptor can only read its listing.
     std::vector<std::string> openPaths(pid_t pid) const;
+    // The files the process has mapped into its memory (its maps), each once, whether or not
+    // it still holds a descriptor of them: a shared mapping writes into its file with no
+    // descriptor and without moving the file's times. Deleted files are left out.
+    std::vector<std::string> mappedPaths(pid_t pid) const;
+    // What the process holds: `openPaths`, then those of `mappedPaths` not among them.
+    std::vector<std::string> heldPaths(pid_t pid) const;
     std::optional<std::string> executablePath(pid_t pid) const;
     // The kernel's short command name; none when empty or unreadable.
     std::optional<std::string> shortName(pid_t pid) const;

@@ -2,10 +2,12 @@
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
 #include "Platform/ChildProcess.hpp"
 #include "Platform/ProcessDescriptorReader.hpp"
+#include "Support/MappingChild.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/wait.h>
@@ -339,6 +341,60 @@ TEST(OpenFiles, ReadsThisProcessFromProc) {
     EXPECT_FALSE(reader.arguments(self).empty());
     EXPECT_FALSE(reader.executablePath(0).has_value());
     EXPECT_TRUE(platform::ProcessDescriptorReader("/nonexistent").processIDs().empty());
+}
+
+// A shared mapping writes into its file with no descriptor left: the process that holds one
+// holds the file, and is named for it.
+TEST(OpenFiles, AFileMappedByAProcessThatClosedItIsHeldByThatProcess) {
+    TemporaryFolder folder;
+    folder.makeFolder("item");
+    const std::string file = folder / "item/mapped.bin";
+    folder.writeFile("item/mapped.bin", 4096);
+    testing::MappingChild child(file, 'M', 'N');
+
+    const platform::ProcessDescriptorReader reader;
+    const auto open = reader.openPaths(child.pid());
+    EXPECT_EQ(std::find(open.begin(), open.end(), file), open.end()) << "no descriptor is left";
+    const auto mapped = reader.mappedPaths(child.pid());
+    EXPECT_EQ(std::count(mapped.begin(), mapped.end(), file), 1);
+    EXPECT_TRUE(OpenFiles::paths().contains(file));
+    EXPECT_TRUE(OpenFiles::anyInside(folder / "item", OpenFiles::paths()));
+    const auto holders = OpenFiles::holdersOfEach({file});
+    ASSERT_TRUE(holders.contains(file));
+    ASSERT_EQ(holders.at(file).size(), 1U);
+    EXPECT_EQ(holders.at(file)[0].pids, std::vector<pid_t>{child.pid()});
+    EXPECT_EQ(OpenFiles::holders(folder / "item").size(), 1U);
+
+    ASSERT_TRUE(child.finish());
+    EXPECT_FALSE(OpenFiles::paths().contains(file));
+    std::ifstream in(file, std::ios::binary);
+    char bytes[2] = {};
+    in.read(bytes, 2);
+    EXPECT_EQ(std::string(bytes, 2), "MN");
+}
+
+// What a maps file lists: the files of mappings once each, their names as the kernel escapes
+// them read back; anonymous and special mappings and deleted files are no files held.
+TEST(OpenFiles, ReadsTheFilesOfAProcessesMapsAsTheKernelWritesThem) {
+    TemporaryFolder proc;
+    proc.makeFolder("42");
+    const std::string maps =
+        "55d0c0a00000-55d0c0a02000 r--p 00000000 fd:01 1311        /usr/bin/editor\n"
+        "55d0c0a02000-55d0c0a08000 r-xp 00002000 fd:01 1311        /usr/bin/editor\n"
+        "55d0c1b3e000-55d0c1b5f000 rw-p 00000000 00:00 0           [heap]\n"
+        "7f1e4c000000-7f1e4c001000 rw-s 00000000 fd:01 2048        /home/me/My Files/db.bin\n"
+        "7f1e4c001000-7f1e4c002000 rw-s 00000000 fd:01 2049        /home/me/two\\012lines\n"
+        "7f1e4c002000-7f1e4c003000 rw-s 00000000 00:01 77          /dev/zero (deleted)\n"
+        "7f1e4c003000-7f1e4c004000 rw-s 00000000 fd:01 2050        /home/me/gone (deleted)\n"
+        "7f1e4c004000-7f1e4c005000 rw-p 00000000 00:00 0 \n"
+        "7ffd2a1f0000-7ffd2a211000 rw-p 00000000 00:00 0           [stack]\n"
+        "7f1e4c005000-7f1e4c006000 rw-s 00000000 fd:01 2051        /home/me/cut";
+    std::ofstream(proc / "42/maps") << maps;
+    const platform::ProcessDescriptorReader reader(proc.string());
+    EXPECT_EQ(reader.mappedPaths(42),
+              (std::vector<std::string>{"/usr/bin/editor", "/home/me/My Files/db.bin",
+                                        "/home/me/two\nlines"}));
+    EXPECT_TRUE(reader.mappedPaths(43).empty());
 }
 
 TEST(CompressionStop, OnceRequestedStaysRequested) {

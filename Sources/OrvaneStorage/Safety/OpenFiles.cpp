@@ -153,7 +153,9 @@ ProcessFacts ProcessFacts::system() {
     const auto reader = std::make_shared<platform::ProcessDescriptorReader>();
     ProcessFacts facts;
     facts.processIDs = [reader] { return reader->processIDs(); };
-    facts.openPaths = [reader](pid_t pid) { return reader->openPaths(pid); };
+    // A mapped file is held as an open one is: a shared mapping writes into it after its
+    // descriptor is closed, without moving its times.
+    facts.openPaths = [reader](pid_t pid) { return reader->heldPaths(pid); };
     facts.executablePath = [reader](pid_t pid) { return reader->executablePath(pid); };
     facts.shortName = [reader](pid_t pid) { return reader->shortName(pid); };
     facts.parentID = [reader](pid_t pid) { return reader->parentID(pid); };

@@ -11,16 +11,18 @@
 #include <sys/types.h>
 #include <vector>
 
-// Which files running processes hold open, read from every process's descriptor table, and
-// who those processes are, one line each for the user. Nothing here fails: what cannot be
-// read (a process that ended, another user's process) contributes nothing, and a missing
-// name, path or argument falls back as `describe` says. No state is kept between calls.
+// Which files running processes hold open, read from every process's descriptor table and
+// memory maps in one pass over the processes, and who those processes are, one line each for
+// the user. Nothing here fails: what cannot be read (a process that ended, another user's
+// process) contributes nothing, and a missing name, path or argument falls back as
+// `describe` says. No state is kept between calls.
 namespace orvane::OpenFiles {
 
 // The facts read of the running processes; `system()` reads them from /proc. Tests give
 // their own.
 struct ProcessFacts {
     std::function<std::vector<pid_t>()> processIDs;
+    // The files the process holds: its open descriptors and the files it has mapped.
     std::function<std::vector<std::string>(pid_t)> openPaths;
     std::function<std::optional<std::string>(pid_t)> executablePath;
     std::function<std::optional<std::string>(pid_t)> shortName;
@@ -39,9 +41,9 @@ struct ProcessFacts {
     static ProcessFacts system();
 };
 
-// Every path held open by any process whose descriptors can be read, exactly as the kernel
-// reports it. Kestrin's own processes (this one, and its programs beside it, such as a
-// command-line scan) hold nothing in use here: they only read, and stop when asked.
+// Every path held open or mapped by any process whose descriptors and maps can be read,
+// exactly as the kernel reports it. Kestrin's own processes (this one, and its programs beside it,
+// such as a command-line scan) hold nothing in use here: they only read, and stop when asked.
 std::set<std::string> paths(const ProcessFacts& facts = ProcessFacts::system());
 
 // Whether `open` holds `path` or anything beneath it; texts compare by canonical
