@@ -28,4 +28,26 @@ bool mayShareBlocks(std::int64_t fileSystemType) {
     return true;
 }
 
+bool keepsChangeTime(std::int64_t fileSystemType) {
+    constexpr std::int64_t zfs = 0x2FC12FC1;
+    constexpr std::int64_t bcachefs = 0xCA451A4E;
+    constexpr std::array<std::int64_t, 9> keeping = {
+        EXT4_SUPER_MAGIC,
+        BTRFS_SUPER_MAGIC,
+        XFS_SUPER_MAGIC,
+        TMPFS_MAGIC,
+        RAMFS_MAGIC,
+        F2FS_SUPER_MAGIC,
+        zfs,
+        OVERLAYFS_SUPER_MAGIC,
+        bcachefs,
+    };
+    for (const std::int64_t type : keeping) {
+        if (type == fileSystemType) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace orvane::platform

@@ -15,4 +15,10 @@ std::optional<std::int64_t> fileSystemType(const SystemCalls& calls, int fd);
 // sharing answer no, so that an unknown type errs toward "may share".
 bool mayShareBlocks(std::int64_t fileSystemType);
 
+// Whether the file system keeps a change time that every write and every change of the
+// times moves to the present, so that a file whose size and times are unchanged was not
+// written. FAT and exFAT keep none on disk, and through FUSE it follows the modification
+// time, which can be set back; only types known to keep one answer yes.
+bool keepsChangeTime(std::int64_t fileSystemType);
+
 } // namespace orvane::platform

@@ -1,6 +1,7 @@
 #include "ArchiveTestSupport.hpp"
 #include "OrvaneStorage/Archive/ArchiveCreation.hpp"
 #include "OrvaneStorage/Archive/Internal/EntryDigest.hpp"
+#include "OrvaneStorage/Archive/Internal/ItemAside.hpp"
 #include "OrvaneStorage/Archive/Internal/OriginalChecker.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -161,6 +162,15 @@ struct Home {
     TemporaryFolder folder;
     std::string home = folder / "home";
     std::string item = home + "/Docs";
+    // Where the item lies now: from the packing to the removal, aside under a hidden name.
+    std::string now() const {
+        for (const auto& entry : std::filesystem::directory_iterator(home)) {
+            if (Zrk::isAsideName(entry.path().filename().string())) {
+                return entry.path().string();
+            }
+        }
+        return item;
+    }
     Home() {
         folder.makeFolder("home/Docs");
         testing::writeText(item + "/a.txt", "first");
@@ -186,7 +196,7 @@ TEST(ArchivePackingCheck, AFileChangedDuringPackingKeepsTheItemAndLeavesNoArchiv
     for (const auto phase : {Zrk::Phase::writing, Zrk::Phase::checking}) {
         Home home;
         const std::string error = testing::archiveErrorOf(
-            [&] { home.create(phase, [&] { append(home.item + "/z.txt", " grown"); }); });
+            [&] { home.create(phase, [&] { append(home.now() + "/z.txt", " grown"); }); });
         EXPECT_EQ(error, framed("“Docs/z.txt” changed while it was being archived"))
             << Zrk::rawValue(phase);
         EXPECT_EQ(testing::readBytes(home.item + "/z.txt"), testing::bytesOf("last grown"));
@@ -198,10 +208,11 @@ TEST(ArchivePackingCheck, AFileChangedDuringPackingKeepsTheItemAndLeavesNoArchiv
 TEST(ArchivePackingCheck, AFileChangedAfterTheCheckIsNotRemoved) {
     Home home;
     const auto result =
-        home.create(Zrk::Phase::removing, [&] { append(home.item + "/z.txt", " grown"); });
+        home.create(Zrk::Phase::removing, [&] { append(home.now() + "/z.txt", " grown"); });
     ASSERT_EQ(result.problems.size(), 1U);
-    EXPECT_EQ(result.problems.front(), "The original could not be removed completely: "
-                                       "“Docs/z.txt” changed after it was archived");
+    EXPECT_EQ(result.problems.front(),
+              "The original could not be removed completely: “Docs/z.txt” changed after it was "
+              "archived, so it was kept as it is now (the archive holds it as it was).");
     EXPECT_FALSE(result.removedOriginal);
     EXPECT_EQ(testing::readBytes(home.item + "/z.txt"), testing::bytesOf("last grown"));
     EXPECT_FALSE(std::filesystem::exists(home.item + "/a.txt"));

@@ -27,7 +27,9 @@ namespace orvane::testing {
 //     if (!volume) GTEST_SKIP() << why;
 class TestVolume {
 public:
-    enum class Kind { btrfs, xfs, ext4 };
+    // ext3 with 128-byte inodes stamps whole seconds, as ext2 does; vfat stamps modification
+    // times in steps of two seconds and keeps no change time on disk.
+    enum class Kind { btrfs, xfs, ext4, ext3SmallInodes, vfat };
 
     struct Options {
         // Mount options, as for mount -o (for example "compress=zstd").
@@ -149,6 +151,10 @@ private:
             return {"mkfs.btrfs", "-q", "-f", image};
         case Kind::xfs:
             return {"mkfs.xfs", "-q", "-f", image};
+        case Kind::ext3SmallInodes:
+            return {"mkfs.ext3", "-q", "-F", "-I", "128", image};
+        case Kind::vfat:
+            return {"mkfs.vfat", image};
         case Kind::ext4:
             break;
         }
@@ -171,6 +177,12 @@ inline void PrintTo(const TestVolume::Kind& kind, std::ostream* stream) {
         return;
     case TestVolume::Kind::ext4:
         *stream << "ext4";
+        return;
+    case TestVolume::Kind::ext3SmallInodes:
+        *stream << "ext3_128";
+        return;
+    case TestVolume::Kind::vfat:
+        *stream << "vfat";
         return;
     }
 }

@@ -5,14 +5,18 @@
 #include "OrvaneStorage/Archive/ArchiveWork.hpp"
 #include "OrvaneStorage/Archive/BlockStreamWriter.hpp"
 #include "OrvaneStorage/Archive/DirectoryWriter.hpp"
+#include "OrvaneStorage/Archive/Internal/CheckedRemoval.hpp"
 #include "OrvaneStorage/Archive/Internal/EntryDigest.hpp"
+#include "OrvaneStorage/Archive/Internal/ItemAside.hpp"
 #include "OrvaneStorage/Archive/Internal/OriginalChecker.hpp"
 #include "OrvaneStorage/Archive/ZrkArchive.hpp"
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
 #include "OrvaneStorage/Safety/CompressionStop.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
 #include "Platform/ErrorMessage.hpp"
+#include "Platform/ExclusiveRename.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/FileSystemType.hpp"
 #include "Platform/RandomUUID.hpp"
 
 #include <algorithm>
@@ -73,16 +77,6 @@ bool stopRequested(const std::shared_ptr<CompressionStop>& stop) {
 double modificationTime(const struct stat& status) {
     return static_cast<double>(status.st_mtim.tv_sec) +
            static_cast<double>(status.st_mtim.tv_nsec) / 1e9;
-}
-
-Manifest::Kind kindOf(const struct stat& status) {
-    if (S_ISREG(status.st_mode)) {
-        return Manifest::Kind::file;
-    }
-    if (S_ISDIR(status.st_mode)) {
-        return Manifest::Kind::folder;
-    }
-    return S_ISLNK(status.st_mode) ? Manifest::Kind::link : Manifest::Kind::other;
 }
 
 // Sockets and devices cannot be packed into a file; they are left where they are.
@@ -385,11 +379,11 @@ private:
     std::optional<std::chrono::steady_clock::time_point> lastReport_;
 };
 
-// Writes the archive into `fd`, the partial file made for it, digesting each entry into
-// `packed` as it goes.
-void write(const Manifest& manifest, const std::string& parent, const FileDescriptor& fd,
-           archive_detail::PackedEntries& packed, const std::shared_ptr<CompressionStop>& stop,
-           const Progress& progress) {
+// Writes the archive into `fd`, the partial file made for it, from the item now named
+// `onDiskName` in `parent`, digesting each entry into `packed` as it goes.
+void write(const Manifest& manifest, const std::string& parent, const std::string& onDiskName,
+           const FileDescriptor& fd, archive_detail::PackedEntries& packed,
+           const std::shared_ptr<CompressionStop>& stop, const Progress& progress) {
     WriteTracker tracker(manifest, stop, progress);
     try {
         // What the files hold (a file with holes only its data) sizes the compression.
@@ -411,7 +405,6 @@ void write(const Manifest& manifest, const std::string& parent, const FileDescri
             std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
         const auto keys = FieldKeySet::parse(
             manifest.format >= holesFormatVersion ? itemFieldKeysWithHoles : itemFieldKeys);
-        const std::string& item = manifest.root;
         const auto handler = [&](EntryMessage message, std::string_view path,
                                  const ArchiveHeader* header) {
             // Sockets and devices stay on disk; the manifest does not list them either.
@@ -425,7 +418,8 @@ void write(const Manifest& manifest, const std::string& parent, const FileDescri
             }
             return tracker.message(message, path);
         };
-        DirectoryWriter::writeDirectoryContents(encoder, parent, item, *keys, handler);
+        DirectoryWriter::writeDirectoryContents(encoder, parent, onDiskName, *keys, handler,
+                                                manifest.root);
         encoder.close();
         if (stopRequested(stop)) {
             throw ArchiveError::stopped();
@@ -457,42 +451,51 @@ void syncFolder(const std::string& folder) {
     }
 }
 
-// Removes the manifest's objects deepest first, each only while its type, size and
-// modification time are still the manifest's; the first thing that stays is reported.
-std::optional<std::string> removeArchived(const Manifest& manifest, const std::string& parent) {
-    std::optional<std::string> problem;
-    for (auto entry = manifest.entries.rbegin(); entry != manifest.entries.rend(); ++entry) {
-        const std::string path = parent + "/" + entry->p;
-        struct stat status {};
-        if (::lstat(path.c_str(), &status) != 0) {
-            if (errno != ENOENT && !problem) {
-                problem = quoted(entry->p) + ": " + platform::errorMessage(errno);
-            }
-            continue;
-        }
-        const bool unchanged = kindOf(status) == entry->t &&
-                               (entry->t == Manifest::Kind::folder || status.st_size == entry->s) &&
-                               modificationTime(status) == entry->m;
-        if (entry->t == Manifest::Kind::folder) {
-            // A folder's time moves as its contents go; it is removed when it is empty.
-            if (kindOf(status) != Manifest::Kind::folder || ::rmdir(path.c_str()) != 0) {
-                if (!problem) {
-                    problem = quoted(entry->p) + " still holds items that were not archived";
-                }
-            }
-            continue;
-        }
-        if (!unchanged) {
-            if (!problem) {
-                problem = quoted(entry->p) + " changed after it was archived";
-            }
-            continue;
-        }
-        if (::unlink(path.c_str()) != 0 && !problem) {
-            problem = quoted(entry->p) + ": " + platform::errorMessage(errno);
+// The programs that hold objects of the item open or mapped now, found where it lies now.
+std::map<std::string, std::string> heldObjects(const std::string& item) {
+    std::vector<std::string> held;
+    for (const auto& path : OpenFiles::paths()) {
+        if (path == item || path.starts_with(item + "/")) {
+            held.push_back(path);
         }
     }
-    return problem;
+    std::map<std::string, std::string> result;
+    if (held.empty()) {
+        return result;
+    }
+    const auto holders = OpenFiles::holdersOfEach(held);
+    for (const auto& path : held) {
+        const auto found = holders.find(path);
+        result[path] =
+            who(found == holders.end() ? std::vector<OpenFiles::Holder>{} : found->second);
+    }
+    return result;
+}
+
+// The one text of `problems` for what the removal kept, and where it is now.
+std::string keptText(const std::vector<KeptObject>& kept, const std::optional<std::string>& stays) {
+    std::string text = "The original could not be removed completely";
+    text += kept.empty() ? "" : ": " + kept.front().reason;
+    if (kept.size() > 1) {
+        text += " (" + std::to_string(kept.size()) + " items were kept in all)";
+    }
+    text += ".";
+    if (stays) {
+        text += " " + *stays;
+    }
+    return text;
+}
+
+// The error of a run that ends with the item aside, once it is back, or with the sentence
+// saying where it stays.
+ArchiveError afterPuttingBack(const ArchiveError& error, ItemAside& aside) {
+    const auto stays = aside.putBack();
+    if (!stays) {
+        return error;
+    }
+    const std::string text = std::string(error.what()) + " " + *stays;
+    return error.errorCase() == ArchiveError::Case::refused ? ArchiveError::refused(text)
+                                                            : ArchiveError::failed(text);
 }
 
 } // namespace
@@ -552,8 +555,15 @@ std::string destination(const std::string& path) {
 
 CreateResult create(const std::string& path, const std::string& home, const PathRefusal& policy,
                     const std::set<std::string>& openFiles, const std::string& appVersion,
-                    const std::shared_ptr<CompressionStop>& stop, const Progress& progress) {
-    if (const auto reason = refusal(path, home, policy)) {
+                    const std::shared_ptr<CompressionStop>& stop, const Progress& progress,
+                    const std::shared_ptr<const platform::EntryCalls>& entries) {
+    auto reason = refusal(path, home, policy);
+    if (reason && !exists(path)) {
+        // A run killed while the item was aside: it comes back under its name first.
+        removeAbandonedWork(parentOf(path));
+        reason = refusal(path, home, policy);
+    }
+    if (reason) {
         throw ArchiveError::refused(*reason);
     }
     if (progress) {
@@ -591,30 +601,50 @@ CreateResult create(const std::string& path, const std::string& home, const Path
         throw ArchiveError::failed("The archive file could not be created: " +
                                    platform::errorMessage(error.code().value()) + ".");
     }
+    // Packed, checked and removed where nothing can write into it through its old path.
+    std::optional<ItemAside> aside;
+    try {
+        aside.emplace(parentFD.get(), manifest.root,
+                      "." + manifest.root + ".zrk-aside-" + uuid->substr(0, 8), entries);
+    } catch (...) {
+        ::unlinkat(parentFD.get(), partialName.c_str(), 0);
+        throw;
+    }
+    const auto volume = platform::fileSystemType(*platform::SystemCalls::shared(), parentFD.get());
+    const bool changeTimeKept = volume && platform::keepsChangeTime(*volume);
+    CheckedObjects checked;
+    struct timespec checkStarted {};
+    std::string placed;
     try {
         struct timespec now {};
         ::clock_gettime(CLOCK_REALTIME, &now);
         const FieldTime started{now.tv_sec, static_cast<std::uint32_t>(now.tv_nsec)};
         archive_detail::PackedEntries packed;
-        write(manifest, parent, fd, packed, stop, progress);
-        verifyAgainstPacking(partial, manifest, parent, {packed, started}, stop, progress);
+        write(manifest, parent, aside->asideName(), fd, packed, stop, progress);
+        ::clock_gettime(CLOCK_REALTIME, &checkStarted);
+        Packing packing(packed, started);
+        packing.onDiskName = aside->asideName();
+        packing.checked = &checked;
+        packing.changeTimeKept = changeTimeKept;
+        verifyAgainstPacking(partial, manifest, parent, packing, stop, progress);
+        while (true) {
+            placed = destination(path);
+            const std::string placedName = nameOf(placed);
+            if (platform::exclusiveRename(*entries, parentFD.get(), partialName.c_str(),
+                                          parentFD.get(), placedName.c_str()) == 0) {
+                break;
+            }
+            if (errno != EEXIST) {
+                throw ArchiveError::failed("The archive could not be put in place: " +
+                                           platform::errorMessage(errno) + ".");
+            }
+        }
+    } catch (const ArchiveError& error) {
+        ::unlinkat(parentFD.get(), partialName.c_str(), 0);
+        throw afterPuttingBack(error, *aside);
     } catch (...) {
-        ::unlink(partial.c_str());
+        ::unlinkat(parentFD.get(), partialName.c_str(), 0);
         throw;
-    }
-    std::string placed;
-    while (true) {
-        placed = destination(path);
-        if (::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, placed.c_str(), RENAME_NOREPLACE) ==
-            0) {
-            break;
-        }
-        if (errno != EEXIST) {
-            const int error = errno;
-            ::unlink(partial.c_str());
-            throw ArchiveError::failed(
-                "The archive could not be put in place: " + platform::errorMessage(error) + ".");
-        }
     }
     syncFolder(parent);
     CreateResult result;
@@ -625,11 +655,18 @@ CreateResult create(const std::string& path, const std::string& home, const Path
     if (progress) {
         progress(Phase::removing, 0, 0);
     }
-    if (const auto problem = removeArchived(manifest, parent)) {
-        result.problems.push_back("The original could not be removed completely: " + *problem);
+    const std::string asidePath = parent + "/" + aside->asideName();
+    RemovalPlan plan{
+        manifest,       parent,      aside->asideName(), checked, heldObjects(asidePath),
+        changeTimeKept, checkStarted};
+    const auto kept = removeChecked(plan);
+    syncFolder(parent);
+    const auto stays = aside->putBack();
+    if (!kept.empty() || stays) {
+        result.problems.push_back(keptText(kept, stays));
     }
     syncFolder(parent);
-    result.removedOriginal = !exists(path);
+    result.removedOriginal = !exists(path) && !exists(asidePath);
     return result;
 }
 

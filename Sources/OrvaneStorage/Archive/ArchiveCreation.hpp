@@ -2,6 +2,7 @@
 
 #include "OrvaneStorage/Archive/ArchivePhase.hpp"
 #include "OrvaneStorage/Archive/Manifest.hpp"
+#include "Platform/EntryCalls.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -48,15 +49,21 @@ std::optional<std::string> refusal(const std::string& path, const std::string& h
 std::string destination(const std::string& path);
 
 // Packs, verifies, places and removes the item. `openFiles` is the set of open paths taken
-// shortly before (OpenFiles::paths).
-// Contract: throws ArchiveError before the item is touched; once the archive is in place the
-// run goes to its end. The archive and its folder are on disk (fsync) before anything of the
-// item is removed, and only objects whose type, size and modification time are still those of
-// the manifest are removed, deepest first; whatever stays is named in `problems`. Sockets and
-// device nodes are not archived and stay. A hidden partial file is removed on every failure.
-CreateResult create(const std::string& path, const std::string& home, const PathRefusal& policy,
-                    const std::set<std::string>& openFiles, const std::string& appVersion,
-                    const std::shared_ptr<CompressionStop>& stop = nullptr,
-                    const Progress& progress = nullptr);
+// shortly before (OpenFiles::paths). Between packing and removal the item lies under a hidden
+// name beside it (".<name>.zrk-aside-XXXXXXXX"), so that nothing written through its path
+// can be removed with it; it is refused when it cannot be moved there.
+// Contract: throws ArchiveError with the item as it was, under its name; once the archive is
+// in place the run goes to its end. The archive and its folder are on disk (fsync) before
+// anything of the item is removed, and only the objects the check compared with the archive
+// are removed, deepest first, each while it is still that object (inode, kind, size,
+// modification and change time, its content where those stamps could hide a write) and no
+// program holds it open or mapped; whatever stays is put back under the item's name and
+// named in `problems`. Sockets and device nodes are not archived and stay. A hidden partial
+// file is removed on every failure. `entries` makes the renames (tests make them fail).
+CreateResult
+create(const std::string& path, const std::string& home, const PathRefusal& policy,
+       const std::set<std::string>& openFiles, const std::string& appVersion,
+       const std::shared_ptr<CompressionStop>& stop = nullptr, const Progress& progress = nullptr,
+       const std::shared_ptr<const platform::EntryCalls>& entries = platform::EntryCalls::shared());
 
 } // namespace orvane::ZrkArchive

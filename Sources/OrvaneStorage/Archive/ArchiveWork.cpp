@@ -1,6 +1,8 @@
 #include "OrvaneStorage/Archive/ArchiveWork.hpp"
 
+#include "OrvaneStorage/Archive/Internal/ItemAside.hpp"
 #include "OrvaneStorage/Archive/Internal/WorkingFolderRemoval.hpp"
+#include "Platform/ExclusiveRename.hpp"
 
 #include <cerrno>
 #include <dirent.h>
@@ -48,19 +50,37 @@ std::vector<std::string> workNames(int folderFD) {
         return names;
     }
     while (const dirent* entry = ::readdir(directory.get())) {
-        if (isWorkName(entry->d_name)) {
+        if (isWorkName(entry->d_name) || isAsideName(entry->d_name)) {
             names.emplace_back(entry->d_name);
         }
     }
     return names;
 }
 
+// Puts an item that a run moved aside back under its name when nobody holds it and the name
+// is free; it is the user's own data, never removed.
+bool putBackIfAbandoned(int folderFD, const std::string& name) {
+    const FileDescriptor fd(
+        ::openat(folderFD, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!fd || ::fstat(fd.get(), &status) != 0 || status.st_uid != ::geteuid() ||
+        ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        return false;
+    }
+    const std::string original = nameBeforeAside(name);
+    return platform::exclusiveRename(*platform::EntryCalls::shared(), folderFD, name.c_str(),
+                                     folderFD, original.c_str()) == 0;
+}
+
 // Removes one item when it is this user's, of the kind its name says, and nobody holds it.
 bool removeIfAbandoned(int folderFD, const std::string& name) {
+    if (isAsideName(name)) {
+        return putBackIfAbandoned(folderFD, name);
+    }
     const bool isFolder = name.starts_with(extractPrefix);
-    const FileDescriptor fd(::openat(folderFD, name.c_str(),
-                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
-                                         (isFolder ? O_DIRECTORY : 0)));
+    const FileDescriptor fd(
+        ::openat(folderFD, name.c_str(),
+                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (isFolder ? O_DIRECTORY : 0)));
     struct stat status {};
     if (!fd || ::fstat(fd.get(), &status) != 0 || status.st_uid != ::geteuid() ||
         (isFolder ? !S_ISDIR(status.st_mode) || (status.st_mode & 077) != 0
@@ -113,8 +133,7 @@ WorkLock::WorkLock(int folderFD, const std::string& name)
 
 std::size_t removeAbandonedWork(const std::string& folder) noexcept {
     try {
-        const FileDescriptor folderFD(
-            ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const FileDescriptor folderFD(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!folderFD) {
             return 0;
         }
@@ -130,8 +149,7 @@ std::size_t removeAbandonedWork(const std::string& folder) noexcept {
 
 bool holdsWork(const std::string& folder) noexcept {
     try {
-        const FileDescriptor folderFD(
-            ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const FileDescriptor folderFD(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         return folderFD && !workNames(folderFD.get()).empty();
     } catch (...) {
         return false;

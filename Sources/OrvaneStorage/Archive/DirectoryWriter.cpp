@@ -465,7 +465,8 @@ private:
 void DirectoryWriter::writeDirectoryContents(ArchiveEncoder& encoder, const std::string& folder,
                                              const std::optional<std::string>& subpath,
                                              const FieldKeySet& keys,
-                                             const EntryMessageHandler& handler) {
+                                             const EntryMessageHandler& handler,
+                                             const std::optional<std::string>& storedAs) {
     FileDescriptor root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root) {
         failWithErrno("cannot open", folder);
@@ -486,11 +487,13 @@ void DirectoryWriter::writeDirectoryContents(ArchiveEncoder& encoder, const std:
             errno = EINVAL;
             failWithErrno("cannot open", *subpath);
         }
-        rel = rel.empty() ? component : rel + "/" + component;
         if (slash == std::string::npos) {
+            const std::string& stored = storedAs ? *storedAs : component;
+            rel = rel.empty() ? stored : rel + "/" + stored;
             walk.object(parent.get(), component, rel, true);
             return;
         }
+        rel = rel.empty() ? component : rel + "/" + component;
         FileDescriptor child(::openat(parent.get(), component.c_str(),
                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!child) {

@@ -33,9 +33,12 @@ class ArchiveEncoder;
 // are std::system_error.
 class DirectoryWriter {
 public:
+    // `storedAs`, when given, is the name the subpath's last component is written under (an
+    // item read where it was moved aside keeps its own name in the archive).
     static void writeDirectoryContents(ArchiveEncoder& encoder, const std::string& folder,
                                        const std::optional<std::string>& subpath,
-                                       const FieldKeySet& keys, const EntryMessageHandler& handler);
+                                       const FieldKeySet& keys, const EntryMessageHandler& handler,
+                                       const std::optional<std::string>& storedAs = std::nullopt);
 };
 
 } // namespace orvane

@@ -35,15 +35,27 @@ std::optional<std::string> readLink(const std::string& path) {
     return target;
 }
 
-// The digest of a file's bytes at the extents of `map`, or none when the file cannot be read,
-// has another size, or holds anything but zeros outside them. Holes are skipped, not read.
-std::optional<std::array<std::uint8_t, 32>>
-digestOfExtents(const std::string& path, const archive_detail::ExtentMap& map, std::uint64_t size) {
-    const platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!file) {
-        return std::nullopt;
+std::optional<std::array<std::uint8_t, 32>> digestOfFile(int fd) {
+    archive_detail::Sha256Digest hasher;
+    std::vector<std::uint8_t> buffer(1024 * 1024);
+    for (std::uint64_t at = 0;;) {
+        const ssize_t count = platform::FullIO::readAt(fd, buffer.data(), buffer.size(), at);
+        if (count < 0) {
+            return std::nullopt;
+        }
+        if (count == 0) {
+            return hasher.finish();
+        }
+        hasher.add(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(count)));
+        at += static_cast<std::uint64_t>(count);
     }
-    const int fd = file.get();
+}
+
+// The digest of the open file's bytes at the extents of `map`, or none when it cannot be
+// read, has another size, or holds anything but zeros outside them. Holes are skipped, not
+// read.
+std::optional<std::array<std::uint8_t, 32>>
+digestOfExtents(int fd, const archive_detail::ExtentMap& map, std::uint64_t size) {
     struct stat status {};
     if (::fstat(fd, &status) != 0 || static_cast<std::uint64_t>(status.st_size) != size) {
         return std::nullopt;
@@ -119,6 +131,13 @@ std::int64_t nanoseconds(const FieldTime& time) {
 constexpr std::int64_t clockMargin = 1'000'000'000;
 
 } // namespace
+
+std::optional<std::array<std::uint8_t, 32>> digestOnDisk(int fd, const CheckedObject& object) {
+    if (object.extents) {
+        return digestOfExtents(fd, *object.extents, static_cast<std::uint64_t>(object.size));
+    }
+    return digestOfFile(fd);
+}
 
 struct OriginalChecker::Hasher : archive_detail::Sha256Digest {};
 
@@ -257,11 +276,12 @@ void OriginalChecker::finishEntry() {
     }
     seen_.insert(path);
     const Manifest::Entry& entry = found->second;
-    const std::string onDisk = parent_ + "/" + path;
+    const std::string onDisk = this->onDisk(path);
     struct stat status {};
     if (::lstat(onDisk.c_str(), &status) != 0) {
         differ(quoted(path) + " vanished while it was being archived");
     }
+    record(path, status);
     switch (entry.t) {
     case Manifest::Kind::file:
         checkFile(path, entry, status);
@@ -304,8 +324,23 @@ void OriginalChecker::checkPacked(const std::string& path) {
     }
 }
 
+std::string OriginalChecker::onDisk(const std::string& path) const {
+    if (packing_ == nullptr || packing_->onDiskName.empty()) {
+        return parent_ + "/" + path;
+    }
+    // Every path begins with the root's name, the item's own.
+    return parent_ + "/" + packing_->onDiskName + path.substr(written_.root.size());
+}
+
+void OriginalChecker::record(const std::string& path, const struct stat& status) {
+    if (packing_ != nullptr && packing_->checked != nullptr) {
+        packing_->checked->insert_or_assign(path, CheckedObject::of(status));
+    }
+}
+
 bool OriginalChecker::changedSincePacking() const {
-    return !changed_ || nanoseconds(*changed_) >= nanoseconds(packing_->started) - clockMargin;
+    return !packing_->changeTimeKept || !changed_ ||
+           nanoseconds(*changed_) >= nanoseconds(packing_->started) - clockMargin;
 }
 
 void OriginalChecker::checkFile(const std::string& path, const Manifest::Entry& entry,
@@ -313,12 +348,20 @@ void OriginalChecker::checkFile(const std::string& path, const Manifest::Entry& 
     if (type_ != static_cast<std::uint64_t>(EntryType::regularFile) || !S_ISREG(status.st_mode)) {
         differ(quoted(path) + " changed type");
     }
-    const std::string onDisk = parent_ + "/" + path;
+    const std::string onDisk = this->onDisk(path);
     const auto archived = hasher_->finish();
     const std::uint64_t archivedSize = sparseSize_.value_or(dataSize_);
     // Grown or shrunk between the walk and the writing: the table of contents is wrong.
     if (static_cast<std::int64_t>(archivedSize) != entry.s) {
         differ(quoted(path) + " changed while it was being archived");
+    }
+    CheckedObject object = CheckedObject::of(status);
+    object.digest = archived;
+    if (sparseSize_) {
+        object.extents = archive_detail::decodedExtents(extentBytes_, *sparseSize_, dataSize_);
+        if (!object.extents) {
+            differ(quoted(path) + " reads back differently");
+        }
     }
     if (packing_ != nullptr && !changedSincePacking()) {
         // The header was written with the data it stands for; the data must read back so.
@@ -333,27 +376,29 @@ void OriginalChecker::checkFile(const std::string& path, const Manifest::Entry& 
             !sameTime(modified_, status.st_mtim) || !sameTime(changed_, status.st_ctim)) {
             differ(quoted(path) + " changed while it was being archived");
         }
-        done_ += entry.s;
-        return;
-    }
-    std::optional<std::array<std::uint8_t, 32>> current;
-    if (sparseSize_) {
-        const auto map = archive_detail::decodedExtents(extentBytes_, *sparseSize_, dataSize_);
-        if (!map) {
-            differ(quoted(path) + " reads back differently");
+    } else {
+        // Not blocking on open, so that a pipe put in a file's place cannot hang the reader.
+        const platform::FileDescriptor file(
+            ::open(onDisk.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened {};
+        if (!file || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            differ(quoted(path) + " could not be read again");
         }
-        current = digestOfExtents(onDisk, *map, *sparseSize_);
-        if (!current) {
+        // What is read is what stands at the name and what the removal will find there.
+        if (opened.st_dev != status.st_dev || opened.st_ino != status.st_ino) {
             differ(quoted(path) + " changed while it was being archived");
         }
-    } else {
-        current = sha256(onDisk);
+        const auto current = digestOnDisk(file.get(), object);
+        if (!current) {
+            differ(quoted(path) + (object.extents ? " changed while it was being archived"
+                                                  : " could not be read again"));
+        }
+        if (*current != archived) {
+            differ(quoted(path) + " changed while it was being archived");
+        }
     }
-    if (!current) {
-        differ(quoted(path) + " could not be read again");
-    }
-    if (*current != archived) {
-        differ(quoted(path) + " changed while it was being archived");
+    if (packing_ != nullptr && packing_->checked != nullptr) {
+        packing_->checked->insert_or_assign(path, std::move(object));
     }
     done_ += entry.s;
 }

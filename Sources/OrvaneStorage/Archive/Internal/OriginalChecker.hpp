@@ -2,6 +2,7 @@
 
 #include "OrvaneStorage/Archive/ArchivePhase.hpp"
 #include "OrvaneStorage/Archive/ArchiveStreamProtocol.hpp"
+#include "OrvaneStorage/Archive/Internal/CheckedObject.hpp"
 #include "OrvaneStorage/Archive/Internal/EntryDigest.hpp"
 #include "OrvaneStorage/Archive/Manifest.hpp"
 
@@ -24,8 +25,19 @@ namespace orvane::ZrkArchive {
 // What creation knows of the archive it has just written: the digest of every entry as the
 // encoder took it, and the time the writing began.
 struct Packing {
+    Packing(const archive_detail::PackedEntries& entries, FieldTime started)
+        : entries(entries), started(started) {}
+
     const archive_detail::PackedEntries& entries;
     FieldTime started;
+    // The name the item has on disk now, when it was moved aside for the check; its
+    // manifest's root otherwise.
+    std::string onDiskName;
+    // Where the check records each object as it found it, for the removal.
+    CheckedObjects* checked = nullptr;
+    // Whether the volume keeps a change time that every write moves; where it does not, the
+    // check reads every file again.
+    bool changeTimeKept = true;
 };
 
 // The check of a new archive for creation: each entry must read back as `packing` digested it
@@ -70,6 +82,9 @@ private:
     void checkFile(const std::string& path, const Manifest::Entry& entry,
                    const struct stat& status);
     bool changedSincePacking() const;
+    // Where the entry at manifest path `path` lies now.
+    std::string onDisk(const std::string& path) const;
+    void record(const std::string& path, const struct stat& status);
     void checkTableOfContents();
     [[noreturn]] void differ(std::string text);
 

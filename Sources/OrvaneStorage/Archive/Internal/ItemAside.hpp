@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Platform/EntryCalls.hpp"
+#include "Platform/FileDescriptor.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvane::ZrkArchive {
+
+// The item being archived, moved under a hidden name in its own folder for the check of its
+// archive and its removal: nothing written through its old path can then reach what is
+// removed. The name is the partial archive's with "aside" for "partial", and the run holds
+// a lock on the item so that a sweep of abandoned work leaves it alone; a sweep puts back an
+// item whose run ended without doing so.
+class ItemAside {
+public:
+    // Moves `name` in the open folder `folderFD` (which must outlive this) to `asideName`.
+    // Throws ArchiveError `refused` when it cannot be moved, or is locked by another program.
+    ItemAside(int folderFD, std::string name, std::string asideName,
+              std::shared_ptr<const platform::EntryCalls> entries);
+    ItemAside(const ItemAside&) = delete;
+    ItemAside& operator=(const ItemAside&) = delete;
+    // Puts the item back when nobody did.
+    ~ItemAside();
+
+    const std::string& asideName() const { return asideName_; }
+
+    // Puts what is left of the item back under its name. None when it is back or nothing is
+    // left; else the sentence that says where it stays (something new took its name).
+    std::optional<std::string> putBack() noexcept;
+
+private:
+    int folderFD_;
+    std::string name_;
+    std::string asideName_;
+    std::shared_ptr<const platform::EntryCalls> entries_;
+    platform::FileDescriptor lock_;
+    bool aside_ = false;
+};
+
+// The name of an item moved aside: ".<item>.zrk-aside-XXXXXXXX".
+bool isAsideName(std::string_view name);
+// The item's own name within an aside name.
+std::string nameBeforeAside(std::string_view asideName);
+
+} // namespace orvane::ZrkArchive

@@ -1,0 +1,422 @@
+#include "ArchiveTestSupport.hpp"
+#include "OrvaneStorage/Archive/ArchiveCreation.hpp"
+#include "OrvaneStorage/Archive/ArchiveExtraction.hpp"
+#include "OrvaneStorage/Archive/ArchivePlacing.hpp"
+#include "OrvaneStorage/Archive/ArchiveWork.hpp"
+#include "OrvaneStorage/Archive/Internal/ItemAside.hpp"
+#include "OrvaneStorage/Safety/OpenFiles.hpp"
+#include "Support/KilledArchiveRun.hpp"
+#include "Support/MappingChild.hpp"
+#include "Support/TemporaryFolder.hpp"
+#include "Support/TestVolume.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+
+namespace orvane {
+namespace {
+
+using testing::TemporaryFolder;
+namespace Zrk = ZrkArchive;
+
+const std::string keptChanged = "The original could not be removed completely: “Docs/z.txt” "
+                                "changed after it was archived, so it was kept as it is now (the "
+                                "archive holds it as it was).";
+
+// Where the item being archived in `folder` lies while it is aside; empty when nothing is.
+std::string asideIn(const std::string& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (Zrk::isAsideName(entry.path().filename().string())) {
+            return entry.path().string();
+        }
+    }
+    return "";
+}
+
+// Writes `text` over the file's bytes in place (same inode), then puts its modification
+// time back: only the change time, and the bytes, tell.
+void rewriteKeepingTime(const std::string& path, const std::string& text) {
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0) << path;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(::pwrite(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::futimens(fd, times), 0);
+    ::close(fd);
+}
+
+// A folder Docs with two files in a home folder, written a while before it is archived.
+struct Home {
+    TemporaryFolder folder;
+    std::string home;
+    std::string item;
+
+    explicit Home(std::string at = "") {
+        home = at.empty() ? folder / "home" : at;
+        item = home + "/Docs";
+        std::filesystem::create_directories(item);
+        testing::writeText(item + "/a.txt", "first");
+        testing::writeText(item + "/z.txt", "last");
+    }
+
+    void settle() const { std::this_thread::sleep_for(std::chrono::milliseconds(1100)); }
+
+    // Archives the item, calling `atPhase` once at the first report of `phase`.
+    Zrk::CreateResult create(
+        Zrk::Phase phase, const std::function<void()>& atPhase,
+        const std::shared_ptr<const platform::EntryCalls>& entries = platform::EntryCalls::shared(),
+        const std::set<std::string>& open = {}) const {
+        bool called = false;
+        return Zrk::create(
+            item, home, nullptr, open, "1.0", nullptr,
+            [&](Zrk::Phase reported, std::int64_t, std::int64_t) {
+                if (reported == phase && !called) {
+                    called = true;
+                    atPhase();
+                }
+            },
+            entries);
+    }
+
+    // What the archive holds at `rel`, extracted into a folder of its own.
+    std::string archived(const std::string& archive, const std::string& rel) const {
+        TemporaryFolder out;
+        const std::string copy = out / "copy.zrk";
+        std::filesystem::copy_file(archive, copy);
+        const auto prepared = Zrk::prepareExtraction(copy);
+        const auto bytes = testing::readBytes(prepared.staging + "/" + rel);
+        Zrk::discard(prepared);
+        return std::string(bytes.begin(), bytes.end());
+    }
+};
+
+TEST(ArchiveRemoval, FromPackingToRemovalTheItemIsAsideSoItsOldPathReachesNothing) {
+    Home home;
+    home.settle();
+    std::vector<std::string> seen;
+    const auto result = home.create(Zrk::Phase::removing, [&] {
+        seen.push_back(asideIn(home.home));
+        EXPECT_FALSE(std::filesystem::exists(home.item));
+        // A program writing by the old path finds nothing to write into.
+        EXPECT_LT(::open((home.item + "/z.txt").c_str(), O_WRONLY | O_CLOEXEC), 0);
+        EXPECT_EQ(errno, ENOENT);
+    });
+    ASSERT_EQ(seen.size(), 1U);
+    EXPECT_TRUE(std::filesystem::path(seen[0]).filename().string().starts_with(".Docs.zrk-aside-"))
+        << seen[0];
+    EXPECT_TRUE(result.problems.empty()) << result.problems.front();
+    EXPECT_TRUE(result.removedOriginal);
+    EXPECT_FALSE(std::filesystem::exists(seen[0]));
+    EXPECT_FALSE(std::filesystem::exists(home.item));
+    EXPECT_EQ(home.archived(result.archive, "Docs/z.txt"), "last");
+}
+
+// Whatever changes a checked file before its removal, even keeping its size and times, keeps
+// it under the item's name as it is now, beside an archive that holds it as it was.
+TEST(ArchiveRemoval, AFileChangedAfterTheCheckIsKeptAsItIsNowAndTheRestRemoved) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& file)> change;
+        std::string now;
+    };
+    const std::vector<Case> cases{
+        {"written in place, its time put back",
+         [](const std::string& file) { rewriteKeepingTime(file, "LAST"); }, "LAST"},
+        {"replaced by a file of the same size carrying its time",
+         [](const std::string& file) {
+             struct stat before {};
+             ::lstat(file.c_str(), &before);
+             const std::string other = file + ".new";
+             testing::writeText(other, "LaSt");
+             const struct timespec times[2] = {before.st_atim, before.st_mtim};
+             ::utimensat(AT_FDCWD, other.c_str(), times, 0);
+             ::rename(other.c_str(), file.c_str());
+         },
+         "LaSt"},
+        {"grown", [](const std::string& file) { testing::writeText(file, "last and more"); },
+         "last and more"},
+    };
+    for (const auto& testCase : cases) {
+        Home home;
+        home.settle();
+        const auto result = home.create(Zrk::Phase::removing,
+                                        [&] { testCase.change(asideIn(home.home) + "/z.txt"); });
+        ASSERT_EQ(result.problems.size(), 1U) << testCase.name;
+        EXPECT_EQ(result.problems.front(), keptChanged) << testCase.name;
+        EXPECT_FALSE(result.removedOriginal) << testCase.name;
+        EXPECT_EQ(testing::readBytes(home.item + "/z.txt"), testing::bytesOf(testCase.now))
+            << testCase.name;
+        EXPECT_FALSE(std::filesystem::exists(home.item + "/a.txt")) << testCase.name;
+        EXPECT_EQ(asideIn(home.home), "") << testCase.name;
+        EXPECT_EQ(home.archived(result.archive, "Docs/z.txt"), "last") << testCase.name;
+    }
+}
+
+// A run stopped (SIGSTOP) as soon as its archive is in place; meanwhile a large file of the
+// item is written in place with its time put back; then the run goes on.
+TEST(ArchiveRemoval, ARunStoppedOnceItsArchiveIsInPlaceRemovesNothingWrittenMeanwhile) {
+    TemporaryFolder folder;
+    const std::string home = folder / "home";
+    const std::string item = home + "/v";
+    std::filesystem::create_directories(item);
+    for (int index = 0; index < 1500; ++index) {
+        testing::writeText(item + "/f" + std::to_string(index), "small " + std::to_string(index));
+    }
+    const std::string before(1536 * 1024, 'a');
+    testing::writeText(item + "/a", before);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            const auto result = Zrk::create(item, home, nullptr, {}, "1.0", nullptr,
+                                            [](Zrk::Phase phase, std::int64_t, std::int64_t) {
+                                                if (phase == Zrk::Phase::removing) {
+                                                    ::raise(SIGSTOP);
+                                                }
+                                            });
+            ::_exit(result.problems.size() == 1 && !result.removedOriginal ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+    EXPECT_TRUE(std::filesystem::exists(home + "/v.zrk"));
+    EXPECT_FALSE(std::filesystem::exists(item));
+    rewriteKeepingTime(asideIn(home) + "/a", "changed");
+    ::kill(child, SIGCONT);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const auto now = testing::readBytes(item + "/a");
+    EXPECT_EQ(std::string(now.begin(), now.begin() + 7), "changed");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(item),
+                            std::filesystem::directory_iterator()),
+              1);
+    Home reader;
+    EXPECT_EQ(reader.archived(home + "/v.zrk", "v/a"), before);
+}
+
+TEST(ArchiveRemoval, WhatIsLeftWhereSomethingNewTookTheItemsNameStaysAsideAndIsNamed) {
+    Home home;
+    home.settle();
+    std::string aside;
+    const auto result = home.create(Zrk::Phase::removing, [&] {
+        aside = asideIn(home.home);
+        rewriteKeepingTime(aside + "/z.txt", "LAST");
+        std::filesystem::create_directory(home.item); // a program made a new Docs meanwhile
+    });
+    ASSERT_EQ(result.problems.size(), 1U);
+    EXPECT_EQ(result.problems.front(),
+              keptChanged + " What is left of it stays as “" +
+                  std::filesystem::path(aside).filename().string() +
+                  "” beside it, since something new took the name “Docs”.");
+    EXPECT_EQ(testing::readBytes(aside + "/z.txt"), testing::bytesOf("LAST"));
+    EXPECT_FALSE(result.removedOriginal);
+    // Once the name is free, the next run in the folder puts it back.
+    std::filesystem::remove(home.item);
+    EXPECT_EQ(Zrk::removeAbandonedWork(home.home), 1U);
+    EXPECT_EQ(testing::readBytes(home.item + "/z.txt"), testing::bytesOf("LAST"));
+}
+
+TEST(ArchiveRemoval, AFailedCheckPutsTheItemBackUnderItsName) {
+    Home home;
+    home.settle();
+    const std::string error = testing::archiveErrorOf([&] {
+        home.create(Zrk::Phase::checking,
+                    [&] { testing::writeText(asideIn(home.home) + "/z.txt", "LAST"); });
+    });
+    EXPECT_EQ(error, "The archive did not match the original (“Docs/z.txt” changed while it was "
+                     "being archived), so nothing was removed.");
+    EXPECT_EQ(testing::readBytes(home.item + "/z.txt"), testing::bytesOf("LAST"));
+    EXPECT_EQ(testing::readBytes(home.item + "/a.txt"), testing::bytesOf("first"));
+    EXPECT_EQ(asideIn(home.home), "");
+    EXPECT_TRUE(testing::workItems(home.home).empty());
+    EXPECT_FALSE(std::filesystem::exists(home.item + ".zrk"));
+}
+
+TEST(ArchiveRemoval, ARunKilledWhileTheItemIsAsideLeavesItForTheNextRunToPutBack) {
+    Home home;
+    testing::killedAt(Zrk::Phase::checking, [&](const Zrk::Progress& progress) {
+        Zrk::create(home.item, home.home, nullptr, {}, "1.0", nullptr, progress);
+    });
+    ASSERT_NE(asideIn(home.home), "");
+    ASSERT_FALSE(std::filesystem::exists(home.item));
+
+    // Archiving it again finds it back under its name first.
+    const auto result = Zrk::create(home.item, home.home, nullptr, {}, "1.0");
+    EXPECT_TRUE(result.removedOriginal);
+    EXPECT_EQ(asideIn(home.home), "");
+    EXPECT_TRUE(testing::workItems(home.home).empty());
+    EXPECT_EQ(home.archived(result.archive, "Docs/a.txt"), "first");
+}
+
+// A process that maps a file shared and closes it writes on into the file: the file is in use,
+// named by its process, whether the set of open files taken before the run shows it or only
+// the removal's own look does.
+TEST(ArchiveRemoval, AFileMappedByARunningProcessIsInUseAndNeverRemoved) {
+    Home home;
+    testing::MappingChild child(home.item + "/z.txt", 'L', 'A');
+    home.settle();
+    try {
+        Zrk::create(home.item, home.home, nullptr, OpenFiles::paths(), "1.0");
+        ADD_FAILURE() << "archived while mapped";
+    } catch (const Zrk::ArchiveError& error) {
+        EXPECT_EQ(error.errorCase(), Zrk::ArchiveError::Case::inUse);
+        ASSERT_EQ(error.holders().size(), 1U);
+        EXPECT_EQ(error.holders()[0].pids, std::vector<pid_t>{child.pid()});
+        EXPECT_TRUE(std::string(error.what()).starts_with("“z.txt” is open in ")) << error.what();
+    }
+    EXPECT_EQ(testing::readBytes(home.item + "/a.txt"), testing::bytesOf("first"));
+
+    // Taken before the child mapped it: only the removal sees the mapping.
+    const auto result = Zrk::create(home.item, home.home, nullptr, {}, "1.0");
+    ASSERT_EQ(result.problems.size(), 1U);
+    const auto holder = OpenFiles::describe(child.pid(), OpenFiles::ProcessFacts::system());
+    EXPECT_EQ(result.problems.front(), "The original could not be removed completely: "
+                                       "“Docs/z.txt” is open in " +
+                                           holder.text + ", so it was kept.");
+    EXPECT_FALSE(std::filesystem::exists(home.item + "/a.txt"));
+    ASSERT_TRUE(child.finish());
+    EXPECT_EQ(testing::readBytes(home.item + "/z.txt"), testing::bytesOf("LAst"));
+    EXPECT_EQ(home.archived(result.archive, "Docs/z.txt"), "Last");
+}
+
+// A file with two names in the item: removing the first moves the change time of the other,
+// which is still the checked file.
+TEST(ArchiveRemoval, BothNamesOfAFileWithTwoAreRemoved) {
+    Home home;
+    ASSERT_EQ(::link((home.item + "/a.txt").c_str(), (home.item + "/b.txt").c_str()), 0);
+    home.settle();
+    const auto result = Zrk::create(home.item, home.home, nullptr, {}, "1.0");
+    EXPECT_TRUE(result.problems.empty()) << result.problems.front();
+    EXPECT_TRUE(result.removedOriginal);
+}
+
+// Where the file system refuses rename flags (FUSE exFAT and FAT), the archive still never
+// takes a name that is in use: made as a second name, or over a placeholder where the file
+// system keeps no second names.
+TEST(ArchiveRemoval, WithoutRenameFlagsTheItemAndArchiveMoveUnderExclusiveNames) {
+    for (const bool linksRefused : {false, true}) {
+        auto entries = std::make_shared<platform::EntryCalls>(platform::EntryCalls::real());
+        int refused = 0;
+        entries->renameExclusive = [&refused](int, const char*, int, const char*) {
+            ++refused;
+            errno = EINVAL;
+            return -1;
+        };
+        if (linksRefused) {
+            entries->linkat = [](int, const char*, int, const char*) {
+                errno = EPERM;
+                return -1;
+            };
+        }
+        Home home;
+        testing::writeText(home.home + "/Docs.zrk", "taken");
+        home.settle();
+        const auto result = home.create(
+            Zrk::Phase::removing, [] {}, entries);
+        EXPECT_EQ(result.archive, home.home + "/Docs 2.zrk") << linksRefused;
+        EXPECT_TRUE(result.removedOriginal) << linksRefused;
+        EXPECT_TRUE(result.problems.empty()) << linksRefused;
+        EXPECT_EQ(testing::readBytes(home.home + "/Docs.zrk"), testing::bytesOf("taken"));
+        EXPECT_EQ(home.archived(result.archive, "Docs/z.txt"), "last");
+        EXPECT_GE(refused, 2) << "the item aside, the archive in place";
+        EXPECT_TRUE(testing::workItems(home.home).empty());
+
+        // A single file, whose archive and aside names go the way of files.
+        testing::writeText(home.home + "/note.txt", "note");
+        const auto file = Zrk::create(home.home + "/note.txt", home.home, nullptr, {}, "1.0",
+                                      nullptr, nullptr, entries);
+        EXPECT_TRUE(file.removedOriginal) << linksRefused;
+        EXPECT_EQ(home.archived(file.archive, "note.txt"), "note");
+    }
+}
+
+// A volume that stamps whole seconds (ext3 with small inodes, like ext2) or keeps no change
+// time (FAT): a second write in the same second leaves every stamp as the check saw it, so
+// the removal reads the file again.
+class ArchiveRemovalOnCoarseClocks : public ::testing::TestWithParam<testing::TestVolume::Kind> {};
+
+TEST_P(ArchiveRemovalOnCoarseClocks, AWriteThatLeavesEveryStampIsCaughtByContent) {
+    std::string why;
+    auto volume = testing::TestVolume::make(GetParam(), why);
+    if (!volume) {
+        GTEST_SKIP() << why;
+    }
+    const bool wholeSeconds = GetParam() == testing::TestVolume::Kind::ext3SmallInodes;
+    // On ext3 the test counts only when the second write really left every stamp alone,
+    // which needs it in the second of the first; a few tries find one.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::string at = *volume / ("home" + std::to_string(attempt));
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        std::this_thread::sleep_for(std::chrono::nanoseconds(1'000'000'000 - now.tv_nsec));
+        Home home(at);
+        bool stampsKept = false;
+        const auto result = home.create(Zrk::Phase::removing, [&] {
+            const std::string file = asideIn(at) + "/z.txt";
+            struct stat before {};
+            ::lstat(file.c_str(), &before);
+            rewriteKeepingTime(file, "LAST");
+            struct stat after {};
+            ::lstat(file.c_str(), &after);
+            stampsKept = after.st_ino == before.st_ino && after.st_size == before.st_size &&
+                         after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+                         after.st_mtim.tv_nsec == before.st_mtim.tv_nsec &&
+                         after.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+                         after.st_ctim.tv_nsec == before.st_ctim.tv_nsec;
+        });
+        ASSERT_EQ(result.problems.size(), 1U);
+        EXPECT_EQ(result.problems.front(), keptChanged);
+        EXPECT_EQ(testing::readBytes(home.item + "/z.txt"), testing::bytesOf("LAST"));
+        EXPECT_FALSE(std::filesystem::exists(home.item + "/a.txt"));
+        EXPECT_EQ(home.archived(result.archive, "Docs/z.txt"), "last");
+        if (!wholeSeconds || stampsKept) {
+            return;
+        }
+    }
+    ADD_FAILURE() << "no second write kept the stamps of the first";
+}
+
+// Nothing changed: the run reads every file again where it cannot trust the stamps, and
+// removes the item whole.
+TEST_P(ArchiveRemovalOnCoarseClocks, AnUnchangedItemIsRemovedWhole) {
+    std::string why;
+    auto volume = testing::TestVolume::make(GetParam(), why);
+    if (!volume) {
+        GTEST_SKIP() << why;
+    }
+    Home home(*volume / "home");
+    std::filesystem::create_directories(home.item + "/sub");
+    testing::writeText(home.item + "/sub/big.bin", std::string(3 << 20, 'b'));
+    const auto result = Zrk::create(home.item, home.home, nullptr, {}, "1.0");
+    EXPECT_TRUE(result.problems.empty()) << result.problems.front();
+    EXPECT_TRUE(result.removedOriginal);
+    EXPECT_EQ(home.archived(result.archive, "Docs/sub/big.bin"), std::string(3 << 20, 'b'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, ArchiveRemovalOnCoarseClocks,
+                         ::testing::Values(testing::TestVolume::Kind::ext3SmallInodes,
+                                           testing::TestVolume::Kind::vfat),
+                         [](const auto& info) {
+                             std::ostringstream name;
+                             testing::PrintTo(info.param, &name);
+                             return name.str();
+                         });
+
+} // namespace
+} // namespace orvane
