@@ -347,8 +347,9 @@ TEST(ArchiveRemoval, WithoutRenameFlagsTheItemAndArchiveMoveUnderExclusiveNames)
 }
 
 // A volume that stamps whole seconds (ext3 with small inodes, like ext2) or keeps no change
-// time (FAT): a second write in the same second leaves every stamp as the check saw it, so
-// the removal reads the file again.
+// time of its own (FAT, exFAT through FUSE): a second write in the same second, or one whose
+// time is put back, leaves every stamp as the check saw it, so the removal reads the file
+// again. Through FUSE the renames also go without rename flags and second names.
 class ArchiveRemovalOnCoarseClocks : public ::testing::TestWithParam<testing::TestVolume::Kind> {};
 
 TEST_P(ArchiveRemovalOnCoarseClocks, AWriteThatLeavesEveryStampIsCaughtByContent) {
@@ -357,9 +358,10 @@ TEST_P(ArchiveRemovalOnCoarseClocks, AWriteThatLeavesEveryStampIsCaughtByContent
     if (!volume) {
         GTEST_SKIP() << why;
     }
-    const bool wholeSeconds = GetParam() == testing::TestVolume::Kind::ext3SmallInodes;
-    // On ext3 the test counts only when the second write really left every stamp alone,
-    // which needs it in the second of the first; a few tries find one.
+    // The test counts only when the second write really left every stamp alone: on ext3 it
+    // must fall in the second of the first, which a few tries find; vfat keeps a change time
+    // in memory, so there only the content can be told.
+    const bool stampsMustHold = GetParam() != testing::TestVolume::Kind::vfat;
     for (int attempt = 0; attempt < 5; ++attempt) {
         const std::string at = *volume / ("home" + std::to_string(attempt));
         struct timespec now {};
@@ -385,7 +387,7 @@ TEST_P(ArchiveRemovalOnCoarseClocks, AWriteThatLeavesEveryStampIsCaughtByContent
         EXPECT_EQ(testing::readBytes(home.item + "/z.txt"), testing::bytesOf("LAST"));
         EXPECT_FALSE(std::filesystem::exists(home.item + "/a.txt"));
         EXPECT_EQ(home.archived(result.archive, "Docs/z.txt"), "last");
-        if (!wholeSeconds || stampsKept) {
+        if (!stampsMustHold || stampsKept) {
             return;
         }
     }
@@ -411,7 +413,8 @@ TEST_P(ArchiveRemovalOnCoarseClocks, AnUnchangedItemIsRemovedWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Volumes, ArchiveRemovalOnCoarseClocks,
                          ::testing::Values(testing::TestVolume::Kind::ext3SmallInodes,
-                                           testing::TestVolume::Kind::vfat),
+                                           testing::TestVolume::Kind::vfat,
+                                           testing::TestVolume::Kind::exfatFuse),
                          [](const auto& info) {
                              std::ostringstream name;
                              testing::PrintTo(info.param, &name);

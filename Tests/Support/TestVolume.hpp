@@ -28,8 +28,10 @@ namespace orvane::testing {
 class TestVolume {
 public:
     // ext3 with 128-byte inodes stamps whole seconds, as ext2 does; vfat stamps modification
-    // times in steps of two seconds and keeps no change time on disk.
-    enum class Kind { btrfs, xfs, ext4, ext3SmallInodes, vfat };
+    // times in steps of two seconds and keeps no change time on disk; exFAT through FUSE
+    // (where the kernel has no exFAT) refuses rename flags and second names, and its change
+    // time follows the modification time.
+    enum class Kind { btrfs, xfs, ext4, ext3SmallInodes, vfat, exfatFuse };
 
     struct Options {
         // Mount options, as for mount -o (for example "compress=zstd").
@@ -76,6 +78,9 @@ public:
             volume->mountPoint_ = options.mountAt;
         }
         std::vector<std::string> mount = {"mount", "-o", "loop", image, volume->mountPoint_};
+        if (kind == Kind::exfatFuse) {
+            mount.insert(mount.begin() + 3, {"-t", "exfat-fuse"});
+        }
         if (!options.mountOptions.empty()) {
             mount[2] += "," + options.mountOptions;
         }
@@ -155,6 +160,8 @@ private:
             return {"mkfs.ext3", "-q", "-F", "-I", "128", image};
         case Kind::vfat:
             return {"mkfs.vfat", image};
+        case Kind::exfatFuse:
+            return {"mkfs.exfat", image};
         case Kind::ext4:
             break;
         }
@@ -183,6 +190,9 @@ inline void PrintTo(const TestVolume::Kind& kind, std::ostream* stream) {
         return;
     case TestVolume::Kind::vfat:
         *stream << "vfat";
+        return;
+    case TestVolume::Kind::exfatFuse:
+        *stream << "exfat_fuse";
         return;
     }
 }
