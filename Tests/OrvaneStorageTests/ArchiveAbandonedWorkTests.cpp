@@ -4,7 +4,6 @@
 #include "OrvaneStorage/Archive/ArchiveWorkRegister.hpp"
 #include "Support/KilledArchiveRun.hpp"
 
-
 namespace orvane {
 namespace {
 
@@ -52,7 +51,10 @@ TEST(ArchiveAbandonedWork, AKilledArchiveLeavesAPartialFileTheNextArchiveThereRe
     const auto left = workItems(home.documents);
     ASSERT_EQ(left.size(), 1U);
     EXPECT_TRUE(left[0].starts_with(".First.zrk-partial-")) << left[0];
-    EXPECT_TRUE(testing::isThere(home / "First/data.bin"));
+    // The item is whole, under the hidden name it was packed from.
+    EXPECT_FALSE(testing::isThere(home / "First"));
+    EXPECT_TRUE(testing::isThere(
+        home / (".First.zrk-aside-" + left[0].substr(left[0].size() - 8) + "/data.bin")));
 
     home.archive("Second");
     EXPECT_TRUE(workItems(home.documents).empty());
@@ -101,7 +103,10 @@ TEST(ArchiveAbandonedWork, TheStartUpSweepRemovesWhatKilledRunsLeftInTheFoldersT
     ASSERT_EQ(workItems(home.documents).size(), 1U);
     ASSERT_EQ(workItems(shelf).size(), 1U);
 
+    // The partial file and the working folder go; the item packed from its hidden name comes
+    // back under its own, which is no work that went.
     EXPECT_EQ(work.sweep(), 2U);
+    EXPECT_TRUE(testing::isThere(home / "First/data.bin"));
     EXPECT_TRUE(workItems(home.documents).empty());
     EXPECT_TRUE(workItems(shelf).empty());
     EXPECT_EQ(testing::readBytes(data + "/archive-work"), testing::bytesOf(""));

@@ -1,4 +1,5 @@
 #include "ArchiveExtractionSupport.hpp"
+#include "OrvaneStorage/Archive/ArchiveWork.hpp"
 #include "OrvaneStorage/Archive/QuarantineDisplacer.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "QuarantineTestSupport.hpp"
@@ -275,8 +276,9 @@ TEST(ArchivePlacing, ACrashAtAnyStepLeavesTheArchiveOrTheItemWhole) {
     testing::writeText(home / "R/g", "g");
     const auto archivedF = testing::readBytes(home / "R/f");
 
-    // Creation: dying while checking or just before removing keeps the item; the archive,
-    // once placed, reads back whole.
+    // Creation: dying while checking or just before removing keeps the item, whole under the
+    // hidden name it was checked at until the next run there puts it back; the archive, once
+    // placed, reads back whole.
     for (const auto phase : {Zrk::Phase::checking, Zrk::Phase::removing}) {
         crashIn([&] {
             Zrk::create(home / "R", home.home, nullptr, {}, "1.0", nullptr,
@@ -286,6 +288,8 @@ TEST(ArchivePlacing, ACrashAtAnyStepLeavesTheArchiveOrTheItemWhole) {
                             }
                         });
         });
+        EXPECT_FALSE(testing::isThere(home / "R"));
+        Zrk::removeAbandonedWork(home.documents);
         EXPECT_EQ(testing::readBytes(home / "R/f"), archivedF);
         if (phase == Zrk::Phase::removing) {
             testing::RecordingSink sink;

@@ -139,7 +139,9 @@ std::size_t removeAbandonedWork(const std::string& folder) noexcept {
         }
         std::size_t removed = 0;
         for (const auto& name : workNames(folderFD.get())) {
-            removed += removeIfAbandoned(folderFD.get(), name) ? 1 : 0;
+            // An item put back is the user's own, not work that went.
+            const bool went = removeIfAbandoned(folderFD.get(), name);
+            removed += went && !isAsideName(name) ? 1 : 0;
         }
         return removed;
     } catch (...) {

@@ -31,7 +31,7 @@ private:
 
 // Removes, in `folder`, the working items of this user that nobody holds locked, and answers
 // how many went; one still locked belongs to a running run and stays. An item an archive run
-// had moved aside is put back under its name instead (and counted), or stays where that name
+// had moved aside is put back under its name instead (not counted), or stays where that name
 // is taken. Never throws.
 std::size_t removeAbandonedWork(const std::string& folder) noexcept;
 

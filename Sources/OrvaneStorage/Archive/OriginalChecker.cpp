@@ -388,7 +388,10 @@ void OriginalChecker::checkFile(const std::string& path, const Manifest::Entry& 
         if (opened.st_dev != status.st_dev || opened.st_ino != status.st_ino) {
             differ(quoted(path) + " changed while it was being archived");
         }
-        const auto current = digestOnDisk(file.get(), object);
+        // Read against the size the archive holds, not the size now.
+        const auto current = object.extents
+                                 ? digestOfExtents(file.get(), *object.extents, archivedSize)
+                                 : digestOfFile(file.get());
         if (!current) {
             differ(quoted(path) + (object.extents ? " changed while it was being archived"
                                                   : " could not be read again"));
