@@ -57,7 +57,9 @@ std::optional<std::string> RaplPowerMeter::absenceReason() const {
 std::optional<SystemPowerMeter::Measure> RaplPowerMeter::read(Date now) {
     std::lock_guard lock(mutex_);
     std::map<std::string, double> energy;
-    std::optional<double> joules = 0.0;
+    // Joules used by every domain since the last reading, while each one could say.
+    double joules = 0.0;
+    bool complete = true;
     for (const auto& domain : domains_) {
         const auto microjoules =
             platform::SystemFiles::unsignedNumber(domain.folder + "/energy_uj");
@@ -69,8 +71,8 @@ std::optional<SystemPowerMeter::Measure> RaplPowerMeter::read(Date now) {
         const auto current = static_cast<double>(*microjoules);
         energy[domain.folder] = current;
         const auto previous = previousEnergy_.find(domain.folder);
-        if (!joules || previous == previousEnergy_.end()) {
-            joules.reset();
+        if (!complete || previous == previousEnergy_.end()) {
+            complete = false;
             continue;
         }
         double used = current - previous->second;
@@ -82,12 +84,16 @@ std::optional<SystemPowerMeter::Measure> RaplPowerMeter::read(Date now) {
                        ? static_cast<double>(*range) - previous->second + current
                        : -1;
         }
-        joules = used < 0 ? std::nullopt : std::optional(*joules + used / 1e6);
+        if (used < 0) {
+            complete = false;
+        } else {
+            joules += used / 1e6;
+        }
     }
     const auto previousAt = previousAt_;
     previousEnergy_ = std::move(energy);
     previousAt_ = now;
-    if (!joules || !previousAt || domains_.empty()) {
+    if (!complete || !previousAt || domains_.empty()) {
         return std::nullopt;
     }
     const double seconds = now.secondsSince(*previousAt);
@@ -95,7 +101,7 @@ std::optional<SystemPowerMeter::Measure> RaplPowerMeter::read(Date now) {
         return std::nullopt;
     }
     const bool platform = domains_.front().name == "psys";
-    return Measure{*joules / seconds,
+    return Measure{joules / seconds,
                    platform ? "The platform's energy counter (RAPL psys)"
                             : "The processor's energy counters (RAPL); the rest of the "
                               "computer is not included"};
