@@ -146,16 +146,16 @@ int restore(CleanupExecutor& executor, const std::vector<std::int64_t>& ids,
     bool restoredAny = false;
     const auto add = [&](const RestoreResult& result, const std::optional<std::string>& key) {
         restoredAny = restoredAny || result.restoredPath.has_value();
-        JSONValue::Object line{
-            {"id", result.itemID != 0 ? JSONValue(result.itemID) : JSONValue()},
-            {"restored_to",
-             result.restoredPath ? PathText::json(*result.restoredPath) : JSONValue()},
-            {"error", JSONValue::from(result.error)},
-        };
-        if (key) {
-            line.emplace("key", PathText::json(*key));
-        }
-        results.push_back(JSONValue(std::move(line)));
+        const JSONValue id = result.itemID != 0 ? JSONValue(result.itemID) : JSONValue();
+        const JSONValue restoredTo =
+            result.restoredPath ? PathText::json(*result.restoredPath) : JSONValue();
+        const JSONValue error = JSONValue::from(result.error);
+        results.push_back(
+            key ? JSONValue::object({{"id", id},
+                                     {"key", PathText::json(*key)},
+                                     {"restored_to", restoredTo},
+                                     {"error", error}})
+                : JSONValue::object({{"id", id}, {"restored_to", restoredTo}, {"error", error}}));
     };
     if (!ids.empty()) {
         if (into) {
