@@ -109,8 +109,9 @@ TEST(EntryTest, InvalidArgumentsEndWithStatus64AndTheirDocument) {
     };
     const Case cases[] = {
         {{"quarantine", "List"}, "unknown quarantine command"},
-        {{"quarantine", "restore"}, "usage: quarantine restore <id>…"},
-        {{"quarantine", "restore", "x"}, "usage: quarantine restore <id>…"},
+        {{"quarantine", "restore"}, "usage: quarantine restore <id>… | <key>… [--to <folder>]"},
+        {{"quarantine", "restore", "x"},
+         "usage: quarantine restore <id>… | <key>… [--to <folder>]"},
         {{"archive", "list"}, "usage: archive list <file.zrk>"},
         {{"archive", "list", "a.zrk", "b.zrk"}, "usage: archive list <file.zrk>"},
         {{"archive", "extract"},
@@ -129,7 +130,7 @@ TEST(EntryTest, JSONIsPrettyWithSortedKeysAndUnescapedSlashes) {
     EXPECT_EQ(result.out, "{\n"
                           "  \"commands\" : [\n"
                           "    \"list\",\n"
-                          "    \"restore <id>…\",\n"
+                          "    \"restore <id>… | <key>… [--to <folder>]\",\n"
                           "    \"delete <id>… --confirm\",\n"
                           "    \"empty --confirm\"\n"
                           "  ],\n"
