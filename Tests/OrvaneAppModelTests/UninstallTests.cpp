@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
@@ -318,7 +319,9 @@ TEST_F(UninstallTest, AnItemThatCannotGoBackIsKeptAndTheMessageSaysWhere) {
     const auto kept = home / "Kestrin Quarantine";
     EXPECT_EQ(report.notRestored, std::vector<std::string>{file});
     EXPECT_EQ(report.keptQuarantine, kept.string());
-    EXPECT_EQ(filesBelow(kept), std::vector<std::string>{"the report"});
+    // The kept quarantine holds the item and the note of where it came from.
+    EXPECT_THAT(filesBelow(kept),
+                ::testing::UnorderedElementsAre("the report", ::testing::StartsWith(file)));
     EXPECT_FALSE(fs::exists(fixture.paths.root));
     EXPECT_EQ(quitRequests, 0) << "the report stays on screen";
     EXPECT_EQ(messages.back(), "Kestrin was uninstalled, but 1 item could not be put back or "
@@ -342,7 +345,9 @@ TEST_F(UninstallTest, AQuarantineThatCannotBeReadIsKeptWhole) {
     EXPECT_TRUE(report.quarantineUnread);
     EXPECT_EQ(report.deleted, 0);
     EXPECT_EQ(report.keptQuarantine, kept.string());
-    EXPECT_EQ(filesBelow(kept), std::vector<std::string>{"the report"});
+    // The kept quarantine holds the item and the note of where it came from.
+    EXPECT_THAT(filesBelow(kept),
+                ::testing::UnorderedElementsAre("the report", ::testing::StartsWith(file)));
     EXPECT_FALSE(fs::exists(file));
     EXPECT_FALSE(fs::exists(fixture.paths.root));
     EXPECT_EQ(quitRequests, 0);
@@ -378,7 +383,9 @@ TEST_F(UninstallTest, AMainDatabaseThatDoesNotOpenKeepsTheQuarantineWholeAndSays
     const auto report = uninstall(false);
     EXPECT_TRUE(report.quarantineUnread);
     EXPECT_EQ(report.deleted, 0);
-    EXPECT_EQ(filesBelow(kept), std::vector<std::string>{"the report"});
+    // The kept quarantine holds the item and the note of where it came from.
+    EXPECT_THAT(filesBelow(kept),
+                ::testing::UnorderedElementsAre("the report", ::testing::StartsWith(file)));
     const auto* told = model().lastActions().of(ActionArea::general);
     ASSERT_NE(told, nullptr);
     EXPECT_TRUE(told->problem) << told->message;
@@ -484,7 +491,8 @@ TEST_F(UninstallTest, ADismissedPromptIsToldAsAProblem) {
     EXPECT_TRUE(report.cancelled);
     const auto* told = model().lastActions().of(ActionArea::general);
     ASSERT_NE(told, nullptr);
-    EXPECT_EQ(told->message, "Uninstall cancelled at the administrator prompt. Nothing was removed.");
+    EXPECT_EQ(told->message,
+              "Uninstall cancelled at the administrator prompt. Nothing was removed.");
     EXPECT_TRUE(told->problem);
 }
 
