@@ -146,7 +146,9 @@ TEST(StorageHealth, ADriveThisUserMayNotOpenNeedsTheHelper) {
     const auto asked = [&](std::optional<StorageHealth::HelperReply> reply) {
         return StorageHealth::check("/", root.path(), [reply] { return reply; });
     };
-    EXPECT_EQ(asked(StorageHealth::HelperReply{toJSON(helpers), false}), helpers);
+    StorageHealth::HelperReply answered;
+    answered.report = toJSON(helpers);
+    EXPECT_EQ(asked(answered), helpers);
     const auto refused = asked(StorageHealth::HelperReply{std::nullopt, true});
     EXPECT_EQ(refused.note, "Drive health needs the system helper, which answers only "
                             "administrator accounts of this computer");
