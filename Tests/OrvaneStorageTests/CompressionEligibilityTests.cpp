@@ -40,6 +40,7 @@ TEST(CompressionEligibility, RefusesItemsByWhereTheyLie) {
         {home + "/Tools/Editor.app", app},
         {home + "/Tools/Editor.app/Contents/x", app},
         {home + "/Tools/EDITOR.APP", std::nullopt},
+        {home + "/Applications/Editor-1.2-x86_64.AppImage", app},
         {home + "/Pictures/Family.photoslibrary", managed},
         {home + "/src/project/.git/objects/pack", managed},
         {home + "/vm/disk.QCOW2", managed},

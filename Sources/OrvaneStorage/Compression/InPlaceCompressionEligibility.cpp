@@ -176,7 +176,9 @@ std::optional<std::string> refusal(const std::string& path, const std::string& h
     if (!path.starts_with(home + "/")) {
         return "Only items inside your home folder are compressed.";
     }
-    if (path.ends_with(".app") || path.find(".app/") != std::string::npos) {
+    // An AppImage is this system's single-file app, already a compressed image.
+    if (path.ends_with(".app") || path.find(".app/") != std::string::npos ||
+        path.ends_with(".AppImage")) {
         return "Apps are left as they are; the system already stores its own apps compressed.";
     }
     if (isManaged(path) || vmFormats().contains(extension(path))) {
