@@ -5,6 +5,7 @@
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/FullIO.hpp"
+#include "Platform/Internal/GLibOwners.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -22,16 +23,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t maximumEntryBytes = 1024 * 1024;
 constexpr const char* group = "Desktop Entry";
-
-struct KeyFileFree {
-    void operator()(GKeyFile* file) const noexcept { g_key_file_free(file); }
-};
-struct GFree {
-    void operator()(gchar* text) const noexcept { g_free(text); }
-};
-struct ErrorFree {
-    void operator()(GError* error) const noexcept { g_error_free(error); }
-};
 
 std::string quoted(const std::string& path) {
     return "\u201C" + path + "\u201D";

@@ -1,6 +1,7 @@
 #include "Platform/DesktopEntry.hpp"
 
 #include "Platform/BoundedFileRead.hpp"
+#include "Platform/Internal/GLibOwners.hpp"
 #include "Platform/UnitFile.hpp"
 
 #include <cstdlib>
@@ -25,16 +26,6 @@ std::optional<std::string> resolvedPath(const std::string& path) {
     return std::string(resolved.get());
 }
 constexpr const char* group = "Desktop Entry";
-
-struct KeyFileFree {
-    void operator()(GKeyFile* file) const noexcept { g_key_file_free(file); }
-};
-struct GFree {
-    void operator()(gchar* text) const noexcept { g_free(text); }
-};
-struct ErrorFree {
-    void operator()(GError* error) const noexcept { g_error_free(error); }
-};
 
 std::optional<std::string> stringValue(GKeyFile* file, const char* key) {
     GError* rawError = nullptr;

@@ -98,16 +98,23 @@ bool removeIfAbandoned(int folderFD, const std::string& name) {
 
 } // namespace
 
-bool isWorkName(std::string_view name) {
+std::optional<std::string_view> withoutRunSuffix(std::string_view name) {
     if (name.size() <= suffixLength || !isHex(name.substr(name.size() - suffixLength))) {
+        return std::nullopt;
+    }
+    return name.substr(0, name.size() - suffixLength);
+}
+
+bool isWorkName(std::string_view name) {
+    const auto stem = withoutRunSuffix(name);
+    if (!stem) {
         return false;
     }
-    const std::string_view stem = name.substr(0, name.size() - suffixLength);
-    if (stem == extractPrefix) {
+    if (*stem == extractPrefix) {
         return true;
     }
-    return stem.size() > partialMark.size() + 1 && stem.front() == '.' &&
-           stem.ends_with(partialMark);
+    return stem->size() > partialMark.size() + 1 && stem->front() == '.' &&
+           stem->ends_with(partialMark);
 }
 
 WorkLock::WorkLock(int folderFD, const std::string& name)

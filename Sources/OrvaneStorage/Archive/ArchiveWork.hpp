@@ -3,6 +3,7 @@
 #include "Platform/FileDescriptor.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,10 @@ namespace orvane::ZrkArchive {
 // The name of a working item: ".<item>.zrk-partial-XXXXXXXX" or ".kestrin-extract-XXXXXXXX",
 // where XXXXXXXX are eight hexadecimal digits.
 bool isWorkName(std::string_view name);
+
+// `name` without the eight hexadecimal digits that end the name of every item an archive run
+// makes beside another, or nothing when it does not end so.
+std::optional<std::string_view> withoutRunSuffix(std::string_view name);
 
 // The exclusive lock of one working item, held as long as the object lives.
 class WorkLock {

@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Archive/Internal/ItemAside.hpp"
 
 #include "OrvaneStorage/Archive/ArchiveError.hpp"
+#include "OrvaneStorage/Archive/ArchiveWork.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/ExclusiveRename.hpp"
 
@@ -14,29 +15,18 @@ namespace orvane::ZrkArchive {
 namespace {
 
 constexpr std::string_view asideMark = ".zrk-aside-";
-constexpr std::size_t suffixLength = 8;
-
-bool isHex(std::string_view text) {
-    for (const char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 } // namespace
 
 bool isAsideName(std::string_view name) {
-    if (name.size() <= suffixLength || !isHex(name.substr(name.size() - suffixLength))) {
-        return false;
-    }
-    const std::string_view stem = name.substr(0, name.size() - suffixLength);
-    return stem.size() > asideMark.size() + 1 && stem.front() == '.' && stem.ends_with(asideMark);
+    const auto stem = withoutRunSuffix(name);
+    return stem && stem->size() > asideMark.size() + 1 && stem->front() == '.' &&
+           stem->ends_with(asideMark);
 }
 
 std::string nameBeforeAside(std::string_view asideName) {
-    return std::string(asideName.substr(1, asideName.size() - 1 - asideMark.size() - suffixLength));
+    const auto stem = withoutRunSuffix(asideName).value_or(asideName);
+    return std::string(stem.substr(1, stem.size() - 1 - asideMark.size()));
 }
 
 ItemAside::ItemAside(int folderFD, std::string name, std::string asideName,
