@@ -1,6 +1,7 @@
 #include "Platform/BoundedFileRead.hpp"
 
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/FullIO.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,24 +27,20 @@ std::optional<std::string> readBoundedRegularFile(const std::string& path,
     std::string content;
     content.resize(static_cast<std::size_t>(status.st_size) + 1);
     std::size_t filled = 0;
-    while (filled < content.size()) {
-        const ssize_t got = ::read(file.get(), content.data() + filled, content.size() - filled);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+    while (true) {
+        const ssize_t got =
+            FullIO::read(file.get(), content.data() + filled, content.size() - filled);
         if (got < 0) {
             return std::nullopt;
-        }
-        if (got == 0) {
-            break;
         }
         filled += static_cast<std::size_t>(got);
         if (filled > maximumBytes) {
             return std::nullopt;
         }
-        if (filled == content.size()) {
-            content.resize(std::min(content.size() * 2, maximumBytes + 1));
+        if (filled < content.size()) {
+            break;
         }
+        content.resize(std::min(content.size() * 2, maximumBytes + 1));
     }
     content.resize(filled);
     return content;

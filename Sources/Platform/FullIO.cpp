@@ -25,6 +25,16 @@ template <typename Transfer> ssize_t repeated(std::size_t size, const Transfer& 
     return static_cast<ssize_t>(done);
 }
 
+// True when `written` is all of `size`; a write that takes nothing will not take the rest
+// either, so it fails with EIO.
+bool whole(ssize_t written, std::size_t size) {
+    if (written >= 0 && static_cast<std::size_t>(written) < size) {
+        errno = EIO;
+        return false;
+    }
+    return written >= 0;
+}
+
 } // namespace
 
 ssize_t read(int fd, void* buffer, std::size_t size) {
@@ -43,12 +53,20 @@ bool write(int fd, std::string_view data) {
     const ssize_t written = repeated(data.size(), [&](std::size_t done) {
         return ::write(fd, data.data() + done, data.size() - done);
     });
-    if (written >= 0 && static_cast<std::size_t>(written) < data.size()) {
-        // A write that takes nothing will not take the rest either.
-        errno = EIO;
-        return false;
-    }
-    return written >= 0;
+    return whole(written, data.size());
+}
+
+bool writeAt(int fd, const void* data, std::size_t size, std::uint64_t offset) {
+    return writeAt(fd, data, size, offset, ::pwrite);
+}
+
+bool writeAt(int fd, const void* data, std::size_t size, std::uint64_t offset,
+             const PositionalWrite& positionalWrite) {
+    const auto* bytes = static_cast<const char*>(data);
+    const ssize_t written = repeated(size, [&](std::size_t done) {
+        return positionalWrite(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+    });
+    return whole(written, size);
 }
 
 } // namespace orvane::platform::FullIO

@@ -1,5 +1,7 @@
 #include "Platform/ProcessReader.hpp"
 
+#include "Platform/BoundedFileRead.hpp"
+#include "Platform/FullIO.hpp"
 #include "Platform/ProcessStartTime.hpp"
 #include "Platform/SharedBootTime.hpp"
 #include "Platform/WholeNumber.hpp"
@@ -179,17 +181,8 @@ ProcessReader::ProcessReader(const std::filesystem::path& procRoot) : buffer_(bu
     if (std::filesystem::equivalent(procRoot, "/proc", error)) {
         boot = sharedBootTimeSeconds();
     } else {
-        FileDescriptor stat(::openat(proc_.get(), "stat", O_RDONLY | O_CLOEXEC));
-        std::string text;
-        if (stat) {
-            char chunk[4096];
-            ssize_t got = 0;
-            while ((got = ::read(stat.get(), chunk, sizeof chunk)) > 0 &&
-                   text.size() < (16u << 20)) {
-                text.append(chunk, static_cast<std::size_t>(got));
-            }
-        }
-        boot = bootTimeFromSystemStat(text);
+        boot = bootTimeFromSystemStat(
+            readBoundedRegularFile((procRoot / "stat").string(), 16u << 20).value_or(""));
     }
     if (!boot) {
         throw std::system_error(ENOENT, std::generic_category(),
@@ -241,21 +234,11 @@ std::optional<std::string_view> ProcessReader::readFile(pid_t pid, const char* n
     if (!file) {
         return std::nullopt;
     }
-    std::size_t length = 0;
-    while (length < buffer_.size()) {
-        ssize_t got = ::read(file.get(), buffer_.data() + length, buffer_.size() - length);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break;
-        }
-        length += static_cast<std::size_t>(got);
+    const ssize_t length = FullIO::read(file.get(), buffer_.data(), buffer_.size());
+    if (length < 0) {
+        return std::nullopt;
     }
-    return std::string_view(buffer_.data(), length);
+    return std::string_view(buffer_.data(), static_cast<std::size_t>(length));
 }
 
 std::optional<ProcessRecord> ProcessReader::read(pid_t pid, Detail detail) {

@@ -1,6 +1,7 @@
 #include "OrvaneCharge/Daemon/PowerSupplyAttribute.hpp"
 
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/FullIO.hpp"
 #include "Platform/WholeNumber.hpp"
 
 #include <array>
@@ -17,10 +18,7 @@ Text read(const std::filesystem::path& path) {
     }
     // Attribute files are at most a page; a line of a power-supply attribute is far shorter.
     std::array<char, 4096> buffer{};
-    ssize_t count = 0;
-    do {
-        count = ::read(file.get(), buffer.data(), buffer.size());
-    } while (count < 0 && errno == EINTR);
+    const ssize_t count = platform::FullIO::read(file.get(), buffer.data(), buffer.size());
     if (count < 0) {
         return {std::nullopt, errno};
     }

@@ -2,10 +2,10 @@
 
 #include "OrvaneStorage/Archive/ArchiveWork.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/FullIO.hpp"
 
 #include <algorithm>
 #include <fcntl.h>
-#include <string_view>
 #include <sys/file.h>
 #include <unistd.h>
 #include <vector>
@@ -28,13 +28,13 @@ FileDescriptor lockedRegister(const std::filesystem::path& file) {
 std::vector<std::string> folders(int fd) {
     std::string text;
     char buffer[4096];
-    for (off_t at = 0;;) {
-        const ssize_t count = ::pread(fd, buffer, sizeof buffer, at);
+    for (std::uint64_t at = 0;;) {
+        const ssize_t count = platform::FullIO::readAt(fd, buffer, sizeof buffer, at);
         if (count <= 0) {
             break;
         }
         text.append(buffer, static_cast<std::size_t>(count));
-        at += count;
+        at += static_cast<std::uint64_t>(count);
     }
     std::vector<std::string> lines;
     for (std::size_t start = 0; start < text.size();) {
@@ -45,18 +45,6 @@ std::vector<std::string> folders(int fd) {
         start = end + 1;
     }
     return lines;
-}
-
-bool writeAll(int fd, std::string_view text, off_t at) {
-    while (!text.empty()) {
-        const ssize_t written = ::pwrite(fd, text.data(), text.size(), at);
-        if (written <= 0) {
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-        at += written;
-    }
-    return true;
 }
 
 } // namespace
@@ -80,7 +68,9 @@ void ArchiveWorkRegister::note(const std::string& folder) const noexcept {
         }
         const off_t end = ::lseek(fd.get(), 0, SEEK_END);
         if (end >= 0) {
-            writeAll(fd.get(), folder + "\n", end);
+            const std::string line = folder + "\n";
+            platform::FullIO::writeAt(fd.get(), line.data(), line.size(),
+                                      static_cast<std::uint64_t>(end));
         }
     } catch (...) {
     }
@@ -105,7 +95,7 @@ std::size_t ArchiveWorkRegister::sweep() const noexcept {
                 kept += folder + "\n";
             }
         }
-        if (!writeAll(fd.get(), kept, 0) ||
+        if (!platform::FullIO::writeAt(fd.get(), kept.data(), kept.size(), 0) ||
             ::ftruncate(fd.get(), static_cast<off_t>(kept.size())) != 0) {
             return removed; // a note too many only costs the next sweep a look
         }

@@ -4,6 +4,7 @@
 #include "OrvaneStorage/Archive/Internal/BlockStreamFormat.hpp"
 #include "OrvaneStorage/Archive/Internal/LZMAChunk.hpp"
 #include "OrvaneStorage/Archive/Internal/WorkerPool.hpp"
+#include "Platform/FullIO.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,22 +22,12 @@ namespace {
 // Bytes read into `out` until it is full or the file ends. Throws ArchiveFormatError when
 // the file cannot be read.
 std::size_t readFully(int fd, std::span<std::uint8_t> out) {
-    std::size_t filled = 0;
-    while (filled < out.size()) {
-        const ssize_t count = ::read(fd, out.data() + filled, out.size() - filled);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw ArchiveFormatError("the file cannot be read: " +
-                                     std::system_category().message(errno));
-        }
-        if (count == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(count);
+    const ssize_t count = platform::FullIO::read(fd, out.data(), out.size());
+    if (count < 0) {
+        throw ArchiveFormatError("the file cannot be read: " +
+                                 std::system_category().message(errno));
     }
-    return filled;
+    return static_cast<std::size_t>(count);
 }
 
 } // namespace

@@ -51,21 +51,11 @@ std::vector<std::uint8_t> finished(archive_detail::Sha256Digest& hasher) {
 
 // Up to `out.size()` bytes; fewer only at the end of the file.
 std::size_t readUpTo(int fd, std::span<std::uint8_t> out, const std::string& rel) {
-    std::size_t filled = 0;
-    while (filled < out.size()) {
-        const ssize_t count = ::read(fd, out.data() + filled, out.size() - filled);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            failWithErrno("cannot read", rel);
-        }
-        if (count == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(count);
+    const ssize_t count = platform::FullIO::read(fd, out.data(), out.size());
+    if (count < 0) {
+        failWithErrno("cannot read", rel);
     }
-    return filled;
+    return static_cast<std::size_t>(count);
 }
 
 [[noreturn]] void changedWhileReading(const std::string& rel) {

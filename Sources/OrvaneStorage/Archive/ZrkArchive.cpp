@@ -5,6 +5,7 @@
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/FullIO.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -185,18 +186,13 @@ std::optional<std::array<std::uint8_t, 32>> sha256(const std::string& path) {
         return std::nullopt;
     }
     std::vector<std::uint8_t> buffer(digestPieceSize);
-    while (true) {
-        const ssize_t count = ::read(fd.get(), buffer.data(), buffer.size());
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+    for (std::size_t count = buffer.size(); count == buffer.size();) {
+        const ssize_t got = platform::FullIO::read(fd.get(), buffer.data(), buffer.size());
+        if (got < 0) {
             return std::nullopt;
         }
-        if (count == 0) {
-            break;
-        }
-        EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(count));
+        count = static_cast<std::size_t>(got);
+        EVP_DigestUpdate(context.get(), buffer.data(), count);
     }
     std::array<std::uint8_t, 32> result{};
     unsigned int length = 0;

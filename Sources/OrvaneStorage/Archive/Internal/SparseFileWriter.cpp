@@ -1,5 +1,7 @@
 #include "OrvaneStorage/Archive/Internal/SparseFileWriter.hpp"
 
+#include "Platform/FullIO.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -19,19 +21,7 @@ bool isAllZero(std::span<const std::uint8_t> bytes) {
 }
 
 bool writeAll(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset) {
-    while (!bytes.empty()) {
-        const ssize_t written =
-            ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-        offset += static_cast<std::uint64_t>(written);
-    }
-    return true;
+    return platform::FullIO::writeAt(fd, bytes.data(), bytes.size(), offset);
 }
 
 } // namespace
