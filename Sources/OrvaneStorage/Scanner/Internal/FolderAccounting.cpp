@@ -65,23 +65,35 @@ ItemFlags FolderAccounting::inheritedFlags(ItemFlags childFlags) {
 
 std::optional<IndexedItem> FolderAccounting::addEntry(FolderTotals& totals, const Folder& folder,
                                                       const RawEntry& entry) {
+    if (!countsInWalkOrder(entry)) {
+        return addUnordered(totals, folder, entry);
+    }
     std::int64_t countedAllocated = entry.allocated;
     std::optional<std::int64_t> countedPrivate = entry.privateSize;
-    ItemFlags flags;
-    std::string path;
-    if (entry.vtype == RawEntry::typeRegular) {
-        flags = regularFileFlags(entry);
-        if (entry.nlink >= 2) {
-            path = PathUtil::join(folder.path, entry.name);
-            if (!hardLinks_.countsHere(entry, path)) {
-                countedAllocated = 0;
-                if (countedPrivate) {
-                    countedPrivate = 0;
-                }
-            }
+    std::string path = PathUtil::join(folder.path, entry.name);
+    if (!hardLinks_.countsHere(entry, path)) {
+        countedAllocated = 0;
+        if (countedPrivate) {
+            countedPrivate = 0;
         }
     }
+    return count(totals, folder, entry, regularFileFlags(entry), std::move(path),
+                 countedAllocated, countedPrivate);
+}
 
+std::optional<IndexedItem> FolderAccounting::addUnordered(FolderTotals& totals,
+                                                          const Folder& folder,
+                                                          const RawEntry& entry) const {
+    return count(totals, folder, entry,
+                 entry.vtype == RawEntry::typeRegular ? regularFileFlags(entry) : ItemFlags(), {},
+                 entry.allocated, entry.privateSize);
+}
+
+std::optional<IndexedItem> FolderAccounting::count(FolderTotals& totals, const Folder& folder,
+                                                   const RawEntry& entry, ItemFlags flags,
+                                                   std::string path,
+                                                   std::int64_t countedAllocated,
+                                                   std::optional<std::int64_t> countedPrivate) const {
     totals.files = saturatingAdd(totals.files, 1);
     totals.logical = saturatingAdd(totals.logical, entry.logical);
     totals.allocated = saturatingAdd(totals.allocated, countedAllocated);

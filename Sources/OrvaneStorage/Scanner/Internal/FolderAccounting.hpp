@@ -41,6 +41,16 @@ public:
     std::optional<IndexedItem> addEntry(FolderTotals& totals, const Folder& folder,
                                         const RawEntry& entry);
 
+    // Whether where `entry` counts depends on the other names met before it: a regular file
+    // with several links, which only addEntry accounts, in the walk's order.
+    static bool countsInWalkOrder(const RawEntry& entry) {
+        return entry.vtype == RawEntry::typeRegular && entry.nlink >= 2;
+    }
+    // addEntry for an entry that does not count in the walk's order; it reads nothing that
+    // changes during a walk, so any thread may call it.
+    std::optional<IndexedItem> addUnordered(FolderTotals& totals, const Folder& folder,
+                                            const RawEntry& entry) const;
+
     // The row of a listed subfolder that is recorded without its contents (`flag` says why)
     // and what it does to the folder's totals; its id is still 0.
     IndexedItem addMarker(FolderTotals& totals, const Folder& folder, const RawEntry& entry,
@@ -57,6 +67,12 @@ public:
     static ItemFlags regularFileFlags(const RawEntry& entry);
 
 private:
+    // Counts `entry` with the blocks it counts here and returns its row when it is large
+    // enough for one; `path` is its path when already joined.
+    std::optional<IndexedItem> count(FolderTotals& totals, const Folder& folder,
+                                     const RawEntry& entry, ItemFlags flags, std::string path,
+                                     std::int64_t countedAllocated,
+                                     std::optional<std::int64_t> countedPrivate) const;
     IndexedItem entryRow(const Folder& folder, const RawEntry& entry) const;
 
     std::int64_t minIndexedFileSize_;

@@ -11,9 +11,10 @@
 namespace orvane {
 
 ReadAhead::ReadAhead(std::size_t threads, ScanBackend backend, PrivateSizeMode privateMode,
-                     std::shared_ptr<const platform::SystemCalls> calls, Enters enters)
-    : fs_(std::move(calls)), enters_(std::move(enters)),
-      walkReader_(backend, privateMode, fs_.sharedCalls()) {
+                     std::shared_ptr<const platform::SystemCalls> calls, Enters enters,
+                     const FolderAccounting* accounting)
+    : fs_(std::move(calls)), enters_(std::move(enters)), accounting_(accounting),
+      walkReader_{DirectoryReader(backend, privateMode, fs_.sharedCalls()), {}} {
     // A folder held here keeps its own descriptor and, while its subfolders wait, its
     // parent's; finished folders wait to be closed, up to a quarter of that many and the
     // walk's batch; the walk needs one per level and the index and reader a few more, so
@@ -105,7 +106,7 @@ void ReadAhead::drop(Slots::iterator slot, std::vector<SlotNode>& dropped) {
         queued_.erase(slot->first);
         break;
     case Stage::parked:
-        parkedEntries_ -= slot->second.folder.entries.capacity();
+        parkedEntries_ -= slot->second.room;
         --held_;
         break;
     case Stage::reading:
@@ -162,17 +163,26 @@ std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
             awaited_.reset();
         }
         if (slot->second.stage == Stage::parked) {
-            parkedEntries_ -= slot->second.folder.entries.capacity();
+            parkedEntries_ -= slot->second.room;
             slot->second.stage = Stage::failed; // counted out below like any held slot
             folder = std::move(slot->second.folder);
         }
         drop(slot, dropped);
     }
-    // A helper held back by the bound may start again.
-    const bool wake = held_ < heldBefore && idle_ > 0 && mayResume();
+    // Not read ahead while every helper waits for the walk to take what is held: what is
+    // held lies far ahead, and makes room for what the walk reaches first.
+    std::vector<Folder> evicted;
+    std::size_t wake = 0;
+    if (!folder && idle_ == threads_.size() && !queued_.empty() && !mayResume()) {
+        wake = std::min(idle_, makeRoom(evicted));
+    } else if (held_ < heldBefore && idle_ > 0 && mayResume()) {
+        // A helper held back by the bound may start again.
+        wake = 1;
+    }
     guard.unlock();
     returned_.clear();
-    if (wake) {
+    evicted.clear();
+    for (std::size_t k = 0; k < wake; ++k) {
         work_.notify_one();
     }
     return folder;
@@ -196,7 +206,7 @@ void ReadAhead::close(std::vector<SharedDescriptor>& finished) {
 void ReadAhead::work(const std::stop_token& stop, ScanBackend backend,
                      PrivateSizeMode privateMode) {
     platform::setCurrentThreadName("scan read-ahead");
-    DirectoryReader reader(backend, privateMode, fs_.sharedCalls());
+    Reader reader{DirectoryReader(backend, privateMode, fs_.sharedCalls()), {}};
     std::unique_lock<BriefLock> guard(lock_);
     for (;;) {
         if (!mayStart()) {
@@ -220,7 +230,27 @@ bool ReadAhead::mayStart() const {
     return !queued_.empty() && held_ < heldLimit_ && parkedEntries_ < entryBudget;
 }
 
-void ReadAhead::readNext(std::unique_lock<BriefLock>& guard, DirectoryReader& reader,
+std::size_t ReadAhead::makeRoom(std::vector<Folder>& evicted) {
+    std::size_t made = 0;
+    for (auto slot = slots_.end(); slot != slots_.begin() && !mayResume();) {
+        --slot;
+        Slot& held = slot->second;
+        if (held.stage != Stage::parked || !held.parent) {
+            continue;
+        }
+        parkedEntries_ -= held.room;
+        held.room = 0;
+        --held_;
+        evicted.push_back(std::move(held.folder));
+        held.folder = Folder();
+        held.stage = Stage::queued;
+        queued_.emplace(slot->first, slot);
+        ++made;
+    }
+    return made;
+}
+
+void ReadAhead::readNext(std::unique_lock<BriefLock>& guard, Reader& reader,
                          const std::stop_token* stop) {
     const auto first = queued_.begin();
     std::optional<Slots::iterator> place = first->second;
@@ -231,8 +261,8 @@ void ReadAhead::readNext(std::unique_lock<BriefLock>& guard, DirectoryReader& re
 }
 
 std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<BriefLock>& guard,
-                                                            DirectoryReader& reader,
-                                                            Slots::iterator place, bool follow) {
+                                                            Reader& reader, Slots::iterator place,
+                                                            bool follow) {
     Slot& slot = place->second;
     slot.stage = Stage::reading;
     ++held_;
@@ -264,7 +294,9 @@ std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<Bri
     } catch (...) {
         // The walk reads it itself and meets the same failure.
     }
-    slot.parent.reset();
+    if (!read) {
+        slot.parent.reset();
+    }
 
     guard.lock();
     if (slot.passed) {
@@ -283,7 +315,9 @@ std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<Bri
     std::optional<Slots::iterator> next;
     std::size_t wake = 0;
     if (read) {
-        parkedEntries_ += slot.folder.entries.capacity();
+        slot.room = slot.folder.entries.capacity() +
+                    (slot.folder.filed ? slot.folder.filed->room() : 0);
+        parkedEntries_ += slot.room;
         slot.stage = Stage::parked;
         auto after = std::next(place);
         if (follow && !batch.slots.empty() && held_ < heldLimit_ && parkedEntries_ < entryBudget) {
@@ -311,7 +345,7 @@ std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<Bri
     return next;
 }
 
-std::optional<ReadAhead::Folder> ReadAhead::readOne(const Slot& job, DirectoryReader& reader,
+std::optional<ReadAhead::Folder> ReadAhead::readOne(const Slot& job, Reader& reader,
                                                     std::vector<RawEntry> entries) const {
     Folder folder;
     folder.entries = std::move(entries);
@@ -323,10 +357,34 @@ std::optional<ReadAhead::Folder> ReadAhead::readOne(const Slot& job, DirectoryRe
     // A folder too large to read as one is left to the walk, which files it part by part
     // instead of parking it whole.
     const DirectoryReader::PartTaker tooLarge = [] { return false; };
-    if (reader.read(folder.fd->get(), folder.entries, tooLarge) != 0) {
+    std::vector<RawEntry>& read = accounting_ != nullptr ? reader.scratch : folder.entries;
+    const int error = reader.reader.read(folder.fd->get(), read, tooLarge);
+    folder.extended = reader.reader.extendedSupported();
+    if (accounting_ != nullptr) {
+        // Filed here, so that the walk takes the folder's totals and rows as they are and
+        // goes through its subfolders only. The subfolders go into the list to reuse.
+        if (error == 0) {
+            folder.filed.emplace();
+            folder.filed->file(*accounting_, job.path, read);
+            // Sized to the subfolders: a parked folder's room counts in the budget, and a
+            // list kept for reuse would hold the room of the largest folder it once held.
+            if (folder.entries.capacity() > 2 * read.size() + 8) {
+                folder.entries = {};
+            }
+            folder.entries.reserve(read.size());
+            folder.entries.assign(std::make_move_iterator(read.begin()),
+                                  std::make_move_iterator(read.end()));
+        }
+        // The reader's own list keeps the room of the largest folder it read, up to a bound.
+        constexpr std::size_t kept = 4096;
+        if (read.capacity() > kept) {
+            read = {};
+        }
+        read.clear();
+    }
+    if (error != 0) {
         return std::nullopt;
     }
-    folder.extended = reader.extendedSupported();
     return folder;
 }
 

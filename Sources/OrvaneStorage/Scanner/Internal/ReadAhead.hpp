@@ -3,6 +3,8 @@
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
 #include "OrvaneStorage/Scanner/DirectoryReader.hpp"
 #include "OrvaneStorage/Scanner/Internal/BriefLock.hpp"
+#include "OrvaneStorage/Scanner/Internal/FiledListing.hpp"
+#include "OrvaneStorage/Scanner/Internal/FolderAccounting.hpp"
 #include "OrvaneStorage/Scanner/Internal/WalkOrder.hpp"
 #include "OrvaneStorage/Scanner/PrivateSizeMode.hpp"
 #include "OrvaneStorage/Scanner/RawEntry.hpp"
@@ -66,11 +68,13 @@ public:
     // closes when the last of them lets go.
     using SharedDescriptor = std::shared_ptr<const platform::FileDescriptor>;
 
-    // A folder read ahead: its open descriptor, its status and its entries.
+    // A folder read ahead: its open descriptor, its status and its entries; when the
+    // helpers file what they read, `entries` holds only the subfolders and `filed` the rest.
     struct Folder {
         SharedDescriptor fd;
         struct stat status {};
         std::vector<RawEntry> entries;
+        std::optional<FiledListing> filed;
         // Whether the reader still asked for the file flags after this read.
         bool extended = true;
     };
@@ -83,8 +87,12 @@ public:
         std::int64_t level = 0;
     };
 
+    // With `accounting`, which must outlive it, each folder's listing is filed by the
+    // thread that read it (FiledListing), so that the walk's work per folder does not grow
+    // with its entries; without, the walk gets every entry.
     ReadAhead(std::size_t threads, ScanBackend backend, PrivateSizeMode privateMode,
-              std::shared_ptr<const platform::SystemCalls> calls, Enters enters);
+              std::shared_ptr<const platform::SystemCalls> calls, Enters enters,
+              const FolderAccounting* accounting = nullptr);
     ~ReadAhead();
 
     ReadAhead(const ReadAhead&) = delete;
@@ -125,12 +133,20 @@ private:
         std::int64_t level = 0;
         std::int64_t rootDevice = 0;
         Folder folder;
+        // The room `folder` holds, in entries, while it is parked.
+        std::size_t room = 0;
     };
     using Slots = std::map<Order, Slot>;
     using SlotNode = Slots::node_type;
     // The queued folders, first in the walk's order first, each with its slot, so that a
     // helper starts one without searching for it.
     using Queue = std::map<Order, Slots::iterator>;
+
+    // A reader with the list it reads into before filing, one per thread that reads.
+    struct Reader {
+        DirectoryReader reader;
+        std::vector<RawEntry> scratch;
+    };
 
     void work(const std::stop_token& stop, ScanBackend backend, PrivateSizeMode privateMode);
     // Whether a helper may start the first queued folder now; under the lock.
@@ -139,19 +155,25 @@ private:
     // walk has taken a quarter of what is held, so that helpers read in runs instead of
     // being woken for every folder the walk takes, each wake-up a trip through the kernel.
     bool mayResume() const;
+    // Puts folders parked farthest ahead in the walk's order back in the queue, their
+    // contents into `evicted` to be freed outside the lock, until helpers may resume;
+    // returns how many. The walk calls it, under the lock, when it meets a folder no helper
+    // has started while the bounds keep every helper waiting: the window is full of folders
+    // read far ahead (the subfolders of a wide folder, say), and the walk would otherwise
+    // read everything before them alone.
+    std::size_t makeRoom(std::vector<Folder>& evicted);
     // Reads the first queued folder with `reader`, releasing the lock meanwhile, and parks
     // it with its subfolders queued; called and returns under the lock. A helper, which
     // passes its `stop`, goes on into the first subfolder of each folder it read while the
     // bounds allow; the walk, which passes none, reads one folder only.
-    void readNext(std::unique_lock<BriefLock>& guard, DirectoryReader& reader,
+    void readNext(std::unique_lock<BriefLock>& guard, Reader& reader,
                   const std::stop_token* stop);
     // Reads and parks the folder at `place`; returns the subfolder to read next when
     // `follow` lets it go on.
-    std::optional<Slots::iterator> readAt(std::unique_lock<BriefLock>& guard,
-                                          DirectoryReader& reader, Slots::iterator place,
-                                          bool follow);
-    // Reads into `entries`, a list to reuse.
-    std::optional<Folder> readOne(const Slot& job, DirectoryReader& reader,
+    std::optional<Slots::iterator> readAt(std::unique_lock<BriefLock>& guard, Reader& reader,
+                                          Slots::iterator place, bool follow);
+    // Reads into `entries`, a list to reuse, or, when filing, into the reader's own list.
+    std::optional<Folder> readOne(const Slot& job, Reader& reader,
                                   std::vector<RawEntry> entries) const;
     // Queues the subfolders the walk will enter of a folder a helper has read.
     std::vector<Child> childrenOf(const Order& order, const Slot& job, const Folder& folder) const;
@@ -173,6 +195,7 @@ private:
 
     SafeFS fs_;
     Enters enters_;
+    const FolderAccounting* accounting_;
     BriefLock lock_;
     // Helpers wait on `work_`, the walk on `done_`; each side is woken only when the other
     // has something for it, since every wake-up costs a switch into the kernel.
@@ -203,7 +226,7 @@ private:
     std::size_t closingLimit_ = parkLimit / 4;
     // Reads the folders the walk reads ahead while it waits. Not the walk's own reader: one
     // that stops asking for file flags would then stop sooner than without helpers.
-    DirectoryReader walkReader_;
+    Reader walkReader_;
     std::vector<std::jthread> threads_; // last: stopped and joined before the rest goes away
 };
 

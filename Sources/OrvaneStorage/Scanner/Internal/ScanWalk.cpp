@@ -126,7 +126,8 @@ ScanSummary ScanWalk::run() {
                                [this](const RawEntry& entry, const std::string& path,
                                       std::int64_t parentLevel, std::int64_t rootDevice) {
                                    return entersDirectly(entry, path, parentLevel, rootDevice);
-                               });
+                               },
+                               &*accounting_);
         }
         for (std::size_t k = 0; k < summary_.roots.size() && !summary_.cancelled; ++k) {
             walkRoot(summary_.roots[k], k);
@@ -258,9 +259,14 @@ bool ScanWalk::enterReadAhead(const RawEntry& entry, const std::string& childPat
     Frame& frame = pushFrame(childPath, entry.name, std::move(folder->fd), folder->status.st_ino,
                              entry.mtime, takeIndexedChild(entry.name));
     frame.order = std::move(order);
-    entries_.swap(folder->entries);
-    readAhead_->recycle(folder->entries);
-    process(frame, false);
+    if (folder->filed) {
+        takeFiled(frame, *folder->filed, folder->entries);
+        readAhead_->recycle(folder->entries);
+    } else {
+        entries_.swap(folder->entries);
+        readAhead_->recycle(folder->entries);
+        process(frame, false);
+    }
     reportProgress(childPath);
     return true;
 }
@@ -388,22 +394,9 @@ void ScanWalk::readAndProcess(Frame& frame) {
 }
 
 void ScanWalk::process(Frame& frame, bool handOver) {
-    summary_.itemsScanned += static_cast<std::int64_t>(entries_.size());
-    for (RawEntry& entry : entries_) {
-        if (entry.error != 0) {
-            // Listed but not examined: its size is missing from the folder's totals, which
-            // are then a lower bound. A name gone since the listing is simply gone.
-            if (entry.error != ENOENT) {
-                frame.flags.insert(ItemFlags::incomplete);
-            }
-            continue;
-        }
-        if (entry.vtype == RawEntry::typeDirectory) {
-            frame.pending.push_back(std::move(entry));
-        } else {
-            account(frame, entry);
-        }
-    }
+    filed_.clear();
+    filed_.file(*accounting_, frame.path, entries_);
+    takeFiled(frame, filed_, entries_);
     if (!readAhead_ || !handOver) {
         return;
     }
@@ -422,6 +415,28 @@ void ScanWalk::process(Frame& frame, bool handOver) {
         }
     }
     readAhead_->request(frame.fd, rootDevice_, handOver_);
+}
+
+void ScanWalk::takeFiled(Frame& frame, FiledListing& filed, std::vector<RawEntry>& subfolders) {
+    summary_.itemsScanned += filed.items;
+    frame.flags.insert(filed.flags);
+    frame.totals.add(filed.totals);
+    report_.bytesAllocated = saturatingAdd(report_.bytesAllocated, filed.totals.allocated);
+    auto linked = filed.linked.begin();
+    for (std::size_t k = 0; k <= filed.rows.size(); ++k) {
+        for (; linked != filed.linked.end() && linked->first == k; ++linked) {
+            account(frame, linked->second);
+        }
+        if (k < filed.rows.size()) {
+            IndexedItem& row = filed.rows[k];
+            row.parentID = frame.id;
+            emitEntry(frame, std::move(row));
+        }
+    }
+    for (RawEntry& entry : subfolders) {
+        frame.pending.push_back(std::move(entry));
+    }
+    subfolders.clear();
 }
 
 void ScanWalk::account(Frame& frame, const RawEntry& entry) {

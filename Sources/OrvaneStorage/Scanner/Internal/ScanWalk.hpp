@@ -7,6 +7,7 @@
 #include "OrvaneStorage/Model/ScanRequest.hpp"
 #include "OrvaneStorage/Model/ScanSummary.hpp"
 #include "OrvaneStorage/Scanner/DirectoryReader.hpp"
+#include "OrvaneStorage/Scanner/Internal/FiledListing.hpp"
 #include "OrvaneStorage/Scanner/Internal/FolderAccounting.hpp"
 #include "OrvaneStorage/Scanner/Internal/HardLinkLedger.hpp"
 #include "OrvaneStorage/Scanner/Internal/IndexWriter.hpp"
@@ -127,6 +128,11 @@ private:
     // Enters the folder a helper read ahead, when it is the one listed; false otherwise.
     bool enterReadAhead(const RawEntry& entry, const std::string& childPath,
                         ReadAhead::Order order);
+    // Takes what the thread that read a part of `frame` filed, and its subfolders, left in
+    // `subfolders`, which it empties: the rows get ids and the files with several links are
+    // counted here, in the order they were listed, so the rows are those of a walk that
+    // files every entry itself.
+    void takeFiled(Frame& frame, FiledListing& filed, std::vector<RawEntry>& subfolders);
     void account(Frame& frame, const RawEntry& entry);
     // Pops the top frame and hands its row to its parent and the staging buffer; the
     // root's row is returned instead, held for the commit.
@@ -172,6 +178,8 @@ private:
     std::optional<FolderAccounting> accounting_;
     DirectoryReader reader_;
     std::vector<RawEntry> entries_;
+    // What the walk files of the folders it reads itself.
+    FiledListing filed_;
     HardLinkLedger hardLinks_;
     std::vector<IndexedItem> staging_;
     std::vector<std::string> gone_;

@@ -1,0 +1,43 @@
+#include "OrvaneStorage/Scanner/Internal/FiledListing.hpp"
+
+#include <cerrno>
+
+namespace orvane {
+
+void FiledListing::clear() {
+    totals = FolderTotals();
+    flags = ItemFlags();
+    items = 0;
+    rows.clear();
+    linked.clear();
+}
+
+void FiledListing::file(const FolderAccounting& accounting, const std::string& path,
+                        std::vector<RawEntry>& entries) {
+    items += static_cast<std::int64_t>(entries.size());
+    const FolderAccounting::Folder folder{0, path};
+    std::size_t kept = 0;
+    for (RawEntry& entry : entries) {
+        if (entry.error != 0) {
+            // Listed but not examined: its size is missing from the folder's totals, which
+            // are then a lower bound. A name gone since the listing is simply gone.
+            if (entry.error != ENOENT) {
+                flags.insert(ItemFlags::incomplete);
+            }
+            continue;
+        }
+        if (entry.vtype == RawEntry::typeDirectory) {
+            if (&entries[kept] != &entry) {
+                entries[kept] = std::move(entry);
+            }
+            ++kept;
+        } else if (FolderAccounting::countsInWalkOrder(entry)) {
+            linked.emplace_back(rows.size(), std::move(entry));
+        } else if (std::optional<IndexedItem> row = accounting.addUnordered(totals, folder, entry)) {
+            rows.push_back(std::move(*row));
+        }
+    }
+    entries.resize(kept);
+}
+
+} // namespace orvane
