@@ -124,8 +124,8 @@ namespace {
 
 // Hands `entries` to the taker once they make a part; false when the taker ends the read.
 bool handOverFullPart(std::vector<RawEntry>& entries, const DirectoryReader::PartTaker& takePart,
-                      std::size_t& parts) {
-    if (!takePart || entries.size() < DirectoryReader::partSize) {
+                      std::size_t partSize, std::size_t& parts) {
+    if (!takePart || entries.size() < partSize) {
         return true;
     }
     const bool goOn = takePart();
@@ -269,7 +269,7 @@ int DirectoryReader::readInBulk(int fd, std::vector<RawEntry>& entries, const Pa
         if (refusal != 0) {
             return refusal;
         }
-        if (!handOverFullPart(entries, takePart, parts)) {
+        if (!handOverFullPart(entries, takePart, partSize_, parts)) {
             return ECANCELED;
         }
     }
@@ -334,7 +334,7 @@ int DirectoryReader::readWithStream(int fd, std::vector<RawEntry>& entries,
         }
         entry.mtime = attributes.modifiedSeconds;
         entries.push_back(std::move(entry));
-        if (!handOverFullPart(entries, takePart, parts)) {
+        if (!handOverFullPart(entries, takePart, partSize_, parts)) {
             return ECANCELED;
         }
     }

@@ -43,6 +43,9 @@ public:
     // Takes the part of a listing that `entries` holds, which the reader then empties;
     // returning false ends the read with ECANCELED.
     using PartTaker = std::function<bool()>;
+    // Parts of fewer names, for a reader whose taker files each part as it comes and so
+    // never holds a wide folder's listing whole; `partSize` unless set.
+    void setPartSize(std::size_t names) { partSize_ = names; }
 
     // Replaces `entries` with the directory's entries in the order the method delivers
     // them. Returns 0 or a system error number; after an error the list may hold what
@@ -72,6 +75,7 @@ private:
     platform::DirectoryBatch batch_;
     platform::ExtentReader extents_;
     bool extendedSupported_ = true;
+    std::size_t partSize_ = partSize;
     // Whether each device met so far can share blocks between files.
     std::unordered_map<std::int64_t, bool> sharingByDevice_;
 };

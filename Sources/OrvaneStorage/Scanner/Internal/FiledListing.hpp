@@ -33,8 +33,10 @@ struct FiledListing {
     // before it, so that the walk gives ids in the order the names were listed.
     std::vector<std::pair<std::size_t, RawEntry>> linked;
 
-    // The room it holds, in entries, for the read-ahead's budget.
-    std::size_t room() const { return rows.capacity() + linked.capacity(); }
+    // The room it holds, in entries, for the read-ahead's budget: a row, with its path,
+    // takes the room of about four entries.
+    static constexpr std::size_t rowRoom = 4;
+    std::size_t room() const { return rowRoom * rows.capacity() + linked.capacity(); }
 
     // Empties it, keeping its room.
     void clear();

@@ -15,6 +15,9 @@ ReadAhead::ReadAhead(std::size_t threads, ScanBackend backend, PrivateSizeMode p
                      const FolderAccounting* accounting)
     : fs_(std::move(calls)), enters_(std::move(enters)), accounting_(accounting),
       walkReader_{DirectoryReader(backend, privateMode, fs_.sharedCalls()), {}} {
+    if (accounting_ != nullptr) {
+        walkReader_.reader.setPartSize(filedPart);
+    }
     // A folder held here keeps its own descriptor and, while its subfolders wait, its
     // parent's; finished folders wait to be closed, up to a quarter of that many and the
     // walk's batch; the walk needs one per level and the index and reader a few more, so
@@ -207,6 +210,9 @@ void ReadAhead::work(const std::stop_token& stop, ScanBackend backend,
                      PrivateSizeMode privateMode) {
     platform::setCurrentThreadName("scan read-ahead");
     Reader reader{DirectoryReader(backend, privateMode, fs_.sharedCalls()), {}};
+    if (accounting_ != nullptr) {
+        reader.reader.setPartSize(filedPart);
+    }
     std::unique_lock<BriefLock> guard(lock_);
     for (;;) {
         if (!mayStart()) {
@@ -354,36 +360,43 @@ std::optional<ReadAhead::Folder> ReadAhead::readOne(const Slot& job, Reader& rea
         return std::nullopt;
     }
     folder.fd = std::make_shared<const platform::FileDescriptor>(std::move(fd));
-    // A folder too large to read as one is left to the walk, which files it part by part
-    // instead of parking it whole.
-    const DirectoryReader::PartTaker tooLarge = [] { return false; };
-    std::vector<RawEntry>& read = accounting_ != nullptr ? reader.scratch : folder.entries;
-    const int error = reader.reader.read(folder.fd->get(), read, tooLarge);
-    folder.extended = reader.reader.extendedSupported();
-    if (accounting_ != nullptr) {
-        // Filed here, so that the walk takes the folder's totals and rows as they are and
-        // goes through its subfolders only. The subfolders go into the list to reuse.
-        if (error == 0) {
-            folder.filed.emplace();
-            folder.filed->file(*accounting_, job.path, read);
-            // Sized to the subfolders: a parked folder's room counts in the budget, and a
-            // list kept for reuse would hold the room of the largest folder it once held.
-            if (folder.entries.capacity() > 2 * read.size() + 8) {
-                folder.entries = {};
-            }
-            folder.entries.reserve(read.size());
-            folder.entries.assign(std::make_move_iterator(read.begin()),
-                                  std::make_move_iterator(read.end()));
-        }
-        // The reader's own list keeps the room of the largest folder it read, up to a bound.
-        constexpr std::size_t kept = 4096;
-        if (read.capacity() > kept) {
-            read = {};
-        }
-        read.clear();
+    if (accounting_ == nullptr) {
+        // A folder too large to read as one is left to the walk, which files it part by
+        // part instead of parking it whole.
+        const DirectoryReader::PartTaker tooLarge = [] { return false; };
+        const int error = reader.reader.read(folder.fd->get(), folder.entries, tooLarge);
+        folder.extended = reader.reader.extendedSupported();
+        return error == 0 ? std::optional<Folder>(std::move(folder)) : std::nullopt;
     }
+    // Filed part by part as it is read, so that the walk takes the folder's totals and rows as
+    // they are and goes through its subfolders only, and a wide folder's listing is never
+    // held whole; the subfolders go into the list to reuse. A folder of more names than the
+    // walk's parts is left to the walk, as without filing.
+    std::vector<RawEntry>& read = reader.scratch;
+    FiledListing& filed = folder.filed.emplace();
+    folder.entries.clear();
+    const auto filePart = [&] {
+        filed.file(*accounting_, job.path, read);
+        folder.entries.insert(folder.entries.end(), std::make_move_iterator(read.begin()),
+                              std::make_move_iterator(read.end()));
+        read.clear();
+    };
+    const DirectoryReader::PartTaker takePart = [&] {
+        filePart();
+        return filed.items < static_cast<std::int64_t>(DirectoryReader::partSize);
+    };
+    const int error = reader.reader.read(folder.fd->get(), read, takePart);
+    folder.extended = reader.reader.extendedSupported();
+    if (error == 0) {
+        filePart();
+    }
+    read.clear();
     if (error != 0) {
         return std::nullopt;
+    }
+    // Sized to the subfolders: a parked folder's room counts in the budget.
+    if (folder.entries.capacity() > 2 * folder.entries.size() + 8) {
+        folder.entries.shrink_to_fit();
     }
     return folder;
 }

@@ -54,6 +54,8 @@ public:
     // given back by the walk keeps the room of the larger folder it held before.
     static constexpr std::size_t parkLimit = 4096;
     static constexpr std::size_t entryBudget = 32768;
+    // The names a reader that files what it reads holds at most before filing them.
+    static constexpr std::size_t filedPart = 1024;
 
     // A folder's place in the walk; sorted, these are the order the walk enters folders.
     using Order = WalkOrder;
