@@ -8,14 +8,11 @@ void FiledListing::clear() {
     totals = FolderTotals();
     flags = ItemFlags();
     items = 0;
-    rows.clear();
-    linked.clear();
+    later.clear();
 }
 
-void FiledListing::file(const FolderAccounting& accounting, const std::string& path,
-                        std::vector<RawEntry>& entries) {
+void FiledListing::file(const FolderAccounting& accounting, std::vector<RawEntry>& entries) {
     items += static_cast<std::int64_t>(entries.size());
-    const FolderAccounting::Folder folder{0, path};
     std::size_t kept = 0;
     for (RawEntry& entry : entries) {
         if (entry.error != 0) {
@@ -31,10 +28,9 @@ void FiledListing::file(const FolderAccounting& accounting, const std::string& p
                 entries[kept] = std::move(entry);
             }
             ++kept;
-        } else if (FolderAccounting::countsInWalkOrder(entry)) {
-            linked.emplace_back(rows.size(), std::move(entry));
-        } else if (std::optional<IndexedItem> row = accounting.addUnordered(totals, folder, entry)) {
-            rows.push_back(std::move(*row));
+        } else if (FolderAccounting::countsInWalkOrder(entry) ||
+                   accounting.countUnordered(totals, entry)) {
+            later.push_back(std::move(entry));
         }
     }
     entries.resize(kept);

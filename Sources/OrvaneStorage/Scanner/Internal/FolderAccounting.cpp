@@ -66,7 +66,8 @@ ItemFlags FolderAccounting::inheritedFlags(ItemFlags childFlags) {
 std::optional<IndexedItem> FolderAccounting::addEntry(FolderTotals& totals, const Folder& folder,
                                                       const RawEntry& entry) {
     if (!countsInWalkOrder(entry)) {
-        return addUnordered(totals, folder, entry);
+        return countUnordered(totals, entry) ? std::optional(unorderedRow(folder, entry))
+                                             : std::nullopt;
     }
     std::int64_t countedAllocated = entry.allocated;
     std::optional<std::int64_t> countedPrivate = entry.privateSize;
@@ -77,23 +78,25 @@ std::optional<IndexedItem> FolderAccounting::addEntry(FolderTotals& totals, cons
             countedPrivate = 0;
         }
     }
-    return count(totals, folder, entry, regularFileFlags(entry), std::move(path),
-                 countedAllocated, countedPrivate);
+    if (!count(totals, entry, countedAllocated, countedPrivate)) {
+        return std::nullopt;
+    }
+    return fileRow(folder, entry, regularFileFlags(entry), std::move(path));
 }
 
-std::optional<IndexedItem> FolderAccounting::addUnordered(FolderTotals& totals,
-                                                          const Folder& folder,
-                                                          const RawEntry& entry) const {
-    return count(totals, folder, entry,
-                 entry.vtype == RawEntry::typeRegular ? regularFileFlags(entry) : ItemFlags(), {},
-                 entry.allocated, entry.privateSize);
+bool FolderAccounting::countUnordered(FolderTotals& totals, const RawEntry& entry) const {
+    return count(totals, entry, entry.allocated, entry.privateSize);
 }
 
-std::optional<IndexedItem> FolderAccounting::count(FolderTotals& totals, const Folder& folder,
-                                                   const RawEntry& entry, ItemFlags flags,
-                                                   std::string path,
-                                                   std::int64_t countedAllocated,
-                                                   std::optional<std::int64_t> countedPrivate) const {
+IndexedItem FolderAccounting::unorderedRow(const Folder& folder, const RawEntry& entry) const {
+    return fileRow(folder, entry,
+                   entry.vtype == RawEntry::typeRegular ? regularFileFlags(entry) : ItemFlags(),
+                   {});
+}
+
+bool FolderAccounting::count(FolderTotals& totals, const RawEntry& entry,
+                             std::int64_t countedAllocated,
+                             std::optional<std::int64_t> countedPrivate) const {
     totals.files = saturatingAdd(totals.files, 1);
     totals.logical = saturatingAdd(totals.logical, entry.logical);
     totals.allocated = saturatingAdd(totals.allocated, countedAllocated);
@@ -103,10 +106,11 @@ std::optional<IndexedItem> FolderAccounting::count(FolderTotals& totals, const F
         // Any object without a private size makes the folder's figure unknown.
         totals.privateKnown = false;
     }
+    return std::max(entry.logical, entry.allocated) >= minIndexedFileSize_;
+}
 
-    if (std::max(entry.logical, entry.allocated) < minIndexedFileSize_) {
-        return std::nullopt;
-    }
+IndexedItem FolderAccounting::fileRow(const Folder& folder, const RawEntry& entry, ItemFlags flags,
+                                      std::string path) const {
     IndexedItem row = entryRow(folder, entry);
     if (!path.empty()) {
         row.path = std::move(path);

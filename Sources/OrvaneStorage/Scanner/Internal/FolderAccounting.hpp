@@ -46,10 +46,11 @@ public:
     static bool countsInWalkOrder(const RawEntry& entry) {
         return entry.vtype == RawEntry::typeRegular && entry.nlink >= 2;
     }
-    // addEntry for an entry that does not count in the walk's order; it reads nothing that
-    // changes during a walk, so any thread may call it.
-    std::optional<IndexedItem> addUnordered(FolderTotals& totals, const Folder& folder,
-                                            const RawEntry& entry) const;
+    // addEntry in two steps for an entry that does not count in the walk's order: counts it
+    // into `totals` and says whether it gets a row, then makes that row. Neither reads
+    // anything that changes during a walk, so any thread may call them.
+    bool countUnordered(FolderTotals& totals, const RawEntry& entry) const;
+    IndexedItem unorderedRow(const Folder& folder, const RawEntry& entry) const;
 
     // The row of a listed subfolder that is recorded without its contents (`flag` says why)
     // and what it does to the folder's totals; its id is still 0.
@@ -67,12 +68,12 @@ public:
     static ItemFlags regularFileFlags(const RawEntry& entry);
 
 private:
-    // Counts `entry` with the blocks it counts here and returns its row when it is large
-    // enough for one; `path` is its path when already joined.
-    std::optional<IndexedItem> count(FolderTotals& totals, const Folder& folder,
-                                     const RawEntry& entry, ItemFlags flags, std::string path,
-                                     std::int64_t countedAllocated,
-                                     std::optional<std::int64_t> countedPrivate) const;
+    // Counts `entry` with the blocks it counts here; whether it is large enough for a row.
+    bool count(FolderTotals& totals, const RawEntry& entry, std::int64_t countedAllocated,
+               std::optional<std::int64_t> countedPrivate) const;
+    // The row of a file; `path` is its path when already joined.
+    IndexedItem fileRow(const Folder& folder, const RawEntry& entry, ItemFlags flags,
+                        std::string path) const;
     IndexedItem entryRow(const Folder& folder, const RawEntry& entry) const;
 
     std::int64_t minIndexedFileSize_;

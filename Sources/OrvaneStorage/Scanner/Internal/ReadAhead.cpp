@@ -168,13 +168,13 @@ std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
         if (slot->second.stage == Stage::parked) {
             parkedEntries_ -= slot->second.room;
             slot->second.stage = Stage::failed; // counted out below like any held slot
-            folder = std::move(slot->second.folder);
+            folder = std::move(*slot->second.folder);
         }
         drop(slot, dropped);
     }
     // Not read ahead while every helper waits for the walk to take what is held: what is
     // held lies far ahead, and makes room for what the walk reaches first.
-    std::vector<Folder> evicted;
+    std::vector<std::unique_ptr<Folder>> evicted;
     std::size_t wake = 0;
     if (!folder && idle_ == threads_.size() && !queued_.empty() && !mayResume()) {
         wake = std::min(idle_, makeRoom(evicted));
@@ -236,7 +236,7 @@ bool ReadAhead::mayStart() const {
     return !queued_.empty() && held_ < heldLimit_ && parkedEntries_ < entryBudget;
 }
 
-std::size_t ReadAhead::makeRoom(std::vector<Folder>& evicted) {
+std::size_t ReadAhead::makeRoom(std::vector<std::unique_ptr<Folder>>& evicted) {
     std::size_t made = 0;
     for (auto slot = slots_.end(); slot != slots_.begin() && !mayResume();) {
         --slot;
@@ -248,7 +248,6 @@ std::size_t ReadAhead::makeRoom(std::vector<Folder>& evicted) {
         held.room = 0;
         --held_;
         evicted.push_back(std::move(held.folder));
-        held.folder = Folder();
         held.stage = Stage::queued;
         queued_.emplace(slot->first, slot);
         ++made;
@@ -294,7 +293,7 @@ std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<Bri
         if (folder) {
             std::vector<Child> children = childrenOf(order, slot, *folder);
             batch = prepare(folder->fd, slot.rootDevice, children);
-            slot.folder = std::move(*folder);
+            slot.folder = std::make_unique<Folder>(std::move(*folder));
             read = true;
         }
     } catch (...) {
@@ -321,8 +320,8 @@ std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<Bri
     std::optional<Slots::iterator> next;
     std::size_t wake = 0;
     if (read) {
-        slot.room = slot.folder.entries.capacity() +
-                    (slot.folder.filed ? slot.folder.filed->room() : 0);
+        slot.room = slot.folder->entries.capacity() +
+                    (slot.folder->filed ? slot.folder->filed->room() : 0);
         parkedEntries_ += slot.room;
         slot.stage = Stage::parked;
         auto after = std::next(place);
@@ -376,7 +375,7 @@ std::optional<ReadAhead::Folder> ReadAhead::readOne(const Slot& job, Reader& rea
     FiledListing& filed = folder.filed.emplace();
     folder.entries.clear();
     const auto filePart = [&] {
-        filed.file(*accounting_, job.path, read);
+        filed.file(*accounting_, read);
         folder.entries.insert(folder.entries.end(), std::make_move_iterator(read.begin()),
                               std::make_move_iterator(read.end()));
         read.clear();

@@ -134,7 +134,9 @@ private:
         std::string name;
         std::int64_t level = 0;
         std::int64_t rootDevice = 0;
-        Folder folder;
+        // Once parked: a queued slot, of which the window may hold tens of thousands, keeps
+        // only what reading it needs.
+        std::unique_ptr<Folder> folder;
         // The room `folder` holds, in entries, while it is parked.
         std::size_t room = 0;
     };
@@ -163,7 +165,7 @@ private:
     // has started while the bounds keep every helper waiting: the window is full of folders
     // read far ahead (the subfolders of a wide folder, say), and the walk would otherwise
     // read everything before them alone.
-    std::size_t makeRoom(std::vector<Folder>& evicted);
+    std::size_t makeRoom(std::vector<std::unique_ptr<Folder>>& evicted);
     // Reads the first queued folder with `reader`, releasing the lock meanwhile, and parks
     // it with its subfolders queued; called and returns under the lock. A helper, which
     // passes its `stop`, goes on into the first subfolder of each folder it read while the

@@ -395,7 +395,7 @@ void ScanWalk::readAndProcess(Frame& frame) {
 
 void ScanWalk::process(Frame& frame, bool handOver) {
     filed_.clear();
-    filed_.file(*accounting_, frame.path, entries_);
+    filed_.file(*accounting_, entries_);
     takeFiled(frame, filed_, entries_);
     if (!readAhead_ || !handOver) {
         return;
@@ -422,17 +422,15 @@ void ScanWalk::takeFiled(Frame& frame, FiledListing& filed, std::vector<RawEntry
     frame.flags.insert(filed.flags);
     frame.totals.add(filed.totals);
     report_.bytesAllocated = saturatingAdd(report_.bytesAllocated, filed.totals.allocated);
-    auto linked = filed.linked.begin();
-    for (std::size_t k = 0; k <= filed.rows.size(); ++k) {
-        for (; linked != filed.linked.end() && linked->first == k; ++linked) {
-            account(frame, linked->second);
-        }
-        if (k < filed.rows.size()) {
-            IndexedItem& row = filed.rows[k];
-            row.parentID = frame.id;
-            emitEntry(frame, std::move(row));
+    for (const RawEntry& entry : filed.later) {
+        if (FolderAccounting::countsInWalkOrder(entry)) {
+            account(frame, entry);
+        } else {
+            emitEntry(frame,
+                      accounting_->unorderedRow(FolderAccounting::Folder{frame.id, frame.path}, entry));
         }
     }
+    filed.later.clear();
     for (RawEntry& entry : subfolders) {
         frame.pending.push_back(std::move(entry));
     }
