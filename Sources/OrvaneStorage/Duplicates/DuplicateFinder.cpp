@@ -81,6 +81,258 @@ template <typename Key, typename Value = IndexedItem> struct Buckets {
     }
 };
 
+// The rows a search considers: the files of the largest sizes that several share, as many as
+// the limit allows. The sizes are counted first, and only rows of those sizes are kept as they
+// are read; of each row only what the search needs is kept, a third of a whole row (the rows
+// of the few files found alike are read again at the end). Largest first, the order the
+// search takes them in; the search works on positions in this list.
+std::vector<Candidate> candidateRows(const StorageIndex& index, std::string_view under,
+                                     std::int64_t minSize) {
+    std::unordered_map<std::int64_t, std::int64_t> room;
+    std::int64_t smallest = minSize;
+    std::int64_t left = candidateLimit;
+    for (const StorageIndex::SharedSize& shared :
+         index.sharedLogicalSizes(FileFilter::plainFilesBelow(under, minSize))) {
+        if (left == 0) {
+            break;
+        }
+        const std::int64_t taken = std::min(shared.files, left);
+        room.emplace(shared.logicalSize, taken);
+        left -= taken;
+        smallest = shared.logicalSize;
+    }
+    std::vector<Candidate> rows;
+    // Room for all of them at once: grown by doubling, the list would hold one and a half
+    // times itself while it moves.
+    rows.reserve(static_cast<std::size_t>(candidateLimit - left));
+    if (!room.empty()) {
+        const auto keepIfRoom = [&rows, &room](IndexedItem item) {
+            const auto size = room.find(item.logicalSize);
+            if (size == room.end() || size->second == 0) {
+                return;
+            }
+            --size->second;
+            rows.push_back({item.id, std::move(item.path), item.logicalSize, item.dev, item.inode});
+        };
+        index.forEachFileMatching(FileFilter::plainFilesBelow(under, smallest), keepIfRoom);
+    }
+    std::sort(rows.begin(), rows.end(), [](const Candidate& a, const Candidate& b) {
+        return std::tie(b.logicalSize, a.id) < std::tie(a.logicalSize, b.id);
+    });
+    return rows;
+}
+
+// The positions of `rows` by size, sizes in the order met, without the files never reported
+// (by design or by the caller's test).
+Buckets<std::int64_t, std::size_t> bySize(const std::vector<Candidate>& rows,
+                                          const PathTest& excluding) {
+    Buckets<std::int64_t, std::size_t> sizes;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const std::string& path = rows[row].path;
+        if (!isByDesign(path) && !(excluding && excluding(path))) {
+            sizes.add(rows[row].logicalSize, row);
+        }
+    }
+    return sizes;
+}
+
+// One size group: a run of `SearchPlan::candidates` without its hard links, and how many
+// names of files already in it were left out.
+struct SizeGroup {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::int64_t linked = 0;
+};
+
+// The size groups in order and the candidates to look at (positions in the rows), with the
+// total the progress counts towards.
+struct SearchPlan {
+    std::vector<std::size_t> candidates;
+    std::vector<SizeGroup> groups;
+    std::int64_t total = 0;
+};
+
+// The size groups of several files, each without its hard links: a file's other names are
+// the same file, so only the first counts and none is opened.
+SearchPlan planSearch(const std::vector<Candidate>& rows,
+                      Buckets<std::int64_t, std::size_t>& sizes) {
+    SearchPlan plan;
+    for (const std::int64_t size : sizes.order) {
+        const auto& members = sizes.rows[size];
+        if (members.size() < 2) {
+            continue;
+        }
+        plan.total += static_cast<std::int64_t>(members.size());
+        SizeGroup group{plan.candidates.size(), plan.candidates.size(), 0};
+        std::set<FileIdentity> identities;
+        for (const std::size_t row : members) {
+            if (identities.emplace(rows[row].dev, rows[row].inode).second) {
+                plan.candidates.push_back(row);
+            } else {
+                ++group.linked;
+            }
+        }
+        if (plan.candidates.size() - group.begin < 2) {
+            plan.candidates.resize(group.begin);
+        }
+        group.end = plan.candidates.size();
+        plan.groups.push_back(group);
+    }
+    return plan;
+}
+
+// Looks at every candidate quickly, the next ones while the search goes on, and asks the
+// reader to read whole, side by side, the files whose look another of their size shares.
+// Returns the sets asked for, each of candidates (positions in the plan); `reader` is made
+// when there is anything to look at. `isCancelled` is asked before each size group and each
+// file's comparison; those asked for count when the answer turns to stop.
+std::vector<std::vector<std::size_t>> compareLookAlikes(const SearchPlan& plan,
+                                                        const std::vector<Candidate>& rows,
+                                                        std::optional<CandidateReader>& reader,
+                                                        const std::function<bool()>& cancelled,
+                                                        const Progress& progress) {
+    const auto startReading = [&] {
+        std::vector<const std::string*> paths;
+        paths.reserve(plan.candidates.size());
+        for (const std::size_t row : plan.candidates) {
+            paths.push_back(&rows[row].path);
+        }
+        reader.emplace(std::move(paths),
+                       static_cast<unsigned>(platform::allowedProcessors().value_or(1)));
+    };
+    std::vector<std::vector<std::size_t>> asked;
+    std::int64_t done = 0;
+    for (const SizeGroup& group : plan.groups) {
+        if (cancelled()) {
+            break;
+        }
+        done += group.linked;
+        if (group.end - group.begin < 2) {
+            continue;
+        }
+        if (!reader) {
+            startReading();
+        }
+        Buckets<std::uint64_t, std::size_t> looks;
+        for (std::size_t i = group.begin; i < group.end; ++i) {
+            const auto& look = reader->awaitLook(i);
+            ++done;
+            if (progress) {
+                progress(done, plan.total);
+            }
+            if (look.readable) {
+                looks.add(look.fingerprint, i);
+            }
+        }
+        bool stopped = false;
+        for (const std::uint64_t fingerprint : looks.order) {
+            const auto& alike = looks.rows[fingerprint];
+            if (alike.size() < 2 || stopped) {
+                for (const std::size_t i : alike) {
+                    reader->release(i);
+                }
+                continue;
+            }
+            auto& set = asked.emplace_back();
+            for (const std::size_t i : alike) {
+                if (!stopped && cancelled()) {
+                    stopped = true;
+                }
+                if (stopped) {
+                    reader->release(i);
+                } else {
+                    set.push_back(i);
+                }
+            }
+            if (set.size() >= 2) {
+                reader->requestComparison(set);
+            } else {
+                for (const std::size_t i : set) {
+                    reader->release(i);
+                }
+                set.clear();
+            }
+        }
+        if (stopped) {
+            break;
+        }
+    }
+    if (reader) {
+        reader->stopLooking();
+        reader->awaitDigests();
+    }
+    return asked;
+}
+
+// A set of files found identical: its digest and its candidates.
+struct Alike {
+    std::string digest;
+    std::vector<std::size_t> files;
+};
+
+// The sets of identical files among the sets compared, by their whole-content digests.
+std::vector<Alike> identicalSets(const std::vector<std::vector<std::size_t>>& compared,
+                                 const CandidateReader* reader) {
+    std::vector<Alike> alike;
+    for (const auto& set : compared) {
+        Buckets<std::string, std::size_t> fulls;
+        for (const std::size_t i : set) {
+            if (const auto& digest = reader->digest(i)) {
+                fulls.add(*digest, i);
+            }
+        }
+        for (const std::string& digest : fulls.order) {
+            std::vector<std::size_t>& files = fulls.rows[digest];
+            if (files.size() >= 2) {
+                alike.push_back({digest, std::move(files)});
+            }
+        }
+    }
+    return alike;
+}
+
+// The groups of the identical sets, their files' rows read again in one query and put in
+// the order of the copy to keep; the most wasted bytes first. A row gone from the index since
+// the search began is no longer a copy to offer.
+std::vector<DuplicateGroup> keptFirst(const StorageIndex& index, std::vector<Alike>& alike,
+                                      const SearchPlan& plan, const std::vector<Candidate>& rows) {
+    const auto rowOf = [&](std::size_t i) -> const Candidate& { return rows[plan.candidates[i]]; };
+    std::vector<std::int64_t> ids;
+    for (const Alike& set : alike) {
+        for (const std::size_t i : set.files) {
+            ids.push_back(rowOf(i).id);
+        }
+    }
+    std::unordered_map<std::int64_t, IndexedItem> current;
+    for (IndexedItem& item : index.itemsWithIDs(ids)) {
+        const std::int64_t id = item.id;
+        current.emplace(id, std::move(item));
+    }
+    std::vector<DuplicateGroup> groups;
+    for (Alike& set : alike) {
+        std::vector<std::pair<std::tuple<int, Date, std::size_t>, IndexedItem>> ranked;
+        for (const std::size_t i : set.files) {
+            if (const auto row = current.find(rowOf(i).id); row != current.end()) {
+                ranked.emplace_back(keepRank(row->second), std::move(row->second));
+            }
+        }
+        if (ranked.size() < 2) {
+            continue;
+        }
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        DuplicateGroup found{rowOf(set.files.front()).logicalSize, std::move(set.digest), {}};
+        for (auto& [rank, item] : ranked) {
+            found.files.push_back(std::move(item));
+        }
+        groups.push_back(std::move(found));
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
+        return a.wastedBytes() > b.wastedBytes();
+    });
+    return groups;
+}
+
 } // namespace
 
 std::optional<std::string> hash(const std::string& path, std::optional<std::int64_t> limit) {
@@ -114,211 +366,22 @@ std::tuple<int, Date, std::size_t> keepRank(const IndexedItem& item) {
 std::vector<DuplicateGroup> find(const StorageIndex& index, std::string_view under,
                                  std::int64_t minSize, const PathTest& excluding,
                                  const CancelTest& isCancelled, const Progress& progress) {
-    const auto cancelled = [&] { return isCancelled && isCancelled(); };
-    // The files of the largest sizes that several share, as many as the limit allows: the
-    // sizes are counted first, and only rows of those sizes are kept as they are read. Of
-    // each row only what the search needs is kept, a third of a whole row: the rows of the
-    // few files found alike are read again at the end. The search works on positions.
-    std::unordered_map<std::int64_t, std::int64_t> room;
-    std::int64_t smallest = minSize;
-    std::int64_t left = candidateLimit;
-    for (const StorageIndex::SharedSize& shared :
-         index.sharedLogicalSizes(FileFilter::plainFilesBelow(under, minSize))) {
-        if (left == 0) {
-            break;
-        }
-        const std::int64_t taken = std::min(shared.files, left);
-        room.emplace(shared.logicalSize, taken);
-        left -= taken;
-        smallest = shared.logicalSize;
+    const std::function<bool()> cancelled = [&] { return isCancelled && isCancelled(); };
+    const std::vector<Candidate> rows = candidateRows(index, under, minSize);
+    SearchPlan plan;
+    {
+        Buckets<std::int64_t, std::size_t> sizes = bySize(rows, excluding);
+        plan = planSearch(rows, sizes);
     }
-    std::vector<Candidate> rows;
-    if (!room.empty()) {
-        const auto keepIfRoom = [&rows, &room](IndexedItem item) {
-            const auto size = room.find(item.logicalSize);
-            if (size == room.end() || size->second == 0) {
-                return;
-            }
-            --size->second;
-            rows.push_back({item.id, std::move(item.path), item.logicalSize, item.dev, item.inode});
-        };
-        index.forEachFileMatching(FileFilter::plainFilesBelow(under, smallest), keepIfRoom);
-    }
-    // Largest first, the order the search takes them in.
-    std::sort(rows.begin(), rows.end(), [](const Candidate& a, const Candidate& b) {
-        return std::tie(b.logicalSize, a.id) < std::tie(a.logicalSize, b.id);
-    });
-    Buckets<std::int64_t, std::size_t> sizes;
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        const std::string& path = rows[row].path;
-        if (!isByDesign(path) && !(excluding && excluding(path))) {
-            sizes.add(rows[row].logicalSize, row);
-        }
-    }
-
-    // The size groups in order, each a run of `candidates` without its hard links: a file's
-    // other names are the same file, so only the first counts and none is opened.
-    struct SizeGroup {
-        std::size_t begin = 0;
-        std::size_t end = 0;
-        std::int64_t linked = 0;
-    };
-    std::vector<std::size_t> candidates;
-    std::vector<SizeGroup> plan;
-    std::int64_t total = 0;
-    for (const std::int64_t size : sizes.order) {
-        const auto& members = sizes.rows[size];
-        if (members.size() < 2) {
-            continue;
-        }
-        total += static_cast<std::int64_t>(members.size());
-        SizeGroup group{candidates.size(), candidates.size(), 0};
-        std::set<FileIdentity> identities;
-        for (const std::size_t row : members) {
-            if (identities.emplace(rows[row].dev, rows[row].inode).second) {
-                candidates.push_back(row);
-            } else {
-                ++group.linked;
-            }
-        }
-        if (candidates.size() - group.begin < 2) {
-            candidates.resize(group.begin);
-        }
-        group.end = candidates.size();
-        plan.push_back(group);
-    }
-
-    // Every candidate is looked at quickly, the next ones while the search goes on; those whose
-    // look another of their size shares are then read whole, side by side.
+    // Every candidate is looked at quickly; those whose look another of their size shares are
+    // then read whole, side by side.
     std::optional<CandidateReader> reader;
-    const auto startReading = [&] {
-        std::vector<const std::string*> paths;
-        paths.reserve(candidates.size());
-        for (const std::size_t row : candidates) {
-            paths.push_back(&rows[row].path);
-        }
-        reader.emplace(std::move(paths),
-                       static_cast<unsigned>(platform::allowedProcessors().value_or(1)));
-    };
-    std::vector<std::vector<std::size_t>> digested;
-    std::int64_t done = 0;
-    for (const SizeGroup& group : plan) {
-        if (cancelled()) {
-            break;
-        }
-        done += group.linked;
-        if (group.end - group.begin < 2) {
-            continue;
-        }
-        if (!reader) {
-            startReading();
-        }
-        Buckets<std::uint64_t, std::size_t> looks;
-        for (std::size_t i = group.begin; i < group.end; ++i) {
-            const auto& look = reader->awaitLook(i);
-            ++done;
-            if (progress) {
-                progress(done, total);
-            }
-            if (look.readable) {
-                looks.add(look.fingerprint, i);
-            }
-        }
-        bool stopped = false;
-        for (const std::uint64_t fingerprint : looks.order) {
-            const auto& alike = looks.rows[fingerprint];
-            if (alike.size() < 2 || stopped) {
-                for (const std::size_t i : alike) {
-                    reader->release(i);
-                }
-                continue;
-            }
-            // Asked before each file's comparison, in order; those asked for count when the
-            // answer turns to stop.
-            auto& asked = digested.emplace_back();
-            for (const std::size_t i : alike) {
-                if (!stopped && cancelled()) {
-                    stopped = true;
-                }
-                if (stopped) {
-                    reader->release(i);
-                } else {
-                    asked.push_back(i);
-                }
-            }
-            if (asked.size() >= 2) {
-                reader->requestComparison(asked);
-            } else {
-                for (const std::size_t i : asked) {
-                    reader->release(i);
-                }
-                asked.clear();
-            }
-        }
-        if (stopped) {
-            break;
-        }
-    }
-    if (reader) {
-        reader->stopLooking();
-        reader->awaitDigests();
-    }
-
-    // The sets of files alike, then the rows of all their files, read again in one query.
-    struct Alike {
-        std::string digest;
-        std::vector<std::size_t> files;
-    };
-    std::vector<Alike> alike;
-    std::vector<std::int64_t> ids;
-    for (const auto& asked : digested) {
-        Buckets<std::string, std::size_t> fulls;
-        for (const std::size_t i : asked) {
-            if (const auto& digest = reader->digest(i)) {
-                fulls.add(*digest, i);
-            }
-        }
-        for (const std::string& digest : fulls.order) {
-            std::vector<std::size_t>& files = fulls.rows[digest];
-            if (files.size() < 2) {
-                continue;
-            }
-            for (const std::size_t i : files) {
-                ids.push_back(rows[candidates[i]].id);
-            }
-            alike.push_back({digest, std::move(files)});
-        }
-    }
-    std::unordered_map<std::int64_t, IndexedItem> current;
-    for (IndexedItem& item : index.itemsWithIDs(ids)) {
-        const std::int64_t id = item.id;
-        current.emplace(id, std::move(item));
-    }
-    std::vector<DuplicateGroup> groups;
-    for (Alike& set : alike) {
-        std::vector<std::pair<std::tuple<int, Date, std::size_t>, IndexedItem>> ranked;
-        for (const std::size_t i : set.files) {
-            // A row gone from the index since the search began is no longer a copy to offer.
-            if (const auto row = current.find(rows[candidates[i]].id); row != current.end()) {
-                ranked.emplace_back(keepRank(row->second), std::move(row->second));
-            }
-        }
-        if (ranked.size() < 2) {
-            continue;
-        }
-        std::stable_sort(ranked.begin(), ranked.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        DuplicateGroup found{
-            rows[candidates[set.files.front()]].logicalSize, std::move(set.digest), {}};
-        for (auto& [rank, item] : ranked) {
-            found.files.push_back(std::move(item));
-        }
-        groups.push_back(std::move(found));
-    }
-    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
-        return a.wastedBytes() > b.wastedBytes();
-    });
-    return groups;
+    const std::vector<std::vector<std::size_t>> compared =
+        compareLookAlikes(plan, rows, reader, cancelled, progress);
+    std::vector<Alike> alike = identicalSets(compared, reader ? &*reader : nullptr);
+    // Its room for pieces and its candidates go before the rows are read again.
+    reader.reset();
+    return keptFirst(index, alike, plan, rows);
 }
 
 } // namespace orvane::DuplicateFinder

@@ -22,8 +22,10 @@ namespace {
 constexpr std::size_t firstPiece = 64 * 1024;
 constexpr std::size_t largestPiece = ReadBuffers::largest;
 // What the pieces of one round may hold together, at most, when every file differs: the
-// room of a search stays within what the first round of its largest set takes.
-constexpr std::size_t roundBytes = 8 * 1024 * 1024;
+// room of a search stays within what the first round of its largest set takes. Eight
+// workers may each hold a round: at 8 MiB a search of the duplicate bench's mixed library
+// peaked at 39 MiB, at 2 MiB at 26, in the same time.
+constexpr std::size_t roundBytes = 2 * 1024 * 1024;
 constexpr std::size_t smallestPiece = 4096;
 // Buffers a thread keeps for its next round, taken without a lock; the rest go back to the
 // shared ones.
