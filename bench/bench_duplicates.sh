@@ -7,6 +7,14 @@
 #
 #   bench/bench_duplicates.sh [--seed N] [--files N] [--groups N] [--recordings N]
 #                             [--runs N] [--quiet-only] [--keep] [--tree DIR]
+#                             [--generator PATH] [--no-library] [--work DIR]
+#
+# A third tree, the library, is made with the shared generator dupes_tree.py (ROOT SEED: about
+# 32,000 files and 2.9 GB, nearly every file sharing a size, 1,100 groups, near copies, hard
+# links, recordings with equal ends) from --seed, when it is found in ../shared/bench beside
+# the checkout or given with --generator; --no-library leaves it out. --work puts the
+# temporary folder there instead of in TMPDIR. Each tree's table ends with the goal beside
+# its peer: our time over jdupes' (at most 0.5) and our peak memory (at most 32 MiB).
 #
 # Builds the release preset's bench_DuplicateFinder, installs rdfind and jdupes when missing
 # (Debian packages), makes the trees and scans each into an index (not timed: the finder reads
@@ -26,6 +34,9 @@ keep=0
 given=""
 takes=400
 quietOnly=0
+generator=""
+library=1
+workRoot=${TMPDIR:-/tmp}
 while [ $# -gt 0 ]; do
     case "$1" in
     --seed) seed=$2; shift 2 ;;
@@ -36,6 +47,9 @@ while [ $# -gt 0 ]; do
     --tree) given=$2; shift 2 ;;
     --recordings) takes=$2; shift 2 ;;
     --quiet-only) quietOnly=1; shift ;;
+    --generator) generator=$(realpath "$2"); shift 2 ;;
+    --no-library) library=0; shift ;;
+    --work) workRoot=$(realpath "$2"); shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -57,7 +71,13 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 source "$here/bench/busy_load.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/kestrin-bench-dupes-XXXXXX")
+if [ "$library" -eq 1 ] && [ -z "$generator" ]; then
+    for candidate in "$here/../shared/bench/dupes_tree.py" "$here/../../shared/bench/dupes_tree.py"; do
+        [ -f "$candidate" ] && generator=$(realpath "$candidate") && break
+    done
+    [ -n "$generator" ] || { echo "dupes_tree.py not found: the library tree is left out"; library=0; }
+fi
+work=$(mktemp -d "$workRoot/kestrin-bench-dupes-XXXXXX")
 cleanup() {
     stopLoad
     [ "$keep" -eq 1 ] && echo "trees kept in $work" || rm -rf "$work"
@@ -73,6 +93,10 @@ fi
 recorded="$work/recordings"
 echo "making the recordings tree (seed $seed, $takes recordings, $((takes / 4)) groups)"
 "$finder" recordings "$recorded" "$seed" "$takes" "$((takes / 4))"
+if [ "$library" -eq 1 ]; then
+    echo "making the library tree with $(basename "$generator") (seed $seed)"
+    python3 "$generator" "$work/library" "$seed"
+fi
 
 timed() {
     /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >"$work/out" 2>&1
@@ -144,7 +168,10 @@ bench() {
             "$(echo "$candidates / $w / 1000000" | bc -l)" "$(echo "$ow / $w" | bc -l)" \
             "$(echo "$oc / ($c + 0.001)" | bc -l)" "$(echo "${mem[$name]} / 1024" | bc -l)"
     done
-    echo "goal: ours/jdupes time ≤ 0.5 at a peak of ≤ 32 MiB"
+    printf 'goal, %s tree, %s: ours / jdupes time %.2f (goal <= 0.5); peak %.1f MiB (goal <= 32; jdupes %.1f); load average %s before, %s after\n' \
+        "$label" "$mode" "$(echo "$ow / $(printf '%s\n' ${wall[jdupes]} | median)" | bc -l)" \
+        "$(echo "${mem[ours]} / 1024" | bc -l)" "$(echo "${mem[jdupes]} / 1024" | bc -l)" "$load" \
+        "$(cut -d" " -f1-3 /proc/loadavg)"
 }
 
 read -r -a modes < <(loadModes "$quietOnly" | xargs)
@@ -152,5 +179,6 @@ for mode in "${modes[@]}"; do
     startLoadFor "$mode"
     bench mixed "$mixed" "$mode"
     bench recordings "$recorded" "$mode"
+    [ "$library" -eq 1 ] && bench library "$work/library" "$mode"
     stopLoad
 done

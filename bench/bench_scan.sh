@@ -13,7 +13,19 @@
 #
 #   bench/bench_scan.sh [--seed N] [--files N] [--files-per-folder N] [--runs N] [--min BYTES]
 #                       [--keep] [--tree DIR] [--no-install] [--cold] [--baseline BINARY]
-#                       [--quiet-only] [--rescans N] [--shape home|varied] [--entries N]
+#                       [--quiet-only] [--rescans N] [--shape home|varied|home-tree]
+#                       [--entries N] [--generator PATH] [--work DIR]
+#
+# --shape home-tree makes the tree with the shared generator home_tree.py (ROOT ENTRIES SEED:
+# wide folders of up to 25,000 names, deep chains, long and non-ASCII names, one folder per
+# about 6.5 entries), --entries of them (330000 unless given; 1000000 takes about 13 GB) from
+# --seed; --generator names the script when it is not in ../shared/bench beside the checkout.
+# --work puts the temporary folder (tree and indexes) there instead of in TMPDIR: the
+# generator's trees belong outside /tmp. After each round the goals of the scan stand beside
+# their peers with the load average: gdu's wall time over ours (at least 1.25), our processor
+# seconds over those of eight threads that only list and examine (at most 1.3 with 1 MiB rows,
+# 2.5 with a row per entry); after the rescans, the peak memory of the first scan and the most
+# and last over the rescans (at most 48 MiB, flat).
 #
 # --tree reuses a tree made before (with --keep) instead of making one; --no-install leaves
 # out ncdu and gdu when they are missing instead of installing them. --cold empties the page
@@ -48,6 +60,8 @@ shape=home
 entries=""
 busy=1
 rescans=10
+generator=""
+workRoot=${TMPDIR:-/tmp}
 while [ $# -gt 0 ]; do
     case "$1" in
     --seed) seed=$2; shift 2 ;;
@@ -64,10 +78,14 @@ while [ $# -gt 0 ]; do
     --rescans) rescans=$2; shift 2 ;;
     --shape) shape=$2; shift 2 ;;
     --entries) entries=$2; shift 2 ;;
+    --generator) generator=$(realpath "$2"); shift 2 ;;
+    --work) workRoot=$(realpath "$2"); shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
-if [ -n "$entries" ]; then
+if [ "$shape" = home-tree ]; then
+    entries=${entries:-330000}
+elif [ -n "$entries" ]; then
     # A folder for every `perFolder` files: the files are that share of the entries.
     files=$(echo "$entries * $perFolder / ($perFolder + 1)" | bc)
     [ "$perFolder" = 0 ] && files=$entries
@@ -75,6 +93,15 @@ fi
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
+if [ "$shape" = home-tree ] && [ -z "$generator" ]; then
+    for candidate in "$here/../shared/bench/home_tree.py" "$here/../../shared/bench/home_tree.py"; do
+        [ -f "$candidate" ] && generator=$(realpath "$candidate") && break
+    done
+    if [ -z "$generator" ]; then
+        echo "--shape home-tree needs home_tree.py: give --generator PATH" >&2
+        exit 2
+    fi
+fi
 cmake --preset default >/dev/null
 cmake --build --preset default --target bench_scan_tree >/dev/null
 scanner="$here/build/default/bin/bench_scan_tree"
@@ -89,15 +116,21 @@ if [ ${#missing[@]} -gt 0 ] && [ "$install" -eq 1 ]; then
     $sudo_cmd apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/kestrin-bench-scan-XXXXXX")
+work=$(mktemp -d "$workRoot/kestrin-bench-scan-XXXXXX")
+export TMPDIR=$work # the scans' indexes go there too
 cleanup() { [ "$keep" -eq 1 ] && echo "tree kept in $work" || rm -rf "$work"; }
 trap cleanup EXIT
 if [ -n "$given" ]; then
     tree=$given
 else
     tree="$work/home"
-    echo "making the tree (seed $seed, $files files, shape $shape)"
-    "$scanner" make "$tree" "$seed" "$files" "$perFolder" "$shape"
+    if [ "$shape" = home-tree ]; then
+        echo "making the tree with $(basename "$generator") (seed $seed, $entries entries)"
+        python3 "$generator" "$tree" "$entries" "$seed"
+    else
+        echo "making the tree (seed $seed, $files files, shape $shape)"
+        "$scanner" make "$tree" "$seed" "$files" "$perFolder" "$shape"
+    fi
 fi
 entries=$(find "$tree" -mindepth 1 | wc -l)
 echo "entries: $entries; allocated: $(du -sh "$tree" | cut -f1)"
@@ -158,8 +191,9 @@ trap 'stopLoad; cleanup' EXIT
 
 # The rounds and their table, under the condition named by $1.
 rounds() {
-    local condition=$1 name t m c s
+    local condition=$1 name t m c s loadStart
     declare -A times cpus mem med cmed
+    loadStart=$(cut -d" " -f1-3 /proc/loadavg)
     for _ in $(seq "$runs"); do
         for name in "${tools[@]}"; do
             read -r t m c < <(timed $(command_of "$name"))
@@ -188,6 +222,18 @@ rounds() {
     echo " on one processor: $(echo "${cmed[ours-1-processor]} / (${cmed[du]} + 0.0001)" | bc -l |
         cut -c1-5) and $(echo "${cmed[ours-every-row-1-processor]} / (${cmed[du]} + 0.0001)" |
         bc -l | cut -c1-5))"
+    # The goals beside their peers, with the load before and after the round.
+    echo "goals, $condition (load average $loadStart before, $(cut -d" " -f1-3 /proc/loadavg) after):"
+    if [ -n "${med[gdu]:-}" ]; then
+        printf '  gdu / ours, wall:                   %6.2f   (goal >= 1.25; gdu %.3f s, ours %.3f s)\n' \
+            "$(echo "${med[gdu]} / ${med[ours]}" | bc -l)" "${med[gdu]}" "${med[ours]}"
+    fi
+    printf '  ours / floor-8-threads, cpu-s:      %6.2f   (goal <= 1.3; ours %.2f, floor %.2f)\n' \
+        "$(echo "${cmed[ours]} / (${cmed[floor-8-threads]} + 0.0001)" | bc -l)" "${cmed[ours]}" \
+        "${cmed[floor-8-threads]}"
+    printf '  every-row / floor-8-threads, cpu-s: %6.2f   (goal <= 2.5; ours %.2f, floor %.2f)\n' \
+        "$(echo "${cmed[ours-every-row]} / (${cmed[floor-8-threads]} + 0.0001)" | bc -l)" \
+        "${cmed[ours-every-row]}" "${cmed[floor-8-threads]}"
 }
 
 echo "load average before: $load"
@@ -224,7 +270,14 @@ printf '%-28s %10.3f %14.0f\n' "ours, scan inside the process" "$inner_median" \
 # seconds and the bytes it wrote (to the storage, and handed to write calls), with the
 # minimum row size and with a row for every entry.
 for size in "$min" 0; do
-    "$scanner" rescan "$tree" "$size" "$rescans" | while read -r line; do
+    "$scanner" rescan "$tree" "$size" "$rescans" >"$work/rescans"
+    while read -r line; do
         echo "rescan, minimum $size: $line"
-    done
+    done <"$work/rescans"
+    # Peak resident memory: of the first scan, the most over the rescans and the last one's
+    # (the process's peak so far: flat when the rescans add nothing to it).
+    sed -E 's/.*peak_rss_kib=([0-9]+).*/\1/' "$work/rescans" | awk -v size="$size" -v load="$(cut -d" " -f1-3 /proc/loadavg)" '
+        { v[NR] = $1; if ($1 > most) most = $1 }
+        END { printf "goal, memory with minimum %s: first scan %.1f MiB, most over %d rescans %.1f MiB, last %.1f MiB (goal <= 48, flat; load average %s)\n",
+                     size, v[1] / 1024, NR - 1, most / 1024, v[NR] / 1024, load }'
 done
