@@ -93,10 +93,11 @@ int agentUninstall(const Arguments& rest) {
     if (bundleCandidate.extension() == ".app") {
         bundle = bundleCandidate.string();
     }
-    const Uninstaller::Targets targets(
+    Uninstaller::Targets targets(
         context.paths.root.string(), context.home, std::string(Brand::bundleID), bundle,
         Uninstaller::acceptedHelper((executable.parent_path() / "kestrin-syshelper").string(),
                                     ::getuid()));
+    targets.programFolder = executable.parent_path().string();
     std::int64_t userItems = 0;
     try {
         userItems = std::ssize(context.executor->items({QuarantineState::committed}));

@@ -4,6 +4,7 @@
 #include "Platform/FileDescriptor.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
+#include "Support/BuiltProgram.hpp"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -60,6 +61,9 @@ protected:
             fs::create_directories(fs::path(file).parent_path());
             std::ofstream(file) << "x";
         }
+        // The installed charge daemon gives charging back when asked to release it.
+        std::ofstream(made.chargeDaemon, std::ios::trunc) << "#!/bin/sh\nexit 0\n";
+        fs::permissions(made.chargeDaemon, fs::perms::owner_all);
     }
 
     AppModel& model() {
@@ -155,9 +159,14 @@ private:
 };
 
 TEST_F(UninstallTest, ThePlanFollowsTheInstallAndSaysNothingOfAnUnopenedQuarantine) {
+    // The programs of this build stay where they run from.
+    const std::string programs = "Leave Kestrin's programs in " +
+                                 testing::builtProgram("kestrin-app").parent_path().string() +
+                                 "; remove them yourself once Kestrin has quit.";
     EXPECT_EQ(model().uninstallPlan(true).steps,
               (std::vector<std::string>{"Delete Kestrin's data: history, scan index, settings, AI "
-                                        "models and the cloud API key."}));
+                                        "models and the cloud API key.",
+                                        programs}));
     EXPECT_EQ(model().uninstallPlan(true).rootCommand, std::nullopt);
 
     install();
@@ -170,7 +179,8 @@ TEST_F(UninstallTest, ThePlanFollowsTheInstallAndSaysNothingOfAnUnopenedQuaranti
                   "Stop the charge-limit service and remove it. Charging goes back to normal.",
                   "Remove the system helper.",
                   "Delete Kestrin's data: history, scan index, settings, AI models and the cloud "
-                  "API key."}));
+                  "API key.",
+                  programs}));
     EXPECT_EQ(plan.userPaths,
               (std::vector<std::string>{fixture.paths.root.string(), targets().sharedConfigDir}));
 }

@@ -52,10 +52,15 @@ TEST(UninstallCommandTest, WithoutConfirmOnlyThePlanIsPrinted) {
     for (const auto& step : *document["plan"]->arrayValue()) {
         steps.push_back(*step.stringValue());
     }
-    // Run from a build folder, the tool has no application to move to the trash.
-    ASSERT_GE(steps.size(), 2U);
-    EXPECT_EQ(steps.back(), dataStep);
-    EXPECT_EQ(steps[steps.size() - 2], "Delete the 1 item in the quarantine for good.");
+    // Run from a build folder, the tool has no application to move to the trash: its programs
+    // stay where they are, and the plan says where.
+    ASSERT_GE(steps.size(), 3U);
+    EXPECT_EQ(steps.back(),
+              "Leave Kestrin's programs in " +
+                  std::filesystem::canonical(KESTRIN_EXECUTABLE).parent_path().string() +
+                  "; remove them yourself once Kestrin has quit.");
+    EXPECT_EQ(steps[steps.size() - 2], dataStep);
+    EXPECT_EQ(steps[steps.size() - 3], "Delete the 1 item in the quarantine for good.");
     EXPECT_EQ(
         steps.front() ==
             "Ask once for an administrator password (for the parts outside your home folder).",

@@ -1,5 +1,7 @@
 #include "OrvaneStorage/Uninstall/Uninstaller.hpp"
 #include "Platform/ChildProcess.hpp"
+#include "Platform/CommandSearch.hpp"
+#include "Support/BuiltProgram.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <filesystem>
@@ -10,6 +12,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace orvane {
 namespace {
@@ -58,7 +62,10 @@ struct RecordedEffects {
                 }
             },
             [this](const std::string& path) { calls.push_back("trash " + path); },
-            std::move(fileExists));
+            std::move(fileExists),
+            [this](const std::string& folder) {
+                calls.push_back("refreshDesktopDatabases " + folder);
+            });
     }
 };
 
@@ -70,8 +77,15 @@ TEST(UninstallerTargets, SystemPlacesAreTheLinuxOnes) {
     EXPECT_EQ(targets.systemSupportDir, "/var/lib/kestrin");
     EXPECT_EQ(targets.sharedConfigDir, "/var/lib/kestrin/shared");
     EXPECT_EQ(targets.systemQuarantineRoot, "/var/lib/kestrin/SystemQuarantine");
-    ASSERT_EQ(targets.userSystemFiles.size(), 6U);
-    EXPECT_EQ(targets.userSystemFiles[1], "/home/ann/.cache/ltd.vorn.kestrin");
+    // What the installation put into the home folder, where scripts/install-desktop-entry
+    // puts it.
+    EXPECT_EQ(targets.userSystemFiles,
+              (std::vector<std::string>{
+                  "/home/ann/.local/share/applications/kestrin-app.desktop",
+                  "/home/ann/.local/share/applications/kestrin-app-archive.desktop",
+                  "/home/ann/.local/share/mime/packages/kestrin-archive.xml",
+                  "/home/ann/.local/share/icons/hicolor/scalable/apps/kestrin-app.svg"}));
+    EXPECT_EQ(targets.desktopDataDir, "/home/ann/.local/share");
 }
 
 struct PlanCase {
@@ -172,23 +186,91 @@ TEST(UninstallerPlan, UserPathsAreTheDataFolderThenWhatExists) {
     const auto targets = standardTargets();
     const auto plan =
         Uninstaller::plan(targets, QuarantineChoice::restore, 0, 0,
-                          existing({targets.userSystemFiles[4], targets.sharedConfigDir,
+                          existing({targets.userSystemFiles[3], targets.sharedConfigDir,
                                     targets.userSystemFiles[1]}));
     EXPECT_EQ(plan.userPaths,
               (std::vector<std::string>{targets.userDataDir, targets.sharedConfigDir,
-                                        targets.userSystemFiles[1], targets.userSystemFiles[4]}));
+                                        targets.userSystemFiles[1], targets.userSystemFiles[3]}));
+    EXPECT_EQ(plan.desktopDataDir, targets.desktopDataDir);
+    EXPECT_EQ(Uninstaller::plan(targets, QuarantineChoice::restore, 0, 0,
+                                existing({targets.sharedConfigDir}))
+                  .desktopDataDir,
+              std::nullopt);
+}
+
+TEST(UninstallerPlan, NamesTheInstalledDesktopFilesAndTheProgramsThatStay) {
+    auto targets = standardTargets();
+    targets.programFolder = "/home/ann/src/kestrin/build/bin";
+    const auto plan = Uninstaller::plan(targets, QuarantineChoice::restore, 0, 0,
+                                        existing({targets.userSystemFiles[0]}));
+    EXPECT_EQ(plan.steps,
+              (std::vector<std::string>{
+                  dataStep,
+                  "Remove Kestrin from the application menu and the file manager's “Open with” "
+                  "choices: its desktop entries, the archive file type and its icon.",
+                  "Leave Kestrin's programs in /home/ann/src/kestrin/build/bin; remove them "
+                  "yourself once Kestrin has quit."}));
+    // A bundle goes to the trash instead.
+    targets.appBundle = "/opt/Kestrin.app";
+    EXPECT_EQ(Uninstaller::plan(targets, QuarantineChoice::restore, 0, 0, existing({})).steps,
+              (std::vector<std::string>{dataStep, "Move Kestrin.app to the Trash."}));
+}
+
+// The home of a user who started the application with scripts/kestrin-app, which installed
+// its desktop entries, archive file type and icon there.
+TEST(UninstallerPerform, TakesKestrinOutOfTheMenusAndTheFileTypesOfTheHome) {
+    TemporaryFolder folder;
+    const std::string home = folder / "home";
+    const std::string data = home + "/.local/share";
+    fs::create_directories(data);
+    const auto install = platform::run(
+        "/bin/bash", {std::string(KESTRIN_SCRIPTS_DIR) + "/install-desktop-entry", "/bin/true"},
+        std::chrono::seconds(60),
+        std::vector<std::string>{"HOME=" + home, "XDG_DATA_HOME=" + data,
+                                 "PATH=" + platform::commandSearchPath()});
+    ASSERT_EQ(install.termination, platform::Termination::exited(0)) << install.standardError;
+
+    const Uninstaller::Targets targets(folder / "data", home, "ltd.vorn.kestrin", std::nullopt,
+                                       std::nullopt, folder / "system");
+    for (const auto& file : targets.userSystemFiles) {
+        ASSERT_TRUE(fs::exists(file)) << file << " is not what the installation script installs";
+    }
+    const auto plan = Uninstaller::plan(targets, QuarantineChoice::restore, 0, 0);
+    const auto report = Uninstaller::perform(
+        plan,
+        Uninstaller::Effects([](const Uninstaller::RootCommand&) {},
+                             [](QuarantineChoice) { return Uninstaller::UserQuarantineOutcome{}; },
+                             [] { return std::int64_t{0}; }));
+    EXPECT_TRUE(report.failed.empty());
+    EXPECT_EQ(report.removed, targets.userSystemFiles);
+    for (const auto& file : targets.userSystemFiles) {
+        EXPECT_FALSE(fs::exists(file)) << file;
+    }
+    // The file-type database, where its tool is installed, no longer gives ".zrk" to Kestrin.
+    if (platform::programOfCommand("update-mime-database", platform::commandSearchPath())) {
+        std::ifstream globs(data + "/mime/globs2");
+        const std::string text{std::istreambuf_iterator<char>(globs), {}};
+        EXPECT_EQ(text.find("kestrin"), std::string::npos) << text;
+    }
 }
 
 // Runs the root command for real, with the service manager left out: tests never touch the
-// machine's services.
-void runRootCommand(const Uninstaller::RootCommand& command) {
+// machine's services. `environment` entries are added to this process's own.
+void runRootCommand(const Uninstaller::RootCommand& command,
+                    const std::vector<std::string>& environment = {}) {
     auto local = command;
     for (std::size_t at; (at = local.script.find("/bin/systemctl")) != std::string::npos;) {
         local.script.replace(at, std::string("/bin/systemctl").size(), "/bin/true");
     }
-    const auto result = platform::run("/bin/sh", local.shellArguments(), std::chrono::seconds(60));
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        variables.emplace_back(*entry);
+    }
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    const auto result =
+        platform::run("/bin/sh", local.shellArguments(), std::chrono::seconds(60), variables);
     if (result.termination != platform::Termination::exited(0)) {
-        throw std::runtime_error("the root script failed");
+        throw std::runtime_error("the root script failed: " + result.standardError);
     }
 }
 
@@ -255,6 +337,73 @@ TEST(UninstallerRootCommand, NoPathCanChangeWhatTheScriptDoes) {
     EXPECT_FALSE(fs::exists(fs::current_path() / "injected"));
 }
 
+// A machine whose battery the installed charge service holds at 80 % through the kernel's
+// end threshold, as the service leaves it when it is stopped: the real daemon program at its
+// installed place, its record of the limit in the support folder.
+struct CappedBatteryMachine {
+    TemporaryFolder folder;
+    Uninstaller::Targets targets{"/d", "/h", "b", std::nullopt, std::nullopt, folder.string()};
+    fs::path battery = folder.path() / "sys/class/power_supply/BAT0";
+
+    CappedBatteryMachine() {
+        fs::create_directories(battery);
+        std::ofstream(battery / "type") << "Battery\n";
+        std::ofstream(battery / "capacity") << "80\n";
+        std::ofstream(battery / "status") << "Not charging\n";
+        std::ofstream(battery / "charge_control_end_threshold") << "80\n";
+        fs::create_directories(targets.systemSupportDir);
+        std::ofstream(targets.systemSupportDir + "/native-limit") << "80\n";
+        fs::create_directories(fs::path(targets.chargeDaemon).parent_path());
+        fs::copy_file(testing::builtProgram("kestrin-charged"), targets.chargeDaemon);
+        fs::create_directories(fs::path(targets.chargePlist).parent_path());
+        std::ofstream(targets.chargePlist) << "[Service]\n";
+    }
+    std::string threshold() const {
+        std::ifstream file(battery / "charge_control_end_threshold");
+        std::string value;
+        std::getline(file, value);
+        return value;
+    }
+    void uninstall() const {
+        runRootCommand(Uninstaller::rootCommand(targets, QuarantineChoice::restore, 0),
+                       {"KESTRIN_CHARGE_ROOT=" + folder.string()});
+    }
+};
+
+TEST(UninstallerRootCommand, TheChargeServiceGivesChargingBackBeforeItIsRemoved) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "the charge daemon releases its limit only as root";
+    }
+    const CappedBatteryMachine machine;
+    machine.uninstall();
+    EXPECT_EQ(machine.threshold(), "100");
+    EXPECT_FALSE(fs::exists(machine.targets.chargeDaemon));
+    EXPECT_FALSE(fs::exists(machine.targets.chargePlist));
+    EXPECT_FALSE(fs::exists(machine.targets.systemSupportDir));
+}
+
+TEST(UninstallerRootCommand, AChargeLimitThatCannotBeReleasedKeepsEverythingForAnotherTry) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "the charge daemon releases its limit only as root";
+    }
+    const CappedBatteryMachine machine;
+    // A threshold the kernel will not take back.
+    fs::remove(machine.battery / "charge_control_end_threshold");
+    fs::create_directories(machine.battery / "charge_control_end_threshold");
+    try {
+        machine.uninstall();
+        ADD_FAILURE() << "the root step succeeded";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string_view(error.what()).find("releasing the charge limit failed"),
+                  std::string_view::npos)
+            << error.what();
+    }
+    for (const auto& kept : {machine.targets.chargeDaemon, machine.targets.chargePlist,
+                             machine.targets.systemSupportDir + "/native-limit"}) {
+        EXPECT_TRUE(fs::exists(kept)) << kept;
+    }
+}
+
 TEST(UninstallerHelper, OnlyAnOwnedRegularFileNobodyElseMayWriteIsAccepted) {
     TemporaryFolder folder;
     const auto make = [&](const std::string& name, fs::perms perms) {
@@ -319,10 +468,10 @@ TEST(UninstallerPerform, WithoutRootWorkEveryStepRunsInOrder) {
         plan, recorded.make(
                   existing({targets.userDataDir, targets.userSystemFiles[0], "/opt/Kestrin.app"})));
     EXPECT_EQ(recorded.calls,
-              (std::vector<std::string>{"handleUserQuarantine delete", "deleteKeychainItems",
-                                        "removeItem " + targets.userDataDir,
-                                        "removeItem " + targets.userSystemFiles[0],
-                                        "trash /opt/Kestrin.app"}));
+              (std::vector<std::string>{
+                  "handleUserQuarantine delete", "deleteKeychainItems",
+                  "removeItem " + targets.userDataDir, "removeItem " + targets.userSystemFiles[0],
+                  "refreshDesktopDatabases " + targets.desktopDataDir, "trash /opt/Kestrin.app"}));
     EXPECT_FALSE(report.rootDone);
     EXPECT_EQ(report.deleted, 3);
     EXPECT_EQ(report.restored, 0);
@@ -455,6 +604,9 @@ struct InstalledSystem {
         }
         fs::create_directories(targets.sharedConfigDir);
         fs::create_directories(fs::path(item).parent_path());
+        // The charge daemon gives charging back when asked to release it.
+        std::ofstream(targets.chargeDaemon, std::ios::trunc) << "#!/bin/sh\nexit 0\n";
+        fs::permissions(targets.chargeDaemon, fs::perms::owner_all);
         std::ofstream(targets.helperBinary)
             << "#!/bin/sh\necho \"$1\" >> '" << helperLog << "'\n/bin/mv '"
             << targets.systemQuarantineRoot << "/20261214-120000" << item << "' '" << item << "'\n";
@@ -463,7 +615,8 @@ struct InstalledSystem {
 
     Uninstaller::Effects effects() const {
         return Uninstaller::Effects(
-            runRootCommand, [](QuarantineChoice) { return Uninstaller::UserQuarantineOutcome{}; },
+            [](const Uninstaller::RootCommand& command) { runRootCommand(command); },
+            [](QuarantineChoice) { return Uninstaller::UserQuarantineOutcome{}; },
             [] { return std::int64_t{0}; });
     }
 };

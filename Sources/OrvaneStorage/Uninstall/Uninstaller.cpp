@@ -2,8 +2,11 @@
 
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
+#include "Platform/ChildProcess.hpp"
+#include "Platform/CommandSearch.hpp"
 #include "Platform/PlaceMap.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +24,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view chargeLabelText = "ltd.vorn.kestrin.charged";
+// The application's desktop entry, icon and file-type names, as scripts/install-desktop-entry
+// installs them.
+constexpr std::string_view desktopEntryName = "kestrin-app";
 
 std::string systemPlace(const std::string& systemRoot, std::string_view macPlace) {
     return systemRoot + platform::PlaceMap::systemPlace(macPlace);
@@ -41,13 +47,19 @@ std::string counted(std::int64_t count, std::string_view noun) {
 
 // The root step's script. Paths come in as arguments only; the system quarantine goes
 // through the helper while it is still installed, and the support folder goes only when that
-// succeeded, so nothing unhandled is lost.
+// succeeded, so nothing unhandled is lost. A stopped charge service leaves a limit that the
+// kernel holds (the battery's end threshold) in place: the daemon releases it once it no
+// longer runs, and when that fails nothing is removed, so the uninstall can be repeated.
 constexpr std::string_view rootScript =
     R"(charge_label=$1 charge_unit=$2 charge_daemon=$3 charge_log=$4 support=$5
 quarantine_helper=$6 quarantine_verb=$7 helper_label=$8 helper_unit=$9
 shift 9
 helper_binary=$1 helper_socket=$2 shared=$3
 /bin/systemctl disable --now "$charge_label.service" 2>/dev/null || true
+if [ -e "$charge_daemon" ] && ! "$charge_daemon" release; then
+    echo 'kestrin-charged: releasing the charge limit failed; nothing was removed' >&2
+    exit 1
+fi
 /bin/rm -f -- "$charge_unit" "$charge_daemon" "$charge_log"
 if [ -z "$quarantine_verb" ]; then
     /bin/rm -rf -- "$support"
@@ -155,7 +167,7 @@ std::string unaccountedSentence(const std::vector<std::string>& paths) {
 
 } // namespace
 
-Targets::Targets(std::string userDataDir_, std::string home, std::string bundleID,
+Targets::Targets(std::string userDataDir_, std::string home, std::string /*bundleID*/,
                  std::optional<std::string> appBundle_,
                  std::optional<std::string> bundledSysHelper_, std::string systemRoot)
     : chargeLabel(chargeLabelText),
@@ -173,15 +185,17 @@ Targets::Targets(std::string userDataDir_, std::string home, std::string bundleI
       userDataDir(std::move(userDataDir_)), appBundle(std::move(appBundle_)),
       bundledSysHelper(std::move(bundledSysHelper_)),
       keptQuarantineDir(home + "/Kestrin Quarantine") {
+    // What the installation script puts in the user's data folder, under the names of the
+    // desktop entry the application announces itself by; the system keeps no preference,
+    // cache or saved-state files by the bundle identifier here.
     const auto places = platform::PlaceMap::forHome(home);
-    const std::string library = home + "/Library";
+    desktopDataDir = userPlace(places, home + "/Library/Application Support");
+    const std::string entry(desktopEntryName);
     userSystemFiles = {
-        userPlace(places, library + "/Preferences/" + bundleID + ".plist"),
-        userPlace(places, library + "/Caches/" + bundleID),
-        userPlace(places, library + "/HTTPStorages/" + bundleID),
-        userPlace(places, library + "/HTTPStorages/" + bundleID + ".binarycookies"),
-        userPlace(places, library + "/Saved Application State/" + bundleID + ".savedState"),
-        userPlace(places, library + "/WebKit/" + bundleID),
+        desktopDataDir + "/applications/" + entry + ".desktop",
+        desktopDataDir + "/applications/" + entry + "-archive.desktop",
+        desktopDataDir + "/mime/packages/kestrin-archive.xml",
+        desktopDataDir + "/icons/hicolor/scalable/apps/" + entry + ".svg",
     };
 }
 
@@ -189,10 +203,36 @@ Effects::Effects(std::function<void(const RootCommand&)> runAsRoot_,
                  std::function<UserQuarantineOutcome(QuarantineChoice)> handleUserQuarantine_,
                  std::function<std::int64_t()> deleteKeychainItems_,
                  std::function<void(const std::string&)> removeItem_,
-                 std::function<void(const std::string&)> trash_, FileExists fileExists_)
+                 std::function<void(const std::string&)> trash_, FileExists fileExists_,
+                 std::function<void(const std::string&)> refreshDesktopDatabases_)
     : runAsRoot(std::move(runAsRoot_)), handleUserQuarantine(std::move(handleUserQuarantine_)),
       deleteKeychainItems(std::move(deleteKeychainItems_)), removeItem(std::move(removeItem_)),
-      trash(std::move(trash_)), fileExists(std::move(fileExists_)) {}
+      trash(std::move(trash_)), fileExists(std::move(fileExists_)),
+      refreshDesktopDatabases(std::move(refreshDesktopDatabases_)) {}
+
+void Effects::defaultRefreshDesktopDatabases(const std::string& dataFolder) {
+    const std::string searchPath = platform::commandSearchPath();
+    const auto refresh = [&](const std::string& tool, std::vector<std::string> arguments,
+                             const std::string& needed) {
+        const auto program = platform::programOfCommand(tool, searchPath);
+        std::error_code missing;
+        if (!program || !fs::exists(needed, missing)) {
+            return;
+        }
+        try {
+            (void)platform::run(*program, arguments, std::chrono::seconds(60));
+        } catch (const std::exception&) {
+            // A tool that cannot start leaves its cache as it was; the files are gone anyway.
+        }
+    };
+    const std::string applications = dataFolder + "/applications";
+    const std::string mime = dataFolder + "/mime";
+    const std::string icons = dataFolder + "/icons/hicolor";
+    refresh("update-desktop-database", {applications}, applications);
+    refresh("update-mime-database", {mime}, mime + "/packages");
+    // Only a theme folder with a cache of its own needs it rebuilt.
+    refresh("gtk-update-icon-cache", {"-q", icons}, icons + "/index.theme");
+}
 
 void Effects::defaultRemoveItem(const std::string& path) {
     std::error_code error;
@@ -295,8 +335,16 @@ Plan plan(const Targets& targets, QuarantineChoice quarantine,
     }
     result.steps.emplace_back(
         "Delete Kestrin's data: history, scan index, settings, AI models and the cloud API key.");
+    if (std::any_of(targets.userSystemFiles.begin(), targets.userSystemFiles.end(), fileExists)) {
+        result.steps.emplace_back("Remove Kestrin from the application menu and the file "
+                                  "manager's “Open with” choices: its desktop entries, the "
+                                  "archive file type and its icon.");
+    }
     if (targets.appBundle) {
         result.steps.push_back("Move " + lastComponent(*targets.appBundle) + " to the Trash.");
+    } else if (targets.programFolder) {
+        result.steps.push_back("Leave Kestrin's programs in " + *targets.programFolder +
+                               "; remove them yourself once Kestrin has quit.");
     }
 
     if (rootNeeded) {
@@ -310,6 +358,7 @@ Plan plan(const Targets& targets, QuarantineChoice quarantine,
     for (const auto& path : targets.userSystemFiles) {
         if (fileExists(path)) {
             result.userPaths.push_back(path);
+            result.desktopDataDir = targets.desktopDataDir;
         }
     }
     result.appBundle = targets.appBundle;
@@ -411,6 +460,14 @@ Report perform(const Plan& plan, const Effects& effects) {
             continue;
         }
         removeRecorded(path, effects, report);
+    }
+
+    if (plan.desktopDataDir) {
+        try {
+            effects.refreshDesktopDatabases(*plan.desktopDataDir);
+        } catch (const std::exception&) {
+            // Stale caches only name files that are gone; the desktop drops them on its own.
+        }
     }
 
     if (plan.appBundle && plan.appBundle->ends_with(".app") &&

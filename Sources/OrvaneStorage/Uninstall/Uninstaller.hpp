@@ -64,8 +64,17 @@ struct Targets {
     std::string systemSupportDir;
     std::string systemQuarantineRoot;
     std::string userDataDir;
+    // What the application's installation put into the home folder here: its two desktop
+    // entries (the application and "Archive with Kestrin"), the archive file type and the
+    // icon, in the user's data folder.
     std::vector<std::string> userSystemFiles;
+    // The user's data folder ($XDG_DATA_HOME), whose desktop-entry, file-type and icon
+    // caches are brought up to date once those files are gone.
+    std::string desktopDataDir;
     std::optional<std::string> appBundle;
+    // The folder of the running program when it is no bundle that could go to the trash; the
+    // uninstall leaves the programs there, and the plan says so. Callers set it.
+    std::optional<std::string> programFolder;
     // The system helper beside the front end, already accepted by `acceptedHelper`. The root
     // step runs it only when the installed helper is missing.
     std::optional<std::string> bundledSysHelper;
@@ -102,6 +111,9 @@ struct Plan {
     // removing the data folder would delete them unseen.
     std::vector<std::string> unaccountedUserItems;
     std::string keptQuarantineDir;
+    // The data folder whose desktop caches are refreshed after the user paths go, when any of
+    // the installed desktop files was there.
+    std::optional<std::string> desktopDataDir;
 
     friend bool operator==(const Plan&, const Plan&) = default;
 };
@@ -124,7 +136,9 @@ struct Effects {
             std::function<std::int64_t()> deleteKeychainItems,
             std::function<void(const std::string&)> removeItem = defaultRemoveItem,
             std::function<void(const std::string&)> trash = defaultTrash,
-            FileExists fileExists = defaultFileExists);
+            FileExists fileExists = defaultFileExists,
+            std::function<void(const std::string&)> refreshDesktopDatabases =
+                defaultRefreshDesktopDatabases);
 
     std::function<void(const RootCommand&)> runAsRoot;
     std::function<UserQuarantineOutcome(QuarantineChoice)> handleUserQuarantine;
@@ -132,11 +146,18 @@ struct Effects {
     std::function<void(const std::string&)> removeItem;
     std::function<void(const std::string&)> trash;
     FileExists fileExists;
+    // Brings the application menu's and the file manager's caches of one data folder up to
+    // date, so that neither offers the removed application any more.
+    std::function<void(const std::string&)> refreshDesktopDatabases;
 
     static void defaultRemoveItem(const std::string& path);
     // Moves into the freedesktop trash of the home folder ($XDG_DATA_HOME/Trash).
     static void defaultTrash(const std::string& path);
     static bool defaultFileExists(const std::string& path);
+    // Runs update-desktop-database, update-mime-database and gtk-update-icon-cache on the
+    // folder's caches, each where the tool is installed and the cache's folder exists; a
+    // tool that is missing or fails changes nothing.
+    static void defaultRefreshDesktopDatabases(const std::string& dataFolder);
 };
 
 struct Report {

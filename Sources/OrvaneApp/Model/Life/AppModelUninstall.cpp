@@ -57,15 +57,16 @@ Uninstaller::Targets AppModel::uninstallTargets() const {
     // beside the running program (/proc/self/exe) and run as root only once accepted.
     const std::string helper =
         services_.bundledSysHelper.value_or(helperURL("kestrin-syshelper")).string();
-    return Uninstaller::Targets(
+    Uninstaller::Targets targets(
         services_.paths.root.string(), services_.home, std::string(Brand::bundleID), std::nullopt,
         Uninstaller::acceptedHelper(helper, ::getuid()), services_.systemRoot);
+    targets.programFolder = helperURL("kestrin-app").parent_path().string();
+    return targets;
 }
 
 Uninstaller::Plan AppModel::uninstallPlan(bool restoreQuarantine) const {
-    const auto userItems = storage_.quarantineUnreadFolder
-                               ? std::nullopt
-                               : committedItems(storage_.executor);
+    const auto userItems =
+        storage_.quarantineUnreadFolder ? std::nullopt : committedItems(storage_.executor);
     const auto systemItems =
         std::ssize(SystemData::manifest(services_.systemRoot, SystemData::quarantineRoot()));
     return Uninstaller::plan(uninstallTargets(), choiceOf(restoreQuarantine), userItems,
@@ -76,8 +77,7 @@ void AppModel::uninstallEverything(bool restoreQuarantine,
                                    std::function<void(Uninstaller::Report)> done) {
     auto plan = uninstallPlan(restoreQuarantine);
     // A journal that could not be read handles no item: the quarantine is kept whole.
-    const auto executor =
-        storage_.quarantineUnreadFolder ? nullptr : storage_.executor;
+    const auto executor = storage_.quarantineUnreadFolder ? nullptr : storage_.executor;
     if (executor) {
         try {
             plan.unaccountedUserItems =
@@ -168,7 +168,7 @@ void AppModel::uninstallEverything(bool restoreQuarantine,
             }
             // The report stays on screen: the application quits when the user has read it.
             tellProblem(ActionArea::general, "Kestrin was uninstalled, but " + problems +
-                                          ". Quit Kestrin when you have read the report.");
+                                                 ". Quit Kestrin when you have read the report.");
             done(std::move(report));
         },
         // The uninstaller refused before doing anything (a quarantine it cannot account for).
