@@ -1,12 +1,13 @@
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
+#include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "Platform/ChildProcess.hpp"
 #include "RemovalModelSupport.hpp"
 
 #include <chrono>
-#include <map>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <sys/stat.h>
 #include <thread>
 
 namespace orvane::testing {
@@ -199,6 +200,19 @@ TEST_F(InstalledAppRemoval, AnAppImageQuitsThenMovesWithItsEntry) {
     EXPECT_FALSE(std::filesystem::exists(image));
     EXPECT_FALSE(std::filesystem::exists(app.path));
     EXPECT_TRUE(appsOutcome()->starts_with("Tool: 2 items moved")) << *appsOutcome();
+    // The changes name the application as its entry does, not by its files' names.
+    const auto log = model().audit()->entries(100);
+    const auto names = ChangeText::appNames(log);
+    std::vector<std::string> subjects;
+    for (const auto& entry : log) {
+        if (entry.action == "quarantine" && entry.outcome == AuditOutcome::succeeded) {
+            subjects.push_back(ChangeText::subject(entry, names));
+        }
+    }
+    EXPECT_EQ(subjects, (std::vector<std::string>{"Tool", "Tool"}));
+    const auto lines = ChangeText::recent(log, 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "Moved Tool to the quarantine");
 }
 
 TEST_F(InstalledAppRemoval, AProgramFolderOfTheUsersOwnGoesWholeWithItsData) {

@@ -106,6 +106,51 @@ TEST(ChangeText, SubjectAndLocationOfTargets) {
     }
 }
 
+// An application removed through its desktop entry: the removal recorded the name the entry
+// gives it for its program and its entry before they moved.
+TEST(ChangeText, ARemovedApplicationIsNamedAsItsEntryNamesIt) {
+    const std::string entryPath = "/home/ann/.local/share/applications/obsidian.desktop";
+    const std::string program = "/home/ann/Applications/Obsidian-1.5.AppImage";
+    const Date morning = at(2026, 3, 10, 9);
+    auto named = [&](const std::string& path, const char* name) {
+        AuditEntry e = entry(std::string(ChangeText::appNameAction), path, morning, std::nullopt,
+                             AuditOutcome::started);
+        e.detail = name;
+        return e;
+    };
+    const std::vector<AuditEntry> log{
+        named(entryPath, "Obsidian (old)"),
+        named(entryPath, "Obsidian"),
+        named(program, "Obsidian"),
+        entry("quarantine", program, morning, 90'000'000),
+        entry("quarantine", entryPath, morning, 4096),
+        // Another day: the entry alone, then a file of the user's beside it.
+        entry("purge", entryPath, at(2026, 3, 11, 9), 4096),
+        entry("purge", "/home/ann/Downloads/old.iso", at(2026, 3, 11, 9), 8192),
+    };
+    const auto names = ChangeText::appNames(log);
+    EXPECT_EQ(names, (ChangeText::AppNames{{entryPath, "Obsidian"}, {program, "Obsidian"}}));
+    struct Case {
+        std::string target;
+        const char* subject;
+    };
+    const Case cases[] = {
+        {entryPath, "Obsidian"},
+        {program, "Obsidian"},
+        {"/home/ann/.local/share/applications/other.desktop", "other.desktop"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ChangeText::subject(entry("quarantine", c.target), names), c.subject) << c.target;
+    }
+    // Recording a name is no change of its own.
+    EXPECT_EQ(ChangeText::verb(log.front()), std::nullopt);
+    EXPECT_EQ(
+        ChangeText::recent(log, 7, QTimeZone::utc()),
+        (std::vector<ChangeText::DayLine>{
+            {at(2026, 3, 11, 0), "Deleted 2 items for good", Format::bytes(12288)},
+            {at(2026, 3, 10, 0), "Moved Obsidian to the quarantine", Format::bytes(90'004'096)}}));
+}
+
 TEST(ChangeText, DayNamesAtTheirBoundaries) {
     const ChangeText::Calendar calendar{at(2026, 3, 10, 12), QTimeZone::utc()};
     struct Case {

@@ -15,6 +15,7 @@
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/Cleanup/RunningFrom.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "Platform/CommandSearch.hpp"
 
 #include <algorithm>
@@ -105,6 +106,15 @@ void AppModel::removeApp(const InstalledApp& app, const std::vector<std::string>
     quit->what = data.empty() ? app.name : app.name + " and its data";
     quit->confirmedAt = clock_.now();
     quit->instances = processesRunningFrom({runsFrom});
+    // The change texts name the application as the user knows it, not by the file names of
+    // its program and desktop entry ("obsidian.desktop").
+    for (const auto& path : quit->appPaths) {
+        services_.audit->record({.actor = AuditActor::user,
+                                 .action = std::string(ChangeText::appNameAction),
+                                 .target = path,
+                                 .outcome = AuditOutcome::started,
+                                 .detail = app.name});
+    }
 
     const std::vector<std::string> paths = quit->paths();
     mutateStorage([&paths](StorageState& state) {

@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <set>
 #include <utility>
 
 namespace orvane::ChangeText {
@@ -51,7 +52,7 @@ const VerbRow verbRows[] = {
     {{"system-helper-install"}, "Installed the system helper"},
     {{"system-helper-remove"}, "Removed the system helper"},
     {{"uninstall"}, "Removed Kestrin's parts"},
-    {{"scheduled-scan", "system-data-scan"}, std::nullopt},
+    {{"scheduled-scan", "system-data-scan", appNameAction}, std::nullopt},
 };
 
 struct SummaryGroup {
@@ -118,10 +119,13 @@ std::int64_t saturatingSum(std::int64_t lhs, std::int64_t rhs) {
 }
 
 std::optional<DayLine> summary(const SummaryGroup& group, const std::vector<AuditEntry>& ofDay,
-                               Date day) {
+                               Date day, const AppNames& names) {
     std::size_t count = 0;
     const AuditEntry* only = nullptr;
     std::int64_t bytes = 0;
+    // The program and the desktop entry of one removed application are one thing to the user.
+    std::set<std::string> apps;
+    bool allOfApps = true;
     for (const AuditEntry& entry : ofDay) {
         if (!contains(group.actions, entry.action)) {
             continue;
@@ -131,11 +135,18 @@ std::optional<DayLine> summary(const SummaryGroup& group, const std::vector<Audi
         if (entry.bytes) {
             bytes = saturatingSum(bytes, *entry.bytes);
         }
+        if (const auto named = names.find(entry.target); named != names.end()) {
+            apps.insert(named->second);
+        } else {
+            allOfApps = false;
+        }
     }
     if (count == 0) {
         return std::nullopt;
     }
-    const std::string subjectText = count == 1 ? subject(*only) : std::to_string(count) + " items";
+    const std::string subjectText = count == 1 || (allOfApps && apps.size() == 1)
+                                        ? subject(*only, names)
+                                        : std::to_string(count) + " items";
     return DayLine{day, std::string(group.before) + subjectText + std::string(group.after),
                    bytes >= 1 ? Format::bytes(bytes) : std::string()};
 }
@@ -168,8 +179,21 @@ std::optional<std::string> verb(const AuditEntry& entry) {
     return spelledOut(entry.action);
 }
 
-std::string subject(const AuditEntry& entry) {
+AppNames appNames(const std::vector<AuditEntry>& entries) {
+    AppNames names;
+    for (const AuditEntry& entry : entries) {
+        if (entry.action == appNameAction && !entry.detail.empty()) {
+            names.insert_or_assign(entry.target, entry.detail);
+        }
+    }
+    return names;
+}
+
+std::string subject(const AuditEntry& entry, const AppNames& names) {
     const std::string& target = entry.target;
+    if (const auto named = names.find(target); named != names.end()) {
+        return named->second;
+    }
     if (!target.starts_with('/') && !target.starts_with('~')) {
         return target;
     }
@@ -195,6 +219,7 @@ std::optional<std::string> location(const AuditEntry& entry, std::string_view ho
 
 std::vector<DayLine> recent(const std::vector<AuditEntry>& entries, int days,
                             const QTimeZone& zone) {
+    const AppNames names = appNames(entries);
     std::vector<AuditEntry> kept;
     for (const AuditEntry& entry : entries) {
         if (entry.outcome == AuditOutcome::succeeded &&
@@ -225,7 +250,7 @@ std::vector<DayLine> recent(const std::vector<AuditEntry>& entries, int days,
         std::copy_if(kept.begin(), kept.end(), std::back_inserter(ofDay),
                      [&](const AuditEntry& entry) { return startOfDay(entry.time, zone) == day; });
         for (const SummaryGroup& group : summaryGroups) {
-            if (auto line = summary(group, ofDay, day)) {
+            if (auto line = summary(group, ofDay, day, names)) {
                 lines.push_back(std::move(*line));
             }
         }

@@ -147,6 +147,7 @@ void ChangesList::rebuild() {
         times.push_back(entry.time);
     }
     const ChangeText::Calendar calendar{model_.clock().now()};
+    const ChangeText::AppNames names = ChangeText::appNames(entries_);
     bool first = true;
     for (const auto& group : QuarantineRules::dayGroups(times, calendar.zone)) {
         auto* heading = new TokenLabel(toQString(ChangeText::dayName(group.day, false, calendar)),
@@ -157,7 +158,7 @@ void ChangesList::rebuild() {
         headings_.push_back(heading);
         first = false;
         for (const auto index : group.members) {
-            QWidget* row = makeRow(shown[index]);
+            QWidget* row = makeRow(shown[index], names);
             daysLayout_->addWidget(row);
             daysLayout_->addWidget(new Hairline);
             rows_.push_back(row);
@@ -166,7 +167,7 @@ void ChangesList::rebuild() {
     pager_->setState(static_cast<int>(listed.size()), QuarantineRules::pageSize, page_);
 }
 
-QWidget* ChangesList::makeRow(const AuditEntry& entry) {
+QWidget* ChangesList::makeRow(const AuditEntry& entry, const ChangeText::AppNames& names) {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("changeRow"));
     auto* layout = new QHBoxLayout(row);
@@ -179,7 +180,7 @@ QWidget* ChangesList::makeRow(const AuditEntry& entry) {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     const std::string verb = ChangeText::verb(entry).value_or("");
-    const std::string subject = ChangeText::subject(entry);
+    const std::string subject = ChangeText::subject(entry, names);
     const QString sentence = toQString(verb + " " + subject);
     row->setAccessibleName(sentence);
     auto* line = new TokenLabel(toQString(verb) + QStringLiteral(" <b>") +

@@ -42,7 +42,7 @@ public:
 
 private:
     void reloadIfNeeded();
-    QWidget* makeRow(const AuditEntry& entry);
+    QWidget* makeRow(const AuditEntry& entry, const ChangeText::AppNames& names);
 
     AppModel& model_;
     RefreshScheduler* refresh_;
