@@ -219,7 +219,7 @@ std::unique_ptr<QWidget> buildReviewSheet() {
         proposal(home, "v1", ".npm/_cacache", "npm cache", 3'400'000'000),
         proposal(home, "v2", ".cache/thumbnails", "Thumbnails", 610'000'000),
         proposal(home, "v3", ".cache/JetBrains", "JetBrains caches", 1'240'000'000),
-        proposal(home, "v4", "Downloads/old-installer.iso", "Installer", 4'700'000'000),
+        proposal(home, "v4", "Downloads/old-installer.iso", "Downloaded installers", 4'700'000'000),
         proposal(home, "v5", ".cache/pip", "pip cache", 1'120'000'000),
     };
     auto* sheet = new CleanupReviewSheet(made->model());

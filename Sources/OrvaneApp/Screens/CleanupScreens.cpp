@@ -6,8 +6,8 @@
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
 
 #include <QAbstractButton>
-
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace orvane::screens {
@@ -55,6 +55,25 @@ std::vector<CleanupProposal> proposals(const std::string& home,
     return made;
 }
 
+// A package in the downloads as the planner proposes it: a file named by the installers rule.
+void asDownloadedInstaller(CleanupProposal& proposal) {
+    std::error_code error;
+    std::filesystem::remove(proposal.path, error);
+    std::ofstream(proposal.path) << "!<arch>\ndebian-binary   ";
+    proposal.kind = ItemKind::file;
+    proposal.fileCount = 1;
+    proposal.title = "Downloaded installers";
+    proposal.classification.title = proposal.title;
+    proposal.classification.ruleID = "mac.downloads-installers";
+    proposal.classification.category = DataCategory::installer;
+    proposal.classification.risk = RiskLevel::medium;
+    proposal.classification.regeneration = RegenerationCost::redownload;
+    proposal.classification.confidence = Confidence::medium;
+    proposal.autoSelectable = false;
+    proposal.requiresIndividualConfirmation = true;
+    proposal.risks = {"Has to be downloaded again when needed (network and time)."};
+}
+
 ScanRootRecord homeRoot(const std::string& home) {
     ScanRootRecord root;
     root.path = home;
@@ -99,10 +118,10 @@ std::unique_ptr<QWidget> buildCleanupRecommended() {
                                 {".local/state/journal-export", "Old exported logs", 220'000'000,
                                  DataCategory::log, RiskLevel::low, true},
                                 {"Downloads/installer.deb", "installer.deb", 140'000'000,
-                                 DataCategory::installer, RiskLevel::low, false},
+                                 DataCategory::installer, RiskLevel::medium, false},
                             });
         state.proposals[1].ownerName = "CMake";
-        state.proposals[5].risks = {"You may want to install it again later."};
+        asDownloadedInstaller(state.proposals[5]);
     });
     made->setScreen(new CleanupView(made->model(), CleanupLaunchPresets{}, noReveal));
     return made;
@@ -125,8 +144,9 @@ std::unique_ptr<QWidget> buildCleanupLongNames() {
                                 {".local/share/Steam/steamapps/shadercache", "Shader cache",
                                  2'300'000'000, DataCategory::cache, RiskLevel::low, true},
                                 {"Downloads/installer.deb", "installer.deb", 140'000'000,
-                                 DataCategory::installer, RiskLevel::low, false},
+                                 DataCategory::installer, RiskLevel::medium, false},
                             });
+        asDownloadedInstaller(state.proposals[3]);
         state.proposals[0].ownerName = std::string(longFolderPath);
         state.proposals[0].risks = {"You lose \u201c" + std::string(longFileName) + "\u201d."};
     });
