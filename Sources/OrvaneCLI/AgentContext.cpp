@@ -103,6 +103,7 @@ AgentContext AgentContext::build(bool withIndex) {
                                                              basis.activity, std::move(services));
 
     context.verdicts = std::make_shared<ModelVerdictStore>(context.db);
+    context.validator = validator;
     context.executor =
         std::make_shared<CleanupExecutor>(context.paths, context.db, std::move(validator),
                                           context.audit, std::make_shared<EmergencyStop>());

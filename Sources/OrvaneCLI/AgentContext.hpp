@@ -10,6 +10,7 @@
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
+#include "OrvaneStorage/Safety/SafetyValidator.hpp"
 #include "OrvaneStorage/Verdicts/ModelCandidate.hpp"
 #include "OrvaneStorage/Verdicts/ModelVerdictStore.hpp"
 
@@ -34,6 +35,8 @@ struct AgentContext {
     std::shared_ptr<const SafetyPolicy> policy;
     std::shared_ptr<ModelVerdictStore> verdicts;
     std::shared_ptr<CleanupExecutor> executor;
+    // The executor's own last check of each item.
+    std::shared_ptr<const SafetyValidator> validator;
     // The running user's home folder.
     std::string home;
     // Where the system's own folders are (see SystemRoot).

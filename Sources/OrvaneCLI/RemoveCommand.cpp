@@ -7,6 +7,7 @@
 #include "OrvaneCore/Stores/UserAuthorization.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 
+#include <map>
 #include <sys/stat.h>
 
 namespace orvane::cli {
@@ -47,6 +48,14 @@ int agentRemove(const Arguments& rest) {
         });
     }
 
+    // What the user confirms by naming a guarded item: said beside each item that moves.
+    std::map<std::string, std::string> guards;
+    for (const ActionTarget& target : targets) {
+        if (auto guard = context.validator->guardReason(target)) {
+            guards.emplace(target.path, std::move(*guard));
+        }
+    }
+
     const UserAuthorization confirmation(CleanupExecutor::scopeForQuarantine(targets), false,
                                          Date::now());
     const CleanupBatchResult batch = context.executor->quarantine(targets, confirmation);
@@ -56,8 +65,12 @@ int agentRemove(const Arguments& rest) {
                 {{"path", PathText::json(result.path)}, {"why", std::move(*why)}}));
         } else if (const auto* quarantined =
                        std::get_if<CleanupOutcomes::Quarantined>(&result.outcome)) {
-            moved.push_back(JSONValue::object(
-                {{"path", PathText::json(result.path)}, {"quarantine_id", quarantined->itemID}}));
+            JSONValue::Object item{{"path", PathText::json(result.path)},
+                                   {"quarantine_id", quarantined->itemID}};
+            if (const auto guard = guards.find(result.path); guard != guards.end()) {
+                item.emplace("guard", guard->second);
+            }
+            moved.emplace_back(std::move(item));
         } else {
             moved.push_back(JSONValue::object({{"path", PathText::json(result.path)}}));
         }

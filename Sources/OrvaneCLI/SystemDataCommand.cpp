@@ -2,19 +2,43 @@
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCLI/SystemRoot.hpp"
 #include "OrvaneCore/JSON/PathText.hpp"
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "OrvaneStorage/SystemData/PackageDownloads.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "OrvaneStorage/SystemData/TemporaryEntryHold.hpp"
+#include "Platform/PlaceMap.hpp"
 
 #include <algorithm>
 #include <unistd.h>
 
 namespace orvane::cli {
 
+namespace {
+
+constexpr const char* installedApplication = "an installed application: remove it from Apps";
+
+// The folders of the installed applications' programs and entries, below the system root
+// as the inventory reads them.
+std::vector<std::string> installedSoftware(const SystemRoot& systemRoot) {
+    std::vector<std::string> software;
+    const std::string home = platform::PlaceMap::forRunningUser().home();
+    for (const InstalledApp& app : systemRoot.inventory(home).installedApps()) {
+        software.push_back(app.path);
+        if (app.installation && !app.installation->location.empty()) {
+            software.push_back(app.installation->location);
+        }
+    }
+    return software;
+}
+
+} // namespace
+
 int agentSystemData() noexcept {
     try {
-        const std::string root = SystemRoot::fromEnvironment().path();
+        const SystemRoot systemRoot = SystemRoot::fromEnvironment();
+        const std::string root = systemRoot.path();
+        const std::vector<std::string> software = installedSoftware(systemRoot);
         const Date now = Date::now();
         auto items = SystemData::scan(root, /*minBytes=*/1'048'576, now,
                                       /*entryBudget=*/3'000'000);
@@ -28,6 +52,14 @@ int agentSystemData() noexcept {
             std::optional<std::string> why;
             if (hold) {
                 why = SystemData::sentence(*hold);
+            }
+            // An application goes with its own uninstaller, never as system data.
+            if (item.removable && !why &&
+                std::any_of(software.begin(), software.end(), [&](const std::string& folder) {
+                    return PathUtil::isSameOrInside(folder, root + item.path);
+                })) {
+                item.removable = false;
+                why = installedApplication;
             }
             if (!item.removable && !why) {
                 const auto refusal = removals.refusal(item.path);

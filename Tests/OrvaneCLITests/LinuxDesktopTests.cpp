@@ -1,5 +1,6 @@
 #include "KestrinSession.hpp"
 #include "Platform/ChildProcess.hpp"
+#include "Support/FileHoldingChild.hpp"
 #include "Support/LinuxDesktopHome.hpp"
 
 #include <gtest/gtest.h>
@@ -199,6 +200,20 @@ TEST_F(LinuxDesktopTest, AnUnknownApplicationsDataIsGuardedAndItsCacheIsACache) 
     EXPECT_EQ(guard(cache), "");
 }
 
+// Removing a guarded place that the user names moves it, and says beside it what the guard
+// said.
+TEST_F(LinuxDesktopTest, RemovingAGuardedPlaceSaysItsGuard) {
+    const auto result =
+        session.run({"remove", desktop.at(".local/share/notebook-app"), "--confirm"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    const auto* moved = result.json()["moved_to_quarantine"]->arrayValue();
+    ASSERT_EQ(moved->size(), 1U) << result.out;
+    EXPECT_EQ(*(*moved)[0]["guard"]->stringValue(),
+              "The data folder of an app Kestrin cannot name for sure: removing it may lose "
+              "settings or documents, so it is never pre-selected.")
+        << result.out;
+}
+
 // While a Windows program runs, its Wine prefix is in use: listed as such, and not moved.
 TEST_F(LinuxDesktopTest, AWindowsInstallationIsInUseWhileWineRuns) {
     platform::ChildProcess wineserver(
@@ -214,6 +229,151 @@ TEST_F(LinuxDesktopTest, AWindowsInstallationIsInUseWhileWineRuns) {
     const auto result = session.run({"remove", desktop.at(".wine"), "--confirm"});
     EXPECT_NE(result.out.find("In use by Wine"), std::string::npos) << result.out << result.err;
     EXPECT_TRUE(std::filesystem::exists(desktop.at(".wine/system.reg")));
+}
+
+// While a program runs, what it holds open, works in or runs from is in use, whatever owns
+// it: listed as such and not moved, named by its application where a desktop entry starts
+// the program, else by the process's name. Once the programs end, it goes.
+TEST_F(LinuxDesktopTest, WhatARunningProgramHoldsIsInUseUntilItEnds) {
+    desktop.runnablePrograms();
+    struct Case {
+        const char* path;
+        const char* user;
+    };
+    const Case cases[] = {
+        {"~/.local/share/Anki2", "Anki"},
+        {"~/.local/share/frobnicator", "frobnicator"},
+        {"~/.config/frobnicator/Cache", "frobnicator"},
+    };
+    {
+        const FileHoldingChild anki(desktop.anki(),
+                                    desktop.at(".local/share/Anki2/User 1/collection.anki2"));
+        const FileHoldingChild frobnicator(desktop.frobnicator(),
+                                           desktop.at(".local/share/frobnicator/state.db"));
+        const FileHoldingChild frobnicatorCache(desktop.frobnicator(),
+                                                desktop.at(".config/frobnicator/Cache/data_1"));
+        const FileHoldingChild mytool(desktop.mytool(), "");
+        const auto items = offered();
+        std::vector<std::string> arguments = {"remove"};
+        for (const Case& c : cases) {
+            const JSONValue& held = item(items, c.path);
+            EXPECT_EQ(guard(held), "In use by " + std::string(c.user) + "; quit it first.")
+                << held.serialized();
+            EXPECT_FALSE(held["removable_now"] && *held["removable_now"]->boolValue()) << c.path;
+            arguments.push_back(desktop.at(std::string(c.path).substr(2)));
+        }
+        arguments.push_back(desktop.mytool());
+        arguments.emplace_back("--confirm");
+        const auto result = session.run(arguments);
+        EXPECT_EQ(result.status, 1) << result.out << result.err;
+        EXPECT_TRUE(result.json()["moved_to_quarantine"]->arrayValue()->empty()) << result.out;
+        for (const char* sentence : {"In use by Anki. Quit it and try again.",
+                                     "In use by frobnicator. Quit it and try again.",
+                                     "In use by mytool. Quit it and try again."}) {
+            EXPECT_NE(result.out.find(sentence), std::string::npos) << sentence << result.out;
+        }
+        for (const char* kept :
+             {".local/share/Anki2/User 1/collection.anki2", ".local/share/frobnicator/state.db",
+              ".config/frobnicator/Cache/data_1", ".local/bin/mytool"}) {
+            EXPECT_TRUE(std::filesystem::exists(desktop.at(kept))) << kept;
+        }
+    }
+    const auto result = session.run(
+        {"remove", desktop.at(".config/frobnicator/Cache"), desktop.mytool(), "--confirm"});
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_FALSE(std::filesystem::exists(desktop.mytool())) << result.out;
+}
+
+// The state folder holds applications' keys, indexes and histories, and password databases
+// and keys lie where the user put them: none of it is offered without a guard, and removing
+// a key or a password database is refused, also inside a folder.
+TEST_F(LinuxDesktopTest, TheStateFolderKeysAndPasswordsAreKept) {
+    desktop.stateFolder().keysAndPasswords().settled();
+    const auto items = offered();
+    for (const auto& [path, offeredItem] : items) {
+        for (const std::string never :
+             {"~/Documents/Passwords.kdbx", "~/.local/state/syncthing/key.pem",
+              "~/projects/site/tls/key.pem", "~/.local/share/keepassxc"}) {
+            EXPECT_FALSE(inside(path, never)) << path << " is offered";
+        }
+        if (inside(path, "~/.local/state") && *offeredItem["category"]->stringValue() != "log") {
+            EXPECT_FALSE(guard(offeredItem).empty()) << offeredItem.serialized();
+        }
+    }
+    const JSONValue& syncthing = item(items, "~/.local/state/syncthing");
+    EXPECT_EQ(guard(syncthing),
+              "Holds Credentials and keys (~/.local/state/syncthing/key.pem), which Kestrin never "
+              "removes: only the other items inside can be removed.");
+    EXPECT_FALSE(*syncthing["removable_now"]->boolValue());
+    const JSONValue& editor = item(items, "~/.local/state/nvim");
+    EXPECT_NE(*editor["category"]->stringValue(), "log");
+    EXPECT_TRUE(guard(editor).starts_with("The data folder of")) << editor.serialized();
+
+    std::vector<std::string> kept = {
+        desktop.at("Documents/Passwords.kdbx"), desktop.at(".local/state/syncthing/key.pem"),
+        desktop.at(".local/share/keepassxc/browser-keys.json"),
+        desktop.at(".local/state/syncthing"), desktop.at("projects/site/tls")};
+    std::vector<std::string> arguments = {"remove"};
+    arguments.insert(arguments.end(), kept.begin(), kept.end());
+    arguments.emplace_back("--confirm");
+    const auto result = session.run(arguments);
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_TRUE(result.json()["moved_to_quarantine"]->arrayValue()->empty()) << result.out;
+    EXPECT_EQ(result.json()["problems"]->arrayValue()->size(), kept.size()) << result.out;
+    for (const std::string& path : kept) {
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    }
+    for (const char* sentence : {"Protected: Credentials and keys. Kestrin never removes this.",
+                                 "It holds Credentials and keys (~/projects/site/tls/key.pem)"}) {
+        EXPECT_NE(result.out.find(sentence), std::string::npos) << sentence << result.out;
+    }
+}
+
+// A package cache whose files an environment hard-links is listed at what removing it
+// frees, which is what the quarantine then records; the tool's own cleanup is advised.
+TEST_F(LinuxDesktopTest, ACacheIsListedAtWhatRemovingItFrees) {
+    desktop.condaPackages().settled();
+    const auto items = offered();
+    const JSONValue& packages = item(items, "~/miniconda3/pkgs");
+    const auto listed =
+        packages["bytes"] ? static_cast<std::int64_t>(*packages["bytes"]->numberValue()) : -1;
+    // The archive alone: the library stays with the environment.
+    EXPECT_GE(listed, static_cast<std::int64_t>(LinuxDesktopHome::blobBytes));
+    EXPECT_LT(listed, static_cast<std::int64_t>(2 * LinuxDesktopHome::blobBytes))
+        << packages.serialized();
+
+    const auto result = session.run({"remove", desktop.at("miniconda3/pkgs"), "--confirm"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    const auto quarantine = session.run({"quarantine", "list"});
+    EXPECT_NE(quarantine.out.find(std::to_string(listed)), std::string::npos)
+        << listed << quarantine.out;
+    EXPECT_TRUE(std::filesystem::exists(desktop.at("miniconda3/envs/science/lib/libnumpy.so")));
+}
+
+// The download caches of toolchain managers and applications are offered on their own, at
+// their size, also where a protected or guarded folder holds them.
+TEST_F(LinuxDesktopTest, ToolchainDownloadCachesAreOffered) {
+    desktop.toolchainDownloads().settled();
+    const auto items = offered();
+    const std::pair<const char*, const char*> caches[] = {
+        {"~/.sdkman/archives", "SDKMAN downloads"},
+        {"~/.nvm/.cache", "nvm downloads"},
+        {"~/.pyenv/cache", "pyenv downloads"},
+        {"~/.local/share/bottles/temp", "Bottles downloads"},
+        {"~/Dropbox/.dropbox.cache", "Dropbox cache"},
+        {"~/.local/share/TelegramDesktop/tdata/user_data/cache", "Telegram media cache"},
+    };
+    for (const auto& [path, title] : caches) {
+        const JSONValue& cache = item(items, path);
+        if (!cache["title"]) {
+            continue;
+        }
+        EXPECT_EQ(*cache["title"]->stringValue(), title) << cache.serialized();
+        EXPECT_GE(*cache["bytes"]->numberValue(), static_cast<double>(LinuxDesktopHome::blobBytes))
+            << path;
+        EXPECT_TRUE(*cache["removable_now"]->boolValue()) << cache.serialized();
+    }
+    EXPECT_FALSE(items.contains("~/Dropbox/Notes"));
 }
 
 // The System Data list says what removal would do: package state is listed as not
@@ -246,6 +406,11 @@ TEST_F(LinuxDesktopTest, SystemDataCallsPackageStateNotRemovableAndHidesOthersTe
         EXPECT_TRUE(item->second["why_not"]->stringValue()->starts_with(reason))
             << item->second.serialized();
     }
+    // An application laid out in /opt goes with its own uninstaller.
+    ASSERT_TRUE(items.contains("/opt/sublime_text")) << result.out;
+    EXPECT_FALSE(*items.at("/opt/sublime_text")["removable"]->boolValue());
+    EXPECT_EQ(*items.at("/opt/sublime_text")["why_not"]->stringValue(),
+              "an installed application: remove it from Apps");
     ASSERT_TRUE(items.contains("/var/cache/fontconfig"));
     EXPECT_TRUE(*items.at("/var/cache/fontconfig")["removable"]->boolValue());
     EXPECT_FALSE(items.contains("/tmp/someone-elses")) << result.out;

@@ -55,9 +55,11 @@ TEST(DefaultRulePack, CountsOfTheLists) {
     // flatpak keyrings, messengers' and other mail clients' stores, virtual machines,
     // VSCodium's extensions, flatpak caches and the caches inside applications' data folders;
     // the packages and installers of this system among the downloaded installers; Telegram's
-    // session as a snap and Viber's messages; Android Studio's SDK in the home folder.
-    EXPECT_EQ(patternCount, 439U);
-    EXPECT_EQ(patterns.size(), 439U);
+    // session as a snap and Viber's messages; Android Studio's SDK in the home folder; the
+    // logs of the state folder and X, KeePassXC's keys, KDE's file index, and toolchain
+    // managers' and applications' download caches.
+    EXPECT_EQ(patternCount, 458U);
+    EXPECT_EQ(patterns.size(), 458U);
     // The mail rule protects here, where nothing else keeps a mail store.
     EXPECT_EQ(risks[RiskLevel::protected_], 9);
     EXPECT_EQ(risks[RiskLevel::high], 30);

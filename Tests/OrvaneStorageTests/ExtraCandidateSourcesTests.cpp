@@ -269,8 +269,12 @@ TEST(ExtraCandidateSourcesTest, BackgroundJobsSayWhatTheyStartAndWhoseTheyAre) {
             << entry.path;
         EXPECT_EQ(candidate->proposal.title, "Background job");
         EXPECT_EQ(candidate->evidence.kind, "file");
-        EXPECT_EQ(candidate->evidence.content,
-                  std::optional<std::string>("launchd job definition"));
+        // The job's file in the words of the system that reads it.
+        const std::string definition = entry.path.ends_with(".service") ? "systemd user unit"
+                                       : entry.path.ends_with(".desktop")
+                                           ? "autostart entry"
+                                           : "launchd job definition";
+        EXPECT_EQ(candidate->evidence.content, std::optional(definition)) << entry.path;
         struct stat status {};
         ASSERT_EQ(::lstat(entry.path.c_str(), &status), 0);
         EXPECT_EQ(candidate->evidence.sizeBytes, 512 * status.st_blocks);

@@ -5,6 +5,7 @@
 #include "OrvaneStorage/Guard/VirtualMachineDefinitions.hpp"
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
 #include "OrvaneStorage/Inventory/RemovedPackages.hpp"
+#include "OrvaneStorage/Rules/CredentialFileName.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "OrvaneStorage/SystemData/TemporaryEntryHold.hpp"
@@ -383,8 +384,9 @@ TEST_F(LinuxDesktopKeepsTest, VirtualMachinesAndExtensionsAreTheUsersOwnData) {
                                      "): offered for your decision, never pre-selected.")
             << path;
     }
+    // The client's own folder holds its settings, no disk image.
     EXPECT_EQ(RuleEngine(home()).classify(desktop.at(".docker"), true).title,
-              "Docker Desktop data (images and volumes share one disk image)");
+              "Docker client settings (contexts and plugins)");
 }
 
 // libvirt's definitions of the machines never go while their disks are still there.
@@ -399,6 +401,23 @@ TEST_F(LinuxDesktopKeepsTest, MachineDefinitionsStayWhileTheirDisksAreThere) {
     EXPECT_EQ(VirtualMachineDefinitions::disksStillThere(definition, home()), std::nullopt);
     EXPECT_EQ(VirtualMachineDefinitions::disksStillThere(
                   desktop.at(".local/share/libvirt/images"), home()),
+              std::nullopt);
+}
+
+// Where a definition names its disk, the disk it names is the one that keeps it, wherever
+// it lies; once that disk is gone, the definition may go, whatever other disks are there.
+TEST_F(LinuxDesktopKeepsTest, AMachineDefinitionIsKeptByTheDiskItNames) {
+    const std::string disk = desktop.at("Machines/debian12.qcow2");
+    desktop.file("Machines/debian12.qcow2");
+    testing::LinuxDesktopHome::write(
+        desktop.at(".config/libvirt/qemu/debian12.xml"),
+        "<domain type='kvm'>\n  <name>debian12</name>\n  <devices>\n    <disk type='file' "
+        "device='disk'>\n      <source file='" +
+            disk + "'/>\n    </disk>\n  </devices>\n</domain>\n");
+    EXPECT_EQ(VirtualMachineDefinitions::disksStillThere(desktop.at(".config/libvirt"), home()),
+              desktop.at("Machines"));
+    std::filesystem::remove(disk);
+    EXPECT_EQ(VirtualMachineDefinitions::disksStillThere(desktop.at(".config/libvirt"), home()),
               std::nullopt);
 }
 
@@ -508,6 +527,173 @@ TEST_F(LinuxDesktopKeepsTest, NothingInsideAnotherUsersTemporaryEntryIsOffered) 
     EXPECT_EQ(SystemData::temporaryHold("/tmp/their-build/app/node_modules", root, 0, Date::now(),
                                         {}),
               SystemData::TemporaryHold::anotherUsers);
+}
+
+// The state folder keeps what applications keep between runs: a sync client's key and
+// index, the editor's undo history, the shell's history are the applications' data, under
+// the guard of data no rule names; only what is named a log there is a log.
+TEST_F(LinuxDesktopKeepsTest, TheStateFolderIsApplicationsDataAndOnlyItsLogsAreLogs) {
+    desktop.stateFolder();
+    const RuleEngine engine(home());
+    struct Case {
+        const char* path;
+        bool isFolder;
+        const char* rule;
+        DataCategory category;
+    };
+    const Case cases[] = {
+        {".local/state/syncthing", true, "mac.app-support", DataCategory::appState},
+        {".local/state/nvim", true, "mac.app-support", DataCategory::appState},
+        {".local/state/bash", true, "mac.app-support", DataCategory::appState},
+        {".local/state/nvim/undo", true, "mac.app-support", DataCategory::appState},
+        {".local/state/nvim/lsp.log", false, "mac.user-logs", DataCategory::log},
+        {".local/state/nvim/log", false, "mac.user-logs", DataCategory::log},
+        {".local/state/journal.log", false, "mac.user-logs", DataCategory::log},
+        {".local/state/logs", true, "mac.user-logs", DataCategory::log},
+    };
+    for (const Case& c : cases) {
+        const Classification verdict = engine.classify(desktop.at(c.path), c.isFolder);
+        EXPECT_EQ(verdict.ruleID, c.rule) << c.path;
+        EXPECT_EQ(verdict.category, c.category) << c.path;
+    }
+    for (const char* data : {".local/state/nvim", ".local/state/bash"}) {
+        EXPECT_EQ(guardOf(desktop, data), unsure) << data;
+    }
+    // Where its application is installed, it is that application's data folder.
+    EXPECT_EQ(guardOf(desktop, ".local/state/nvim", true),
+              "The data folder of an installed app: removing it resets the app, so it is never "
+              "pre-selected.");
+}
+
+// Password databases and private keys are protected wherever they lie in the home folder,
+// as items and inside a folder: by their names, and for the names certificates share, by
+// holding a private key.
+TEST_F(LinuxDesktopKeepsTest, KeysAndPasswordDatabasesAreProtectedWhereverTheyLie) {
+    desktop.stateFolder().keysAndPasswords();
+    const RuleEngine engine(home());
+    for (const char* key :
+         {"Documents/Passwords.kdbx", ".local/state/syncthing/key.pem", "projects/site/tls/key.pem",
+          ".local/share/keepassxc/browser-keys.json", "projects/site/tls/cert.pem"}) {
+        const Classification verdict = engine.classify(desktop.at(key), false);
+        EXPECT_EQ(verdict.risk, RiskLevel::protected_) << key;
+        EXPECT_EQ(verdict.title, "Credentials and keys") << key;
+    }
+    struct Inside {
+        const char* folder;
+        std::optional<std::string> found;
+    };
+    const Inside inside[] = {
+        {".local/state/syncthing", "Credentials and keys (~/.local/state/syncthing/key.pem)"},
+        {"projects", "Credentials and keys (~/projects/site/tls/key.pem)"},
+        {".local/state/nvim", std::nullopt},
+        {"projects/site/public", std::nullopt},
+    };
+    for (const Inside& c : inside) {
+        EXPECT_EQ(engine.credentialsInside(desktop.at(c.folder), 20000), c.found) << c.folder;
+    }
+    // A certificate alone holds no key.
+    std::filesystem::remove(desktop.at("projects/site/tls/key.pem"));
+    EXPECT_EQ(engine.credentialsInside(desktop.at("projects"), 20000), std::nullopt);
+
+    struct Name {
+        const char* name;
+        bool credential;
+    };
+    const Name names[] = {
+        {"Vault.KDBX", true},
+        {"old.kdb", true},
+        {"safe.psafe3", true},
+        {"export.1pif", true},
+        {"server.key", true},
+        {"id_ed25519", true},
+        {"id_rsa_work", true},
+        {"id_ed25519.pub", false},
+        {"id_ID.json", false},
+        {".netrc", true},
+        {".env", true},
+        {".env.production", true},
+        {".env.example", false},
+        {"credentials", true},
+        {"credentials.json", true},
+        {"credentials.py", false},
+        {"notes.txt", false},
+    };
+    for (const Name& n : names) {
+        EXPECT_EQ(CredentialFileName::isCredentialName(n.name), n.credential) << n.name;
+    }
+}
+
+// The download caches of toolchain managers and applications are caches with titles of their
+// own, also where a protected or guarded folder holds them.
+TEST_F(LinuxDesktopKeepsTest, ToolchainDownloadCachesAreCachesEvenInsideKeptFolders) {
+    desktop.toolchainDownloads();
+    const RuleEngine engine(home());
+    const std::pair<const char*, const char*> caches[] = {
+        {".sdkman/archives", "SDKMAN downloads"},
+        {".sdkman/tmp", "SDKMAN downloads"},
+        {".nvm/.cache", "nvm downloads"},
+        {".pyenv/cache", "pyenv downloads"},
+        {".local/share/bottles/temp", "Bottles downloads"},
+        {"Dropbox/.dropbox.cache", "Dropbox cache"},
+        {".local/share/TelegramDesktop/tdata/user_data/cache", "Telegram media cache"},
+    };
+    for (const auto& [path, title] : caches) {
+        const Classification verdict = engine.classify(desktop.at(path), true);
+        EXPECT_EQ(verdict.ruleID, "dev.misc-caches") << path;
+        EXPECT_EQ(verdict.title, title) << path;
+        EXPECT_EQ(verdict.category, DataCategory::packageCache) << path;
+        EXPECT_EQ(verdict.unitPath, desktop.at(path)) << path;
+    }
+    // What holds them stays as it was.
+    EXPECT_EQ(engine.classify(desktop.at("Dropbox/Notes"), true).risk, RiskLevel::protected_);
+    EXPECT_EQ(
+        engine.classify(desktop.at(".local/share/TelegramDesktop/tdata/key_datas"), false).risk,
+        RiskLevel::protected_);
+    // A rule that only says where caches lie does not reach into a protected place.
+    EXPECT_EQ(
+        engine.classify(home() + "/Library/Containers/com.apple.Safari/Data/Library/Caches", true)
+            .risk,
+        RiskLevel::protected_);
+}
+
+// What a folder is called says what removing it costs: Firefox's cache resets nothing, KDE's
+// file index is rebuilt and the X server's logs are logs; Docker's client folder holds no disk
+// image, and Podman's data is Podman's.
+TEST_F(LinuxDesktopKeepsTest, FoldersAreCalledWhatTheyAre) {
+    const RuleEngine engine(home());
+    struct Case {
+        const char* path;
+        const char* title;
+        DataCategory category;
+    };
+    const Case cases[] = {
+        {".local/share/baloo", "System-managed cache", DataCategory::cache},
+        {".local/share/xorg", "Application logs", DataCategory::log},
+        {".docker", "Docker client settings (contexts and plugins)", DataCategory::containerVolume},
+        {".local/share/containers", "Podman data (images, containers and volumes)",
+         DataCategory::containerVolume},
+    };
+    for (const Case& c : cases) {
+        const Classification verdict = engine.classify(desktop.at(c.path), true);
+        EXPECT_EQ(verdict.title, c.title) << c.path;
+        EXPECT_EQ(verdict.category, c.category) << c.path;
+    }
+    const Classification podman = engine.classify(desktop.at(".local/share/containers"), true);
+    EXPECT_EQ(podman.ownerName, "Podman");
+    EXPECT_TRUE(podman.ownerBundleIDs.empty());
+    EXPECT_EQ(engine.classify(desktop.at(".local/share/docker"), true).ownerName, "Docker");
+
+    // Firefox's cache is Firefox's, yet no data folder of it.
+    CleanupGuard::Input input;
+    input.path = desktop.at(".cache/mozilla");
+    input.home = home();
+    input.classification = engine.classify(input.path, true);
+    input.ownerInstalled = true;
+    input.ownerName = "Firefox ESR";
+    EXPECT_EQ(CleanupGuard::reason(input), std::nullopt);
+    input.path = desktop.at(".mozilla");
+    input.classification = engine.classify(input.path, true);
+    EXPECT_NE(CleanupGuard::reason(input), std::nullopt);
 }
 
 } // namespace

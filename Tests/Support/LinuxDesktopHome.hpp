@@ -413,6 +413,93 @@ public:
         return program;
     }
 
+    // Programs the user runs, with their data: Anki from a folder of its own, with its entry
+    // (its data folder is named otherwise), a program no entry names with its data and its
+    // cache, and the user's own program in ~/.local/bin. Each is a copy of sleep, to run with
+    // FileHoldingChild.
+    LinuxDesktopHome& runnablePrograms() {
+        copyOfSleep(system("opt/anki/anki"));
+        entry(systemEntries(), "anki", "Anki", system("opt/anki/anki") + " %f",
+              "Categories=Education;\n");
+        for (const char* data :
+             {".local/share/Anki2/User 1/collection.anki2", ".local/share/Anki2/prefs21.db",
+              ".local/share/frobnicator/state.db", ".config/frobnicator/Cache/data_1"}) {
+            file(data);
+        }
+        copyOfSleep(at(".local/bin/mytool"));
+        return *this;
+    }
+    std::string anki() const { return system("opt/anki/anki"); }
+    std::string frobnicator() const { return programNamed("frobnicator").string(); }
+    std::string mytool() const { return at(".local/bin/mytool"); }
+
+    // What the state folder keeps between runs: a sync client's configuration, index and
+    // device key, the editor's undo history, the shell's history; and the editor's logs.
+    LinuxDesktopHome& stateFolder() {
+        for (const char* data :
+             {".local/state/syncthing/config.xml",
+              ".local/state/syncthing/index-v0.14.0.db/000001.ldb",
+              ".local/state/nvim/undo/%home%ada%notes.txt", ".local/state/bash/history",
+              ".local/state/nvim/lsp.log", ".local/state/nvim/log"}) {
+            file(data);
+        }
+        write(at(".local/state/syncthing/key.pem"), privateKey());
+        return *this;
+    }
+
+    // Password databases and keys where no rule names a place for them: a KeePassXC database
+    // among the documents and its keys of the browsers, and a site's TLS key beside its
+    // certificate in a project.
+    LinuxDesktopHome& keysAndPasswords() {
+        file("Documents/Passwords.kdbx");
+        write(at(".local/share/keepassxc/browser-keys.json"), "{\"keys\": {}}\n");
+        write(at("projects/site/tls/key.pem"), privateKey());
+        write(at("projects/site/tls/cert.pem"),
+              "-----BEGIN CERTIFICATE-----\nMIIBszCCAVmgAwIBAgIU\n-----END CERTIFICATE-----\n");
+        file("projects/site/public/video.webm");
+        return *this;
+    }
+    static std::string privateKey() {
+        return "-----BEGIN PRIVATE KEY-----\nMC4CAQAwBQYDK2VwBCIEIJ+DYvh6SEqVTm50DFtMDoQikTmi\n"
+               "-----END PRIVATE KEY-----\n";
+    }
+
+    // Conda's package cache, whose library the environment that uses it hard-links, beside
+    // a downloaded package archive that no environment uses.
+    LinuxDesktopHome& condaPackages() {
+        file("miniconda3/pkgs/numpy-1.26.4-py312/lib/libnumpy.so", 2 * blobBytes);
+        file("miniconda3/pkgs/numpy-1.26.4-py312.conda");
+        std::filesystem::create_directories(at("miniconda3/envs/science/lib"));
+        std::filesystem::create_hard_link(at("miniconda3/pkgs/numpy-1.26.4-py312/lib/libnumpy.so"),
+                                          at("miniconda3/envs/science/lib/libnumpy.so"));
+        return *this;
+    }
+
+    // The download caches of toolchain managers and applications, beside what they
+    // installed or keep for the user.
+    LinuxDesktopHome& toolchainDownloads() {
+        for (const char* data :
+             {".sdkman/archives/java-21.0.2-tem.zip", ".sdkman/tmp/platform-5.18.2.zip",
+              ".sdkman/candidates/java/21.0.2-tem/bin/java",
+              ".nvm/.cache/bin/node-v20.11.0-linux-x64/node-v20.11.0-linux-x64.tar.xz",
+              ".pyenv/cache/Python-3.12.1.tar.xz", ".pyenv/versions/3.12.1/bin/python3.12",
+              ".local/share/bottles/temp/steam-installer.exe",
+              ".local/share/bottles/bottles/Games/drive_c/users/ada/save.dat",
+              "Dropbox/.dropbox.cache/2024-01-02/old-draft.odt", "Dropbox/Notes/plans.odt",
+              ".local/share/TelegramDesktop/tdata/user_data/cache/0/media_1"}) {
+            file(data);
+        }
+        return *this;
+    }
+
+    // A copy of sleep at `path`, made once.
+    static void copyOfSleep(const std::string& path) {
+        if (!std::filesystem::exists(path)) {
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            std::filesystem::copy_file("/bin/sleep", path);
+        }
+    }
+
     LinuxDesktopHome& everything() {
         return evolution()
             .userFlatpak()

@@ -21,6 +21,20 @@ namespace orvane {
 
 namespace {
 
+// What the file of a background job is, in the words of the system that reads it.
+std::string jobDefinitionKind(const LaunchJobFolder& folder) {
+    switch (folder.format) {
+    case LaunchJobFile::Format::autostartEntry:
+        return "autostart entry";
+    case LaunchJobFile::Format::systemdUnit:
+        return folder.path.find("/systemd/user") != std::string::npos ? "systemd user unit"
+                                                                      : "systemd unit";
+    case LaunchJobFile::Format::propertyList:
+        break;
+    }
+    return "launchd job definition";
+}
+
 using namespace ExtraCandidateParts;
 
 // The guard of an item outside the user's own reach, from what System Data removal allows.
@@ -141,7 +155,7 @@ ExtraCandidateSources::launchdCandidates(const OwnershipGraph* graph, Date now,
             evidence.ownerName = proposal->ownerName;
             evidence.ownerInstalled = proposal->ownerInstalled;
             evidence.signals = std::move(signals);
-            evidence.content = "launchd job definition";
+            evidence.content = jobDefinitionKind(folder);
             candidates.push_back(
                 ModelCandidate{std::move(*proposal), std::move(evidence), std::move(guard)});
         }

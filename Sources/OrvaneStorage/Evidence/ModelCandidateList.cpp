@@ -16,6 +16,7 @@
 #include "OrvaneStorage/Guard/HomeInstallation.hpp"
 #include "OrvaneStorage/Guard/VirtualMachineDefinitions.hpp"
 #include "OrvaneStorage/Inventory/ProgramApplications.hpp"
+#include "OrvaneStorage/Safety/ItemHolders.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "OrvaneStorage/SystemData/TemporaryEntryHold.hpp"
@@ -96,6 +97,8 @@ struct ModelCandidateList::Shared {
     std::uint32_t realUID = 0;
     std::map<std::string, const InstalledApp*> apps;
     std::optional<std::set<std::string>> openFiles;
+    // Read on the first item of the home folder, once for the whole list.
+    std::optional<ItemHolders> holders;
     std::set<std::string> containers;
     // The request's checker, or this call's own.
     SystemData::RemovalChecker ownRemovals{""};
@@ -355,6 +358,25 @@ ModelCandidateList::Use ModelCandidateList::useOf(const Facts& facts,
         }
     }
 
+    // Whatever the owners say, a running process that holds the item open, works in it or
+    // runs from it uses it. A model's folder is used only by what it holds open.
+    if (path != facts.home && PathUtil::isSameOrInside(path, facts.home)) {
+        if (!shared.holders) {
+            shared.holders = ItemHolders::system();
+        }
+        const auto holding =
+            shared.holders->holding(path, classification.category != DataCategory::downloadedModel);
+        const std::vector<InstalledApp> noApps;
+        for (const std::string& name : ItemHolders::namesOf(
+                 holding, facts.request.graph != nullptr ? facts.request.graph->apps : noApps)) {
+            if (std::none_of(
+                    runningOwners.begin(), runningOwners.end(),
+                    [&](const std::string& known) { return equalIgnoringCase(known, name); })) {
+                runningOwners.push_back(name);
+            }
+        }
+    }
+
     use.installation = facts.isApplication ? std::nullopt : HomeInstallation::at(path, facts.home);
     if (use.installation && use.installation->inUse(shared.runningNames) &&
         std::find(runningOwners.begin(), runningOwners.end(), *use.installation->usedBy) ==
@@ -444,8 +466,20 @@ ModelCandidateList::guardReason(const Facts& facts, const CleanupProposal& propo
     // The guard names the applications, as the person knows them, not their processes.
     std::vector<std::string> ownersShown;
     for (const std::string& name : use.runningOwners) {
-        ownersShown.push_back(
-            request.graph != nullptr ? applicationNameOfProgram(request.graph->apps, name) : name);
+        // A program the rule names is its owner's, under the owner's name where no
+        // application is known for it.
+        const auto& busy = facts.classification.busyProcesses;
+        const bool named = std::any_of(busy.begin(), busy.end(), [&](const std::string& program) {
+            return equalIgnoringCase(program, name);
+        });
+        const std::optional<std::string> owner =
+            named ? facts.classification.ownerName : std::nullopt;
+        std::string shown = request.graph != nullptr
+                                ? applicationNameOfProgram(request.graph->apps, name, owner)
+                                : owner.value_or(name);
+        if (std::find(ownersShown.begin(), ownersShown.end(), shown) == ownersShown.end()) {
+            ownersShown.push_back(std::move(shown));
+        }
     }
     std::optional<std::string> guard = CleanupGuard::reason(CleanupGuard::Input{
         .path = path,
@@ -487,6 +521,13 @@ ModelCandidateList::guardReason(const Facts& facts, const CleanupProposal& propo
         if (const auto inside =
                 planner_.rules().protectedInside(path, false, 4, bounds_.protectedInsideFolders)) {
             guard = holds(*inside);
+        } else if (const auto credentials =
+                       administration.insideHome &&
+                               isNeverAutoDeletable(facts.classification.category)
+                           ? planner_.rules().credentialsInside(path,
+                                                                bounds_.protectedInsideFolders)
+                           : std::nullopt) {
+            guard = holds(*credentials);
         } else if (!facts.rule) {
             const std::string prefix = path + "/";
             const auto found =

@@ -68,4 +68,13 @@ std::string applicationNameOfProgram(const std::vector<InstalledApp>& apps,
     return joined;
 }
 
+std::string applicationNameOfProgram(const std::vector<InstalledApp>& apps,
+                                     std::string_view programName,
+                                     const std::optional<std::string>& ownerName) {
+    if (ownerName && applicationNamesOfProgram(apps, programName).empty()) {
+        return *ownerName;
+    }
+    return applicationNameOfProgram(apps, programName);
+}
+
 } // namespace orvane

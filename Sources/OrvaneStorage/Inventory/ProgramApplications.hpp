@@ -2,6 +2,7 @@
 
 #include "OrvaneStorage/Inventory/InstalledApp.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,5 +22,11 @@ std::vector<std::string> applicationNamesOfProgram(const std::vector<InstalledAp
 // own name when none is known.
 std::string applicationNameOfProgram(const std::vector<InstalledApp>& apps,
                                      std::string_view programName);
+
+// The same for a program a rule names as its owner's ("idea" of the JetBrains rule): where no
+// installed application is known for it, the rule's owner's name when it has one.
+std::string applicationNameOfProgram(const std::vector<InstalledApp>& apps,
+                                     std::string_view programName,
+                                     const std::optional<std::string>& ownerName);
 
 } // namespace orvane

@@ -37,12 +37,21 @@ constexpr std::array<std::string_view, 5> dataFolders{
 } // namespace
 
 bool isAppDataLocation(std::string_view path, const platform::PlaceMap& places) {
-    // A folder a common application keeps under a name of its own (~/.zoom) is one as well.
+    // A folder a common application keeps under a name of its own (~/.zoom) is one as well;
+    // its cache under the caches folder resets nothing.
     if (KnownDataFolder::at(path, places.home()) != nullptr) {
-        return true;
+        const auto caches = places.linuxPlaces(places.home() + "/Library/Caches");
+        return std::none_of(caches.begin(), caches.end(), [&](const std::string& cache) {
+            return PathUtil::isSameOrInside(path, cache);
+        });
     }
     const std::string parent = PathUtil::parent(path).value_or("/");
     const std::string library = places.home() + "/Library/";
+    // The state folder keeps applications' state beside their logs (see the rule engine).
+    const auto stateFolders = places.linuxPlaces(library + "Logs");
+    if (std::find(stateFolders.begin(), stateFolders.end(), parent) != stateFolders.end()) {
+        return true;
+    }
     return std::any_of(dataFolders.begin(), dataFolders.end(), [&](std::string_view folder) {
         const std::string macPlace = library + std::string(folder);
         if (parent == macPlace) {

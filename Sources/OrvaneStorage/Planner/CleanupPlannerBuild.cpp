@@ -7,10 +7,13 @@
 #include "OrvaneStorage/Planner/CleanupPlanner.hpp"
 #include "OrvaneStorage/Planner/DownloadedAppImage.hpp"
 #include "OrvaneStorage/Projects/ReinstallCost.hpp"
+#include "OrvaneStorage/Quarantine/FreeableBytes.hpp"
+#include "Platform/FileDescriptor.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fcntl.h>
 
 namespace orvane {
 namespace {
@@ -62,6 +65,49 @@ void append(std::vector<Evidence>& to, const std::vector<Evidence>& more) {
 
 constexpr std::string_view installersRule = "mac.downloads-installers";
 constexpr std::string_view downloadsRule = "mac.downloads";
+// Advice a rule gives in its note where the tool has no cleanup command of ours: the tool's
+// own command, which knows what its environments still use.
+std::optional<std::string_view> preferredCommand(const std::optional<std::string>& ruleID) {
+    if (ruleID == "dev.conda.pkgs") {
+        return "Preferred: the package manager's own cleanup (`conda clean --all`), which keeps "
+               "what environments still use.";
+    }
+    return std::nullopt;
+}
+
+constexpr std::string_view sharedFilesCaveat =
+    "Some of its files also have a name outside it (hard links); their space stays when it "
+    "goes, so only what removing it frees is counted.";
+
+// What removing the item frees, where files below it have other names: the index's size
+// may count the blocks of one whose other name lies outside, which stay. Nothing when no
+// file below it has another name, or the item cannot be measured.
+std::optional<std::int64_t> freedWhereShared(const StorageIndex& index, const IndexedItem& item) {
+    try {
+        if (index.hardLinkNames(item.path).empty()) {
+            return std::nullopt;
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const auto slash = item.path.rfind('/');
+    if (slash == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string parent = slash == 0 ? "/" : item.path.substr(0, slash);
+    const platform::FileDescriptor folder(
+        ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    if (!folder) {
+        return std::nullopt;
+    }
+    const auto measured = freeableBytes(folder.get(), item.path.substr(slash + 1));
+    if (!measured) {
+        return std::nullopt;
+    }
+    // The index counts a file once, at one of its names: at a name outside the item its
+    // blocks are already left out, so what is measured as freed is the answer.
+    return std::max<std::int64_t>(0, measured->freed);
+}
 
 } // namespace
 
@@ -219,7 +265,9 @@ CleanupPlanner::build(const IndexedItem& item, Classification& classification,
     for (const std::string& name : classification.busyProcesses) {
         if (runningNames.contains(lowercased(name))) {
             inUse.insert(name);
-            shown.insert(graph != nullptr ? applicationNameOfProgram(graph->apps, name) : name);
+            shown.insert(graph != nullptr
+                             ? applicationNameOfProgram(graph->apps, name, classification.ownerName)
+                             : classification.ownerName.value_or(name));
         }
     }
     std::vector<std::string> inUseBy(inUse.begin(), inUse.end());
@@ -247,10 +295,17 @@ CleanupPlanner::build(const IndexedItem& item, Classification& classification,
         const NativeCommand& command = NativeCommand::of(*classification.nativeCommand);
         dependencies.push_back("Preferred: " + command.title + " (`" + command.commandLine() +
                                "`).");
+    } else if (const auto preferred = preferredCommand(classification.ruleID)) {
+        dependencies.emplace_back(*preferred);
     }
 
-    // 7. Size.
+    // 7. Size: what removing it frees, as the quarantine measures it.
     SizeEstimate size = SizeEstimate::forItem(item, snapshotsPresent);
+    if (const auto freed = freedWhereShared(*index_, item); freed && *freed < size.allocated) {
+        size.allocated = *freed;
+        size.estimatedReclaimable = std::min(size.estimatedReclaimable, *freed);
+        size.caveats.emplace_back(sharedFilesCaveat);
+    }
 
     // 8. Pre-selection.
     const bool orphanRoute = orphan && !isUsersOwnData(classification.category) &&

@@ -64,7 +64,10 @@ std::vector<StorageRule> protectedRules() {
               "~/.var/app/*/.local/share/keyrings",
               "~/.gitconfig",
               "~/.git-credentials",
-              "~/.config/orvane"},
+              "~/.config/orvane",
+              // KeePassXC's keys of the browsers it talks to.
+              "~/.local/share/keepassxc",
+              "~/.var/app/org.keepassxc.KeePassXC/data/keepassxc"},
              DataCategory::credentials, RiskLevel::protected_, RegenerationCost::impossible,
              Confidence::high, {}, none, {}, {}, {}, none, "Secrets and identity material.", none),
         rule("user.media-libraries", "Photo, music and video libraries",
@@ -573,7 +576,13 @@ std::vector<StorageRule> developerRules() {
               "~/.cache/huggingface/accelerate", "~/.cache/pip", "~/.cache/node-gyp",
               "~/Library/Caches/node-gyp", "~/.cache/typescript", "~/Library/Caches/typescript",
               "~/.cache/prisma", "~/.cache/selenium", "~/.ccache", "~/Library/Caches/ccache",
-              "~/.sccache"},
+              "~/.sccache",
+              // Toolchain managers' and applications' download caches, each titled by its
+              // place (placeTitles).
+              "~/.sdkman/archives", "~/.sdkman/tmp", "~/.nvm/.cache", "~/.pyenv/cache",
+              "~/.local/share/bottles/temp", "~/.var/app/com.usebottles.bottles/data/bottles/temp",
+              "~/Dropbox/.dropbox.cache", "~/.local/share/TelegramDesktop/tdata/user_data/cache",
+              "~/.var/app/org.telegram.desktop/data/TelegramDesktop/tdata/user_data/cache"},
              DataCategory::packageCache, RiskLevel::safe, RegenerationCost::redownload,
              Confidence::medium, {}, none, {}, {}, {}, none, "", none),
     };
@@ -605,7 +614,9 @@ std::vector<StorageRule> generalRules() {
              {"~/Library/Caches/com.apple.*", "~/Library/Caches/CloudKit",
               "~/Library/Caches/FamilyCircle", "~/Library/Caches/GeoServices",
               "~/Library/Caches/PassKit", "~/Library/Caches/familycircled",
-              "~/Library/Caches/ckkeyrolld"},
+              "~/Library/Caches/ckkeyrolld",
+              // KDE's index of the user's files, which the desktop rebuilds.
+              "~/.local/share/baloo"},
              DataCategory::cache, RiskLevel::medium, RegenerationCost::none, Confidence::medium, {},
              none, {}, {}, {}, none,
              "Managed by system services; clearing can force re-indexing or re-downloads and some "
@@ -629,9 +640,16 @@ std::vector<StorageRule> generalRules() {
              "protected.",
              none),
         rule("mac.user-logs", "Application logs",
-             {"~/Library/Logs/*", "~/Library/Application Support/CrashReporter"}, DataCategory::log,
-             RiskLevel::safe, RegenerationCost::none, Confidence::high, {}, none, {}, {}, {}, none,
-             "Diagnostic output; useful only when investigating a problem.", none),
+             {"~/Library/Logs/*", "~/Library/Application Support/CrashReporter",
+              // In the state folder only what is named a log is one; the rest is the
+              // applications' own state.
+              "~/.local/state/*.log", "~/.local/state/*/*.log", "~/.local/state/log",
+              "~/.local/state/logs", "~/.local/state/*/log", "~/.local/state/*/logs",
+              // The X server's logs of the user's sessions.
+              "~/.local/share/xorg"},
+             DataCategory::log, RiskLevel::safe, RegenerationCost::none, Confidence::high, {}, none,
+             {}, {}, {}, none, "Diagnostic output; useful only when investigating a problem.",
+             none),
         rule("mac.trash", "Trash", {"~/.Trash"}, DataCategory::trash, RiskLevel::low,
              RegenerationCost::impossible, Confidence::high, {}, none, {}, {}, {}, none,
              "Already discarded by you; emptying is irreversible. Use the file manager's Empty "
@@ -729,6 +747,22 @@ const std::vector<PlaceTitle>& placeTitles() {
         {"user.docker-data", "~/.local/share/docker", "Docker data (images, containers and volumes)"},
         {"user.docker-data", "~/.local/share/containers",
          "Podman data (images, containers and volumes)"},
+        // The client's own folder: its settings, contexts and plugins, no disk image.
+        {"user.docker-data", "~/.docker", "Docker client settings (contexts and plugins)"},
+        // The download caches of toolchain managers and applications.
+        {"dev.misc-caches", "~/.sdkman/archives", "SDKMAN downloads"},
+        {"dev.misc-caches", "~/.sdkman/tmp", "SDKMAN downloads"},
+        {"dev.misc-caches", "~/.nvm/.cache", "nvm downloads"},
+        {"dev.misc-caches", "~/.pyenv/cache", "pyenv downloads"},
+        {"dev.misc-caches", "~/.local/share/bottles/temp", "Bottles downloads"},
+        {"dev.misc-caches", "~/.var/app/com.usebottles.bottles/data/bottles/temp",
+         "Bottles downloads"},
+        {"dev.misc-caches", "~/Dropbox/.dropbox.cache", "Dropbox cache"},
+        {"dev.misc-caches", "~/.local/share/TelegramDesktop/tdata/user_data/cache",
+         "Telegram media cache"},
+        {"dev.misc-caches",
+         "~/.var/app/org.telegram.desktop/data/TelegramDesktop/tdata/user_data/cache",
+         "Telegram media cache"},
     };
     return titles;
 }
@@ -746,6 +780,14 @@ const std::vector<UnprotectedPlace>& unprotectedPlaces() {
         {"user.mail-messages", "~/.var/app/org.gnome.Geary/data/geary/*/attachments"},
     };
     return places;
+}
+
+const std::vector<PlaceOwner>& placeOwners() {
+    // Podman keeps its images, containers and volumes where rootless Docker's rule looks.
+    static const std::vector<PlaceOwner> owners = {
+        {"user.docker-data", "~/.local/share/containers", "Podman"},
+    };
+    return owners;
 }
 
 const RulePack& pack() {

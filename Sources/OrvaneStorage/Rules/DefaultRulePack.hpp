@@ -2,6 +2,7 @@
 
 #include "OrvaneStorage/Rules/RulePack.hpp"
 
+#include <string>
 #include <vector>
 
 namespace orvane {
@@ -38,6 +39,14 @@ struct UnprotectedPlace {
     std::string pattern;
 };
 const std::vector<UnprotectedPlace>& unprotectedPlaces();
+// A place of a rule that another program than the rule's owner keeps: its items are that
+// program's, and the rule's owners do not apply to them.
+struct PlaceOwner {
+    std::string ruleID;
+    std::string path;
+    std::string ownerName;
+};
+const std::vector<PlaceOwner>& placeOwners();
 
 } // namespace DefaultRulePack
 } // namespace orvane

@@ -1,6 +1,8 @@
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneStorage/Planner/CleanupLocations.hpp"
+#include "OrvaneStorage/Rules/CredentialFileName.hpp"
 #include "OrvaneStorage/Rules/DefaultRulePack.hpp"
 
 #include <algorithm>
@@ -69,6 +71,30 @@ std::string joinedNames(const std::vector<std::string>& names) {
     return text;
 }
 
+// The places here of a rule's pattern written with its macOS prefix. The state folder, the
+// place of the logs folder, keeps what applications keep between runs (histories, keys,
+// indexes, undo files) beside their logs: for the rules it is a place of applications' data,
+// and only what its name calls a log is a log there (the log rule names those itself).
+std::vector<std::string> placesOfPattern(const platform::PlaceMap& places,
+                                         const std::string& pattern) {
+    std::vector<std::string> found = places.linuxPlaces(pattern);
+    const std::string logs = places.home() + "/Library/Logs";
+    const std::string data = places.home() + "/Library/Application Support";
+    const std::vector<std::string> stateFolders = places.linuxPlaces(logs);
+    if (PathUtil::isSameOrInside(pattern, logs)) {
+        std::erase_if(found, [&](const std::string& place) {
+            return std::any_of(
+                stateFolders.begin(), stateFolders.end(),
+                [&](const std::string& state) { return PathUtil::isSameOrInside(place, state); });
+        });
+    } else if (pattern.starts_with(data + "/")) {
+        for (const std::string& state : stateFolders) {
+            found.push_back(state + pattern.substr(data.size()));
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 RuleEngine::RuleEngine(std::string home, std::optional<std::vector<RulePack>> packs,
@@ -123,7 +149,7 @@ RuleEngine::RuleEngine(std::string home, std::optional<std::vector<RulePack>> pa
                 if (expanded.empty() || expanded.front() != '/') {
                     continue;
                 }
-                for (const std::string& place : places.linuxPlaces(expanded)) {
+                for (const std::string& place : placesOfPattern(places, expanded)) {
                     if (auto linux = CompiledPattern::compile(place, home_)) {
                         compiledRule.patterns.push_back(std::move(*linux));
                     }
@@ -140,6 +166,9 @@ RuleEngine::RuleEngine(std::string home, std::optional<std::vector<RulePack>> pa
         if (auto pattern = CompiledPattern::compile(place.pattern, home_)) {
             unprotected_[place.ruleID].push_back(std::move(*pattern));
         }
+    }
+    for (const DefaultRulePack::PlaceOwner& place : DefaultRulePack::placeOwners()) {
+        placeOwners_[place.ruleID][home_ + place.path.substr(1)] = place.ownerName;
     }
 
     exists_ = exists ? std::move(exists) : Exists([](const std::string& path) {
@@ -183,7 +212,7 @@ std::string RuleEngine::abbreviated(std::string_view path) const {
     return std::string(path);
 }
 
-Classification RuleEngine::classify(std::string_view path, bool /*isDirectory*/) const {
+Classification RuleEngine::classify(std::string_view path, bool isDirectory) const {
     const std::optional<std::string> normal = PathUtil::normalize(path);
     if (!normal) {
         return fallback("Invalid path", DataCategory::unknown, RiskLevel::protected_,
@@ -290,7 +319,40 @@ Classification RuleEngine::classify(std::string_view path, bool /*isDirectory*/)
         }
     }
 
-    const std::optional<Candidate>& deciding = bestProtected ? bestProtected : bestOrdinary;
+    // A password database or a private key is one wherever it lies in the home folder,
+    // unless a protected place holds it already.
+    if (!bestProtected && !isDirectory && insideHome(*normal) && *normal != home_) {
+        const std::string_view name = std::string_view(*normal).substr(normal->rfind('/') + 1);
+        if (CredentialFileName::isCredentialName(name)) {
+            if (const auto credentials = rule(CredentialFileName::ruleID)) {
+                Classification c;
+                c.category = credentials->category;
+                c.risk = credentials->risk;
+                c.regeneration = credentials->regeneration;
+                c.confidence = credentials->confidence;
+                c.title = credentials->title;
+                c.evidence.push_back(
+                    Evidence{"rule",
+                             c.title + ": " + abbreviated(*normal) +
+                                 " is named as a password database or a private key",
+                             credentials->id});
+                c.ruleID = credentials->id;
+                c.unitPath = *normal;
+                return c;
+            }
+        }
+    }
+
+    // A cache that a rule names by its own place comes back by itself, whatever protected
+    // place holds it (Telegram's media cache inside its session folder); a rule that only
+    // says where caches lie does not reach into a protected place.
+    const bool cacheInsideProtected =
+        bestProtected && bestOrdinary && bestOrdinary->depth > bestProtected->depth &&
+        (bestOrdinary->rule->rule.category == DataCategory::cache ||
+         bestOrdinary->rule->rule.category == DataCategory::packageCache) &&
+        !CleanupLocations::isGenericLocationRule(bestOrdinary->rule->rule.id);
+    const std::optional<Candidate>& deciding =
+        bestProtected && !cacheInsideProtected ? bestProtected : bestOrdinary;
     if (deciding) {
         const StorageRule& rule = deciding->rule->rule;
         const std::string unit = unitFor(deciding->depth);
@@ -320,6 +382,13 @@ Classification RuleEngine::classify(std::string_view path, bool /*isDirectory*/)
         c.ruleID = rule.id;
         c.ownerBundleIDs = rule.owners;
         c.ownerName = rule.ownerName;
+        // Another program's place under the same rule: the rule's owners are not its own.
+        if (const auto owned = placeOwners_.find(rule.id); owned != placeOwners_.end()) {
+            if (const auto owner = owned->second.find(unit); owner != owned->second.end()) {
+                c.ownerBundleIDs.clear();
+                c.ownerName = owner->second;
+            }
+        }
         c.nativeCommand = rule.nativeCommand;
         c.busyProcesses = rule.busyProcesses;
         c.unitPath = unit;

@@ -56,7 +56,9 @@ public:
     // The first rule with exactly this id, in pack order.
     std::optional<StorageRule> rule(std::string_view id) const;
 
-    // The verdict on one path. `isDirectory` does not change it. Never fails.
+    // The verdict on one path. `isDirectory` changes it only for a file that its name
+    // calls a password database or a private key (CredentialFileName), which is protected
+    // wherever it lies in the home folder. Never fails.
     Classification classify(std::string_view path, bool isDirectory = false) const;
 
     // A reason text naming the first protected location a rule names below `path`, or,
@@ -65,6 +67,13 @@ public:
     std::optional<std::string> protectedInside(std::string_view path, bool repositories,
                                                std::int64_t repositoryDepth,
                                                std::int64_t maxFolders) const;
+
+    // A reason text naming the first file below the folder `path` that holds a password
+    // database or a private key (CredentialFileName), breadth first in name order, not
+    // following links, giving up after `maxFolders` folders; nothing when there is none.
+    // Never fails.
+    std::optional<std::string> credentialsInside(std::string_view path,
+                                                 std::int64_t maxFolders) const;
 
     // The first existing path below `under` whose components match `rest` (folded pattern
     // components), trying names in ascending order and descending only into real folders.
@@ -128,6 +137,8 @@ private:
     // Per protected rule id, the places inside its folders that it does not cover
     // (DefaultRulePack::unprotectedPlaces).
     std::map<std::string, std::vector<CompiledPattern>, std::less<>> unprotected_;
+    // Per rule id, the units another program keeps (DefaultRulePack::placeOwners).
+    std::map<std::string, std::map<std::string, std::string>, std::less<>> placeOwners_;
     Exists exists_;
 };
 

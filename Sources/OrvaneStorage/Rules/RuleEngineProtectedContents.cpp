@@ -1,4 +1,5 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneStorage/Rules/CredentialFileName.hpp"
 #include "OrvaneStorage/Rules/Internal/MatchText.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 
@@ -79,6 +80,48 @@ std::optional<std::string> RuleEngine::protectedInside(std::string_view path, bo
         if (const auto repository = repositoryBelow(*normal, repositoryDepth, maxFolders)) {
             return "a git working copy (" + abbreviated(*repository) + ")";
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> RuleEngine::credentialsInside(std::string_view path,
+                                                         std::int64_t maxFolders) const {
+    const std::optional<std::string> normal = PathUtil::normalize(path);
+    if (!normal) {
+        return std::nullopt;
+    }
+    const std::string title = [&] {
+        const auto credentials = rule(CredentialFileName::ruleID);
+        return credentials ? credentials->title : std::string("Credentials and keys");
+    }();
+    std::vector<std::string> level{*normal};
+    std::int64_t examined = 0;
+    while (!level.empty()) {
+        std::vector<std::string> next;
+        for (const std::string& folder : level) {
+            auto names = namesIn(folder);
+            if (!names) {
+                continue;
+            }
+            std::sort(names->begin(), names->end());
+            for (const std::string& name : *names) {
+                const std::string entry = child(folder, name);
+                struct stat status {};
+                if (::lstat(entry.c_str(), &status) != 0) {
+                    continue;
+                }
+                if (S_ISREG(status.st_mode) && CredentialFileName::holdsCredentials(entry, name)) {
+                    return title + " (" + abbreviated(entry) + ")";
+                }
+                if (S_ISDIR(status.st_mode)) {
+                    if (++examined >= maxFolders) {
+                        return std::nullopt;
+                    }
+                    next.push_back(entry);
+                }
+            }
+        }
+        level = std::move(next);
     }
     return std::nullopt;
 }

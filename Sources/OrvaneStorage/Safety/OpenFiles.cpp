@@ -183,6 +183,15 @@ ProcessFacts ProcessFacts::system() {
     return facts;
 }
 
+void forEachOpenPath(const ProcessFacts& facts,
+                     const std::function<void(pid_t, const std::string&)>& visit) {
+    forEachOpenFile(facts, visit);
+}
+
+bool isKestrins(pid_t pid, const ProcessFacts& facts) {
+    return isOwnProcess(pid, facts);
+}
+
 std::set<std::string> paths(const ProcessFacts& facts) {
     std::set<std::string> result;
     forEachOpenFile(facts, [&result](pid_t, const std::string& path) { result.insert(path); });

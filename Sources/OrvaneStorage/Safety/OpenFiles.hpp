@@ -46,6 +46,15 @@ struct ProcessFacts {
 // such as a command-line scan) hold nothing in use here: they only read, and stop when asked.
 std::set<std::string> paths(const ProcessFacts& facts = ProcessFacts::system());
 
+// Every path each process holds open, handed to `visit` one at a time, as `paths` gathers
+// them (Kestrin's own processes left out).
+void forEachOpenPath(const ProcessFacts& facts,
+                     const std::function<void(pid_t, const std::string&)>& visit);
+
+// Whether `pid` is this process or one of Kestrin's programs beside it, which hold nothing
+// in use.
+bool isKestrins(pid_t pid, const ProcessFacts& facts);
+
 // Whether `open` holds `path` or anything beneath it; texts compare by canonical
 // equivalence. "/" answers yes for any non-empty set of absolute paths.
 bool anyInside(std::string_view path, const std::set<std::string>& open);

@@ -330,6 +330,17 @@ std::optional<Refusal> SafetyValidator::protectionRefusal(const std::string& pat
                                ", which Kestrin never removes. Remove the other items inside it "
                                "one by one.");
         }
+        // A password database or a private key anywhere inside what is no cache or other
+        // data that comes back by itself.
+        if (isNeverAutoDeletable(verdict.classification.category) &&
+            SafetyPolicy::isSameOrInside(path, policy_.home())) {
+            if (auto found = rules_->credentialsInside(path, 20000)) {
+                return refusal(RefusalCode::protected_,
+                               "It holds " + *found +
+                                   ", which Kestrin never removes. Remove the other items inside "
+                                   "it one by one.");
+            }
+        }
     }
 
     // Machines' definitions never go without their disks.
@@ -380,7 +391,9 @@ std::optional<Refusal> SafetyValidator::useRefusal(const std::string& path, bool
                 if (!graph && services_.ownership) {
                     graph = services_.ownership();
                 }
-                reasons.push_back(graph ? applicationNameOfProgram(graph->apps, name) : name);
+                reasons.push_back(
+                    graph ? applicationNameOfProgram(graph->apps, name, classification.ownerName)
+                          : classification.ownerName.value_or(name));
             }
         }
     }
@@ -388,6 +401,23 @@ std::optional<Refusal> SafetyValidator::useRefusal(const std::string& path, bool
     if (const auto installation = HomeInstallation::at(path, policy_.home());
         installation && installation->inUse(activity_->runningProcessNames())) {
         reasons.push_back(*installation->usedBy);
+    }
+    // Whatever the owners say, a running process that holds the item open, works in it or
+    // runs from it uses it; its name says more than the generic reasons. A model's folder is
+    // used only by what it holds open.
+    if (path != policy_.home() && SafetyPolicy::isSameOrInside(path, policy_.home())) {
+        const ItemHolders holders = services_.holders ? services_.holders() : ItemHolders::system();
+        const auto holding =
+            holders.holding(path, classification.category != DataCategory::downloadedModel);
+        if (!holding.empty()) {
+            const auto graph = services_.ownership ? services_.ownership() : nullptr;
+            const auto names =
+                ItemHolders::namesOf(holding, graph ? graph->apps : std::vector<InstalledApp>{});
+            std::erase_if(reasons, [](const std::string& reason) {
+                return reason == workedInReason || reason == runFromReason;
+            });
+            reasons.insert(reasons.end(), names.begin(), names.end());
+        }
     }
     if (classification.category == DataCategory::downloadedModel && !reasons.empty()) {
         const std::set<std::string> open =
@@ -416,29 +446,7 @@ std::optional<Refusal> SafetyValidator::confirmationRefusal(const ActionTarget& 
                                                             RiskLevel risk) const {
     const std::string& path = target.path;
     const Classification& classification = verdict.classification;
-    std::optional<std::string> guardReason;
-    const GuardQuestion question{
-        .path = path,
-        .home = policy_.home(),
-        .classification = classification,
-        // A leftover of removed software is known not to be installed.
-        .ownerInstalled = owners.isOrphan && !owners.ownerInstalled ? std::optional(false)
-                                                                    : owners.ownerInstalled,
-        .ownerName = owners.ownerName,
-        .shared = owners.shared,
-        .isApplication = owners.isApplication,
-    };
-    if (services_.guard) {
-        guardReason = services_.guard(question);
-    } else {
-        guardReason = CleanupGuard::reason({.path = question.path,
-                                            .home = question.home,
-                                            .classification = question.classification,
-                                            .ownerInstalled = question.ownerInstalled,
-                                            .ownerName = question.ownerName,
-                                            .shared = question.shared,
-                                            .isApplication = question.isApplication});
-    }
+    const std::optional<std::string> guardReason = guardOf(path, classification, owners);
     bool needsConfirmation = false;
     if (guardReason || risk > RiskLevel::medium || owners.isApplication) {
         needsConfirmation = true;
@@ -462,6 +470,38 @@ std::optional<Refusal> SafetyValidator::confirmationRefusal(const ActionTarget& 
                    guardReason.value_or(classification.title +
                                         " is not a plain rebuildable cache; it has to be "
                                         "confirmed on its own."));
+}
+
+std::optional<std::string> SafetyValidator::guardOf(const std::string& path,
+                                                    const Classification& classification,
+                                                    const OwnerFacts& owners) const {
+    const GuardQuestion question{
+        .path = path,
+        .home = policy_.home(),
+        .classification = classification,
+        // A leftover of removed software is known not to be installed.
+        .ownerInstalled = owners.isOrphan && !owners.ownerInstalled ? std::optional(false)
+                                                                    : owners.ownerInstalled,
+        .ownerName = owners.ownerName,
+        .shared = owners.shared,
+        .isApplication = owners.isApplication,
+    };
+    if (services_.guard) {
+        return services_.guard(question);
+    }
+    return CleanupGuard::reason({.path = question.path,
+                                 .home = question.home,
+                                 .classification = question.classification,
+                                 .ownerInstalled = question.ownerInstalled,
+                                 .ownerName = question.ownerName,
+                                 .shared = question.shared,
+                                 .isApplication = question.isApplication});
+}
+
+std::optional<std::string> SafetyValidator::guardReason(const ActionTarget& target) const {
+    const RuleVerdict verdict = ruleVerdict(target, target.identity.isDirectory);
+    return guardOf(target.path, verdict.classification,
+                   ownerFacts(target.path, verdict.classification));
 }
 
 } // namespace orvane

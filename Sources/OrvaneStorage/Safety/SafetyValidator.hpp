@@ -6,6 +6,7 @@
 #include "OrvaneStorage/Rules/Classification.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "OrvaneStorage/Safety/ActionTarget.hpp"
+#include "OrvaneStorage/Safety/ItemHolders.hpp"
 #include "OrvaneStorage/Safety/Refusal.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
 #include "OrvaneStorage/Safety/ValidatedTarget.hpp"
@@ -50,6 +51,8 @@ public:
     using Guard = std::function<std::optional<std::string>(const GuardQuestion&)>;
     // Every file path any process holds open.
     using OpenPaths = std::function<std::set<std::string>()>;
+    // The running processes, read afresh for each item of the home folder.
+    using Holders = std::function<ItemHolders()>;
 
     // Why the system helper never removes a path either (what the package or service
     // manager keeps, what an installed package owns), as the helper's sentence, or none.
@@ -63,6 +66,8 @@ public:
         Guard guard = {};
         // Absent: the processes of this system.
         OpenPaths openPaths = {};
+        // Absent: ItemHolders::system().
+        Holders holders = {};
         // Absent: systemRefusals("") (this system's package lists, read once when needed).
         SystemRefusal systemRefusal = {};
         std::shared_ptr<const platform::SystemCalls> calls = platform::SystemCalls::shared();
@@ -75,6 +80,10 @@ public:
     const SafetyPolicy& policy() const { return policy_; }
 
     Result validate(const ActionTarget& target) const;
+
+    // The cleanup guard's sentence on the item as it is now (what choosing it alone
+    // confirms), or none. Reads the rules and the ownership graph; never fails.
+    std::optional<std::string> guardReason(const ActionTarget& target) const;
 
     // The system helper's refusals on the system below `root` ("" for this one), for the
     // paths it would be asked about: a path below the root is judged without it. Safe to
@@ -106,6 +115,9 @@ private:
                                                RiskLevel risk) const;
 
     bool inSystemLocation(const std::string& path) const;
+    std::optional<std::string> guardOf(const std::string& path,
+                                       const Classification& classification,
+                                       const OwnerFacts& owners) const;
 
     std::shared_ptr<const RuleEngine> rules_;
     SafetyPolicy policy_;
