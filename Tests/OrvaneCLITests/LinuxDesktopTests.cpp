@@ -386,6 +386,10 @@ TEST_F(LinuxDesktopTest, SystemDataCallsPackageStateNotRemovableAndHidesOthersTe
     }
     LinuxDesktopHome::write(desktop.system("var/lib/dpkg/info/postgresql-15.list"),
                             "/.\n/var\n/var/lib\n/var/lib/postgresql\n");
+    // An editor laid out in /opt by its vendor, with its entry and no package.
+    desktop.vendorFolders();
+    LinuxDesktopHome::write(desktop.system("opt/sublime_text/Packages/Default.sublime-package"),
+                            std::string(LinuxDesktopHome::blobBytes, 's'));
     const bool asRoot = ::geteuid() == 0;
     if (asRoot) {
         desktop.temporaryEntriesOf(65534, {"someone-elses"});

@@ -266,6 +266,8 @@ Classification RuleEngine::classify(std::string_view path, bool isDirectory) con
         const CompiledRule* rule = nullptr;
         std::size_t depth = 0;
         std::size_t literals = 0;
+        // The pattern names one place: anchored, without wildcards.
+        bool namesPlace = false;
     };
     std::optional<Candidate> bestProtected;
     std::optional<Candidate> bestOrdinary;
@@ -307,13 +309,20 @@ Classification RuleEngine::classify(std::string_view path, bool isDirectory) con
                     }
                 }
                 if (!bestProtected || *depth > bestProtected->depth) {
-                    bestProtected = Candidate{&compiledRule, *depth, 0};
+                    bestProtected = Candidate{&compiledRule, *depth, 0, false};
                 }
             } else {
                 const std::size_t literals = pattern.literalCharacters();
                 if (!bestOrdinary || *depth > bestOrdinary->depth ||
                     (*depth == bestOrdinary->depth && literals > bestOrdinary->literals)) {
-                    bestOrdinary = Candidate{&compiledRule, *depth, literals};
+                    const auto components = pattern.components();
+                    const bool namesPlace =
+                        !pattern.anyDepth() &&
+                        std::none_of(components.begin(), components.end(),
+                                     [](const std::string& component) {
+                                         return component.find_first_of("*?") != std::string::npos;
+                                     });
+                    bestOrdinary = Candidate{&compiledRule, *depth, literals, namesPlace};
                 }
             }
         }
@@ -343,11 +352,12 @@ Classification RuleEngine::classify(std::string_view path, bool isDirectory) con
         }
     }
 
-    // A cache that a rule names by its own place comes back by itself, whatever protected
-    // place holds it (Telegram's media cache inside its session folder); a rule that only
-    // says where caches lie does not reach into a protected place.
+    // A cache that a rule names by its own place (no wildcard) comes back by itself, whatever
+    // protected place holds it (Telegram's media cache inside its session folder); a pattern
+    // that only says where caches lie does not reach into a protected place.
     const bool cacheInsideProtected =
         bestProtected && bestOrdinary && bestOrdinary->depth > bestProtected->depth &&
+        bestOrdinary->namesPlace &&
         (bestOrdinary->rule->rule.category == DataCategory::cache ||
          bestOrdinary->rule->rule.category == DataCategory::packageCache) &&
         !CleanupLocations::isGenericLocationRule(bestOrdinary->rule->rule.id);
