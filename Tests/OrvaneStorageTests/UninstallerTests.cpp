@@ -86,6 +86,8 @@ TEST(UninstallerTargets, SystemPlacesAreTheLinuxOnes) {
                   "/home/ann/.local/share/mime/packages/kestrin-archive.xml",
                   "/home/ann/.local/share/icons/hicolor/scalable/apps/kestrin-app.svg"}));
     EXPECT_EQ(targets.desktopDataDir, "/home/ann/.local/share");
+    // Where Qt keeps the desktop application's own settings.
+    EXPECT_EQ(targets.applicationSettingsDir, "/home/ann/.config/Kestrin");
 }
 
 struct PlanCase {
@@ -187,10 +189,11 @@ TEST(UninstallerPlan, UserPathsAreTheDataFolderThenWhatExists) {
     const auto plan =
         Uninstaller::plan(targets, QuarantineChoice::restore, 0, 0,
                           existing({targets.userSystemFiles[3], targets.sharedConfigDir,
-                                    targets.userSystemFiles[1]}));
+                                    targets.userSystemFiles[1], targets.applicationSettingsDir}));
     EXPECT_EQ(plan.userPaths,
               (std::vector<std::string>{targets.userDataDir, targets.sharedConfigDir,
-                                        targets.userSystemFiles[1], targets.userSystemFiles[3]}));
+                                        targets.applicationSettingsDir, targets.userSystemFiles[1],
+                                        targets.userSystemFiles[3]}));
     EXPECT_EQ(plan.desktopDataDir, targets.desktopDataDir);
     EXPECT_EQ(Uninstaller::plan(targets, QuarantineChoice::restore, 0, 0,
                                 existing({targets.sharedConfigDir}))

@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Desktop/AppearanceSetting.hpp"
 #include "OrvaneApp/Desktop/ApplicationQuitRequest.hpp"
+#include "OrvaneApp/Desktop/ApplicationSettingsPlace.hpp"
 #include "OrvaneApp/Desktop/DBusNotifier.hpp"
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneApp/Model/SystemHelper/HelperPrograms.hpp"
@@ -28,7 +29,7 @@ namespace {
 
 // The names, icon and version the desktop and About show.
 void describeApplication() {
-    QApplication::setApplicationName(QStringLiteral("Kestrin"));
+    useApplicationSettingsPlace();
     QGuiApplication::setDesktopFileName(QStringLiteral("kestrin-app"));
     design::useInstalledIconTheme();
     QApplication::setWindowIcon(design::applicationIcon());

@@ -190,6 +190,7 @@ Targets::Targets(std::string userDataDir_, std::string home, std::string /*bundl
     // cache or saved-state files by the bundle identifier here.
     const auto places = platform::PlaceMap::forHome(home);
     desktopDataDir = userPlace(places, home + "/Library/Application Support");
+    applicationSettingsDir = userPlace(places, home + "/Library/Preferences") + "/Kestrin";
     const std::string entry(desktopEntryName);
     userSystemFiles = {
         desktopDataDir + "/applications/" + entry + ".desktop",
@@ -354,6 +355,9 @@ Plan plan(const Targets& targets, QuarantineChoice quarantine,
     result.userPaths.push_back(targets.userDataDir);
     if (fileExists(targets.sharedConfigDir)) {
         result.userPaths.push_back(targets.sharedConfigDir);
+    }
+    if (fileExists(targets.applicationSettingsDir)) {
+        result.userPaths.push_back(targets.applicationSettingsDir);
     }
     for (const auto& path : targets.userSystemFiles) {
         if (fileExists(path)) {

@@ -71,6 +71,9 @@ struct Targets {
     // The user's data folder ($XDG_DATA_HOME), whose desktop-entry, file-type and icon
     // caches are brought up to date once those files are gone.
     std::string desktopDataDir;
+    // The desktop application's own settings (window places, the appearance chosen), which Qt
+    // keeps in the user's configuration folder under the application's name.
+    std::string applicationSettingsDir;
     std::optional<std::string> appBundle;
     // The folder of the running program when it is no bundle that could go to the trash; the
     // uninstall leaves the programs there, and the plan says so. Callers set it.
