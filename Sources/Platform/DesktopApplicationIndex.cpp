@@ -1,6 +1,7 @@
 #include "Platform/DesktopApplicationIndex.hpp"
 
 #include "Platform/CommandSearch.hpp"
+#include "Platform/DirectoryStream.hpp"
 #include "Platform/HomeFolder.hpp"
 
 #include <algorithm>
@@ -25,13 +26,9 @@ std::string lowercased(std::string text) {
     return text;
 }
 
-struct DirectoryCloser {
-    void operator()(DIR* directory) const noexcept { ::closedir(directory); }
-};
-
 std::vector<std::string> sortedNames(const std::string& folder) {
     std::vector<std::string> names;
-    const std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(folder.c_str()));
+    const DirectoryStream directory(::opendir(folder.c_str()));
     if (directory == nullptr) {
         return names;
     }

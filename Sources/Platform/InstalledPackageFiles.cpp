@@ -1,6 +1,7 @@
 #include "Platform/InstalledPackageFiles.hpp"
 
 #include "Platform/BoundedFileRead.hpp"
+#include "Platform/DirectoryStream.hpp"
 
 #include <algorithm>
 #include <dirent.h>
@@ -12,10 +13,6 @@ namespace {
 // Far above the largest list of a real package (a few MiB).
 constexpr std::size_t listCap = 64 * 1024 * 1024;
 constexpr std::string_view listSuffix = ".list";
-
-struct DirectoryCloser {
-    void operator()(DIR* stream) const { ::closedir(stream); }
-};
 
 // "libc6:amd64.list" names the package "libc6".
 std::string packageOfList(std::string_view fileName) {
@@ -42,7 +39,7 @@ InstalledPackageFiles::readLists(const std::string& root,
                                  const std::function<bool(std::string_view)>& wanted) {
     InstalledPackageFiles files;
     const std::string folder = root + std::string(listFolder);
-    const std::unique_ptr<DIR, DirectoryCloser> stream(::opendir(folder.c_str()));
+    const DirectoryStream stream(::opendir(folder.c_str()));
     if (!stream) {
         return files;
     }

@@ -1,5 +1,6 @@
 #include "Platform/ProcessDescriptorReader.hpp"
 
+#include "Platform/DirectoryStream.hpp"
 #include "Platform/SystemFiles.hpp"
 #include "Platform/WholeNumber.hpp"
 
@@ -76,10 +77,6 @@ std::optional<std::string> mappedPath(std::string_view line) {
     return result;
 }
 
-struct DirectoryCloser {
-    void operator()(DIR* stream) const { ::closedir(stream); }
-};
-
 } // namespace
 
 ProcessDescriptorReader::ProcessDescriptorReader(std::string procRoot)
@@ -87,7 +84,7 @@ ProcessDescriptorReader::ProcessDescriptorReader(std::string procRoot)
 
 std::vector<pid_t> ProcessDescriptorReader::processIDs() const {
     std::vector<pid_t> pids;
-    const std::unique_ptr<DIR, DirectoryCloser> listing(::opendir(root_.c_str()));
+    const DirectoryStream listing(::opendir(root_.c_str()));
     if (!listing) {
         return pids;
     }
@@ -103,7 +100,7 @@ std::vector<pid_t> ProcessDescriptorReader::processIDs() const {
 std::vector<std::string> ProcessDescriptorReader::openPaths(pid_t pid) const {
     std::vector<std::string> paths;
     const std::string folder = root_ + "/" + std::to_string(pid) + "/fd";
-    const std::unique_ptr<DIR, DirectoryCloser> listing(::opendir(folder.c_str()));
+    const DirectoryStream listing(::opendir(folder.c_str()));
     if (!listing) {
         return paths;
     }

@@ -1,6 +1,7 @@
 #include "Platform/ProcessReader.hpp"
 
 #include "Platform/BoundedFileRead.hpp"
+#include "Platform/DirectoryStream.hpp"
 #include "Platform/FullIO.hpp"
 #include "Platform/ProcessStartTime.hpp"
 #include "Platform/SharedBootTime.hpp"
@@ -203,7 +204,7 @@ std::vector<pid_t> ProcessReader::processIDs() {
     if (listing < 0) {
         return pids;
     }
-    std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(listing), ::closedir);
+    DirectoryStream folder(::fdopendir(listing));
     if (!folder) {
         ::close(listing);
         return pids;
@@ -291,7 +292,7 @@ std::optional<std::uint64_t> ProcessReader::threadWakeups(pid_t pid) {
     if (listing < 0) {
         return std::nullopt;
     }
-    std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(listing), ::closedir);
+    DirectoryStream folder(::fdopendir(listing));
     if (!folder) {
         ::close(listing);
         return std::nullopt;

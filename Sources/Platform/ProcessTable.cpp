@@ -1,6 +1,7 @@
 #include "Platform/ProcessTable.hpp"
 
 #include "Platform/BoundedFileRead.hpp"
+#include "Platform/DirectoryStream.hpp"
 #include "Platform/FileDescriptor.hpp"
 
 #include <algorithm>
@@ -88,17 +89,13 @@ void addUnitIDs(std::string_view unit, std::vector<std::string>& ids) {
     }
 }
 
-struct DirectoryCloser {
-    void operator()(DIR* directory) const noexcept { ::closedir(directory); }
-};
-
 } // namespace
 
 ProcessTable::ProcessTable(std::string procRoot) : procRoot_(std::move(procRoot)) {}
 
 std::vector<int> ProcessTable::processIDs() const {
     std::vector<int> result;
-    const std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(procRoot_.c_str()));
+    const DirectoryStream directory(::opendir(procRoot_.c_str()));
     if (directory == nullptr) {
         return result;
     }

@@ -1,5 +1,6 @@
 #include "Platform/SocketDiagnostics.hpp"
 
+#include "Platform/DirectoryStream.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/WholeNumber.hpp"
 
@@ -26,10 +27,6 @@ namespace {
 
 // The answer to one dump, a message at a time; a few pages hold many sockets.
 constexpr std::size_t answerBufferBytes = 64 * 1024;
-
-struct DirectoryCloser {
-    void operator()(DIR* stream) const { ::closedir(stream); }
-};
 
 // The counters of one socket from its INET_DIAG_INFO attribute; nothing when the kernel's
 // record is too short to hold them (kernels before 4.2).
@@ -125,7 +122,7 @@ std::optional<std::vector<TCPSocketBytes>> tcpSocketBytes() {
 std::vector<std::uint64_t> socketInodes(pid_t pid, const std::string& procRoot) {
     std::vector<std::uint64_t> inodes;
     const std::string folder = procRoot + "/" + std::to_string(pid) + "/fd";
-    const std::unique_ptr<DIR, DirectoryCloser> listing(::opendir(folder.c_str()));
+    const DirectoryStream listing(::opendir(folder.c_str()));
     if (!listing) {
         return inodes;
     }

@@ -1,5 +1,6 @@
 #include "Platform/SystemFiles.hpp"
 
+#include "Platform/DirectoryStream.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/FullIO.hpp"
 #include "Platform/Trim.hpp"
@@ -97,7 +98,7 @@ std::optional<std::int64_t> signedNumber(const std::string& path) {
 
 std::vector<std::string> entries(const std::string& folder) {
     std::vector<std::string> names;
-    std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), ::closedir);
+    DirectoryStream directory(::opendir(folder.c_str()));
     if (!directory) {
         return names;
     }

@@ -13,6 +13,7 @@
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
 #include "OrvaneStorage/Safety/CompressionStop.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
+#include "Platform/DirectoryStream.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/ExclusiveRename.hpp"
 #include "Platform/FileDescriptor.hpp"
@@ -159,7 +160,7 @@ private:
         manifest.entries.push_back({rel, Manifest::Kind::folder, 0, m});
         std::vector<std::string> names;
         {
-            const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(path.c_str()), ::closedir);
+            const platform::DirectoryStream listing(::opendir(path.c_str()));
             if (!listing) {
                 throw ArchiveError::refused("The folder " + quoted(rel) +
                                             " cannot be read: " + platform::errorMessage(errno));

@@ -2,6 +2,7 @@
 
 #include "OrvaneStorage/Archive/Internal/ItemAside.hpp"
 #include "OrvaneStorage/Archive/Internal/WorkingFolderRemoval.hpp"
+#include "Platform/DirectoryStream.hpp"
 #include "Platform/ExclusiveRename.hpp"
 
 #include <cerrno>
@@ -33,10 +34,6 @@ bool isHex(std::string_view text) {
     return true;
 }
 
-struct DirectoryCloser {
-    void operator()(DIR* directory) const noexcept { ::closedir(directory); }
-};
-
 // The working items' names in the open folder; the descriptor stays the caller's.
 std::vector<std::string> workNames(int folderFD) {
     std::vector<std::string> names;
@@ -44,7 +41,7 @@ std::vector<std::string> workNames(int folderFD) {
     if (listing < 0) {
         return names;
     }
-    const std::unique_ptr<DIR, DirectoryCloser> directory(::fdopendir(listing));
+    const platform::DirectoryStream directory(::fdopendir(listing));
     if (!directory) {
         ::close(listing);
         return names;

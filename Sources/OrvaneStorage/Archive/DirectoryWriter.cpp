@@ -3,6 +3,7 @@
 #include "OrvaneStorage/Archive/ArchiveEncoder.hpp"
 #include "OrvaneStorage/Archive/Internal/ExtentMap.hpp"
 #include "OrvaneStorage/Archive/Internal/Sha256Digest.hpp"
+#include "Platform/DirectoryStream.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/FullIO.hpp"
 
@@ -419,8 +420,7 @@ private:
         if (listFD < 0) {
             failWithErrno("cannot list", rel);
         }
-        const auto closeListing = [](DIR* stream) { ::closedir(stream); };
-        std::unique_ptr<DIR, decltype(closeListing)> listing(::fdopendir(listFD), closeListing);
+        platform::DirectoryStream listing(::fdopendir(listFD));
         if (!listing) {
             ::close(listFD);
             failWithErrno("cannot list", rel);

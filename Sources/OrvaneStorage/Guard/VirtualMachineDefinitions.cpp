@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Guard/VirtualMachineDefinitions.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "Platform/DirectoryStream.hpp"
 
 #include <algorithm>
 #include <array>
@@ -15,12 +16,8 @@ namespace orvane::VirtualMachineDefinitions {
 
 namespace {
 
-struct DirectoryCloser {
-    void operator()(DIR* stream) const { ::closedir(stream); }
-};
-
 bool holdsAnything(const std::string& folder) {
-    const std::unique_ptr<DIR, DirectoryCloser> stream(::opendir(folder.c_str()));
+    const platform::DirectoryStream stream(::opendir(folder.c_str()));
     if (!stream) {
         return false;
     }

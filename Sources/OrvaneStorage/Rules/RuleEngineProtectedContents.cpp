@@ -2,6 +2,7 @@
 #include "OrvaneStorage/Rules/CredentialFileName.hpp"
 #include "OrvaneStorage/Rules/Internal/MatchText.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
+#include "Platform/DirectoryStream.hpp"
 
 #include <algorithm>
 #include <dirent.h>
@@ -11,13 +12,9 @@
 namespace orvane {
 namespace {
 
-struct DirectoryCloser {
-    void operator()(DIR* stream) const { ::closedir(stream); }
-};
-
 // The names in `folder` in the order the file system lists them; none when unlistable.
 std::optional<std::vector<std::string>> namesIn(const std::string& folder) {
-    const std::unique_ptr<DIR, DirectoryCloser> stream(::opendir(folder.c_str()));
+    const platform::DirectoryStream stream(::opendir(folder.c_str()));
     if (!stream) {
         return std::nullopt;
     }

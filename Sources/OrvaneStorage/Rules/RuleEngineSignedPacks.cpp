@@ -2,6 +2,7 @@
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "OrvaneStorage/Rules/DefaultRulePack.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
+#include "Platform/DirectoryStream.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/FullIO.hpp"
 
@@ -35,10 +36,6 @@ struct KeyFree {
 struct ContextFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
-struct DirectoryCloser {
-    void operator()(DIR* stream) const { ::closedir(stream); }
-};
-
 // The whole content of a regular file in `folder`, if it is smaller than `limit` bytes.
 // Opened without following a link or blocking on a FIFO, since others may write the folder.
 std::optional<Bytes> readCapped(int folder, const std::string& name, std::size_t limit) {
@@ -143,8 +140,7 @@ RuleEngine::loadSignedPacks(const std::filesystem::path& folder,
     std::vector<std::string> names;
     {
         const int listing = ::dup(folderFD.get());
-        const std::unique_ptr<DIR, DirectoryCloser> stream(listing >= 0 ? ::fdopendir(listing)
-                                                                        : nullptr);
+        const platform::DirectoryStream stream(listing >= 0 ? ::fdopendir(listing) : nullptr);
         if (!stream) {
             if (listing >= 0) {
                 ::close(listing);

@@ -3,6 +3,7 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/NumericConversion.hpp"
 #include "Platform/BoundedFileRead.hpp"
+#include "Platform/DirectoryStream.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/PlaceMap.hpp"
 #include "Platform/SwapTable.hpp"
@@ -141,10 +142,7 @@ const std::vector<std::string>& productFolders() {
     return places;
 }
 
-struct DirectoryCloser {
-    void operator()(DIR* stream) const { ::closedir(stream); }
-};
-using DirectoryStream = std::unique_ptr<DIR, DirectoryCloser>;
+using platform::DirectoryStream;
 
 // The areas whose packages keep a service's state in a folder of their own.
 const std::vector<std::string>& packageStateFolders() {

@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
+#include "Platform/DirectoryStream.hpp"
 #include "Platform/PlaceMap.hpp"
 
 #include <dirent.h>
@@ -15,10 +16,6 @@ namespace {
 constexpr double recentSeconds = 3600;
 // Entries read while looking for a recent change; a larger tree counts as recent.
 constexpr int walkBudget = 20'000;
-
-struct DirectoryCloser {
-    void operator()(DIR* stream) const { ::closedir(stream); }
-};
 
 // Whether anything at or below `top` (a full path) changed after `since`, without following
 // links; nothing readable beyond the budget counts as a change.
@@ -38,7 +35,7 @@ bool changedSince(const std::string& top, double since) {
         if (!S_ISDIR(status.st_mode)) {
             continue;
         }
-        const std::unique_ptr<DIR, DirectoryCloser> stream(::opendir(path.c_str()));
+        const platform::DirectoryStream stream(::opendir(path.c_str()));
         if (!stream) {
             continue;
         }

@@ -4,6 +4,7 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
+#include "Platform/DirectoryStream.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/PlaceMap.hpp"
@@ -187,7 +188,7 @@ bool removeBelow(int parent, const char* name, dev_t device) {
         return false;
     }
     // The listing owns the descriptor from here on.
-    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(folder), &::closedir);
+    const platform::DirectoryStream listing(::fdopendir(folder));
     if (!listing) {
         ::close(folder);
         return false;

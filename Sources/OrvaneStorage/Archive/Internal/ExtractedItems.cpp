@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Archive/Internal/ExtractedItems.hpp"
 
+#include "Platform/DirectoryStream.hpp"
 #include "Platform/FileDescriptor.hpp"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ std::vector<std::string> sortedNames(const std::string& folder) {
     if (fd < 0) {
         return names;
     }
-    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(fd), ::closedir);
+    const platform::DirectoryStream listing(::fdopendir(fd));
     if (!listing) {
         ::close(fd);
         return names;

@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Archive/Internal/WorkingFolderRemoval.hpp"
 
 #include "OrvaneStorage/Quarantine/TreeRemoval.hpp"
+#include "Platform/DirectoryStream.hpp"
 #include "Platform/FileDescriptor.hpp"
 
 #include <cerrno>
@@ -17,10 +18,6 @@ namespace {
 
 using platform::FileDescriptor;
 
-struct DirectoryCloser {
-    void operator()(DIR* stream) const { ::closedir(stream); }
-};
-
 FileDescriptor openFolder(int dirFD, const char* name) {
     return FileDescriptor(::openat(dirFD, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
@@ -31,7 +28,7 @@ std::optional<std::vector<std::string>> namesIn(int folderFD) {
     if (copy < 0) {
         return std::nullopt;
     }
-    const std::unique_ptr<DIR, DirectoryCloser> stream(::fdopendir(copy));
+    const platform::DirectoryStream stream(::fdopendir(copy));
     if (!stream) {
         ::close(copy);
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "OrvaneStorage/Inventory/Internal/FolderListing.hpp"
 
+#include "Platform/DirectoryStream.hpp"
+
 #include <dirent.h>
 #include <memory>
 #include <string_view>
@@ -7,16 +9,8 @@
 
 namespace orvane {
 
-namespace {
-
-struct DirectoryCloser {
-    void operator()(DIR* directory) const noexcept { ::closedir(directory); }
-};
-
-} // namespace
-
 std::optional<std::vector<std::string>> folderNames(const std::string& path) {
-    const std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(path.c_str()));
+    const platform::DirectoryStream directory(::opendir(path.c_str()));
     if (directory == nullptr) {
         return std::nullopt;
     }
