@@ -6,6 +6,7 @@
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/FullIO.hpp"
 #include "Platform/Internal/GLibOwners.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -57,10 +58,7 @@ std::optional<std::string> readEntry(const std::string& path) {
     return readBoundedRegularFile(path, maximumEntryBytes);
 }
 
-bool exists(const std::string& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-}
+using SystemFiles::entryExists;
 
 // Replaces `path` whole: a new file beside it, synced, renamed over it.
 void writeWhole(const std::string& path, const std::string& bytes) {
@@ -99,7 +97,7 @@ std::optional<bool> AutostartSwitch::isHidden(const std::string& bytes) {
 
 void AutostartSwitch::setHidden(const std::string& userCopy,
                                 const std::optional<std::string>& systemEntry, bool hidden) {
-    const bool hasCopy = exists(userCopy);
+    const bool hasCopy = entryExists(userCopy);
     const auto copyBytes = hasCopy ? readEntry(userCopy) : std::nullopt;
     if (hasCopy && !copyBytes) {
         throw std::runtime_error(quoted(userCopy) + " is not a desktop entry that can be read");
@@ -125,7 +123,7 @@ void AutostartSwitch::setHidden(const std::string& userCopy,
         writeWhole(userCopy, *changed);
     }
 
-    const auto effective = exists(userCopy) ? readEntry(userCopy) : systemBytes;
+    const auto effective = entryExists(userCopy) ? readEntry(userCopy) : systemBytes;
     if (!effective || isHidden(*effective) != hidden) {
         throw std::runtime_error(quoted(userCopy) + " did not read back " +
                                  (hidden ? "switched off" : "switched on"));

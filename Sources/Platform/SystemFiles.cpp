@@ -117,6 +117,11 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0;
 }
 
+bool entryExists(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
 std::vector<std::string_view> fields(std::string_view line) {
     std::vector<std::string_view> result;
     std::size_t position = 0;

@@ -45,7 +45,12 @@ std::optional<std::uint64_t> parseUnsigned(std::string_view text);
 // folder cannot be read.
 std::vector<std::string> entries(const std::string& folder);
 
+// Whether `path` leads to something, following symbolic links.
 bool exists(const std::string& path);
+
+// Whether `path` names an entry, a symbolic link counting as itself even where it leads
+// nowhere.
+bool entryExists(const std::string& path);
 
 // Splits at runs of spaces and tabs.
 std::vector<std::string_view> fields(std::string_view line);

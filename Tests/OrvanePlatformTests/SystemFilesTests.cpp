@@ -41,6 +41,28 @@ TEST(WholeNumber, TheNumberMustBeTheWholeText) {
     EXPECT_EQ(wholeNumber<double>("1e3"), 1000.0);
 }
 
+TEST(SystemFiles, ALinkThatLeadsNowhereIsAnEntryButNothingExistsThere) {
+    testing::TemporaryFolder folder;
+    std::ofstream(folder / "file") << "x";
+    std::filesystem::create_symlink(folder / "file", folder / "to-file");
+    std::filesystem::create_symlink(folder / "gone", folder / "to-nothing");
+    struct Case {
+        std::string name;
+        bool exists;
+        bool entryExists;
+    };
+    const Case cases[] = {
+        {"file", true, true},
+        {"to-file", true, true},
+        {"to-nothing", false, true},
+        {"absent", false, false},
+    };
+    for (const auto& [name, exists, entryExists] : cases) {
+        EXPECT_EQ(SystemFiles::exists(folder / name), exists) << name;
+        EXPECT_EQ(SystemFiles::entryExists(folder / name), entryExists) << name;
+    }
+}
+
 TEST(SystemFiles, FirstLinesAreTrimmedOfBlanksAndTheDeviceTreeNul) {
     testing::TemporaryFolder folder;
     const auto write = [&](const std::string& name, const std::string& content) {

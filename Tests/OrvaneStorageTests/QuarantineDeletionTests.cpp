@@ -5,7 +5,7 @@
 namespace orvane {
 namespace {
 
-using testing::exists;
+using platform::SystemFiles::entryExists;
 using testing::QuarantineFixture;
 
 class PermanentDeletionTest : public ::testing::Test {
@@ -25,7 +25,7 @@ TEST_F(PermanentDeletionTest, DeletesTheReviewedItemInPlace) {
     const CleanupItemResult result = remove(QuarantineFixture::target(folder));
     EXPECT_EQ(result.outcome, CleanupOutcome(CleanupOutcomes::Deleted{}));
     EXPECT_EQ(result.bytes, 4096);
-    EXPECT_FALSE(exists(folder));
+    EXPECT_FALSE(entryExists(folder));
     EXPECT_TRUE(std::filesystem::is_empty(fixture.path("misc")));
     EXPECT_TRUE(std::filesystem::is_empty(fixture.executor->pendingDeletions()));
     EXPECT_EQ(fixture.auditTrail("delete-permanent"),
@@ -52,7 +52,7 @@ TEST_F(PermanentDeletionTest, RefusesWithoutItsOwnConfirmationOrWhenReplaced) {
     const auto* refused = std::get_if<CleanupOutcomes::Refused>(&result.outcome);
     ASSERT_NE(refused, nullptr);
     EXPECT_EQ(refused->refusal.code, RefusalCode::isSymlink);
-    EXPECT_TRUE(exists(fixture.path("misc/reviewed.old")));
+    EXPECT_TRUE(entryExists(fixture.path("misc/reviewed.old")));
 }
 
 TEST_F(PermanentDeletionTest, NamesTheLeftoversOfAPartialRemoval) {
@@ -76,12 +76,12 @@ TEST_F(PermanentDeletionTest, NamesTheLeftoversOfAPartialRemoval) {
     EXPECT_EQ(result.outcome, CleanupOutcome(CleanupOutcomes::Failed{
                                   "Partly removed; leftovers are in " + leftover +
                                   ": stuck: Device or resource busy"}));
-    EXPECT_TRUE(exists(leftover + "/stuck"));
+    EXPECT_TRUE(entryExists(leftover + "/stuck"));
     // The working name of an occupied place is never taken over.
     const std::string second = fixture.makeFile("misc/second");
     const CleanupItemResult blocked = remove(QuarantineFixture::target(second));
     EXPECT_EQ(blocked.outcome, CleanupOutcome(CleanupOutcomes::Failed{"File exists"}));
-    EXPECT_TRUE(exists(second));
+    EXPECT_TRUE(entryExists(second));
     // The interrupted one is reported at the next start.
     EXPECT_EQ(fixture.executor->recoverInterrupted().unaccounted,
               std::vector<std::string>{leftover});
@@ -95,7 +95,7 @@ TEST_F(PermanentDeletionTest, NeverReplacesAnEntryThatHoldsTheWorkingName) {
     const std::string item = fixture.makeFile("misc/item");
     const CleanupItemResult result = remove(QuarantineFixture::target(item));
     EXPECT_EQ(result.outcome, CleanupOutcome(CleanupOutcomes::Failed{"File exists"}));
-    EXPECT_TRUE(exists(item));
+    EXPECT_TRUE(entryExists(item));
     EXPECT_EQ(std::filesystem::file_size(occupant), 3u);
     EXPECT_TRUE(fixture.executor->recoverInterrupted().unaccounted.empty());
 }

@@ -7,7 +7,7 @@
 namespace orvane {
 namespace {
 
-using testing::exists;
+using platform::SystemFiles::entryExists;
 using testing::QuarantineFixture;
 
 template <typename Outcome> const Outcome* outcome(const CleanupItemResult& result) {
@@ -52,8 +52,8 @@ TEST_F(QuarantineMoveTest, MovesARealTreeAndJournalsIt) {
     EXPECT_EQ(result.summary, "2 of 2 item(s) moved to quarantine (8.19 KB). No disk space is "
                               "freed until the quarantine is emptied.");
     EXPECT_TRUE(result.recovered.has_value());
-    EXPECT_FALSE(exists(folder));
-    EXPECT_FALSE(exists(file));
+    EXPECT_FALSE(entryExists(folder));
+    EXPECT_FALSE(entryExists(file));
 
     const QuarantinedItem row = *fixture.executor->item(moved->itemID);
     EXPECT_EQ(row.state, QuarantineState::committed);
@@ -65,7 +65,7 @@ TEST_F(QuarantineMoveTest, MovesARealTreeAndJournalsIt) {
     EXPECT_TRUE(row.finishedAt.has_value());
     const std::string stored = fixture.storedPath(row.id);
     EXPECT_EQ(QuarantineFixture::identityOf(stored), folderIdentity);
-    EXPECT_TRUE(exists(stored + "/a/b/c.bin"));
+    EXPECT_TRUE(entryExists(stored + "/a/b/c.bin"));
     EXPECT_EQ(fixture.executor->quarantinedBytes(), 8192);
 
     struct stat batch {};
@@ -127,7 +127,7 @@ TEST_F(QuarantineMoveTest, AnEmptySelectionMovesNothing) {
     const CleanupBatchResult result = fixture.executor->quarantine({}, fixture.confirm({}));
     EXPECT_TRUE(result.results.empty());
     EXPECT_FALSE(result.batchID.empty());
-    EXPECT_FALSE(exists((fixture.paths.quarantine() / result.batchID).string()));
+    EXPECT_FALSE(entryExists((fixture.paths.quarantine() / result.batchID).string()));
     EXPECT_EQ(result.summary, "0 of 0 item(s) moved to quarantine (0 B). No disk space is freed "
                               "until the quarantine is emptied.");
 }
@@ -160,9 +160,9 @@ TEST_F(QuarantineMoveTest, RefusesEveryCodeAndMakesNoBatchFolderForNone) {
     for (std::size_t index = 0; index < expected.size(); ++index) {
         EXPECT_EQ(refusalIn(result.results[index]).code, expected[index]) << index;
     }
-    EXPECT_FALSE(exists((fixture.paths.quarantine() / result.batchID).string()));
+    EXPECT_FALSE(entryExists((fixture.paths.quarantine() / result.batchID).string()));
     EXPECT_EQ(result.quarantinedBytes, 0);
-    EXPECT_TRUE(exists(fixture.path("misc/replaced")));
+    EXPECT_TRUE(entryExists(fixture.path("misc/replaced")));
     EXPECT_TRUE(fixture.executor
                     ->items(std::vector<QuarantineState>(allQuarantineStates.begin(),
                                                          allQuarantineStates.end()))
@@ -200,7 +200,7 @@ TEST_F(QuarantineMoveTest, AnItemReplacedAfterValidationIsRolledBack) {
     const auto rows = fixture.executor->items({QuarantineState::rolledBack});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].error, "identity changed before move");
-    EXPECT_TRUE(exists(file));
+    EXPECT_TRUE(entryExists(file));
     EXPECT_EQ(fixture.auditTrail("quarantine").back(),
               "refused|" + file + "|Item was replaced between review and execution");
 }
@@ -223,7 +223,7 @@ TEST_F(QuarantineMoveTest, AForeignObjectThatArrivesIsPutBack) {
     EXPECT_EQ(refusalIn(result.results[0]),
               (Refusal{RefusalCode::identityChanged, "A different object was at the path at the "
                                                      "moment of the move; it was put back."}));
-    EXPECT_TRUE(exists(file));
+    EXPECT_TRUE(entryExists(file));
     const auto rows = fixture.executor->items({QuarantineState::rolledBack});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].error, "identity mismatch after move");
@@ -252,7 +252,7 @@ TEST_F(QuarantineMoveTest, AFailedRenameIsJournalledAsFailed) {
     ASSERT_NE(failure, nullptr);
     EXPECT_EQ(failure->reason, std::strerror(EACCES));
     EXPECT_EQ(fixture.executor->items({QuarantineState::failed}).size(), 2u);
-    EXPECT_TRUE(exists(file));
+    EXPECT_TRUE(entryExists(file));
 }
 
 // Where the file system refuses rename flags (FUSE exFAT and FAT), items still go to the
@@ -280,17 +280,17 @@ TEST_F(QuarantineMoveTest, WithoutRenameFlagsItemsMoveInAndOutUnderExclusiveName
         ASSERT_NE(quarantined, nullptr);
         ids.push_back(quarantined->itemID);
     }
-    EXPECT_FALSE(exists(folder));
-    EXPECT_FALSE(exists(file));
-    EXPECT_TRUE(exists(fixture.storedPath(ids[0]) + "/a.txt"));
+    EXPECT_FALSE(entryExists(folder));
+    EXPECT_FALSE(entryExists(file));
+    EXPECT_TRUE(entryExists(fixture.storedPath(ids[0]) + "/a.txt"));
     EXPECT_GE(refused, 2);
 
     const auto restored = fixture.executor->restore(ids, fixture.confirmRestore(ids));
     ASSERT_EQ(restored.size(), 2u);
     EXPECT_EQ(restored[0].restoredPath, folder);
     EXPECT_EQ(restored[1].restoredPath, file);
-    EXPECT_TRUE(exists(folder + "/a.txt"));
-    EXPECT_TRUE(exists(file));
+    EXPECT_TRUE(entryExists(folder + "/a.txt"));
+    EXPECT_TRUE(entryExists(file));
 }
 
 TEST_F(QuarantineMoveTest, AnItemOnAnotherVolumeIsOnlyOfferedForDeletion) {
@@ -322,7 +322,7 @@ TEST_F(QuarantineMoveTest, AnItemOnAnotherVolumeIsOnlyOfferedForDeletion) {
                        "permanent deletion needs a separate confirmation."}));
     EXPECT_TRUE(
         fixture.executor->items({QuarantineState::planned, QuarantineState::failed}).empty());
-    EXPECT_TRUE(exists(elsewhere));
+    EXPECT_TRUE(entryExists(elsewhere));
 }
 
 TEST_F(QuarantineMoveTest, ADryRunChangesNothing) {
@@ -344,7 +344,7 @@ TEST_F(QuarantineMoveTest, ADryRunChangesNothing) {
     EXPECT_FALSE(entries[1].classification.has_value());
     EXPECT_EQ(entries[1].allocated, 4096);
     EXPECT_EQ(entries[1].estimatedReclaimable, 0);
-    EXPECT_TRUE(exists(file));
+    EXPECT_TRUE(entryExists(file));
     EXPECT_TRUE(std::filesystem::is_empty(fixture.paths.quarantine()));
     EXPECT_TRUE(fixture.executor->items({QuarantineState::planned}).empty());
     EXPECT_EQ(fixture.auditTrail("quarantine"), (std::vector<std::string>{"dryRun|" + file + "|"}));
@@ -365,7 +365,7 @@ TEST_F(QuarantineMoveTest, TheEmergencyStopSkipsTheRestOfTheBatch) {
     for (std::size_t index : {1u, 2u}) {
         EXPECT_EQ(result.results[index].outcome,
                   CleanupOutcome(CleanupOutcomes::Skipped{"Emergency stop"}));
-        EXPECT_TRUE(exists(targets[index].path));
+        EXPECT_TRUE(entryExists(targets[index].path));
     }
     EXPECT_TRUE(result.stoppedEarly);
     EXPECT_EQ(fixture.executor->items({QuarantineState::committed}).size(), 1u);
@@ -392,7 +392,7 @@ TEST_F(QuarantineMoveTest, ALongNameIsStoredShortened) {
     const QuarantinedItem row = *fixture.executor->item(id);
     EXPECT_EQ(row.originalPath, file);
     EXPECT_EQ(row.storedName, std::to_string(id) + "-" + std::string(180, 'n'));
-    EXPECT_TRUE(exists(fixture.storedPath(id)));
+    EXPECT_TRUE(entryExists(fixture.storedPath(id)));
 }
 
 TEST_F(QuarantineMoveTest, AnAuditTrailThatCannotBeWrittenStopsTheMove) {
@@ -405,7 +405,7 @@ TEST_F(QuarantineMoveTest, AnAuditTrailThatCannotBeWrittenStopsTheMove) {
     EXPECT_EQ(refusalIn(result.results[0]),
               (Refusal{RefusalCode::auditUnavailable,
                        "The action could not be journalled, so it was not performed."}));
-    EXPECT_TRUE(exists(file));
+    EXPECT_TRUE(entryExists(file));
     EXPECT_EQ(fixture.executor->items({QuarantineState::planned}).size(), 1u);
 }
 

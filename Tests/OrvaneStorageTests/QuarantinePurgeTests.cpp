@@ -8,7 +8,7 @@
 namespace orvane {
 namespace {
 
-using testing::exists;
+using platform::SystemFiles::entryExists;
 using testing::QuarantineFixture;
 
 class QuarantinePurgeTest : public ::testing::Test {
@@ -87,7 +87,7 @@ TEST_F(QuarantinePurgeTest, AFileKeptByANameOutsideIsNotExpectedToFreeSpace) {
         EXPECT_EQ(result.purged, std::vector<std::int64_t>{item->itemID});
         ASSERT_TRUE(result.recovered.has_value());
         EXPECT_EQ(result.recovered->expected, c.expected);
-        EXPECT_EQ(exists(original), !c.bothNamesInside);
+        EXPECT_EQ(entryExists(original), !c.bothNamesInside);
     }
 }
 
@@ -99,7 +99,7 @@ TEST_F(QuarantinePurgeTest, RefusesWithoutConfirmationAndTouchesNothing) {
     ASSERT_EQ(result.failed.size(), 1u);
     EXPECT_EQ(result.failed[0].error, "Not confirmed, or the confirmation expired.");
     EXPECT_FALSE(result.recovered.has_value());
-    EXPECT_TRUE(exists(fixture.storedPath(id)));
+    EXPECT_TRUE(entryExists(fixture.storedPath(id)));
     EXPECT_EQ(fixture.auditTrail("purge"),
               (std::vector<std::string>{"refused|1 item(s)|Missing or expired authorization"}));
 }
@@ -132,8 +132,8 @@ TEST_F(QuarantinePurgeTest, LeftoversKeepTheRowPurgingUntilALaterPurge) {
     EXPECT_EQ(result.failed[0].error, "b: Operation not permitted");
     EXPECT_EQ(events.back(), PurgeEvent(PurgeEvents::Finished{id, 4096, false}));
     EXPECT_EQ(fixture.executor->item(id)->state, QuarantineState::purging);
-    EXPECT_TRUE(exists(fixture.storedPath(id) + "/b"));
-    EXPECT_FALSE(exists(fixture.storedPath(id) + "/a"));
+    EXPECT_TRUE(entryExists(fixture.storedPath(id) + "/b"));
+    EXPECT_FALSE(entryExists(fixture.storedPath(id) + "/a"));
     EXPECT_EQ(fixture.executor->recoverInterrupted().purgeIncomplete, 1);
 
     refuse = false;
@@ -161,8 +161,8 @@ TEST_F(TreeRemovalTest, RemovesLinksNotWhatTheyPointTo) {
     std::filesystem::create_symlink(folder.path() / "keep/precious",
                                     folder.path() / "tree/sub/file-link");
     EXPECT_TRUE(removeAt("tree").empty());
-    EXPECT_FALSE(exists(folder / "tree"));
-    EXPECT_TRUE(exists(folder / "keep/precious"));
+    EXPECT_FALSE(entryExists(folder / "tree"));
+    EXPECT_TRUE(entryExists(folder / "keep/precious"));
     EXPECT_TRUE(removeAt("never-there").empty());
 }
 
@@ -171,7 +171,7 @@ TEST_F(TreeRemovalTest, OpensFoldersThatLackOwnerPermissions) {
     folder.writeFile("tree/locked/inner/file", 10);
     ::chmod((folder / "tree/locked").c_str(), 0);
     EXPECT_TRUE(removeAt("tree").empty());
-    EXPECT_FALSE(exists(folder / "tree"));
+    EXPECT_FALSE(entryExists(folder / "tree"));
 }
 
 TEST_F(TreeRemovalTest, StopsAtTheDepthLimit) {
@@ -181,7 +181,7 @@ TEST_F(TreeRemovalTest, StopsAtTheDepthLimit) {
     }
     folder.makeFolder(relative);
     EXPECT_EQ(removeAt("tree"), std::vector<std::string>{"d: too deep"});
-    EXPECT_TRUE(exists(folder / "tree"));
+    EXPECT_TRUE(entryExists(folder / "tree"));
 }
 
 TEST_F(TreeRemovalTest, GathersAtMostFiftyOneProblems) {
@@ -213,8 +213,8 @@ TEST_F(TreeRemovalTest, LeavesAMountedVolumeAlone) {
     }
     std::ofstream(*volume / "on-the-volume") << "x";
     EXPECT_EQ(removeAt("tree"), std::vector<std::string>{"mnt: changed or is a mount point"});
-    EXPECT_TRUE(exists(*volume / "on-the-volume"));
-    EXPECT_FALSE(exists(folder / "tree/own"));
+    EXPECT_TRUE(entryExists(*volume / "on-the-volume"));
+    EXPECT_FALSE(entryExists(folder / "tree/own"));
 }
 
 } // namespace

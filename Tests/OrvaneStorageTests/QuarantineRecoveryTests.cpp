@@ -7,7 +7,7 @@
 namespace orvane {
 namespace {
 
-using testing::exists;
+using platform::SystemFiles::entryExists;
 using testing::QuarantineFixture;
 
 // Where a forked child ends: at the n-th call (from 1) of a rename or an unlink made after it
@@ -93,8 +93,8 @@ protected:
         const QuarantinedItem row = onlyRow();
         const std::string stored =
             (fixture.paths.quarantine() / row.batchID / row.storedName).string();
-        EXPECT_NE(exists(original), exists(stored));
-        EXPECT_EQ(exists(stored), inQuarantine);
+        EXPECT_NE(entryExists(original), entryExists(stored));
+        EXPECT_EQ(entryExists(stored), inQuarantine);
         const bool rowSaysQuarantine =
             row.state == QuarantineState::committed || row.state == QuarantineState::purging;
         EXPECT_EQ(rowSaysQuarantine, inQuarantine) << rawValue(row.state);
@@ -160,8 +160,8 @@ TEST_F(QuarantineRecoveryTest, ARestoreInterruptedOnEitherSideOfItsRename) {
         EXPECT_EQ(rows[0].restoredPath, item);
         const std::string stored =
             (local.paths.quarantine() / rows[0].batchID / rows[0].storedName).string();
-        EXPECT_NE(exists(item), exists(stored));
-        EXPECT_EQ(exists(item), after);
+        EXPECT_NE(entryExists(item), entryExists(stored));
+        EXPECT_EQ(entryExists(item), after);
     }
 }
 
@@ -206,7 +206,7 @@ TEST_F(QuarantineRecoveryTest, APurgeInterruptedAnywhereIsFinishedByTheNextPurge
             std::vector<QuarantineState>(allQuarantineStates.begin(), allQuarantineStates.end()));
         ASSERT_EQ(all.size(), 1u);
         EXPECT_EQ(all[0].state, c.incomplete ? QuarantineState::purging : QuarantineState::purged);
-        EXPECT_FALSE(exists(item));
+        EXPECT_FALSE(entryExists(item));
         if (c.incomplete) {
             const PurgeResult result =
                 local.executor->purge({all[0].id}, local.confirmPurge({all[0].id}));
@@ -231,8 +231,8 @@ TEST_F(QuarantineRecoveryTest, AnInterruptedPermanentDeletionIsReported) {
     EXPECT_TRUE(report.isClean());
     ASSERT_EQ(report.unaccounted.size(), 1u);
     EXPECT_EQ(report.unaccounted[0].rfind(fixture.path("misc/.kestrin-removing-"), 0), 0u);
-    EXPECT_TRUE(exists(report.unaccounted[0] + "/x"));
-    EXPECT_FALSE(exists(item));
+    EXPECT_TRUE(entryExists(report.unaccounted[0] + "/x"));
+    EXPECT_FALSE(entryExists(item));
 }
 
 TEST_F(QuarantineRecoveryTest, ReportsEntriesNoRowAccountsForAndLeavesUnreadableRows) {
@@ -251,7 +251,7 @@ TEST_F(QuarantineRecoveryTest, ReportsEntriesNoRowAccountsForAndLeavesUnreadable
     EXPECT_EQ(report.unaccounted, std::vector<std::string>{stray});
     ASSERT_EQ(report.unresolved.size(), 1u);
     EXPECT_EQ(fixture.executor->items({QuarantineState::planned}).size(), 1u);
-    EXPECT_TRUE(exists(stray));
+    EXPECT_TRUE(entryExists(stray));
     EXPECT_EQ(fixture.executor->item(id)->state, QuarantineState::committed);
 }
 

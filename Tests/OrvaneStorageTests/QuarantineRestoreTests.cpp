@@ -5,7 +5,7 @@
 namespace orvane {
 namespace {
 
-using testing::exists;
+using platform::SystemFiles::entryExists;
 using testing::QuarantineFixture;
 
 class QuarantineRestoreTest : public ::testing::Test {
@@ -29,7 +29,7 @@ TEST_F(QuarantineRestoreTest, PutsAnItemBackAndJournalsIt) {
 
     EXPECT_EQ(result, (RestoreResult{.itemID = id, .restoredPath = folder, .conflict = false}));
     EXPECT_EQ(QuarantineFixture::identityOf(folder), identity);
-    EXPECT_TRUE(exists(folder + "/a.txt"));
+    EXPECT_TRUE(entryExists(folder + "/a.txt"));
     const QuarantinedItem row = *fixture.executor->item(id);
     EXPECT_EQ(row.state, QuarantineState::restored);
     EXPECT_EQ(row.restoredPath, folder);
@@ -63,7 +63,7 @@ TEST_F(QuarantineRestoreTest, UsesConflictNamesUpToTheNinetyNinth) {
     const QuarantinedItem row = *fixture.executor->item(second);
     EXPECT_EQ(row.state, QuarantineState::committed);
     EXPECT_FALSE(row.restoredPath.has_value());
-    EXPECT_TRUE(exists(fixture.storedPath(second)));
+    EXPECT_TRUE(entryExists(fixture.storedPath(second)));
     // A non-empty folder in the way counts as taken too.
     std::filesystem::remove(fixture.path("docs/Report (restored 57).pdf"));
     fixture.makeFile("docs/Report (restored 57).pdf/inside");

@@ -8,6 +8,7 @@
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
 #include "OrvaneStorage/Safety/SafetyValidator.hpp"
+#include "Platform/SystemFiles.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <filesystem>
@@ -162,10 +163,5 @@ struct QuarantineFixture {
         return lines;
     }
 };
-
-inline bool exists(const std::string& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-}
 
 } // namespace orvane::testing

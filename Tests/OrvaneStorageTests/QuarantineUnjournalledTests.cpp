@@ -10,7 +10,7 @@ namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::exists;
+using platform::SystemFiles::entryExists;
 using testing::QuarantineFixture;
 
 std::string contentOf(const std::string& path) {
@@ -66,7 +66,7 @@ TEST_F(QuarantineUnjournalledTest, AnEmptiedDatabaseStillListsAndRestoresEveryIt
         fixture.executor->quarantine(targets, fixture.confirm(targets));
     ASSERT_EQ(batch.quarantinedBytes, 3 * 4096);
     for (const std::string& path : originals) {
-        ASSERT_FALSE(exists(path)) << path;
+        ASSERT_FALSE(entryExists(path)) << path;
     }
 
     emptyTheDatabase();
@@ -100,7 +100,7 @@ TEST_F(QuarantineUnjournalledTest, AnEmptiedDatabaseStillListsAndRestoresEveryIt
     }
     EXPECT_EQ(contentOf(report), std::string(5000, 'x'));
     EXPECT_EQ(contentOf(project + "/a.txt"), std::string(300, 'x'));
-    EXPECT_TRUE(exists(latin));
+    EXPECT_TRUE(entryExists(latin));
     // Nothing is left over: neither the items nor their notes.
     EXPECT_TRUE(fixture.executor->unjournalledItems().empty());
     EXPECT_TRUE(fs::is_empty(fixture.paths.quarantine() / batch.batchID));
@@ -147,7 +147,7 @@ TEST_F(QuarantineUnjournalledTest, AnItemWithoutANoteIsPutBackOnlyIntoAChosenFol
         EXPECT_EQ(results[0].restoredPath, attempt.restoredPath);
     }
     EXPECT_EQ(contentOf(fixture.path("Recovered/Inside/Report.pdf")), std::string(5000, 'x'));
-    EXPECT_FALSE(exists(report));
+    EXPECT_FALSE(entryExists(report));
     // A confirmation for another folder is no confirmation.
     const auto again =
         fixture.executor->restoreUnjournalled(keys, fixture.path("Elsewhere"), confirmFound(keys));
@@ -183,7 +183,7 @@ TEST_F(QuarantineUnjournalledTest, TheNoteIsDurableBeforeTheMoveAndGoesWithTheIt
     const QuarantinedItem row = *fixture.executor->item(id);
     const PurgeResult purged = fixture.executor->purge({id}, fixture.confirmPurge({id}));
     EXPECT_EQ(purged.purged, std::vector<std::int64_t>{id});
-    EXPECT_FALSE(exists((fixture.paths.quarantine() / row.batchID).string()));
+    EXPECT_FALSE(entryExists((fixture.paths.quarantine() / row.batchID).string()));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/SystemFiles.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <chrono>
@@ -19,6 +20,7 @@ namespace orvane::SystemData {
 namespace {
 
 using orvane::testing::TemporaryFolder;
+using platform::SystemFiles::entryExists;
 
 constexpr std::string_view stamp = "20260102-030405";
 const Date movedAt(1'767'323'045);
@@ -38,11 +40,6 @@ mode_t modeOf(const std::string& path) {
     struct stat status {};
     ::lstat(path.c_str(), &status);
     return status.st_mode & 07777;
-}
-
-bool exists(const std::string& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
 }
 
 // A scratch system with a log folder and a cache folder, and the quarantine below it.
@@ -77,9 +74,9 @@ TEST_F(SystemQuarantineTest, ItemsOfOneStampShareItsFolderAndAreListedInOrder) {
     const std::string second = moveIn("/var/cache/toolcache");
 
     EXPECT_EQ(first, folder() + "/" + std::string(stamp) + "/var/log/first.log");
-    EXPECT_TRUE(exists(first));
-    EXPECT_FALSE(exists(root / "var/log/first.log"));
-    EXPECT_TRUE(exists(second + "/sub/data"));
+    EXPECT_TRUE(entryExists(first));
+    EXPECT_FALSE(entryExists(root / "var/log/first.log"));
+    EXPECT_TRUE(entryExists(second + "/sub/data"));
     EXPECT_EQ(modeOf(folder()), 0755u);
     EXPECT_EQ(modeOf(folder() + "/" + std::string(stamp)), 0700u);
     EXPECT_EQ(modeOf(folder() + "/" + std::string(stamp) + "/var"), 0700u);
@@ -106,7 +103,7 @@ TEST_F(SystemQuarantineTest, RefusedMissingAndTakenMovesLeaveEverythingAsItWas) 
     auto refused =
         quarantine("/var/db/Spotlight-V100/store.db", root.string(), stamp, qroot, movedAt);
     ASSERT_TRUE(std::holds_alternative<Refusal>(refused));
-    EXPECT_FALSE(exists(folder()));
+    EXPECT_FALSE(entryExists(folder()));
 
     root.makeFolder("var/log");
     auto missing = quarantine("/var/log/gone.log", root.string(), stamp, qroot, movedAt);
@@ -134,7 +131,7 @@ TEST_F(SystemQuarantineTest, RestorePutsBackOnlyToAFreePlaceWithItsFolder) {
     moveIn("/var/log/c.log");
 
     EXPECT_EQ(restore(stamp, "/var/log/a.log", root.string(), qroot), std::nullopt);
-    EXPECT_TRUE(exists(root / "var/log/a.log"));
+    EXPECT_TRUE(entryExists(root / "var/log/a.log"));
 
     std::filesystem::remove_all(root / "var/log/app");
     EXPECT_EQ(restore(stamp, "/var/log/app/b.log", root.string(), qroot),
@@ -162,7 +159,7 @@ TEST_F(SystemQuarantineTest, ALinkInPlaceOfTheOriginalsFolderIsNotFollowedBack) 
 
     EXPECT_EQ(restore(stamp, "/var/tmp/shared/b.log", root.string(), qroot),
               RestoreFailure::notAllowed("a symbolic link is on the way to the item"));
-    EXPECT_FALSE(exists(root / "etc/cron.d/b.log"));
+    EXPECT_FALSE(entryExists(root / "etc/cron.d/b.log"));
     EXPECT_EQ(manifest(root.string(), qroot).size(), 1u);
 }
 
@@ -201,8 +198,8 @@ TEST_F(SystemQuarantineTest, PurgeRemovesTheItemItsEmptyFoldersAndItsEntry) {
 
     EXPECT_EQ(purge(stamp, "/var/log/deep/er/only.log", root.string(), qroot),
               (std::variant<std::int64_t, RestoreFailure>(std::int64_t{4096})));
-    EXPECT_FALSE(exists(folder() + "/" + std::string(stamp)));
-    EXPECT_TRUE(exists(folder() + "/20260102-030406/var/log/other.log"));
+    EXPECT_FALSE(entryExists(folder() + "/" + std::string(stamp)));
+    EXPECT_TRUE(entryExists(folder() + "/20260102-030406/var/log/other.log"));
 
     EXPECT_EQ(purge("20260102-030407", "/var/log/vanished.log", root.string(), qroot),
               (std::variant<std::int64_t, RestoreFailure>(std::int64_t{4096})));
@@ -213,7 +210,7 @@ TEST_F(SystemQuarantineTest, PurgeRemovesTheItemItsEmptyFoldersAndItsEntry) {
 
 TEST_F(SystemQuarantineTest, EmptyingRemovesEverythingAndCountsWhatWasListed) {
     EXPECT_EQ(emptyQuarantine(root.string(), qroot), std::int64_t{0});
-    EXPECT_FALSE(exists(folder()));
+    EXPECT_FALSE(entryExists(folder()));
 
     put("/var/log/a.log", 4096);
     put("/var/log/b.log", 8192);
@@ -222,7 +219,7 @@ TEST_F(SystemQuarantineTest, EmptyingRemovesEverythingAndCountsWhatWasListed) {
     writeBytes(folder() + "/unlisted/file", 10);
 
     EXPECT_EQ(emptyQuarantine(root.string(), qroot), std::int64_t{4096 + 8192});
-    EXPECT_FALSE(exists(folder()));
+    EXPECT_FALSE(entryExists(folder()));
     EXPECT_TRUE(manifest(root.string(), qroot).empty());
 }
 
@@ -285,13 +282,13 @@ TEST_F(SystemQuarantineTest, AMoveKilledBeforeItsEntryIsRecoveredAtTheNextStart)
         ::_exit(0);
     }
     // Wait (boundedly) until the item has left its place, then end the mover there.
-    for (int waited = 0; waited < 20'000 && exists(root / "var/log/killed.log"); ++waited) {
+    for (int waited = 0; waited < 20'000 && entryExists(root / "var/log/killed.log"); ++waited) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ::kill(mover, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(mover, &status, 0), mover);
-    ASSERT_FALSE(exists(root / "var/log/killed.log")) << "the mover never moved";
+    ASSERT_FALSE(entryExists(root / "var/log/killed.log")) << "the mover never moved";
     ASSERT_EQ(::flock(locked.get(), LOCK_UN), 0);
     EXPECT_TRUE(manifest(root.string(), qroot).empty());
 
@@ -314,7 +311,7 @@ TEST_F(SystemQuarantineTest, ARecordOfAMoveThatNeverHappenedIsForgotten) {
         << encodeManifest({{std::string(stamp), "/var/log/stays.log", 0, false, movedAt}});
     EXPECT_EQ(recoverInterrupted(root.string(), qroot), 0u);
     EXPECT_TRUE(manifest(root.string(), qroot).empty());
-    EXPECT_TRUE(exists(root / "var/log/stays.log"));
+    EXPECT_TRUE(entryExists(root / "var/log/stays.log"));
     EXPECT_TRUE(std::filesystem::is_empty(journal));
 }
 

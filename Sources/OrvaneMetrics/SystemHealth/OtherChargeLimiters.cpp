@@ -17,10 +17,7 @@ std::string prefix(const std::string& root) {
     return root == "/" ? std::string() : root;
 }
 
-bool exists(const std::string& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-}
+using platform::SystemFiles::entryExists;
 
 std::string unquoted(std::string_view value) {
     value = platform::trimmed(value, " \t\r");
@@ -83,13 +80,13 @@ std::optional<ExternalChargeLimiter> OtherChargeLimiters::tlp(const std::string&
     }
     std::optional<std::string> program;
     for (const char* candidate : {"/usr/sbin/tlp", "/usr/bin/tlp", "/sbin/tlp"}) {
-        if (exists(base + candidate)) {
+        if (entryExists(base + candidate)) {
             program = candidate;
             break;
         }
     }
     const std::string service = "/etc/systemd/system/multi-user.target.wants/tlp.service";
-    if (!program || !exists(base + service)) {
+    if (!program || !entryExists(base + service)) {
         return std::nullopt;
     }
 

@@ -19,6 +19,7 @@
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/FileSystemType.hpp"
 #include "Platform/RandomUUID.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -58,10 +59,7 @@ std::string nameOf(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
 }
 
-bool exists(const std::string& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-}
+using platform::SystemFiles::entryExists;
 
 std::optional<std::string> resolved(const std::string& path) {
     char buffer[PATH_MAX];
@@ -548,7 +546,7 @@ std::optional<std::string> refusal(const std::string& path, const std::string& h
 std::string destination(const std::string& path) {
     const std::string base = parentOf(path) + "/" + nameOf(path);
     std::string candidate = base + "." + std::string(fileExtension);
-    for (int number = 2; exists(candidate); ++number) {
+    for (int number = 2; entryExists(candidate); ++number) {
         candidate = base + " " + std::to_string(number) + "." + std::string(fileExtension);
     }
     return candidate;
@@ -559,7 +557,7 @@ CreateResult create(const std::string& path, const std::string& home, const Path
                     const std::shared_ptr<CompressionStop>& stop, const Progress& progress,
                     const std::shared_ptr<const platform::EntryCalls>& entries) {
     auto reason = refusal(path, home, policy);
-    if (reason && !exists(path)) {
+    if (reason && !entryExists(path)) {
         // A run killed while the item was aside: it comes back under its name first.
         removeAbandonedWork(parentOf(path));
         reason = refusal(path, home, policy);
@@ -667,7 +665,7 @@ CreateResult create(const std::string& path, const std::string& home, const Path
         result.problems.push_back(keptText(kept, stays));
     }
     syncFolder(parent);
-    result.removedOriginal = !exists(path) && !exists(asidePath);
+    result.removedOriginal = !entryExists(path) && !entryExists(asidePath);
     return result;
 }
 

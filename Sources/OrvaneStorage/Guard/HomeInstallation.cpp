@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Guard/HomeInstallation.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,10 +11,7 @@ namespace orvane {
 
 namespace {
 
-bool exists(const std::string& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-}
+using platform::SystemFiles::entryExists;
 
 std::string below(std::string_view home, std::string_view rest) {
     return std::string(home) + "/" + std::string(rest);
@@ -38,7 +36,7 @@ std::optional<std::string> winePrefix(std::string_view path, std::string_view ho
     std::string folder(path);
     for (int budget = 40; budget > 0 && folder.size() > home.size() + 1; --budget) {
         if (folder == below(home, ".wine") ||
-            (exists(folder + "/system.reg") && exists(folder + "/drive_c"))) {
+            (entryExists(folder + "/system.reg") && entryExists(folder + "/drive_c"))) {
             return folder;
         }
         folder = PathUtil::parent(folder).value_or("/");
@@ -48,8 +46,7 @@ std::optional<std::string> winePrefix(std::string_view path, std::string_view ho
 
 } // namespace
 
-std::optional<HomeInstallation> HomeInstallation::at(std::string_view path,
-                                                     std::string_view home) {
+std::optional<HomeInstallation> HomeInstallation::at(std::string_view path, std::string_view home) {
     if (path == home || !PathUtil::isSameOrInside(path, home)) {
         return std::nullopt;
     }
@@ -84,9 +81,8 @@ bool HomeInstallation::insideWindowsUserFolders(std::string_view path, std::stri
 
 bool HomeInstallation::inUse(const std::set<std::string>& runningNames) const {
     return programPrefix &&
-           std::any_of(runningNames.begin(), runningNames.end(), [&](const std::string& name) {
-               return name.starts_with(*programPrefix);
-           });
+           std::any_of(runningNames.begin(), runningNames.end(),
+                       [&](const std::string& name) { return name.starts_with(*programPrefix); });
 }
 
 std::string HomeInstallation::guardReason() const {

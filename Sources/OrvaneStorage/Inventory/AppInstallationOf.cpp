@@ -2,6 +2,7 @@
 
 #include "Platform/DesktopEntry.hpp"
 #include "Platform/InstalledPackageFiles.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -31,10 +32,7 @@ bool isInside(std::string_view path, std::string_view folder) {
            path[folder.size()] == '/';
 }
 
-bool exists(const std::string& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-}
+using platform::SystemFiles::entryExists;
 
 bool endsWithAppImage(std::string_view path) {
     constexpr std::string_view suffix = ".appimage";
@@ -72,7 +70,7 @@ std::optional<AppInstallation> flatpakOf(const platform::DesktopEntry& entry,
         // An entry copied out of the exports still names its flatpak: the user's own
         // installation holds it when it has it, else the system's.
         const std::string user = home + "/.local/share/flatpak";
-        installation = exists(user + "/app/" + id) ? user : "/var/lib/flatpak";
+        installation = entryExists(user + "/app/" + id) ? user : "/var/lib/flatpak";
     }
     return AppInstallation{AppInstallKind::flatpak, id, *installation + "/app/" + id,
                            isInside(*installation, home)};

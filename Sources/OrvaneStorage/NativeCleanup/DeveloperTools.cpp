@@ -3,6 +3,7 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "Platform/BoundedFileRead.hpp"
 #include "Platform/PlaceMap.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -13,10 +14,7 @@ namespace {
 // The link file names one folder path.
 constexpr std::size_t selectLinkCap = 4096;
 
-bool exists(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0;
-}
+using platform::SystemFiles::exists;
 
 } // namespace
 

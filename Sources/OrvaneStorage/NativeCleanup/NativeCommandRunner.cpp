@@ -7,6 +7,7 @@
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "OrvaneStorage/Tools/ToolOutput.hpp"
 #include "Platform/PlaceMap.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -48,10 +49,7 @@ std::optional<FolderLookup> folderLookup(NativeCommandID id) {
     }
 }
 
-bool exists(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0;
-}
+using platform::SystemFiles::exists;
 
 std::int64_t measuredBytes(const std::string& path) {
     std::int64_t budget = folderBudget;

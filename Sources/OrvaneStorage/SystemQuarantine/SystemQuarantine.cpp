@@ -9,6 +9,7 @@
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/PlaceMap.hpp"
 #include "Platform/RandomUUID.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -34,10 +35,7 @@ std::string joined(std::string_view root, std::string_view path) {
     return std::string(root) + std::string(path);
 }
 
-bool exists(const std::string& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-}
+using platform::SystemFiles::entryExists;
 
 // Absolute, in normal form and without NUL: nothing in it can climb out of a folder.
 bool isCleanPath(std::string_view path) {
@@ -455,7 +453,7 @@ std::optional<RestoreFailure> restore(std::string_view stamp, std::string_view o
         return RestoreFailure::notAllowed(std::string(restoreReason));
     }
     const std::string source = folder + "/" + std::string(stamp) + std::string(original);
-    if (!exists(source)) {
+    if (!entryExists(source)) {
         return RestoreFailure::notInQuarantine();
     }
     // The original's folder is reached without following links: a folder that others may
@@ -502,7 +500,7 @@ std::variant<std::int64_t, RestoreFailure> purge(std::string_view stamp, std::st
     }
     const std::string stampFolder = folder + "/" + std::string(stamp);
     const std::string target = stampFolder + std::string(original);
-    if (exists(target) && !removeAll(target)) {
+    if (entryExists(target) && !removeAll(target)) {
         return RestoreFailure::failed();
     }
     removeEmptiedFolders(stampFolder, target);
@@ -516,7 +514,7 @@ std::variant<std::int64_t, RestoreFailure> purge(std::string_view stamp, std::st
 std::optional<std::int64_t> emptyQuarantine(std::string_view root,
                                             std::string_view quarantineRoot) {
     const std::string folder = joined(root, quarantineRoot);
-    if (!exists(folder)) {
+    if (!entryExists(folder)) {
         return 0;
     }
     std::optional<std::int64_t> freed;
@@ -532,7 +530,7 @@ std::optional<std::int64_t> emptyQuarantine(std::string_view root,
         std::int64_t sum = 0;
         std::vector<QuarantinedEntry> remaining;
         for (auto& entry : entries) {
-            if (exists(folder + "/" + entry.stamp + entry.original)) {
+            if (entryExists(folder + "/" + entry.stamp + entry.original)) {
                 remaining.push_back(std::move(entry));
             } else {
                 sum += entry.bytes;
@@ -554,7 +552,7 @@ std::optional<std::int64_t> emptyQuarantine(std::string_view root,
 std::size_t recoverInterrupted(std::string_view root, std::string_view quarantineRoot) {
     const std::string folder = joined(root, quarantineRoot);
     const std::string journal = folder + "/" + std::string(journalName);
-    if (!exists(journal)) {
+    if (!entryExists(journal)) {
         return 0;
     }
     std::size_t recovered = 0;
@@ -573,7 +571,7 @@ std::size_t recoverInterrupted(std::string_view root, std::string_view quarantin
             for (QuarantinedEntry entry : planned.entries) {
                 const std::string destination = folder + "/" + entry.stamp + entry.original;
                 if (!isValidStamp(entry.stamp) || !isCleanPath(entry.original) ||
-                    !exists(destination)) {
+                    !entryExists(destination)) {
                     // The move never happened: the item is still where it was.
                     continue;
                 }
