@@ -85,6 +85,14 @@ TEST(PathUtil, ParentAndLastComponent) {
     }
 }
 
+TEST(PathUtil, TheLastComponentLeavesTrailingSlashesOut) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/a/b/", "b"}, {"/a/b//", "b"}, {"name/", "name"}, {"//", "/"}};
+    for (const auto& [path, last] : cases) {
+        EXPECT_EQ(PathUtil::lastComponent(path), last) << path;
+    }
+}
+
 TEST(PathUtil, JoinDoesNotDoubleTheRootSlash) {
     EXPECT_EQ(PathUtil::join("/", "a"), "/a");
     EXPECT_EQ(PathUtil::join("/a/b", "c"), "/a/b/c");

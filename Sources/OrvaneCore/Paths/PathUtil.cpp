@@ -77,6 +77,9 @@ std::optional<std::string> parent(std::string_view path) {
 }
 
 std::string lastComponent(std::string_view path) {
+    while (path.size() > 1 && path.ends_with('/')) {
+        path.remove_suffix(1);
+    }
     const std::size_t slash = path.rfind('/');
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     return name.empty() ? std::string("/") : std::string(name);

@@ -28,7 +28,8 @@ std::string join(std::string_view folder, std::string_view name);
 // character (or there is none). None for "/" itself, which has no parent.
 std::optional<std::string> parent(std::string_view path);
 
-// The text after the last "/" (the whole text when there is none); "/" for the root itself.
+// The text after the last "/" (the whole text when there is none), trailing slashes left
+// out; "/" for the root itself.
 std::string lastComponent(std::string_view path);
 
 // The texts strictly below `path` in byte order: after `path` + "/" and before `path` + "0"

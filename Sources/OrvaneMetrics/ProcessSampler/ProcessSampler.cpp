@@ -1,5 +1,6 @@
 #include "OrvaneMetrics/ProcessSampler/ProcessSampler.hpp"
 
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "OrvaneMetrics/ProcessSampler/ProcessTable.hpp"
 #include "OrvaneMetrics/Snapshots/AppUsage.hpp"
@@ -19,10 +20,7 @@ constexpr double minimumRateInterval = 0.05;
 // Parents looked at when a process borrows its application's name.
 constexpr int parentWalkLimit = 8;
 
-std::string lastComponent(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
+using PathUtil::lastComponent;
 
 std::string withoutExtension(std::string name) {
     const auto dot = name.rfind('.');

@@ -1,5 +1,6 @@
 #include "OrvaneMetrics/Samplers/DiskSampler.hpp"
 
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "Platform/SystemFiles.hpp"
 #include "Platform/VolumeSpace.hpp"
 
@@ -50,13 +51,7 @@ std::string unescapedHex(std::string_view text) {
     return result;
 }
 
-std::string lastComponent(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (path == "/" || slash == std::string::npos || slash + 1 == path.size()) {
-        return path;
-    }
-    return path.substr(slash + 1);
-}
+using PathUtil::lastComponent;
 
 // The file-system label udev published for the device, if any.
 std::optional<std::string> label(const std::string& root, const std::string& source) {

@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
 
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Inventory/CoreDesktopApps.hpp"
 #include "OrvaneStorage/Inventory/Internal/FolderListing.hpp"
 #include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
@@ -69,10 +70,7 @@ std::string withoutExtension(std::string_view name) {
     return std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
 }
 
-std::string lastComponent(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
+using PathUtil::lastComponent;
 
 // The entry at `path`, followed as far as the link roots allow.
 std::optional<platform::DesktopEntry> entryAt(const std::string& path,

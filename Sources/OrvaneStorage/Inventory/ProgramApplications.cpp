@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Inventory/ProgramApplications.hpp"
 
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
 #include "OrvaneStorage/Inventory/SystemProcessActivity.hpp"
 
@@ -11,10 +12,7 @@ namespace orvane {
 
 namespace {
 
-std::string lastComponent(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
+using PathUtil::lastComponent;
 
 bool isFile(const std::string& path) {
     struct stat status {};

@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Inventory/SystemProcessActivity.hpp"
 
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
 #include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
@@ -12,10 +13,7 @@ namespace orvane {
 
 namespace {
 
-std::string lastComponent(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
+using PathUtil::lastComponent;
 
 bool isInside(std::string_view folder, std::string_view entry) {
     return folder == entry || entry == "/" ||

@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
 
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Safety/CanonicalText.hpp"
 #include "Platform/DesktopApplicationIndex.hpp"
 #include "Platform/ProcessDescriptorReader.hpp"
@@ -34,13 +35,7 @@ std::string homeFolder() {
     return "";
 }
 
-std::string lastComponent(std::string_view path) {
-    while (path.size() > 1 && path.ends_with('/')) {
-        path.remove_suffix(1);
-    }
-    const auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
+using PathUtil::lastComponent;
 
 // The part of an executable path before its application folder's ".app/", when it has one
 // that does not lie inside a framework.

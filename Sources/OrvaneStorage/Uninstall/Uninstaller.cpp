@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Uninstall/Uninstaller.hpp"
 
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 #include "Platform/ChildProcess.hpp"
@@ -37,9 +38,7 @@ std::string userPlace(const platform::PlaceMap& places, const std::string& macPa
     return linux.empty() ? macPath : linux.front();
 }
 
-std::string lastComponent(const std::string& path) {
-    return fs::path(path).filename().string();
-}
+using PathUtil::lastComponent;
 
 std::string counted(std::int64_t count, std::string_view noun) {
     return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
