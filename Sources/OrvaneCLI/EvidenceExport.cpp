@@ -7,6 +7,7 @@
 #include "OrvaneStorage/Index/ScanGate.hpp"
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
+#include "Platform/AsciiCase.hpp"
 #include "Platform/PlaceMap.hpp"
 
 #include <algorithm>
@@ -39,13 +40,6 @@ void deleteScratch(const fs::path& index) {
     }
 }
 
-std::string lowerCased(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
 // One line of the evidence file: what the model is shown, the guard's verdict, and the
 // rules' view of the same item.
 std::string evidenceLine(const ModelCandidate& candidate) {
@@ -56,14 +50,15 @@ std::string evidenceLine(const ModelCandidate& candidate) {
                    {"evidence", candidate.evidence.json()},
                    {"guard", JSONValue::from(candidate.guardReason)},
                    {"orphan", proposal.isOrphanCandidate},
-                   {"rule_view", JSONValue::object({
-                                     {"auto_selectable", proposal.autoSelectable},
-                                     {"category", rawValue(classification.category)},
-                                     {"confidence", rawValue(classification.confidence)},
-                                     {"regeneration", rawValue(classification.regeneration)},
-                                     {"risk", lowerCased(label(classification.risk))},
-                                     {"title", classification.title},
-                                 })},
+                   {"rule_view",
+                    JSONValue::object({
+                        {"auto_selectable", proposal.autoSelectable},
+                        {"category", rawValue(classification.category)},
+                        {"confidence", rawValue(classification.confidence)},
+                        {"regeneration", rawValue(classification.regeneration)},
+                        {"risk", platform::asciiLowercased(label(classification.risk))},
+                        {"title", classification.title},
+                    })},
                })
         .serialized(false);
 }

@@ -1,5 +1,6 @@
 #include "Platform/DesktopApplicationIndex.hpp"
 
+#include "Platform/AsciiCase.hpp"
 #include "Platform/CommandSearch.hpp"
 #include "Platform/DirectoryStream.hpp"
 #include "Platform/HomeFolder.hpp"
@@ -19,12 +20,6 @@ namespace {
 
 // Entry folders hold a few levels of vendor subfolders at most.
 constexpr int entrySubfolderDepth = 3;
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::vector<std::string> sortedNames(const std::string& folder) {
     std::vector<std::string> names;
@@ -146,9 +141,9 @@ DesktopApplicationIndex::DesktopApplicationIndex(std::vector<DesktopApplication>
     std::vector<ProgramApplicationMap::Program> programs;
     for (std::size_t index = 0; index < applications_.size(); ++index) {
         const auto& application = applications_[index];
-        byID_.emplace(lowercased(application.id), index);
+        byID_.emplace(asciiLowercased(application.id), index);
         if (application.sandboxID) {
-            byID_.emplace(lowercased(*application.sandboxID), index);
+            byID_.emplace(asciiLowercased(*application.sandboxID), index);
         } else if (application.program && !isLauncher(*application.program)) {
             // A sandboxed application's Exec starts its launcher (flatpak, snap), which
             // every such application shares; its processes are known by their sandbox.
@@ -188,7 +183,7 @@ const DesktopApplication*
 DesktopApplicationIndex::find(const std::vector<std::string>& applicationIDs,
                               std::string_view executable) const {
     for (const auto& id : applicationIDs) {
-        if (const auto found = byID_.find(lowercased(id)); found != byID_.end()) {
+        if (const auto found = byID_.find(asciiLowercased(id)); found != byID_.end()) {
             return &applications_[found->second];
         }
     }
@@ -198,7 +193,7 @@ DesktopApplicationIndex::find(const std::vector<std::string>& applicationIDs,
     const auto ids = programs_.applicationsOf(executable);
     // Several applications may start one program: the first entry in folder order wins.
     for (const auto& application : applications_) {
-        if (ids.contains(lowercased(application.id))) {
+        if (ids.contains(asciiLowercased(application.id))) {
             return &application;
         }
     }

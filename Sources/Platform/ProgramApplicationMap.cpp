@@ -1,5 +1,7 @@
 #include "Platform/ProgramApplicationMap.hpp"
 
+#include "Platform/AsciiCase.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -32,12 +34,6 @@ bool isDirectory(const std::filesystem::path& path) {
     return std::filesystem::is_directory(path, error);
 }
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 } // namespace
 
 ProgramApplicationMap ProgramApplicationMap::of(const std::vector<Program>& programs) {
@@ -48,7 +44,7 @@ ProgramApplicationMap ProgramApplicationMap::of(const std::vector<Program>& prog
             continue;
         }
         // A running program shows its real path (/usr/bin/firefox is often a link).
-        const std::string id = lowercased(program.applicationID);
+        const std::string id = asciiLowercased(program.applicationID);
         entries[program.path].insert(id);
         std::error_code error;
         const auto real = std::filesystem::canonical(program.path, error);

@@ -5,6 +5,7 @@
 #include "OrvaneAI/Output/OutputParser.hpp"
 #include "OrvaneCore/Application/Brand.hpp"
 #include "OrvaneCore/Text/NumericConversion.hpp"
+#include "Platform/AsciiCase.hpp"
 #include "Platform/Trim.hpp"
 
 #include <array>
@@ -32,15 +33,7 @@ constexpr std::string_view batchInstruction =
     "confidence, reason, consequence as described above.";
 
 // Keys are compared lower-cased; only ASCII letters can match a name of the sets.
-std::string asciiLowercased(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return result;
-}
+using platform::asciiLowercased;
 
 template <std::size_t Count>
 JSONValue withoutKeys(const JSONValue& value, const std::array<std::string_view, Count>& keys) {

@@ -2,6 +2,7 @@
 
 #include "OrvaneAI/Resources/AIResources.hpp"
 #include "OrvaneAI/Text/Graphemes.hpp"
+#include "Platform/AsciiCase.hpp"
 
 #include <algorithm>
 #include <curl/curl.h>
@@ -91,12 +92,7 @@ PinnedModel fromJSON(const JSONValue& json, std::type_identity<PinnedModel>) {
     model.name = json.requiredMember<std::string>("name");
     model.version = json.requiredMember<std::string>("version");
     model.url = json.requiredMember<std::string>("url");
-    model.sha256 = json.requiredMember<std::string>("sha256");
-    for (char& c : model.sha256) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
+    model.sha256 = platform::asciiLowercased(json.requiredMember<std::string>("sha256"));
     model.sizeBytes = json.requiredMember<std::int64_t>("size_bytes");
     model.license = json.requiredMember<std::string>("license");
     model.baseModel = json.requiredMember<std::string>("base_model");

@@ -2,11 +2,10 @@
 
 #include "OrvaneAI/Output/OutputParseError.hpp"
 #include "OrvaneAI/Prompts/PromptSanitizer.hpp"
+#include "OrvaneCore/Text/LetterCase.hpp"
 
 #include <array>
 #include <string>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 #include <utility>
 
 namespace orvane::OutputParser {
@@ -44,15 +43,6 @@ std::size_t balancedEnd(std::string_view text, std::size_t start) {
         }
     }
     return std::string_view::npos;
-}
-
-std::string lowercased(const std::string& text) {
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    unicode.toLower(icu::Locale::getRoot());
-    std::string result;
-    unicode.toUTF8String(result);
-    return result;
 }
 
 const std::string& stringMember(const JSONValue& object, std::string_view key) {

@@ -1,6 +1,7 @@
 #include "OrvaneCore/Text/LetterCase.hpp"
 
 #include "OrvaneCore/Text/UTF8.hpp"
+#include "Platform/AsciiCase.hpp"
 
 #include <algorithm>
 #include <unicode/locid.h>
@@ -12,11 +13,7 @@ std::string lowercased(std::string_view text) {
     const bool ascii = std::all_of(text.begin(), text.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii || !isValidUTF8(text)) {
-        std::string out(text);
-        std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        });
-        return out;
+        return platform::asciiLowercased(text);
     }
     std::string out;
     icu::UnicodeString::fromUTF8(

@@ -1,5 +1,7 @@
 #include "OrvaneMetrics/Samplers/HIDSensorSource.hpp"
 
+#include "Platform/AsciiCase.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -9,9 +11,7 @@ namespace orvane {
 HIDSensorSource::HIDSensorSource(Reader reader) : hid_(std::move(reader)) {}
 
 SensorGroup HIDSensorSource::group(std::string_view name) {
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = platform::asciiLowercased(name);
     const auto contains = [&](const char* word) { return lower.find(word) != std::string::npos; };
     if (contains("battery")) {
         return SensorGroup::battery;

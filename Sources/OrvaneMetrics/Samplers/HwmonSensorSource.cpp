@@ -1,6 +1,7 @@
 #include "OrvaneMetrics/Samplers/HwmonSensorSource.hpp"
 
 #include "OrvaneMetrics/Samplers/Internal/NumberedEntries.hpp"
+#include "Platform/AsciiCase.hpp"
 #include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
@@ -32,13 +33,6 @@ std::vector<Chip> chips(const std::string& root) {
     return result;
 }
 
-std::string lowered(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
-
 std::optional<double> milli(const std::string& path) {
     const auto value = platform::SystemFiles::signedNumber(path);
     if (!value) {
@@ -62,8 +56,8 @@ bool HwmonSensorSource::hasSensors() const {
 }
 
 SensorGroup HwmonSensorSource::group(std::string_view chip, std::string_view label) {
-    const auto name = lowered(chip);
-    const auto sensor = lowered(label);
+    const auto name = platform::asciiLowercased(chip);
+    const auto sensor = platform::asciiLowercased(label);
     const auto is = [&](std::initializer_list<const char*> names) {
         return std::any_of(names.begin(), names.end(),
                            [&](const char* candidate) { return name == candidate; });

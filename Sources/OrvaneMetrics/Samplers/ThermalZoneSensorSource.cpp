@@ -1,6 +1,7 @@
 #include "OrvaneMetrics/Samplers/ThermalZoneSensorSource.hpp"
 
 #include "OrvaneMetrics/Samplers/Internal/NumberedEntries.hpp"
+#include "Platform/AsciiCase.hpp"
 #include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
@@ -18,9 +19,7 @@ bool ThermalZoneSensorSource::hasSensors() const {
 }
 
 SensorGroup ThermalZoneSensorSource::group(std::string_view type) {
-    std::string name(type);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string name = platform::asciiLowercased(type);
     const auto contains = [&](const char* word) { return name.find(word) != std::string::npos; };
     if (contains("x86_pkg") || contains("cpu")) {
         return SensorGroup::cpu;

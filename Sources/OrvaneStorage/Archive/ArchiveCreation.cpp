@@ -13,6 +13,7 @@
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
 #include "OrvaneStorage/Safety/CompressionStop.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
+#include "Platform/AsciiCase.hpp"
 #include "Platform/DirectoryStream.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/ExclusiveRename.hpp"
@@ -508,9 +509,7 @@ std::optional<std::string> refusal(const std::string& path, const std::string& h
     if (S_ISLNK(status.st_mode)) {
         return "It is a link; archive what it points to instead.";
     }
-    std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = platform::asciiLowercased(path);
     if (lower.ends_with(".zrk")) {
         return "It is already a Kestrin archive.";
     }

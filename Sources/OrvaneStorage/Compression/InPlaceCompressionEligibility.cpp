@@ -4,6 +4,7 @@
 #include "OrvaneStorage/Compression/Internal/RatioSampler.hpp"
 #include "OrvaneStorage/Index/FileFilter.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
+#include "Platform/AsciiCase.hpp"
 #include "Platform/FileAttributes.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/MountTable.hpp"
@@ -197,7 +198,7 @@ bool isAlwaysWritten(const std::string& path) {
     if (alwaysWrittenFormats().contains(extension(path))) {
         return true;
     }
-    const std::string name = PathText::asciiLowered(fileName(path));
+    const std::string name = platform::asciiLowercased(fileName(path));
     return std::any_of(alwaysWrittenEndings.begin(), alwaysWrittenEndings.end(),
                        [&](std::string_view ending) { return name.ends_with(ending); });
 }

@@ -1,6 +1,7 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
 #include "OrvaneStorage/Compression/Internal/PathText.hpp"
+#include "Platform/AsciiCase.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/ExtentReader.hpp"
 #include "Platform/FileAttributes.hpp"
@@ -216,7 +217,7 @@ std::optional<std::string> temporaryName() {
     if (!uuid) {
         return std::nullopt;
     }
-    return ".kestrin-" + PathText::asciiLowered(uuid->substr(0, 12));
+    return ".kestrin-" + platform::asciiLowercased(uuid->substr(0, 12));
 }
 
 void syncFolder(const std::string& folder) {

@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Content/UnicodeText.hpp"
 
 #include "OrvaneCore/Text/UTF8.hpp"
+#include "Platform/AsciiCase.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -21,11 +22,7 @@ bool isASCII(std::string_view text) {
 
 std::string lowercased(std::string_view text) {
     if (isASCII(text)) {
-        std::string result(text);
-        std::transform(result.begin(), result.end(), result.begin(), [](char c) {
-            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        });
-        return result;
+        return platform::asciiLowercased(text);
     }
     std::string result;
     icu::UnicodeString::fromUTF8(repairedUTF8(text))

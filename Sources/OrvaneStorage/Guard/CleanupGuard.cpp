@@ -1,13 +1,12 @@
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
 
 #include "OrvaneCore/Application/Brand.hpp"
+#include "OrvaneCore/Text/LetterCase.hpp"
 #include "OrvaneStorage/Planner/CleanupLocations.hpp"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 namespace orvane::CleanupGuard {
 
@@ -19,13 +18,6 @@ bool startsWithAny(const std::optional<std::string>& reason,
     return reason && std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view prefix) {
                return std::string_view(*reason).starts_with(prefix);
            });
-}
-
-// Full Unicode lower-casing in the root locale, so a title reads the same on every system.
-std::string lowercased(const std::string& text) {
-    std::string result;
-    icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getRoot()).toUTF8String(result);
-    return result;
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -78,8 +70,7 @@ std::optional<std::string> reason(const Input& input) {
                "): offered for your decision, never pre-selected.";
     }
     if (!input.isApplication && input.ownerInstalled == true &&
-        (CleanupLocations::isAppDataLocation(input.path, input.home) ||
-         holdsUsersData(input))) {
+        (CleanupLocations::isAppDataLocation(input.path, input.home) || holdsUsersData(input))) {
         return "The data folder of " + input.ownerName.value_or("an installed app") +
                ": removing it resets the app, so it is never pre-selected.";
     }

@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Inventory/AppInstallationOf.hpp"
 
+#include "Platform/AsciiCase.hpp"
 #include "Platform/DesktopEntry.hpp"
 #include "Platform/InstalledPackageFiles.hpp"
 #include "Platform/SystemFiles.hpp"
@@ -39,16 +40,7 @@ bool endsWithAppImage(std::string_view path) {
     if (path.size() <= suffix.size()) {
         return false;
     }
-    const auto tail = path.substr(path.size() - suffix.size());
-    for (std::size_t at = 0; at < suffix.size(); ++at) {
-        const char letter = tail[at];
-        const char lower =
-            letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
-        if (lower != suffix[at]) {
-            return false;
-        }
-    }
-    return true;
+    return platform::asciiLowercased(path.substr(path.size() - suffix.size())) == suffix;
 }
 
 std::optional<AppInstallation> flatpakOf(const platform::DesktopEntry& entry,

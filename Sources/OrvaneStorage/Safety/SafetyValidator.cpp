@@ -10,6 +10,7 @@
 #include "OrvaneStorage/Safety/CanonicalText.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
+#include "Platform/AsciiCase.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -20,12 +21,6 @@
 namespace orvane {
 
 namespace {
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 Refusal refusal(RefusalCode code, std::string message) {
     return Refusal{code, std::move(message)};
@@ -248,9 +243,9 @@ SafetyValidator::ownerFacts(const std::string& path, const Classification& class
     auto& owners = facts.owners;
     auto& ownerNames = facts.ownerNames;
     for (const std::string& id : classification.ownerBundleIDs) {
-        owners.insert(lowered(id));
+        owners.insert(platform::asciiLowercased(id));
         if (classification.ownerName) {
-            ownerNames.emplace(lowered(id), *classification.ownerName);
+            ownerNames.emplace(platform::asciiLowercased(id), *classification.ownerName);
         }
     }
     if (!classification.ownerBundleIDs.empty()) {
@@ -268,9 +263,9 @@ SafetyValidator::ownerFacts(const std::string& path, const Classification& class
         if (app.path == path) {
             facts.isApplication = true;
             for (const std::string& id : app.allBundleIDs()) {
-                owners.insert(lowered(id));
+                owners.insert(platform::asciiLowercased(id));
                 if (!app.name.empty()) {
-                    ownerNames.insert_or_assign(lowered(id), app.name);
+                    ownerNames.insert_or_assign(platform::asciiLowercased(id), app.name);
                 }
             }
             break;
@@ -278,8 +273,8 @@ SafetyValidator::ownerFacts(const std::string& path, const Classification& class
     }
     for (const InstalledApp& app : graph->apps) {
         for (const std::string& id : app.allBundleIDs()) {
-            if (!app.name.empty() && owners.contains(lowered(id))) {
-                ownerNames.emplace(lowered(id), app.name);
+            if (!app.name.empty() && owners.contains(platform::asciiLowercased(id))) {
+                ownerNames.emplace(platform::asciiLowercased(id), app.name);
             }
         }
     }
@@ -294,9 +289,9 @@ SafetyValidator::ownerFacts(const std::string& path, const Classification& class
     const std::vector<OwnerMatch> matches = graph->owners(path);
     std::set<std::string> distinct;
     for (const OwnerMatch& match : matches) {
-        owners.insert(lowered(match.bundleID));
+        owners.insert(platform::asciiLowercased(match.bundleID));
         if (match.appName != match.bundleID) {
-            ownerNames.insert_or_assign(lowered(match.bundleID), match.appName);
+            ownerNames.insert_or_assign(platform::asciiLowercased(match.bundleID), match.appName);
         }
         distinct.insert(match.bundleID);
         facts.shared = facts.shared || match.shared;
@@ -386,7 +381,7 @@ std::optional<Refusal> SafetyValidator::useRefusal(const std::string& path, bool
         const std::set<std::string> names = activity_->runningProcessNames();
         std::shared_ptr<const OwnershipGraph> graph;
         for (const std::string& name : classification.busyProcesses) {
-            if (names.contains(lowered(name))) {
+            if (names.contains(platform::asciiLowercased(name))) {
                 // The person knows the application, not its process ("chrome").
                 if (!graph && services_.ownership) {
                     graph = services_.ownership();

@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
 
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
+#include "Platform/AsciiCase.hpp"
 
 #include <algorithm>
 #include <array>
@@ -133,15 +134,10 @@ bool isPackageName(std::string_view name) {
     if (dot == std::string_view::npos || dot == 0) {
         return false;
     }
-    std::string extension(name.substr(dot + 1));
+    // ASCII lower-casing is enough: every package extension is ASCII.
+    const std::string extension = platform::asciiLowercased(name.substr(dot + 1));
     if (extension.empty()) {
         return false;
-    }
-    // ASCII lower-casing is enough: every package extension is ASCII.
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
     }
     return packageExtensions().contains(extension);
 }

@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/NumericConversion.hpp"
+#include "Platform/AsciiCase.hpp"
 #include "Platform/BoundedFileRead.hpp"
 #include "Platform/DirectoryStream.hpp"
 #include "Platform/FileDescriptor.hpp"
@@ -106,8 +107,8 @@ const std::vector<Area>& fixedAreas() {
                     continue;
                 }
                 if (place == packageDownloads) {
-                    result.push_back({std::move(place), std::string(packageDownloadsTitle), false,
-                                      false});
+                    result.push_back(
+                        {std::move(place), std::string(packageDownloadsTitle), false, false});
                 } else {
                     result.push_back(
                         {std::move(place), named.description, named.perChild, named.removable});
@@ -410,9 +411,7 @@ std::variant<Area, Refusal> validateRemovalWith(std::string_view path, std::stri
     const std::string_view rest = path.substr(chosen->path == "/" ? 1 : chosen->path.size() + 1);
     const std::string component(rest.substr(0, rest.find('/')));
     if (contains(vendorAreas(), chosen->path)) {
-        std::string lower = component;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const std::string lower = platform::asciiLowercased(component);
         if (lower.starts_with("com.apple.") || lower == "apple" || lower.starts_with("apple ")) {
             return Refusal::protectedName(component);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "Platform/AsciiCase.hpp"
 
 #include <string>
 #include <string_view>
@@ -8,16 +9,6 @@
 // The file-name texts the compression checks compare: extensions and names in ASCII lower
 // case, as the format lists are written.
 namespace orvane::PathText {
-
-inline std::string asciiLowered(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return result;
-}
 
 // The lower-cased text after the file name's last ".", or "" (a name that only begins
 // with a dot has none).
@@ -27,7 +18,7 @@ inline std::string lowerExtension(std::string_view path) {
     if (dot == std::string::npos || dot == 0) {
         return {};
     }
-    return asciiLowered(std::string_view(name).substr(dot + 1));
+    return platform::asciiLowercased(std::string_view(name).substr(dot + 1));
 }
 
 } // namespace orvane::PathText

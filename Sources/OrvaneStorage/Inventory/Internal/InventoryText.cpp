@@ -1,5 +1,7 @@
 #include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
 
+#include "Platform/AsciiCase.hpp"
+
 #include <algorithm>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
@@ -31,11 +33,7 @@ std::string utf8(const icu::UnicodeString& text) {
 
 std::string lowercased(std::string_view text) {
     if (isASCII(text)) {
-        std::string out(text);
-        std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        });
-        return out;
+        return platform::asciiLowercased(text);
     }
     return utf8(unicode(text).toLower(icu::Locale::getRoot()));
 }

@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Rules/Internal/MatchText.hpp"
 
 #include "OrvaneCore/Text/UTF8.hpp"
+#include "Platform/AsciiCase.hpp"
 
 #include <memory>
 #include <unicode/brkiter.h>
@@ -24,13 +25,7 @@ bool isASCII(std::string_view text) {
 
 std::string folded(std::string_view text) {
     if (isASCII(text)) {
-        std::string lower(text);
-        for (char& c : lower) {
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c - 'A' + 'a');
-            }
-        }
-        return lower;
+        return platform::asciiLowercased(text);
     }
     const std::string valid = repairedUTF8(text);
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(valid);
