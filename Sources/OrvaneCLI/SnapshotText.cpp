@@ -2,6 +2,7 @@
 
 #include "OrvaneCLI/ReadingText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
+#include "OrvaneCore/Text/Joined.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -28,14 +29,6 @@ std::string numberList(const std::vector<double>& numbers) {
         text += (index == 0 ? "" : ", ") + shortestDecimal(numbers[index]);
     }
     return text + "]";
-}
-
-std::string joined(const std::vector<std::string>& parts) {
-    std::string text;
-    for (const auto& part : parts) {
-        text += (text.empty() ? "" : ", ") + part;
-    }
-    return text;
 }
 
 std::string cpuLine(const CPUSnapshot& cpu) {
@@ -74,7 +67,7 @@ std::string fansLine(const ThermalSnapshot& thermal) {
     for (const auto& fan : thermal.fans) {
         speeds.push_back(fanSpeed(fan.rpm));
     }
-    return "fans: " + joined(speeds);
+    return "fans: " + joined(speeds, ", ");
 }
 
 std::string batteryLine(const BatterySnapshot& battery) {
@@ -109,7 +102,7 @@ std::string processesLine(const SystemSnapshot& snapshot) {
                            ? Format::percent(apps[index]->cpuPercent, 0)
                            : std::string("n/a")));
     }
-    return "processes " + std::to_string(snapshot.processes.size()) + ", top: " + joined(top);
+    return "processes " + std::to_string(snapshot.processes.size()) + ", top: " + joined(top, ", ");
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "OrvaneCore/Text/Joined.hpp"
 #include "OrvaneStorage/NativeCleanup/NativeCommandOutput.hpp"
 #include "OrvaneStorage/NativeCleanup/NativeCommandRunner.hpp"
 #include "OrvaneStorage/StorageError.hpp"
@@ -26,12 +27,10 @@ void writeBytes(const std::string& path, std::size_t bytes) {
     std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
 }
 
-std::string joined(const std::string& executable, const std::vector<std::string>& arguments) {
-    std::string line = executable;
-    for (const std::string& argument : arguments) {
-        line += "|" + argument;
-    }
-    return line;
+std::string commandKey(const std::string& executable, const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{executable};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return joined(words, "|");
 }
 
 // A launcher that answers from a table keyed by executable and arguments ("brew|cleanup|…");
@@ -47,7 +46,7 @@ public:
         return [answers = answers_, calls = calls_](
                    const std::string& executable,
                    const std::vector<std::string>& arguments) -> std::optional<Launch> {
-            const std::string key = joined(executable, arguments);
+            const std::string key = commandKey(executable, arguments);
             calls->push_back(key);
             const auto found = answers.find(key);
             return found == answers.end() ? std::nullopt : std::optional(found->second);

@@ -28,14 +28,6 @@ std::string escaped(std::string_view text) {
     return result;
 }
 
-std::string joined(const std::vector<int>& values, std::string_view separator) {
-    std::string text;
-    for (const int value : values) {
-        text += (text.empty() ? "" : std::string(separator)) + std::to_string(value);
-    }
-    return text;
-}
-
 } // namespace
 
 // Gathered in the order the probe reads them: model, other limiter, mechanism, built-in
@@ -69,7 +61,7 @@ std::string ChargeDaemon::probeJSON() {
         rawValue(facts.mechanism),
         facts.limiter ? "\"" + escaped(*facts.limiter) + "\"" : std::string("null"),
         boolean(!facts.limits.empty()), boolean(facts.readable && facts.enabled != 0),
-        facts.readable ? facts.limit : 0, joined(facts.limits, ","), smc_.charging_inhibited(),
+        facts.readable ? facts.limit : 0, fmt::join(facts.limits, ","), smc_.charging_inhibited(),
         smc_.adapter_is_on());
     bool first = true;
     for (const std::string_view key : ChargeControllerAccess::probe_keys()) {
@@ -125,7 +117,7 @@ std::string ChargeDaemon::probeText() {
     if (facts.limits.empty()) {
         return text + "not offered\n";
     }
-    text += fmt::format("supported ({}), currently {}", joined(facts.limits, " "),
+    text += fmt::format("supported ({}), currently {}", fmt::join(facts.limits, " "),
                         !facts.readable ? "unreadable"
                         : facts.enabled ? "on"
                                         : "off");

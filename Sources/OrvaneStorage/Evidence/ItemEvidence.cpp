@@ -1,5 +1,7 @@
 #include "OrvaneStorage/Evidence/ItemEvidence.hpp"
 
+#include "OrvaneCore/Text/Joined.hpp"
+
 #include <cmath>
 #include <string_view>
 
@@ -28,17 +30,6 @@ int ageClass(int days) {
         return 3;
     }
     return 4;
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string result;
-    for (const auto& part : parts) {
-        if (&part != &parts.front()) {
-            result += separator;
-        }
-        result += part;
-    }
-    return result;
 }
 
 } // namespace

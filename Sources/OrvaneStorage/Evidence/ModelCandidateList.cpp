@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Evidence/ModelCandidateList.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneCore/Text/Joined.hpp"
 #include "OrvaneCore/Text/LetterCase.hpp"
 #include "OrvaneStorage/Content/ContentProbe.hpp"
 #include "OrvaneStorage/Content/UnicodeText.hpp"
@@ -63,14 +64,6 @@ int clampedDays(Date date, Date now) {
 std::string parentFolder(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string joined(const std::vector<std::string>& names, std::string_view separator) {
-    std::string result;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        result += (i == 0 ? "" : std::string(separator)) + names[i];
-    }
-    return result;
 }
 
 bool equalIgnoringCase(const std::string& a, const std::string& b) {

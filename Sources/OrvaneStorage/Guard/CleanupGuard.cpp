@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
 
 #include "OrvaneCore/Application/Brand.hpp"
+#include "OrvaneCore/Text/Joined.hpp"
 #include "OrvaneCore/Text/LetterCase.hpp"
 #include "OrvaneStorage/Planner/CleanupLocations.hpp"
 
@@ -20,14 +21,6 @@ bool startsWithAny(const std::optional<std::string>& reason,
            });
 }
 
-std::string joined(const std::vector<std::string>& names) {
-    std::string result;
-    for (std::size_t index = 0; index < names.size(); ++index) {
-        result += (index == 0 ? "" : ", ") + names[index];
-    }
-    return result;
-}
-
 // Settings and documents an application keeps for the user where no rule says more than
 // the place: only what a rule calls a cache, log or other regenerable data is not.
 bool holdsUsersData(const Input& input) {
@@ -44,7 +37,7 @@ std::optional<std::string> reason(const Input& input) {
         return "Outside the folders " + product + " is allowed to change.";
     }
     if (!input.runningOwners.empty()) {
-        return "In use by " + joined(input.runningOwners) + "; quit it first.";
+        return "In use by " + joined(input.runningOwners, ", ") + "; quit it first.";
     }
     if (input.workedIn) {
         return "A running process is working in this folder or its project right now.";

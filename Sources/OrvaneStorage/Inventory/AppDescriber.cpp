@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Inventory/AppDescriber.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneCore/Text/Joined.hpp"
 #include "OrvaneStorage/Content/UnicodeText.hpp"
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
 #include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
@@ -91,15 +92,6 @@ std::string article(std::string_view phrase) {
                    std::string_view("aeio").find(phrase.front()) != std::string_view::npos
                ? "An "
                : "A ";
-}
-
-std::string joined(const std::vector<std::string>& texts, std::size_t count,
-                   std::string_view with) {
-    std::string result;
-    for (std::size_t i = 0; i < std::min(count, texts.size()); ++i) {
-        result += (i == 0 ? "" : std::string(with)) + texts[i];
-    }
-    return result;
 }
 
 // How a desktop entry's application is removed, when what installed it decides that: its
@@ -335,7 +327,7 @@ AppDescription AppDescriber::describe(const InstalledApp& app, const OwnershipGr
             names.push_back(other->name);
         }
         std::string line = "Other apps from the same maker on this computer: " +
-                           joined(names, sameMakerNamesShown, ", ");
+                           joined(names, ", ", sameMakerNamesShown);
         if (names.size() > sameMakerNamesShown) {
             line += " and " + std::to_string(names.size() - sameMakerNamesShown) + " more";
         }
@@ -400,7 +392,7 @@ AppDescription AppDescriber::describe(const InstalledApp& app, const OwnershipGr
             texts.push_back(std::move(text));
         }
         facts.push_back(std::string("Other version") + (others.size() == 1 ? "" : "s") +
-                        " installed: " + joined(texts, texts.size(), "; "));
+                        " installed: " + joined(texts, "; "));
 
         const bool single = others.size() == 1;
         if (allVersions.front().path == app.path) {
@@ -445,7 +437,7 @@ AppDescription AppDescriber::describe(const InstalledApp& app, const OwnershipGr
             served.empty()
                 ? "No other app from this maker is installed, so nothing here needs it any more. "
                   "It can go; delete its background jobs with it so it is not restarted."
-                : "It serves " + joined(served, servedAppsShown, ", ") +
+                : "It serves " + joined(served, ", ", servedAppsShown) +
                       ". Removing only this piece breaks that feature, and the maker's installer "
                       "usually puts it back. To get rid of it for good, remove those apps too.";
     } else if (versionAdvice) {

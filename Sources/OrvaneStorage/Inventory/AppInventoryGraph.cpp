@@ -1,3 +1,4 @@
+#include "OrvaneCore/Text/Joined.hpp"
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
 #include "OrvaneStorage/Inventory/InstalledPackageNames.hpp"
 #include "OrvaneStorage/Inventory/Internal/FolderListing.hpp"
@@ -46,15 +47,6 @@ struct JobFolder {
 
 std::string join(const std::string& folder, std::string_view name) {
     return folder + "/" + std::string(name);
-}
-
-std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
-    std::string out;
-    for (std::size_t index = 0; index < texts.size(); ++index) {
-        out += index == 0 ? "" : std::string(separator);
-        out += texts[index];
-    }
-    return out;
 }
 
 std::vector<std::string> names(const Apps& apps) {

@@ -1,6 +1,7 @@
 // How one indexed item and its classification become a proposal: ownership, use, the
 // sentences the user reads, the size, pre-selection and individual confirmation.
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneCore/Text/Joined.hpp"
 #include "OrvaneCore/Text/LetterCase.hpp"
 #include "OrvaneStorage/Inventory/ProgramApplications.hpp"
 #include "OrvaneStorage/NativeCleanup/NativeCommand.hpp"
@@ -46,17 +47,6 @@ std::optional<std::string_view> regenerationSentence(RegenerationCost cost) {
 
 bool comesAfterInstaller(DataCategory category) {
     return isNeverAutoDeletable(category);
-}
-
-std::string joined(const std::vector<std::string>& texts) {
-    std::string result;
-    for (const std::string& text : texts) {
-        if (!result.empty()) {
-            result += ", ";
-        }
-        result += text;
-    }
-    return result;
 }
 
 void append(std::vector<Evidence>& to, const std::vector<Evidence>& more) {
@@ -219,7 +209,7 @@ CleanupPlanner::build(const IndexedItem& item, Classification& classification,
                         others.push_back(match.appName);
                     }
                 }
-                risks.push_back("Shared with other software (" + joined(others) + ").");
+                risks.push_back("Shared with other software (" + joined(others, ", ") + ").");
                 classification.risk = std::max(classification.risk, RiskLevel::high);
             } else if (first.confidence == Confidence::high) {
                 ownerInstalled = true;
@@ -272,8 +262,9 @@ CleanupPlanner::build(const IndexedItem& item, Classification& classification,
     }
     std::vector<std::string> inUseBy(inUse.begin(), inUse.end());
     if (!inUseBy.empty()) {
-        risks.push_back("In use: " + joined(std::vector<std::string>(shown.begin(), shown.end())) +
-                        " is running. Quit it first.");
+        risks.push_back(
+            "In use: " + joined(std::vector<std::string>(shown.begin(), shown.end()), ", ") +
+            " is running. Quit it first.");
     }
 
     // 4, 5. What getting it back costs, and whether it was read completely.

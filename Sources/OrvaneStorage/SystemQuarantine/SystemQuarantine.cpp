@@ -31,7 +31,8 @@ constexpr std::string_view manifestName = "manifest.json";
 constexpr std::string_view restoreReason = "the original location is not one the helper works in";
 constexpr std::string_view purgeReason = "not a quarantine entry";
 
-std::string joined(std::string_view root, std::string_view path) {
+// The absolute `path` as it lies below the file-system root `root` (tests pass a folder).
+std::string underRoot(std::string_view root, std::string_view path) {
     return std::string(root) + std::string(path);
 }
 
@@ -233,7 +234,7 @@ bool linkOnTheWay(std::string_view root, std::string_view path) {
     for (auto end = path.find('/', 1); end != std::string_view::npos;
          end = path.find('/', end + 1)) {
         struct stat status {};
-        if (::lstat(joined(root, path.substr(0, end)).c_str(), &status) != 0) {
+        if (::lstat(underRoot(root, path.substr(0, end)).c_str(), &status) != 0) {
             return false;
         }
         if (S_ISLNK(status.st_mode)) {
@@ -343,7 +344,7 @@ std::string encodeManifest(const std::vector<QuarantinedEntry>& entries) {
 }
 
 std::vector<QuarantinedEntry> manifest(std::string_view root, std::string_view quarantineRoot) {
-    return readManifest(joined(root, quarantineRoot) + "/" + std::string(manifestName)).entries;
+    return readManifest(underRoot(root, quarantineRoot) + "/" + std::string(manifestName)).entries;
 }
 
 std::variant<std::string, Refusal> quarantine(std::string_view path, std::string_view root,
@@ -364,10 +365,10 @@ std::variant<std::string, Refusal> quarantine(std::string_view path, std::string
     if (!isValidStamp(stamp)) {
         return Refusal::moveFailed("the quarantine batch name is not valid");
     }
-    const std::string folder = joined(root, quarantineRoot);
+    const std::string folder = underRoot(root, quarantineRoot);
     const std::string stampFolder = folder + "/" + std::string(stamp);
     const std::string destination = stampFolder + std::string(path);
-    const std::string source = joined(root, path);
+    const std::string source = underRoot(root, path);
 
     auto reached = reachParent(source);
     if (const int* error = std::get_if<int>(&reached)) {
@@ -439,7 +440,7 @@ std::variant<std::string, Refusal> quarantine(std::string_view path, std::string
 
 std::optional<RestoreFailure> restore(std::string_view stamp, std::string_view original,
                                       std::string_view root, std::string_view quarantineRoot) {
-    const std::string folder = joined(root, quarantineRoot);
+    const std::string folder = underRoot(root, quarantineRoot);
     if (!findEntry(folder, stamp, original)) {
         return RestoreFailure::notInQuarantine();
     }
@@ -458,7 +459,7 @@ std::optional<RestoreFailure> restore(std::string_view stamp, std::string_view o
     }
     // The original's folder is reached without following links: a folder that others may
     // write could have been replaced by a link to a place the item must never land in.
-    auto reached = reachParent(joined(root, original));
+    auto reached = reachParent(underRoot(root, original));
     if (const int* error = std::get_if<int>(&reached)) {
         if (linkOnTheWay(root, original)) {
             return RestoreFailure::notAllowed(Refusal::symlinkInPath().description());
@@ -490,7 +491,7 @@ std::optional<RestoreFailure> restore(std::string_view stamp, std::string_view o
 std::variant<std::int64_t, RestoreFailure> purge(std::string_view stamp, std::string_view original,
                                                  std::string_view root,
                                                  std::string_view quarantineRoot) {
-    const std::string folder = joined(root, quarantineRoot);
+    const std::string folder = underRoot(root, quarantineRoot);
     const auto entry = findEntry(folder, stamp, original);
     if (!entry) {
         return RestoreFailure::notInQuarantine();
@@ -513,7 +514,7 @@ std::variant<std::int64_t, RestoreFailure> purge(std::string_view stamp, std::st
 
 std::optional<std::int64_t> emptyQuarantine(std::string_view root,
                                             std::string_view quarantineRoot) {
-    const std::string folder = joined(root, quarantineRoot);
+    const std::string folder = underRoot(root, quarantineRoot);
     if (!entryExists(folder)) {
         return 0;
     }
@@ -550,7 +551,7 @@ std::optional<std::int64_t> emptyQuarantine(std::string_view root,
 }
 
 std::size_t recoverInterrupted(std::string_view root, std::string_view quarantineRoot) {
-    const std::string folder = joined(root, quarantineRoot);
+    const std::string folder = underRoot(root, quarantineRoot);
     const std::string journal = folder + "/" + std::string(journalName);
     if (!entryExists(journal)) {
         return 0;
