@@ -37,9 +37,7 @@ int agentRemove(const Arguments& rest) {
         targets.push_back(ActionTarget{
             .id = path,
             .path = path,
-            .identity = FileIdentity{.dev = static_cast<std::int64_t>(status.st_dev),
-                                     .inode = status.st_ino,
-                                     .isDirectory = S_ISDIR(status.st_mode)},
+            .identity = FileIdentity::of(status),
             .individuallyConfirmed = true,
             .externalRiskHint = std::nullopt,
             .modelApproved = std::nullopt,

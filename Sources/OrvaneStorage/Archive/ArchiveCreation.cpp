@@ -11,6 +11,7 @@
 #include "OrvaneStorage/Archive/Internal/OriginalChecker.hpp"
 #include "OrvaneStorage/Archive/ZrkArchive.hpp"
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
+#include "OrvaneStorage/FileAccess/FileIdentity.hpp"
 #include "OrvaneStorage/Safety/CompressionStop.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
 #include "Platform/AsciiCase.hpp"
@@ -38,6 +39,7 @@
 #include <system_error>
 #include <time.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace orvane::ZrkArchive {
 
@@ -125,8 +127,8 @@ public:
                 entry.a = allocated;
             }
             if (status.st_nlink > 1) {
-                const auto [group, added] = linkGroups_.emplace(
-                    std::make_pair(status.st_dev, status.st_ino), linkGroups_.size() + 1);
+                const auto [group, added] =
+                    linkGroups_.emplace(FileIdentity::of(status), linkGroups_.size() + 1);
                 entry.h = static_cast<std::int64_t>(group->second);
             }
             manifest.entries.push_back(std::move(entry));
@@ -190,7 +192,7 @@ private:
     std::string parent_;
     std::shared_ptr<CompressionStop> stop_;
     // The link group of each file with more than one name, numbered from 1 as they are met.
-    std::map<std::pair<dev_t, ino_t>, std::size_t> linkGroups_;
+    std::unordered_map<FileIdentity, std::size_t> linkGroups_;
 };
 
 std::string who(const std::vector<OpenFiles::Holder>& holders) {

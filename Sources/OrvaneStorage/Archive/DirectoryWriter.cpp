@@ -3,6 +3,7 @@
 #include "OrvaneStorage/Archive/ArchiveEncoder.hpp"
 #include "OrvaneStorage/Archive/Internal/ExtentMap.hpp"
 #include "OrvaneStorage/Archive/Internal/Sha256Digest.hpp"
+#include "OrvaneStorage/FileAccess/FileIdentity.hpp"
 #include "Platform/DirectoryStream.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/FullIO.hpp"
@@ -20,6 +21,7 @@
 #include <sys/xattr.h>
 #include <system_error>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace orvane {
@@ -267,8 +269,9 @@ public:
         }
         add(header, FieldKeys::CTM, FieldTime{status.stx_ctime.tv_sec, status.stx_ctime.tv_nsec});
         if (type == EntryType::regularFile && status.stx_nlink > 1) {
-            const auto identity =
-                std::make_pair(makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino);
+            const FileIdentity identity{
+                static_cast<std::int64_t>(makedev(status.stx_dev_major, status.stx_dev_minor)),
+                status.stx_ino, false};
             const auto [found, added] = clusters_.emplace(identity, clusters_.size() + 1);
             add(header, FieldKeys::HLC, static_cast<std::uint64_t>(found->second));
         }
@@ -447,7 +450,7 @@ private:
     ArchiveEncoder& encoder_;
     const FieldKeySet& keys_;
     const EntryMessageHandler& handler_;
-    std::map<std::pair<dev_t, std::uint64_t>, std::size_t> clusters_;
+    std::unordered_map<FileIdentity, std::size_t> clusters_;
 };
 
 } // namespace

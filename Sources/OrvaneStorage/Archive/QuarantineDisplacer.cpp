@@ -16,9 +16,7 @@ Displace quarantineDisplacer(CleanupExecutor& executor, Clock clock) {
         ActionTarget target;
         target.id = "archive-replace:" + path;
         target.path = path;
-        target.identity =
-            FileIdentity{static_cast<std::int64_t>(status.st_dev),
-                         static_cast<std::uint64_t>(status.st_ino), S_ISDIR(status.st_mode)};
+        target.identity = FileIdentity::of(status);
         // Replacing it was the user's own choice for this item.
         target.individuallyConfirmed = true;
         target.allocatedSize = static_cast<std::int64_t>(status.st_blocks) * 512;

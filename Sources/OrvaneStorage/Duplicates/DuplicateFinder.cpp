@@ -3,17 +3,18 @@
 #include "OrvaneStorage/Content/UnicodeText.hpp"
 #include "OrvaneStorage/Duplicates/Internal/CandidateReader.hpp"
 #include "OrvaneStorage/Duplicates/Internal/ContentDigest.hpp"
+#include "OrvaneStorage/FileAccess/FileIdentity.hpp"
 #include "OrvaneStorage/Index/FileFilter.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/ProcessorCores.hpp"
 
 #include <algorithm>
 #include <memory>
-#include <set>
 #include <tuple>
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace orvane::DuplicateFinder {
 
@@ -63,9 +64,6 @@ struct Candidate {
     std::int64_t dev = 0;
     std::uint64_t inode = 0;
 };
-
-// A file's device and inode: its names are one file.
-using FileIdentity = std::pair<std::int64_t, std::uint64_t>;
 
 // Values in first-met order of their key, with each key's values.
 template <typename Key, typename Value = IndexedItem> struct Buckets {
@@ -164,9 +162,9 @@ SearchPlan planSearch(const std::vector<Candidate>& rows,
         }
         plan.total += static_cast<std::int64_t>(members.size());
         SizeGroup group{plan.candidates.size(), plan.candidates.size(), 0};
-        std::set<FileIdentity> identities;
+        std::unordered_set<FileIdentity> identities;
         for (const std::size_t row : members) {
-            if (identities.emplace(rows[row].dev, rows[row].inode).second) {
+            if (identities.insert(FileIdentity{rows[row].dev, rows[row].inode, false}).second) {
                 plan.candidates.push_back(row);
             } else {
                 ++group.linked;

@@ -2,6 +2,11 @@
 
 namespace orvane {
 
+FileIdentity FileIdentity::of(const struct stat& status) {
+    return FileIdentity{static_cast<std::int64_t>(status.st_dev),
+                        static_cast<std::uint64_t>(status.st_ino), S_ISDIR(status.st_mode)};
+}
+
 JSONValue toJSON(const FileIdentity& identity) {
     JSONValue::Object members;
     members.emplace("dev", identity.dev);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <sys/stat.h>
 #include <type_traits>
 
 namespace orvane {
@@ -16,6 +17,9 @@ struct FileIdentity {
     std::int64_t dev = 0;
     std::uint64_t inode = 0;
     bool isDirectory = false;
+
+    // Of the object `status` describes.
+    static FileIdentity of(const struct stat& status);
 
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };

@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Archive/Internal/CheckedRemoval.hpp"
 
+#include "OrvaneStorage/FileAccess/FileIdentity.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/FileDescriptor.hpp"
 
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace orvane::ZrkArchive {
 
@@ -60,10 +62,15 @@ private:
                                   "(the archive holds it as it was)");
     }
 
+    static FileIdentity identityOf(const CheckedObject& object) {
+        return FileIdentity{static_cast<std::int64_t>(object.device), object.inode,
+                            object.type == S_IFDIR};
+    }
+
     // The change time the object should have now: the checked one, unless this removal took
     // another name of it since, which moved it.
     struct timespec expectedChange(const CheckedObject& object) const {
-        const auto moved = movedChange_.find({object.device, object.inode});
+        const auto moved = movedChange_.find(identityOf(object));
         return moved == movedChange_.end() ? object.changed : moved->second;
     }
 
@@ -145,13 +152,13 @@ private:
         }
         struct stat left {};
         if (fd && ::fstat(fd.get(), &left) == 0 && left.st_nlink > 0) {
-            movedChange_[{object.device, object.inode}] = left.st_ctim;
+            movedChange_[identityOf(object)] = left.st_ctim;
         }
     }
 
     const RemovalPlan& plan_;
     std::vector<KeptObject> kept_;
-    std::map<std::pair<dev_t, ino_t>, struct timespec> movedChange_;
+    std::unordered_map<FileIdentity, struct timespec> movedChange_;
 };
 
 } // namespace
