@@ -2,6 +2,7 @@
 
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/Internal/KernelEscapes.hpp"
+#include "Platform/PathJoin.hpp"
 
 #include <algorithm>
 #include <array>
@@ -17,13 +18,6 @@ std::string_view nextField(std::string_view& line) {
     const std::string_view field = line.substr(0, space);
     line = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
     return field;
-}
-
-bool isSameOrInside(std::string_view path, std::string_view folder) {
-    if (path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0) {
-        return false;
-    }
-    return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
 }
 
 // The rest of an open file, read to its end; nothing on a read error.

@@ -1,5 +1,6 @@
 #include "Platform/PlaceMap.hpp"
 
+#include "Platform/PathJoin.hpp"
 #include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
@@ -19,22 +20,6 @@ std::string withoutTrailingSlashes(std::string_view path) {
         path.remove_suffix(1);
     }
     return std::string(path);
-}
-
-std::string joined(std::string_view folder, std::string_view relative) {
-    std::string path(folder);
-    if (path != "/") {
-        path += '/';
-    }
-    path += relative;
-    return path;
-}
-
-bool isSameOrInside(std::string_view path, std::string_view folder) {
-    if (path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0) {
-        return false;
-    }
-    return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
 }
 
 // The value of an XDG base-folder variable, or `fallback` where the rules say to ignore it.
@@ -69,30 +54,33 @@ std::optional<std::string> processVariable(std::string_view name) {
 
 PlaceMap::PlaceMap(std::string_view home, const Environment& environment)
     : home_(withoutTrailingSlashes(home)) {
-    const std::string cache = baseFolder(environment, "XDG_CACHE_HOME", joined(home_, ".cache"));
+    const std::string cache =
+        baseFolder(environment, "XDG_CACHE_HOME", joinedPath(home_, ".cache"));
     const std::string data =
-        baseFolder(environment, "XDG_DATA_HOME", joined(home_, ".local/share"));
-    const std::string config = baseFolder(environment, "XDG_CONFIG_HOME", joined(home_, ".config"));
+        baseFolder(environment, "XDG_DATA_HOME", joinedPath(home_, ".local/share"));
+    const std::string config =
+        baseFolder(environment, "XDG_CONFIG_HOME", joinedPath(home_, ".config"));
     const std::string state =
-        baseFolder(environment, "XDG_STATE_HOME", joined(home_, ".local/state"));
+        baseFolder(environment, "XDG_STATE_HOME", joinedPath(home_, ".local/state"));
 
-    packageManaged_ = {joined(data, "flatpak")};
+    packageManaged_ = {joinedPath(data, "flatpak")};
 
     std::vector<std::pair<std::string, std::string>> user;
     if (const auto text = SystemFiles::read(
-            joined(config, "user-dirs.dirs"),
+            joinedPath(config, "user-dirs.dirs"),
             {.cap = userDirsSizeCap, .wholeOrNothing = true, .refuseLinks = true})) {
         user = userFolders(*text, home_);
     }
     const auto appSupport = [&](std::string_view name) {
-        return joined(home_, "Library/Application Support/" + std::string(name));
+        return joinedPath(home_, "Library/Application Support/" + std::string(name));
     };
     const auto cacheOf = [&](std::string_view name) {
-        return joined(home_, "Library/Caches/" + std::string(name));
+        return joinedPath(home_, "Library/Caches/" + std::string(name));
     };
     const auto userFolder = [&](std::string_view name, std::string_view macName,
                                 std::string_view linuxName) {
-        return Entry{joined(home_, macName), {lookUp(user, name, joined(home_, linuxName))}};
+        return Entry{joinedPath(home_, macName),
+                     {lookUp(user, name, joinedPath(home_, linuxName))}};
     };
 
     // System-wide places come first: with the root as home folder, "~/Library/Caches" is
@@ -102,7 +90,7 @@ PlaceMap::PlaceMap(std::string_view home, const Environment& environment)
         {"/Applications",
          {"/usr/share/applications", "/usr/local/share/applications",
           "/var/lib/flatpak/exports/share/applications",
-          joined(data, "flatpak/exports/share/applications"), joined(data, "applications"),
+          joinedPath(data, "flatpak/exports/share/applications"), joinedPath(data, "applications"),
           "/var/lib/snapd/desktop/applications", "/opt"}},
         {"/Library/Caches", {"/var/cache"}},
         {"/Library/Logs", {"/var/log"}},
@@ -129,87 +117,90 @@ PlaceMap::PlaceMap(std::string_view home, const Environment& environment)
         {"/Volumes", {"/media", "/run/media", "/mnt"}},
         {"/opt/homebrew", {"/home/linuxbrew/.linuxbrew"}},
         // Below the home folder.
-        {joined(home_, "Library/Caches"), {cache}},
-        {joined(home_, "Library/Application Support"), {data, config}},
-        {joined(home_, "Library/Preferences"), {config}},
-        {joined(home_, "Library/Logs"), {state}},
-        {joined(home_, ".Trash"), {joined(data, "Trash")}},
+        {joinedPath(home_, "Library/Caches"), {cache}},
+        {joinedPath(home_, "Library/Application Support"), {data, config}},
+        {joinedPath(home_, "Library/Preferences"), {config}},
+        {joinedPath(home_, "Library/Logs"), {state}},
+        {joinedPath(home_, ".Trash"), {joinedPath(data, "Trash")}},
         // Snaps keep each application's own data in a folder of its name, as flatpak does
         // by the application's id.
-        {joined(home_, "Library/Containers"), {joined(home_, ".var/app"), joined(home_, "snap")}},
-        {joined(home_, "Library/LaunchAgents"),
-         {joined(config, "systemd/user"), joined(config, "autostart")}},
+        {joinedPath(home_, "Library/Containers"),
+         {joinedPath(home_, ".var/app"), joinedPath(home_, "snap")}},
+        {joinedPath(home_, "Library/LaunchAgents"),
+         {joinedPath(config, "systemd/user"), joinedPath(config, "autostart")}},
         // The keyrings: GNOME's and KDE's secret stores, pass, and the NSS certificate and
         // key database that browsers and mail clients share.
-        {joined(home_, "Library/Keychains"),
-         {joined(data, "keyrings"), joined(home_, ".password-store"), joined(home_, ".pki"),
-          joined(data, "kwalletd")}},
+        {joinedPath(home_, "Library/Keychains"),
+         {joinedPath(data, "keyrings"), joinedPath(home_, ".password-store"),
+          joinedPath(home_, ".pki"), joinedPath(data, "kwalletd")}},
         // Mail, calendars, contacts and notes, and the accounts that bring them: Evolution's
         // stores (also as a flatpak), KMail's and KOrganizer's through Akonadi, GNOME's and
         // KDE's notes, GNOME's online accounts, and a maildir of the user's own.
-        {joined(home_, "Library/Mail"),
-         {joined(data, "evolution"), joined(data, "local-mail"), joined(data, "akonadi"),
-          joined(data, "kontact"), joined(data, "kmail2"), joined(home_, "Maildir")}},
-        {joined(home_, "Library/Containers/com.apple.mail"),
-         {joined(home_, ".var/app/org.gnome.Evolution/data/evolution"),
-          joined(home_, ".var/app/org.gnome.Evolution/config/evolution")}},
-        {joined(home_, "Library/Calendars"), {joined(data, "korganizer")}},
-        {appSupport("AddressBook"), {joined(data, "contacts")}},
-        {joined(home_, "Library/Containers/com.apple.Notes"),
-         {joined(data, "gnome-notes"), joined(data, "bijiben"), joined(data, "knotes"),
-          joined(home_, ".var/app/org.gnome.Notes")}},
-        {joined(home_, "Library/Accounts"),
-         {joined(config, "evolution"), joined(config, "goa-1.0"), joined(config, "akonadi")}},
+        {joinedPath(home_, "Library/Mail"),
+         {joinedPath(data, "evolution"), joinedPath(data, "local-mail"),
+          joinedPath(data, "akonadi"), joinedPath(data, "kontact"), joinedPath(data, "kmail2"),
+          joinedPath(home_, "Maildir")}},
+        {joinedPath(home_, "Library/Containers/com.apple.mail"),
+         {joinedPath(home_, ".var/app/org.gnome.Evolution/data/evolution"),
+          joinedPath(home_, ".var/app/org.gnome.Evolution/config/evolution")}},
+        {joinedPath(home_, "Library/Calendars"), {joinedPath(data, "korganizer")}},
+        {appSupport("AddressBook"), {joinedPath(data, "contacts")}},
+        {joinedPath(home_, "Library/Containers/com.apple.Notes"),
+         {joinedPath(data, "gnome-notes"), joinedPath(data, "bijiben"), joinedPath(data, "knotes"),
+          joinedPath(home_, ".var/app/org.gnome.Notes")}},
+        {joinedPath(home_, "Library/Accounts"),
+         {joinedPath(config, "evolution"), joinedPath(config, "goa-1.0"),
+          joinedPath(config, "akonadi")}},
         // Rootless Docker keeps its images, containers and volumes in the data folder.
-        {joined(home_, "Library/Containers/com.docker.docker"), {joined(data, "docker")}},
+        {joinedPath(home_, "Library/Containers/com.docker.docker"), {joinedPath(data, "docker")}},
         // Browser profiles, which the programs keep under their own names here, also where
         // they are installed as flatpak or snap packages. Thunderbird keeps the same Mozilla
         // profile (logins, keys, cookies) beside its mail.
         {appSupport("Firefox"),
-         {joined(home_, ".mozilla"), joined(home_, ".thunderbird"),
-          joined(home_, ".var/app/org.mozilla.firefox/.mozilla"),
-          joined(home_, ".var/app/org.mozilla.Thunderbird/.thunderbird"),
-          joined(home_, "snap/firefox/common/.mozilla"),
-          joined(home_, "snap/thunderbird/common/.thunderbird")}},
+         {joinedPath(home_, ".mozilla"), joinedPath(home_, ".thunderbird"),
+          joinedPath(home_, ".var/app/org.mozilla.firefox/.mozilla"),
+          joinedPath(home_, ".var/app/org.mozilla.Thunderbird/.thunderbird"),
+          joinedPath(home_, "snap/firefox/common/.mozilla"),
+          joinedPath(home_, "snap/thunderbird/common/.thunderbird")}},
         {appSupport("Google/Chrome*"),
-         {joined(config, "google-chrome*"),
-          joined(home_, ".var/app/com.google.Chrome/config/google-chrome")}},
+         {joinedPath(config, "google-chrome*"),
+          joinedPath(home_, ".var/app/com.google.Chrome/config/google-chrome")}},
         {appSupport("Microsoft Edge*"),
-         {joined(config, "microsoft-edge*"),
-          joined(home_, ".var/app/com.microsoft.Edge/config/microsoft-edge")}},
+         {joinedPath(config, "microsoft-edge*"),
+          joinedPath(home_, ".var/app/com.microsoft.Edge/config/microsoft-edge")}},
         {appSupport("com.operasoftware.Opera*"),
-         {joined(config, "opera*"), joined(home_, "snap/opera/*/.config/opera")}},
-        {appSupport("Vivaldi"), {joined(config, "vivaldi*")}},
+         {joinedPath(config, "opera*"), joinedPath(home_, "snap/opera/*/.config/opera")}},
+        {appSupport("Vivaldi"), {joinedPath(config, "vivaldi*")}},
         {appSupport("Chromium"),
-         {joined(config, "chromium"), joined(home_, "snap/chromium/common/chromium"),
-          joined(home_, ".var/app/org.chromium.Chromium/config/chromium")}},
+         {joinedPath(config, "chromium"), joinedPath(home_, "snap/chromium/common/chromium"),
+          joinedPath(home_, ".var/app/org.chromium.Chromium/config/chromium")}},
         {appSupport("BraveSoftware"),
-         {joined(config, "BraveSoftware"),
-          joined(home_, ".var/app/com.brave.Browser/config/BraveSoftware"),
-          joined(home_, "snap/brave/*/.config/BraveSoftware")}},
+         {joinedPath(config, "BraveSoftware"),
+          joinedPath(home_, ".var/app/com.brave.Browser/config/BraveSoftware"),
+          joinedPath(home_, "snap/brave/*/.config/BraveSoftware")}},
         {appSupport("zen"),
-         {joined(home_, ".zen"), joined(home_, ".var/app/app.zen_browser.zen/.zen")}},
+         {joinedPath(home_, ".zen"), joinedPath(home_, ".var/app/app.zen_browser.zen/.zen")}},
         // Browser caches, also kept under the programs' own names here: a mechanical mapping
         // ("~/.cache/Google/Chrome") names a folder no browser writes.
         {cacheOf("Google/Chrome*"),
-         {joined(cache, "google-chrome*"),
-          joined(home_, ".var/app/com.google.Chrome/cache/google-chrome")}},
+         {joinedPath(cache, "google-chrome*"),
+          joinedPath(home_, ".var/app/com.google.Chrome/cache/google-chrome")}},
         {cacheOf("Firefox"),
-         {joined(cache, "mozilla/firefox"),
-          joined(home_, ".var/app/org.mozilla.firefox/cache/mozilla/firefox"),
-          joined(home_, "snap/firefox/common/.cache/mozilla/firefox")}},
-        {cacheOf("Mozilla"), {joined(cache, "mozilla")}},
+         {joinedPath(cache, "mozilla/firefox"),
+          joinedPath(home_, ".var/app/org.mozilla.firefox/cache/mozilla/firefox"),
+          joinedPath(home_, "snap/firefox/common/.cache/mozilla/firefox")}},
+        {cacheOf("Mozilla"), {joinedPath(cache, "mozilla")}},
         {cacheOf("Microsoft Edge*"),
-         {joined(cache, "microsoft-edge*"),
-          joined(home_, ".var/app/com.microsoft.Edge/cache/microsoft-edge")}},
-        {cacheOf("com.operasoftware.Opera*"), {joined(cache, "opera*")}},
-        {cacheOf("Vivaldi"), {joined(cache, "vivaldi*")}},
+         {joinedPath(cache, "microsoft-edge*"),
+          joinedPath(home_, ".var/app/com.microsoft.Edge/cache/microsoft-edge")}},
+        {cacheOf("com.operasoftware.Opera*"), {joinedPath(cache, "opera*")}},
+        {cacheOf("Vivaldi"), {joinedPath(cache, "vivaldi*")}},
         {cacheOf("Chromium"),
-         {joined(cache, "chromium"), joined(home_, "snap/chromium/common/.cache/chromium"),
-          joined(home_, ".var/app/org.chromium.Chromium/cache/chromium")}},
+         {joinedPath(cache, "chromium"), joinedPath(home_, "snap/chromium/common/.cache/chromium"),
+          joinedPath(home_, ".var/app/org.chromium.Chromium/cache/chromium")}},
         {cacheOf("BraveSoftware"),
-         {joined(cache, "BraveSoftware"),
-          joined(home_, ".var/app/com.brave.Browser/cache/BraveSoftware")}},
+         {joinedPath(cache, "BraveSoftware"),
+          joinedPath(home_, ".var/app/com.brave.Browser/cache/BraveSoftware")}},
         userFolder("DESKTOP", "Desktop", "Desktop"),
         userFolder("DOCUMENTS", "Documents", "Documents"),
         userFolder("DOWNLOAD", "Downloads", "Downloads"),
@@ -328,7 +319,7 @@ std::vector<std::pair<std::string, std::string>> PlaceMap::userFolders(std::stri
         value = value.substr(0, close);
         std::string path;
         if (value.substr(0, 6) == "$HOME/") {
-            path = joined(homeFolder, value.substr(6));
+            path = joinedPath(homeFolder, value.substr(6));
         } else if (!value.empty() && value.front() == '/') {
             path = std::string(value);
         } else {

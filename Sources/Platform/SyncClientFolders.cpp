@@ -1,6 +1,7 @@
 #include "Platform/SyncClientFolders.hpp"
 
 #include "Platform/BoundedFileRead.hpp"
+#include "Platform/PathJoin.hpp"
 #include "Platform/SystemFiles.hpp"
 #include "Platform/Trim.hpp"
 
@@ -28,15 +29,6 @@ constexpr std::string_view defaultFolders[] = {"Nextcloud",   "ownCloud",    "Sy
 // Relative to a configuration folder.
 constexpr std::string_view qtSettingsFiles[] = {"Nextcloud/nextcloud.cfg", "ownCloud/owncloud.cfg"};
 constexpr std::string_view syncthingFile = "syncthing/config.xml";
-
-std::string joined(std::string_view folder, std::string_view relative) {
-    std::string path(folder);
-    if (path != "/") {
-        path += '/';
-    }
-    path += relative;
-    return path;
-}
 
 // `path` as a folder name to compare by prefix: absolute, lexically normal, without a
 // trailing slash; nothing for a relative path, the root or a path with a NUL in it.
@@ -299,7 +291,7 @@ std::string tildeExpanded(const std::string& path, std::string_view home) {
         return std::string(home);
     }
     if (path.starts_with("~/")) {
-        return joined(home, path.substr(2));
+        return joinedPath(home, path.substr(2));
     }
     return path;
 }
@@ -349,7 +341,7 @@ private:
 };
 
 std::string firstPlace(const PlaceMap& places, std::string_view macPlace, std::string fallback) {
-    const auto found = places.linuxPlaces(joined(places.home(), macPlace));
+    const auto found = places.linuxPlaces(joinedPath(places.home(), macPlace));
     return found.empty() ? std::move(fallback) : found.front();
 }
 
@@ -440,7 +432,7 @@ std::optional<std::string> seafileDataFolder(std::string_view text) {
 }
 
 std::vector<std::string> seafileWorktrees(const std::string& dataFolder) {
-    const std::string path = joined(dataFolder, "repo.db");
+    const std::string path = joinedPath(dataFolder, "repo.db");
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
         status.st_size > seafileDatabaseCap) {
@@ -481,24 +473,24 @@ std::vector<std::string> of(const PlaceMap& places) {
     const std::string& home = places.home();
     FolderList folders;
     for (const std::string_view name : defaultFolders) {
-        folders.add(joined(home, name));
+        folders.add(joinedPath(home, name));
     }
 
     // The configuration and state folders of the user, then those of every flatpak, whose
     // programs keep theirs in their own folder.
     std::vector<std::string> configFolders{
-        firstPlace(places, "Library/Preferences", joined(home, ".config"))};
+        firstPlace(places, "Library/Preferences", joinedPath(home, ".config"))};
     std::vector<std::string> stateFolders{
-        firstPlace(places, "Library/Logs", joined(home, ".local/state"))};
-    const std::string flatpaks = joined(home, ".var/app");
+        firstPlace(places, "Library/Logs", joinedPath(home, ".local/state"))};
+    const std::string flatpaks = joinedPath(home, ".var/app");
     for (const std::string& app : SystemFiles::entries(flatpaks)) {
-        configFolders.push_back(joined(joined(flatpaks, app), "config"));
-        stateFolders.push_back(joined(joined(flatpaks, app), ".local/state"));
+        configFolders.push_back(joinedPath(joinedPath(flatpaks, app), "config"));
+        stateFolders.push_back(joinedPath(joinedPath(flatpaks, app), ".local/state"));
     }
 
     for (const std::string& config : configFolders) {
         for (const std::string_view file : qtSettingsFiles) {
-            if (const auto text = readBoundedRegularFile(joined(config, file), settingsCap)) {
+            if (const auto text = readBoundedRegularFile(joinedPath(config, file), settingsCap)) {
                 folders.addAll(qtSettingsLocalPaths(*text));
             }
         }
@@ -506,13 +498,14 @@ std::vector<std::string> of(const PlaceMap& places) {
     std::vector<std::string> syncthingFolders = configFolders;
     syncthingFolders.insert(syncthingFolders.end(), stateFolders.begin(), stateFolders.end());
     for (const std::string& folder : syncthingFolders) {
-        if (const auto text = readBoundedRegularFile(joined(folder, syncthingFile), syncthingCap)) {
+        if (const auto text =
+                readBoundedRegularFile(joinedPath(folder, syncthingFile), syncthingCap)) {
             folders.addAll(syncthingFolderPaths(*text, home));
         }
     }
 
     if (const auto ini =
-            readBoundedRegularFile(joined(home, ".ccnet/seafile.ini"), seafileIniCap)) {
+            readBoundedRegularFile(joinedPath(home, ".ccnet/seafile.ini"), seafileIniCap)) {
         if (const auto data = seafileDataFolder(*ini); data && folderName(*data)) {
             // The libraries go beside the data folder unless the user picks another place;
             // a data folder directly in the home folder does not make the home one of them.

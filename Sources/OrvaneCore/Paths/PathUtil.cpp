@@ -1,5 +1,7 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 
+#include "Platform/PathJoin.hpp"
+
 #include <vector>
 
 namespace orvane::PathUtil {
@@ -47,22 +49,11 @@ std::vector<std::string> normalizeAll(const std::vector<std::string>& paths) {
 }
 
 bool isSameOrInside(std::string_view path, std::string_view folder) {
-    if (path == folder || folder == "/") {
-        return true;
-    }
-    return path.size() > folder.size() && path.substr(0, folder.size()) == folder &&
-           path[folder.size()] == '/';
+    return platform::isSameOrInside(path, folder);
 }
 
 std::string join(std::string_view folder, std::string_view name) {
-    std::string path;
-    path.reserve(folder.size() + 1 + name.size());
-    path = folder;
-    if (folder != "/") {
-        path += '/';
-    }
-    path += name;
-    return path;
+    return platform::joinedPath(folder, name);
 }
 
 std::optional<std::string> parent(std::string_view path) {

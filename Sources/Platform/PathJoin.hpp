@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The two rules of absolute path texts that the platform layer needs itself; above it they
+// are PathUtil's `join` and `isSameOrInside`, which call these.
+namespace orvane::platform {
+
+// `folder` + "/" + `name`, without doubling the slash of "/".
+std::string joinedPath(std::string_view folder, std::string_view name);
+
+// Whether `path` is `folder` or lies below it, both absolute and without trailing slashes;
+// texts compared byte for byte.
+bool isSameOrInside(std::string_view path, std::string_view folder);
+
+} // namespace orvane::platform
