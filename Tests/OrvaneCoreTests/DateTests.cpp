@@ -1,7 +1,12 @@
 #include "OrvaneCore/Time/Date.hpp"
+#include "OrvaneCore/Time/LocalTimeText.hpp"
 
+#include <cstdlib>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace orvane {
 namespace {
@@ -23,6 +28,42 @@ TEST(Date, ISO8601RoundTripAndOffsets) {
             EXPECT_DOUBLE_EQ(parsed->secondsSince1970, *seconds) << text;
         }
     }
+}
+
+// The time zone of the process, set for one test and put back after it.
+class TimeZone {
+public:
+    explicit TimeZone(const char* zone) {
+        if (const char* was = std::getenv("TZ")) {
+            previous_ = was;
+        }
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    TimeZone(const TimeZone&) = delete;
+    TimeZone& operator=(const TimeZone&) = delete;
+    ~TimeZone() {
+        if (previous_) {
+            ::setenv("TZ", previous_->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> previous_;
+};
+
+TEST(Date, LocalTimeTextWritesTheWholeSecondInTheLocalZone) {
+    const Date moment(1'738'315'800.75);
+    {
+        const TimeZone zone("UTC0");
+        EXPECT_EQ(localTimeText(moment, "%Y-%m-%d %H:%M:%S"), "2025-01-31 09:30:00");
+        EXPECT_EQ(localTimeText(moment, "%Y%m%d-%H%M%S"), "20250131-093000");
+    }
+    const TimeZone zone("XYZ-2");
+    EXPECT_EQ(localTimeText(moment, "%Y-%m-%dT%H:%M:%S"), "2025-01-31T11:30:00");
 }
 
 TEST(Date, WholeSecondsNeverOverflow) {

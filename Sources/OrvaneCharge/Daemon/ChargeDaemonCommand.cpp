@@ -5,6 +5,7 @@
 #include "OrvaneCharge/Daemon/ChargeDaemonSelfTest.hpp"
 #include "OrvaneCharge/Daemon/PowerSupplyChargeController.hpp"
 #include "OrvaneCharge/Daemon/PowerSupplyChargeLimit.hpp"
+#include "OrvaneCore/Time/LocalTimeText.hpp"
 
 #include <ctime>
 #include <fmt/format.h>
@@ -15,12 +16,8 @@ namespace {
 
 // "%Y-%m-%d %H:%M:%S", a blank, the message; flushed at once.
 void logLine(std::FILE* stream, const std::string& message) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char stamp[32] = {};
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-    std::fprintf(stream, "%s %s\n", stamp, message.c_str());
+    const std::string stamp = localTimeText(Date::now(), "%Y-%m-%d %H:%M:%S");
+    std::fprintf(stream, "%s %s\n", stamp.c_str(), message.c_str());
     std::fflush(stream);
 }
 

@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Uninstall/Uninstaller.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneCore/Time/LocalTimeText.hpp"
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 #include "Platform/ChildProcess.hpp"
@@ -8,7 +9,6 @@
 #include "Platform/PlaceMap.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -261,12 +261,8 @@ void Effects::defaultTrash(const std::string& path) {
             }
             throw std::system_error(errno, std::generic_category(), "could not trash " + path);
         }
-        std::array<char, 32> stamp{};
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        ::localtime_r(&now, &local);
-        std::strftime(stamp.data(), stamp.size(), "%Y-%m-%dT%H:%M:%S", &local);
-        std::fprintf(file, "[Trash Info]\nPath=%s\nDeletionDate=%s\n", path.c_str(), stamp.data());
+        const std::string stamp = localTimeText(Date::now(), "%Y-%m-%dT%H:%M:%S");
+        std::fprintf(file, "[Trash Info]\nPath=%s\nDeletionDate=%s\n", path.c_str(), stamp.c_str());
         std::fclose(file);
         std::error_code error;
         fs::rename(path, trash / "files" / candidate, error);
