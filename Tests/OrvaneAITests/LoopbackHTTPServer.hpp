@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Platform/AsciiCase.hpp"
+
 #include <algorithm>
 #include <arpa/inet.h>
-#include <cctype>
 #include <fcntl.h>
 #include <functional>
 #include <map>
@@ -142,11 +143,8 @@ private:
                 continue;
             }
             const auto colon = line.find(':');
-            std::string name = line.substr(0, colon);
-            request.headerNames.push_back(name);
-            for (char& c : name) {
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            }
+            request.headerNames.push_back(line.substr(0, colon));
+            const std::string name = platform::asciiLowercased(request.headerNames.back());
             std::string value = line.substr(colon + 1);
             value.erase(0, value.find_first_not_of(' '));
             request.headers[name] = value;

@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneCore/Text/Joined.hpp"
 #include "OrvaneStorage/Planner/CleanupLocations.hpp"
 #include "OrvaneStorage/Rules/CredentialFileName.hpp"
 #include "OrvaneStorage/Rules/DefaultRulePack.hpp"
@@ -58,17 +59,6 @@ Classification fallback(std::string title, DataCategory category, RiskLevel risk
     c.title = std::move(title);
     c.unitPath = std::move(unitPath);
     return c;
-}
-
-std::string joinedNames(const std::vector<std::string>& names) {
-    std::string text;
-    for (const std::string& name : names) {
-        if (!text.empty()) {
-            text += " / ";
-        }
-        text += name;
-    }
-    return text;
 }
 
 // The places here of a rule's pattern written with its macOS prefix. The state folder, the
@@ -381,7 +371,7 @@ Classification RuleEngine::classify(std::string_view path, bool isDirectory) con
         if (!rule.requiresSibling.empty()) {
             c.evidence.push_back(Evidence{"path-convention",
                                           "Project marker present next to it (" +
-                                              joinedNames(rule.requiresSibling) + ")",
+                                              joined(rule.requiresSibling, " / ") + ")",
                                           std::nullopt});
         }
         if (!rule.notes.empty()) {
