@@ -1,31 +1,17 @@
 #include "OrvaneStorage/Safety/ItemHolders.hpp"
 
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Inventory/SystemProcessActivity.hpp"
 #include "OrvaneStorage/Safety/CanonicalText.hpp"
+#include "Platform/AsciiCase.hpp"
 #include "Platform/ProcessTable.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <memory>
 #include <set>
 
 namespace orvane {
-
-namespace {
-
-std::string lastComponent(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-} // namespace
 
 ItemHolders ItemHolders::read(const OpenFiles::ProcessFacts& facts,
                               const WorkingFolder& workingFolder) {
@@ -37,9 +23,9 @@ ItemHolders ItemHolders::read(const OpenFiles::ProcessFacts& facts,
             Process process;
             process.pid = pid;
             process.executable = facts.executablePath(pid);
-            process.name = facts.shortName(pid).value_or(process.executable
-                                                             ? lastComponent(*process.executable)
-                                                             : "process " + std::to_string(pid));
+            process.name = facts.shortName(pid).value_or(
+                process.executable ? PathUtil::lastComponent(*process.executable)
+                                   : "process " + std::to_string(pid));
             holders.processes_.push_back(std::move(process));
         }
         return found->second;
@@ -121,7 +107,7 @@ std::vector<std::string> ItemHolders::namesOf(const std::vector<Process>& proces
     std::map<std::string, std::string> appNames;
     for (const InstalledApp& app : apps) {
         if (!app.name.empty()) {
-            appNames.emplace(lowered(app.bundleID), app.name);
+            appNames.emplace(platform::asciiLowercased(app.bundleID), app.name);
         }
     }
     for (const Process& process : processes) {
