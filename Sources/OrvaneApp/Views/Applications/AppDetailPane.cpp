@@ -218,14 +218,13 @@ QWidget* AppDetailPane::factsCard(const AppDetailInputs& inputs) {
     if (!app.components.empty()) {
         const auto components = app.components;
         auto* helpers = new Disclosure(
-            toQString(componentsTitle(components.size())),
-            [components, appPath = app.path](QWidget* parent) {
+            toQString(componentsTitle(components.size())), [components](QWidget* parent) {
                 auto* list = new QWidget(parent);
                 auto* rows = new QVBoxLayout(list);
                 rows->setContentsMargins(0, 0, 0, 0);
                 for (const auto& component : components) {
                     rows->addWidget(new KeyValueRow(toQString(component.name),
-                                                    toQString(componentLabel(component, appPath))));
+                                                    toQString(componentKindLabel(component.kind))));
                 }
                 return list;
             });
