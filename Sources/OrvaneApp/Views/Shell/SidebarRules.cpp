@@ -114,10 +114,7 @@ SidebarBadge sidebarBadge(AppSection section, const SidebarFigures& figures) {
 }
 
 std::optional<SidebarDiskSummary> sidebarDiskSummary(const SystemSnapshot& snapshot) {
-    return sidebarDiskSummary(snapshot.disk.root());
-}
-
-std::optional<SidebarDiskSummary> sidebarDiskSummary(const std::optional<VolumeInfo>& root) {
+    const auto root = snapshot.disk.root();
     if (!root) {
         return std::nullopt;
     }
