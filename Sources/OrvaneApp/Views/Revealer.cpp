@@ -7,20 +7,14 @@
 
 namespace orvane {
 
-RevealWith fileManagerReveal() {
-    return [](const std::string& path, RevealTold told) {
-        FileManagerReveal(std::move(told)).reveal(path);
-    };
-}
-
 std::function<void(const std::string&)> revealer(AppModel& model, ActionArea area) {
     // The answer of the file manager comes later, perhaps after the model has gone.
     return [model = QPointer<AppModel>(&model), area](const std::string& path) {
-        fileManagerReveal()(path, [model, area](const std::string& sentence) {
+        FileManagerReveal([model, area](const std::string& sentence) {
             if (model) {
-                model->tellProblem(area, sentence);
+                model->tell(area, sentence);
             }
-        });
+        }).reveal(path);
     };
 }
 

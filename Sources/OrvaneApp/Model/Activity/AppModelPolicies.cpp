@@ -87,15 +87,14 @@ void AppModel::setCPULimit(const std::string& app, double percent) {
     try {
         rule.emplace(app, percent, true, clock_.now());
     } catch (const PolicyFailure& failure) {
-        tellProblem(ActionArea::activity, orvane::describe(failure, trimmedOfBlanks(app)));
+        tell(ActionArea::activity, orvane::describe(failure, trimmedOfBlanks(app)));
         return;
     }
     // Without a rule table nothing can be kept; saying so beats showing a limit that is gone
     // at the next start.
     if (!cpuLimitStore_) {
-        tellProblem(ActionArea::activity,
-                    std::string("Could not save the CPU limit: the database is not "
-                                "available."));
+        tell(ActionArea::activity, std::string("Could not save the CPU limit: the database is not "
+                                               "available."));
         services_.audit->record({.actor = AuditActor::user,
                                  .action = "cpu-limit-set",
                                  .target = rule->app,
@@ -107,8 +106,7 @@ void AppModel::setCPULimit(const std::string& app, double percent) {
     try {
         cpuLimitStore_->set(*rule);
     } catch (const std::exception& error) {
-        tellProblem(ActionArea::activity,
-                    "Could not save the CPU limit: " + std::string(error.what()));
+        tell(ActionArea::activity, "Could not save the CPU limit: " + std::string(error.what()));
         return;
     }
     char detail[64];
@@ -122,10 +120,8 @@ void AppModel::setCPULimit(const std::string& app, double percent) {
     setCpuLimitsLoadedAt(clock_.now());
     // A limit stops and continues the process; the watchdog continues it if Kestrin crashes.
     if (!services_.policyEngine->ensureWatchdog()) {
-        // Saved, but without the watchdog's safety net.
-        tellOutcome(ActionArea::activity,
-                    std::string("CPU limit saved for ") + rule->app + ". " + watchdogWarning, {},
-                    true);
+        tell(ActionArea::activity,
+             std::string("CPU limit saved for ") + rule->app + ". " + watchdogWarning);
     }
 }
 
@@ -188,9 +184,8 @@ void AppModel::quitApp(const std::string& name) {
         }
     }
     if (members.empty()) {
-        tellProblem(ActionArea::activity,
-                    name +
-                        " has no app that can be asked to quit; see Activity for its processes.");
+        tell(ActionArea::activity,
+             name + " has no app that can be asked to quit; see Activity for its processes.");
         return;
     }
     std::set<std::int32_t> memberPIDs;
@@ -226,11 +221,8 @@ void AppModel::quitApp(const std::string& name) {
                              .target = name,
                              .outcome = accepted ? AuditOutcome::succeeded : AuditOutcome::failed,
                              .detail = detail});
-    if (!accepted) {
-        tellProblem(ActionArea::activity, name + " did not accept the request to quit.");
-        return;
-    }
-    tell(ActionArea::activity, "Asked " + name + " to quit.");
+    tell(ActionArea::activity,
+         accepted ? "Asked " + name + " to quit." : name + " did not accept the request to quit.");
 }
 
 } // namespace orvane

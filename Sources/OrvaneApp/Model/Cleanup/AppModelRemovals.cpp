@@ -233,11 +233,9 @@ void AppModel::reportPathRemoval(const std::vector<std::string>& requested, cons
     const auto count = static_cast<std::int64_t>(moved.size() + goneAdminPaths.size());
     const std::optional<std::int64_t> bytes =
         moved.empty() ? std::nullopt : std::optional<std::int64_t>(movedBytes);
-    // Any item left in its place makes the outcome a failed one, however much else moved;
-    // nothing moved while something was asked for is one too.
-    const bool anyFailed = !problems.empty() || goneAdminPaths.size() < adminPaths.size() ||
-                           (count == 0 && !requested.empty());
-    tellOutcome(area, RemovalText::pathsMoved(what, count, bytes), details, anyFailed);
+    // Nothing moved while something was asked for is a refusal, however many lines say why.
+    tellOutcome(area, RemovalText::pathsMoved(what, count, bytes), details,
+                count == 0 && !requested.empty());
     mutateStorage([&](StorageState& state) {
         for (auto& [path, problem] : problems) {
             state.rowProblems[path] = problem;
@@ -281,7 +279,7 @@ bool AppModel::finishAction() {
             }
         });
         if (confirmationExpired(next.confirmedAt)) {
-            tellProblem(next.area, RemovalText::confirmationExpired(next.what));
+            tell(next.area, RemovalText::confirmationExpired(next.what));
             continue;
         }
         mutateStorage([&next](StorageState& state) {
@@ -300,7 +298,7 @@ bool AppModel::notBusy(const std::string& what) {
         return true;
     }
     const std::string sentence = RemovalText::hasToWait(what);
-    tellProblem(ActionArea::cleanup, sentence);
+    tell(ActionArea::cleanup, sentence);
     return false;
 }
 

@@ -39,7 +39,8 @@ std::string normalPath(const std::string& path) {
 
 } // namespace
 
-ArchiveWindows::ArchiveWindows(AppModel& model, RevealWith reveal, QObject* parent)
+ArchiveWindows::ArchiveWindows(AppModel& model, std::function<void(const std::string&)> reveal,
+                               QObject* parent)
     : QObject(parent), model_(model), reveal_(std::move(reveal)) {}
 
 ArchiveWindows::~ArchiveWindows() {
@@ -64,14 +65,7 @@ void ArchiveWindows::open(const std::string& path) {
                 found->second->close();
             }
         },
-        [reveal = reveal_,
-         document = QPointer<ArchiveDocument>(document)](const std::string& path) {
-            reveal(path, [document](const std::string& sentence) {
-                if (document) {
-                    document->setNotice(sentence);
-                }
-            });
-        });
+        reveal_);
     document->setParent(view);
     auto* window = hostWindow(view, QString::fromStdString(PathUtil::lastComponent(key)));
     window->setObjectName(QStringLiteral("archiveWindow"));
@@ -104,13 +98,7 @@ bool ArchiveWindows::archive(const std::vector<std::string>& paths) {
                     job_->close();
                 }
             },
-            [reveal = reveal_, model = QPointer<AppModel>(&model_)](const std::string& path) {
-                reveal(path, [model](const std::string& sentence) {
-                    if (model) {
-                        model->tellProblem(ActionArea::general, sentence);
-                    }
-                });
-            });
+            reveal_);
         job_ = hostWindow(view, QStringLiteral("Archive"));
         job_->setObjectName(QStringLiteral("archiveJobWindow"));
         job_->setFixedSize(520, 230);

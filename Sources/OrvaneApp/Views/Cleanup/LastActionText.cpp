@@ -4,15 +4,8 @@
 
 namespace orvane {
 
-OutcomeLook outcomeLook(bool failed, bool hasDetails, const char* doneTitle) {
-    if (!failed) {
-        return {doneTitle, false};
-    }
-    return {hasDetails ? LastActionText::partlyDoneTitle : LastActionText::notDoneTitle, true};
-}
-
 LastActionBannerContent lastActionBanner(bool working, const std::optional<std::string>& result,
-                                         const std::vector<std::string>& details, bool failed) {
+                                         const std::vector<std::string>& details, bool problem) {
     if (working) {
         return {LastActionBannerContent::Kind::working, false, {}, {}};
     }
@@ -24,8 +17,10 @@ LastActionBannerContent lastActionBanner(bool working, const std::optional<std::
     for (std::size_t line = 0; line < shown; ++line) {
         message += "\n" + details[line];
     }
-    const OutcomeLook look = outcomeLook(failed, !details.empty());
-    return {LastActionBannerContent::Kind::outcome, look.warning, message, std::string(look.title)};
+    const char* title = problem            ? LastActionText::notDoneTitle
+                        : !details.empty() ? LastActionText::partlyDoneTitle
+                                           : LastActionText::title;
+    return {LastActionBannerContent::Kind::outcome, problem || !details.empty(), message, title};
 }
 
 std::string rowProblemText(const std::string& problem) {
