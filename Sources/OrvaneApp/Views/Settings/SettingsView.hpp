@@ -8,14 +8,12 @@
 // model, Cloud model, Folder access, System helper, Data, Updates and About; the delete-all
 // confirmation and the uninstall sheet hang off the page.
 
-#include "OrvaneApp/Views/Revealer.hpp"
 #include "OrvaneCore/Records/AppSettings.hpp"
 
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +23,6 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QMessageBox;
-class QSettings;
 class QSpinBox;
 class QVBoxLayout;
 
@@ -50,7 +47,7 @@ class SettingsView : public QWidget {
     Q_OBJECT
 
 public:
-    using Reveal = RevealWith;
+    using Reveal = std::function<void(const std::string&)>;
     using ChooseFile = std::function<std::optional<std::string>()>;
 
     // `updater` may be null: the Updates card then shows that there is no update controller.
@@ -58,12 +55,9 @@ public:
                           QWidget* parent = nullptr);
 
     // How the data folder is shown and where an export goes; the file manager and a save
-    // panel unless replaced (tests). A folder that cannot be shown is said under its button.
+    // panel unless replaced (tests).
     void setReveal(Reveal reveal) { reveal_ = std::move(reveal); }
     void setChooseExportFile(ChooseFile choose) { chooseExportFile_ = std::move(choose); }
-    // The file that keeps the appearance choice; the application's own settings unless
-    // replaced (tests).
-    void setAppearanceFile(QString file) { appearanceFile_ = std::move(file); }
 
     // How many user changes were handed to the model.
     int changesApplied() const { return changesApplied_; }
@@ -84,8 +78,6 @@ private:
     design::Card* addCard(const char* title);
     QCheckBox* toggle(const char* label, bool AppSettings::*field);
 
-    void buildAppearance();
-    std::unique_ptr<QSettings> appearanceSettings() const;
     void buildSampling();
     void buildRetention();
     void buildNotifications();
@@ -114,11 +106,9 @@ private:
     int changesApplied_ = 0;
     Reveal reveal_;
     ChooseFile chooseExportFile_;
-    QString appearanceFile_;
 
     // Controls refreshed from the record, with the field each shows.
     std::vector<std::pair<QCheckBox*, bool AppSettings::*>> toggles_;
-    SegmentedPicker* appearance_ = nullptr;
     SliderRow* foreground_ = nullptr;
     SliderRow* background_ = nullptr;
     SliderRow* processes_ = nullptr;
@@ -150,7 +140,6 @@ private:
     QWidget* helperRow_ = nullptr;
     QWidget* helperActions_ = nullptr;
     design::TokenLabel* exportNote_ = nullptr;
-    design::TokenLabel* revealNote_ = nullptr;
     std::optional<QString> exportMessage_;
 
     design::TokenLabel* usesNow_ = nullptr;
