@@ -20,7 +20,6 @@ namespace {
 struct RefreshedLists {
     std::vector<IndexedItem> roots;
     std::vector<QuarantinedItem> quarantine;
-    std::vector<UnjournalledItem> found;
     std::int64_t quarantineBytes = 0;
     std::vector<QuarantinedItem> expired;
 };
@@ -45,7 +44,6 @@ void AppModel::refreshStorage(bool includeProposals) {
     runThenApply(
         this,
         [index = storage_.index, executor = storage_.executor,
-         journalRead = !storage_.quarantineUnreadFolder,
          retentionDays = static_cast<double>(settings_.quarantineRetentionDays),
          now = clock_.now()] {
             // Each part that fails reads as empty.
@@ -58,12 +56,6 @@ void AppModel::refreshStorage(bool includeProposals) {
             }
             try {
                 read.quarantine = executor->items({QuarantineState::committed});
-            } catch (const std::exception&) {
-            }
-            try {
-                if (journalRead) {
-                    read.found = executor->unjournalledItems();
-                }
             } catch (const std::exception&) {
             }
             try {
@@ -82,8 +74,6 @@ void AppModel::refreshStorage(bool includeProposals) {
             }
             mutateStorage(
                 [&](StorageState& state) { state.quarantine = std::move(read.quarantine); });
-            mutateStorage(
-                [&](StorageState& state) { state.foundInQuarantine = std::move(read.found); });
             mutateStorage(
                 [&](StorageState& state) { state.quarantineBytes = read.quarantineBytes; });
             mutateStorage([&](StorageState& state) { state.expired = std::move(read.expired); });
