@@ -167,6 +167,25 @@ TEST(QuarantineText, Sentences) {
         {QuarantineText::subtitle(1, -5),
          "1 item, " + Format::bytes(0) +
              ". They stay on this disk, and can be put back, until you empty the quarantine."},
+        {QuarantineText::subtitle({.journalUnread = true}),
+         "The journal could not be read, so what the quarantine holds is not listed; it is kept "
+         "as it is."},
+        {QuarantineText::subtitle({.foundCount = 2, .foundBytes = 1'200'000'000}),
+         "2 items, " + size12 +
+             " were found in the quarantine folder, not in its journal. They stay on this disk "
+             "until you put them back."},
+        {QuarantineText::subtitle({.count = 1, .bytes = 0, .foundCount = 1, .foundBytes = 0}),
+         "1 item, " + Format::bytes(0) +
+             ". They stay on this disk, and can be put back, until you empty the quarantine. 1 "
+             "item, " +
+             Format::bytes(0) + " was found in the quarantine folder, not in its journal."},
+        {QuarantineText::subtitle({.count = 3, .bytes = 1'200'000'000}),
+         QuarantineText::subtitle(3, 1'200'000'000)},
+        {QuarantineText::foundTitle(1),
+         "1 item found in the quarantine folder, not in its journal"},
+        {QuarantineText::foundPlace(std::string("~/Downloads/a.bin")), "From ~/Downloads/a.bin"},
+        {QuarantineText::foundPlace(std::nullopt),
+         "Where it came from was not recorded; choose a folder."},
         {QuarantineText::removedSegment(0), "Removed"},
         {QuarantineText::removedSegment(2), "Removed 2"},
         {QuarantineText::emptyButton(1'200'000'000), "Empty and free " + size12 + "\u2026"},

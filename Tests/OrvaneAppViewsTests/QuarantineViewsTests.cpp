@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneApp/Views/Quarantine/ChangesList.hpp"
+#include "OrvaneApp/Views/Quarantine/FoundItemsCard.hpp"
 #include "OrvaneApp/Views/Quarantine/PurgeProgressCard.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantinePanel.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineRow.hpp"
@@ -176,8 +177,72 @@ TEST_F(QuarantineViews, AJournalThatCouldNotBeReadSaysWhereTheItemsAre) {
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->titleLabel()->text(),
               QStringLiteral("The quarantine's journal could not be read"));
-    EXPECT_TRUE(notice->messageLabel()->text().contains(QString::fromStdString(quarantine.string())))
+    EXPECT_TRUE(
+        notice->messageLabel()->text().contains(QString::fromStdString(quarantine.string())))
         << notice->messageLabel()->text().toStdString();
+    // Nothing says "Empty." above the warning: what the quarantine holds is not known.
+    const QString subtitle = view->header().subtitleLabel()->text();
+    EXPECT_FALSE(subtitle.startsWith(QStringLiteral("Empty"))) << subtitle.toStdString();
+    EXPECT_TRUE(subtitle.contains(QStringLiteral("could not be read"))) << subtitle.toStdString();
+}
+
+// A main database emptied to no bytes (a crash or a full disk) must not hide what the
+// quarantine folder holds: the screen lists it and puts it back, never saying "Nothing".
+TEST_F(QuarantineViews, AnEmptiedDatabaseStillShowsAndPutsBackTheQuarantinedItems) {
+    const std::string first = write("Downloads/first.bin", std::string(5000, 'f'));
+    const std::string second = write("Downloads/second.bin", std::string(7000, 's'));
+    model().startStorage();
+    settle();
+    model().removePaths({first, second}, "two files");
+    settle();
+    ASSERT_EQ(model().storage().quarantine.size(), 2U);
+    fixture.releaseModel();
+    for (const char* suffix : {"-wal", "-shm"}) {
+        fs::remove(fixture.paths.database().string() + suffix);
+    }
+    fs::resize_file(fixture.paths.database(), 0);
+
+    model().startStorage();
+    settle();
+    EXPECT_TRUE(model().storage().quarantine.empty());
+    ASSERT_EQ(model().storage().foundInQuarantine.size(), 2U);
+
+    SectionView section(model());
+    model().setSection(AppSection::quarantine);
+    auto* view = qobject_cast<QuarantineView*>(section.screen());
+    ASSERT_NE(view, nullptr);
+    show(section);
+    const QString subtitle = view->header().subtitleLabel()->text();
+    EXPECT_TRUE(subtitle.startsWith(QStringLiteral("2 items, "))) << subtitle.toStdString();
+    EXPECT_TRUE(
+        subtitle.contains(QStringLiteral("found in the quarantine folder, not in its journal")))
+        << subtitle.toStdString();
+    auto* panel = view->panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->emptyNotice(), nullptr) << "never \"Nothing\" while items are there";
+    FoundItemsCard& card = panel->foundCard();
+    EXPECT_FALSE(card.isHidden());
+    ASSERT_EQ(card.rows().size(), 2U);
+
+    // Each row puts its item back where it came from.
+    for (QWidget* row : card.rows()) {
+        auto* back = row->findChild<QAbstractButton*>(QStringLiteral("foundPutBack"));
+        ASSERT_NE(back, nullptr);
+        EXPECT_NE(row->findChild<QAbstractButton*>(QStringLiteral("foundPutBackIn")), nullptr);
+    }
+    QTest::mouseClick(
+        card.rows().front()->findChild<QAbstractButton*>(QStringLiteral("foundPutBack")),
+        Qt::LeftButton);
+    settle();
+    ASSERT_EQ(model().storage().foundInQuarantine.size(), 1U);
+    QTest::mouseClick(panel->foundCard().rows().front()->findChild<QAbstractButton*>(
+                          QStringLiteral("foundPutBack")),
+                      Qt::LeftButton);
+    settle();
+    EXPECT_EQ(read(first), std::string(5000, 'f'));
+    EXPECT_EQ(read(second), std::string(7000, 's'));
+    EXPECT_TRUE(model().storage().foundInQuarantine.empty());
+    EXPECT_TRUE(view->panel()->foundCard().isHidden());
 }
 
 TEST_F(QuarantineViews, ATabRequestOpensAllChangesOnce) {

@@ -595,6 +595,10 @@ public:
     void restore(const std::vector<std::int64_t>& itemIDs);
     void purge(const std::vector<std::int64_t>& itemIDs);
     void emptyQuarantine();
+    // Puts items found in the quarantine without a journal row back, by key: to where they
+    // came from, or into `intoFolder` when given.
+    void restoreFound(const std::vector<std::string>& keys,
+                      const std::optional<std::string>& intoFolder);
 
     // Removes an installed application with the chosen data: its instances (processes of
     // this user running from inside its folder, never another copy) are asked to quit, or

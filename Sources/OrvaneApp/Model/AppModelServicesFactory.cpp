@@ -5,6 +5,8 @@
 #include "OrvaneApp/Model/Life/HelperDriveHealth.hpp"
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
 #include "OrvaneCharge/ChargeDaemonDigest.hpp"
+#include "OrvaneCore/Application/DataFolderError.hpp"
+#include "OrvaneCore/Application/QuarantineFolders.hpp"
 #include "OrvaneCore/Application/SpaceReserve.hpp"
 #include "OrvaneMetrics/Battery/PowerSupplyTable.hpp"
 #include "OrvaneMetrics/Capability/CapabilityProbe.hpp"
@@ -81,7 +83,14 @@ AppModelServices makeAppModelServices(const AppModelServicesSetup& setup) {
 
     std::optional<Stores> stores;
     try {
-        setup.paths.ensure();
+        // The database and the quarantine need no folder of the other parts: an entry in
+        // their place must not put the session's history in memory.
+        ensureQuarantineFolders(setup.paths);
+        try {
+            setup.paths.ensure();
+        } catch (const DataFolderError&) {
+            // An entry in the place of another part's folder concerns only that part.
+        }
         std::shared_ptr<Database> database;
         try {
             database = Database::open(setup.paths.database());

@@ -122,6 +122,24 @@ std::unique_ptr<QWidget> buildQuarantineExpired() {
     }));
 }
 
+// What an emptied database leaves: nothing journalled, two items found in the folder, one
+// with its recorded place and one from before places were recorded.
+std::unique_ptr<QWidget> buildQuarantineFound() {
+    return shown(hostWith({}, {}, [](StorageState& state) {
+        UnjournalledItem recorded;
+        recorded.batchID = "2026-03-14T082000Z-9F3C1A";
+        recorded.storedName = "12-ubuntu-24.04-desktop-amd64.iso";
+        recorded.originalPath = "/home/sam/Downloads/ubuntu-24.04-desktop-amd64.iso";
+        recorded.allocatedSize = 6'114'000'000;
+        recorded.title = "ubuntu-24.04-desktop-amd64.iso";
+        UnjournalledItem older;
+        older.batchID = "2026-03-01T101500Z-07AB44";
+        older.storedName = "3-old-notes.txt";
+        older.allocatedSize = 24'000;
+        state.foundInQuarantine = {recorded, older};
+    }));
+}
+
 std::unique_ptr<QWidget> buildQuarantinePurging() {
     return shown(hostWith(sampleItems(), {}, [](StorageState& state) {
         PurgeProgress progress =

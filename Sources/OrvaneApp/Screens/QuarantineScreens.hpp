@@ -14,6 +14,7 @@ std::unique_ptr<QWidget> buildQuarantineEmpty();
 std::unique_ptr<QWidget> buildQuarantineOneItem();
 std::unique_ptr<QWidget> buildQuarantineSystemEntries();
 std::unique_ptr<QWidget> buildQuarantineExpired();
+std::unique_ptr<QWidget> buildQuarantineFound();
 // A file of a 170-character name deep in a folder, beside the usual items.
 std::unique_ptr<QWidget> buildQuarantineLongNames();
 std::unique_ptr<QWidget> buildQuarantinePurging();

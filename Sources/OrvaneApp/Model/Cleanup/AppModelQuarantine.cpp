@@ -101,6 +101,71 @@ void AppModel::finishRestore(const std::vector<std::int64_t>& itemIDs,
     rescanParents(originalPaths, [this] { refreshStorage(true); });
 }
 
+void AppModel::restoreFound(const std::vector<std::string>& keys,
+                            const std::optional<std::string>& intoFolder) {
+    if (keys.empty()) {
+        mutateStorage([](StorageState& state) {
+            state.lastResult = nothingSelected;
+            state.lastResultDetails.clear();
+        });
+        return;
+    }
+    if (!storage_.executor || !notBusy("Restoring")) {
+        return;
+    }
+    const UserAuthorization authorization(
+        CleanupExecutor::scopeForRestoreUnjournalled(keys, intoFolder), false, clock_.now());
+    std::vector<std::string> places;
+    for (const auto& item : storage_.foundInQuarantine) {
+        if (std::find(keys.begin(), keys.end(), item.key()) != keys.end()) {
+            places.push_back(intoFolder ? PathUtil::join(*intoFolder, item.restoreName())
+                                        : item.originalPath.value_or(item.restoreName()));
+        }
+    }
+    mutateStorage([&](StorageState& state) {
+        state.working = true;
+        state.activity = RemovalText::puttingBack(
+            keys.size(),
+            places.empty() ? std::nullopt : std::optional(PathUtil::lastComponent(places.front())));
+    });
+    const auto finish = [this, keys, places](const std::vector<RestoreResult>& results) {
+        std::size_t restoredCount = 0;
+        std::size_t conflicts = 0;
+        std::vector<std::string> details;
+        for (std::size_t index = 0; index < results.size(); ++index) {
+            const RestoreResult& result = results[index];
+            if (result.error) {
+                details.push_back("Could not restore " +
+                                  (index < keys.size() ? keys[index] : std::string("an item")) +
+                                  ": " + *result.error);
+                continue;
+            }
+            ++restoredCount;
+            if (result.conflict) {
+                ++conflicts;
+                details.push_back("Restored beside the original: " +
+                                  result.restoredPath.value_or(""));
+            }
+        }
+        mutateStorage([&](StorageState& state) {
+            state.lastResult = RemovalText::restored(restoredCount, results.size(), conflicts);
+            state.lastResultDetails = std::move(details);
+        });
+        finishAction();
+        rescanParents(places, [this] { refreshStorage(true); });
+    };
+    runThenApply(
+        this,
+        [executor = storage_.executor, keys, intoFolder, authorization] {
+            return executor->restoreUnjournalled(keys, intoFolder, authorization);
+        },
+        finish,
+        [finish, count = keys.size()](const std::string& error) {
+            finish(std::vector<RestoreResult>(count, RestoreResult{.error = error}));
+        },
+        storagePool_);
+}
+
 void AppModel::purge(const std::vector<std::int64_t>& itemIDs) {
     if (itemIDs.empty()) {
         mutateStorage([](StorageState& state) {

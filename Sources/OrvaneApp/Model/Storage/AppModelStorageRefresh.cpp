@@ -20,6 +20,7 @@ namespace {
 struct RefreshedLists {
     std::vector<IndexedItem> roots;
     std::vector<QuarantinedItem> quarantine;
+    std::vector<UnjournalledItem> found;
     std::int64_t quarantineBytes = 0;
     std::vector<QuarantinedItem> expired;
 };
@@ -44,6 +45,7 @@ void AppModel::refreshStorage(bool includeProposals) {
     runThenApply(
         this,
         [index = storage_.index, executor = storage_.executor,
+         journalRead = !storage_.quarantineUnreadFolder,
          retentionDays = static_cast<double>(settings_.quarantineRetentionDays),
          now = clock_.now()] {
             // Each part that fails reads as empty.
@@ -56,6 +58,12 @@ void AppModel::refreshStorage(bool includeProposals) {
             }
             try {
                 read.quarantine = executor->items({QuarantineState::committed});
+            } catch (const std::exception&) {
+            }
+            try {
+                if (journalRead) {
+                    read.found = executor->unjournalledItems();
+                }
             } catch (const std::exception&) {
             }
             try {
@@ -74,6 +82,8 @@ void AppModel::refreshStorage(bool includeProposals) {
             }
             mutateStorage(
                 [&](StorageState& state) { state.quarantine = std::move(read.quarantine); });
+            mutateStorage(
+                [&](StorageState& state) { state.foundInQuarantine = std::move(read.found); });
             mutateStorage(
                 [&](StorageState& state) { state.quarantineBytes = read.quarantineBytes; });
             mutateStorage([&](StorageState& state) { state.expired = std::move(read.expired); });

@@ -22,6 +22,7 @@
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
 #include "OrvaneStorage/Quarantine/QuarantinedItem.hpp"
 #include "OrvaneStorage/Quarantine/RecoveryReport.hpp"
+#include "OrvaneStorage/Quarantine/UnjournalledItem.hpp"
 #include "OrvaneStorage/Rules/NativeCommandID.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
@@ -174,6 +175,10 @@ struct StorageState {
     std::optional<std::string> quarantineUnreadFolder;
     std::vector<QuarantinedItem> quarantine;
     std::int64_t quarantineBytes = 0;
+    // What lies in batch folders of the quarantine that its journal does not know (a lost or
+    // emptied database): listed apart, to be put back by key. Empty while the journal could
+    // not be read, since then nothing tells which batches it knows.
+    std::vector<UnjournalledItem> foundInQuarantine;
     std::vector<QuarantinedItem> expired;
     std::optional<RecoveryReport> recovery;
     std::vector<IndexedItem> crumbs;

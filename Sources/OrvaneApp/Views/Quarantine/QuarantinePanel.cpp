@@ -14,6 +14,7 @@
 #include "OrvaneApp/Views/CancelByDefault.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
+#include "OrvaneApp/Views/Quarantine/FoundItemsCard.hpp"
 #include "OrvaneApp/Views/Quarantine/PurgeProgressCard.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineRow.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineRules.hpp"
@@ -58,7 +59,7 @@ QuarantinePanel::QuarantinePanel(AppModel& model, QWidget* parent)
       search_(new SearchField(QString::fromUtf8(QuarantineText::searchPrompt), 260)),
       searchCount_(new TokenLabel(QString(), uiFont(12), Theme::inkTertiary)),
       daysLayout_(new QVBoxLayout), pager_(new Pager(0, QuarantineRules::pageSize, 0)),
-      systemCard_(new SystemQuarantineCard(model)) {
+      foundCard_(new FoundItemsCard(model)), systemCard_(new SystemQuarantineCard(model)) {
     setObjectName(QStringLiteral("quarantinePanel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -69,6 +70,7 @@ QuarantinePanel::QuarantinePanel(AppModel& model, QWidget* parent)
     }
     column->addLayout(progressSlot_);
     column->addLayout(expiredSlot_);
+    column->addWidget(foundCard_);
     column->addWidget(listCard_);
     column->addWidget(systemCard_);
     listCard_->setObjectName(QStringLiteral("quarantineList"));
@@ -139,7 +141,9 @@ void QuarantinePanel::rebuild() {
         expiredSlot_->addWidget(expired_);
     }
 
-    listCard_->setVisible(!(storage.quarantine.empty() && !storage.systemQuarantine.empty()));
+    // An empty list says "Nothing" only when nothing else is there to show.
+    listCard_->setVisible(storage.quarantineUnreadFolder || !storage.quarantine.empty() ||
+                          (storage.systemQuarantine.empty() && storage.foundInQuarantine.empty()));
     clear(emptySlot_);
     empty_ = nullptr;
     if (storage.quarantineUnreadFolder) {
@@ -152,7 +156,7 @@ void QuarantinePanel::rebuild() {
              .onDismiss = {}});
         empty_->setObjectName(QStringLiteral("unreadNotice"));
         emptySlot_->addWidget(empty_);
-    } else if (storage.quarantine.empty()) {
+    } else if (storage.quarantine.empty() && storage.foundInQuarantine.empty()) {
         empty_ = new NoticeView({.kind = NoticeKind::empty,
                                  .title = QString::fromUtf8(QuarantineText::nothingTitle),
                                  .message = QString::fromUtf8(QuarantineText::nothingMessage),

@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace orvane {
 
 class AppModel;
+class FoundItemsCard;
 class PurgeProgressCard;
 class QuarantineRow;
 class RefreshScheduler;
@@ -48,6 +49,7 @@ public:
     PurgeProgressCard* purgeCard() const { return purgeCard_; }
     bool listCardShown() const;
     SystemQuarantineCard& systemCard() const { return *systemCard_; }
+    FoundItemsCard& foundCard() const { return *foundCard_; }
     // The open confirmation, or null.
     QMessageBox* dialog() const { return dialog_; }
 
@@ -68,6 +70,7 @@ private:
     design::TokenLabel* searchCount_;
     QVBoxLayout* daysLayout_;
     design::Pager* pager_;
+    FoundItemsCard* foundCard_;
     SystemQuarantineCard* systemCard_;
     design::NoticeView* expired_ = nullptr;
     design::NoticeView* empty_ = nullptr;

@@ -32,6 +32,41 @@ std::string subtitle(std::int64_t count, std::int64_t bytes) {
            ". They stay on this disk, and can be put back, until you empty the quarantine.";
 }
 
+std::string subtitle(const HeaderFigures& figures) {
+    if (figures.journalUnread) {
+        return "The journal could not be read, so what the quarantine holds is not listed; it "
+               "is kept as it is.";
+    }
+    if (figures.foundCount == 0) {
+        return subtitle(figures.count, figures.bytes);
+    }
+    const std::string found = items(figures.foundCount) + ", " + size(figures.foundBytes) +
+                              (figures.foundCount == 1 ? " was" : " were") +
+                              " found in the quarantine folder, not in its journal.";
+    if (figures.count == 0) {
+        return found + " They stay on this disk until you put them back.";
+    }
+    return subtitle(figures.count, figures.bytes) + " " + found;
+}
+
+std::string foundTitle(std::size_t count) {
+    return (count == 1 ? std::string("1 item") : std::to_string(count) + " items") +
+           " found in the quarantine folder, not in its journal";
+}
+
+std::string foundMessage(std::size_t count, std::int64_t bytes) {
+    return "Kestrin's record of the quarantine does not list " +
+           std::string(count == 1 ? "it" : "them") + " (" + size(bytes) +
+           "), as after a damaged or emptied database. Put " + (count == 1 ? "it" : "them") +
+           " back where " + (count == 1 ? "it" : "they") +
+           " came from, or into a folder you choose.";
+}
+
+std::string foundPlace(const std::optional<std::string>& originalPath) {
+    return originalPath ? "From " + *originalPath
+                        : std::string("Where it came from was not recorded; choose a folder.");
+}
+
 std::string removedSegment(std::int64_t count) {
     return count > 0 ? "Removed " + std::to_string(count) : "Removed";
 }

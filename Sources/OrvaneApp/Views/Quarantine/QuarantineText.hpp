@@ -22,6 +22,16 @@ inline constexpr const char* problemTitle = "Not everything was done";
 
 // The header's subtitle over everything in both quarantines.
 std::string subtitle(std::int64_t count, std::int64_t bytes);
+// The same, also telling of items found without a journal row and of a journal that could not
+// be read: never "Empty." while anything lies there, or while nothing says what does.
+struct HeaderFigures {
+    std::int64_t count = 0;
+    std::int64_t bytes = 0;
+    std::int64_t foundCount = 0;
+    std::int64_t foundBytes = 0;
+    bool journalUnread = false;
+};
+std::string subtitle(const HeaderFigures& figures);
 // The first segment: "Removed", with the count when there is anything.
 std::string removedSegment(std::int64_t count);
 std::string emptyButton(std::int64_t bytes);
@@ -38,6 +48,14 @@ std::string unreadMessage(const std::string& folder);
 inline constexpr const char* nothingMessage =
     "What you delete in Clean up, Disk or Apps waits here first, so you can put it back.";
 inline constexpr const char* searchPrompt = "Search the quarantine";
+
+// Items found in the quarantine folder without a row in its journal.
+std::string foundTitle(std::size_t count);
+std::string foundMessage(std::size_t count, std::int64_t bytes);
+// Where a found item came from, as recorded beside it, or that this was not recorded.
+std::string foundPlace(const std::optional<std::string>& originalPath);
+inline constexpr const char* putBackInFolder = "Put back in\u2026";
+inline constexpr const char* chooseFolderTitle = "Choose a folder to put it back in";
 inline constexpr const char* footnote =
     "Compressed and archived files are not here: they stay where they were. Undo them from Disk.";
 inline constexpr const char* putBack = "Put back";

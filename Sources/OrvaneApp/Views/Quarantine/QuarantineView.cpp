@@ -8,8 +8,8 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
 #include "OrvaneApp/Views/CancelByDefault.hpp"
+#include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Quarantine/ChangesList.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantinePanel.hpp"
@@ -19,6 +19,7 @@
 
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orvane {
 
@@ -97,8 +98,16 @@ void QuarantineView::showTab() {
 void QuarantineView::rebuild() {
     const auto& storage = model_.storage();
     const auto totals = model_.quarantineTotals();
-    header_->subtitleLabel()->setText(
-        toQString(QuarantineText::subtitle(totals.count, totals.bytes)));
+    std::int64_t foundBytes = 0;
+    for (const auto& item : storage.foundInQuarantine) {
+        foundBytes += std::max<std::int64_t>(item.allocatedSize, 0);
+    }
+    header_->subtitleLabel()->setText(toQString(QuarantineText::subtitle(
+        {.count = totals.count,
+         .bytes = totals.bytes,
+         .foundCount = static_cast<std::int64_t>(storage.foundInQuarantine.size()),
+         .foundBytes = foundBytes,
+         .journalUnread = storage.quarantineUnreadFolder.has_value()})));
     picker_->setLabels({toQString(QuarantineText::removedSegment(totals.count)),
                         QString::fromUtf8(QuarantineText::allChanges)});
     picker_->setCurrent(tab_ == 0 ? 0 : 1);
@@ -131,19 +140,18 @@ void QuarantineView::rebuild() {
             message += "\n" + storage.lastResultDetails[index];
         }
         const bool problem = storage.lastResultProblem || !storage.lastResultDetails.empty();
-        result_ = new NoticeView(
-            {.kind = problem ? NoticeKind::warning : NoticeKind::info,
-             .title = QString::fromUtf8(problem ? QuarantineText::problemTitle
-                                                : QuarantineText::resultTitle),
-             .message = toQString(message),
-             .actionTitle = std::nullopt,
-             .action = {},
-             .onDismiss = [this] {
-                 model_.mutateStorage([](StorageState& state) {
-                     state.lastResult.reset();
-                     state.lastResultDetails.clear();
-                 });
-             }});
+        result_ = new NoticeView({.kind = problem ? NoticeKind::warning : NoticeKind::info,
+                                  .title = QString::fromUtf8(problem ? QuarantineText::problemTitle
+                                                                     : QuarantineText::resultTitle),
+                                  .message = toQString(message),
+                                  .actionTitle = std::nullopt,
+                                  .action = {},
+                                  .onDismiss = [this] {
+                                      model_.mutateStorage([](StorageState& state) {
+                                          state.lastResult.reset();
+                                          state.lastResultDetails.clear();
+                                      });
+                                  }});
         result_->setObjectName(QStringLiteral("resultNotice"));
         resultSlot_->addWidget(result_);
     }
