@@ -114,20 +114,20 @@ bool onReadOnlyVolume(const std::filesystem::path& folder) {
 // settled, restored or deleted there, but the user still learns what is kept.
 int listReadOnly(const AppPaths& paths) {
     std::vector<QuarantinedItem> rows;
-    std::set<std::string> batches;
+    std::set<std::string> entries;
     if (std::filesystem::exists(paths.database())) {
         const QuarantineJournal journal =
             QuarantineJournal::readOnly(Database::openSnapshot(paths.database()));
         try {
             rows = journal.items(held);
-            batches = journal.batches();
+            entries = journal.storedEntries();
         } catch (const DatabaseError&) {
             // No journal in it (an empty or foreign file): every batch folder is found.
             rows.clear();
-            batches.clear();
+            entries.clear();
         }
     }
-    printList(rows, UnjournalledItem::list(paths.quarantine(), batches),
+    printList(rows, UnjournalledItem::list(paths.quarantine(), entries),
               {{"read_only", true},
                {"note", "The data folder " + paths.root.string() +
                             " is on a read-only volume, so the quarantine is only listed; "

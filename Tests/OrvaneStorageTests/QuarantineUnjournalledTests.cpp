@@ -107,6 +107,37 @@ TEST_F(QuarantineUnjournalledTest, AnEmptiedDatabaseStillListsAndRestoresEveryIt
     EXPECT_EQ(fixture.auditTrail("recovery").size(), 3u);
 }
 
+// Putting one item back journals that item alone: the rest of its batch must stay listed,
+// or they could no longer be found by anything.
+TEST_F(QuarantineUnjournalledTest, PuttingOneItemOfABatchBackLeavesTheOthersListed) {
+    const std::string first = fixture.makeFile("docs/first.txt", 100);
+    const std::string second = fixture.makeFile("docs/second.txt", 200);
+    const std::vector<ActionTarget> targets = {QuarantineFixture::target(first),
+                                               QuarantineFixture::target(second)};
+    ASSERT_EQ(fixture.executor->quarantine(targets, fixture.confirm(targets)).results.size(), 2u);
+    emptyTheDatabase();
+
+    const std::vector<UnjournalledItem> found = fixture.executor->unjournalledItems();
+    ASSERT_EQ(found.size(), 2u);
+    const std::vector<std::string> one = {found.front().key()};
+    ASSERT_EQ(fixture.executor->restoreUnjournalled(one, std::nullopt, confirmFound(one))
+                  .front()
+                  .error,
+              std::nullopt);
+
+    const std::vector<UnjournalledItem> left = fixture.executor->unjournalledItems();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front(), found.back());
+    const std::vector<std::string> other = {left.front().key()};
+    ASSERT_EQ(fixture.executor->restoreUnjournalled(other, std::nullopt, confirmFound(other))
+                  .front()
+                  .error,
+              std::nullopt);
+    EXPECT_EQ(contentOf(first), std::string(100, 'x'));
+    EXPECT_EQ(contentOf(second), std::string(200, 'x'));
+    EXPECT_TRUE(fixture.executor->unjournalledItems().empty());
+}
+
 TEST_F(QuarantineUnjournalledTest, AnItemWithoutANoteIsPutBackOnlyIntoAChosenFolder) {
     const std::string report = fixture.makeFile("docs/Report.pdf", 5000);
     const std::int64_t id = fixture.quarantineOne(report);

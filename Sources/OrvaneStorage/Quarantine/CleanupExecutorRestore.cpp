@@ -111,7 +111,7 @@ std::vector<RestoreResult> CleanupExecutor::restore(const std::vector<std::int64
 }
 
 std::vector<UnjournalledItem> CleanupExecutor::unjournalledItems() const {
-    return UnjournalledItem::list(paths_.quarantine(), journal_.batches());
+    return UnjournalledItem::list(paths_.quarantine(), journal_.storedEntries());
 }
 
 std::vector<RestoreResult>

@@ -72,14 +72,16 @@ QuarantinedItem QuarantineJournal::adopt(const Adopted& adopted) {
     });
 }
 
-std::set<std::string> QuarantineJournal::batches() const {
-    std::set<std::string> names;
-    for (const Row& row : db_->query("SELECT DISTINCT batch FROM q_items")) {
-        if (const auto name = row["batch"].textValue()) {
-            names.insert(*name);
+std::set<std::string> QuarantineJournal::storedEntries() const {
+    std::set<std::string> keys;
+    for (const Row& row : db_->query("SELECT batch, stored FROM q_items")) {
+        const auto batch = row["batch"].textValue();
+        const auto stored = row["stored"].textValue();
+        if (batch && stored) {
+            keys.insert(*batch + "/" + *stored);
         }
     }
-    return names;
+    return keys;
 }
 
 QuarantinedItem QuarantineJournal::plan(const Planned& planned, std::string_view lastName) {

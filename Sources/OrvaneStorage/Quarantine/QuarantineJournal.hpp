@@ -79,8 +79,9 @@ public:
     // The rows in `states`, newest first. Throws DatabaseError.
     std::vector<QuarantinedItem> items(const std::vector<QuarantineState>& states) const;
     std::optional<QuarantinedItem> item(std::int64_t id) const;
-    // Every batch id any row names, in whatever state. Throws DatabaseError.
-    std::set<std::string> batches() const;
+    // "batch/stored name" of every entry any row names, in whatever state: an entry of a
+    // batch folder missing here has no row. Throws DatabaseError.
+    std::set<std::string> storedEntries() const;
     // The bytes of the committed rows; 0 on any error.
     std::int64_t quarantinedBytes() const noexcept;
     // Committed rows older than `retentionDays` days at `now`, newest first.

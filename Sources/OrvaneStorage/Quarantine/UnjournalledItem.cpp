@@ -69,7 +69,7 @@ std::string UnjournalledItem::restoreName() const {
 
 std::vector<UnjournalledItem>
 UnjournalledItem::list(const std::filesystem::path& quarantineFolder,
-                       const std::set<std::string>& journalledBatches) {
+                       const std::set<std::string>& journalledEntries) {
     std::vector<UnjournalledItem> found;
     const platform::FileDescriptor quarantine(
         ::open(quarantineFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -80,9 +80,6 @@ UnjournalledItem::list(const std::filesystem::path& quarantineFolder,
     // Batch ids begin with their time, so the newest sort last.
     std::reverse(batches.begin(), batches.end());
     for (const std::string& batchID : batches) {
-        if (journalledBatches.contains(batchID)) {
-            continue;
-        }
         const platform::FileDescriptor batch(::openat(
             quarantine.get(), batchID.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!batch) {
@@ -90,7 +87,8 @@ UnjournalledItem::list(const std::filesystem::path& quarantineFolder,
         }
         for (const std::string& name : namesIn(batch.get())) {
             // The tool's own files in a batch folder are never items.
-            if (OriginNote::isNote(name) || name.starts_with(".kestrin-")) {
+            if (OriginNote::isNote(name) || name.starts_with(".kestrin-") ||
+                journalledEntries.contains(batchID + "/" + name)) {
                 continue;
             }
             struct stat status {};

@@ -11,8 +11,9 @@
 
 namespace orvane {
 
-// An entry of a batch folder in the quarantine that no journal row names, because the batch
-// is unknown to the journal: what a lost or emptied database leaves behind. It can still be
+// An entry of a batch folder in the quarantine that no journal row names: what a lost or
+// emptied database leaves behind. Each entry is looked at on its own, since putting one
+// item of a batch back journals that item alone. It can still be
 // put back: to its recorded place when its origin note says where that was, otherwise to a
 // folder the user picks.
 struct UnjournalledItem {
@@ -37,11 +38,11 @@ struct UnjournalledItem {
     // without the row number in front.
     std::string restoreName() const;
 
-    // The entries of every batch folder in `quarantineFolder` whose name is not among
-    // `journalledBatches`, batches newest first and entries by name. Nothing is followed
+    // The entries of the batch folders in `quarantineFolder` whose key is not among
+    // `journalledEntries`, batches newest first and entries by name. Nothing is followed
     // through a link and nothing is changed; a folder that cannot be read adds nothing.
     static std::vector<UnjournalledItem> list(const std::filesystem::path& quarantineFolder,
-                                              const std::set<std::string>& journalledBatches);
+                                              const std::set<std::string>& journalledEntries);
 
     friend bool operator==(const UnjournalledItem&, const UnjournalledItem&) = default;
 };
