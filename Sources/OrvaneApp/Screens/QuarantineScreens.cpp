@@ -4,6 +4,8 @@
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineView.hpp"
 
+#include <QDir>
+
 namespace orvane::screens {
 
 namespace {
@@ -129,7 +131,9 @@ std::unique_ptr<QWidget> buildQuarantineFound() {
         UnjournalledItem recorded;
         recorded.batchID = "2026-03-14T082000Z-9F3C1A";
         recorded.storedName = "12-ubuntu-24.04-desktop-amd64.iso";
-        recorded.originalPath = "/home/sam/Downloads/ubuntu-24.04-desktop-amd64.iso";
+        // In the home, as the card shows it: "~/Downloads/…".
+        recorded.originalPath =
+            QDir::homePath().toStdString() + "/Downloads/ubuntu-24.04-desktop-amd64.iso";
         recorded.allocatedSize = 6'114'000'000;
         recorded.title = "ubuntu-24.04-desktop-amd64.iso";
         UnjournalledItem older;
