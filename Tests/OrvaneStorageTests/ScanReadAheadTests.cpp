@@ -58,7 +58,7 @@ platform::SystemCalls refusingCalls(bool slowInner) {
 }
 
 // A tree wider than the helpers may hold at once and deeper than the shallow depth
-// limit, with hard links across folders, folders that cannot be opened or listed, an
+// limit, with a folder of many files, hard links across folders, folders that cannot be opened or listed, an
 // excluded folder, packages, links and files on both sides of the minimum size.
 void makeTree(const TemporaryFolder& tree) {
     tree.makeFolder("wide");
@@ -82,6 +82,13 @@ void makeTree(const TemporaryFolder& tree) {
     tree.makeFolder("App.app/Contents");
     tree.writeFile("App.app/Contents/binary", 8000);
     std::filesystem::create_directory_symlink(tree / "deep", tree / "wide/f3/to-deep");
+    // More files than a helper files ahead when each of them gets a row, some with two links.
+    tree.makeFolder("wide/f11/many/below");
+    for (std::size_t k = 0; k < ReadAhead::mostLeftToWalk + 500; ++k) {
+        tree.writeFile("wide/f11/many/m" + std::to_string(k), k % 5000);
+    }
+    std::filesystem::create_hard_link(tree / "deep/a/one", tree / "wide/f11/many/link");
+    tree.writeFile("wide/f11/many/below/file", 6000);
 }
 
 // Every row of the index, in identifier order, each column quoted; the scan time is left

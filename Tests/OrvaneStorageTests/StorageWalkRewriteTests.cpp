@@ -178,6 +178,55 @@ TEST(StorageWalkRewrite, AWalkAfterAnyChangeEndsAsAFreshWalk) {
     }
 }
 
+// The rows of a wide folder's files are let go once its listing is through: the subfolders
+// entered afterwards still meet their rows, and the entries gone still leave.
+TEST(StorageWalkRewrite, AWideFolderWhoseFileRowsAreLetGoEndsAsAFreshWalk) {
+    ScanFixture f;
+    buildTree(f);
+    for (const char* sub : {"kept", "changed", "removed"}) {
+        f.tree.makeFolder(std::string("a/wide/") + sub + "/inner");
+        f.tree.writeFile(std::string("a/wide/") + sub + "/inner/file.bin", 6000);
+    }
+    // Long names, so that they fill several of the blocks the names are held in.
+    const auto file = [](std::size_t k) {
+        return "a/wide/message with a long subject line " + std::to_string(k);
+    };
+    for (std::size_t k = 0; k < 3000; ++k) {
+        f.tree.writeFile(file(k), k % 7);
+    }
+    const ScanRequest everyRow = requestFor({f.root}, 0, {f.at("skip")});
+    const StorageScanner scanner = f.scanner();
+    scanner.scanSync(everyRow);
+    const auto rows = storedRows(f.db());
+
+    f.tree.writeFile(file(7), 9000);
+    fs::remove(f.at(file(8)));
+    f.tree.writeFile("a/wide/added", 10);
+    f.tree.writeFile("a/wide/changed/inner/file.bin", 12000);
+    fs::remove_all(f.at("a/wide/removed"));
+    f.tree.makeFolder("a/wide/new/inner");
+    const ScanSummary summary = scanner.scanSync(everyRow);
+
+    EXPECT_EQ(indexedRows(f.db()), freshWalkRows({f.root}, 0, {f.at("skip")}));
+    EXPECT_EQ(summary.rowsIndexed, f.rowsIn("items"));
+    EXPECT_EQ(f.rowsIn("staging_gone"), 0);
+    const std::set<std::string> expected = {f.at(file(7)),
+                                            f.at(file(8)),
+                                            f.at("a/wide/added"),
+                                            f.at("a/wide/changed/inner/file.bin"),
+                                            f.at("a/wide/changed/inner"),
+                                            f.at("a/wide/changed"),
+                                            f.at("a/wide/removed/inner/file.bin"),
+                                            f.at("a/wide/removed/inner"),
+                                            f.at("a/wide/removed"),
+                                            f.at("a/wide/new/inner"),
+                                            f.at("a/wide/new"),
+                                            f.at("a/wide"),
+                                            f.at("a"),
+                                            f.root};
+    EXPECT_EQ(differing(rows, storedRows(f.db())), expected);
+}
+
 // A folder of more rows than are held at once is compared row by row as its names are met;
 // it ends as a fresh walk leaves it, writing only what changed.
 TEST(StorageWalkRewrite, AFolderOfMoreRowsThanAreHeldEndsAsAFreshWalk) {

@@ -12,32 +12,64 @@ namespace orvane {
 void IndexedChildren::load(const StorageIndex& index, std::int64_t folderID,
                            std::string_view folderPath) {
     clear();
+    folderID_ = folderID;
     // One row more than may be held tells a folder to look up, without reading all of it.
     index.forEachChild(folderID, static_cast<std::int64_t>(mostHeld) + 1,
-                       [this](IndexedItem row) { rows_.push_back(std::move(row)); });
+                       [this](const IndexedItem& row) { hold(row); });
     if (rows_.size() > mostHeld) {
-        rows_.clear();
-        rows_.shrink_to_fit();
+        clear();
+        folderID_ = folderID;
         lookedUp_ = true;
         index_ = &index;
-        folderID_ = folderID;
         folderPath_ = folderPath;
         return;
     }
     std::sort(rows_.begin(), rows_.end(),
-              [](const IndexedItem& a, const IndexedItem& b) { return a.name < b.name; });
-    taken_.assign(rows_.size(), false);
+              [](const Held& a, const Held& b) { return a.name < b.name; });
+}
+
+void IndexedChildren::hold(const IndexedItem& row) {
+    Held& held = rows_.emplace_back();
+    held.id = row.id;
+    held.logicalSize = row.logicalSize;
+    held.allocatedSize = row.allocatedSize;
+    held.hasPrivateSize = row.privateSize.has_value();
+    held.privateSize = row.privateSize.value_or(0);
+    held.fileCount = row.fileCount;
+    held.dev = row.dev;
+    held.inode = row.inode;
+    held.linkCount = row.linkCount;
+    held.modified = row.modified;
+    held.scannedAt = row.scannedAt;
+    held.flags = row.flags;
+    held.name = names_.add(row.name);
+    held.kind = static_cast<std::uint8_t>(toNumber(row.kind));
+}
+
+const IndexedItem* IndexedChildren::unpacked(const Held& held) {
+    found_.id = held.id;
+    found_.parentID = folderID_;
+    found_.path.clear();
+    found_.name.assign(held.name);
+    found_.kind = static_cast<ItemKind>(held.kind);
+    found_.logicalSize = held.logicalSize;
+    found_.allocatedSize = held.allocatedSize;
+    found_.privateSize =
+        held.hasPrivateSize ? std::optional<std::int64_t>(held.privateSize) : std::nullopt;
+    found_.fileCount = held.fileCount;
+    found_.dev = held.dev;
+    found_.inode = held.inode;
+    found_.linkCount = held.linkCount;
+    found_.modified = held.modified;
+    found_.flags = held.flags;
+    found_.scannedAt = held.scannedAt;
+    return &found_;
 }
 
 void IndexedChildren::clear() {
-    // The rows of a wide folder are let go: kept for the next folder at this depth, those of
-    // every depth that once held one would stay with the walk to its end.
-    if (rows_.capacity() > keptRows) {
-        std::vector<IndexedItem>().swap(rows_);
-        std::vector<bool>().swap(taken_);
-    }
+    // Cleared, a deque keeps a single block: what a wide folder held goes at once.
     rows_.clear();
-    taken_.clear();
+    names_.clear();
     lookedUp_ = false;
     index_ = nullptr;
     takenIDs_.clear();
@@ -55,25 +87,41 @@ const IndexedItem* IndexedChildren::take(std::string_view name) {
         found_ = std::move(*row);
         return &found_;
     }
-    const auto found = std::lower_bound(
-        rows_.begin(), rows_.end(), name,
-        [](const IndexedItem& row, std::string_view key) { return row.name < key; });
-    if (found == rows_.end() || found->name != name) {
+    const auto found =
+        std::lower_bound(rows_.begin(), rows_.end(), name,
+                         [](const Held& row, std::string_view key) { return row.name < key; });
+    if (found == rows_.end() || found->name != name || found->taken) {
         return nullptr;
     }
-    const auto k = static_cast<std::size_t>(found - rows_.begin());
-    if (taken_[k]) {
-        return nullptr;
+    found->taken = true;
+    return unpacked(*found);
+}
+
+void IndexedChildren::forgetTaken() {
+    // A small folder's rows are gone soon anyway; copying them would cost more than they hold.
+    constexpr std::size_t worthForgetting = 1024;
+    if (lookedUp_ || rows_.size() < worthForgetting) {
+        return;
     }
-    taken_[k] = true;
-    return &*found;
+    std::deque<Held> left;
+    PackedNames leftNames;
+    for (const Held& row : rows_) {
+        if (!row.taken) {
+            Held& kept = left.emplace_back(row);
+            kept.name = leftNames.add(row.name);
+        }
+    }
+    rows_.swap(left);
+    std::swap(names_, leftNames);
 }
 
 void IndexedChildren::forEachLeft(const std::function<void(const std::string&)>& visit) const {
     if (!lookedUp_) {
-        for (std::size_t k = 0; k < rows_.size(); ++k) {
-            if (!taken_[k]) {
-                visit(rows_[k].name);
+        std::string name;
+        for (const Held& row : rows_) {
+            if (!row.taken) {
+                name.assign(row.name);
+                visit(name);
             }
         }
         return;

@@ -2,9 +2,11 @@
 
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Model/IndexedItem.hpp"
+#include "OrvaneStorage/Scanner/Internal/PackedNames.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,25 +17,28 @@ namespace orvane {
 // The rows a folder had in the index before a walk entered it again, so that the walk
 // writes only what changed: each row met again is taken by name, and the rows never taken
 // belong to entries that are gone. Their paths are not kept; a row's path is its folder's
-// path and its name. A folder of more rows than `mostHeld` is never held: each row is looked
-// up when its name is met, only the ids taken are kept, and the rows left are found by
-// reading the folder's rows again at the end.
+// path and its name. The rows are held packed, their names side by side, and those taken can
+// be let go once the folder's listing is through; a wide folder's rows otherwise stay while
+// the walk goes through everything below it. A folder of more rows than `mostHeld` is never
+// held: each row is looked up when its name is met, only the ids taken are kept, and the rows
+// left are found by reading the folder's rows again at the end.
 class IndexedChildren {
 public:
     static constexpr std::size_t mostHeld = 65536;
-    // Room for this many rows stays with the holder for the next folder; more is let go.
-    static constexpr std::size_t keptRows = 1024;
 
     // Replaces what is held by the rows whose parent is `folderID`, the row of `folderPath`.
     // The index must outlive what is loaded.
     void load(const StorageIndex& index, std::int64_t folderID, std::string_view folderPath);
-    // Holds nothing, keeping the memory for the next folder at this depth.
+    // Holds nothing.
     void clear();
 
     // The row named `name`, which counts as met from now on; null when the folder had no
     // row of that name or, for a folder whose rows are held, it was met already. The row
     // stays valid until the next call.
     const IndexedItem* take(std::string_view name);
+    // Lets the rows taken so far go; what take() and forEachLeft() answer stays the same.
+    // For after the folder's listing, when only its subfolders are still to be met.
+    void forgetTaken();
 
     // Calls `visit` with the name of each row never taken.
     void forEachLeft(const std::function<void(const std::string&)>& visit) const;
@@ -43,16 +48,39 @@ public:
     static bool unchanged(const IndexedItem& before, const IndexedItem& now);
 
 private:
-    // By name, in byte order, for a folder whose rows are held.
-    std::vector<IndexedItem> rows_;
-    std::vector<bool> taken_;
+    // A row without its path, its parent (the folder) or a string of its own.
+    struct Held {
+        std::int64_t id = 0;
+        std::int64_t logicalSize = 0;
+        std::int64_t allocatedSize = 0;
+        std::int64_t privateSize = 0;
+        std::int64_t fileCount = 0;
+        std::int64_t dev = 0;
+        std::uint64_t inode = 0;
+        std::int64_t linkCount = 0;
+        Date modified;
+        Date scannedAt;
+        ItemFlags flags;
+        std::string_view name; // in names_
+        std::uint8_t kind = 0; // the ItemKind's number, which fits
+        bool hasPrivateSize = false;
+        bool taken = false;
+    };
+    void hold(const IndexedItem& row);
+    // The row `held` stands for, made in `found_`.
+    const IndexedItem* unpacked(const Held& held);
+
+    // By name, in byte order, for a folder whose rows are held. A deque, so that a wide
+    // folder's rows never stand twice in memory while they are read.
+    std::deque<Held> rows_;
+    PackedNames names_;
+    std::int64_t folderID_ = 0;
+    IndexedItem found_;
 
     // For a folder too large to hold.
     const StorageIndex* index_ = nullptr;
-    std::int64_t folderID_ = 0;
     std::string folderPath_;
     bool lookedUp_ = false;
-    IndexedItem found_;
     std::vector<std::int64_t> takenIDs_;
 };
 

@@ -382,7 +382,8 @@ std::optional<ReadAhead::Folder> ReadAhead::readOne(const Slot& job, Reader& rea
     };
     const DirectoryReader::PartTaker takePart = [&] {
         filePart();
-        return filed.items < static_cast<std::int64_t>(DirectoryReader::partSize);
+        return filed.items < static_cast<std::int64_t>(DirectoryReader::partSize) &&
+               filed.later.size() <= mostLeftToWalk;
     };
     const int error = reader.reader.read(folder.fd->get(), read, takePart);
     folder.extended = reader.reader.extendedSupported();

@@ -56,6 +56,10 @@ public:
     static constexpr std::size_t entryBudget = 32768;
     // The names a reader that files what it reads holds at most before filing them.
     static constexpr std::size_t filedPart = 1024;
+    // A folder with more entries than this left to the walk (files that get rows, or have
+    // several links) is read by the walk itself, part by part: filed ahead, the entries of a
+    // few wide folders read side by side would wait whole, tens of MiB with a row per entry.
+    static constexpr std::size_t mostLeftToWalk = filedPart;
 
     // A folder's place in the walk; sorted, these are the order the walk enters folders.
     using Order = WalkOrder;

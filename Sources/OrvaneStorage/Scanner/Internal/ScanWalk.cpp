@@ -67,7 +67,11 @@ ScanWalk::ScanWalk(StorageIndex& index, const ScanRequest& request, const Settin
     : index_(index), request_(request), settings_(settings), isCancelled_(isCancelled),
       progress_(progress), fs_(settings.calls),
       reader_(settings.backend, settings.privateMode, settings.calls), hardLinks_(index),
-      writer_(index) {}
+      writer_(index) {
+    // Each part is filed as it comes (readAndProcess), so a wide folder's listing is never
+    // held whole.
+    reader_.setPartSize(ReadAhead::filedPart);
+}
 
 std::size_t ScanWalk::defaultReadAheadThreads() {
     // The processors this process may run on: a cpuset or taskset can allow fewer than
@@ -267,6 +271,7 @@ bool ScanWalk::enterReadAhead(const RawEntry& entry, const std::string& childPat
         readAhead_->recycle(folder->entries);
         process(frame, false);
     }
+    frame.children.forgetTaken();
     reportProgress(childPath);
     return true;
 }
@@ -391,6 +396,9 @@ void ScanWalk::readAndProcess(Frame& frame) {
         return;
     }
     process(frame, true);
+    // Of the rows the folder had, only those of subfolders still to enter and of entries gone
+    // are wanted from here on.
+    frame.children.forgetTaken();
 }
 
 void ScanWalk::process(Frame& frame, bool handOver) {
