@@ -20,8 +20,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <limits>
@@ -153,6 +155,28 @@ TEST_F(SettingsViews, EachControlStoresItsFieldWithOneChange) {
     }
 }
 
+// System, Light or Dark is kept in the application's own settings file, and every choice tells
+// whoever paints the application through the settings' change signal.
+TEST_F(SettingsViews, TheAppearanceChoiceIsStoredAndShown) {
+    auto& screen = show();
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("Kestrin.conf"));
+    screen.setAppearanceFile(file);
+    auto* picker = child<SegmentedPicker>(screen, "appearancePicker");
+    ASSERT_NE(picker, nullptr);
+    int told = 0;
+    QObject::connect(&model(), &AppModel::settingsDidChange, &screen, [&told] { ++told; });
+    for (const auto& [segment, stored] :
+         {std::pair{2, "dark"}, std::pair{1, "light"}, std::pair{0, "system"}}) {
+        picker->segment(segment)->click();
+        settle();
+        EXPECT_EQ(QSettings(file, QSettings::IniFormat).value("appearance").toString(),
+                  QString::fromLatin1(stored));
+        EXPECT_EQ(picker->current(), segment);
+    }
+    EXPECT_EQ(told, 3);
+}
+
 TEST_F(SettingsViews, TheEngineChooserStoresItsChoiceItself) {
     auto& screen = show();
     auto* chooser = screen.findChild<EngineChooser*>();
@@ -269,9 +293,17 @@ TEST_F(SettingsViews, DataCardExportsAndDeletesEverythingAfterConfirmation) {
               QStringLiteral("Diagnostics written to Kestrin-diagnostics.json."));
 
     std::string revealed;
-    screen.setReveal([&](const std::string& path) { revealed = path; });
+    screen.setReveal([&](const std::string& path, const RevealTold&) { revealed = path; });
     child<QAbstractButton>(screen, "revealData")->click();
     EXPECT_EQ(revealed, model().paths().root.string());
+    EXPECT_TRUE(child<QWidget>(screen, "revealNote")->isHidden());
+    // Without a file manager the failure is said here, under the button, and nowhere else.
+    const std::string notShown = "“Kestrin” could not be shown: no file manager is set up.";
+    screen.setReveal([&](const std::string&, const RevealTold& told) { told(notShown); });
+    child<QAbstractButton>(screen, "revealData")->click();
+    EXPECT_FALSE(child<QWidget>(screen, "revealNote")->isHidden());
+    EXPECT_EQ(child<QLabel>(screen, "revealNote")->text().toStdString(), notShown);
+    EXPECT_EQ(model().lastActions().of(ActionArea::general), nullptr);
 
     model().saveCloudKey("sk-secret");
     child<QAbstractButton>(screen, "deleteAll")->click();

@@ -1,8 +1,10 @@
 #include "OrvaneApp/Design/Badge.hpp"
 #include "OrvaneApp/Design/Meter.hpp"
+#include "OrvaneApp/Design/Motion.hpp"
 #include "OrvaneApp/Design/ProgressBar.hpp"
 #include "OrvaneApp/Design/SegmentBar.hpp"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -43,6 +45,31 @@ TEST(ProgressBar, StopsRedrawingWithReducedMotionAndWhenHidden) {
     bar.setReduceMotion(false);
     bar.hide();
     EXPECT_FALSE(bar.isAnimating());
+}
+
+// The desktop's reduced motion reaches every progress view, those on screen and those made
+// later, and transitions stop animating with it.
+TEST(ProgressBar, RestsWhileTheDesktopAsksForReducedMotion) {
+    const bool animated = QApplication::isEffectEnabled(Qt::UI_General);
+    ProgressBar shown(0.3);
+    shown.resize(200, 10);
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    ASSERT_TRUE(shown.isAnimating());
+    applyMotionPreference(true);
+    EXPECT_FALSE(shown.isAnimating());
+    EXPECT_TRUE(shown.reduceMotion());
+    EXPECT_FALSE(desktopAnimates());
+    ProgressBar later(std::nullopt);
+    later.resize(200, 10);
+    later.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&later));
+    EXPECT_FALSE(later.isAnimating());
+    applyMotionPreference(false);
+    EXPECT_TRUE(shown.isAnimating());
+    EXPECT_TRUE(later.isAnimating());
+    EXPECT_TRUE(desktopAnimates());
+    QApplication::setEffectEnabled(Qt::UI_General, animated);
 }
 
 TEST(ProgressBar, AFractionChangeGrowsTheFillOverTime) {

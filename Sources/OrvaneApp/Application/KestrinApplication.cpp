@@ -1,7 +1,11 @@
 #include "OrvaneApp/Application/KestrinApplication.hpp"
 
+#include "OrvaneApp/Design/ApplicationAppearance.hpp"
 #include "OrvaneApp/Design/ApplicationIcon.hpp"
 #include "OrvaneApp/Design/IconTheme.hpp"
+#include "OrvaneApp/Design/Motion.hpp"
+#include "OrvaneApp/Design/Theme.hpp"
+#include "OrvaneApp/Desktop/AppearanceSetting.hpp"
 #include "OrvaneApp/Desktop/ApplicationQuitRequest.hpp"
 #include "OrvaneApp/Desktop/ApplicationSettingsPlace.hpp"
 #include "OrvaneApp/Desktop/DBusNotifier.hpp"
@@ -10,6 +14,7 @@
 #include "OrvaneApp/Views/Revealer.hpp"
 #include "OrvaneCore/Application/InstanceSocket.hpp"
 
+#include <QSettings>
 #include <QSystemTrayIcon>
 #include <cstdio>
 #include <exception>
@@ -104,9 +109,12 @@ int KestrinApplication::run(QApplication& application, const std::vector<std::st
 }
 
 KestrinApplication::KestrinApplication(QApplication& application, SingleInstance& instance)
-    : application_(application), instance_(instance), model_(desktopServices(), clock_),
-      window_(startedModel()), extra_(model_, [this] { return trayAvailable(); }),
-      archives_(model_, revealer(model_, ActionArea::general)) {
+    : application_(application), instance_(instance),
+      platformPaletteDark_(design::appearanceOf(QGuiApplication::palette()) ==
+                           design::Appearance::dark),
+      model_(desktopServices(), clock_), window_(startedModel()),
+      extra_(model_, [this] { return trayAvailable(); }), archives_(model_, fileManagerReveal()) {
+    connectAppearance();
     noteTray();
     connectTray();
     connectQuit();
@@ -146,6 +154,35 @@ void KestrinApplication::connectTray() {
     });
     // Without the tray the window is the only way back in, so it comes back.
     QObject::connect(&extra_, &TrayItem::trayLost, &window_, &MainWindow::present);
+}
+
+void KestrinApplication::applyAppearance() {
+    const QSettings settings;
+    const bool dark =
+        paintsDark(storedAppearanceChoice(settings), desktop_.colourScheme(), platformPaletteDark_);
+    const auto wanted = dark ? design::Appearance::dark : design::Appearance::light;
+    if (QGuiApplication::palette() != design::paletteFor(wanted)) {
+        design::applyAppearance(wanted);
+    }
+}
+
+void KestrinApplication::applyMotion() {
+    const bool reduce = desktop_.reducesMotion();
+    if (!motionApplied_ || *motionApplied_ != reduce) {
+        design::applyMotionPreference(reduce);
+        motionApplied_ = reduce;
+    }
+}
+
+void KestrinApplication::connectAppearance() {
+    applyAppearance();
+    applyMotion();
+    QObject::connect(&desktop_, &DesktopPreferences::changed, &application_, [this] {
+        applyAppearance();
+        applyMotion();
+    });
+    QObject::connect(&model_, &AppModel::settingsDidChange, &application_,
+                     [this] { applyAppearance(); });
 }
 
 void KestrinApplication::quit() {
@@ -200,7 +237,7 @@ void KestrinApplication::handle(const LaunchRequest& incoming) {
         std::error_code unreadable;
         if (!std::filesystem::exists(path, unreadable)) {
             const std::string missing = archiveMissingText(path);
-            model_.tell(ActionArea::general, missing);
+            model_.tellProblem(ActionArea::general, missing);
             std::fprintf(stderr, "kestrin-app: %s\n", missing.c_str());
             continue;
         }
@@ -210,7 +247,7 @@ void KestrinApplication::handle(const LaunchRequest& incoming) {
     if (handOff.archivesLeftUnopened > 0) {
         const std::string left =
             archivesLeftUnopenedText(handOff.archivesToOpen.size(), handOff.archivesLeftUnopened);
-        model_.tell(ActionArea::general, left);
+        model_.tellProblem(ActionArea::general, left);
         std::fprintf(stderr, "kestrin-app: %s\n", left.c_str());
     }
     if (!handOff.pathsToArchive.empty()) {

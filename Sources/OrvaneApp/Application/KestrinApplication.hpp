@@ -3,6 +3,7 @@
 // then the model over the real services, the main window, the archive windows, the tray
 // item and the way out through SIGTERM, wired together for one run of the event loop.
 
+#include "OrvaneApp/Desktop/DesktopPreferences.hpp"
 #include "OrvaneApp/Desktop/SingleInstance.hpp"
 #include "OrvaneApp/Desktop/TerminationSignal.hpp"
 #include "OrvaneApp/Desktop/TrayHostPresence.hpp"
@@ -13,6 +14,7 @@
 #include "OrvaneApp/Views/Shell/TrayItem.hpp"
 
 #include <QApplication>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,10 +49,19 @@ private:
     void connectTray();
     void connectQuit();
     void connectVisibility();
+    // Paints the application as the appearance setting and the desktop's preference say.
+    void applyAppearance();
+    // Animates as the desktop does, and rests every progress view under reduced motion.
+    void applyMotion();
+    void connectAppearance();
     int exec(const LaunchRequest& request);
 
     QApplication& application_;
     SingleInstance& instance_;
+    // Whether the palette the platform gave, before Kestrin set its own, was dark.
+    bool platformPaletteDark_;
+    DesktopPreferences desktop_;
+    std::optional<bool> motionApplied_;
     SystemAppClock clock_;
     AppModel model_;
     MainWindow window_;

@@ -10,6 +10,14 @@ namespace orvane::design {
 // Whether a view animates a change of its state, or takes the new state at once.
 bool desktopAnimates();
 
+// Whether the user asked the desktop for reduced motion: moving sheens and sweeps rest.
+bool desktopReducesMotion();
+
+// Follows the desktop's motion preference in the whole application: transitions animate
+// exactly when the desktop's own do, and every progress view, shown or later made, stops its
+// sheen and sweep while motion is reduced.
+void applyMotionPreference(bool reduce);
+
 // The curve of every short transition into a new state: a cubic ease-out.
 QEasingCurve easeOut();
 

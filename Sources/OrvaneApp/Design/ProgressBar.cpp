@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/Math/BarGeometry.hpp"
 #include "OrvaneApp/Design/Math/Saturating.hpp"
+#include "OrvaneApp/Design/Motion.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 
 #include <QDateTime>
@@ -67,6 +68,15 @@ void ProgressBar::setReduceMotion(bool reduce) {
     update();
 }
 
+bool ProgressBar::reduceMotion() const {
+    return reduceMotion_ || desktopReducesMotion();
+}
+
+void ProgressBar::motionPreferenceChanged() {
+    updateTicker();
+    update();
+}
+
 void ProgressBar::setAnimationClock(AnimationClock clock) {
     clock_ = std::move(clock);
     update();
@@ -94,7 +104,7 @@ void ProgressBar::hideEvent(QHideEvent* event) {
 }
 
 void ProgressBar::updateTicker() {
-    if (isVisible() && !reduceMotion_) {
+    if (isVisible() && !reduceMotion()) {
         if (!ticker_.isActive()) {
             ticker_.start(frameInterval, this);
         }
@@ -131,7 +141,7 @@ void ProgressBar::paintEvent(QPaintEvent*) {
         gradient.setColorAt(1, Theme::signalDeep.resolve(*this));
         const QPainterPath fillShape = capsule(fillRect);
         painter.fillPath(fillShape, gradient);
-        if (!reduceMotion_) {
+        if (!reduceMotion()) {
             const double sheen = BarGeometry::sheenWidth(fill);
             const QRectF sheenRect(BarGeometry::sheenOffset(fill, t), 0, sheen, height);
             QLinearGradient shine(sheenRect.topLeft(), sheenRect.topRight());
@@ -144,7 +154,8 @@ void ProgressBar::paintEvent(QPaintEvent*) {
         return;
     }
     const double segment = BarGeometry::sweepWidth(width);
-    const QRectF segmentRect(BarGeometry::sweepOffset(width, t, reduceMotion_), 0, segment, height);
+    const QRectF segmentRect(BarGeometry::sweepOffset(width, t, reduceMotion()), 0, segment,
+                             height);
     QLinearGradient gradient(segmentRect.topLeft(), segmentRect.topRight());
     gradient.setColorAt(0, withOpacity(signal, 0.2));
     gradient.setColorAt(0.5, signal);

@@ -30,8 +30,11 @@ public:
     // The fill as drawn now, part way through its growth.
     double shownFraction() const { return shown_; }
 
-    bool reduceMotion() const { return reduceMotion_; }
+    // Reduced when set here or asked of the desktop (`applyMotionPreference`).
+    bool reduceMotion() const;
     void setReduceMotion(bool reduce);
+    // Takes the desktop's motion preference anew.
+    void motionPreferenceChanged();
     void setAnimationClock(AnimationClock clock);
     bool isAnimating() const { return ticker_.isActive(); }
 

@@ -32,6 +32,14 @@ std::int64_t wholeNumber(double value);
 // The whole number of the shown value followed directly by the unit ("15s", "10 min").
 std::string sliderValue(double value, double fallback, std::string_view unit);
 
+// --- Appearance ---
+inline constexpr const char* appearanceTitle = "Appearance";
+inline constexpr const char* appearanceLabel = "Colours";
+// The picker's segments, in the order of `allAppearanceChoices`.
+inline constexpr std::array<const char*, 3> appearanceChoices{"System", "Light", "Dark"};
+inline constexpr const char* appearanceHint =
+    "System follows the desktop's light or dark style, and changes with it.";
+
 // --- Sampling ---
 inline constexpr const char* samplingTitle = "Sampling";
 inline constexpr const char* foreground = "Refresh while the window is open";

@@ -4,14 +4,17 @@
 #include "OrvaneApp/Design/Page.hpp"
 #include "OrvaneApp/Design/PageHeader.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Desktop/AppearanceSetting.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneApp/Views/Settings/SettingsRows.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -57,6 +60,7 @@ SettingsView::SettingsView(AppModel& model, const AppUpdater* updater, QWidget* 
     page->sections().addWidget(new PageHeader(text(Text::title), text(Text::subtitle)));
     cards_ = &page->sections();
 
+    buildAppearance();
     buildSampling();
     buildRetention();
     buildNotifications();
@@ -119,6 +123,33 @@ QCheckBox* SettingsView::toggle(const char* label, bool AppSettings::*field) {
     });
     toggles_.emplace_back(box, field);
     return box;
+}
+
+std::unique_ptr<QSettings> SettingsView::appearanceSettings() const {
+    if (appearanceFile_.isEmpty()) {
+        return std::make_unique<QSettings>();
+    }
+    return std::make_unique<QSettings>(appearanceFile_, QSettings::IniFormat);
+}
+
+void SettingsView::buildAppearance() {
+    Card* card = addCard(Text::appearanceTitle);
+    std::vector<QString> labels;
+    for (const char* label : Text::appearanceChoices) {
+        labels.push_back(text(label));
+    }
+    appearance_ = new SegmentedPicker(text(Text::appearanceLabel), labels);
+    appearance_->setObjectName(QStringLiteral("appearancePicker"));
+    connect(appearance_, &SegmentedPicker::chosen, this, [this](int index) {
+        const AppearanceChoice choice = allAppearanceChoices.at(static_cast<std::size_t>(index));
+        storeAppearanceChoice(*appearanceSettings(), choice);
+        // Whoever paints the application follows the settings' change signal.
+        model_.mutateSettings([](AppSettings&) {});
+        ++changesApplied_;
+        refresh();
+    });
+    card->content().addLayout(labelled(Text::appearanceLabel, appearance_));
+    card->content().addWidget(hint(text(Text::appearanceHint)));
 }
 
 void SettingsView::buildSampling() {
@@ -269,6 +300,10 @@ void SettingsView::refresh() {
     for (auto& [box, field] : toggles_) {
         const QSignalBlocker quiet(box);
         box->setChecked(settings.*field);
+    }
+    {
+        const QSignalBlocker quiet(appearance_);
+        appearance_->setCurrent(static_cast<int>(storedAppearanceChoice(*appearanceSettings())));
     }
     foreground_->show(settings.foregroundSampleSeconds);
     background_->show(settings.backgroundSampleSeconds);

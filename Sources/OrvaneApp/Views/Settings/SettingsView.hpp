@@ -8,12 +8,14 @@
 // model, Cloud model, Folder access, System helper, Data, Updates and About; the delete-all
 // confirmation and the uninstall sheet hang off the page.
 
+#include "OrvaneApp/Views/Revealer.hpp"
 #include "OrvaneCore/Records/AppSettings.hpp"
 
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QMessageBox;
+class QSettings;
 class QSpinBox;
 class QVBoxLayout;
 
@@ -47,7 +50,7 @@ class SettingsView : public QWidget {
     Q_OBJECT
 
 public:
-    using Reveal = std::function<void(const std::string&)>;
+    using Reveal = RevealWith;
     using ChooseFile = std::function<std::optional<std::string>()>;
 
     // `updater` may be null: the Updates card then shows that there is no update controller.
@@ -55,9 +58,12 @@ public:
                           QWidget* parent = nullptr);
 
     // How the data folder is shown and where an export goes; the file manager and a save
-    // panel unless replaced (tests).
+    // panel unless replaced (tests). A folder that cannot be shown is said under its button.
     void setReveal(Reveal reveal) { reveal_ = std::move(reveal); }
     void setChooseExportFile(ChooseFile choose) { chooseExportFile_ = std::move(choose); }
+    // The file that keeps the appearance choice; the application's own settings unless
+    // replaced (tests).
+    void setAppearanceFile(QString file) { appearanceFile_ = std::move(file); }
 
     // How many user changes were handed to the model.
     int changesApplied() const { return changesApplied_; }
@@ -78,6 +84,8 @@ private:
     design::Card* addCard(const char* title);
     QCheckBox* toggle(const char* label, bool AppSettings::*field);
 
+    void buildAppearance();
+    std::unique_ptr<QSettings> appearanceSettings() const;
     void buildSampling();
     void buildRetention();
     void buildNotifications();
@@ -106,9 +114,11 @@ private:
     int changesApplied_ = 0;
     Reveal reveal_;
     ChooseFile chooseExportFile_;
+    QString appearanceFile_;
 
     // Controls refreshed from the record, with the field each shows.
     std::vector<std::pair<QCheckBox*, bool AppSettings::*>> toggles_;
+    SegmentedPicker* appearance_ = nullptr;
     SliderRow* foreground_ = nullptr;
     SliderRow* background_ = nullptr;
     SliderRow* processes_ = nullptr;
@@ -140,6 +150,7 @@ private:
     QWidget* helperRow_ = nullptr;
     QWidget* helperActions_ = nullptr;
     design::TokenLabel* exportNote_ = nullptr;
+    design::TokenLabel* revealNote_ = nullptr;
     std::optional<QString> exportMessage_;
 
     design::TokenLabel* usesNow_ = nullptr;
