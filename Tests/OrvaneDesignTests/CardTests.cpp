@@ -1,3 +1,4 @@
+#include "OrvaneApp/Design/ApplicationAppearance.hpp"
 #include "OrvaneApp/Design/Card.hpp"
 #include "OrvaneApp/Design/Eyebrow.hpp"
 #include "OrvaneApp/Design/KeyValueRow.hpp"
@@ -7,7 +8,10 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -172,6 +176,52 @@ TEST(TokenLabel, FollowsTheAppearanceOfItsWindow) {
     window.setPalette(paletteFor(Appearance::dark));
     EXPECT_EQ(label->palette().color(QPalette::WindowText), Theme::ink.resolve(Appearance::dark));
     EXPECT_EQ(appearance(*label), Appearance::dark);
+}
+
+// How many pixels of `image` are `colour`, give or take the rounding of a blend.
+int pixelsOf(const QImage& image, const QColor& colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            count += std::abs(pixel.red() - colour.red()) <= 2 &&
+                     std::abs(pixel.green() - colour.green()) <= 2 &&
+                     std::abs(pixel.blue() - colour.blue()) <= 2;
+        }
+    }
+    return count;
+}
+
+// A clickable card or row is a button, and a label inside a button paints with the button's
+// text role: the token has to reach that role too, in either appearance.
+TEST(TokenLabel, KeepsItsColourInsideAButton) {
+    for (const Appearance look : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(look == Appearance::light ? "light" : "dark");
+        QPushButton button;
+        button.setPalette(paletteFor(look));
+        auto* layout = new QVBoxLayout(&button);
+        auto* label = new TokenLabel(QStringLiteral("MWM"), uiFont(40, QFont::Black), Theme::warn);
+        layout->addWidget(label);
+        button.resize(220, 90);
+        button.show();
+        const QImage image = button.grab().toImage();
+        EXPECT_GT(pixelsOf(image, Theme::warn.resolve(look)), 100);
+        EXPECT_EQ(pixelsOf(image, Theme::ink.resolve(look)), 0);
+    }
+}
+
+// Switching the application's appearance reaches every widget at once, without rebuilding.
+TEST(TokenLabel, FollowsTheApplicationsAppearance) {
+    const QPalette before = QApplication::palette();
+    QWidget window;
+    auto* label = new TokenLabel(QStringLiteral("Text"), uiFont(12), Theme::inkSecondary, &window);
+    for (const Appearance look : {Appearance::dark, Appearance::light, Appearance::dark}) {
+        applyAppearance(look);
+        EXPECT_EQ(appearance(window), look);
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), Theme::inkSecondary.resolve(look));
+        EXPECT_EQ(label->palette().color(QPalette::ButtonText), Theme::inkSecondary.resolve(look));
+    }
+    QApplication::setPalette(before);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 
 #include <QEvent>
+#include <algorithm>
+#include <array>
 
 namespace orvane::design {
 
@@ -59,11 +61,16 @@ int TokenLabel::heightForWidth(int width) const {
 void TokenLabel::applyColour() {
     QPalette own = palette();
     const QColor colour = colour_.resolve(appearanceOf(own));
-    if (own.color(QPalette::WindowText) == colour && own.color(QPalette::Text) == colour) {
+    // Inside a button (a clickable card or row) a label paints with the button's text role,
+    // so that role carries the token too.
+    constexpr std::array roles{QPalette::WindowText, QPalette::Text, QPalette::ButtonText};
+    if (std::all_of(roles.begin(), roles.end(),
+                    [&](QPalette::ColorRole role) { return own.color(role) == colour; })) {
         return;
     }
-    own.setColor(QPalette::WindowText, colour);
-    own.setColor(QPalette::Text, colour);
+    for (const QPalette::ColorRole role : roles) {
+        own.setColor(role, colour);
+    }
     applying_ = true;
     setPalette(own);
     applying_ = false;
