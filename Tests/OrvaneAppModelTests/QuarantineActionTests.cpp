@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -71,6 +72,41 @@ TEST_F(QuarantineActions, ARestoreOntoATakenPlaceComesBackBesideIt) {
         storage().lastResultDetails[0].substr(std::string("Restored beside the original: ").size());
     EXPECT_EQ(contents(besidePath), original);
     EXPECT_TRUE(storage().lastResultDetails[1].starts_with("Could not restore item 999: "));
+}
+
+// Each outcome is titled by how its own action ended, never by the one before it: a success
+// after a refusal is done, a failure after a success is not, and a success that details what
+// it did (an item put back beside its original) is still done.
+TEST_F(QuarantineActions, EachOutcomeTellsHowItsOwnActionEnded) {
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        bool failed;
+    } steps[] = {
+        {"nothing chosen", [this] { model().restore({}); }, true},
+        {"a restore that works", [this] { model().restore({idOf("Downloads/a.bin")}); }, false},
+        {"an item that is not there", [this] { model().restore({999}); }, true},
+        {"a removal that works",
+         [this] { model().removePaths({inHome("Downloads/a.bin")}, "Files"); }, false},
+        {"one of two put back",
+         [this] {
+             model().restore({idOf("Downloads/b.bin"), 999});
+         },
+         true},
+        {"put back beside what took its place",
+         [this] {
+             writeFile("Downloads/a.bin", 10);
+             model().restore({idOf("Downloads/a.bin")});
+         },
+         false},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        finish();
+        EXPECT_EQ(storage().lastResultProblem, step.failed)
+            << step.what << ": " << *storage().lastResult;
+    }
+    EXPECT_FALSE(storage().lastResultDetails.empty()) << "the place it was put back is told";
 }
 
 TEST_F(QuarantineActions, PurgeDeletesForGoodAndKeepsItsProgressUntilItEnds) {

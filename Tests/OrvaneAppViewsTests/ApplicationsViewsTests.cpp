@@ -284,8 +284,8 @@ TEST_F(ApplicationsViews, TheBannerShowsTheOutcomeUntilDismissed) {
         << "only the working card";
 }
 
-// The banner titles an outcome by what was done: a refusal from the model as not done, an
-// outcome whose lines name what was left as not everything done.
+// The banner titles an outcome by whether any part failed: a refusal from the model as not
+// done, a failure whose lines name what was left as not everything done, a success as done.
 TEST_F(ApplicationsViews, TheBannerNeverTitlesARefusalAsDone) {
     LastActionBanner banner(model(), ActionArea::apps);
     const auto title = [&banner] {
@@ -305,9 +305,13 @@ TEST_F(ApplicationsViews, TheBannerNeverTitlesARefusalAsDone) {
     EXPECT_EQ(qobject_cast<design::NoticeView*>(banner.shown())->kind(),
               design::NoticeKind::warning);
 
-    model().tell(ActionArea::apps, "Acme: 1 item moved.", {"Refused a: protected"});
+    model().tellProblem(ActionArea::apps, "Acme: 1 item moved.", {"Refused a: protected"});
     settle();
     EXPECT_EQ(title(), "Not everything was done");
+    // A success is done, whatever lines tell what it did.
+    model().tell(ActionArea::apps, "Acme: 2 items moved.", {"1 system item moved."});
+    settle();
+    EXPECT_EQ(title(), "Last action");
     model().tell(ActionArea::apps, "Acme: 2 items moved.");
     settle();
     EXPECT_EQ(title(), "Last action");

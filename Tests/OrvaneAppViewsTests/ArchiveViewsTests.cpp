@@ -9,9 +9,9 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <fstream>
-#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -174,7 +174,7 @@ TEST_F(ArchiveViews, ExtractsSelectedEntriesIntoAConflictAndResolvesIt) {
 TEST_F(ArchiveViews, OneWindowPerArchiveAndOneJobWindow) {
     const auto archive = packDocs();
     openedModel();
-    ArchiveWindows windows(model(), [](const std::string&) {});
+    ArchiveWindows windows(model(), [](const std::string&, const RevealTold&) {});
     windows.open(archive);
     const auto parent = std::filesystem::path(archive).parent_path();
     windows.open((parent / "." / ".." / parent.filename() / "Docs.zrk").string());

@@ -7,14 +7,20 @@
 
 namespace orvane {
 
+RevealWith fileManagerReveal() {
+    return [](const std::string& path, RevealTold told) {
+        FileManagerReveal(std::move(told)).reveal(path);
+    };
+}
+
 std::function<void(const std::string&)> revealer(AppModel& model, ActionArea area) {
     // The answer of the file manager comes later, perhaps after the model has gone.
     return [model = QPointer<AppModel>(&model), area](const std::string& path) {
-        FileManagerReveal([model, area](const std::string& sentence) {
+        fileManagerReveal()(path, [model, area](const std::string& sentence) {
             if (model) {
-                model->tell(area, sentence);
+                model->tellProblem(area, sentence);
             }
-        }).reveal(path);
+        });
     };
 }
 

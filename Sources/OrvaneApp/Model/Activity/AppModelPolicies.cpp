@@ -87,14 +87,15 @@ void AppModel::setCPULimit(const std::string& app, double percent) {
     try {
         rule.emplace(app, percent, true, clock_.now());
     } catch (const PolicyFailure& failure) {
-        tell(ActionArea::activity, orvane::describe(failure, trimmedOfBlanks(app)));
+        tellProblem(ActionArea::activity, orvane::describe(failure, trimmedOfBlanks(app)));
         return;
     }
     // Without a rule table nothing can be kept; saying so beats showing a limit that is gone
     // at the next start.
     if (!cpuLimitStore_) {
-        tell(ActionArea::activity, std::string("Could not save the CPU limit: the database is not "
-                                               "available."));
+        tellProblem(ActionArea::activity,
+                    std::string("Could not save the CPU limit: the database is not "
+                                "available."));
         services_.audit->record({.actor = AuditActor::user,
                                  .action = "cpu-limit-set",
                                  .target = rule->app,
@@ -106,7 +107,8 @@ void AppModel::setCPULimit(const std::string& app, double percent) {
     try {
         cpuLimitStore_->set(*rule);
     } catch (const std::exception& error) {
-        tell(ActionArea::activity, "Could not save the CPU limit: " + std::string(error.what()));
+        tellProblem(ActionArea::activity,
+                    "Could not save the CPU limit: " + std::string(error.what()));
         return;
     }
     char detail[64];
@@ -120,8 +122,10 @@ void AppModel::setCPULimit(const std::string& app, double percent) {
     setCpuLimitsLoadedAt(clock_.now());
     // A limit stops and continues the process; the watchdog continues it if Kestrin crashes.
     if (!services_.policyEngine->ensureWatchdog()) {
-        tell(ActionArea::activity,
-             std::string("CPU limit saved for ") + rule->app + ". " + watchdogWarning);
+        // Saved, but without the watchdog's safety net.
+        tellOutcome(ActionArea::activity,
+                    std::string("CPU limit saved for ") + rule->app + ". " + watchdogWarning, {},
+                    true);
     }
 }
 
@@ -184,8 +188,9 @@ void AppModel::quitApp(const std::string& name) {
         }
     }
     if (members.empty()) {
-        tell(ActionArea::activity,
-             name + " has no app that can be asked to quit; see Activity for its processes.");
+        tellProblem(ActionArea::activity,
+                    name +
+                        " has no app that can be asked to quit; see Activity for its processes.");
         return;
     }
     std::set<std::int32_t> memberPIDs;

@@ -86,22 +86,19 @@ void AppModel::runNativeCommand(NativeCommandID id) {
         this,
         [runner = storage_.native, id, authorization] { return runner->run(id, authorization); },
         [this, title, finish](NativeCommandResult result) {
-            mutateStorage([&](StorageState& state) {
-                state.runningNative.reset();
-                state.lastResult = RemovalText::toolRun(title, result.exitStatus, result.recovered);
-                state.lastResultDetails.clear();
-                if (!result.outputTail.empty()) {
-                    state.lastResultDetails.push_back(result.outputTail);
-                }
-            });
+            mutateStorage([](StorageState& state) { state.runningNative.reset(); });
+            std::vector<std::string> details;
+            if (!result.outputTail.empty()) {
+                details.push_back(result.outputTail);
+            }
+            tellOutcome(ActionArea::cleanup,
+                        RemovalText::toolRun(title, result.exitStatus, result.recovered),
+                        std::move(details), result.exitStatus != 0);
             finish();
         },
         [this, finish](const std::string& error) {
-            mutateStorage([&error](StorageState& state) {
-                state.runningNative.reset();
-                state.lastResult = "Could not run the command: " + error;
-                state.lastResultDetails.clear();
-            });
+            mutateStorage([](StorageState& state) { state.runningNative.reset(); });
+            tellProblem(ActionArea::cleanup, "Could not run the command: " + error);
             finish();
         },
         storagePool_);

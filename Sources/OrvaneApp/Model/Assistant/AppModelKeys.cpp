@@ -60,7 +60,8 @@ bool AppModel::cloudWithinLimit() const {
 void AppModel::saveCloudKey(const std::optional<std::string>& key) {
     const auto client = cloudClient();
     if (!client) {
-        tell(ActionArea::general, "Enter the endpoint first; the key is stored per endpoint.");
+        tellProblem(ActionArea::general,
+                    "Enter the endpoint first; the key is stored per endpoint.");
         return;
     }
     const WipedText entered(std::string(platform::trimmed(key.value_or(std::string()))));
@@ -73,9 +74,9 @@ void AppModel::saveCloudKey(const std::optional<std::string>& key) {
             CloudClient::resolveEndpoint(client->configuration().endpoint);
             client->storeAPIKey(entered.text());
         } catch (const CloudError& error) {
-            tell(ActionArea::general, std::string(keyNotSaved) + error.text() + ".");
+            tellProblem(ActionArea::general, std::string(keyNotSaved) + error.text() + ".");
         } catch (const KeychainStore::KeychainError& error) {
-            tell(ActionArea::general, std::string(keyNotSaved) + keyringReason(error));
+            tellProblem(ActionArea::general, std::string(keyNotSaved) + keyringReason(error));
         }
     }
     setCloudKeyStored(client->hasAPIKey());

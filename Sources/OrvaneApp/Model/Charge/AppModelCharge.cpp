@@ -58,12 +58,12 @@ void AppModel::installChargeControl(bool allowUnverified) {
                 tell(ActionArea::battery, "Charge service installed. Limit set to " +
                                               std::to_string(effectiveChargeLimit(limit)) + "%.");
             } catch (const std::exception& error) {
-                tell(ActionArea::battery, std::string(error.what()));
+                tellProblem(ActionArea::battery, std::string(error.what()));
             }
             waitForChargeService(0);
         },
         [this, finish](const std::string& error) {
-            tell(ActionArea::battery, error);
+            tellProblem(ActionArea::battery, error);
             clock_.schedule(chargeRoundDelay, this, finish);
         });
 }
@@ -99,7 +99,7 @@ void AppModel::uninstallChargeControl() {
             finish();
         },
         [this, finish](const std::string& error) {
-            tell(ActionArea::battery, error);
+            tellProblem(ActionArea::battery, error);
             finish();
         });
 }
@@ -109,7 +109,7 @@ void AppModel::setChargeLimit(std::int64_t limit, bool discharge) {
         services_.chargeManager->setLimit(limit, discharge,
                                           chargeAuthorization(ChargeControlManager::scope(limit)));
     } catch (const std::exception& error) {
-        tell(ActionArea::battery, std::string(error.what()));
+        tellProblem(ActionArea::battery, std::string(error.what()));
         return;
     }
     mutateSettings([&](AppSettings& settings) {
@@ -165,15 +165,15 @@ void AppModel::setTravelMode(double hours) {
     // A count of hours that is no number would reach the configuration as a nonsense end
     // time; nothing is written.
     if (!std::isfinite(hours)) {
-        tell(ActionArea::battery,
-             std::string("Travel mode needs a number of hours; nothing was changed."));
+        tellProblem(ActionArea::battery,
+                    std::string("Travel mode needs a number of hours; nothing was changed."));
         return;
     }
     try {
         services_.chargeManager->setTravelMode(
             hours, chargeAuthorization(ChargeControlManager::travelScope(hours)));
     } catch (const std::exception& error) {
-        tell(ActionArea::battery, std::string(error.what()));
+        tellProblem(ActionArea::battery, std::string(error.what()));
         return;
     }
     setChargeConfig(services_.chargeManager->currentConfig());

@@ -101,13 +101,14 @@ void AppModel::quarantineProposals(const std::vector<CleanupProposal>& proposals
                                    bool suggestedByAssistant, Date confirmedAt) {
     if (!storage_.executor || proposals.empty()) {
         mutateStorage([&](StorageState& state) {
-            if (!state.executor) {
-                state.lastResult = "Cleanup is unavailable: the quarantine could not be opened.";
-            }
             for (const auto& proposal : proposals) {
                 state.removing.erase(proposal.id);
             }
         });
+        if (!storage_.executor) {
+            tellProblem(ActionArea::cleanup,
+                        "Cleanup is unavailable: the quarantine could not be opened.");
+        }
         return;
     }
     std::vector<CleanupProposal> adminItems;
@@ -178,9 +179,8 @@ void AppModel::moveProposalTargets(const std::vector<CleanupProposal>& proposals
             });
         },
         [this, proposals](const std::string& error) {
+            tellProblem(ActionArea::cleanup, "Cleaning up: " + error);
             mutateStorage([&](StorageState& state) {
-                state.lastResult = "Cleaning up: " + error;
-                state.lastResultDetails.clear();
                 for (const auto& proposal : proposals) {
                     state.removing.erase(proposal.id);
                 }
@@ -226,9 +226,14 @@ void AppModel::reportProposalRemoval(const std::vector<CleanupProposal>& userIte
     std::vector<std::string> allDetails(helperLines, adminLines.end());
     allDetails.insert(allDetails.end(), details.begin(), details.end());
 
+    // A system item the helper left in its place failed, whatever the helper's lines say.
+    const bool adminFailed =
+        std::any_of(adminItems.begin(), adminItems.end(), [](const CleanupProposal& item) {
+            return !item.path.starts_with("/.snapshot/") && exists(item.path);
+        });
+    tellOutcome(ActionArea::cleanup, result, std::move(allDetails),
+                !problems.empty() || adminFailed);
     mutateStorage([&](StorageState& state) {
-        state.lastResult = result;
-        state.lastResultDetails = std::move(allDetails);
         for (const auto& [path, problem] : problems) {
             state.rowProblems[path] = problem;
         }
@@ -297,13 +302,13 @@ bool AppModel::drainRemovalQueue() {
             state.removing.erase(proposal.id);
             state.queuedConfirmed.erase(proposal.id);
         }
-        if (!expired.empty()) {
-            state.lastResult = RemovalText::confirmationExpired(
-                expired.size() == 1 ? expired.front().title
-                                    : std::to_string(expired.size()) + " items");
-            state.lastResultDetails.clear();
-        }
     });
+    if (!expired.empty()) {
+        tellProblem(ActionArea::cleanup,
+                    RemovalText::confirmationExpired(
+                        expired.size() == 1 ? expired.front().title
+                                            : std::to_string(expired.size()) + " items"));
+    }
     if (fresh.empty()) {
         return false;
     }

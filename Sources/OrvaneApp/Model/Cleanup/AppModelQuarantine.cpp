@@ -25,10 +25,7 @@ bool contains(const std::vector<std::int64_t>& ids, std::int64_t id) {
 
 void AppModel::restore(const std::vector<std::int64_t>& itemIDs) {
     if (itemIDs.empty()) {
-        mutateStorage([](StorageState& state) {
-            state.lastResult = nothingSelected;
-            state.lastResultDetails.clear();
-        });
+        tellProblem(ActionArea::cleanup, nothingSelected);
         return;
     }
     if (!storage_.executor || !notBusy("Restoring")) {
@@ -90,12 +87,14 @@ void AppModel::finishRestore(const std::vector<std::int64_t>& itemIDs,
             details.push_back("Restored beside the original: " + result.restoredPath.value_or(""));
         }
     }
+    // An item put back beside its original was restored; only an error is a failure.
+    tellOutcome(ActionArea::cleanup,
+                RemovalText::restored(restoredCount, results.size(), conflicts), std::move(details),
+                restoredCount < results.size());
     mutateStorage([&](StorageState& state) {
         for (const auto id : itemIDs) {
             state.restoring.erase(id);
         }
-        state.lastResult = RemovalText::restored(restoredCount, results.size(), conflicts);
-        state.lastResultDetails = std::move(details);
     });
     finishAction();
     rescanParents(originalPaths, [this] { refreshStorage(true); });
@@ -168,10 +167,7 @@ void AppModel::restoreFound(const std::vector<std::string>& keys,
 
 void AppModel::purge(const std::vector<std::int64_t>& itemIDs) {
     if (itemIDs.empty()) {
-        mutateStorage([](StorageState& state) {
-            state.lastResult = nothingSelected;
-            state.lastResultDetails.clear();
-        });
+        tellProblem(ActionArea::cleanup, nothingSelected);
         return;
     }
     if (!storage_.executor || !notBusy("Deleting from the quarantine")) {
@@ -253,9 +249,9 @@ void AppModel::finishPurge(const std::vector<std::int64_t>& itemIDs, const Purge
         details.push_back("Could not remove item " + std::to_string(failure.id) + ": " +
                           failure.error);
     }
+    tellOutcome(ActionArea::cleanup, RemovalText::purged(result.purged.size(), result.recovered),
+                std::move(details), !result.failed.empty());
     mutateStorage([&](StorageState& state) {
-        state.lastResult = RemovalText::purged(result.purged.size(), result.recovered);
-        state.lastResultDetails = std::move(details);
         std::int64_t freed = 0;
         std::erase_if(state.quarantine, [&](const QuarantinedItem& item) {
             if (!contains(result.purged, item.id)) {

@@ -233,9 +233,11 @@ void AppModel::reportPathRemoval(const std::vector<std::string>& requested, cons
     const auto count = static_cast<std::int64_t>(moved.size() + goneAdminPaths.size());
     const std::optional<std::int64_t> bytes =
         moved.empty() ? std::nullopt : std::optional<std::int64_t>(movedBytes);
-    // Nothing moved while something was asked for is a refusal, however many lines say why.
-    tellOutcome(area, RemovalText::pathsMoved(what, count, bytes), details,
-                count == 0 && !requested.empty());
+    // Any item left in its place makes the outcome a failed one, however much else moved;
+    // nothing moved while something was asked for is one too.
+    const bool anyFailed = !problems.empty() || goneAdminPaths.size() < adminPaths.size() ||
+                           (count == 0 && !requested.empty());
+    tellOutcome(area, RemovalText::pathsMoved(what, count, bytes), details, anyFailed);
     mutateStorage([&](StorageState& state) {
         for (auto& [path, problem] : problems) {
             state.rowProblems[path] = problem;
@@ -279,7 +281,7 @@ bool AppModel::finishAction() {
             }
         });
         if (confirmationExpired(next.confirmedAt)) {
-            tell(next.area, RemovalText::confirmationExpired(next.what));
+            tellProblem(next.area, RemovalText::confirmationExpired(next.what));
             continue;
         }
         mutateStorage([&next](StorageState& state) {
@@ -298,7 +300,7 @@ bool AppModel::notBusy(const std::string& what) {
         return true;
     }
     const std::string sentence = RemovalText::hasToWait(what);
-    tell(ActionArea::cleanup, sentence);
+    tellProblem(ActionArea::cleanup, sentence);
     return false;
 }
 

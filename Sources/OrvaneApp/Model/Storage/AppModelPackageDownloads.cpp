@@ -60,27 +60,23 @@ void AppModel::cleanPackageDownloads() {
             const std::optional<std::string> reason =
                 failure != nullptr ? std::optional(failure->message) : std::nullopt;
             const std::int64_t freed = run.before.bytes - run.after.bytes;
-            services_.audit->record({.actor = AuditActor::user,
-                                     .action = "native-command",
-                                     .target = std::string(SystemData::packageDownloadsCommand),
-                                     .outcome = reason ? AuditOutcome::failed
-                                                       : AuditOutcome::succeeded,
-                                     .detail = reason.value_or(title),
-                                     .bytes = freed});
-            mutateStorage([&](StorageState& state) {
-                state.cleaningPackageDownloads = false;
-                state.lastResult = PackageDownloadsText::result(run.before, run.after, reason);
-                state.lastResultDetails.clear();
-            });
+            services_.audit->record(
+                {.actor = AuditActor::user,
+                 .action = "native-command",
+                 .target = std::string(SystemData::packageDownloadsCommand),
+                 .outcome = reason ? AuditOutcome::failed : AuditOutcome::succeeded,
+                 .detail = reason.value_or(title),
+                 .bytes = freed});
+            mutateStorage([](StorageState& state) { state.cleaningPackageDownloads = false; });
+            tellOutcome(ActionArea::cleanup,
+                        PackageDownloadsText::result(run.before, run.after, reason), {},
+                        reason.has_value());
             finishAction();
             measurePackageDownloads(true);
         },
         [this](const std::string& error) {
-            mutateStorage([&error](StorageState& state) {
-                state.cleaningPackageDownloads = false;
-                state.lastResult = PackageDownloadsText::result({}, {}, error);
-                state.lastResultDetails.clear();
-            });
+            mutateStorage([](StorageState& state) { state.cleaningPackageDownloads = false; });
+            tellProblem(ActionArea::cleanup, PackageDownloadsText::result({}, {}, error));
             finishAction();
             measurePackageDownloads(true);
         },

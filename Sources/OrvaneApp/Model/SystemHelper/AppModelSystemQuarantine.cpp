@@ -138,8 +138,7 @@ void AppModel::runSystemQuarantineAction(SystemQuarantineAction action) {
                                         .detail = action.startedDetail,
                                         .bytes = action.bytes});
     } catch (const std::exception&) {
-        mutateStorage(
-            [&action](StorageState& state) { state.lastResult = action.auditUnavailable; });
+        tellProblem(ActionArea::cleanup, action.auditUnavailable);
         finishAction();
         mutateStorage([](StorageState& state) { state.systemQuarantineBusy.reset(); });
         return;
@@ -147,8 +146,7 @@ void AppModel::runSystemQuarantineAction(SystemQuarantineAction action) {
     auto request = std::move(action.request);
     askSysHelper(std::move(request), [this, action = std::move(action)](HelperOutcome outcome) {
         if (const auto* failure = std::get_if<HelperFailure>(&outcome)) {
-            mutateStorage(
-                [&](StorageState& state) { state.lastResult = action.failed(failure->message); });
+            tellProblem(ActionArea::cleanup, action.failed(failure->message));
             if (action.auditsFailure) {
                 services_.audit->record({.actor = AuditActor::user,
                                          .action = action.auditAction,
@@ -157,14 +155,13 @@ void AppModel::runSystemQuarantineAction(SystemQuarantineAction action) {
                                          .detail = failure->message});
             }
         } else {
-            mutateStorage([&](StorageState& state) { state.lastResult = action.succeeded; });
+            tell(ActionArea::cleanup, action.succeeded);
             services_.audit->record({.actor = AuditActor::user,
                                      .action = action.auditAction,
                                      .target = action.auditTarget,
                                      .outcome = AuditOutcome::succeeded,
                                      .bytes = action.bytes});
         }
-        mutateStorage([](StorageState& state) { state.lastResultDetails.clear(); });
         refreshSystemQuarantine();
         finishAction();
         if (action.refreshesStorage) {

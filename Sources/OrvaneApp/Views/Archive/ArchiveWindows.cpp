@@ -39,8 +39,7 @@ std::string normalPath(const std::string& path) {
 
 } // namespace
 
-ArchiveWindows::ArchiveWindows(AppModel& model, std::function<void(const std::string&)> reveal,
-                               QObject* parent)
+ArchiveWindows::ArchiveWindows(AppModel& model, RevealWith reveal, QObject* parent)
     : QObject(parent), model_(model), reveal_(std::move(reveal)) {}
 
 ArchiveWindows::~ArchiveWindows() {
@@ -65,7 +64,14 @@ void ArchiveWindows::open(const std::string& path) {
                 found->second->close();
             }
         },
-        reveal_);
+        [reveal = reveal_,
+         document = QPointer<ArchiveDocument>(document)](const std::string& path) {
+            reveal(path, [document](const std::string& sentence) {
+                if (document) {
+                    document->setNotice(sentence);
+                }
+            });
+        });
     document->setParent(view);
     auto* window = hostWindow(view, QString::fromStdString(PathUtil::lastComponent(key)));
     window->setObjectName(QStringLiteral("archiveWindow"));
@@ -98,7 +104,13 @@ bool ArchiveWindows::archive(const std::vector<std::string>& paths) {
                     job_->close();
                 }
             },
-            reveal_);
+            [reveal = reveal_, model = QPointer<AppModel>(&model_)](const std::string& path) {
+                reveal(path, [model](const std::string& sentence) {
+                    if (model) {
+                        model->tellProblem(ActionArea::general, sentence);
+                    }
+                });
+            });
         job_ = hostWindow(view, QStringLiteral("Archive"));
         job_->setObjectName(QStringLiteral("archiveJobWindow"));
         job_->setFixedSize(520, 230);

@@ -4,6 +4,8 @@
 // window. Opening an archive that has a window brings that window forward. Every archive
 // window keeps its place and size under one settings key, "zrk-archive".
 
+#include "OrvaneApp/Views/Revealer.hpp"
+
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -23,9 +25,9 @@ class ArchiveWindows : public QObject {
 public:
     static constexpr const char* geometryKey = "zrk-archive";
 
-    // `reveal` shows one file selected in the file manager.
-    ArchiveWindows(AppModel& model, std::function<void(const std::string&)> reveal,
-                   QObject* parent = nullptr);
+    // `reveal` shows one file selected in the file manager; an archive's window tells its
+    // failure in its own notice, the job window as the failed outcome on Home.
+    ArchiveWindows(AppModel& model, RevealWith reveal, QObject* parent = nullptr);
     ~ArchiveWindows() override;
 
     // Opens the window of the archive at `path` (made absolute and normal), or brings its
@@ -44,7 +46,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     AppModel& model_;
-    std::function<void(const std::string&)> reveal_;
+    RevealWith reveal_;
     std::map<std::string, QPointer<QWidget>> windows_;
     QPointer<QWidget> job_;
 };

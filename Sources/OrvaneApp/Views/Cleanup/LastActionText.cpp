@@ -4,8 +4,15 @@
 
 namespace orvane {
 
+OutcomeLook outcomeLook(bool failed, bool hasDetails, const char* doneTitle) {
+    if (!failed) {
+        return {doneTitle, false};
+    }
+    return {hasDetails ? LastActionText::partlyDoneTitle : LastActionText::notDoneTitle, true};
+}
+
 LastActionBannerContent lastActionBanner(bool working, const std::optional<std::string>& result,
-                                         const std::vector<std::string>& details, bool problem) {
+                                         const std::vector<std::string>& details, bool failed) {
     if (working) {
         return {LastActionBannerContent::Kind::working, false, {}, {}};
     }
@@ -17,10 +24,8 @@ LastActionBannerContent lastActionBanner(bool working, const std::optional<std::
     for (std::size_t line = 0; line < shown; ++line) {
         message += "\n" + details[line];
     }
-    const char* title = problem            ? LastActionText::notDoneTitle
-                        : !details.empty() ? LastActionText::partlyDoneTitle
-                                           : LastActionText::title;
-    return {LastActionBannerContent::Kind::outcome, problem || !details.empty(), message, title};
+    const OutcomeLook look = outcomeLook(failed, !details.empty());
+    return {LastActionBannerContent::Kind::outcome, look.warning, message, std::string(look.title)};
 }
 
 std::string rowProblemText(const std::string& problem) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane {
@@ -12,7 +13,7 @@ namespace orvane {
 struct LastActionBannerContent {
     enum class Kind { nothing, working, outcome };
     Kind kind = Kind::nothing;
-    // Outcome only: a warning when there are detail lines, otherwise information.
+    // Outcome only: a warning when any part of the action failed, otherwise information.
     bool warning = false;
     // Outcome only: the sentence and at most `shownDetails` detail lines, one per line.
     std::string message;
@@ -31,11 +32,23 @@ inline constexpr const char* partlyDoneTitle = "Not everything was done";
 inline constexpr std::size_t shownDetails = 6;
 } // namespace LastActionText
 
+// How every screen titles and tints an outcome: by whether any part of the action failed
+// (`failed`), never by whether a success has detail lines. A success takes the screen's own
+// title (`doneTitle`) as information. A failure is a warning: "Not done" when its sentence
+// stands alone, "Not everything was done" when lines under it tell what was left.
+struct OutcomeLook {
+    std::string_view title = LastActionText::title;
+    bool warning = false;
+
+    friend bool operator==(const OutcomeLook&, const OutcomeLook&) = default;
+};
+OutcomeLook outcomeLook(bool failed, bool hasDetails,
+                        const char* doneTitle = LastActionText::title);
+
 // While an action runs only the working card; otherwise the outcome when its sentence is not
-// empty; otherwise nothing. The outcome of a refusal or failure (`problem`) is titled as not
-// done; one whose detail lines name what was not done, as not everything done.
+// empty, titled and tinted by `outcomeLook`; otherwise nothing.
 LastActionBannerContent lastActionBanner(bool working, const std::optional<std::string>& result,
-                                         const std::vector<std::string>& details, bool problem);
+                                         const std::vector<std::string>& details, bool failed);
 
 // A problem worded as a refusal: the text as it is when it begins with "Not ", otherwise
 // "Not removed: " before it.

@@ -139,10 +139,12 @@ void QuarantineView::rebuild() {
              ++index) {
             message += "\n" + storage.lastResultDetails[index];
         }
-        const bool problem = storage.lastResultProblem || !storage.lastResultDetails.empty();
-        result_ = new NoticeView({.kind = problem ? NoticeKind::warning : NoticeKind::info,
-                                  .title = QString::fromUtf8(problem ? QuarantineText::problemTitle
-                                                                     : QuarantineText::resultTitle),
+        const OutcomeLook look =
+            outcomeLook(storage.lastResultProblem, !storage.lastResultDetails.empty(),
+                        QuarantineText::resultTitle);
+        result_ = new NoticeView({.kind = look.warning ? NoticeKind::warning : NoticeKind::info,
+                                  .title = QString::fromUtf8(
+                                      look.title.data(), static_cast<qsizetype>(look.title.size())),
                                   .message = toQString(message),
                                   .actionTitle = std::nullopt,
                                   .action = {},

@@ -94,11 +94,15 @@ void SettingsView::buildData() {
     reveal->setObjectName(QStringLiteral("revealData"));
     connect(reveal, &QAbstractButton::clicked, this, [this] {
         const std::string root = model_.paths().root.string();
-        if (reveal_) {
-            reveal_(root);
-        } else {
-            revealer(model_, ActionArea::general)(root);
-        }
+        revealNote_->hide();
+        // The file manager answers later, perhaps after the screen has gone.
+        const auto told = [note = QPointer<TokenLabel>(revealNote_)](const std::string& sentence) {
+            if (note) {
+                note->setText(QString::fromStdString(sentence));
+                note->show();
+            }
+        };
+        (reveal_ ? reveal_ : fileManagerReveal())(root, told);
     });
     row->addWidget(reveal);
     row->addStretch(1);
@@ -111,6 +115,11 @@ void SettingsView::buildData() {
     exportNote_->setObjectName(QStringLiteral("exportMessage"));
     exportNote_->hide();
     card->content().addWidget(exportNote_);
+    revealNote_ = new TokenLabel({}, uiFont(12, QFont::Medium), Theme::warn);
+    revealNote_->setObjectName(QStringLiteral("revealNote"));
+    revealNote_->setWordWrap(true);
+    revealNote_->hide();
+    card->content().addWidget(revealNote_);
     card->content().addWidget(hint(text(Text::dataNote)));
 }
 
