@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/ProgressBar.hpp"
 #include "OrvaneApp/Design/ProgressPanel.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 #include "OrvaneApp/Views/Home/AlertRow.hpp"
 #include "OrvaneApp/Views/Home/DiskHero.hpp"
 #include "OrvaneApp/Views/Home/HomeView.hpp"
@@ -12,6 +13,7 @@
 #include "OrvaneApp/Views/Shell/RootView.hpp"
 #include "OrvaneApp/Views/Shell/SectionView.hpp"
 #include "OrvaneCore/Stores/AuditLog.hpp"
+#include "OrvaneCore/Text/Format.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
 #include "Support/ShownScreen.hpp"
@@ -144,6 +146,57 @@ TEST_F(HomeViews, FirstRunOffersAScanAndSaysNothingNeedsYou) {
     EXPECT_FALSE(child<QWidget>(view, "scanProgressSlot")->isVisible());
 }
 
+// With the home folder on a volume of its own (a separate /home), the hero shows that volume
+// and counts only the candidates on it; the start-up volume has its own line, unchanged.
+TEST_F(HomeViews, WithASeparateHomeVolumeTheHeroShowsItWithItsOwnCandidates) {
+    withRootVolume();
+    const std::string home = (fixture.folder.path() / "home").string();
+    auto snapshot = model().snapshot();
+    VolumeInfo homeVolume;
+    homeVolume.mountPoint = home;
+    homeVolume.name = "home";
+    homeVolume.totalBytes = 400'000'000'000;
+    homeVolume.availableBytes = 10'000'000'000;
+    snapshot.disk.volumes.push_back(homeVolume);
+    model().setSnapshot(snapshot);
+    model().mutateStorage([&](StorageState& storage) {
+        StorageOverview overview;
+        overview.hasScanData = true;
+        storage.overview = overview;
+        const auto add = [&](const std::string& id, const std::string& path, std::int64_t bytes) {
+            CleanupProposal proposal;
+            proposal.id = id;
+            proposal.path = path;
+            proposal.size.estimatedReclaimable = bytes;
+            proposal.autoSelectable = true;
+            storage.proposals.push_back(proposal);
+        };
+        add("cache", home + "/.cache/thumbnails", 3'000'000'000);
+        add("packages", "/var/cache/apt/archives", 5'000'000'000);
+    });
+    EXPECT_EQ(homeVolume(model())->mountPoint, home);
+    EXPECT_EQ(homeCleanupTotals(model()).recommended, 3'000'000'000);
+    EXPECT_EQ(model().cleanupTotals().recommended, 8'000'000'000);
+
+    auto& view = show();
+    auto* hero = child<DiskHero>(view, "diskHero");
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(child<QLabel>(*hero, "freeFigure")->text().toStdString(),
+              Format::bytes(10'000'000'000));
+    EXPECT_EQ(child<QLabel>(*hero, "heroSentence")->accessibleName().toStdString(),
+              "Deleting what is recommended takes it to " + Format::bytes(13'000'000'000) +
+                  ". Nothing you use is lost.");
+    EXPECT_EQ(child<QLabel>(*hero, "startUpVolume")->text(),
+              "Start-up volume \u201cDebian\u201d (/): 148 GB free of 512 GB.");
+
+    // One volume for both: no second line.
+    withRootVolume();
+    settle();
+    hero = child<DiskHero>(view, "diskHero");
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(child<QLabel>(*hero, "startUpVolume"), nullptr);
+}
+
 TEST_F(HomeViews, WithoutAStartUpVolumeThereIsNoDiskCard) {
     auto& view = show();
     EXPECT_EQ(child<DiskHero>(view, "diskHero"), nullptr);
@@ -187,15 +240,18 @@ TEST_F(HomeViews, YourCallOpensCleanUpWhereItWas) {
 
 TEST_F(HomeViews, AScanShowsItsProgressAndHidesTheScanButtons) {
     withRootVolume();
-    model().mutateStorage([](StorageState& storage) {
+    const std::string home = model().removalPolicy().home();
+    model().mutateStorage([&home](StorageState& storage) {
         storage.scanning = true;
         storage.progress.itemsScanned = 1'234;
         storage.progress.bytesAllocated = -1;
-        storage.progress.currentPath = "/home/ada/Videos";
+        storage.progress.currentPath = home + "/Videos";
     });
     auto& view = show();
     auto* panel = child<design::ProgressPanel>(view, "scanProgress");
     ASSERT_NE(panel, nullptr);
+    // The folder being read, named from the home folder as the user knows it.
+    EXPECT_EQ(panel->subdetailLabel()->text(), "~/Videos");
     EXPECT_EQ(panel->titleLabel()->text(), "Scanning your computer");
     EXPECT_TRUE(panel->detailLabel()->text().startsWith("1,234 items read so far."));
     EXPECT_EQ(panel->figureLabel()->text(), "0 B");

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Life/ProductName.hpp"
+#include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 
 #include <algorithm>
 #include <array>
@@ -16,24 +17,7 @@ constexpr std::array<std::string_view, 5> activityAlertKinds = {
 } // namespace
 
 app::CleanupTotals AppModel::cleanupTotals() const {
-    app::CleanupTotals totals;
-    totals.scanned = storage_.overview && storage_.overview->hasScanData;
-    const std::vector<const CleanupProposal*> visible = visibleProposals();
-    totals.everythingCount = static_cast<std::int64_t>(visible.size());
-    for (const CleanupProposal* proposal : visible) {
-        // A folder that holds other proposals would count their bytes twice.
-        if (proposal->containsOtherProposals) {
-            continue;
-        }
-        if (proposal->autoSelectable) {
-            totals.recommended += proposal->size.estimatedReclaimable;
-            ++totals.recommendedCount;
-        } else if (proposal->modelOffers == true) {
-            totals.yourCall += proposal->size.estimatedReclaimable;
-            ++totals.yourCallCount;
-        }
-    }
-    return totals;
+    return cleanupTotalsWhere(*this, {});
 }
 
 QuarantineTotals AppModel::quarantineTotals() const {

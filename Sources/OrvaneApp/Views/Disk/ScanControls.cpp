@@ -9,6 +9,7 @@
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
 #include <QHBoxLayout>
@@ -50,7 +51,8 @@ void ScanControls::rebuild() {
         content.title = toQString(scanProgressTitle(storage.scanKind));
         content.detail =
             toQString(scanProgressDetail(progress, groupedNumber(progress.itemsScanned)));
-        content.subdetail = toQString(progress.currentPath);
+        content.subdetail =
+            toQString(PathUtil::abbreviate(progress.currentPath, model_.removalPolicy().home()));
         content.figure = toQString(Format::bytes(progress.bytesAllocated));
         auto* cancel = new QuietButton(QString::fromUtf8(DiskText::cancelScan));
         cancel->setObjectName(QStringLiteral("cancelScan"));

@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 #include "OrvaneApp/Views/Disk/CategoryText.hpp"
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
 #include "OrvaneApp/Views/Disk/Swatch.hpp"
@@ -205,8 +206,8 @@ QSize SpaceLegendItem::sizeHint() const {
 SpaceCard::SpaceCard(AppModel& model, const StorageOverview& overview,
                      std::function<void(DataCategory)> open, QWidget* parent)
     : Card(QString::fromUtf8(DiskText::spaceTitle), 20, parent),
-      bar_(new SpaceBar(spaceCardFigures(overview.categories, model.visibleProposals(),
-                                         model.snapshot().disk.root()))) {
+      bar_(new SpaceBar(
+          spaceCardFigures(overview.categories, model.visibleProposals(), homeVolume(model)))) {
     setObjectName(QStringLiteral("spaceCard"));
     const auto& figures = bar_->figures();
     QString scanned;

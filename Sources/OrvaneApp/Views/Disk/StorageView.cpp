@@ -9,6 +9,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionBanner.hpp"
 #include "OrvaneApp/Views/Disk/CategorySheet.hpp"
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
@@ -150,8 +151,8 @@ void StorageView::rebuildHeaderControls() {
 
 void StorageView::rebuild() {
     const auto& storage = model_.storage();
-    header_->subtitleLabel()->setText(toQString(diskStatusLine(
-        model_.snapshot().disk.root(), model_.cleanupTotals(), storage.quarantineBytes)));
+    header_->subtitleLabel()->setText(toQString(
+        diskStatusLine(homeVolume(model_), homeCleanupTotals(model_), storage.quarantineBytes)));
     rebuildHeaderControls();
 
     initError_->setVisible(storage.initError.has_value());

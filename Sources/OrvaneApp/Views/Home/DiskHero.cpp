@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 #include "OrvaneApp/Views/Home/AfterBracket.hpp"
 #include "OrvaneApp/Views/Shell/DiskBar.hpp"
 #include "OrvaneApp/Views/Shell/ShellColours.hpp"
@@ -138,7 +139,7 @@ private:
 DiskHero::DiskHero(AppModel& model, const DiskHeroFigures& figures, QWidget* parent)
     : GlassSurface(18, Theme::glass, false, parent), model_(model) {
     setObjectName(QStringLiteral("diskHero"));
-    const app::CleanupTotals totals = model_.cleanupTotals();
+    const app::CleanupTotals totals = homeCleanupTotals(model_);
     const StorageState& storage = model_.storage();
 
     auto* stack = new QVBoxLayout(this);
@@ -184,6 +185,13 @@ DiskHero::DiskHero(AppModel& model, const DiskHeroFigures& figures, QWidget* par
     bar->setFigures(figures.total, figures.free, figures.recommended, figures.yourCall);
     barColumn->addWidget(bar);
     barColumn->addWidget(makeLegend(figures));
+    if (figures.startUpLine) {
+        auto* startUp =
+            new TokenLabel(qText(*figures.startUpLine), uiFont(12), Theme::inkTertiary, this);
+        startUp->setObjectName(QStringLiteral("startUpVolume"));
+        startUp->setWordWrap(true);
+        barColumn->addWidget(startUp);
+    }
     stack->addLayout(barColumn);
 }
 

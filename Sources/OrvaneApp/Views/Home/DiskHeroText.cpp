@@ -34,19 +34,34 @@ std::int64_t plus(std::int64_t a, std::int64_t b) {
 std::optional<DiskHeroFigures> diskHeroFigures(const SystemSnapshot& snapshot,
                                                const app::CleanupTotals& totals) {
     const auto root = snapshot.disk.root();
-    if (!root) {
+    return diskHeroFigures(root, root, totals);
+}
+
+std::string startUpVolumeLine(const VolumeInfo& root) {
+    return "Start-up volume \u201c" + root.name + "\u201d (" + root.mountPoint +
+           "): " + Format::bytes(signedCount(root.availableBytes)) + " free of " +
+           Format::bytes(signedCount(root.totalBytes)) + ".";
+}
+
+std::optional<DiskHeroFigures> diskHeroFigures(const std::optional<VolumeInfo>& volume,
+                                               const std::optional<VolumeInfo>& root,
+                                               const app::CleanupTotals& totals) {
+    if (!volume) {
         return std::nullopt;
     }
     DiskHeroFigures figures;
-    figures.volumeName = root->name;
-    figures.total = signedCount(root->totalBytes);
-    figures.free = signedCount(root->availableBytes);
+    figures.volumeName = volume->name;
+    if (root && root->mountPoint != volume->mountPoint) {
+        figures.startUpLine = startUpVolumeLine(*root);
+    }
+    figures.total = signedCount(volume->totalBytes);
+    figures.free = signedCount(volume->availableBytes);
     figures.recommended = notNegative(totals.recommended);
     figures.yourCall = notNegative(totals.yourCall);
     figures.after = plus(figures.free, figures.recommended);
     const std::int64_t candidates = plus(figures.recommended, figures.yourCall);
     // The administrator's reserve is not in use: used space is counted as everywhere else.
-    const std::int64_t used = signedCount(root->usedBytes());
+    const std::int64_t used = signedCount(volume->usedBytes());
     figures.inUse = used - std::min(used, candidates);
     return figures;
 }

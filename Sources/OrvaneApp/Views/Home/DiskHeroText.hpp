@@ -24,10 +24,12 @@ inline constexpr const char* keycapGlyph = "⌫";
 
 } // namespace DiskHeroText
 
-// The start-up volume's byte figures and the cleanup totals they are read with; every figure
-// fits a signed 64-bit count and none is negative.
+// The byte figures of the volume that holds the home folder and the cleanup totals of the
+// candidates on it; every figure fits a signed 64-bit count and none is negative.
 struct DiskHeroFigures {
     std::string volumeName;
+    // When the start-up volume is another one: its own line, since nothing on it changes.
+    std::optional<std::string> startUpLine;
     std::int64_t total = 0;
     std::int64_t free = 0;
     std::int64_t recommended = 0;
@@ -42,6 +44,13 @@ struct DiskHeroFigures {
 // None when the snapshot has no start-up volume (the card is not drawn then).
 std::optional<DiskHeroFigures> diskHeroFigures(const SystemSnapshot& snapshot,
                                                const app::CleanupTotals& totals);
+// The figures of `volume` (the home's), with `totals` counted on it alone, and the line of the
+// start-up volume `root` when that is another volume; none without a volume.
+std::optional<DiskHeroFigures> diskHeroFigures(const std::optional<VolumeInfo>& volume,
+                                               const std::optional<VolumeInfo>& root,
+                                               const app::CleanupTotals& totals);
+// "Start-up volume “Debian” (/): 8.1 GB free of 30 GB."
+std::string startUpVolumeLine(const VolumeInfo& root);
 
 // What of the storage state the sentence reads.
 struct HeroStorage {

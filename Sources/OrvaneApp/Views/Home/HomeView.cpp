@@ -11,12 +11,15 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Storage/HomeVolume.hpp"
+#include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
 #include "OrvaneApp/Views/Home/AlertRow.hpp"
 #include "OrvaneApp/Views/Home/DiskHero.hpp"
 #include "OrvaneApp/Views/Home/HomeRules.hpp"
 #include "OrvaneApp/Views/Home/HomeText.hpp"
 #include "OrvaneApp/Views/Home/RightNowCard.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
+#include "OrvaneCore/Paths/PathUtil.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -28,7 +31,9 @@ using namespace design;
 
 namespace {
 
-bool isProblem(const LastAction* action) { return action != nullptr && action->problem; }
+bool isProblem(const LastAction* action) {
+    return action != nullptr && action->problem;
+}
 
 QString qText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -193,8 +198,7 @@ void HomeView::showNotices() {
         return;
     }
     // A notice more pushes the page down: not while the pointer is on it.
-    if (shownNotices_ && inputs.count() > shownNotices_->count() &&
-        noticeGate_->mustWait()) {
+    if (shownNotices_ && inputs.count() > shownNotices_->count() && noticeGate_->mustWait()) {
         return;
     }
     shownNotices_ = std::move(inputs);
@@ -232,9 +236,11 @@ void HomeView::showNotices() {
             "trayMissingNotice");
     }
     if (const auto& message = shownNotices_->lastAction) {
-        const bool problem = shownNotices_->lastActionIsProblem;
-        add({problem ? NoticeKind::warning : NoticeKind::info,
-             QString::fromUtf8(problem ? HomeText::notDoneTitle : HomeText::doneTitle),
+        // Home shows the sentence alone.
+        const OutcomeLook look =
+            outcomeLook(shownNotices_->lastActionIsProblem, false, HomeText::doneTitle);
+        add({look.warning ? NoticeKind::warning : NoticeKind::info,
+             QString::fromUtf8(look.title.data(), static_cast<qsizetype>(look.title.size())),
              qText(*message),
              std::nullopt,
              {},
@@ -245,7 +251,9 @@ void HomeView::showNotices() {
 }
 
 void HomeView::showHero() {
-    const auto figures = diskHeroFigures(model_.snapshot(), model_.cleanupTotals());
+    // The home's volume, where cleaning up frees space, with its own candidates.
+    const auto figures = diskHeroFigures(homeVolume(model_), model_.snapshot().disk.root(),
+                                         homeCleanupTotals(model_));
     // The hero reads the storage state besides its figures, and says how long ago the last
     // scan was.
     const auto& overview = model_.storage().overview;
@@ -274,7 +282,8 @@ void HomeView::showProgress() {
         ProgressPanel::Content content;
         content.title = QString::fromUtf8(HomeText::scanningTitle);
         content.detail = qText(scanProgressDetail(storage.progress));
-        content.subdetail = qText(storage.progress.currentPath);
+        content.subdetail = qText(
+            PathUtil::abbreviate(storage.progress.currentPath, model_.removalPolicy().home()));
         content.figure = qText(scanProgressFigure(storage.progress));
         auto* panel = new ProgressPanel(std::move(content), nullptr, progress_);
         panel->setObjectName(QStringLiteral("scanProgress"));

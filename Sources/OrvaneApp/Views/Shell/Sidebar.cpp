@@ -9,6 +9,7 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/Shell/DiskBar.hpp"
@@ -332,7 +333,7 @@ void Sidebar::rebuildRows() {
 
 void Sidebar::rebuildFooter() {
     liftButton_->setVisible(!model_.activePolicies().empty());
-    const auto summary = sidebarDiskSummary(model_.snapshot());
+    const auto summary = sidebarDiskSummary(homeVolume(model_));
     diskButton_->setVisible(summary.has_value());
     if (!summary) {
         return;
@@ -343,7 +344,7 @@ void Sidebar::rebuildFooter() {
     diskButton_->setAccessibleName(QString::fromStdString(summary->name) + QStringLiteral(", ") +
                                    QString::fromStdString(summary->freeBytes) +
                                    QString::fromLatin1(SidebarText::free));
-    const auto totals = model_.cleanupTotals();
+    const auto totals = homeCleanupTotals(model_);
     diskBar_->setFigures(summary->total, summary->free, totals.recommended, totals.yourCall);
 }
 

@@ -114,7 +114,10 @@ SidebarBadge sidebarBadge(AppSection section, const SidebarFigures& figures) {
 }
 
 std::optional<SidebarDiskSummary> sidebarDiskSummary(const SystemSnapshot& snapshot) {
-    const auto root = snapshot.disk.root();
+    return sidebarDiskSummary(snapshot.disk.root());
+}
+
+std::optional<SidebarDiskSummary> sidebarDiskSummary(const std::optional<VolumeInfo>& root) {
     if (!root) {
         return std::nullopt;
     }

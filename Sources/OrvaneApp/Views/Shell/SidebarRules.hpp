@@ -70,6 +70,8 @@ struct SidebarDiskSummary {
     friend bool operator==(const SidebarDiskSummary&, const SidebarDiskSummary&) = default;
 };
 std::optional<SidebarDiskSummary> sidebarDiskSummary(const SystemSnapshot& snapshot);
+// The same for `volume` (the home's, where cleaning up frees space); none without one.
+std::optional<SidebarDiskSummary> sidebarDiskSummary(const std::optional<VolumeInfo>& volume);
 
 namespace SidebarText {
 inline constexpr const char* liftLimits = "Lift all process limits";
