@@ -62,6 +62,32 @@ TEST(OnboardingAIChoice, LocalCardNamesThePinnedSize) {
               "Recommended. A 0 B model runs on this computer. Nothing leaves it.");
 }
 
+TEST(OnboardingAIChoice, NothingInstallableIsNeitherRecommendedNorChosen) {
+    const struct {
+        ModelState::Case state;
+        bool installable;
+    } cases[] = {
+        {ModelState::Case::noModelPublishedForThisBuild, false},
+        {ModelState::Case::incompatible, false},
+        {ModelState::Case::notInstalled, true},
+        {ModelState::Case::downloading, true},
+        {ModelState::Case::installed, true},
+        {ModelState::Case::failed, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.state));
+        EXPECT_EQ(Text::localModelInstallable(c.state), c.installable);
+        EXPECT_EQ(Text::defaultAIChoice(c.state),
+                  c.installable ? AIChoice::local : AIChoice::rules);
+    }
+    EXPECT_EQ(Text::choiceDetail(AIChoice::local, std::nullopt, false),
+              "A model that runs on this computer. Nothing leaves it.");
+    EXPECT_EQ(Text::choiceDetail(AIChoice::local, 1'250'000'000, true),
+              "Recommended. A 1.25 GB model runs on this computer. Nothing leaves it.");
+    EXPECT_EQ(Text::choiceDetail(AIChoice::rules, std::nullopt, false),
+              Text::choiceDetail(AIChoice::rules, std::nullopt));
+}
+
 TEST(OnboardingCloudForm, PromptsAndDisclosureFollowTheProvider) {
     EXPECT_EQ(Text::formProvider("openai"), CloudProvider::openai);
     EXPECT_EQ(Text::formProvider("nonsense"), CloudProvider::anthropic);

@@ -119,6 +119,31 @@ TEST_F(OnboardingViews, TheFlowIsWalkedAndOnlyOpenKestrinEndsIt) {
     EXPECT_TRUE(model().settingsStore()->load().onboardingCompleted);
 }
 
+// With nothing the computer can install, the flow does not recommend the local model nor
+// store it by a plain Continue: "Skip for now" is chosen until the user picks a card.
+TEST_F(OnboardingViews, WithoutAPublishedModelSkipForNowIsChosen) {
+    model().mutateAssistant([](AssistantState& assistant) {
+        assistant.modelState = ModelState::noModelPublishedForThisBuild();
+    });
+    auto& view = show(std::make_unique<OnboardingView>(model()));
+    click(view.primaryButton());
+    EXPECT_EQ(view.aiState().choice, Choice::rules);
+    auto* ai = child<AIStep>(view, "aiStep");
+    ASSERT_NE(ai, nullptr);
+    const auto* detail = ai->card(Choice::local)->findChild<QLabel*>("choiceDetail");
+    ASSERT_NE(detail, nullptr);
+    EXPECT_FALSE(detail->text().contains("Recommended")) << detail->text().toStdString();
+    click(view.primaryButton());
+    EXPECT_EQ(model().settings().decisionsEngine, AIEngine::rules);
+
+    // Once a model can be installed, the local card is chosen again, unless the user picked.
+    click(view.backButton());
+    model().mutateAssistant(
+        [](AssistantState& assistant) { assistant.modelState = ModelState::notInstalled(); });
+    settle();
+    EXPECT_EQ(view.aiState().choice, Choice::rules) << "the user's Continue was a pick";
+}
+
 TEST_F(OnboardingViews, ThePrivacyStepSaysWhatIsAskedLaterAndNothingAsksForFolderAccess) {
     auto& view = show(std::make_unique<OnboardingView>(model()));
     auto* later = child<QWidget>(view, "askedLater");

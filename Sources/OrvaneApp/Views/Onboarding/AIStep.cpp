@@ -108,17 +108,28 @@ AIStep::AIStep(AppModel& model, AIStepState& state, QWidget* parent)
     setObjectName(QStringLiteral("aiStep"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // The local card's detail names the pinned model's size.
+    // The local card's detail names the pinned model's size, and the card chosen until the
+    // user picks one follows what can be installed.
     connect(&model_, &AppModel::assistantDidChange, this, [this] {
+        const auto modelState = model_.assistant().modelState.stateCase;
+        if (!state_.picked && state_.choice != Text::defaultAIChoice(modelState)) {
+            state_.choice = Text::defaultAIChoice(modelState);
+            rebuild();
+            return;
+        }
         if (auto* local = card(Text::AIChoice::local)) {
             const auto& pinned = model_.assistant().pinned;
             if (auto* detail = local->findChild<TokenLabel*>(QStringLiteral("choiceDetail"))) {
                 detail->setText(QString::fromStdString(Text::choiceDetail(
                     Text::AIChoice::local,
-                    pinned ? std::optional<std::int64_t>(pinned->sizeBytes) : std::nullopt)));
+                    pinned ? std::optional<std::int64_t>(pinned->sizeBytes) : std::nullopt,
+                    Text::localModelInstallable(modelState))));
             }
         }
     });
+    if (!state_.picked) {
+        state_.choice = Text::defaultAIChoice(model_.assistant().modelState.stateCase);
+    }
     rebuild();
 }
 
@@ -150,6 +161,7 @@ void AIStep::rebuild() {
     const auto& pinned = model_.assistant().pinned;
     const std::optional<std::int64_t> pinnedSize =
         pinned ? std::optional<std::int64_t>(pinned->sizeBytes) : std::nullopt;
+    const bool installable = Text::localModelInstallable(model_.assistant().modelState.stateCase);
     for (const Text::AIChoice choice : Text::aiChoices) {
         const bool selected = state_.choice == choice;
         QWidget* extra = nullptr;
@@ -159,11 +171,13 @@ void AIStep::rebuild() {
             cloudForm_ = new CloudForm(model_, state_.cloudKey);
             extra = cloudForm_;
         }
-        auto* card = new ChoiceCard(choice, QString::fromStdString(Text::choiceTitle(choice)),
-                                    QString::fromStdString(Text::choiceDetail(choice, pinnedSize)),
-                                    selected, extra);
+        auto* card = new ChoiceCard(
+            choice, QString::fromStdString(Text::choiceTitle(choice)),
+            QString::fromStdString(Text::choiceDetail(choice, pinnedSize, installable)), selected,
+            extra);
         connect(card, &ChoiceCard::picked, this, [this](Text::AIChoice picked) {
             state_.choice = picked;
+            state_.picked = true;
             state_.note.reset();
             rebuild();
         });

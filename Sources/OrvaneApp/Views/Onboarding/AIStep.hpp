@@ -22,6 +22,8 @@ class TokenLabel;
 // What the flow keeps of the AI step while the user moves between steps.
 struct AIStepState {
     OnboardingText::AIChoice choice = OnboardingText::AIChoice::local;
+    // Until the user picks a card, the choice follows what can be installed.
+    bool picked = false;
     QString cloudKey;
     std::optional<QString> note;
 };

@@ -60,6 +60,23 @@ std::string choiceDetail(AIChoice choice, std::optional<std::int64_t> pinnedSize
     return {};
 }
 
+bool localModelInstallable(ModelState::Case modelState) {
+    return modelState != ModelState::Case::noModelPublishedForThisBuild &&
+           modelState != ModelState::Case::incompatible;
+}
+
+std::string choiceDetail(AIChoice choice, std::optional<std::int64_t> pinnedSizeBytes,
+                         bool installable) {
+    if (choice == AIChoice::local && !installable) {
+        return "A model that runs on this computer. Nothing leaves it.";
+    }
+    return choiceDetail(choice, pinnedSizeBytes);
+}
+
+AIChoice defaultAIChoice(ModelState::Case modelState) {
+    return localModelInstallable(modelState) ? AIChoice::local : AIChoice::rules;
+}
+
 AIChoiceOutcome applyAIChoice(AIChoice choice, ModelState::Case modelState, bool cloudKeyStored) {
     AIChoiceOutcome outcome;
     outcome.engine = engineOf(choice);

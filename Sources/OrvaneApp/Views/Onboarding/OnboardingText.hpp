@@ -64,7 +64,8 @@ inline constexpr std::array<Point, 4> privacyPoints{{
 inline constexpr std::array<Point, 2> permissionPoints{{
     {"bell", "Notifications (optional)",
      "Used only for alerts you enable: sustained heat, runaway processes, low disk space, and a "
-     "lot of junk piling up. Asked when the first alert is due."},
+     "lot of junk piling up. Your desktop shows them; no permission is asked, and Settings "
+     "turns them off."},
     {"person.badge.key", "Administrator password, once",
      "Kestrin installs a small System Data helper, so cleaning caches and logs outside your "
      "home folder needs no password each time; the system asks for yours once. The charge "
@@ -86,6 +87,15 @@ inline constexpr const char* aiText =
 std::string choiceTitle(AIChoice choice);
 // The local card's detail names the pinned model's size, or "400 MB" without one.
 std::string choiceDetail(AIChoice choice, std::optional<std::int64_t> pinnedSizeBytes);
+// Whether the local model can be installed here: not when none is published for this version
+// or the computer cannot run it.
+bool localModelInstallable(ModelState::Case modelState);
+// The same, with the local card neither recommended nor sized when nothing can be installed.
+std::string choiceDetail(AIChoice choice, std::optional<std::int64_t> pinnedSizeBytes,
+                         bool installable);
+// The card selected until the user picks one: the local model where it can be installed,
+// otherwise "Skip for now", so that Continue never stores an engine that cannot run.
+AIChoice defaultAIChoice(ModelState::Case modelState);
 inline constexpr const char* noKeyNote =
     "No key is saved yet, so the built-in rules decide until you add one in Settings › AI.";
 

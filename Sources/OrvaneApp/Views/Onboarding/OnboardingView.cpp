@@ -209,6 +209,8 @@ void OnboardingView::primaryPressed() {
 }
 
 void OnboardingView::applyAIChoice() {
+    // Continuing accepts the card shown; coming back keeps it.
+    aiState_.picked = true;
     const auto outcome = Text::applyAIChoice(
         aiState_.choice, model_.assistant().modelState.stateCase, model_.cloudKeyStored());
     model_.mutateSettings(
