@@ -81,25 +81,34 @@ TEST(LastActionText, WorkingWinsThenTheOutcomeWithSixDetailsAtMost) {
     EXPECT_EQ(lastActionBanner(false, "Done", nine, false).message, "Done\n1\n2\n3\n4\n5\n6");
 }
 
-// A refusal or failure is never titled as done; details name what was not done of the rest.
-TEST(LastActionText, AnOutcomeIsTitledByWhatWasDone) {
+// An outcome is titled and tinted by whether any part of the action failed: a success that
+// details what it did is still done, and a refusal or failure is never titled as done.
+TEST(LastActionText, AnOutcomeIsTitledByWhetherAnyPartFailed) {
     using Kind = LastActionBannerContent::Kind;
     const std::vector<std::string> refused{"Refused /a: protected"};
+    const std::vector<std::string> systemItems{"2 system items moved to /var/lib/kestrin"};
     const struct {
         std::vector<std::string> details;
-        bool problem;
+        bool failed;
         LastActionBannerContent content;
     } cases[] = {
         {{}, false, {Kind::outcome, false, "Moved.", "Last action"}},
-        {refused, false, {Kind::outcome, true, "Moved.\nRefused /a: protected",
-                          "Not everything was done"}},
+        {systemItems,
+         false,
+         {Kind::outcome, false, "Moved.\n2 system items moved to /var/lib/kestrin", "Last action"}},
+        {refused,
+         true,
+         {Kind::outcome, true, "Moved.\nRefused /a: protected", "Not everything was done"}},
         {{}, true, {Kind::outcome, true, "Moved.", "Not done"}},
-        {refused, true, {Kind::outcome, true, "Moved.\nRefused /a: protected", "Not done"}},
     };
-    for (const auto& [details, problem, content] : cases) {
-        EXPECT_EQ(lastActionBanner(false, "Moved.", details, problem), content)
-            << details.size() << " details, problem " << problem;
+    for (const auto& [details, failed, content] : cases) {
+        EXPECT_EQ(lastActionBanner(false, "Moved.", details, failed), content)
+            << details.size() << " details, failed " << failed;
     }
+    // Every screen's own title for a success, the same titles for the rest.
+    EXPECT_EQ(outcomeLook(false, true, "Done"), (OutcomeLook{"Done", false}));
+    EXPECT_EQ(outcomeLook(true, true, "Done"), (OutcomeLook{"Not everything was done", true}));
+    EXPECT_EQ(outcomeLook(true, false, "Done"), (OutcomeLook{"Not done", true}));
 }
 
 TEST(LastActionText, ARowProblemIsWordedAsARefusal) {
@@ -185,6 +194,14 @@ TEST(ApplicationsText, SubtitlesSignaturesAndFacts) {
     EXPECT_EQ(componentKindLabel("login-item"), "Starts at login");
     EXPECT_EQ(componentKindLabel("plugin"), "Plug-in");
     EXPECT_EQ(componentKindLabel("framework-helper"), "Helper");
+    // A desktop entry's own program is its program; a bundle's helpers stay helpers.
+    const BundleComponent program{"helper", std::nullopt, "gimp", "/usr/bin/gimp"};
+    const BundleComponent sandbox{"helper", "org.gimp.GIMP", "org.gimp.GIMP",
+                                  "/usr/share/applications/gimp.desktop"};
+    EXPECT_EQ(componentLabel(program, "/usr/share/applications/gimp.desktop"), "Program");
+    EXPECT_EQ(componentLabel(sandbox, "/usr/share/applications/gimp.desktop"), "Helper");
+    EXPECT_EQ(componentLabel(program, "/Applications/Gimp.app"), "Helper");
+    EXPECT_EQ(componentLabel({"xpc", std::nullopt, "x", "/x"}, "/a/x.desktop"), "Service");
 }
 
 TEST(ApplicationsText, StatusSentenceKeepsThePartsVerbForOneApp) {
@@ -204,8 +221,8 @@ TEST(ApplicationsText, StatusSentenceKeepsThePartsVerbForOneApp) {
     for (const auto& testCase : cases) {
         EXPECT_EQ(applicationsStatus(testCase.figures), testCase.status);
     }
-    for (const auto& [total, label] : std::vector<std::pair<int, std::string>>{
-             {0, "0 apps"}, {1, "1 app"}, {12, "12 apps"}}) {
+    for (const auto& [total, label] :
+         std::vector<std::pair<int, std::string>>{{0, "0 apps"}, {1, "1 app"}, {12, "12 apps"}}) {
         EXPECT_EQ(installedCountLabel(total), label);
     }
     EXPECT_EQ(leftBehindTabLabel(std::nullopt), "Left behind");

@@ -30,8 +30,8 @@ const std::string ProcessPolicyEngine::throttlingLimitations =
     "that keep network connections, play media, hold locks shared with other processes or are "
     "being debugged can stutter, time out or deadlock. The app in front and anything playing "
     "audio are never throttled, throttling stops automatically after 30 minutes, when Kestrin "
-    "quits, and — through a small watchdog process — even if Kestrin crashes. Use \"Emergency "
-    "reset\" to resume everything at once.";
+    "quits, and — through a small watchdog process — even if Kestrin crashes. Use \"Revert all\" "
+    "to resume everything at once.";
 
 const std::string ProcessPolicyEngine::throttlingLimitationsWithoutFront =
     "Experimental. Kestrin pauses the process for part of every ≈0.2 s cycle (SIGSTOP) and "

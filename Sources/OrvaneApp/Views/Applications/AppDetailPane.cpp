@@ -218,13 +218,14 @@ QWidget* AppDetailPane::factsCard(const AppDetailInputs& inputs) {
     if (!app.components.empty()) {
         const auto components = app.components;
         auto* helpers = new Disclosure(
-            toQString(componentsTitle(components.size())), [components](QWidget* parent) {
+            toQString(componentsTitle(components.size())),
+            [components, appPath = app.path](QWidget* parent) {
                 auto* list = new QWidget(parent);
                 auto* rows = new QVBoxLayout(list);
                 rows->setContentsMargins(0, 0, 0, 0);
                 for (const auto& component : components) {
                     rows->addWidget(new KeyValueRow(toQString(component.name),
-                                                    toQString(componentKindLabel(component.kind))));
+                                                    toQString(componentLabel(component, appPath))));
                 }
                 return list;
             });

@@ -403,6 +403,13 @@ std::string componentKindLabel(std::string_view kind) {
     return "Helper";
 }
 
+std::string componentLabel(const BundleComponent& component, std::string_view appPath) {
+    if (appPath.ends_with(".desktop") && component.kind == "helper" && !component.bundleID) {
+        return "Program";
+    }
+    return componentKindLabel(component.kind);
+}
+
 std::string sharedNames(const std::vector<std::string>& bundleIDs, const OwnershipGraph* graph) {
     std::string names;
     for (std::size_t index = 0; index < std::min<std::size_t>(bundleIDs.size(), 3); ++index) {

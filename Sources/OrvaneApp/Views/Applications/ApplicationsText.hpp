@@ -109,6 +109,9 @@ std::string factText(const std::string& fact);
 std::string componentsTitle(std::size_t count);
 // "Service", "Starts at login", "Plug-in", or "Helper" for any other kind.
 std::string componentKindLabel(std::string_view kind);
+// The label of one component of the application at `appPath`: a desktop entry's own program
+// (the one its Exec line starts) is the "Program"; any other reads as its kind.
+std::string componentLabel(const BundleComponent& component, std::string_view appPath);
 
 // The names of the applications sharing an item: each identifier replaced by the name the
 // graph finds for it (the identifier itself without one or without a graph), the first three

@@ -68,10 +68,11 @@ inline constexpr const char* unverifiedOptIn =
     "I understand, enable the experimental charge limit on this model";
 inline constexpr const char* adviceTitle = "What you can still do";
 inline constexpr const char* advice =
-    "• Leave the system's own battery-care charging on in Settings › Power.\n"
+    "• Where the computer's firmware setup offers its own battery care or charge limit, leave "
+    "it on.\n"
     "• If the computer stays plugged in for weeks, unplug it now and then so the battery "
     "cycles.\n"
-    "• Heat ages batteries faster than charge level; see Thermals if the battery runs above "
+    "• Heat ages batteries faster than charge level; see Health if the battery runs above "
     "about 35 °C for long.";
 
 } // namespace ChargeCardText
