@@ -435,5 +435,53 @@ TEST_F(DiskViews, RowsShowBusyLabelsAndTheirActionsFollowTheJobs) {
     EXPECT_NE(withProblem.problemLine()->problem(), nullptr);
 }
 
+// The row's named actions for assistive technologies follow the same rules as its buttons:
+// each is offered exactly when its button is enabled, "Details" always, last.
+TEST_F(DiskViews, ARowOffersItsActionsToAssistiveTechnologiesAsItsRulesAllow) {
+    openedModel();
+    writeFile("Documents/report.bin", 2 * mebibyte);
+    BrowseRow row;
+    row.item.id = 7;
+    row.item.path = inHome("Documents/report.bin");
+    row.item.name = "report.bin";
+    row.item.kind = ItemKind::file;
+    row.item.logicalSize = 2 * mebibyte;
+    row.item.allocatedSize = 2 * mebibyte;
+    row.classification.category = DataCategory::userDocument;
+    row.classification.risk = RiskLevel::low;
+
+    std::vector<std::string> asked;
+    BrowserRow widget(model(), row,
+                      {{},
+                       [&](const BrowseRow& r) { asked.push_back("details " + r.item.name); },
+                       [&](const BrowseRow& r) { asked.push_back("delete " + r.item.name); }});
+    auto* buttons = widget.actions().buttons();
+    ASSERT_NE(buttons, nullptr);
+    QStringList expected;
+    for (const auto& [name, button] : {std::pair{"Archive", buttons->archiveButton()},
+                                       std::pair{"Compress", buttons->compressButton()},
+                                       std::pair{"Delete", buttons->deleteButton()}}) {
+        if (button != nullptr && button->isVisibleTo(&widget) && button->isEnabled()) {
+            expected << QString::fromUtf8(name);
+        }
+    }
+    expected << QStringLiteral("Details");
+    EXPECT_EQ(design::accessibleActionsOf(widget), expected);
+    EXPECT_TRUE(expected.contains(QStringLiteral("Delete")));
+    design::runAccessibleActionOf(widget, QStringLiteral("Details"));
+    design::runAccessibleActionOf(widget, QStringLiteral("Delete"));
+    EXPECT_EQ(asked, (std::vector<std::string>{"details report.bin", "delete report.bin"}));
+
+    // While a job holds the item every rule refuses, and only the details are offered.
+    model().mutateStorage([&](StorageState& state) {
+        state.archive.working = true;
+        state.archive.busy.insert(row.item.path);
+        state.archive.current = "other.bin";
+    });
+    EXPECT_EQ(design::accessibleActionsOf(widget), QStringList{QStringLiteral("Details")});
+    design::runAccessibleActionOf(widget, QStringLiteral("Delete"));
+    EXPECT_EQ(asked.size(), 2u) << "a refused action does nothing";
+}
+
 } // namespace
 } // namespace orvane

@@ -10,10 +10,10 @@
 #include "Support/CaseName.hpp"
 
 #include <QAbstractButton>
-#include <QBoxLayout>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -146,6 +146,21 @@ std::optional<std::string> needlessElision(const design::ElidedLabel& label) {
            " of room for the " + std::to_string(needed) + " its text needs";
 }
 
+// A button that shortens its text (a folder of a path trail) although its own width or the
+// room its rows give elsewhere would hold the whole text.
+std::optional<std::string> needlessElision(const QAbstractButton& button) {
+    const int needed = button.sizeHint().width();
+    if (button.text().isEmpty() || button.width() >= needed) {
+        return std::nullopt;
+    }
+    const int room = button.width() + spareRoomBeside(button);
+    if (room < needed) {
+        return std::nullopt;
+    }
+    return describe(button) + " is cut to " + std::to_string(button.width()) + " wide with " +
+           std::to_string(room) + " of room for the " + std::to_string(needed) + " its text needs";
+}
+
 // The faults of one control: a container (or the window) that cuts it, or a text wider than
 // the control shows.
 std::vector<std::string> faultsOf(const QWidget& control, const QWidget& root,
@@ -193,6 +208,11 @@ std::vector<std::string> faultsOf(const QWidget& control, const QWidget& root,
     }
     if (const auto* elided = qobject_cast<const design::ElidedLabel*>(&control)) {
         if (auto fault = needlessElision(*elided)) {
+            faults.push_back(std::move(*fault));
+        }
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) {
+        if (auto fault = needlessElision(*button)) {
             faults.push_back(std::move(*fault));
         }
     }

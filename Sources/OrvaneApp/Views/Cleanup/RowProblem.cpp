@@ -22,6 +22,8 @@ RowProblem::RowProblem(const std::string& problem, QWidget* parent)
                                      Theme::warn, QSize(14, 14), this),
                       0, Qt::AlignTop);
     label_->setWordWrap(true);
+    // The first line stands beside the icon however tall the row is laid out.
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     layout->addWidget(label_, 1);
     setAccessibleName(label_->text());

@@ -66,6 +66,7 @@ BrowserRow::BrowserRow(AppModel& model, BrowseRow row, BrowserRowActions actions
                                      BrowserColumns::details)),
       problemBox_(new QWidget) {
     setObjectName(QStringLiteral("browserRow"));
+    design::enableAccessibleActions();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(BrowserColumns::inset, 5, BrowserColumns::inset, 5);
     column->setSpacing(4);
@@ -95,6 +96,38 @@ BrowserRow::BrowserRow(AppModel& model, BrowseRow row, BrowserRowActions actions
     PointerOnHover::attach(*this);
     showTexts();
     followModel(true);
+}
+
+QStringList BrowserRow::accessibleActionNames() const {
+    QStringList names;
+    // Judged now, by the same rules as the buttons.
+    const ItemRefusals refusals = itemRefusals(row_, model_);
+    if (!refusals.archive) {
+        names << QString::fromUtf8(FolderBrowserText::archiveAction);
+    }
+    if (!refusals.compress) {
+        names << QString::fromUtf8(FolderBrowserText::compressAction);
+    }
+    if (!refusals.remove) {
+        names << QString::fromUtf8(FolderBrowserText::deleteAction);
+    }
+    names << QString::fromUtf8(FolderBrowserText::detailsAction);
+    return names;
+}
+
+void BrowserRow::runAccessibleAction(const QString& name) {
+    const std::string action = name.toStdString();
+    if (action == FolderBrowserText::archiveAction) {
+        model_.archive({row_.item.path});
+    } else if (action == FolderBrowserText::compressAction) {
+        model_.compress({row_.item.path});
+    } else if (action == FolderBrowserText::deleteAction) {
+        if (handlers_.remove) {
+            handlers_.remove(row_);
+        }
+    } else if (action == FolderBrowserText::detailsAction && handlers_.details) {
+        handlers_.details(row_);
+    }
 }
 
 void BrowserRow::setRow(BrowseRow row) {

@@ -7,6 +7,7 @@
 // The browser keeps a row for as long as its item is listed and hands it the item's latest
 // form with `setRow`: the row then makes again only the parts whose inputs changed.
 
+#include "OrvaneApp/Design/AccessibleActions.hpp"
 #include "OrvaneApp/Model/Storage/BrowseRow.hpp"
 #include "OrvaneApp/Views/Disk/BrowserColumns.hpp"
 #include "OrvaneApp/Views/Disk/RowProblemLine.hpp"
@@ -34,7 +35,9 @@ struct BrowserRowActions {
     std::function<void(const BrowseRow&)> remove;
 };
 
-class BrowserRow : public QWidget {
+// For assistive technologies the row offers "Archive", "Compress" and "Delete" exactly when
+// their rules allow them, and "Details" always.
+class BrowserRow : public QWidget, public design::AccessibleActionsSource {
     Q_OBJECT
 
 public:
@@ -56,6 +59,9 @@ public:
     const QLabel& filesCell() const;
     // Hides the cells of the columns that gave way at the list's width.
     void showColumns(BrowserColumns::Shown shown);
+
+    QStringList accessibleActionNames() const override;
+    void runAccessibleAction(const QString& name) override;
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

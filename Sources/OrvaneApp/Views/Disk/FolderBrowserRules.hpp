@@ -30,6 +30,11 @@ inline constexpr const char* footnote =
     "and can be shared with clones.";
 inline constexpr const char* opensFolder = "Opens this folder";
 inline constexpr const char* detailsFor = "Details for ";
+// The row's named actions for assistive technologies, in their order.
+inline constexpr const char* archiveAction = "Archive";
+inline constexpr const char* compressAction = "Compress";
+inline constexpr const char* deleteAction = "Delete";
+inline constexpr const char* detailsAction = "Details";
 inline constexpr int pageSize = 100;
 inline constexpr std::size_t maxTiles = 60;
 } // namespace FolderBrowserText
