@@ -1,5 +1,6 @@
 #include "OrvaneApp/Screens/ActivityScreens.hpp"
 
+#include "OrvaneApp/Screens/ProcessScreens.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Activity/ActivityView.hpp"
 #include "OrvaneApp/Views/Activity/MetricStrip.hpp"
@@ -29,8 +30,7 @@ void storeHistory(AppModel& model) {
             {"app.cpu", 4, "%", "Terminal"},
             {"app.memory", 2.1e9, "B", "Code"},
             {"app.memory", 1.6e9 + 2e8 * wave, "B", "Firefox"},
-            {"app.power", 4200 * wave + 300, "mW", "Code"},
-            {"app.power", 1200, "mW", "Firefox"},
+            // No series of an application's power: no source on Linux gives it.
         };
     };
     const double now = ScreenModel::fixedNow.secondsSince1970;
@@ -61,6 +61,8 @@ std::unique_ptr<QWidget> buildActivity(std::optional<ActivityMetric> expanded,
         wired.countedInTotal = true;
         snapshot.network.interfaces = {wired};
         snapshot.cpu.loadAverage = {1.42, 1.1, 0.9};
+        // The processes that keep the processor at its figure.
+        snapshot.processes = sampleProcesses();
     });
     auto host = std::make_unique<ScreenModelHost>(std::move(model));
     auto* view = new ActivityView(host->model());

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Screens/ArchiveScreens.hpp"
 
 #include "OrvaneApp/Model/Jobs/ArchiveDocument.hpp"
+#include "OrvaneApp/Model/Jobs/ArchiveJobText.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveJobView.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveWindowView.hpp"
@@ -52,8 +53,12 @@ std::unique_ptr<QWidget> buildArchiveJob(ArchiveJobState state) {
             archive.done = 412'000'000;
             archive.total = 1'180'000'000;
         } else {
-            archive.message = "Archived 2 of 3 items; 1.18 GB packed into 820 MB (31% smaller).";
+            // The job's own sentence for two items archived and one held open.
             archive.details = {"Old project: an application holds files in it open."};
+            archive.message = ArchiveJobText::finalMessage(
+                {{"Trip", "Trip.zrk", 840'000'000, 590'000'000, true},
+                 {"Scans", "Scans.zrk", 340'000'000, 230'000'000, true}},
+                false, archive.details.size());
         }
     });
     made->setScreen(new ArchiveJobView(

@@ -5,8 +5,13 @@
 #include "OrvaneApp/Views/Home/HomeView.hpp"
 #include "OrvaneApp/Views/Shell/RootView.hpp"
 #include "OrvaneCore/Stores/AuditLog.hpp"
+#include "OrvaneMetrics/Alerts/AlertThresholds.hpp"
+#include "OrvaneMetrics/Alerts/Detectors.hpp"
 
 #include <QVBoxLayout>
+#include <functional>
+#include <optional>
+#include <vector>
 
 namespace orvane::screens {
 
@@ -59,12 +64,42 @@ void record(ScreenModel& screen, const char* action, const std::string& target,
                                     .at = ScreenModel::fixedNow.addingSeconds(-secondsAgo)});
 }
 
-SystemAlert alert(const std::string& kind, AlertSeverity severity, const std::string& title,
-                  const std::string& message, double minutesAgo) {
-    SystemAlert made = ScreenModel::alert(kind, severity, title);
-    made.message = message;
-    made.createdAt = ScreenModel::fixedNow.addingSeconds(-60 * minutesAgo);
-    return made;
+// A history of `value` once a minute over `minutes`, ending `endMinutesAgo` before now.
+Detectors::History minuteHistory(double minutes, double endMinutesAgo,
+                                 const std::function<double(double)>& value) {
+    Detectors::History history;
+    for (double minute = 0; minute <= minutes; ++minute) {
+        history.push_back(
+            {ScreenModel::fixedNow.addingSeconds(-60 * (endMinutesAgo + minutes - minute)),
+             value(minute)});
+    }
+    return history;
+}
+
+// The alerts the detectors give for a machine in trouble: Code running away, the start-up
+// volume nearly full, memory pressure risen, swapping hard and the battery draining.
+std::vector<SystemAlert> detectedAlerts() {
+    const AlertThresholds thresholds;
+    std::vector<SystemAlert> alerts;
+    const auto add = [&alerts](std::optional<SystemAlert> alert) {
+        if (alert) {
+            alerts.push_back(std::move(*alert));
+        }
+    };
+    add(Detectors::runawayCPU("Code", "4182:1773400000",
+                              minuteHistory(12, 2, [](double) { return 140.0; }), thresholds));
+    VolumeInfo root = ScreenModel::sampleSnapshot().disk.volumes.front();
+    root.availableBytes = root.totalBytes / 25;
+    add(Detectors::diskLow(root, thresholds, ScreenModel::fixedNow.addingSeconds(-5 * 60)));
+    MemorySnapshot memory = ScreenModel::sampleSnapshot().memory;
+    memory.pressure = MemoryPressureLevel::warning;
+    add(Detectors::memoryPressureChange(MemoryPressureLevel::normal, memory,
+                                        ScreenModel::fixedNow.addingSeconds(-9 * 60)));
+    add(Detectors::swapThrash(minuteHistory(3, 14, [](double) { return 12'000'000.0; }),
+                              thresholds));
+    add(Detectors::batteryDrain(
+        minuteHistory(30, 30, [](double minute) { return 87.6 - 0.45 * minute; }), thresholds));
+    return alerts;
 }
 
 std::unique_ptr<QWidget> hostWindow(std::unique_ptr<ScreenModel> model) {
@@ -113,25 +148,14 @@ std::unique_ptr<QWidget> buildHomeAlerts() {
     });
     scanned(*screen, {proposal("pip", 3 * gigabyte, true)});
     screen->model().setRecoveredPolicies(2);
-    screen->model().mutateStorage([](StorageState& storage) {
+    const std::string home = screen->model().removalPolicy().home();
+    screen->model().mutateStorage([&home](StorageState& storage) {
         storage.scanning = true;
         storage.progress.itemsScanned = 184'233;
         storage.progress.bytesAllocated = 61 * gigabyte;
-        storage.progress.currentPath = "/home/ada/.local/share/Steam/steamapps/common";
+        storage.progress.currentPath = home + "/.local/share/Steam/steamapps/common";
     });
-    screen->model().setActiveAlerts({
-        alert("runaway-cpu:4182:1773400000", AlertSeverity::warning,
-              "Code has been using a lot of CPU",
-              "It has kept more than one core busy for ten minutes.", 2),
-        alert("disk-low:/", AlertSeverity::critical, "The start-up disk is almost full",
-              "Only 4 % of Debian is free. Programs may fail to save their work.", 5),
-        alert("memory-pressure", AlertSeverity::warning, "Memory is under pressure",
-              "The system is compressing and swapping to keep up.", 9),
-        alert("swap-activity", AlertSeverity::info, "Heavy swapping",
-              "Memory is being written to disk, which slows everything down.", 14),
-        alert("battery-drain", AlertSeverity::info, "The battery drains quickly",
-              "At this rate it lasts about two hours.", 30),
-    });
+    screen->model().setActiveAlerts(detectedAlerts());
     return hostHome(std::move(screen));
 }
 

@@ -29,6 +29,16 @@ PinnedModel samplePinned() {
     return pinned;
 }
 
+// The model this build publishes, in the state it starts in: not installed, or none published.
+void withBundledModel(AppModel& model) {
+    const auto bundled = PinnedModel::bundled();
+    model.mutateAssistant([&bundled](AssistantState& assistant) {
+        assistant.pinned = bundled;
+        assistant.modelState =
+            bundled ? ModelState::notInstalled() : ModelState::noModelPublishedForThisBuild();
+    });
+}
+
 void withAssistant(AppModel& model, ModelState state, bool pinned = true, bool linked = true,
                    std::optional<std::string> message = std::nullopt) {
     model.mutateAssistant([&](AssistantState& assistant) {
@@ -126,7 +136,7 @@ void press(QAbstractButton* button) {
 std::unique_ptr<QWidget> buildOnboarding(OnboardingRender render) {
     auto model = std::make_unique<ScreenModel>();
     AppModel& app = model->model();
-    withAssistant(app, ModelState::notInstalled());
+    withBundledModel(app);
     if (render == OnboardingRender::thisComputer) {
         auto report = ScreenModel::sampleCapabilities();
         report.capabilities = laptopCapabilities();

@@ -32,7 +32,6 @@ struct Fixture {
     const char* path;
     std::optional<double> cpu;
     std::uint64_t memory;
-    std::optional<double> milliwatts;
     double diskBytes;
     std::optional<double> networkBytes;
     bool own;
@@ -41,33 +40,31 @@ struct Fixture {
 // A desktop session: the system's services, the shell, a browser with its content
 // processes, an editor with its helpers, a terminal running a build, and Kestrin itself.
 const Fixture fixtures[] = {
-    {1, 0, "systemd", "systemd", "/usr/lib/systemd/systemd", 0.1, 12'400'000, 1, 0, 0, false},
-    {77, 2, "kworker/u16:2", "kworker/u16:2", nullptr, std::nullopt, 0, std::nullopt, 0,
-     std::nullopt, false},
-    {640, 1, "NetworkManager", "NetworkManager", "/usr/sbin/NetworkManager", 0.3, 21'000'000, 4, 0,
+    {1, 0, "systemd", "systemd", "/usr/lib/systemd/systemd", 0.1, 12'400'000, 0, 0, false},
+    {77, 2, "kworker/u16:2", "kworker/u16:2", nullptr, std::nullopt, 0, 0, std::nullopt, false},
+    {640, 1, "NetworkManager", "NetworkManager", "/usr/sbin/NetworkManager", 0.3, 21'000'000, 0,
      1'200, false},
-    {1502, 1, "systemd", "systemd", "/usr/lib/systemd/systemd", 0, 9'800'000, 0.4, 0, 0, true},
-    {912, 1502, "pipewire", "pipewire", "/usr/bin/pipewire", 1.1, 18'000'000, 38, 0, 0, true},
-    {1730, 1502, "gnome-shell", "gnome-shell", "/usr/bin/gnome-shell", 6.2, 420'000'000, 310, 2'400,
-     0, true},
-    {2210, 1730, "firefox-esr", "Firefox", "/usr/lib/firefox-esr/firefox-esr", 9.8, 2'100'000'000,
-     640, 180'000, 1'240'000, true},
-    {2260, 2210, "Isolated Web Co", "Firefox", "/usr/lib/firefox-esr/firefox-esr", 14.6,
-     610'000'000, 820, 0, 0, true},
-    {2281, 2210, "Web Content", "Firefox", "/usr/lib/firefox-esr/firefox-esr", 3.1, 240'000'000,
-     120, 0, 0, true},
-    {3050, 1730, "code", "Code", "/usr/share/code/code", 6.1, 1'400'000'000, 260, 52'000, 8'400,
+    {1502, 1, "systemd", "systemd", "/usr/lib/systemd/systemd", 0, 9'800'000, 0, 0, true},
+    {912, 1502, "pipewire", "pipewire", "/usr/bin/pipewire", 1.1, 18'000'000, 0, 0, true},
+    {1730, 1502, "gnome-shell", "gnome-shell", "/usr/bin/gnome-shell", 6.2, 420'000'000, 2'400, 0,
      true},
-    {3071, 3050, "code", "Code", "/usr/share/code/code", 112.4, 980'000'000, 4'300, 0, 0, true},
-    {3090, 3050, "node", "Code", "/usr/share/code/code", 4.2, 310'000'000, 90, 12'000, 0, true},
+    {2210, 1730, "firefox-esr", "Firefox", "/usr/lib/firefox-esr/firefox-esr", 9.8, 2'100'000'000,
+     180'000, 1'240'000, true},
+    {2260, 2210, "Isolated Web Co", "Firefox", "/usr/lib/firefox-esr/firefox-esr", 14.6,
+     610'000'000, 0, 0, true},
+    {2281, 2210, "Web Content", "Firefox", "/usr/lib/firefox-esr/firefox-esr", 3.1, 240'000'000, 0,
+     0, true},
+    {3050, 1730, "code", "Code", "/usr/share/code/code", 6.1, 1'400'000'000, 52'000, 8'400, true},
+    {3071, 3050, "code", "Code", "/usr/share/code/code", 112.4, 980'000'000, 0, 0, true},
+    {3090, 3050, "node", "Code", "/usr/share/code/code", 4.2, 310'000'000, 12'000, 0, true},
     {4182, 1730, "thunderbird", "Thunderbird", "/usr/lib/thunderbird/thunderbird", 2.4, 640'000'000,
-     80, 4'000, 22'000, true},
+     4'000, 22'000, true},
     {4420, 1502, "gnome-terminal-server", "Terminal", "/usr/libexec/gnome-terminal-server", 2.4,
-     120'000'000, 40, 0, 0, true},
-    {4431, 4420, "bash", "bash", "/usr/bin/bash", 0, 5'200'000, 0, 0, 0, true},
-    {4510, 4431, "cargo", "cargo", "/home/ada/.cargo/bin/cargo", 38.5, 860'000'000, 1'900,
-     2'600'000, 0, true},
-    {5120, 1502, "kestrin-app", "Kestrin", "/usr/local/bin/kestrin-app", 0.6, 96'000'000, 12, 0, 0,
+     120'000'000, 0, 0, true},
+    {4431, 4420, "bash", "bash", "/usr/bin/bash", 0, 5'200'000, 0, 0, true},
+    {4510, 4431, "cargo", "cargo", "/home/ada/.cargo/bin/cargo", 38.5, 860'000'000, 2'600'000, 0,
+     true},
+    {5120, 1502, "kestrin-app", "Kestrin", "/usr/local/bin/kestrin-app", 0.6, 96'000'000, 0, 0,
      true},
 };
 
@@ -76,6 +73,8 @@ std::uint64_t startTimeOf(std::int32_t pid) {
     return static_cast<std::uint64_t>((ScreenModel::fixedNow.secondsSince1970 - 86'400) * 1e6) +
            static_cast<std::uint64_t>(pid) * 7'000'000;
 }
+
+} // namespace
 
 std::vector<ProcessSample> sampleProcesses() {
     std::vector<ProcessSample> processes;
@@ -97,7 +96,7 @@ std::vector<ProcessSample> sampleProcesses() {
             sample.memoryBytes = fixture.memory;
             sample.memoryIsRSS = true;
         }
-        sample.powerMilliwatts = fixture.milliwatts;
+        // No source on Linux gives a process's power, so the readings carry none.
         sample.diskReadBytesPerSec = fixture.diskBytes * 0.7;
         sample.diskWriteBytesPerSec = fixture.diskBytes * 0.3;
         if (fixture.networkBytes) {
@@ -111,6 +110,8 @@ std::vector<ProcessSample> sampleProcesses() {
     }
     return processes;
 }
+
+namespace {
 
 ProcessSample processOf(const AppModel& model, std::int32_t pid) {
     for (const auto& process : model.snapshot().processes) {

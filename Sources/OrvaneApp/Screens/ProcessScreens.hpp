@@ -4,9 +4,12 @@
 // sheet, the CPU limits card and the Limits tab, all over one fixture of a desktop session's
 // processes.
 
+#include "OrvaneMetrics/Snapshots/ProcessSample.hpp"
+
 #include <QSize>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 namespace orvane::screens {
 
@@ -27,5 +30,8 @@ enum class ProcessScreen {
 };
 
 std::unique_ptr<QWidget> buildProcessScreen(ProcessScreen screen);
+
+// The fixture's processes, which every render of a screen that lists processes shows.
+std::vector<ProcessSample> sampleProcesses();
 
 } // namespace orvane::screens

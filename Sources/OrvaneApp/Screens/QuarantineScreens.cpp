@@ -35,8 +35,9 @@ SystemData::QuarantinedEntry entry(const std::string& original, std::int64_t byt
     return made;
 }
 
+// Paths below "~" lie in the screen model's home folder (see `hostWith`).
 std::vector<QuarantinedItem> sampleItems() {
-    const std::string home = "/home/sam";
+    const std::string home = "~";
     return {
         item(1, home + "/.cache/pip", 1'840'000'000, DataCategory::packageCache, 1 * hour),
         item(2, home + "/Downloads/ubuntu-24.04-desktop-amd64.iso", 6'114'000'000,
@@ -53,10 +54,14 @@ std::unique_ptr<ScreenModelHost> hostWith(std::vector<QuarantinedItem> items,
                                           std::vector<SystemData::QuarantinedEntry> system,
                                           const std::function<void(StorageState&)>& more = {}) {
     auto host = std::make_unique<ScreenModelHost>(std::make_unique<ScreenModel>());
+    const std::string home = host->model().removalPolicy().home();
     host->model().mutateStorage([&](StorageState& state) {
         std::int64_t bytes = 0;
-        for (const auto& one : items) {
+        for (auto& one : items) {
             bytes += one.allocatedSize;
+            if (one.originalPath.starts_with("~/")) {
+                one.originalPath = home + one.originalPath.substr(1);
+            }
         }
         state.quarantine = std::move(items);
         state.quarantineBytes = bytes;
@@ -107,8 +112,7 @@ std::unique_ptr<QWidget> buildQuarantineSystemEntries() {
 std::unique_ptr<QWidget> buildQuarantineLongNames() {
     auto items = sampleItems();
     items.insert(items.begin(),
-                 item(5,
-                      "/home/sam/" + std::string(longFolderPath) + "/" + std::string(longFileName),
+                 item(5, "~/" + std::string(longFolderPath) + "/" + std::string(longFileName),
                       2'730'000'000, DataCategory::media, 20 * 60));
     return shown(hostWith(items, {}),
                  {entry("/var/cache/apt/archives/" + std::string(longFileName), 356'000'000, hour),

@@ -37,16 +37,11 @@ void withOverhead(ScreenModel& model) {
 std::unique_ptr<QWidget> buildSettingsFresh() {
     auto model = std::make_unique<ScreenModel>();
     withOverhead(*model);
+    // The model this build publishes, in the state it starts in: not installed, or none.
     model->model().mutateAssistant([](AssistantState& assistant) {
-        assistant.modelState = ModelState::notInstalled();
-        PinnedModel pinned;
-        pinned.version = "1.2.0";
-        pinned.url = "https://models.kestrin.example/kestrin-judge-1.2.0.gguf";
-        pinned.sizeBytes = 412'000'000;
-        pinned.minRAMBytes = 1'600'000'000;
-        pinned.baseModel = "Qwen2.5 0.5B";
-        pinned.license = "Apache-2.0";
-        assistant.pinned = pinned;
+        assistant.pinned = PinnedModel::bundled();
+        assistant.modelState = assistant.pinned ? ModelState::notInstalled()
+                                                : ModelState::noModelPublishedForThisBuild();
     });
     return hostOn(std::move(model), [](AppModel& app) { return new SettingsView(app); });
 }
@@ -70,8 +65,9 @@ std::unique_ptr<QWidget> buildSettingsConfigured() {
     app.setCloudKeyStored(true);
     app.setCloudTokensUsed(31'420);
     app.mutateAssistant([](AssistantState& assistant) {
-        assistant.modelState = ModelState::installed("1.2.0");
-        assistant.modelMessage = "Model installed and verified.";
+        assistant.pinned = PinnedModel::bundled();
+        assistant.modelState = assistant.pinned ? ModelState::installed(assistant.pinned->version)
+                                                : ModelState::noModelPublishedForThisBuild();
     });
     app.mutateStorage([](StorageState& storage) { storage.sysHelperInstalled = true; });
     return hostOn(std::move(model), [](AppModel& model) { return new SettingsView(model); });
