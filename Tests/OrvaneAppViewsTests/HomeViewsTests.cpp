@@ -152,12 +152,12 @@ TEST_F(HomeViews, WithASeparateHomeVolumeTheHeroShowsItWithItsOwnCandidates) {
     withRootVolume();
     const std::string home = (fixture.folder.path() / "home").string();
     auto snapshot = model().snapshot();
-    VolumeInfo homeVolume;
-    homeVolume.mountPoint = home;
-    homeVolume.name = "home";
-    homeVolume.totalBytes = 400'000'000'000;
-    homeVolume.availableBytes = 10'000'000'000;
-    snapshot.disk.volumes.push_back(homeVolume);
+    VolumeInfo homeDisk;
+    homeDisk.mountPoint = home;
+    homeDisk.name = "home";
+    homeDisk.totalBytes = 400'000'000'000;
+    homeDisk.availableBytes = 10'000'000'000;
+    snapshot.disk.volumes.push_back(homeDisk);
     model().setSnapshot(snapshot);
     model().mutateStorage([&](StorageState& storage) {
         StorageOverview overview;
