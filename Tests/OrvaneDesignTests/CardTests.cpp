@@ -217,6 +217,7 @@ TEST(TokenLabel, FollowsTheApplicationsAppearance) {
     auto* label = new TokenLabel(QStringLiteral("Text"), uiFont(12), Theme::inkSecondary, &window);
     for (const Appearance look : {Appearance::dark, Appearance::light, Appearance::dark}) {
         applyAppearance(look);
+        QCoreApplication::processEvents();
         EXPECT_EQ(appearance(window), look);
         EXPECT_EQ(label->palette().color(QPalette::WindowText), Theme::inkSecondary.resolve(look));
         EXPECT_EQ(label->palette().color(QPalette::ButtonText), Theme::inkSecondary.resolve(look));
