@@ -76,6 +76,8 @@ DesktopPreferences::DesktopPreferences(QDBusConnection bus, Fallbacks fallbacks,
         readFallbacks();
         return;
     }
+    // Qt D-Bus finds the slot's argument types by name, which a type only has once registered.
+    qRegisterMetaType<QDBusVariant>();
     bus_.connect(latin1(portalService), latin1(portalPath), latin1(portalInterface),
                  QStringLiteral("SettingChanged"), this,
                  SLOT(settingChanged(QString, QString, QDBusVariant)));
