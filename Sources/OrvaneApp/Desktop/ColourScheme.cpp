@@ -1,7 +1,9 @@
 #include "OrvaneApp/Desktop/ColourScheme.hpp"
 
+#include "Platform/AsciiCase.hpp"
+#include "Platform/Trim.hpp"
+
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 namespace orvane {
@@ -9,13 +11,7 @@ namespace {
 
 // The text without the blanks and the single quotes around a printed GVariant string.
 std::string_view unquoted(std::string_view printed) {
-    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!printed.empty() && blank(printed.front())) {
-        printed.remove_prefix(1);
-    }
-    while (!printed.empty() && blank(printed.back())) {
-        printed.remove_suffix(1);
-    }
+    printed = platform::trimmed(printed);
     if (printed.size() >= 2 && printed.front() == '\'' && printed.back() == '\'') {
         printed = printed.substr(1, printed.size() - 2);
     }
@@ -73,9 +69,8 @@ ColourScheme gtkThemeColourScheme(std::string_view printed) {
     if (value.size() <= suffix.size()) {
         return ColourScheme::noPreference;
     }
-    std::string ending(value.substr(value.size() - suffix.size()));
-    std::transform(ending.begin(), ending.end(), ending.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string ending =
+        platform::asciiLowercased(value.substr(value.size() - suffix.size()));
     return ending == suffix ? ColourScheme::preferDark : ColourScheme::noPreference;
 }
 

@@ -1,26 +1,15 @@
 #include "OrvaneApp/Desktop/MotionPreference.hpp"
 
+#include "Platform/Trim.hpp"
+
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <string>
 
 namespace orvane {
-namespace {
 
-std::string_view trimmed(std::string_view text) {
-    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-} // namespace
+using platform::trimmed;
 
 bool reducesMotion(std::optional<bool> animationsEnabled,
                    std::optional<double> animationDurationFactor) {
