@@ -30,6 +30,8 @@ TEST_F(DeleteLocalData, AlsoDeletesTheStorageIndexAndHistoryButNotTheQuarantine)
     finish();
     EXPECT_EQ(model().lastActionMessage(),
               "Local data deleted. Items still in quarantine were kept.");
+    ASSERT_NE(model().lastActions().of(ActionArea::general), nullptr);
+    EXPECT_FALSE(model().lastActions().of(ActionArea::general)->problem);
     EXPECT_EQ(storage().index->itemCount(), 0);
     EXPECT_TRUE(storage().service->history().snapshots(5).empty());
     EXPECT_TRUE(std::filesystem::exists(quarantined));
@@ -67,6 +69,7 @@ TEST_F(DeleteLocalData, NamesTheStorageStepsThatFailedAndRunsTheOthers) {
                             0),
               0u)
         << message;
+    EXPECT_TRUE(model().lastActions().of(ActionArea::general)->problem) << "told as not done";
     // The failed index step undid itself; the steps after it still ran.
     EXPECT_GT(storage().index->itemCount(), 0);
     EXPECT_TRUE(storage().service->history().snapshots(5).empty());

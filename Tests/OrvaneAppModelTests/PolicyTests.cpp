@@ -126,6 +126,12 @@ protected:
         return found;
     }
 
+    // Whether Activity's last outcome is told as a refusal or failure.
+    bool activityProblem() const {
+        const LastAction* told = model.lastActions().of(ActionArea::activity);
+        return told != nullptr && told->problem;
+    }
+
     AppModelFixture fixture;
     AppModel& model = fixture.model();
     Sleeper sleeper{Sleeper::programIn(fixture.folder.path())};
@@ -186,6 +192,7 @@ TEST_F(ApplyPolicy, NiceAlwaysUsesTenAndWarnsWhenTheWatchdogIsMissing) {
     EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(sleeper.pid())), 10);
     EXPECT_EQ(model.lastActionMessage(), std::string("Lower priority (nice) applied to sleeper. ") +
                                              AppModel::watchdogWarning);
+    EXPECT_TRUE(activityProblem()) << "applied without its safety net";
     EXPECT_EQ(model.activePolicies(), model.policyEngine()->activePolicies());
 }
 
@@ -193,6 +200,7 @@ TEST_F(ApplyPolicy, ARunningWatchdogIsKept) {
     ASSERT_TRUE(model.policyEngine()->startWatchdog(watchdogProgram()));
     model.applyPolicy(PolicyKind::background, sleeper.sample(), 1, false);
     EXPECT_EQ(model.lastActionMessage(), "Background priority applied to sleeper.");
+    EXPECT_FALSE(activityProblem());
     EXPECT_TRUE(model.policyEngine()->isWatchdogRunning());
     ASSERT_EQ(model.activePolicies().size(), 1u);
     EXPECT_EQ(model.activePolicies().front().kind, PolicyKind::background);
@@ -206,6 +214,7 @@ TEST_F(ApplyPolicy, AFailureIsWordedForTheProcess) {
     EXPECT_EQ(model.lastActionMessage(),
               "sleeper is no longer running (or its process ID now belongs to a different "
               "process), so nothing was changed.");
+    EXPECT_TRUE(activityProblem());
     EXPECT_TRUE(model.activePolicies().empty());
 }
 
@@ -228,10 +237,12 @@ TEST_F(EnforceCPULimits, QuitAppAsksOnlyDesktopApplications) {
     model.setSnapshot(snapshotWith({ended}));
     model.quitApp("sleeper");
     EXPECT_EQ(model.lastActionMessage(), "sleeper did not accept the request to quit.");
+    EXPECT_TRUE(activityProblem());
 
     model.setSnapshot(snapshotWith({ended, app}));
     model.quitApp("sleeper");
     EXPECT_EQ(model.lastActionMessage(), "Asked sleeper to quit.");
+    EXPECT_FALSE(activityProblem()) << "a success after a failure is not one";
     EXPECT_EQ(auditRows(model, "quit-app"),
               (std::vector<std::string>{"quit-app|failed|sleeper|",
                                         "quit-app|succeeded|sleeper|SIGTERM to pid " +

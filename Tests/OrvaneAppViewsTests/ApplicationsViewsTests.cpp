@@ -265,7 +265,7 @@ TEST_F(ApplicationsViews, TheWouldNotQuitAlertClearsWhatItShows) {
 TEST_F(ApplicationsViews, TheBannerShowsTheOutcomeUntilDismissed) {
     LastActionBanner banner(model(), ActionArea::apps);
     EXPECT_EQ(banner.shown(), nullptr);
-    model().tell(ActionArea::apps, "Moved.", {"Refused a: protected"});
+    model().tellProblem(ActionArea::apps, "Moved.", {"Refused a: protected"});
     settle();
     auto* notice = qobject_cast<design::NoticeView*>(banner.shown());
     ASSERT_NE(notice, nullptr);

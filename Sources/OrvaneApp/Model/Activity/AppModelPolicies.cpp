@@ -146,6 +146,7 @@ void AppModel::applyPolicy(PolicyKind kind, const ProcessSample& process, double
     const bool watchdogMissing = !policies.ensureWatchdog();
     const auto context = ProtectionContext::current();
     std::string message;
+    bool failed = false;
     try {
         std::string label;
         switch (kind) {
@@ -165,14 +166,17 @@ void AppModel::applyPolicy(PolicyKind kind, const ProcessSample& process, double
         message = label + " applied to " + process.name + ".";
     } catch (const PolicyFailure& failure) {
         message = orvane::describe(failure, process.name);
+        failed = true;
     } catch (const std::exception& error) {
         message = "Could not change " + process.name + ": " + error.what();
+        failed = true;
     }
-    // The warning follows the result, so both stay in the one line the screens show.
+    // The warning follows the result, so both stay in the one line the screens show; applied
+    // without the watchdog's safety net is not all that was asked, as for a CPU limit.
     if (watchdogMissing) {
         message += std::string(" ") + watchdogWarning;
     }
-    tell(ActionArea::activity, message);
+    tellOutcome(ActionArea::activity, message, {}, failed || watchdogMissing);
     setActivePolicies(policies.activePolicies());
 }
 
@@ -226,8 +230,10 @@ void AppModel::quitApp(const std::string& name) {
                              .target = name,
                              .outcome = accepted ? AuditOutcome::succeeded : AuditOutcome::failed,
                              .detail = detail});
-    tell(ActionArea::activity,
-         accepted ? "Asked " + name + " to quit." : name + " did not accept the request to quit.");
+    tellOutcome(ActionArea::activity,
+                accepted ? "Asked " + name + " to quit."
+                         : name + " did not accept the request to quit.",
+                {}, !accepted);
 }
 
 } // namespace orvane

@@ -101,7 +101,7 @@ void AppModel::deleteAllLocalData() {
         }
         message += ".";
     }
-    tell(ActionArea::general, message);
+    tellOutcome(ActionArea::general, message, {}, !failures.empty());
 }
 
 } // namespace orvane

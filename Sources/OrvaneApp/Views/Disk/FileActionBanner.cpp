@@ -15,12 +15,13 @@ using namespace design;
 
 namespace {
 
-// The notice of a job's summary, or none while none is to be shown: a warning when the job
-// had problems with items, which follow the summary (at most six).
+// The notice of a job's summary, or none while none is to be shown. Every line under an
+// archive's or a compression's summary names an item the job refused, failed or skipped, so a
+// job with lines is one that partly failed: a warning, lines (at most six) after the summary.
 std::optional<NoticeView::Content> jobNotice(const char* title, bool working,
                                              const std::optional<std::string>& message,
                                              const std::vector<std::string>& details) {
-    const auto content = lastActionBanner(working, message, details, false);
+    const auto content = lastActionBanner(working, message, details, !details.empty());
     if (content.kind != LastActionBannerContent::Kind::outcome) {
         return std::nullopt;
     }
