@@ -53,6 +53,20 @@ protected:
         finish();
         QCoreApplication::processEvents();
     }
+    // A document of the home as the browser lists it, written for real.
+    BrowseRow writtenReport() {
+        writeFile("Documents/report.bin", 2 * mebibyte);
+        BrowseRow row;
+        row.item.id = 7;
+        row.item.path = inHome("Documents/report.bin");
+        row.item.name = "report.bin";
+        row.item.kind = ItemKind::file;
+        row.item.logicalSize = 2 * mebibyte;
+        row.item.allocatedSize = 2 * mebibyte;
+        row.classification.category = DataCategory::userDocument;
+        row.classification.risk = RiskLevel::low;
+        return row;
+    }
     static std::vector<std::string> rowPaths(const FolderBrowser& browser) {
         std::vector<std::string> paths;
         for (const auto* row : browser.rows()) {
@@ -378,16 +392,7 @@ TEST_F(DiskViews, TheCategorySheetDropsLateListingsAndNamesTheFoldersOwnSize) {
 
 TEST_F(DiskViews, RowsShowBusyLabelsAndTheirActionsFollowTheJobs) {
     openedModel();
-    writeFile("Documents/report.bin", 2 * mebibyte);
-    BrowseRow row;
-    row.item.id = 7;
-    row.item.path = inHome("Documents/report.bin");
-    row.item.name = "report.bin";
-    row.item.kind = ItemKind::file;
-    row.item.logicalSize = 2 * mebibyte;
-    row.item.allocatedSize = 2 * mebibyte;
-    row.classification.category = DataCategory::userDocument;
-    row.classification.risk = RiskLevel::low;
+    const BrowseRow row = writtenReport();
 
     std::optional<BrowseRow> deleted;
     {
@@ -439,16 +444,7 @@ TEST_F(DiskViews, RowsShowBusyLabelsAndTheirActionsFollowTheJobs) {
 // each is offered exactly when its button is enabled, "Details" always, last.
 TEST_F(DiskViews, ARowOffersItsActionsToAssistiveTechnologiesAsItsRulesAllow) {
     openedModel();
-    writeFile("Documents/report.bin", 2 * mebibyte);
-    BrowseRow row;
-    row.item.id = 7;
-    row.item.path = inHome("Documents/report.bin");
-    row.item.name = "report.bin";
-    row.item.kind = ItemKind::file;
-    row.item.logicalSize = 2 * mebibyte;
-    row.item.allocatedSize = 2 * mebibyte;
-    row.classification.category = DataCategory::userDocument;
-    row.classification.risk = RiskLevel::low;
+    const BrowseRow row = writtenReport();
 
     std::vector<std::string> asked;
     BrowserRow widget(model(), row,

@@ -100,16 +100,19 @@ BrowserRow::BrowserRow(AppModel& model, BrowseRow row, BrowserRowActions actions
 
 QStringList BrowserRow::accessibleActionNames() const {
     QStringList names;
-    // Judged now, by the same rules as the buttons.
-    const ItemRefusals refusals = itemRefusals(row_, model_);
-    if (!refusals.archive) {
-        names << QString::fromUtf8(FolderBrowserText::archiveAction);
-    }
-    if (!refusals.compress) {
-        names << QString::fromUtf8(FolderBrowserText::compressAction);
-    }
-    if (!refusals.remove) {
-        names << QString::fromUtf8(FolderBrowserText::deleteAction);
+    // Judged now, by the same rules as the buttons. A row whose item a job holds takes no
+    // input, so nothing but its details is offered until the job lets go.
+    if (!isBusy(row_.item.path, model_.storage())) {
+        const ItemRefusals refusals = itemRefusals(row_, model_);
+        if (!refusals.archive) {
+            names << QString::fromUtf8(FolderBrowserText::archiveAction);
+        }
+        if (!refusals.compress) {
+            names << QString::fromUtf8(FolderBrowserText::compressAction);
+        }
+        if (!refusals.remove) {
+            names << QString::fromUtf8(FolderBrowserText::deleteAction);
+        }
     }
     names << QString::fromUtf8(FolderBrowserText::detailsAction);
     return names;
