@@ -65,6 +65,9 @@ protected:
 };
 
 TEST_F(OnboardingViews, TheFlowIsWalkedAndOnlyOpenKestrinEndsIt) {
+    // A build with a model to install, whose local card is chosen first.
+    model().mutateAssistant(
+        [](AssistantState& assistant) { assistant.modelState = ModelState::notInstalled(); });
     auto& view = show(std::make_unique<OnboardingView>(model()));
     EXPECT_EQ(view.size(), QSize(680, 620));
     EXPECT_TRUE(view.backButton()->isHidden());
