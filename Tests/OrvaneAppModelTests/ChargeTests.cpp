@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/Charge/ChargeCapability.hpp"
+#include "OrvaneApp/Model/Charge/ChargeStateInjection.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
 #include "Support/SimulatedChargeMachine.hpp"
@@ -131,7 +132,7 @@ TEST(ChargeCapability, RowFollowsTheStateCase) {
 
 std::optional<State> probed(AppModel& model) {
     std::optional<State> result;
-    model.probeChargeState([&](State state) { result = std::move(state); });
+    model.charge().probeChargeState([&](State state) { result = std::move(state); });
     testing::finishBackgroundWork();
     return result;
 }
@@ -140,7 +141,7 @@ TEST(ChargeProbe, FindsTheServiceOfTheSimulatedMachine) {
     testing::AppModelFixture fixture;
     SimulatedChargeMachine machine(fixture);
     auto& model = fixture.model();
-    QSignalSpy stateSpy(&model, &AppModel::chargeStateDidChange);
+    QSignalSpy stateSpy(&model.charge(), &ChargeModel::chargeStateDidChange);
 
     const auto notInstalled = probed(model);
     ASSERT_TRUE(notInstalled);
@@ -162,7 +163,7 @@ TEST(ChargeProbe, AResultForAModelThatIsGoneIsDropped) {
     testing::AppModelFixture fixture;
     SimulatedChargeMachine machine(fixture);
     bool delivered = false;
-    fixture.model().probeChargeState([&](State) { delivered = true; });
+    fixture.model().charge().probeChargeState([&](State) { delivered = true; });
     fixture.releaseModel();
     testing::finishBackgroundWork();
     EXPECT_FALSE(delivered);
@@ -171,31 +172,31 @@ TEST(ChargeProbe, AResultForAModelThatIsGoneIsDropped) {
 TEST(UninstallWindow, EndsAfter120SecondsWhateverHappenedMeanwhile) {
     testing::AppModelFixture fixture;
     auto& model = fixture.model();
-    model.setUninstalling(true);
-    model.endUninstallWindowLater();
-    QSignalSpy spy(&model, &AppModel::uninstallingDidChange);
+    inject(model.charge()).setUninstalling(true);
+    model.charge().endUninstallWindowLater();
+    QSignalSpy spy(&model.charge(), &ChargeModel::uninstallingDidChange);
 
     fixture.clock.advance(119);
-    EXPECT_TRUE(model.uninstalling());
+    EXPECT_TRUE(model.charge().uninstalling());
     fixture.clock.advance(1);
-    EXPECT_FALSE(model.uninstalling());
+    EXPECT_FALSE(model.charge().uninstalling());
     EXPECT_EQ(spy.count(), 1);
 
     // A second window: the first end to come clears the flag, the later one changes nothing.
-    model.setUninstalling(true);
-    model.endUninstallWindowLater();
+    inject(model.charge()).setUninstalling(true);
+    model.charge().endUninstallWindowLater();
     fixture.clock.advance(60);
-    model.endUninstallWindowLater();
+    model.charge().endUninstallWindowLater();
     fixture.clock.advance(60);
-    EXPECT_FALSE(model.uninstalling());
+    EXPECT_FALSE(model.charge().uninstalling());
     fixture.clock.advance(60);
     EXPECT_EQ(spy.count(), 3);
 }
 
 TEST(UninstallWindow, AnEndForAModelThatIsGoneChangesNothing) {
     testing::AppModelFixture fixture;
-    fixture.model().setUninstalling(true);
-    fixture.model().endUninstallWindowLater();
+    inject(fixture.model().charge()).setUninstalling(true);
+    fixture.model().charge().endUninstallWindowLater();
     fixture.releaseModel();
     EXPECT_EQ(fixture.clock.pendingCount(), 0u);
     fixture.clock.advance(120);
@@ -203,7 +204,7 @@ TEST(UninstallWindow, AnEndForAModelThatIsGoneChangesNothing) {
 
 // Runs one daemon pass with the limit the model wrote, as the root daemon would read it.
 void passWithModelLimit(SimulatedChargeMachine& machine, AppModel& model) {
-    machine.runDaemonPass(static_cast<int>(model.chargeConfig().limit));
+    machine.runDaemonPass(static_cast<int>(model.charge().chargeConfig().limit));
 }
 
 // The state queries of one round of a following loop, answered.
@@ -218,29 +219,29 @@ TEST(SetChargeLimit, FollowsTheSimulatedServiceUntilItHoldsTheLimit) {
     machine.install();
     auto& model = fixture.model();
 
-    model.setChargeLimit(82, false);
+    model.charge().setChargeLimit(82, false);
     EXPECT_EQ(model.lastActionMessage(),
               "Charge limit set to 80%. The service applies it within 20 seconds.");
     EXPECT_EQ(model.settings().chargeCeilingPercent, 82);
     EXPECT_EQ(fixture.services().settingsStore->load(), model.settings().sanitized());
-    EXPECT_EQ(model.chargeConfig().limit, 80);
-    EXPECT_EQ(model.chargeApplying(), 80);
+    EXPECT_EQ(model.charge().chargeConfig().limit, 80);
+    EXPECT_EQ(model.charge().chargeApplying(), 80);
     testing::finishBackgroundWork();
-    EXPECT_EQ(model.chargeApplying(), 80) << "the service has not run since";
+    EXPECT_EQ(model.charge().chargeApplying(), 80) << "the service has not run since";
 
     passWithModelLimit(machine, model);
     nextRound(fixture);
-    EXPECT_EQ(model.chargeApplying(), std::nullopt);
-    ASSERT_TRUE(std::holds_alternative<State::Running>(model.chargeState().value));
-    EXPECT_EQ(std::get<State::Running>(model.chargeState().value).status.limit, 80);
+    EXPECT_EQ(model.charge().chargeApplying(), std::nullopt);
+    ASSERT_TRUE(std::holds_alternative<State::Running>(model.charge().chargeState().value));
+    EXPECT_EQ(std::get<State::Running>(model.charge().chargeState().value).status.limit, 80);
 
-    model.setChargeLimit(0, false);
+    model.charge().setChargeLimit(0, false);
     EXPECT_EQ(model.lastActionMessage(), "Charge limit turned off.");
     EXPECT_EQ(model.settings().chargeCeilingPercent, 82) << "the remembered ceiling stays";
-    EXPECT_EQ(model.chargeApplying(), 0);
+    EXPECT_EQ(model.charge().chargeApplying(), 0);
     passWithModelLimit(machine, model);
     testing::finishBackgroundWork();
-    EXPECT_EQ(model.chargeApplying(), std::nullopt);
+    EXPECT_EQ(model.charge().chargeApplying(), std::nullopt);
 }
 
 TEST(SetChargeLimit, ANewerLimitTakesOverTheFollowing) {
@@ -248,31 +249,32 @@ TEST(SetChargeLimit, ANewerLimitTakesOverTheFollowing) {
     SimulatedChargeMachine machine(fixture);
     machine.install();
     auto& model = fixture.model();
-    model.setChargeLimit(90, false);
-    model.setChargeLimit(60, true);
-    EXPECT_EQ(model.chargeApplying(), 60);
-    EXPECT_TRUE(model.chargeConfig().dischargeToLimit);
+    model.charge().setChargeLimit(90, false);
+    model.charge().setChargeLimit(60, true);
+    EXPECT_EQ(model.charge().chargeApplying(), 60);
+    EXPECT_TRUE(model.charge().chargeConfig().dischargeToLimit);
     machine.runDaemonPass(90);
     testing::finishBackgroundWork();
-    EXPECT_EQ(model.chargeApplying(), 60) << "the older loop stops without clearing the field";
+    EXPECT_EQ(model.charge().chargeApplying(), 60)
+        << "the older loop stops without clearing the field";
 
     passWithModelLimit(machine, model);
     nextRound(fixture);
-    EXPECT_EQ(model.chargeApplying(), std::nullopt);
+    EXPECT_EQ(model.charge().chargeApplying(), std::nullopt);
 }
 
 TEST(SetChargeLimit, FollowingEndsAfterTwentyRounds) {
     testing::AppModelFixture fixture;
     SimulatedChargeMachine machine(fixture);
     auto& model = fixture.model();
-    model.setChargeLimit(75, false);
+    model.charge().setChargeLimit(75, false);
     testing::finishBackgroundWork();
     for (int round = 1; round < 20; ++round) {
         nextRound(fixture);
-        ASSERT_EQ(model.chargeApplying(), 75) << round;
+        ASSERT_EQ(model.charge().chargeApplying(), 75) << round;
     }
     nextRound(fixture);
-    EXPECT_EQ(model.chargeApplying(), std::nullopt);
+    EXPECT_EQ(model.charge().chargeApplying(), std::nullopt);
     EXPECT_EQ(fixture.clock.pendingCount(), 0u);
 }
 
@@ -290,9 +292,10 @@ TEST(SetTravelMode, MessagesFollowTheHours) {
     for (const auto& [hours, message] : cases) {
         testing::AppModelFixture fixture;
         auto& model = fixture.model();
-        model.setTravelMode(hours);
+        model.charge().setTravelMode(hours);
         EXPECT_EQ(model.lastActionMessage(), message) << hours;
-        EXPECT_EQ(model.chargeConfig().travelUntil.has_value(), hours > 0 && std::isfinite(hours))
+        EXPECT_EQ(model.charge().chargeConfig().travelUntil.has_value(),
+                  hours > 0 && std::isfinite(hours))
             << hours;
         EXPECT_EQ(model.audit()->entries(-1, "charge-travel").empty(), !std::isfinite(hours))
             << hours;
@@ -325,23 +328,24 @@ TEST(InstallChargeControl, SetsTheFirstSelectableLimitAndWaitsForTheService) {
     auto settings = model.settings();
     settings.chargeCeilingPercent = 75;
     model.setSettings(settings);
-    model.setChargeState(
-        State{State::NotInstalled{Verification{Verification::MacOSLimit{{80, 85}}}}});
+    inject(model.charge())
+        .setChargeState(
+            State{State::NotInstalled{Verification{Verification::MacOSLimit{{80, 85}}}}});
 
-    model.installChargeControl(true);
-    EXPECT_TRUE(model.chargeBusy());
+    model.charge().installChargeControl(true);
+    EXPECT_TRUE(model.charge().chargeBusy());
     testing::finishBackgroundWork();
     ASSERT_EQ(fixture.runner->calls.size(), 1u);
     EXPECT_EQ(model.lastActionMessage(), "Charge service installed. Limit set to 80%.");
-    EXPECT_TRUE(model.chargeStarting());
+    EXPECT_TRUE(model.charge().chargeStarting());
     // The service never starts: 30 rounds of 2 s, then the wait ends.
     for (int round = 1; round < 30; ++round) {
         nextRound(fixture);
-        ASSERT_TRUE(model.chargeStarting()) << round;
+        ASSERT_TRUE(model.charge().chargeStarting()) << round;
     }
     nextRound(fixture);
-    EXPECT_FALSE(model.chargeStarting());
-    EXPECT_FALSE(model.chargeBusy());
+    EXPECT_FALSE(model.charge().chargeStarting());
+    EXPECT_FALSE(model.charge().chargeBusy());
     EXPECT_EQ(model.chargeManager()->currentConfig().limit, 80);
 }
 
@@ -349,15 +353,15 @@ TEST(InstallChargeControl, ARefusedInstallIsShownAndEndsTheBusyState) {
     testing::AppModelFixture fixture;
     SimulatedChargeMachine machine(fixture);
     auto& model = fixture.model();
-    model.installChargeControl(true);
+    model.charge().installChargeControl(true);
     testing::finishBackgroundWork();
     EXPECT_EQ(model.lastActionMessage(),
               "The charge daemon beside Kestrin is not the one this build made, so it was not "
               "installed. Reinstall Kestrin and try again.");
-    EXPECT_TRUE(model.chargeBusy());
+    EXPECT_TRUE(model.charge().chargeBusy());
     nextRound(fixture);
-    EXPECT_FALSE(model.chargeBusy());
-    EXPECT_FALSE(model.chargeStarting());
+    EXPECT_FALSE(model.charge().chargeBusy());
+    EXPECT_FALSE(model.charge().chargeStarting());
     EXPECT_TRUE(fixture.runner->calls.empty());
 }
 
@@ -369,16 +373,16 @@ TEST(UninstallChargeControl, ACancelledPromptIsShownAndTheWindowStaysOpen) {
         throw std::runtime_error("The administrator prompt was cancelled.");
     };
     auto& model = fixture.model();
-    model.uninstallChargeControl();
-    EXPECT_TRUE(model.uninstalling());
+    model.charge().uninstallChargeControl();
+    EXPECT_TRUE(model.charge().uninstalling());
     testing::finishBackgroundWork();
-    EXPECT_FALSE(model.chargeBusy());
+    EXPECT_FALSE(model.charge().chargeBusy());
     ASSERT_TRUE(model.lastActionMessage());
     EXPECT_NE(model.lastActionMessage()->find("cancelled"), std::string::npos)
         << *model.lastActionMessage();
-    EXPECT_TRUE(model.uninstalling());
+    EXPECT_TRUE(model.charge().uninstalling());
     fixture.clock.advance(120);
-    EXPECT_FALSE(model.uninstalling());
+    EXPECT_FALSE(model.charge().uninstalling());
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Charge/ChargeStateInjection.hpp"
 #include "Support/AppModelFixture.hpp"
 
 #include <QMetaProperty>
@@ -121,19 +122,17 @@ std::map<std::string, FieldCase> observedFields() {
 }
 
 // Writes through the meta-object, as a binding of a screen does, and counts notifications.
-int notificationsOfWrite(AppModel& model, const QMetaProperty& property, const QVariant& value) {
+int notificationsOfWrite(QObject& model, const QMetaProperty& property, const QVariant& value) {
     QSignalSpy spy(&model, property.notifySignal());
     EXPECT_TRUE(property.write(&model, value)) << property.name();
     return static_cast<int>(spy.count());
 }
 
-TEST(Observation, EveryObservedFieldFollowsItsPolicy) {
-    testing::AppModelFixture fixture;
-    auto& model = fixture.model();
-    const auto fields = observedFields();
-    const QMetaObject& meta = AppModel::staticMetaObject;
-
-    std::set<std::string> seen;
+// Checks the observed fields `model` declares itself against the table, adding their names
+// to `seen`.
+void checkObservedFields(QObject& model, const std::map<std::string, FieldCase>& fields,
+                         std::set<std::string>& seen) {
+    const QMetaObject& meta = *model.metaObject();
     for (int index = meta.propertyOffset(); index < meta.propertyCount(); ++index) {
         const QMetaProperty property = meta.property(index);
         const std::string name = property.name();
@@ -150,6 +149,16 @@ TEST(Observation, EveryObservedFieldFollowsItsPolicy) {
         EXPECT_EQ(notificationsOfWrite(model, property, found->second.different), always)
             << name << ": writing that value again";
     }
+}
+
+TEST(Observation, EveryObservedFieldFollowsItsPolicy) {
+    testing::AppModelFixture fixture;
+    auto& model = fixture.model();
+    const auto fields = observedFields();
+
+    std::set<std::string> seen;
+    checkObservedFields(model, fields, seen);
+    checkObservedFields(model.charge(), fields, seen);
     EXPECT_EQ(seen.size(), fields.size()) << "a row of the table names no property";
 }
 
@@ -188,11 +197,11 @@ TEST(Observation, ListsCompareInOrderAndOptionalsByPresence) {
     model.setCapabilities(std::nullopt);
     EXPECT_EQ(capabilities.count(), 2);
 
-    QSignalSpy applying(&model, &AppModel::chargeApplyingDidChange);
-    model.setChargeApplying(0);
+    QSignalSpy applying(&model.charge(), &ChargeModel::chargeApplyingDidChange);
+    inject(model.charge()).setChargeApplying(0);
     EXPECT_EQ(applying.count(), 1) << "absent and 0 differ";
-    model.setChargeApplying(80);
-    model.setChargeApplying(80);
+    inject(model.charge()).setChargeApplying(80);
+    inject(model.charge()).setChargeApplying(80);
     EXPECT_EQ(applying.count(), 2);
 
     QSignalSpy tab(&model, &AppModel::tabRequestDidChange);
@@ -206,9 +215,9 @@ TEST(Observation, InitialValues) {
     auto& model = fixture.model();
     EXPECT_EQ(model.section(), AppSection::home);
     EXPECT_EQ(model.snapshot(), SystemSnapshot::empty());
-    EXPECT_EQ(model.chargeState(),
+    EXPECT_EQ(model.charge().chargeState(),
               ChargeControlState{ChargeControlState::Unsupported{"Checking…"}});
-    EXPECT_EQ(model.chargeConfig(), ChargeConfig());
+    EXPECT_EQ(model.charge().chargeConfig(), ChargeConfig());
     EXPECT_EQ(model.cpuLive().capacity(), 120u);
     EXPECT_TRUE(model.cpuLive().values().empty());
     EXPECT_EQ(model.launchedAt(), fixture.clock.now());

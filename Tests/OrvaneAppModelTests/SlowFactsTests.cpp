@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/Charge/ChargeCapability.hpp"
+#include "OrvaneApp/Model/Charge/ChargeStateInjection.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
 #include "Support/SimulatedChargeMachine.hpp"
@@ -91,10 +92,13 @@ TEST_F(SlowFactsModel, PublishedInOrder) {
     auto record = [&](auto signal, const char* name) {
         QObject::connect(&m, signal, &m, [&order, name] { order.push_back(name); });
     };
+    auto recordCharge = [&](auto signal, const char* name) {
+        QObject::connect(&m.charge(), signal, &m, [&order, name] { order.push_back(name); });
+    };
     record(&AppModel::capabilitiesDidChange, "capabilities");
-    record(&AppModel::chargeLimitStatusDidChange, "chargeLimitStatus");
-    record(&AppModel::chargeStateDidChange, "chargeState");
-    record(&AppModel::chargeConfigDidChange, "chargeConfig");
+    recordCharge(&ChargeModel::chargeLimitStatusDidChange, "chargeLimitStatus");
+    recordCharge(&ChargeModel::chargeStateDidChange, "chargeState");
+    recordCharge(&ChargeModel::chargeConfigDidChange, "chargeConfig");
     record(&AppModel::launchItemsDidChange, "launchItems");
     record(&AppModel::powerSummaryDidChange, "powerSummary");
     record(&AppModel::fullDiskAccessGrantedDidChange, "fullDiskAccessGranted");
@@ -107,8 +111,8 @@ TEST_F(SlowFactsModel, PublishedInOrder) {
                                                "fullDiskAccessGranted", "diagnosis"}));
     ASSERT_TRUE(m.capabilities());
     EXPECT_EQ((*m.capabilities())[CapabilityID::chargeLimitControl],
-              chargeCapability(m.chargeState()));
-    EXPECT_EQ(m.chargeConfig().limit, 70);
+              chargeCapability(m.charge().chargeState()));
+    EXPECT_EQ(m.charge().chargeConfig().limit, 70);
     ASSERT_EQ(m.launchItems().size(), 1u);
     EXPECT_EQ(m.launchItems().front().label, "syncthing");
     // Full Disk Access counts as granted here.
@@ -137,10 +141,12 @@ TEST_F(SlowFactsModel, ChargeLimitRemovedFromOutsideIsPutBack) {
     const Case cases[] = {
         {"running, nothing under way", true, nothing, true},
         {"service not running", false, nothing, false},
-        {"a charge operation under way", true, [](AppModel& m) { m.setChargeBusy(true); }, false},
-        {"the product being removed", true, [](AppModel& m) { m.setUninstalling(true); }, false},
-        {"an earlier put-back failed", true, [](AppModel& m) { m.setChargeRestoreFailed(true); },
-         false},
+        {"a charge operation under way", true,
+         [](AppModel& m) { inject(m.charge()).setChargeBusy(true); }, false},
+        {"the product being removed", true,
+         [](AppModel& m) { inject(m.charge()).setUninstalling(true); }, false},
+        {"an earlier put-back failed", true,
+         [](AppModel& m) { inject(m.charge()).setChargeRestoreFailed(true); }, false},
     };
     for (const Case& c : cases) {
         SimulatedComputer computer;
@@ -155,7 +161,7 @@ TEST_F(SlowFactsModel, ChargeLimitRemovedFromOutsideIsPutBack) {
 
         const auto entries = m.audit()->entries(-1, "charge-limit");
         if (c.putBack) {
-            EXPECT_EQ(m.chargeConfig().limit, 85) << c.name;
+            EXPECT_EQ(m.charge().chargeConfig().limit, 85) << c.name;
             EXPECT_EQ(m.lastActionMessage(), "The charge limit had been removed by something "
                                              "outside Kestrin; it is set back to 85%.")
                 << c.name;
@@ -187,12 +193,12 @@ TEST_F(SlowFactsModel, TLPOnTheComputerIsAConflictFromTheDetection) {
     write("etc/systemd/system/multi-user.target.wants/tlp.service", "");
     refresh();
 
-    ASSERT_TRUE(model().chargeLimitStatus());
-    const auto& limiters = model().chargeLimitStatus()->externalLimiters;
+    ASSERT_TRUE(model().charge().chargeLimitStatus());
+    const auto& limiters = model().charge().chargeLimitStatus()->externalLimiters;
     ASSERT_EQ(limiters.size(), 1u);
     EXPECT_EQ(limiters[0].name, "TLP");
     EXPECT_EQ(limiters[0].limitPercent, 80);
-    EXPECT_EQ(model().chargeState(),
+    EXPECT_EQ(model().charge().chargeState(),
               (ChargeControlState{ChargeControlState::Conflict{"TLP", false}}));
 }
 
@@ -205,7 +211,7 @@ TEST_F(SlowFactsModel, FailedPutBackIsNotTriedAgain) {
     std::ofstream(config) << "not a folder\n";
 
     refresh();
-    EXPECT_TRUE(model().chargeRestoreFailed());
+    EXPECT_TRUE(model().charge().chargeRestoreFailed());
     EXPECT_FALSE(model().lastActionMessage());
     const auto attempts = chargeAudit().size();
     EXPECT_GE(attempts, 1u);

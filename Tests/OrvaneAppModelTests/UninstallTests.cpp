@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
+#include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
 #include "OrvaneCore/Stores/AuditOutcome.hpp"
 #include "Platform/FileDescriptor.hpp"
@@ -116,7 +117,7 @@ protected:
     Uninstaller::Report uninstall(bool restore) {
         std::optional<Uninstaller::Report> report;
         model().uninstallEverything(restore, [&](Uninstaller::Report made) { report = made; });
-        EXPECT_TRUE(model().uninstalling());
+        EXPECT_TRUE(model().charge().uninstalling());
         testing::finishBackgroundWork();
         EXPECT_TRUE(report.has_value());
         return report.value_or(Uninstaller::Report{});
@@ -212,7 +213,7 @@ TEST_F(UninstallTest, TheRootStepGetsItsPathsAsArgumentsAndTheRunQuitsWhenAllWen
         EXPECT_FALSE(fs::exists(gone)) << gone;
     }
     EXPECT_EQ(quitRequests, 1);
-    EXPECT_TRUE(model().uninstalling()) << "the application quits";
+    EXPECT_TRUE(model().charge().uninstalling()) << "the application quits";
     EXPECT_EQ(auditRows(), std::vector<std::string>{"started|Kestrin|restore quarantine"});
     EXPECT_EQ(messages, std::vector<std::string>{"All process policies were reverted."});
 }
@@ -227,7 +228,7 @@ TEST_F(UninstallTest, ADismissedPromptChangesNothingAndTheAppStays) {
                              targets().systemSupportDir, fixture.paths.root.string()}) {
         EXPECT_TRUE(fs::exists(kept)) << kept;
     }
-    EXPECT_FALSE(model().uninstalling());
+    EXPECT_FALSE(model().charge().uninstalling());
     EXPECT_EQ(quitRequests, 0);
     EXPECT_EQ(keyDeletions, 0);
     EXPECT_EQ(messages,
@@ -265,7 +266,7 @@ TEST_F(UninstallTest, UnaccountedQuarantineEntriesRefuseTheRun) {
     EXPECT_TRUE(pkexecArguments().empty());
     EXPECT_TRUE(fs::exists(stray));
     EXPECT_TRUE(fs::exists(targets().helperBinary));
-    EXPECT_FALSE(model().uninstalling());
+    EXPECT_FALSE(model().charge().uninstalling());
     EXPECT_EQ(quitRequests, 0);
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back().rfind("Uninstall stopped: the quarantine holds items its journal "

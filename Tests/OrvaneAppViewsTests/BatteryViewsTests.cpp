@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/TimeSeriesChart.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/Charge/ChargeStateInjection.hpp"
 #include "OrvaneApp/Views/Battery/BatteryView.hpp"
 #include "OrvaneApp/Views/Battery/ChargeControlCard.hpp"
 #include "OrvaneApp/Views/Battery/ChargeInstallSheet.hpp"
@@ -189,23 +190,23 @@ TEST_F(BatteryViews, BeforeTheFirstChargeRefreshTheCardSaysItIsChecking) {
 }
 
 TEST_F(BatteryViews, WhileStartingOnlyTheStartingRowShows) {
-    model().setChargeState(runningAt(80));
-    model().setChargeStarting(true);
+    inject(model().charge()).setChargeState(runningAt(80));
+    inject(model().charge()).setChargeStarting(true);
     auto& card = show(std::make_unique<ChargeControlCard>(model()));
     EXPECT_EQ(card.badge()->text(), "starting…");
     EXPECT_NE(child<QWidget>(card, "startingRow"), nullptr);
     EXPECT_EQ(card.slider(), nullptr);
     EXPECT_EQ(child<QWidget>(card, "removeButton"), nullptr);
 
-    model().setChargeStarting(false);
+    inject(model().charge()).setChargeStarting(false);
     settle();
     EXPECT_EQ(card.presentation(), ChargePresentation::running);
     EXPECT_EQ(card.badge()->text(), "limit 80%");
 }
 
 TEST_F(BatteryViews, WithoutALimitTheCeilingSetsTheSliderAndApplyFollowsIt) {
-    model().setChargeConfig(ChargeConfig());
-    model().setChargeState(runningAt(0));
+    inject(model().charge()).setChargeConfig(ChargeConfig());
+    inject(model().charge()).setChargeState(runningAt(0));
     auto& card = show(std::make_unique<ChargeControlCard>(model()));
     EXPECT_EQ(card.limit(), 80);
     EXPECT_EQ(child<QLabel>(card, "limitValue")->text(), "80%");
@@ -228,16 +229,17 @@ TEST_F(BatteryViews, ACeilingBelowTheSystemLimitsShowsTheLowestOne) {
     model().setSettings(settings);
     ChargeDaemonStatus status;
     status.state = "off";
-    model().setChargeState({ChargeControlState::Running{
-        status, {ChargeHardwareVerification::MacOSLimit{{80, 85, 90, 95}}}}});
+    inject(model().charge())
+        .setChargeState({ChargeControlState::Running{
+            status, {ChargeHardwareVerification::MacOSLimit{{80, 85, 90, 95}}}}});
     auto& card = show(std::make_unique<ChargeControlCard>(model()));
     EXPECT_EQ(card.limit(), 80);
     EXPECT_EQ(card.slider()->maximum(), 4);
 }
 
 TEST_F(BatteryViews, RunningFromTheBatteryAsksFirstAndWaitsForApply) {
-    model().setChargeConfig(ChargeConfig(80, false, std::nullopt));
-    model().setChargeState(runningAt(80));
+    inject(model().charge()).setChargeConfig(ChargeConfig(80, false, std::nullopt));
+    inject(model().charge()).setChargeState(runningAt(80));
     auto& card = show(std::make_unique<ChargeControlCard>(model()));
     EXPECT_FALSE(card.applyButton()->isEnabled());
 
@@ -259,7 +261,7 @@ TEST_F(BatteryViews, RunningFromTheBatteryAsksFirstAndWaitsForApply) {
     settle();
     EXPECT_TRUE(card.discharge());
     EXPECT_TRUE(card.dischargeBox()->isChecked());
-    EXPECT_FALSE(model().chargeConfig().dischargeToLimit);
+    EXPECT_FALSE(model().charge().chargeConfig().dischargeToLimit);
     EXPECT_TRUE(card.applyButton()->isEnabled());
 
     card.dischargeBox()->click();
@@ -269,28 +271,29 @@ TEST_F(BatteryViews, RunningFromTheBatteryAsksFirstAndWaitsForApply) {
 
 TEST_F(BatteryViews, ApplyWritesTheLimitAndTheBadgeShowsItUntilTheServiceReports) {
     std::filesystem::create_directories(fixture.chargePaths().configDirectory);
-    model().setChargeConfig(ChargeConfig(80, false, std::nullopt));
-    model().setChargeState(runningAt(80));
+    inject(model().charge()).setChargeConfig(ChargeConfig(80, false, std::nullopt));
+    inject(model().charge()).setChargeState(runningAt(80));
     auto& card = show(std::make_unique<ChargeControlCard>(model()));
     card.slider()->setValue(card.slider()->value() + 2);
     EXPECT_EQ(card.limit(), 90);
     QTest::mouseClick(card.applyButton(), Qt::LeftButton);
     settle();
-    EXPECT_EQ(model().chargeConfig().limit, 90) << model().lastActionMessage().value_or("");
+    EXPECT_EQ(model().charge().chargeConfig().limit, 90)
+        << model().lastActionMessage().value_or("");
     EXPECT_EQ(card.badge()->text(), "applying 90%…");
     // The configuration re-read moves the slider to what was applied.
     EXPECT_EQ(card.limit(), 90);
 }
 
 TEST_F(BatteryViews, RemovalAsksAndThenRemovesWhileTheCardIsDisabled) {
-    model().setChargeState(runningAt(80));
+    inject(model().charge()).setChargeState(runningAt(80));
     auto& card = show(std::make_unique<ChargeControlCard>(model()));
     QTest::mouseClick(child<QAbstractButton>(card, "removeButton"), Qt::LeftButton);
     auto* confirmation = qobject_cast<QMessageBox*>(card.openDialog());
     ASSERT_NE(confirmation, nullptr);
     EXPECT_EQ(confirmation->windowTitle(), "Remove the charge service?");
     dialogButton(confirmation, "Remove and charge normally")->click();
-    EXPECT_TRUE(model().chargeBusy());
+    EXPECT_TRUE(model().charge().chargeBusy());
     settle();
     EXPECT_FALSE(card.isEnabled());
     testing::finishBackgroundWork();
@@ -298,11 +301,11 @@ TEST_F(BatteryViews, RemovalAsksAndThenRemovesWhileTheCardIsDisabled) {
 }
 
 TEST_F(BatteryViews, AConflictOffersRemovalOnlyWithTheOwnServiceInstalled) {
-    model().setChargeState({ChargeControlState::Conflict{"TLP", false}});
+    inject(model().charge()).setChargeState({ChargeControlState::Conflict{"TLP", false}});
     auto& card = show(std::make_unique<ChargeControlCard>(model()));
     EXPECT_EQ(card.badge()->text(), "external limiter");
     EXPECT_EQ(child<QWidget>(card, "removeButton"), nullptr);
-    model().setChargeState({ChargeControlState::Conflict{"TLP", true}});
+    inject(model().charge()).setChargeState({ChargeControlState::Conflict{"TLP", true}});
     settle();
     ASSERT_NE(child<QWidget>(card, "removeButton"), nullptr);
     QTest::mouseClick(child<QAbstractButton>(card, "removeButton"), Qt::LeftButton);
@@ -310,8 +313,9 @@ TEST_F(BatteryViews, AConflictOffersRemovalOnlyWithTheOwnServiceInstalled) {
 }
 
 TEST_F(BatteryViews, AnUnverifiedModelNeedsTheOptInWhichTheSheetHandsOn) {
-    model().setChargeState(
-        {ChargeControlState::NotInstalled{{ChargeHardwareVerification::KeysPresentUnverified{}}}});
+    inject(model().charge())
+        .setChargeState({ChargeControlState::NotInstalled{
+            {ChargeHardwareVerification::KeysPresentUnverified{}}}});
     auto& card = show(std::make_unique<ChargeControlCard>(model()));
     EXPECT_FALSE(child<QWidget>(card, "setUpButton")->isEnabled());
     child<QCheckBox>(card, "allowUnverifiedBox")->click();
@@ -328,7 +332,8 @@ TEST_F(BatteryViews, AnUnverifiedModelNeedsTheOptInWhichTheSheetHandsOn) {
 }
 
 TEST_F(BatteryViews, TheSheetClosesOnEscapeWithoutInstalling) {
-    model().setChargeState({ChargeControlState::InstalledNotRunning{verifiedModel()}});
+    inject(model().charge())
+        .setChargeState({ChargeControlState::InstalledNotRunning{verifiedModel()}});
     auto& card = show(std::make_unique<ChargeControlCard>(model()));
     QTest::mouseClick(child<QAbstractButton>(card, "reinstallButton"), Qt::LeftButton);
     QPointer<QWidget> sheet = card.openDialog();
@@ -337,18 +342,18 @@ TEST_F(BatteryViews, TheSheetClosesOnEscapeWithoutInstalling) {
     QTest::keyClick(sheet, Qt::Key_Escape);
     settle();
     EXPECT_TRUE(!sheet || !sheet->isVisible());
-    EXPECT_FALSE(model().chargeBusy());
+    EXPECT_FALSE(model().charge().chargeBusy());
     EXPECT_TRUE(fixture.runner->calls.empty());
 }
 
 TEST_F(BatteryViews, ContinuingStartsTheInstallationAndClosesAtOnce) {
-    model().setChargeState({ChargeControlState::NotInstalled{verifiedModel()}});
+    inject(model().charge()).setChargeState({ChargeControlState::NotInstalled{verifiedModel()}});
     auto& card = show(std::make_unique<ChargeControlCard>(model()));
     QTest::mouseClick(child<QAbstractButton>(card, "setUpButton"), Qt::LeftButton);
     QPointer<ChargeInstallSheet> sheet = qobject_cast<ChargeInstallSheet*>(card.openDialog());
     ASSERT_NE(sheet, nullptr);
     QTest::mouseClick(sheet->proceedButton(), Qt::LeftButton);
-    EXPECT_TRUE(model().chargeBusy());
+    EXPECT_TRUE(model().charge().chargeBusy());
     settle();
     EXPECT_TRUE(!sheet || !sheet->isVisible());
 }

@@ -6,6 +6,7 @@
 
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
+#include "OrvaneCharge/ChargeControlManager.hpp"
 #include "OrvaneMetrics/Policies/PerformanceProfile.hpp"
 #include "Support/FakePrivilegedRunner.hpp"
 #include "Support/TemporaryFolder.hpp"

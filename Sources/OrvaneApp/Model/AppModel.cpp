@@ -1,6 +1,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
+#include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneMetrics/Engine/MetricsEngineConfiguration.hpp"
 #include "OrvaneMetrics/Policies/PerformanceProfile.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
@@ -13,9 +14,10 @@ namespace orvane {
 
 AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
     : QObject(parent), services_(std::move(services)), clock_(clock), launchedAt_(clock.now()),
-      engineHandOff_(std::make_unique<EngineHandOff>(services_.engine)) {
+      engineHandOff_(std::make_unique<EngineHandOff>(services_.engine)),
+      charge_(std::make_unique<ChargeModel>(services_.chargeManager, clock,
+                                            [this] { return settings_.chargeCeilingPercent; })) {
     snapshot_ = SystemSnapshot::empty();
-    chargeState_ = ChargeControlState{ChargeControlState::Unsupported{"Checking…"}};
     cpuLimitsLoadedAt_ = distantPast;
     lastHousekeeping_ = distantPast;
     junkNotifiedAt_ = distantPast;
@@ -24,6 +26,13 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
         storage_.systemQuarantine =
             SystemData::manifest(services_.systemRoot, SystemData::quarantineRoot());
     }
+    connect(charge_.get(), &ChargeModel::told, this,
+            [this](const std::string& message) { tell(ActionArea::battery, message); });
+    connect(charge_.get(), &ChargeModel::toldProblem, this,
+            [this](const std::string& message) { tellProblem(ActionArea::battery, message); });
+    connect(charge_.get(), &ChargeModel::slowFactsWanted, this,
+            [this](const std::function<void()>& then) { refreshSlowFacts(then); });
+    connect(charge_.get(), &ChargeModel::limitWritten, this, &AppModel::rememberChargeLimit);
     // The screens that show the temporary folders and caches measure them as they open.
     connect(this, &AppModel::sectionDidChange, this, [this] {
         if (section_ == AppSection::disk || section_ == AppSection::cleanup) {
@@ -37,6 +46,27 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
 AppModel::~AppModel() {
     for (const TaskHandle& task : tasks_) {
         task.cancel();
+    }
+}
+
+ChargeModel& AppModel::charge() {
+    return *charge_;
+}
+
+const ChargeModel& AppModel::charge() const {
+    return *charge_;
+}
+
+void AppModel::rememberChargeLimit(std::int64_t limit) {
+    mutateSettings([&](AppSettings& settings) {
+        if (ChargeModel::effectiveChargeLimit(limit) != 0) {
+            settings.chargeCeilingPercent = limit;
+        }
+    });
+    try {
+        services_.settingsStore->save(settings_);
+    } catch (const std::exception&) {
+        // The limit itself is written; the remembered value is saved with the next change.
     }
 }
 

@@ -15,7 +15,6 @@
 #include "OrvaneApp/Model/Cleanup/CleanupTotals.hpp"
 #include "OrvaneApp/Model/Cleanup/QuarantineTotals.hpp"
 #include "OrvaneApp/Model/LastActions.hpp"
-#include "OrvaneApp/Model/Life/SlowFacts.hpp"
 #include "OrvaneApp/Model/Notifier.hpp"
 #include "OrvaneApp/Model/Observed.hpp"
 #include "OrvaneApp/Model/OwnedThreads.hpp"
@@ -25,9 +24,6 @@
 #include "OrvaneApp/Model/SystemHelper/SysHelperClient.hpp"
 #include "OrvaneApp/Model/TabRequest.hpp"
 #include "OrvaneApp/Model/TaskHandle.hpp"
-#include "OrvaneCharge/ChargeConfig.hpp"
-#include "OrvaneCharge/ChargeControlManager.hpp"
-#include "OrvaneCharge/ChargeControlState.hpp"
 #include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneCore/Records/AppSettings.hpp"
 #include "OrvaneCore/Records/CapabilityReport.hpp"
@@ -37,7 +33,6 @@
 #include "OrvaneMetrics/CPULimits/CPULimitRule.hpp"
 #include "OrvaneMetrics/CPULimits/CPULimitStore.hpp"
 #include "OrvaneMetrics/Diagnosis/Diagnosis.hpp"
-#include "OrvaneMetrics/Health/ChargeLimitStatus.hpp"
 #include "OrvaneMetrics/Health/LaunchItem.hpp"
 #include "OrvaneMetrics/Health/PowerEvent.hpp"
 #include "OrvaneMetrics/Health/PowerSummary.hpp"
@@ -74,6 +69,11 @@ namespace orvane {
 // The state of one judging pass and one cloud batch's outcome (JudgingRun.hpp).
 struct JudgingRun;
 struct CloudBatchOutcome;
+struct SlowFacts;
+class ChargeControlManager;
+
+// The areas the model owns, each in its own header.
+class ChargeModel;
 
 // Field types whose spelling has a comma, which a macro argument cannot hold.
 using CPULimitShares = std::map<std::string, double>;
@@ -93,7 +93,9 @@ using CPULimitRefusals = std::map<std::string, std::string>;
 // Everything here is called on the GUI thread only. Slow work runs elsewhere and comes back
 // through `runThenApply` (progress through a `ProgressMailbox`); time and delays come from the
 // injected `AppClock`. The operations of each area live in files of their own named
-// "AppModel<Area>.cpp" (AppModelCharge.cpp, …), all members of this one class.
+// "AppModel<Area>.cpp" (AppModelAlerts.cpp, …), all members of this one class, except for the
+// areas that are models of their own (`charge()`): the model owns them, and screens include
+// the headers of the areas they show.
 class AppModel : public QObject {
     Q_OBJECT
 
@@ -132,16 +134,7 @@ class AppModel : public QObject {
     ORVANE_OBSERVED(std::optional<std::vector<PowerEvent>>, powerEvents, PowerEvents, CompareEqual)
     ORVANE_OBSERVED(bool, powerEventsLoading, PowerEventsLoading, CompareEqual)
     ORVANE_OBSERVED(std::optional<StorageHealthReport>, storageHealth, StorageHealth, CompareEqual)
-    ORVANE_OBSERVED(std::optional<ChargeLimitStatus>, chargeLimitStatus, ChargeLimitStatus,
-                    CompareEqual)
     ORVANE_OBSERVED(std::optional<Diagnosis>, diagnosis, Diagnosis, CompareEqual)
-    ORVANE_OBSERVED(ChargeControlState, chargeState, ChargeState, CompareEqual)
-    ORVANE_OBSERVED(ChargeConfig, chargeConfig, ChargeConfig, CompareEqual)
-    ORVANE_OBSERVED(std::optional<std::int64_t>, chargeApplying, ChargeApplying, CompareEqual)
-    ORVANE_OBSERVED(bool, chargeRestoreFailed, ChargeRestoreFailed, CompareEqual)
-    ORVANE_OBSERVED(bool, uninstalling, Uninstalling, CompareEqual)
-    ORVANE_OBSERVED(bool, chargeBusy, ChargeBusy, CompareEqual)
-    ORVANE_OBSERVED(bool, chargeStarting, ChargeStarting, CompareEqual)
     ORVANE_OBSERVED(bool, fullDiskAccessGranted, FullDiskAccessGranted, CompareEqual)
     ORVANE_OBSERVED(bool, fullDiskAccessPrompt, FullDiskAccessPrompt, CompareEqual)
     ORVANE_OBSERVED(bool, cloudKeyStored, CloudKeyStored, CompareEqual)
@@ -154,8 +147,6 @@ class AppModel : public QObject {
     ORVANE_OBSERVED_PRIVATE(bool, windowIsVisible, WindowIsVisible, CompareEqual)
 
 public:
-    // The delay after which the removal of the charge service stops counting as under way.
-    static constexpr std::chrono::seconds uninstallWindow{120};
     // How an unset date of the model reads ("distant past").
     static constexpr Date distantPast{-62'135'596'800.0};
 
@@ -181,6 +172,10 @@ public:
         return services_.chargeManager;
     }
     AppClock& clock() const { return clock_; }
+
+    // --- Areas ------------------------------------------------------------------------------
+    ChargeModel& charge();
+    const ChargeModel& charge() const;
 
     // --- Plain state, stored without notification -----------------------------------------
     // The cloud token meter on "cloud-usage.json" of the data folder, made on first use.
@@ -231,14 +226,6 @@ public:
     // The system's Full Disk Access settings have no counterpart here (the access counts as
     // granted), so this opens nothing; the screens may call it as elsewhere.
     void openFullDiskAccessSettings() {}
-
-    // Probes the charge service off the GUI thread and hands the state it finds to `then` on
-    // the GUI thread while the model exists; touches no field itself.
-    void probeChargeState(std::function<void(ChargeControlState)> then);
-    // Ends the removal window of the charge service `uninstallWindow` from now: `uninstalling`
-    // is then set to false through its setter, unless the model is gone. Each call schedules
-    // its own end; the first to come clears the flag.
-    void endUninstallWindowLater();
 
     // --- storage ---
     // Operations of the storage side (AppModelStorage*.cpp). Each returns at once; slow work
@@ -469,24 +456,6 @@ public:
     // processes), each still the process the snapshot saw; never to every helper at once.
     void quitApp(const std::string& name);
 
-    // --- Charge-limit control ---
-    // A limit between 50 and 99 rounded down to a multiple of 5; anything else is 0 (off).
-    static std::int64_t effectiveChargeLimit(std::int64_t limit);
-    // Installs and starts the charge service behind the administrator prompt, then sets the
-    // remembered limit and follows the service until it runs; returns at once.
-    void installChargeControl(bool allowUnverified);
-    // Removes the charge service behind the administrator prompt; returns at once.
-    void uninstallChargeControl();
-    // Writes the limit (outside 50 to 99: off) and the discharge wish, remembers a limit in
-    // range in the settings, and follows the service until it reports the effective limit.
-    void setChargeLimit(std::int64_t limit, bool discharge);
-    // Sets `chargeApplying` to `target` and queries the service every 2 s (20 rounds) until
-    // it runs at that limit; a newer request with another target ends this one.
-    void followChargeService(std::int64_t target);
-    // Starts travel mode for `hours` (0 ends it). Hours that are not a finite number are
-    // refused with a sentence.
-    void setTravelMode(double hours);
-
     // --- Diagnostics and deletion of local data ---
     // The name the save panel proposes for the diagnostics file.
     static constexpr const char* diagnosticsFileName = "Kestrin-diagnostics.json";
@@ -716,10 +685,8 @@ private:
 
     // --- Slow facts, Full Disk Access and onboarding ------------------------------------
     void publishSlowFacts(SlowFacts facts, std::function<void()> done);
-    bool chargeLimitPutBackWanted(const ChargeControlState& state) const;
-    void putBackChargeLimit();
-    // True while a put-back is under way, so that overlapping refreshes write it once.
-    bool chargePutBackRunning_ = false;
+    // The settings remember a limit in range that the charge service took.
+    void rememberChargeLimit(std::int64_t limit);
     // Hand-over to the system helper's side after onboarding.
     void systemHelperStateMayHaveChanged();
 
@@ -730,6 +697,7 @@ private:
     mutable std::shared_ptr<CloudUsageMeter> cloudUsage_;
     std::optional<SafetyPolicy> removalPolicy_;
     std::unique_ptr<EngineHandOff> engineHandOff_;
+    std::unique_ptr<ChargeModel> charge_;
 
     // --- clean-up decisions ---
     DeciderFacts deciderFacts() const;
@@ -825,12 +793,6 @@ private:
     // Creates the rule store when it is missing; it stays missing when the table cannot be
     // made, and the next call tries again.
     void ensureCPULimitStore();
-
-    // --- Charge-limit control ---
-    // One round of the wait for a freshly installed service: after 2 s, a state query.
-    void waitForChargeService(int round);
-    void followChargeRound(std::int64_t target, int round);
-    UserAuthorization chargeAuthorization(std::string scope) const;
 
     // --- Diagnostics and deletion of local data ---
     // The document before redaction, its members as the support desk reads them.

@@ -3,7 +3,6 @@
 #include "OrvaneApp/Model/Assistant/AssistantServices.hpp"
 #include "OrvaneApp/Model/Life/HostSystem.hpp"
 #include "OrvaneApp/Model/Notifier.hpp"
-#include "OrvaneCharge/ChargeControlManager.hpp"
 #include "OrvaneCharge/PrivilegedRunner.hpp"
 #include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneCore/Database/Database.hpp"
@@ -22,6 +21,8 @@
 #include <string>
 
 namespace orvane {
+
+class ChargeControlManager;
 
 // The stores, engines and facts the application model is built on, fixed for its life. The
 // application opens the real ones; tests build them over a temporary folder. Every pointer

@@ -4,6 +4,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Life/HelperDriveHealth.hpp"
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
+#include "OrvaneCharge/ChargeControlManager.hpp"
 #include "OrvaneCharge/ChargeDaemonDigest.hpp"
 #include "OrvaneCore/Application/DataFolderError.hpp"
 #include "OrvaneCore/Application/QuarantineFolders.hpp"

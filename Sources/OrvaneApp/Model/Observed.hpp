@@ -22,8 +22,10 @@
 // meta-object write obeys the same rule as the model's own writes.
 //
 // ORVANE_OBSERVED makes its getter, setter and mutator public; ORVANE_OBSERVED_PRIVATE makes
-// them private (fields only the model's own operations use). Both leave the class in a
-// private section, so write the access specifier you want after a block of fields.
+// them private (fields only the model's own operations use); ORVANE_OBSERVED_READONLY makes
+// the getter public and the setter and mutator private (an area's fields, which screens read
+// and change only through the area's operations). All leave the class in a private section,
+// so write the access specifier you want after a block of fields.
 //
 // The signals are named "…DidChange" rather than "…Changed" since the model has operations
 // named "settingsChanged" and the like.
@@ -50,14 +52,15 @@ struct AlwaysNotify {
 
 } // namespace orvane::observation
 
-#define ORVANE_OBSERVED_FIELD(access, Type, name, Name, Policy)                                    \
+#define ORVANE_OBSERVED_FIELD(readAccess, writeAccess, Type, name, Name, Policy)                   \
     Q_PROPERTY(Type name READ name WRITE set##Name NOTIFY name##DidChange)                         \
 Q_SIGNALS:                                                                                         \
     void name##DidChange();                                                                        \
-    access:                                                                                        \
+    readAccess:                                                                                    \
     const Type& name() const {                                                                     \
         return name##_;                                                                            \
     }                                                                                              \
+    writeAccess:                                                                                   \
     void set##Name(const Type& value) {                                                            \
         if (::orvane::observation::Policy::assign(name##_, value)) {                               \
             Q_EMIT name##DidChange();                                                              \
@@ -72,7 +75,10 @@ private:                                                                        
     Type name##_ = Type();
 
 #define ORVANE_OBSERVED(Type, name, Name, Policy)                                                  \
-    ORVANE_OBSERVED_FIELD(public, Type, name, Name, Policy)
+    ORVANE_OBSERVED_FIELD(public, public, Type, name, Name, Policy)
 
 #define ORVANE_OBSERVED_PRIVATE(Type, name, Name, Policy)                                          \
-    ORVANE_OBSERVED_FIELD(private, Type, name, Name, Policy)
+    ORVANE_OBSERVED_FIELD(private, private, Type, name, Name, Policy)
+
+#define ORVANE_OBSERVED_READONLY(Type, name, Name, Policy)                                         \
+    ORVANE_OBSERVED_FIELD(public, private, Type, name, Name, Policy)

@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/Page.hpp"
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
+#include "OrvaneApp/Model/Charge/ChargeStateInjection.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Battery/BatteryView.hpp"
 #include "OrvaneApp/Views/Battery/ChargeControlCard.hpp"
@@ -116,8 +117,8 @@ ChargeControlState running(ChargeDaemonStatus status) {
 std::unique_ptr<QWidget> buildBatteryNone() {
     auto model = std::make_unique<ScreenModel>();
     model->withoutBattery();
-    model->model().setChargeState(
-        {ChargeControlState::Unsupported{"This computer has no battery."}});
+    inject(model->model().charge())
+        .setChargeState({ChargeControlState::Unsupported{"This computer has no battery."}});
     return hostOn(std::move(model), [](AppModel& app) { return new BatteryView(app); });
 }
 
@@ -128,8 +129,8 @@ std::unique_ptr<QWidget> buildBatteryWithLimit() {
         withEnergyUsers(snapshot);
     });
     storeHistory(model->model(), false);
-    model->model().setChargeConfig(ChargeConfig(80, false, std::nullopt));
-    model->model().setChargeState(running(runningStatus(80, 80)));
+    inject(model->model().charge()).setChargeConfig(ChargeConfig(80, false, std::nullopt));
+    inject(model->model().charge()).setChargeState(running(runningStatus(80, 80)));
     return hostOn(std::move(model), [](AppModel& app) { return new BatteryView(app); });
 }
 
@@ -141,10 +142,10 @@ std::unique_ptr<QWidget> buildBatteryDischarging() {
         withEnergyUsers(snapshot);
     });
     storeHistory(model->model(), true);
-    model->model().setChargeConfig(ChargeConfig(80, false, std::nullopt));
+    inject(model->model().charge()).setChargeConfig(ChargeConfig(80, false, std::nullopt));
     auto status = runningStatus(80, 62);
     status.adapterOn = 1;
-    model->model().setChargeState(running(status));
+    inject(model->model().charge()).setChargeState(running(status));
     model->model().tell(ActionArea::battery, "The charge limit is now 80%.");
     return hostOn(std::move(model), [](AppModel& app) { return new BatteryView(app); });
 }
@@ -152,70 +153,71 @@ std::unique_ptr<QWidget> buildBatteryDischarging() {
 std::unique_ptr<QWidget> buildChargeCard(ChargeCardState state) {
     auto model = std::make_unique<ScreenModel>();
     AppModel& app = model->model();
+    ChargeStateInjection charge(app.charge());
     model->changeSnapshot([](SystemSnapshot& snapshot) {
         snapshot.battery = battery(80.2, ChargingState::onACNotCharging, true, 0.1);
     });
-    app.setChargeConfig(ChargeConfig(80, false, std::nullopt));
+    charge.setChargeConfig(ChargeConfig(80, false, std::nullopt));
     ChargeLimitStatus limits;
     limits.native.level = SupportLevel::supported;
     limits.native.detail = "The battery offers the kernel's charge threshold.";
-    app.setChargeLimitStatus(limits);
+    charge.setChargeLimitStatus(limits);
     switch (state) {
     case ChargeCardState::starting:
-        app.setChargeState({ChargeControlState::NotInstalled{verified()}});
-        app.setChargeStarting(true);
+        charge.setChargeState({ChargeControlState::NotInstalled{verified()}});
+        charge.setChargeStarting(true);
         break;
     case ChargeCardState::checking:
-        app.setChargeState({ChargeControlState::Unsupported{"Checking…"}});
+        charge.setChargeState({ChargeControlState::Unsupported{"Checking…"}});
         break;
     case ChargeCardState::conflict: {
         limits.externalLimiters = {{"TLP", 85, {"/etc/tlp.conf"}}};
-        app.setChargeLimitStatus(limits);
-        app.setChargeState({ChargeControlState::Conflict{"TLP", true}});
+        charge.setChargeLimitStatus(limits);
+        charge.setChargeState({ChargeControlState::Conflict{"TLP", true}});
         break;
     }
     case ChargeCardState::notInstalled:
-        app.setChargeConfig(ChargeConfig());
-        app.setChargeState({ChargeControlState::NotInstalled{verified()}});
+        charge.setChargeConfig(ChargeConfig());
+        charge.setChargeState({ChargeControlState::NotInstalled{verified()}});
         break;
     case ChargeCardState::systemLimit:
-        app.setChargeConfig(ChargeConfig());
-        app.setChargeState({ChargeControlState::NotInstalled{
+        charge.setChargeConfig(ChargeConfig());
+        charge.setChargeState({ChargeControlState::NotInstalled{
             {ChargeHardwareVerification::MacOSLimit{{80, 85, 90, 95}}}}});
         break;
     case ChargeCardState::unverified:
-        app.setChargeConfig(ChargeConfig());
-        app.setChargeState({ChargeControlState::NotInstalled{
+        charge.setChargeConfig(ChargeConfig());
+        charge.setChargeState({ChargeControlState::NotInstalled{
             {ChargeHardwareVerification::KeysPresentUnverified{}}}});
         break;
     case ChargeCardState::needsUpdate:
-        app.setChargeState({ChargeControlState::NeedsUpdate{verified()}});
+        charge.setChargeState({ChargeControlState::NeedsUpdate{verified()}});
         break;
     case ChargeCardState::notResponding:
-        app.setChargeState({ChargeControlState::InstalledNotRunning{verified()}});
+        charge.setChargeState({ChargeControlState::InstalledNotRunning{verified()}});
         break;
     case ChargeCardState::running:
-        app.setChargeState(running(runningStatus(80, 80)));
+        charge.setChargeState(running(runningStatus(80, 80)));
         break;
     case ChargeCardState::applying:
-        app.setChargeState(running(runningStatus(80, 80)));
-        app.setChargeConfig(ChargeConfig(90, false, std::nullopt));
-        app.setChargeApplying(90);
+        charge.setChargeState(running(runningStatus(80, 80)));
+        charge.setChargeConfig(ChargeConfig(90, false, std::nullopt));
+        charge.setChargeApplying(90);
         break;
     case ChargeCardState::aboveLimit:
-        app.setChargeState(running(runningStatus(80, 93)));
+        charge.setChargeState(running(runningStatus(80, 93)));
         break;
     case ChargeCardState::error: {
         auto status = runningStatus(80, 80);
         status.state = "error";
         status.lastError = "The battery refused the charge threshold.";
-        app.setChargeState(running(status));
+        charge.setChargeState(running(status));
         break;
     }
     case ChargeCardState::travel:
-        app.setChargeConfig(
+        charge.setChargeConfig(
             ChargeConfig(80, false, ScreenModel::fixedNow.addingSeconds(12 * 3600)));
-        app.setChargeState(running(runningStatus(80, 86)));
+        charge.setChargeState(running(runningStatus(80, 86)));
         break;
     }
     return hostOn(std::move(model), [](AppModel& made) {

@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Model/Life/AlertGrouping.hpp"
 #include "OrvaneApp/Model/Life/AlertRelevance.hpp"
 
@@ -35,7 +36,7 @@ bool AppModel::stillRelevant(const SystemAlert& alert, Date now) const {
     return alertStillRelevant(alert, now,
                               {.snapshot = latest,
                                .diskLowPercent = settings_.alertOnDiskLowPercent,
-                               .chargeState = chargeState_});
+                               .chargeState = charge_->chargeState()});
 }
 
 void AppModel::dismiss(const SystemAlert& alert) {

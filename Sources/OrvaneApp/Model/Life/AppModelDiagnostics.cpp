@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Model/Life/LoginName.hpp"
 #include "OrvaneCharge/ChargeStateText.hpp"
 #include "OrvaneCore/Paths/AtomicFile.hpp"
@@ -35,7 +36,7 @@ JSONValue AppModel::diagnosticsDocument() const {
         {"app_version", applicationVersion()},
         {"capabilities", capabilities_ ? toJSON(*capabilities_) : JSONValue()},
         {"snapshot", toJSON(snapshot)},
-        {"charge_control", orvane::describe(chargeState_)},
+        {"charge_control", orvane::describe(charge_->chargeState())},
         {"active_policies", static_cast<std::int64_t>(activePolicies_.size())},
         {"metrics_recorded", JSONValue(std::move(metrics))},
         {"self_overhead", toJSON(snapshot_.overhead)},

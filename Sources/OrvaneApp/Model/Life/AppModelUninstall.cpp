@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneCore/Application/Brand.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
@@ -112,7 +113,7 @@ void AppModel::uninstallEverything(bool restoreQuarantine,
         [deleteKeys = services_.deleteCloudKeys] {
             return deleteKeys ? deleteKeys() : std::int64_t{0};
         });
-    setUninstalling(true);
+    charge_->productRemovalStarted();
     // Nothing may write into the data folder while it goes, nor after: the watcher stops, a
     // running scan is cancelled, and without the scanner and the watcher no scan, rescan or
     // refresh reaches the index again. A refused uninstall gives them back.
@@ -131,7 +132,7 @@ void AppModel::uninstallEverything(bool restoreQuarantine,
 
     const auto refused = [this, target, done, heldScanner,
                           heldWatcher](const std::string& detail, const std::string& message) {
-        setUninstalling(false);
+        charge_->productRemovalRefused();
         mutateStorage([&](StorageState& state) {
             state.scanner = heldScanner;
             state.watcher = heldWatcher;

@@ -12,6 +12,7 @@
 #include "OrvaneApp/Design/TimeSeriesChart.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Views/Battery/BatteryText.hpp"
 #include "OrvaneApp/Views/Battery/ChargeControlCard.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
@@ -166,8 +167,8 @@ BatteryView::BatteryView(AppModel& model, QWidget* parent)
     sections().addStretch(1);
 
     refresh_->follow(&model_, &AppModel::snapshotDidChange);
-    refresh_->follow(&model_, &AppModel::chargeConfigDidChange);
-    refresh_->follow(&model_, &AppModel::chargeStateDidChange);
+    refresh_->follow(&model_.charge(), &ChargeModel::chargeConfigDidChange);
+    refresh_->follow(&model_.charge(), &ChargeModel::chargeStateDidChange);
     refresh_->follow(&model_, &AppModel::capabilitiesDidChange);
     refresh_->follow(&model_, &AppModel::lastActionsDidChange);
     refresh();
@@ -197,9 +198,9 @@ void BatteryView::setRange(HistoryRange range) {
 void BatteryView::refresh() {
     const auto& battery = model_.snapshot().battery;
     const bool running =
-        std::holds_alternative<ChargeControlState::Running>(model_.chargeState().value);
+        std::holds_alternative<ChargeControlState::Running>(model_.charge().chargeState().value);
     header_->subtitleLabel()->setText(
-        qText(batteryStatus(battery, model_.chargeConfig().limit, running)));
+        qText(batteryStatus(battery, model_.charge().chargeConfig().limit, running)));
     rangePicker_->setVisible(battery.isPresent);
     noBattery_->setVisible(!battery.isPresent);
     present_->setVisible(battery.isPresent);

@@ -10,6 +10,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Views/Battery/ChargeInstallSheet.hpp"
 #include "OrvaneApp/Views/CancelByDefault.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
@@ -93,14 +94,14 @@ ChargeControlCard::ChargeControlCard(AppModel& model, QWidget* parent)
     layout->setSpacing(12);
     content().addWidget(body_);
 
-    refresh_->follow(&model_, &AppModel::chargeStartingDidChange);
-    refresh_->follow(&model_, &AppModel::chargeStateDidChange);
-    refresh_->follow(&model_, &AppModel::chargeApplyingDidChange);
-    refresh_->follow(&model_, &AppModel::chargeBusyDidChange);
-    refresh_->follow(&model_, &AppModel::chargeLimitStatusDidChange);
+    refresh_->follow(&model_.charge(), &ChargeModel::chargeStartingDidChange);
+    refresh_->follow(&model_.charge(), &ChargeModel::chargeStateDidChange);
+    refresh_->follow(&model_.charge(), &ChargeModel::chargeApplyingDidChange);
+    refresh_->follow(&model_.charge(), &ChargeModel::chargeBusyDidChange);
+    refresh_->follow(&model_.charge(), &ChargeModel::chargeLimitStatusDidChange);
     refresh_->follow(&model_, &AppModel::settingsDidChange);
     // A re-read configuration moves the slider, also over a position that was not applied.
-    connect(&model_, &AppModel::chargeConfigDidChange, this, [this] {
+    connect(&model_.charge(), &ChargeModel::chargeConfigDidChange, this, [this] {
         sync();
         refresh_->schedule();
     });
@@ -111,16 +112,16 @@ ChargeControlCard::ChargeControlCard(AppModel& model, QWidget* parent)
 }
 
 void ChargeControlCard::sync() {
-    limit_ = syncedLimit(model_.chargeState(), model_.chargeConfig(),
+    limit_ = syncedLimit(model_.charge().chargeState(), model_.charge().chargeConfig(),
                          model_.settings().chargeCeilingPercent);
-    discharge_ = model_.chargeConfig().dischargeToLimit;
+    discharge_ = model_.charge().chargeConfig().dischargeToLimit;
     if (slider_) {
         refresh_->schedule();
     }
 }
 
 void ChargeControlCard::setLimit(double limit) {
-    const double lowest = static_cast<double>(lowestSelectableLimit(model_.chargeState()));
+    const double lowest = static_cast<double>(lowestSelectableLimit(model_.charge().chargeState()));
     const double stepped =
         lowest + std::round((limit - lowest) / chargeLimitStep) * chargeLimitStep;
     limit_ = std::clamp(stepped, lowest, 100.0);
@@ -128,12 +129,12 @@ void ChargeControlCard::setLimit(double limit) {
 }
 
 void ChargeControlCard::rebuild() {
-    const bool starting = model_.chargeStarting();
-    const auto& state = model_.chargeState();
+    const bool starting = model_.charge().chargeStarting();
+    const auto& state = model_.charge().chargeState();
     presentation_ = chargePresentation(starting, state);
-    setEnabled(!model_.chargeBusy());
+    setEnabled(!model_.charge().chargeBusy());
 
-    const auto badge = chargeBadge(starting, state, model_.chargeApplying());
+    const auto badge = chargeBadge(starting, state, model_.charge().chargeApplying());
     if (!badge_ || badge_->text() != qText(badge.text)) {
         delete badge_;
         badge_ = new Badge(qText(badge.text), colourOf(badge.tint));
@@ -244,7 +245,7 @@ void ChargeControlCard::addConflict(const ChargeControlState::Conflict& conflict
     NoticeView::Content content;
     content.kind = NoticeKind::warning;
     content.title = qText(conflictTitle(conflict.limiter));
-    content.message = qText(conflictMessage(model_.chargeLimitStatus(), conflict.limiter));
+    content.message = qText(conflictMessage(model_.charge().chargeLimitStatus(), conflict.limiter));
     auto* notice = new NoticeView(std::move(content), body_);
     notice->setObjectName(QStringLiteral("conflictNotice"));
     body_->layout()->addWidget(notice);
@@ -295,7 +296,7 @@ void ChargeControlCard::addAdvice() {
                                      uiFont(12, QFont::DemiBold), Theme::ink, advice));
     layout->addWidget(wrapping(QString::fromUtf8(ChargeCardText::advice), uiFont(12),
                                Theme::inkSecondary, advice));
-    if (const auto detail = adviceDetail(model_.chargeLimitStatus())) {
+    if (const auto detail = adviceDetail(model_.charge().chargeLimitStatus())) {
         layout->addWidget(wrapping(qText(*detail), uiFont(11), Theme::inkTertiary, advice));
     }
     body_->layout()->addWidget(advice);
@@ -303,7 +304,7 @@ void ChargeControlCard::addAdvice() {
 
 void ChargeControlCard::addRunning(const ChargeControlState::Running& running) {
     const auto& status = running.status;
-    const auto end = travelEnd(model_.chargeConfig(), model_.clock().now());
+    const auto end = travelEnd(model_.charge().chargeConfig(), model_.clock().now());
     const bool canDischarge = canRunFromBattery(status);
     if (const auto notice = runningStatusNotice(status, end.has_value(), canDischarge)) {
         addNotice(notice->warning, notice->title, notice->message);
@@ -316,7 +317,7 @@ void ChargeControlCard::addRunning(const ChargeControlState::Running& running) {
     auto* limitLayout = row(limitRow, 14);
     limitLayout->addWidget(new TokenLabel(QString::fromUtf8(ChargeCardText::stopChargingAt),
                                           uiFont(13), Theme::ink, limitRow));
-    const int lowest = static_cast<int>(lowestSelectableLimit(model_.chargeState()));
+    const int lowest = static_cast<int>(lowestSelectableLimit(model_.charge().chargeState()));
     slider_ = new QSlider(Qt::Horizontal, limitRow);
     slider_->setObjectName(QStringLiteral("limitSlider"));
     slider_->setAccessibleName(QString::fromUtf8(ChargeCardText::sliderName));
@@ -336,7 +337,7 @@ void ChargeControlCard::addRunning(const ChargeControlState::Running& running) {
     apply_ = addButton(true, ChargeCardText::apply, limitRow);
     apply_->setObjectName(QStringLiteral("applyButton"));
     connect(apply_, &QAbstractButton::clicked, this, [this] {
-        model_.setChargeLimit(static_cast<std::int64_t>(std::trunc(limit_)), discharge_);
+        model_.charge().setChargeLimit(static_cast<std::int64_t>(std::trunc(limit_)), discharge_);
     });
     limitLayout->addStretch(1);
     body_->layout()->addWidget(limitRow);
@@ -370,19 +371,22 @@ void ChargeControlCard::addRunning(const ChargeControlState::Running& running) {
         travelLayout->addWidget(label);
         auto* endNow = addButton(false, ChargeCardText::endNow, travelRow);
         endNow->setObjectName(QStringLiteral("endTravelButton"));
-        connect(endNow, &QAbstractButton::clicked, this, [this] { model_.setTravelMode(0); });
+        connect(endNow, &QAbstractButton::clicked, this,
+                [this] { model_.charge().setTravelMode(0); });
     } else {
         travelLayout->addWidget(new TokenLabel(QString::fromUtf8(ChargeCardText::needFull),
                                                uiFont(12), Theme::inkSecondary, travelRow));
-        const bool limited = model_.chargeConfig().limit != 0;
+        const bool limited = model_.charge().chargeConfig().limit != 0;
         auto* twelve = addButton(false, ChargeCardText::travel12, travelRow);
         twelve->setObjectName(QStringLiteral("travel12Button"));
         twelve->setEnabled(limited);
-        connect(twelve, &QAbstractButton::clicked, this, [this] { model_.setTravelMode(12); });
+        connect(twelve, &QAbstractButton::clicked, this,
+                [this] { model_.charge().setTravelMode(12); });
         auto* day = addButton(false, ChargeCardText::travel24, travelRow);
         day->setObjectName(QStringLiteral("travel24Button"));
         day->setEnabled(limited);
-        connect(day, &QAbstractButton::clicked, this, [this] { model_.setTravelMode(24); });
+        connect(day, &QAbstractButton::clicked, this,
+                [this] { model_.charge().setTravelMode(24); });
     }
     travelLayout->addStretch(1);
     auto* remove = addButton(false, ChargeCardText::removeService, travelRow);
@@ -414,7 +418,8 @@ void ChargeControlCard::addRunning(const ChargeControlState::Running& running) {
 }
 
 void ChargeControlCard::showPowerRow() {
-    const auto* running = std::get_if<ChargeControlState::Running>(&model_.chargeState().value);
+    const auto* running =
+        std::get_if<ChargeControlState::Running>(&model_.charge().chargeState().value);
     if (!powerRow_ || !running) {
         return;
     }
@@ -428,7 +433,7 @@ void ChargeControlCard::showLimitValue() {
         limitValue_->setText(qText(limitValueText(limit_)));
     }
     if (apply_) {
-        apply_->setEnabled(applyEnabled(limit_, discharge_, model_.chargeConfig()));
+        apply_->setEnabled(applyEnabled(limit_, discharge_, model_.charge().chargeConfig()));
     }
     if (dischargeBox_) {
         dischargeBox_->setChecked(discharge_);
@@ -445,7 +450,8 @@ void ChargeControlCard::confirmRemove() {
     auto* remove = box->addButton(QString::fromUtf8(ChargeCardText::removeConfirm),
                                   QMessageBox::DestructiveRole);
     addCancelByDefault(*box, QString::fromUtf8(ChargeCardText::cancel));
-    connect(remove, &QAbstractButton::clicked, this, [this] { model_.uninstallChargeControl(); });
+    connect(remove, &QAbstractButton::clicked, this,
+            [this] { model_.charge().uninstallChargeControl(); });
     dialog_ = box;
     box->open();
 }

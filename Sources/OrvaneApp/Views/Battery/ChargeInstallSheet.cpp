@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Views/Battery/ChargeCardRules.hpp"
 
 #include <QHBoxLayout>
@@ -29,7 +30,7 @@ ChargeInstallSheet::ChargeInstallSheet(AppModel& model, bool allowUnverified, QW
     explanation->setWordWrap(true);
     column->addWidget(explanation);
     const auto limit =
-        installStartLimit(model_.settings().chargeCeilingPercent, model_.chargeState());
+        installStartLimit(model_.settings().chargeCeilingPercent, model_.charge().chargeState());
     startLimit_ = new TokenLabel(QString::fromStdString(installStartText(limit)), uiFont(11),
                                  Theme::inkTertiary, this);
     startLimit_->setObjectName(QStringLiteral("startLimit"));
@@ -47,7 +48,7 @@ ChargeInstallSheet::ChargeInstallSheet(AppModel& model, bool allowUnverified, QW
     proceed_ = new PrimaryButton(QString::fromUtf8(ChargeInstallText::proceed), this);
     proceed_->setObjectName(QStringLiteral("proceedButton"));
     connect(proceed_, &QAbstractButton::clicked, this, [this] {
-        model_.installChargeControl(allowUnverified_);
+        model_.charge().installChargeControl(allowUnverified_);
         accept();
     });
     buttons->addWidget(proceed_);

@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Views/Home/RightNowText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 
@@ -130,8 +131,8 @@ RightNowCard::RightNowCard(AppModel& model, QWidget* parent)
     refresh_->follow(&model_, &AppModel::tempLiveDidChange);
     refresh_->follow(&model_, &AppModel::rxLiveDidChange);
     refresh_->follow(&model_, &AppModel::storageHealthDidChange);
-    refresh_->follow(&model_, &AppModel::chargeStateDidChange);
-    refresh_->follow(&model_, &AppModel::chargeConfigDidChange);
+    refresh_->follow(&model_.charge(), &ChargeModel::chargeStateDidChange);
+    refresh_->follow(&model_.charge(), &ChargeModel::chargeConfigDidChange);
     refresh();
 }
 
@@ -146,8 +147,9 @@ void RightNowCard::refresh() {
         interval_->setText(interval);
     }
     std::vector<ShownRow> rows;
-    for (auto& vital : rightNowRows(model_.snapshot(), model_.storageHealth(), model_.chargeState(),
-                                    model_.chargeConfig())) {
+    for (auto& vital :
+         rightNowRows(model_.snapshot(), model_.storageHealth(), model_.charge().chargeState(),
+                      model_.charge().chargeConfig())) {
         const LiveSeries* series = seriesOf(model_, vital.series);
         auto tail = series ? sparklineTail(series->values()) : std::vector<double>();
         rows.push_back({std::move(vital), std::move(tail)});
