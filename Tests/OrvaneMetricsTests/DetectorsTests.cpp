@@ -38,7 +38,7 @@ TEST(Detectors, RunawayCPUNeedsThreeSamplesOverTheLimitsTime) {
     EXPECT_EQ(
         alert->evidence[0],
         (Evidence{"measurement", "CPU ≥ 90 % in 3 consecutive samples over 10 min, average 90 %",
-                  "proc_pid_rusage"}));
+                  "/proc/<pid>/stat"}));
     EXPECT_EQ(alert->createdAt, Date(10'600));
     EXPECT_TRUE(
         std::regex_match(alert->id, std::regex("[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}")));
@@ -182,7 +182,7 @@ TEST(Detectors, DiskLowThresholds) {
             EXPECT_EQ(alert->evidence[0], (Evidence{"measurement",
                                                     "available " + std::to_string(c.available) +
                                                         " B, total 1000000000000 B",
-                                                    "volumeAvailableCapacity"}));
+                                                    "statvfs"}));
         }
     }
     EXPECT_FALSE(Detectors::diskLow(VolumeInfo{}, defaults, Date(3)));
@@ -237,7 +237,7 @@ TEST(Detectors, BatteryDrain) {
                               "rate a full charge lasts about 3.3 hours.");
     EXPECT_EQ(alert->evidence[0].detail, "\u2212"
                                          "5 % in 10m 0s");
-    EXPECT_EQ(alert->evidence[0].source, "IOPS");
+    EXPECT_EQ(alert->evidence[0].source, "/sys/class/power_supply");
     EXPECT_EQ(alert->severity, AlertSeverity::warning);
     EXPECT_FALSE(Detectors::batteryDrain(series({80, nan}, 600), defaults));
 }

@@ -112,7 +112,7 @@ TEST(PolicySuggestions, TextsRoundToTheNearestWholeNumberAndTheIdNamesTheProcess
                                  "priority is reversible and takes effect only if you approve it.");
     ASSERT_EQ(suggestion.evidence.size(), 1U);
     EXPECT_EQ(suggestion.evidence[0],
-              (Evidence{"process", "backup pid 42: 43 % CPU over 5 s", "proc_pid_rusage"}));
+              (Evidence{"process", "backup pid 42: 43 % CPU over 5 s", "/proc/<pid>/stat"}));
     EXPECT_EQ(suggestion.id(), "lowerPriority:42:7042");
 
     // Where the session cannot tell the app in front, nothing claims the process is in the

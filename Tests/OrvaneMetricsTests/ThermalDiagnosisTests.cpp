@@ -97,7 +97,7 @@ TEST(ThermalDiagnosis, SeriousHeatWithoutFansSensorsOrGPU) {
     EXPECT_EQ(environment.evidence,
               (std::vector<Evidence>{{"measurement",
                                       "thermal state Serious with no dominant CPU/GPU load",
-                                      "ProcessInfo.thermalState"}}));
+                                      "/sys/class/thermal"}}));
 }
 
 TEST(ThermalDiagnosis, LoadHypotheses) {
@@ -130,10 +130,10 @@ TEST(ThermalDiagnosis, LoadHypotheses) {
               "The busiest processes right now: b (120 %), d (70 %), a (50 %). Per-process "
               "figures use 100 % = one core.");
     const std::vector<Evidence> evidence{
-        {"measurement", "total CPU 10 %", "host_processor_info"},
-        {"process", "b pid 2: 120 % CPU", "proc_pid_rusage"},
-        {"process", "d pid 4: 70 % CPU", "proc_pid_rusage"},
-        {"process", "a pid 1: 50 % CPU", "proc_pid_rusage"},
+        {"measurement", "total CPU 10 %", "/proc/stat"},
+        {"process", "b pid 2: 120 % CPU", "/proc/<pid>/stat"},
+        {"process", "d pid 4: 70 % CPU", "/proc/<pid>/stat"},
+        {"process", "a pid 1: 50 % CPU", "/proc/<pid>/stat"},
     };
     EXPECT_EQ(diagnosis.hypotheses[0].evidence, evidence);
 

@@ -98,7 +98,7 @@ std::optional<SystemAlert> runawayCPU(const std::string& processName, const std:
                  "CPU ≥ " + whole(thresholds.runawayCPUPercent) + " % in " +
                      std::to_string(run.count) + " consecutive samples over " + whole(minutes) +
                      " min, average " + whole(run.average) + " %",
-                 "proc_pid_rusage", history.back().time);
+                 "/proc/<pid>/stat", history.back().time);
 }
 
 std::optional<SystemAlert> memoryGrowth(const std::string& name, const History& history,
@@ -197,7 +197,7 @@ std::optional<SystemAlert> sustainedThermal(const History& history,
         "Sustained thermal pressure",
         "The system has reported thermal state \"" + std::string(label(level)) + "\" for " +
             duration + ". Performance is being reduced to shed heat.",
-        "thermal state ≥ Serious for " + duration, "ProcessInfo.thermalState", history.back().time);
+        "thermal state ≥ Serious for " + duration, "/sys/class/thermal", history.back().time);
 }
 
 std::optional<SystemAlert> diskLow(const VolumeInfo& volume, const AlertThresholds& thresholds,
@@ -218,7 +218,7 @@ std::optional<SystemAlert> diskLow(const VolumeInfo& volume, const AlertThreshol
                      Format::bytes(volume.totalBytes) + " (" + Format::percent(free, 1) + ").",
                  "available " + std::to_string(volume.availableBytes) + " B, total " +
                      std::to_string(volume.totalBytes) + " B",
-                 "volumeAvailableCapacity", at);
+                 "statvfs", at);
 }
 
 std::optional<SystemAlert> diskGrowth(const std::string& volumeName, const History& history,
@@ -292,7 +292,8 @@ std::optional<SystemAlert> batteryDrain(const History& history, const AlertThres
                  fmt::format("Charge fell from {:.0f} % to {:.0f} % in {} (≈ {:.0f} %/hour). At "
                              "this rate a full charge lasts about {:.1f} hours.",
                              oldest.value, newest.value, duration, rate, 100 / rate),
-                 fmt::format("\u2212{:.0f} % in {}", drop, duration), "IOPS", newest.time);
+                 fmt::format("\u2212{:.0f} % in {}", drop, duration), "/sys/class/power_supply",
+                 newest.time);
 }
 
 std::optional<SystemAlert> swapThrash(const History& history, const AlertThresholds& thresholds) {

@@ -107,13 +107,13 @@ Diagnosis diagnose(const SystemSnapshot& snapshot) {
                                         ? Hypothesis::Likelihood::likely
                                         : Hypothesis::Likelihood::possible;
             hypothesis.evidence.push_back(measurement(
-                fmt::format("total CPU {:.0f} %", cpu.totalPercent), "host_processor_info"));
+                fmt::format("total CPU {:.0f} %", cpu.totalPercent), "/proc/stat"));
             for (const auto* process : busy) {
                 hypothesis.evidence.push_back(
                     Evidence{"process",
                              fmt::format("{} pid {}: {:.0f} % CPU", process->name,
                                          process->identity.pid, *process->cpuPercent),
-                             "proc_pid_rusage"});
+                             "/proc/<pid>/stat"});
             }
             hypotheses.push_back(std::move(hypothesis));
         }
@@ -189,7 +189,7 @@ Diagnosis diagnose(const SystemSnapshot& snapshot) {
             "measured.",
             Hypothesis::Likelihood::possible,
             {measurement("thermal state " + stateLabel + " with no dominant CPU/GPU load",
-                         "ProcessInfo.thermalState")}});
+                         "/sys/class/thermal")}});
     } else if (!hot && hypotheses.empty()) {
         diagnosis.observations.push_back("Nothing indicates a thermal problem right now.");
     }

@@ -36,7 +36,7 @@ PolicySuggestion lowerPriority(const ProcessSample& process, bool frontKnowable)
         .evidence = {Evidence{"process",
                               printed("%s pid %d: %.0f %% CPU over %.0f s", process.name.c_str(),
                                       process.identity.pid, cpu, process.intervalSeconds),
-                              "proc_pid_rusage"}},
+                              "/proc/<pid>/stat"}},
     };
 }
 
