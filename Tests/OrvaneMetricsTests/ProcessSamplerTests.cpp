@@ -73,17 +73,20 @@ TEST(ProcessSampler, TheFirstSampleHasTotalsButNoRates) {
 
 TEST(ProcessSampler, TheProcessorRateFollowsTheTimeBurned) {
     ProcessSampler sampler(false);
+    const double startedAt = processCPUSeconds();
     auto first = sampler.sample(Date(1000));
     const double burned = 0.3;
     burn(burned);
     auto second = sampler.sample(Date(1002)); // two seconds by the sampler's clock
+    const double outerSpent = processCPUSeconds() - startedAt;
     const auto* before = find(first, self);
     const auto* after = find(second, self);
     ASSERT_TRUE(before && after);
     const double spent = *after->cpuTimeSeconds - *before->cpuTimeSeconds;
-    // The kernel counts in clock ticks of 10 ms; other threads of the test add little.
+    // The kernel counts in clock ticks of 10 ms. The upper bound is what this process spent
+    // around both samples, which walking every process of a busy machine adds to.
     EXPECT_GE(spent, burned - 0.02);
-    EXPECT_LT(spent, burned + 0.25);
+    EXPECT_LE(spent, outerSpent + 0.02);
     ASSERT_TRUE(after->cpuPercent);
     EXPECT_NEAR(*after->cpuPercent, spent / 2 * 100, 1e-9);
     EXPECT_EQ(after->intervalSeconds, 2);
