@@ -208,8 +208,13 @@ TEST_F(BlockersTest, NamedProgramsAndApplicationsAreListedOnce) {
     plain.identity = {1, 0};
     plain.bundleID.reset();
     plain.bundlePath.reset();
+    // A process the application started itself belongs to it: quitting the application ends
+    // it, so it is no row of its own.
+    ProcessSample helper = appSample;
+    helper.identity = {999'999, 1};
+    helper.parentPID = app->pid();
     auto snapshot = SystemSnapshot::empty();
-    snapshot.processes = {alsoNamed, appSample, nameless, plain};
+    snapshot.processes = {alsoNamed, appSample, helper, nameless, plain};
     fixture.model().setSnapshot(snapshot);
 
     const auto found = blockersOf(proposal(std::nullopt, {name, "Editor", ""}));

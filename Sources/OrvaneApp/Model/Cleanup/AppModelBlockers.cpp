@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace orvane {
 
@@ -95,10 +96,24 @@ void AppModel::blockers(const CleanupProposal& proposal,
                 processes.push_back(std::move(blocker.process));
             }
             // The running applications here are the processes of installed applications, in
-            // the order of the latest snapshot; one without a name is never matched.
+            // the order of the latest snapshot; one without a name is never matched. A process
+            // started by another of its own application (a browser's content process) is part
+            // of that running application, which quitting ends, so it is no row of its own.
+            const auto isApplication = [](const ProcessSample& process) {
+                return (process.bundleID || process.bundlePath) && !process.appName.empty();
+            };
+            std::unordered_map<std::int32_t, const ProcessSample*> byPID;
+            for (const auto& process : snapshot_.processes) {
+                byPID.emplace(process.identity.pid, &process);
+            }
+            const auto startedByItsOwnApplication = [&](const ProcessSample& process) {
+                const auto parent = byPID.find(process.parentPID);
+                return parent != byPID.end() && isApplication(*parent->second) &&
+                       parent->second->appName == process.appName;
+            };
             for (const auto& app : snapshot_.processes) {
-                if ((!app.bundleID && !app.bundlePath) || app.appName.empty() ||
-                    !names.contains(app.appName)) {
+                if (!isApplication(app) || !names.contains(app.appName) ||
+                    startedByItsOwnApplication(app)) {
                     continue;
                 }
                 const auto pid = app.identity.pid;
