@@ -1,6 +1,5 @@
 #include "OrvaneApp/Screens/ActivityScreens.hpp"
 
-#include "OrvaneApp/Screens/ProcessScreens.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Activity/ActivityView.hpp"
 #include "OrvaneApp/Views/Activity/MetricStrip.hpp"
@@ -61,8 +60,6 @@ std::unique_ptr<QWidget> buildActivity(std::optional<ActivityMetric> expanded,
         wired.countedInTotal = true;
         snapshot.network.interfaces = {wired};
         snapshot.cpu.loadAverage = {1.42, 1.1, 0.9};
-        // The processes that keep the processor at its figure.
-        snapshot.processes = sampleProcesses();
     });
     auto host = std::make_unique<ScreenModelHost>(std::move(model));
     auto* view = new ActivityView(host->model());

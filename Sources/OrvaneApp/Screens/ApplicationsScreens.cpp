@@ -108,8 +108,7 @@ ApplicationsFixture hostWithApplications(bool longNames = false) {
 ApplicationsOperations fixedOperations(const AppModel& model, const std::string& home) {
     ApplicationsOperations operations;
     operations.home = home;
-    operations.appDependencies = [graph = model.storage().graph,
-                                  sizes = model.storage().pathSizes](
+    operations.appDependencies = [graph = model.storage().graph, sizes = model.storage().pathSizes](
                                      const std::string& bundleID,
                                      const ApplicationsOperations::Answer& answer) {
         AppDependencies deps;

@@ -76,29 +76,9 @@ CleanupProposal proposal(const std::string& home, const std::string& id,
     return made;
 }
 
-// Five running applications of the fixture, the first asked to stop already.
+// The fixture's running applications, the editor asked to stop already.
 void runningApplications(ScreenModelHost& made) {
-    made.screenModel().changeSnapshot([](SystemSnapshot& snapshot) {
-        const struct {
-            std::int32_t pid;
-            const char* name;
-        } apps[] = {{4120, "Code"},
-                    {4188, "Firefox"},
-                    {4210, "Thunderbird"},
-                    {4302, "Terminal"},
-                    {4377, "Files"}};
-        for (const auto& app : apps) {
-            ProcessSample process;
-            process.identity.pid = app.pid;
-            process.name = app.name;
-            process.appName = app.name;
-            process.bundleID = std::string("org.example.") + app.name;
-            process.bundlePath = std::string("/usr/share/applications/") + app.name + ".desktop";
-            process.isOwnedByCurrentUser = true;
-            snapshot.processes.push_back(process);
-        }
-    });
-    made.model().mutateStorage([](StorageState& state) { state.stopRequested = {4120}; });
+    made.model().mutateStorage([](StorageState& state) { state.stopRequested = {3050}; });
 }
 
 QWidget* column(const std::vector<QWidget*>& rows) {

@@ -4,9 +4,12 @@
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Health/HealthView.hpp"
 #include "OrvaneCore/Stores/TimeSeriesStore.hpp"
+#include "OrvaneMetrics/Diagnosis/ThermalDiagnosis.hpp"
+#include "OrvaneMetrics/SystemHealth/PowerHistory.hpp"
 
 #include <QVBoxLayout>
 #include <cmath>
+#include <fmt/format.h>
 
 namespace orvane::screens {
 
@@ -39,14 +42,11 @@ void storeTemperatures(AppModel& model) {
     }
 }
 
-PowerEvent event(double minutesAgo, PowerEvent::Kind kind, const char* reason,
-                 std::optional<std::int64_t> charge) {
-    PowerEvent made;
-    made.time = ScreenModel::fixedNow.addingSeconds(-minutesAgo * 60);
-    made.kind = kind;
-    made.reason = reason;
-    made.chargePercent = charge;
-    return made;
+// The system journal's power entries of the last days, as journalctl prints them in its
+// "short-unix" form, `minutesAgo` before now.
+std::string journalLine(double minutesAgo, const char* source, const char* message) {
+    return fmt::format("{:.6f} ada-laptop {}: {}\n",
+                       ScreenModel::fixedNow.secondsSince1970 - minutesAgo * 60, source, message);
 }
 
 std::unique_ptr<QWidget> hostOn(std::unique_ptr<ScreenModel> model) {
@@ -101,36 +101,33 @@ std::unique_ptr<QWidget> buildHealthWithSensors() {
     drive.checkedAt = ScreenModel::fixedNow;
     app.setStorageHealth(drive);
 
+    // The journal's entries, read as the power history reads them: there are no dark wakes
+    // and no charge at each event here.
+    std::string journal;
+    journal += journalLine(4'560, "systemd[1]",
+                           "systemd 252.36-1~deb12u1 running in system mode (+PAM +AUDIT +SELINUX "
+                           "+APPARMOR +IMA +SMACK +SECCOMP +GCRYPT -GNUTLS +OPENSSL +ACL)");
+    journal += journalLine(2'900, "systemd-sleep[40211]", "Entering sleep state 'suspend'...");
+    journal += journalLine(2'410, "systemd-sleep[40211]", "System returned from sleep state.");
+    journal += journalLine(1'480, "systemd-sleep[51730]", "Entering sleep state 'suspend'...");
+    journal += journalLine(1'020, "systemd-sleep[51730]", "System returned from sleep state.");
+    const auto events = PowerHistory::parseJournal(journal);
     PowerSummary power;
     power.bootTime = ScreenModel::fixedNow.addingSeconds(-3 * 86'400 - 4 * 3'600);
-    power.sleepCountSinceBoot = 6;
-    power.userWakeCountSinceBoot = 5;
-    power.darkWakeCountSinceBoot = 1;
+    for (const auto& event : events) {
+        if (event.kind == PowerEvent::Kind::sleep) {
+            power.lastSleep = event.time;
+            power.sleepCountSinceBoot = power.sleepCountSinceBoot.value_or(0) + 1;
+        } else if (event.kind == PowerEvent::Kind::wake) {
+            power.lastWake = event.time;
+            power.userWakeCountSinceBoot = power.userWakeCountSinceBoot.value_or(0) + 1;
+        }
+    }
     app.setPowerSummary(power);
-    app.setPowerEvents(std::vector<PowerEvent>{
-        event(4'560, PowerEvent::Kind::boot, "Started after an update of the system.", 100),
-        event(2'900, PowerEvent::Kind::sleep, "The lid was closed.", 91),
-        event(2'410, PowerEvent::Kind::wake, "The lid was opened.", 88),
-        event(1'480, PowerEvent::Kind::sleep, "Suspended after 15 minutes idle.", 64),
-        event(1'470, PowerEvent::Kind::darkWake, "A scheduled timer woke the computer.", 64),
-        event(1'020, PowerEvent::Kind::wake, "The power button was pressed.", 62),
-    });
+    app.setPowerEvents(events);
 
-    Diagnosis diagnosis;
-    diagnosis.observations = {"The processor ran at 68 °C on average over the last 10 minutes.",
-                              "Code used 140 % of one core."};
-    Hypothesis load;
-    load.title = "A busy application";
-    load.detail = "Code kept the processor busy while the temperature rose.";
-    load.likelihood = Hypothesis::Likelihood::likely;
-    load.evidence = {{"measurement", "Processor load 63 % over 10 minutes", "cpu.total"}};
-    Hypothesis room;
-    room.title = "A warm room or a covered vent";
-    room.detail = "The fans turn faster than the load explains.";
-    room.likelihood = Hypothesis::Likelihood::possible;
-    diagnosis.hypotheses = {room, load};
-    diagnosis.unknowns = {"The temperature of the room."};
-    app.setDiagnosis(diagnosis);
+    // What the diagnosis makes of this snapshot.
+    app.setDiagnosis(ThermalDiagnosis::diagnose(app.snapshot()));
     return hostOn(std::move(model));
 }
 

@@ -7,8 +7,10 @@
 #include "OrvaneCore/Stores/AuditLog.hpp"
 #include "OrvaneMetrics/Alerts/AlertThresholds.hpp"
 #include "OrvaneMetrics/Alerts/Detectors.hpp"
+#include "OrvaneMetrics/ProcessSampler/ProcessSampler.hpp"
 
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -76,9 +78,27 @@ Detectors::History minuteHistory(double minutes, double endMinutesAgo,
     return history;
 }
 
-// The alerts the detectors give for a machine in trouble: Code running away, the start-up
-// volume nearly full, memory pressure risen, swapping hard and the battery draining.
-std::vector<SystemAlert> detectedAlerts() {
+// A machine in trouble: the editor's helper running away, the start-up volume nearly full and
+// memory pressure risen.
+void inTrouble(SystemSnapshot& snapshot) {
+    for (auto& process : snapshot.processes) {
+        if (process.identity.pid == 3071) {
+            snapshot.cpu.totalPercent += (140 - process.cpuPercent.value_or(0)) /
+                                         static_cast<double>(snapshot.cpu.logicalCores);
+            process.cpuPercent = 140;
+        }
+    }
+    snapshot.apps = ProcessSampler::aggregate(snapshot.processes);
+    VolumeInfo& root = snapshot.disk.volumes.front();
+    root.availableBytes = root.totalBytes / 25;
+    root.availableForImportantBytes = root.availableBytes;
+    snapshot.memory.pressure = MemoryPressureLevel::warning;
+}
+
+// The alerts the detectors give for that machine, from the histories the engine would have
+// kept of it: besides the snapshot's troubles, swapping hard and the battery draining to its
+// charge.
+std::vector<SystemAlert> detectedAlerts(const SystemSnapshot& snapshot) {
     const AlertThresholds thresholds;
     std::vector<SystemAlert> alerts;
     const auto add = [&alerts](std::optional<SystemAlert> alert) {
@@ -86,19 +106,23 @@ std::vector<SystemAlert> detectedAlerts() {
             alerts.push_back(std::move(*alert));
         }
     };
-    add(Detectors::runawayCPU("Code", "4182:1773400000",
-                              minuteHistory(12, 2, [](double) { return 140.0; }), thresholds));
-    VolumeInfo root = ScreenModel::sampleSnapshot().disk.volumes.front();
-    root.availableBytes = root.totalBytes / 25;
-    add(Detectors::diskLow(root, thresholds, ScreenModel::fixedNow.addingSeconds(-5 * 60)));
-    MemorySnapshot memory = ScreenModel::sampleSnapshot().memory;
-    memory.pressure = MemoryPressureLevel::warning;
-    add(Detectors::memoryPressureChange(MemoryPressureLevel::normal, memory,
+    const auto busiest = std::max_element(
+        snapshot.processes.begin(), snapshot.processes.end(), [](const auto& a, const auto& b) {
+            return a.cpuPercent.value_or(0) < b.cpuPercent.value_or(0);
+        });
+    const double share = busiest->cpuPercent.value_or(0);
+    add(Detectors::runawayCPU(busiest->name, busiest->identity.key(),
+                              minuteHistory(12, 2, [share](double) { return share; }), thresholds));
+    add(Detectors::diskLow(snapshot.disk.volumes.front(), thresholds,
+                           ScreenModel::fixedNow.addingSeconds(-5 * 60)));
+    add(Detectors::memoryPressureChange(MemoryPressureLevel::normal, snapshot.memory,
                                         ScreenModel::fixedNow.addingSeconds(-9 * 60)));
     add(Detectors::swapThrash(minuteHistory(3, 14, [](double) { return 12'000'000.0; }),
                               thresholds));
+    const double charge = snapshot.battery.chargePercent.value.value_or(0);
     add(Detectors::batteryDrain(
-        minuteHistory(30, 30, [](double minute) { return 87.6 - 0.45 * minute; }), thresholds));
+        minuteHistory(20, 1, [charge](double minute) { return charge + 0.45 * (20 - minute); }),
+        thresholds));
     return alerts;
 }
 
@@ -138,14 +162,7 @@ std::unique_ptr<QWidget> buildHomeYourCall() {
 
 std::unique_ptr<QWidget> buildHomeAlerts() {
     auto screen = std::make_unique<ScreenModel>();
-    screen->changeSnapshot([](SystemSnapshot& snapshot) {
-        ProcessSample code;
-        code.identity = {4182, 1'773'400'000};
-        code.name = "code";
-        code.appName = "Code";
-        code.bundlePath = "/usr/share/applications/code.desktop";
-        snapshot.processes.push_back(code);
-    });
+    screen->changeSnapshot(inTrouble);
     scanned(*screen, {proposal("pip", 3 * gigabyte, true)});
     screen->model().setRecoveredPolicies(2);
     const std::string home = screen->model().removalPolicy().home();
@@ -155,7 +172,7 @@ std::unique_ptr<QWidget> buildHomeAlerts() {
         storage.progress.bytesAllocated = 61 * gigabyte;
         storage.progress.currentPath = home + "/.local/share/Steam/steamapps/common";
     });
-    screen->model().setActiveAlerts(detectedAlerts());
+    screen->model().setActiveAlerts(detectedAlerts(screen->model().snapshot()));
     return hostHome(std::move(screen));
 }
 

@@ -1,15 +1,12 @@
 #pragma once
 // Renders of the Activity screen's process table and its sheets: the table flat (with the
 // Network column) and as a tree, a row's actions menu, the throttle confirmation and the detail
-// sheet, the CPU limits card and the Limits tab, all over one fixture of a desktop session's
-// processes.
-
-#include "OrvaneMetrics/Snapshots/ProcessSample.hpp"
+// sheet, the CPU limits card and the Limits tab, all over the screen model's
+// desktop session.
 
 #include <QSize>
 #include <QWidget>
 #include <memory>
-#include <vector>
 
 namespace orvane::screens {
 
@@ -30,8 +27,5 @@ enum class ProcessScreen {
 };
 
 std::unique_ptr<QWidget> buildProcessScreen(ProcessScreen screen);
-
-// The fixture's processes, which every render of a screen that lists processes shows.
-std::vector<ProcessSample> sampleProcesses();
 
 } // namespace orvane::screens

@@ -1,10 +1,13 @@
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
+#include "OrvaneApp/Screens/SampleProcesses.hpp"
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
 #include "OrvaneMetrics/Alerts/Detectors.hpp"
+#include "OrvaneMetrics/ProcessSampler/ProcessSampler.hpp"
 
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -16,15 +19,6 @@ constexpr std::uint64_t gigabyte = 1'000'000'000;
 
 Reading measured(double value, const char* unit) {
     return Reading(value, unit, Provenance::publicAPI, MetricStatus::ok(), ScreenModel::fixedNow);
-}
-
-AppUsage app(const char* name, double cpuPercent, std::uint64_t memoryBytes) {
-    AppUsage usage;
-    usage.name = name;
-    usage.processCount = 1;
-    usage.cpuPercent = cpuPercent;
-    usage.memoryBytes = memoryBytes;
-    return usage;
 }
 
 // The real services over the folder: its own data folder and home, the charge service's
@@ -123,12 +117,11 @@ SystemSnapshot ScreenModel::sampleSnapshot() {
     snapshot.battery.isPresent = true;
     snapshot.battery.chargePercent = measured(87.6, "%");
     snapshot.battery.state = ChargingState::discharging;
+    // On battery: the only time a laptop's battery measures the whole computer's draw.
+    snapshot.battery.externalPowerConnected = false;
 
-    snapshot.apps = {
-        app("Firefox", 9.8, 2'100'000'000),   app("Code", 6.1, 1'400'000'000),
-        app("Thunderbird", 2.4, 640'000'000), app("Terminal", 2.4, 120'000'000),
-        app("Files", 1.2, 210'000'000),       app("Kestrin", 0.6, 96'000'000),
-    };
+    snapshot.processes = sampleProcesses();
+    snapshot.apps = ProcessSampler::aggregate(snapshot.processes);
     snapshot.processesSampledAt = fixedNow;
     return snapshot;
 }
@@ -171,19 +164,33 @@ SystemAlert ScreenModel::alert(const std::string& kind, AlertSeverity severity,
 }
 
 std::vector<SystemAlert> ScreenModel::sampleAlerts() {
-    // The disk alert is the detector's own, for the sample volume under a threshold that
-    // its free share is below.
+    // Each alert is the detector's own, raised by the history the engine would have kept of
+    // the sample machine: its volume under a threshold its free share is below, the editor's
+    // helper above a core for ten minutes, the browser's memory growing for a quarter hour.
     AlertThresholds thresholds;
     thresholds.diskLowPercent = 30;
     const SystemSnapshot snapshot = sampleSnapshot();
-    const VolumeInfo& volume = snapshot.disk.volumes.front();
-    SystemAlert diskLow = *Detectors::diskLow(volume, thresholds, fixedNow.addingSeconds(-60));
-    return {
-        std::move(diskLow),
-        alert("runaway-cpu:4182:1773480000", AlertSeverity::warning,
-              "Code has used a full core for 10 minutes"),
-        alert("swap-heavy", AlertSeverity::info, "Swap use is high"),
-    };
+    const Date raisedAt = fixedNow.addingSeconds(-60);
+    SystemAlert diskLow = *Detectors::diskLow(snapshot.disk.volumes.front(), thresholds, raisedAt);
+
+    const auto busiest = std::max_element(
+        snapshot.processes.begin(), snapshot.processes.end(), [](const auto& a, const auto& b) {
+            return a.cpuPercent.value_or(0) < b.cpuPercent.value_or(0);
+        });
+    Detectors::History processor;
+    for (int minute = 10; minute >= 0; --minute) {
+        processor.push_back(
+            {raisedAt.addingSeconds(-60.0 * minute), *busiest->cpuPercent - 0.4 * (minute % 3)});
+    }
+    Detectors::History browserMemory;
+    for (int minute = 15; minute >= 0; --minute) {
+        browserMemory.push_back(
+            {raisedAt.addingSeconds(-60.0 * minute), 1.2e9 + 8e7 * (15 - minute)});
+    }
+    SystemAlert runaway =
+        *Detectors::runawayCPU(busiest->name, busiest->identity.key(), processor, thresholds);
+    SystemAlert growth = *Detectors::memoryGrowth("Firefox", browserMemory, thresholds);
+    return {std::move(diskLow), std::move(runaway), std::move(growth)};
 }
 
 void ScreenModel::changeSnapshot(const std::function<void(SystemSnapshot&)>& change) {
@@ -199,10 +206,14 @@ void ScreenModel::withoutBattery() {
 }
 
 ActivePolicy ScreenModel::samplePolicy() {
+    const auto processes = sampleProcesses();
+    const auto editor = std::find_if(processes.begin(), processes.end(), [](const auto& process) {
+        return process.identity.pid == 3050;
+    });
     ActivePolicy policy;
-    policy.pid = 4182;
-    policy.startTime = 1'773'400'000;
-    policy.name = "Code";
+    policy.pid = editor->identity.pid;
+    policy.startTime = editor->identity.startTime;
+    policy.name = editor->name;
     policy.kind = PolicyKind::background;
     policy.appliedAt = fixedNow.addingSeconds(-600);
     policy.niceValue = 10;

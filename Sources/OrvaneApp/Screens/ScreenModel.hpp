@@ -44,8 +44,9 @@ public:
     AppModel& model() { return *model_; }
 
     // --- Fixture values -------------------------------------------------------------------
-    // A laptop at work: 23 % processor, 11.2 of 16 GB memory, a 512 GB start-up volume with
-    // 148 GB free, 1.2 MB/s down, 58 °C, 14.2 W, battery at 87.6 %, six applications.
+    // A laptop at work on battery: 23 % processor, 11.2 of 16 GB memory, a 512 GB start-up
+    // volume with 148 GB free, 1.2 MB/s down, 58 °C, 14.2 W drawn from the battery at 87.6 %,
+    // the processes of `sampleProcesses` and their applications.
     static SystemSnapshot sampleSnapshot();
     // 120 values of a gently moving figure between `low` and `high`, the same on every run.
     static LiveSeries sampleSeries(double low, double high, std::size_t phase);
@@ -54,7 +55,8 @@ public:
     // One alert of `kind`, `severity` and `title`, created a minute before `fixedNow`.
     static SystemAlert alert(const std::string& kind, AlertSeverity severity,
                              const std::string& title);
-    // Two alerts about the machine (a disk warning, an update) and one processor alert.
+    // The detectors' alerts of the sample machine: its disk low on space, the editor's
+    // helper busy above a core, the browser's memory growing.
     static std::vector<SystemAlert> sampleAlerts();
 
     // --- Helpers --------------------------------------------------------------------------
@@ -63,7 +65,8 @@ public:
     // The battery and its readings of the snapshot gone, and a report of a machine without one.
     void withoutBattery();
 
-    // A process policy on "Code" (a background throttle), for the states that show one.
+    // A process policy on the editor's process (a background throttle), for the states that
+    // show one.
     static ActivePolicy samplePolicy();
 
 private:

@@ -1,0 +1,16 @@
+#pragma once
+// The processes of the renders' desktop session, as the process sampler would report them on
+// this system: every render's snapshot carries them, and its applications are their totals.
+
+#include "OrvaneMetrics/Snapshots/ProcessSample.hpp"
+
+#include <vector>
+
+namespace orvane::screens {
+
+// The system's services, the shell, a browser with its content processes, an editor with a
+// helper at more than one core, a terminal running a build, and Kestrin itself. Their processor
+// shares add up to the snapshot's 23.4 % of eight cores.
+std::vector<ProcessSample> sampleProcesses();
+
+} // namespace orvane::screens
