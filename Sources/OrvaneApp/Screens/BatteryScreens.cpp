@@ -45,13 +45,6 @@ BatterySnapshot battery(double percent, ChargingState state, bool onAdapter, dou
     return made;
 }
 
-void withEnergyUsers(SystemSnapshot& snapshot) {
-    const double milliwatts[] = {4200, 2300, 640, 15, 380, 90};
-    for (std::size_t index = 0; index < snapshot.apps.size() && index < 6; ++index) {
-        snapshot.apps[index].powerMilliwatts = milliwatts[index];
-    }
-}
-
 // Charge and power every ten minutes over the last day: charged to the limit in the morning,
 // a stretch on battery in the afternoon, and the adapter again since.
 void storeHistory(AppModel& model, bool endOnBattery) {
@@ -126,7 +119,6 @@ std::unique_ptr<QWidget> buildBatteryWithLimit() {
     auto model = std::make_unique<ScreenModel>();
     model->changeSnapshot([](SystemSnapshot& snapshot) {
         snapshot.battery = battery(80.2, ChargingState::onACNotCharging, true, 0.1);
-        withEnergyUsers(snapshot);
     });
     storeHistory(model->model(), false);
     inject(model->model().charge()).setChargeConfig(ChargeConfig(80, false, std::nullopt));
@@ -139,7 +131,6 @@ std::unique_ptr<QWidget> buildBatteryDischarging() {
     model->changeSnapshot([](SystemSnapshot& snapshot) {
         snapshot.battery = battery(62.4, ChargingState::discharging, false, -9.8);
         snapshot.battery.systemReportedCondition = "Normal";
-        withEnergyUsers(snapshot);
     });
     storeHistory(model->model(), true);
     inject(model->model().charge()).setChargeConfig(ChargeConfig(80, false, std::nullopt));

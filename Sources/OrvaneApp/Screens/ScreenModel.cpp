@@ -4,6 +4,7 @@
 #include "OrvaneApp/Screens/SampleProcesses.hpp"
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
 #include "OrvaneMetrics/Alerts/Detectors.hpp"
+#include "OrvaneMetrics/Capability/CapabilityProbe.hpp"
 #include "OrvaneMetrics/ProcessSampler/ProcessSampler.hpp"
 
 #include <QVBoxLayout>
@@ -147,6 +148,8 @@ CapabilityReport ScreenModel::sampleCapabilities(bool hasBattery) {
     report.hardware.osVersion = "Debian GNU/Linux 12 (bookworm)";
     report.hardware.osBuild = "6.1.0-18-amd64";
     report.hardware.hasBattery = hasBattery;
+    // As the probe reads it from the kernel: no source here splits energy by process.
+    report.capabilities.push_back(CapabilityProbe::perProcessEnergy());
     report.generatedAt = fixedNow;
     return report;
 }

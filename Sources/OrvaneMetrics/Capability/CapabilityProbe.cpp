@@ -215,21 +215,6 @@ Rows chargeLimitRows(const std::optional<ChargeLimitStatus>& chargeLimit,
     };
 }
 
-Capability energyRow() {
-    auto own = ProcessSampler::counters(static_cast<std::int32_t>(::getpid()));
-    if (!own || !own->energyNanojoules || *own->energyNanojoules == 0) {
-        return row(ID::perProcessEnergy, Level::unsupported, Provenance::publicAPI,
-                   "The kernel does not populate per-process energy on this computer. CPU time "
-                   "and wake-ups (the voluntary context switches of each process's threads, "
-                   "/proc/<pid>/task/*/status) are shown instead.");
-    }
-    return row(ID::perProcessEnergy, Level::partial, Provenance::publicAPI,
-               "Kernel-estimated CPU energy per process (proc_pid_rusage ri_energy_nj) for "
-               "processes of the current user, shown as average milliwatts. CPU share only, and "
-               "not Apple's composite \"Energy Impact\" score; other users' and system processes "
-               "are not readable without root.");
-}
-
 Capability processNetworkRow() {
     if (NetTop::isAvailable()) {
         return row(ID::perProcessNetwork, Level::partial, Provenance::cliTool,
@@ -253,7 +238,7 @@ Capability processNetworkRow() {
 // Energy, network and disk figures per process, then the system's network counters.
 Rows counterRows() {
     return {
-        energyRow(),
+        CapabilityProbe::perProcessEnergy(),
         processNetworkRow(),
         row(ID::perProcessDiskIO, Level::partial, Provenance::publicAPI,
             "Bytes read/written per process (/proc/<pid>/io) for processes of the current user "
@@ -398,6 +383,21 @@ CapabilityReport CapabilityProbe::probe(bool readUndocumentedSensors,
     rows.push_back(dockerRow(root));
     report.generatedAt = clock();
     return report;
+}
+
+Capability CapabilityProbe::perProcessEnergy() {
+    auto own = ProcessSampler::counters(static_cast<std::int32_t>(::getpid()));
+    if (!own || !own->energyNanojoules || *own->energyNanojoules == 0) {
+        return row(ID::perProcessEnergy, Level::unsupported, Provenance::publicAPI,
+                   "The kernel does not populate per-process energy on this computer. CPU time "
+                   "and wake-ups (the voluntary context switches of each process's threads, "
+                   "/proc/<pid>/task/*/status) are shown instead.");
+    }
+    return row(ID::perProcessEnergy, Level::partial, Provenance::publicAPI,
+               "Kernel-estimated CPU energy per process (proc_pid_rusage ri_energy_nj) for "
+               "processes of the current user, shown as average milliwatts. CPU share only, and "
+               "not Apple's composite \"Energy Impact\" score; other users' and system processes "
+               "are not readable without root.");
 }
 
 } // namespace orvane

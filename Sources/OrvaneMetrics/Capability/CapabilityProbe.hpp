@@ -33,6 +33,8 @@ public:
           const Clock& clock = systemClock(), const StorageHealth::AskHelper& askHelper = nullptr);
 
     static std::string homeFolder();
+    // Whether the kernel counts each process's energy, read from this process's own counters.
+    static Capability perProcessEnergy();
 };
 
 } // namespace orvane

@@ -315,6 +315,8 @@ QWidget* BatteryView::makeEnergyUsers() {
         auto* empty = new TokenLabel(qText(energyUsersEmptyText(model_.capabilities())), uiFont(12),
                                      Theme::inkTertiary);
         empty->setObjectName(QStringLiteral("energyEmpty"));
+        // The card shares a row with the details: in a narrow window the sentence wraps.
+        empty->setWordWrap(true);
         return empty;
     }
     auto* list = new QWidget;
