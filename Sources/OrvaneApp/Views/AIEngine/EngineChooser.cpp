@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/AIEngine/EngineChooserText.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -17,19 +18,11 @@ namespace orvane {
 using namespace design;
 namespace Text = EngineChooserText;
 
-namespace {
-
-QString qtext(const std::string& utf8) {
-    return QString::fromStdString(utf8);
-}
-
-} // namespace
-
 // One choice: its label on a gradient capsule while selected.
 class EngineChooser::Choice : public QAbstractButton {
 public:
     Choice(AIEngine engine, QWidget* parent) : QAbstractButton(parent), engine_(engine) {
-        setText(qtext(Text::label(engine)));
+        setText(toQString(Text::label(engine)));
         setObjectName(QStringLiteral("engine-") +
                       QString::fromLatin1(rawValue(engine).data(),
                                           static_cast<qsizetype>(rawValue(engine).size())));
@@ -123,7 +116,7 @@ void EngineChooser::refresh() {
     for (auto* choice : choices_) {
         facts.usable = model_.canUse(choice->engine(), task_);
         choice->setLook(Text::choiceLook(choice->engine() == chosen, facts.usable));
-        choice->setToolTip(qtext(Text::tooltip(choice->engine(), facts)));
+        choice->setToolTip(toQString(Text::tooltip(choice->engine(), facts)));
     }
 }
 
@@ -179,7 +172,7 @@ EngineRow::EngineRow(AppModel& model, AITask task, const QString& title, const Q
 void EngineRow::refresh() {
     const auto sentence = model_.fallbackReason(task_);
     reasonRow_->setVisible(sentence.has_value());
-    reason_->setText(sentence ? qtext(*sentence) : QString());
+    reason_->setText(sentence ? toQString(*sentence) : QString());
 }
 
 } // namespace orvane

@@ -9,6 +9,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/AIEngine/ModelInstallRowText.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -18,18 +19,6 @@ namespace orvane {
 
 using namespace design;
 namespace Text = ModelInstallRowText;
-
-namespace {
-
-QString text(const std::string& utf8) {
-    return QString::fromStdString(utf8);
-}
-
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
-} // namespace
 
 ModelInstallRow::ModelInstallRow(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
@@ -54,8 +43,8 @@ void ModelInstallRow::rebuild() {
 
     if (!assistant.runtimeLinked) {
         auto* notice = new NoticeView({NoticeKind::unsupported,
-                                       text(Text::runtimeTitle),
-                                       text(Text::runtimeMessage),
+                                       toQString(Text::runtimeTitle),
+                                       toQString(Text::runtimeMessage),
                                        {},
                                        {},
                                        {}});
@@ -72,8 +61,12 @@ void ModelInstallRow::rebuild() {
         middle = downloadBlock();
         break;
     case Text::Part::noModelNotice:
-        middle = new NoticeView(
-            {NoticeKind::info, text(Text::noModelTitle), text(Text::noModelMessage), {}, {}, {}});
+        middle = new NoticeView({NoticeKind::info,
+                                 toQString(Text::noModelTitle),
+                                 toQString(Text::noModelMessage),
+                                 {},
+                                 {},
+                                 {}});
         break;
     case Text::Part::progress:
         middle = progressLine();
@@ -84,7 +77,7 @@ void ModelInstallRow::rebuild() {
         row->setContentsMargins(0, 0, 0, 0);
         auto* spinner = new Spinner(16);
         row->addWidget(spinner);
-        row->addWidget(new TokenLabel(text(Text::verifying), uiFont(12), Theme::ink));
+        row->addWidget(new TokenLabel(toQString(Text::verifying), uiFont(12), Theme::ink));
         row->addStretch(1);
         break;
     }
@@ -93,15 +86,19 @@ void ModelInstallRow::rebuild() {
         break;
     case Text::Part::failed:
         middle = new NoticeView({NoticeKind::warning,
-                                 text(Text::failedTitle),
-                                 text(state.text),
-                                 text(Text::tryAgain),
+                                 toQString(Text::failedTitle),
+                                 toQString(state.text),
+                                 toQString(Text::tryAgain),
                                  [this] { model_.downloadModel(); },
                                  {}});
         break;
     case Text::Part::incompatible:
-        middle = new NoticeView(
-            {NoticeKind::unsupported, text(Text::incompatibleTitle), text(state.text), {}, {}, {}});
+        middle = new NoticeView({NoticeKind::unsupported,
+                                 toQString(Text::incompatibleTitle),
+                                 toQString(state.text),
+                                 {},
+                                 {},
+                                 {}});
         break;
     }
     if (middle) {
@@ -111,7 +108,7 @@ void ModelInstallRow::rebuild() {
 
     if (assistant.modelMessage) {
         auto* message =
-            new TokenLabel(text(*assistant.modelMessage), uiFont(11), Theme::inkSecondary);
+            new TokenLabel(toQString(*assistant.modelMessage), uiFont(11), Theme::inkSecondary);
         message->setObjectName(QStringLiteral("modelMessage"));
         message->setWordWrap(true);
         column->addWidget(message);
@@ -127,12 +124,13 @@ QWidget* ModelInstallRow::downloadBlock() {
     row->setContentsMargins(0, 0, 0, 0);
     auto* facts = new QVBoxLayout;
     facts->setSpacing(2);
-    facts->addWidget(
-        new TokenLabel(text(Text::downloadTitle(pinned)), uiFont(13, QFont::DemiBold), Theme::ink));
-    auto* size = new TokenLabel(text(Text::sizeLine(pinned)), uiFont(11), Theme::inkSecondary);
+    facts->addWidget(new TokenLabel(toQString(Text::downloadTitle(pinned)),
+                                    uiFont(13, QFont::DemiBold), Theme::ink));
+    auto* size = new TokenLabel(toQString(Text::sizeLine(pinned)), uiFont(11), Theme::inkSecondary);
     size->setWordWrap(true);
     facts->addWidget(size);
-    auto* source = new TokenLabel(text(Text::sourceLine(pinned)), uiFont(10), Theme::inkTertiary);
+    auto* source =
+        new TokenLabel(toQString(Text::sourceLine(pinned)), uiFont(10), Theme::inkTertiary);
     source->setObjectName(QStringLiteral("sourceLine"));
     source->setWordWrap(true);
     facts->addWidget(source);
@@ -140,16 +138,16 @@ QWidget* ModelInstallRow::downloadBlock() {
 
     auto* actions = new QVBoxLayout;
     actions->setSpacing(4);
-    auto* download = new PrimaryButton(text(Text::download));
+    auto* download = new PrimaryButton(toQString(Text::download));
     download->setObjectName(QStringLiteral("downloadModel"));
     download->setEnabled(linked);
     connect(download, &QAbstractButton::clicked, this, [this] { model_.downloadModel(); });
     actions->addWidget(download, 0, Qt::AlignRight);
-    auto* file = new LinkButton(text(Text::installFromFile), uiFont(11));
+    auto* file = new LinkButton(toQString(Text::installFromFile), uiFont(11));
     file->setObjectName(QStringLiteral("installFromFile"));
     file->setEnabled(linked);
     connect(file, &QAbstractButton::clicked, this, [this] {
-        const QString chosen = QFileDialog::getOpenFileName(this, text(Text::filePrompt));
+        const QString chosen = QFileDialog::getOpenFileName(this, toQString(Text::filePrompt));
         model_.installModelFromFile(
             chosen.isEmpty() ? std::nullopt
                              : std::optional<std::filesystem::path>(chosen.toStdString()));
@@ -169,12 +167,12 @@ QWidget* ModelInstallRow::progressLine() {
     bar->setMaximumWidth(320);
     bar->setMinimumWidth(160);
     row->addWidget(bar, 1);
-    auto* figures = new TokenLabel(text(Text::progressText(state.received, state.total)),
+    auto* figures = new TokenLabel(toQString(Text::progressText(state.received, state.total)),
                                    uiFont(11), Theme::inkSecondary);
     figures->setObjectName(QStringLiteral("progressText"));
     row->addWidget(figures);
     row->addStretch(1);
-    auto* cancel = new QuietButton(text(Text::cancel));
+    auto* cancel = new QuietButton(toQString(Text::cancel));
     cancel->setObjectName(QStringLiteral("cancelDownload"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { model_.cancelModelDownload(); });
     row->addWidget(cancel);
@@ -187,12 +185,12 @@ QWidget* ModelInstallRow::installedLine() {
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(
         new SymbolView(QStringLiteral("checkmark.seal.fill"), 14, Theme::good, QSize(18, 18)));
-    auto* label = new TokenLabel(text(Text::installedText(model_.assistant().modelState.text)),
+    auto* label = new TokenLabel(toQString(Text::installedText(model_.assistant().modelState.text)),
                                  uiFont(13, QFont::Medium), Theme::good);
     label->setObjectName(QStringLiteral("installedText"));
     row->addWidget(label);
     row->addStretch(1);
-    auto* remove = new QuietButton(text(Text::remove));
+    auto* remove = new QuietButton(toQString(Text::remove));
     remove->setObjectName(QStringLiteral("removeModel"));
     connect(remove, &QAbstractButton::clicked, this, [this] { model_.removeModel(); });
     row->addWidget(remove);

@@ -9,6 +9,7 @@
 #include "OrvaneApp/Views/Activity/MetricStrip.hpp"
 #include "OrvaneApp/Views/Activity/PolicyPanel.hpp"
 #include "OrvaneApp/Views/Activity/ProcessList.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
 
@@ -23,10 +24,6 @@ namespace {
 // The screen offers the first three ranges: hour, day and week.
 constexpr std::array<HistoryRange, 3> offeredRanges{HistoryRange::hour, HistoryRange::day,
                                                     HistoryRange::week};
-
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QWidget* slot(const QString& name, QWidget* parent) {
     auto* widget = new QWidget(parent);
@@ -57,7 +54,7 @@ ActivityView::ActivityView(AppModel& model, QWidget* parent)
     tabPicker_->setObjectName(QStringLiteral("tabPicker"));
     std::vector<QString> rangeLabels;
     for (const auto range : offeredRanges) {
-        rangeLabels.push_back(qText(label(range)));
+        rangeLabels.push_back(toQString(label(range)));
     }
     rangePicker_ = new SegmentedPicker(QStringLiteral("Range"), rangeLabels, header_);
     rangePicker_->setObjectName(QStringLiteral("rangePicker"));

@@ -11,6 +11,7 @@
 #include "OrvaneApp/Views/Activity/CoreBars.hpp"
 #include "OrvaneApp/Views/Activity/NetworkByProcess.hpp"
 #include "OrvaneApp/Views/Activity/NetworkInterfaces.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
@@ -25,10 +26,6 @@ using namespace design;
 
 namespace {
 
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 TokenLabel* note(const QString& text, DynamicColour colour, QWidget* parent) {
     auto* label = new TokenLabel(text, uiFont(12), colour, parent);
     label->setWordWrap(true);
@@ -39,9 +36,9 @@ TokenLabel* note(const QString& text, DynamicColour colour, QWidget* parent) {
 
 MetricDetail::MetricDetail(AppModel& model, ActivityMetric metric, HistoryRange range,
                            QWidget* parent)
-    : Card(qText(chartTitle(metric)), 22, parent), model_(model), metric_(metric), range_(range),
-      refresh_(new RefreshScheduler([this] { refresh(); }, this)) {
-    setObjectName(QStringLiteral("metricDetail-") + qText(rawValue(metric)));
+    : Card(toQString(chartTitle(metric)), 22, parent), model_(model), metric_(metric),
+      range_(range), refresh_(new RefreshScheduler([this] { refresh(); }, this)) {
+    setObjectName(QStringLiteral("metricDetail-") + toQString(rawValue(metric)));
     auto* body = new QWidget(this);
     body->setObjectName(QStringLiteral("detailBody"));
     row_ = new QHBoxLayout(body);

@@ -7,6 +7,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Activity/ActivityText.hpp"
 #include "OrvaneApp/Views/Activity/MiniArea.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 
 #include <QHBoxLayout>
@@ -26,10 +27,6 @@ using namespace design;
 
 namespace {
 
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 class Divider : public QWidget {
 public:
     explicit Divider(QWidget* parent) : QWidget(parent) { setFixedWidth(1); }
@@ -44,15 +41,15 @@ protected:
 
 MetricCard::MetricCard(ActivityMetric metric, QWidget* parent)
     : QAbstractButton(parent), metric_(metric) {
-    setObjectName(QStringLiteral("card-") + qText(rawValue(metric)));
+    setObjectName(QStringLiteral("card-") + toQString(rawValue(metric)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     PointerOnHover::attach(*this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 14, 18, 14);
     column->setSpacing(6);
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(
-        new TokenLabel(qText(cardTitle(metric)), uiFont(12.5, QFont::DemiBold), Theme::ink, this));
+    titleRow->addWidget(new TokenLabel(toQString(cardTitle(metric)), uiFont(12.5, QFont::DemiBold),
+                                       Theme::ink, this));
     titleRow->addStretch(1);
     titleRow->addSpacing(6);
     caption_ = new TokenLabel({}, uiFont(11.5), Theme::inkTertiary, this);
@@ -81,7 +78,7 @@ void MetricCard::show(const SystemSnapshot& snapshot, bool expanded) {
     sparkline_->setColour(cardWarns(metric_, snapshot) ? Theme::warn : Theme::signal);
     expanded_ = expanded;
     setAccessibleName(QString::fromStdString(cardAccessibleLabel(metric_, figures)));
-    setAccessibleDescription(qText(cardAccessibleHint(expanded)));
+    setAccessibleDescription(toQString(cardAccessibleHint(expanded)));
     update();
 }
 

@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Views/Activity/ProcessPolicyRules.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -71,8 +72,7 @@ PolicyConfirmSheet::PolicyConfirmSheet(PolicyKind kind, ProcessSample process,
     connect(cancel_, &QAbstractButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel_);
     const auto confirmTitle = policyConfirmButton(kind_);
-    confirmButton_ = new PrimaryButton(
-        QString::fromUtf8(confirmTitle.data(), static_cast<qsizetype>(confirmTitle.size())), this);
+    confirmButton_ = new PrimaryButton(toQString(confirmTitle), this);
     confirmButton_->setObjectName(QStringLiteral("confirmButton"));
     connect(confirmButton_, &QAbstractButton::clicked, this, [this] {
         confirm_(fraction());

@@ -11,6 +11,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Activity/CPULimitsCard.hpp"
 #include "OrvaneApp/Views/Activity/PolicyPanelText.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneMetrics/Policies/PerformanceProfile.hpp"
@@ -29,10 +30,6 @@ using namespace design;
 namespace {
 
 constexpr double cardPadding = 22;
-
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The picker's segments: the built-in profiles in their order, then the custom one.
 std::vector<PerformanceProfileID> profileChoices() {
@@ -200,7 +197,7 @@ void PolicyPanel::rebuildPolicies() {
             line->addWidget(new TokenLabel(QString::fromUtf8(PolicyPanelText::niceNote), uiFont(10),
                                            Theme::inkTertiary, row));
         }
-        auto* remove = new QuietButton(qText(policyRowButton(policy)), row);
+        auto* remove = new QuietButton(toQString(policyRowButton(policy)), row);
         remove->setObjectName(QStringLiteral("clearPolicy"));
         connect(remove, &QAbstractButton::clicked, this, [this, policy] {
             auto& engine = *model_.policyEngine();

@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Views/Activity/ActivityRules.hpp"
 #include "OrvaneApp/Views/Activity/IconCache.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -39,7 +40,7 @@ ProcessIcon::ProcessIcon(const ProcessSample& process, IconCache& icons, QWidget
         icon_ = std::move(*icon);
     } else {
         const auto symbol = processSymbol(process);
-        symbol_ = QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size()));
+        symbol_ = toQString(symbol);
     }
 }
 
@@ -73,8 +74,7 @@ void ProcessIcon::paint(QPainter& painter, const QRectF& target, const ProcessSa
         return;
     }
     const auto symbol = processSymbol(process);
-    paintPicture(painter, target, QIcon(),
-                 QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size())), widget);
+    paintPicture(painter, target, QIcon(), toQString(symbol), widget);
 }
 
 void ProcessIcon::paintEvent(QPaintEvent*) {

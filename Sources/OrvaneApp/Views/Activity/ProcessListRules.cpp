@@ -1,5 +1,7 @@
 #include "OrvaneApp/Views/Activity/ProcessListRules.hpp"
 
+#include "OrvaneApp/Views/QtText.hpp"
+
 #include <QCollator>
 #include <QDateTime>
 #include <QLocale>
@@ -14,17 +16,13 @@ namespace orvane {
 
 namespace {
 
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // A reading that is missing or not a finite number counts as `missing`.
 double reading(const std::optional<double>& value, double missing) {
     return value && std::isfinite(*value) ? *value : missing;
 }
 
 bool contains(std::string_view text, std::string_view term) {
-    return qText(text).toLower().contains(qText(term));
+    return toQString(text).toLower().contains(toQString(term));
 }
 
 bool byPID(const ProcessSample& lhs, const ProcessSample& rhs) {
@@ -37,7 +35,7 @@ std::vector<ProcessRow> flatRows(std::vector<ProcessSample> processes, ProcessSo
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         std::stable_sort(processes.begin(), processes.end(),
                          [&collator](const ProcessSample& lhs, const ProcessSample& rhs) {
-                             return collator.compare(qText(lhs.name), qText(rhs.name)) < 0;
+                             return collator.compare(toQString(lhs.name), toQString(rhs.name)) < 0;
                          });
     } else {
         std::stable_sort(processes.begin(), processes.end(),
@@ -147,7 +145,7 @@ double processSortKey(ProcessSort sort, const ProcessSample& process) {
 }
 
 std::string processSearchTerm(std::string_view query) {
-    const QString text = qText(query);
+    const QString text = toQString(query);
     // Blanks and tabs only: a line break is part of the term.
     const auto blank = [](QChar ch) {
         return ch == QLatin1Char('\t') || ch.category() == QChar::Separator_Space;
@@ -200,7 +198,7 @@ std::string processColumnHelp(ProcessSort column, bool tree) {
     if (tree) {
         return ProcessListText::treeHelp;
     }
-    return "Sort by " + qText(rawValue(column)).toLower().toStdString();
+    return "Sort by " + toQString(rawValue(column)).toLower().toStdString();
 }
 
 std::string timeOfDayText(double secondsSince1970) {

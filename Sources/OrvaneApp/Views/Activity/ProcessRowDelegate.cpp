@@ -6,6 +6,7 @@
 #include "OrvaneApp/Views/Activity/ProcessIcon.hpp"
 #include "OrvaneApp/Views/Activity/ProcessRowText.hpp"
 #include "OrvaneApp/Views/Activity/ProcessTableModel.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -22,10 +23,6 @@ constexpr double badgeSpacing = 6;
 constexpr double barHeight = 3;
 constexpr double barGap = 3;
 constexpr double actionsGlyph = 16;
-
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QFont figureFont() {
     return uiFont(12);
@@ -52,7 +49,7 @@ void paintNameCell(QPainter& painter, const QRectF& cell, const ProcessTableRow&
 
     std::vector<QString> badges;
     if (row.policy) {
-        badges.push_back(qText(policyBadgeText(*row.policy)));
+        badges.push_back(toQString(policyBadgeText(*row.policy)));
     }
     if (row.limited) {
         badges.push_back(QString::fromUtf8(ProcessRowText::cpuLimitBadge));

@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Views/Activity/ProcessRowDelegate.hpp"
 #include "OrvaneApp/Views/Activity/ProcessTableModel.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -20,10 +21,6 @@ namespace {
 constexpr double chevronSide = 8;
 constexpr double chevronGap = 3;
 constexpr int bottomPadding = 6;
-
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QFont labelFont(bool active) {
     return uiFont(11.5, active ? QFont::DemiBold : QFont::Medium);
@@ -51,7 +48,7 @@ int widthOf(ProcessSort column) {
 
 ProcessColumnCell::ProcessColumnCell(ProcessSort column, Qt::Alignment alignment, QWidget* parent)
     : QAbstractButton(parent), column_(column), alignment_(alignment) {
-    setText(qText(rawValue(column)));
+    setText(toQString(rawValue(column)));
     setObjectName(QStringLiteral("column") + text());
     setAccessibleName(text());
     setFocusPolicy(Qt::TabFocus);
@@ -90,7 +87,7 @@ void ProcessColumnCell::paintEvent(QPaintEvent*) {
     if (active_) {
         const QRectF chevron(left + labelWidth + chevronGap, bounds.center().y() - chevronSide / 2,
                              chevronSide, chevronSide);
-        SymbolCatalog::paint(painter, chevron, qText(processColumnChevron(column_)), colour);
+        SymbolCatalog::paint(painter, chevron, toQString(processColumnChevron(column_)), colour);
     }
 }
 

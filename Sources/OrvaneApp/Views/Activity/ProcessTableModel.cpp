@@ -1,6 +1,7 @@
 #include "OrvaneApp/Views/Activity/ProcessTableModel.hpp"
 
 #include "OrvaneApp/Views/Activity/ProcessRowText.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 
 #include <algorithm>
 #include <map>
@@ -27,10 +28,6 @@ std::map<IdentityKey, std::size_t> positions(const std::vector<ProcessTableRow>&
     return found;
 }
 
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // What assistive technologies read for the row: name, whose it is, and its badges.
 QString spokenName(const ProcessTableRow& row) {
     QStringList parts{QString::fromStdString(row.sample.name)};
@@ -38,7 +35,7 @@ QString spokenName(const ProcessTableRow& row) {
         parts << QString::fromStdString(*subtitle);
     }
     if (row.policy) {
-        parts << qText(policyBadgeText(*row.policy));
+        parts << toQString(policyBadgeText(*row.policy));
     }
     if (row.limited) {
         parts << QString::fromUtf8(ProcessRowText::cpuLimitBadge);

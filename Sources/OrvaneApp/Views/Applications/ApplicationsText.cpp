@@ -1,5 +1,6 @@
 #include "OrvaneApp/Views/Applications/ApplicationsText.hpp"
 
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
@@ -79,7 +80,7 @@ std::optional<std::string> signatureLine(SignatureStatus status) {
 }
 
 std::optional<std::string> shortMaker(std::string_view copyright) {
-    QString text = QString::fromUtf8(copyright.data(), static_cast<qsizetype>(copyright.size()));
+    QString text = toQString(copyright);
     for (const char* word : {"Copyright", "copyright", "COPYRIGHT", "©", "(c)", "(C)"}) {
         text.replace(QString::fromUtf8(word), QStringLiteral(" "));
     }

@@ -15,6 +15,7 @@
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Views/Battery/BatteryText.hpp"
 #include "OrvaneApp/Views/Battery/ChargeControlCard.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
 
@@ -27,10 +28,6 @@ namespace orvane {
 using namespace design;
 
 namespace {
-
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QVBoxLayout* stacked(QWidget* widget, int spacing) {
     auto* layout = new QVBoxLayout(widget);
@@ -64,22 +61,23 @@ QWidget* factCell(const BatteryFact& fact, QWidget* parent) {
     auto* cell = new QWidget(parent);
     cell->setObjectName(QStringLiteral("fact"));
     cell->setAccessibleName(
-        qText(fact.title + ", " + fact.value + " " + fact.unit + ", " + fact.caption));
+        toQString(fact.title + ", " + fact.value + " " + fact.unit + ", " + fact.caption));
     auto* layout = stacked(cell, 3);
     layout->setContentsMargins(20, 16, 20, 16);
-    layout->addWidget(new TokenLabel(qText(fact.title), uiFont(12), Theme::inkSecondary, cell));
+    layout->addWidget(new TokenLabel(toQString(fact.title), uiFont(12), Theme::inkSecondary, cell));
     auto* figure = new QHBoxLayout;
     figure->setSpacing(3);
-    auto* value = new TokenLabel(qText(fact.value), uiFont(22, QFont::DemiBold), Theme::ink, cell);
+    auto* value =
+        new TokenLabel(toQString(fact.value), uiFont(22, QFont::DemiBold), Theme::ink, cell);
     value->setObjectName(QStringLiteral("factValue"));
     figure->addWidget(value, 0, Qt::AlignBaseline);
     auto* unit =
-        new TokenLabel(qText(fact.unit), uiFont(12, QFont::Medium), Theme::inkSecondary, cell);
+        new TokenLabel(toQString(fact.unit), uiFont(12, QFont::Medium), Theme::inkSecondary, cell);
     unit->setObjectName(QStringLiteral("factUnit"));
     figure->addWidget(unit, 0, Qt::AlignBaseline);
     figure->addStretch(1);
     layout->addLayout(figure);
-    auto* caption = new TokenLabel(qText(fact.caption), uiFont(11.5), Theme::inkTertiary, cell);
+    auto* caption = new TokenLabel(toQString(fact.caption), uiFont(11.5), Theme::inkTertiary, cell);
     caption->setObjectName(QStringLiteral("factCaption"));
     layout->addWidget(caption);
     return cell;
@@ -99,7 +97,7 @@ BatteryView::BatteryView(AppModel& model, QWidget* parent)
     header_->setObjectName(QStringLiteral("batteryHeader"));
     std::vector<QString> rangeLabels;
     for (const auto range : offeredRanges) {
-        rangeLabels.push_back(qText(label(range)));
+        rangeLabels.push_back(toQString(label(range)));
     }
     rangePicker_ =
         new SegmentedPicker(QString::fromUtf8(BatteryText::rangeLabel), rangeLabels, header_);
@@ -200,7 +198,7 @@ void BatteryView::refresh() {
     const bool running =
         std::holds_alternative<ChargeControlState::Running>(model_.charge().chargeState().value);
     header_->subtitleLabel()->setText(
-        qText(batteryStatus(battery, model_.charge().chargeConfig().limit, running)));
+        toQString(batteryStatus(battery, model_.charge().chargeConfig().limit, running)));
     rangePicker_->setVisible(battery.isPresent);
     noBattery_->setVisible(!battery.isPresent);
     present_->setVisible(battery.isPresent);
@@ -209,7 +207,7 @@ void BatteryView::refresh() {
     }
     showNotice();
     const auto trend = dischargeTrend(charge_, battery.state);
-    trend_->setText(qText(trend.text));
+    trend_->setText(toQString(trend.text));
     trend_->setFont(uiFont(trend.estimated ? 11 : 10));
     trend_->setColourToken(trend.estimated ? Theme::inkSecondary : Theme::inkTertiary);
     replaceContent(stripSlot_, makeStrip());
@@ -225,7 +223,7 @@ void BatteryView::load() {
     if (chargeChart_ == nullptr) {
         showHistory({}, {}); // the charts' frames show at once, empty until the history arrives
     }
-    chargeHistory_->titleLabel()->setText(qText(chargeCardTitle(label(range_))));
+    chargeHistory_->titleLabel()->setText(toQString(chargeCardTitle(label(range_))));
     // A newer range supersedes the load under way; the charts keep their last values meanwhile.
     loading_.cancel();
     loading_ = model_.loadHistory(std::move(request), this, [this](HistoryResult result) {
@@ -239,7 +237,7 @@ void BatteryView::showHistory(std::vector<SamplePoint> charge, std::vector<Sampl
     const auto period = periodEndingAt(model_.clock().now(), range_);
 
     delete chargeChart_;
-    chargeHistory_->titleLabel()->setText(qText(chargeCardTitle(label(range_))));
+    chargeHistory_->titleLabel()->setText(toQString(chargeCardTitle(label(range_))));
     TimeSeriesChart::Options chargeOptions;
     chargeOptions.unit = QStringLiteral("%");
     chargeOptions.yDomain = ClosedRange{0, 100};
@@ -274,14 +272,14 @@ void BatteryView::showHistory(std::vector<SamplePoint> charge, std::vector<Sampl
 
 void BatteryView::showNotice() {
     const auto message = model_.lastActions().messageOf(ActionArea::battery);
-    if (notice_ && (!message || notice_->messageLabel()->text() != qText(*message))) {
+    if (notice_ && (!message || notice_->messageLabel()->text() != toQString(*message))) {
         delete notice_.data();
     }
     if (message && !notice_) {
         NoticeView::Content content;
         content.kind = NoticeKind::info;
         content.title = QString::fromUtf8(BatteryText::done);
-        content.message = qText(*message);
+        content.message = toQString(*message);
         content.onDismiss = [this] { model_.dismissLastAction(ActionArea::battery); };
         notice_ = new NoticeView(std::move(content), noticeSlot_);
         notice_->setObjectName(QStringLiteral("lastActionNotice"));
@@ -312,8 +310,8 @@ QWidget* BatteryView::makeStrip() {
 QWidget* BatteryView::makeEnergyUsers() {
     const auto users = energyUsers(model_.snapshot().apps);
     if (users.empty()) {
-        auto* empty = new TokenLabel(qText(energyUsersEmptyText(model_.capabilities())), uiFont(12),
-                                     Theme::inkTertiary);
+        auto* empty = new TokenLabel(toQString(energyUsersEmptyText(model_.capabilities())),
+                                     uiFont(12), Theme::inkTertiary);
         empty->setObjectName(QStringLiteral("energyEmpty"));
         // The card shares a row with the details: in a narrow window the sentence wraps.
         empty->setWordWrap(true);
@@ -323,8 +321,8 @@ QWidget* BatteryView::makeEnergyUsers() {
     auto* layout = stacked(list, 10);
     std::vector<RankedBars::Row> rows;
     for (const auto& user : users) {
-        rows.push_back({qText(user.name), qText(user.name), user.milliwatts, qText(user.display),
-                        std::nullopt});
+        rows.push_back({toQString(user.name), toQString(user.name), user.milliwatts,
+                        toQString(user.display), std::nullopt});
     }
     auto* bars = new RankedBars(std::move(rows), Theme::series[0], std::nullopt, {}, list);
     bars->setObjectName(QStringLiteral("energyBars"));
@@ -338,7 +336,8 @@ QWidget* BatteryView::makeDetails() {
     auto* list = new QWidget;
     auto* layout = stacked(list, 8);
     for (const auto& detail : batteryDetails(model_.snapshot().battery)) {
-        layout->addWidget(new KeyValueRow(qText(detail.key), qText(detail.value), false, list));
+        layout->addWidget(
+            new KeyValueRow(toQString(detail.key), toQString(detail.value), false, list));
     }
     layout->addWidget(
         note(QString::fromUtf8(BatteryText::detailsNote), 11, Theme::inkTertiary, list));

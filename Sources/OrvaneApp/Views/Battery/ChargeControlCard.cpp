@@ -13,6 +13,7 @@
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Views/Battery/ChargeInstallSheet.hpp"
 #include "OrvaneApp/Views/CancelByDefault.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 
 #include <QCheckBox>
@@ -28,10 +29,6 @@ namespace orvane {
 using namespace design;
 
 namespace {
-
-QString qText(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 DynamicColour colourOf(ChargeTint tint) {
     switch (tint) {
@@ -135,9 +132,9 @@ void ChargeControlCard::rebuild() {
     setEnabled(!model_.charge().chargeBusy());
 
     const auto badge = chargeBadge(starting, state, model_.charge().chargeApplying());
-    if (!badge_ || badge_->text() != qText(badge.text)) {
+    if (!badge_ || badge_->text() != toQString(badge.text)) {
         delete badge_;
-        badge_ = new Badge(qText(badge.text), colourOf(badge.tint));
+        badge_ = new Badge(toQString(badge.text), colourOf(badge.tint));
         badge_->setObjectName(QStringLiteral("chargeBadge"));
         setTrailing(badge_);
     }
@@ -217,15 +214,16 @@ void ChargeControlCard::addNotice(bool warning, const std::string& title,
                                   const std::string& message) {
     NoticeView::Content content;
     content.kind = warning ? NoticeKind::warning : NoticeKind::info;
-    content.title = qText(title);
-    content.message = qText(message);
+    content.title = toQString(title);
+    content.message = toQString(message);
     auto* notice = new NoticeView(std::move(content), body_);
     body_->layout()->addWidget(notice);
 }
 
 StyledButton* ChargeControlCard::addButton(bool primary, const char* text, QWidget* row) {
-    StyledButton* button = primary ? static_cast<StyledButton*>(new PrimaryButton(qText(text), row))
-                                   : static_cast<StyledButton*>(new QuietButton(qText(text), row));
+    StyledButton* button = primary
+                               ? static_cast<StyledButton*>(new PrimaryButton(toQString(text), row))
+                               : static_cast<StyledButton*>(new QuietButton(toQString(text), row));
     row->layout()->addWidget(button);
     return button;
 }
@@ -234,7 +232,7 @@ void ChargeControlCard::addUnsupported(const std::string& reason) {
     NoticeView::Content content;
     content.kind = NoticeKind::unsupported;
     content.title = QString::fromUtf8(ChargeCardText::unsupportedTitle);
-    content.message = qText(reason);
+    content.message = toQString(reason);
     auto* notice = new NoticeView(std::move(content), body_);
     notice->setObjectName(QStringLiteral("unsupportedNotice"));
     body_->layout()->addWidget(notice);
@@ -244,8 +242,9 @@ void ChargeControlCard::addUnsupported(const std::string& reason) {
 void ChargeControlCard::addConflict(const ChargeControlState::Conflict& conflict) {
     NoticeView::Content content;
     content.kind = NoticeKind::warning;
-    content.title = qText(conflictTitle(conflict.limiter));
-    content.message = qText(conflictMessage(model_.charge().chargeLimitStatus(), conflict.limiter));
+    content.title = toQString(conflictTitle(conflict.limiter));
+    content.message =
+        toQString(conflictMessage(model_.charge().chargeLimitStatus(), conflict.limiter));
     auto* notice = new NoticeView(std::move(content), body_);
     notice->setObjectName(QStringLiteral("conflictNotice"));
     body_->layout()->addWidget(notice);
@@ -262,13 +261,13 @@ void ChargeControlCard::addConflict(const ChargeControlState::Conflict& conflict
 
 void ChargeControlCard::addIntro(const ChargeHardwareVerification& verification) {
     const auto intro = chargeIntro(verification);
-    auto* summary = wrapping(qText(intro.summary), uiFont(12), Theme::inkSecondary, body_);
+    auto* summary = wrapping(toQString(intro.summary), uiFont(12), Theme::inkSecondary, body_);
     summary->setObjectName(QStringLiteral("introSummary"));
     body_->layout()->addWidget(summary);
     body_->layout()->addWidget(
-        wrapping(qText(intro.howItWorks), uiFont(11), Theme::inkTertiary, body_));
+        wrapping(toQString(intro.howItWorks), uiFont(11), Theme::inkTertiary, body_));
     if (intro.kind != ChargeIntro::Kind::unverified) {
-        auto* seal = symbolLabel(QStringLiteral("checkmark.seal"), qText(intro.seal), 11,
+        auto* seal = symbolLabel(QStringLiteral("checkmark.seal"), toQString(intro.seal), 11,
                                  Theme::good, body_);
         seal->setObjectName(QStringLiteral("sealLabel"));
         body_->layout()->addWidget(seal);
@@ -297,7 +296,7 @@ void ChargeControlCard::addAdvice() {
     layout->addWidget(wrapping(QString::fromUtf8(ChargeCardText::advice), uiFont(12),
                                Theme::inkSecondary, advice));
     if (const auto detail = adviceDetail(model_.charge().chargeLimitStatus())) {
-        layout->addWidget(wrapping(qText(*detail), uiFont(11), Theme::inkTertiary, advice));
+        layout->addWidget(wrapping(toQString(*detail), uiFont(11), Theme::inkTertiary, advice));
     }
     body_->layout()->addWidget(advice);
 }
@@ -365,7 +364,7 @@ void ChargeControlCard::addRunning(const ChargeControlState::Running& running) {
     travelRow->setObjectName(QStringLiteral("travelRow"));
     auto* travelLayout = row(travelRow, 14);
     if (end) {
-        auto* label = symbolLabel(QStringLiteral("airplane"), qText(travelText(*end)), 12,
+        auto* label = symbolLabel(QStringLiteral("airplane"), toQString(travelText(*end)), 12,
                                   Theme::signal, travelRow);
         label->setObjectName(QStringLiteral("travelLabel"));
         travelLayout->addWidget(label);
@@ -401,8 +400,8 @@ void ChargeControlCard::addRunning(const ChargeControlState::Running& running) {
     auto* statusLayout = row(statusRow, 28);
     const auto rows = chargeStatusRows(status, model_.snapshot().battery.externalPowerConnected);
     for (std::size_t index = 0; index < rows.size(); ++index) {
-        auto* keyValue =
-            new KeyValueRow(qText(rows[index].key), qText(rows[index].value), false, statusRow);
+        auto* keyValue = new KeyValueRow(toQString(rows[index].key), toQString(rows[index].value),
+                                         false, statusRow);
         keyValue->valueLabel()->setWordWrap(false);
         statusLayout->addWidget(keyValue, 0, Qt::AlignVCenter);
         if (index == chargePowerRowIndex) {
@@ -412,7 +411,8 @@ void ChargeControlCard::addRunning(const ChargeControlState::Running& running) {
     statusLayout->addStretch(1);
     body_->layout()->addWidget(statusRow);
 
-    auto* footnote = wrapping(qText(chargeFootnote(status)), uiFont(10), Theme::inkTertiary, body_);
+    auto* footnote =
+        wrapping(toQString(chargeFootnote(status)), uiFont(10), Theme::inkTertiary, body_);
     footnote->setObjectName(QStringLiteral("footnote"));
     body_->layout()->addWidget(footnote);
 }
@@ -425,12 +425,12 @@ void ChargeControlCard::showPowerRow() {
     }
     const auto rows =
         chargeStatusRows(running->status, model_.snapshot().battery.externalPowerConnected);
-    powerRow_->valueLabel()->setText(qText(rows[chargePowerRowIndex].value));
+    powerRow_->valueLabel()->setText(toQString(rows[chargePowerRowIndex].value));
 }
 
 void ChargeControlCard::showLimitValue() {
     if (limitValue_) {
-        limitValue_->setText(qText(limitValueText(limit_)));
+        limitValue_->setText(toQString(limitValueText(limit_)));
     }
     if (apply_) {
         apply_->setEnabled(applyEnabled(limit_, discharge_, model_.charge().chargeConfig()));

@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Views/Health/DiagnosisText.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -16,10 +17,6 @@ using namespace design;
 
 namespace {
 
-QString qText(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 TokenLabel* heading(const char* text, QWidget* parent) {
     return new TokenLabel(QString::fromUtf8(text), uiFont(12, QFont::DemiBold), Theme::ink, parent);
 }
@@ -28,13 +25,13 @@ TokenLabel* heading(const char* text, QWidget* parent) {
 QWidget* symbolLine(const char* symbol, const std::string& text, DynamicColour colour,
                     QWidget* parent) {
     auto* line = new QWidget(parent);
-    line->setObjectName(qText(text));
+    line->setObjectName(toQString(text));
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addWidget(new SymbolView(QString::fromLatin1(symbol), 12, colour, QSize(14, 14), line), 0,
                    Qt::AlignTop);
-    auto* label = new TokenLabel(qText(text), uiFont(12), colour, line);
+    auto* label = new TokenLabel(toQString(text), uiFont(12), colour, line);
     label->setWordWrap(true);
     row->addWidget(label, 1);
     return line;
@@ -42,23 +39,24 @@ QWidget* symbolLine(const char* symbol, const std::string& text, DynamicColour c
 
 QWidget* hypothesisBlock(const Hypothesis& hypothesis, QWidget* parent) {
     auto* block = new QWidget(parent);
-    block->setObjectName(qText(hypothesis.title));
+    block->setObjectName(toQString(hypothesis.title));
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(3);
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
     auto* badge =
-        new Badge(qText(likelihoodText(hypothesis.likelihood)),
+        new Badge(toQString(likelihoodText(hypothesis.likelihood)),
                   isAccented(hypothesis.likelihood) ? Theme::signal : Theme::inkSecondary, block);
     badge->setObjectName(QStringLiteral("likelihood"));
     top->addWidget(badge, 0, Qt::AlignVCenter);
     top->addWidget(
-        new TokenLabel(qText(hypothesis.title), uiFont(12, QFont::Medium), Theme::ink, block), 0,
-        Qt::AlignVCenter);
+        new TokenLabel(toQString(hypothesis.title), uiFont(12, QFont::Medium), Theme::ink, block),
+        0, Qt::AlignVCenter);
     top->addStretch(1);
     layout->addLayout(top);
-    auto* detail = new TokenLabel(qText(hypothesis.detail), uiFont(12), Theme::inkSecondary, block);
+    auto* detail =
+        new TokenLabel(toQString(hypothesis.detail), uiFont(12), Theme::inkSecondary, block);
     detail->setWordWrap(true);
     layout->addWidget(detail);
     layout->addWidget(new EvidenceList(hypothesis.evidence, block));

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Health/CardHeader.hpp"
 #include "OrvaneApp/Views/Health/HeatText.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
 
 #include <QHBoxLayout>
@@ -17,14 +18,6 @@
 namespace orvane {
 
 using namespace design;
-
-namespace {
-
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 HeatCard::HeatCard(AppModel& model, QWidget* parent)
     : Card(std::nullopt, 20, parent), model_(model) {
@@ -39,7 +32,7 @@ HeatCard::HeatCard(AppModel& model, QWidget* parent)
     pickerRow->addStretch(1);
     std::vector<QString> rangeLabels;
     for (const auto range : offeredRanges) {
-        rangeLabels.push_back(qText(label(range)));
+        rangeLabels.push_back(toQString(label(range)));
     }
     picker_ = new SegmentedPicker(QString::fromUtf8(HeatText::rangeLabel), rangeLabels, this);
     picker_->setObjectName(QStringLiteral("rangePicker"));
@@ -93,10 +86,11 @@ void HeatCard::rebuild() {
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        auto* value = new TokenLabel(qText(*figure), uiFont(34, QFont::DemiBold), Theme::ink, line);
+        auto* value =
+            new TokenLabel(toQString(*figure), uiFont(34, QFont::DemiBold), Theme::ink, line);
         value->setObjectName(QStringLiteral("processorTemperature"));
         row->addWidget(value, 0, Qt::AlignBaseline);
-        auto* caption = new TokenLabel(qText(processorCaption(thermal)), uiFont(12.5),
+        auto* caption = new TokenLabel(toQString(processorCaption(thermal)), uiFont(12.5),
                                        Theme::inkSecondary, line);
         caption->setObjectName(QStringLiteral("processorCaption"));
         caption->setWordWrap(true);

@@ -13,6 +13,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Health/PowerLogSearch.hpp"
 #include "OrvaneApp/Views/Health/PowerLogText.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/SearchAndPager.hpp"
 
@@ -26,10 +27,6 @@ using namespace design;
 
 namespace {
 
-QString qText(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 QVBoxLayout* stacked(QWidget* widget, int spacing) {
     auto* layout = new QVBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -41,7 +38,7 @@ QWidget* summaryColumn(const std::vector<HealthRow>& rows, QWidget* parent) {
     auto* column = new QWidget(parent);
     auto* layout = stacked(column, 9);
     for (const auto& row : rows) {
-        auto* keyValue = new KeyValueRow(qText(row.key), qText(row.value), false, column);
+        auto* keyValue = new KeyValueRow(toQString(row.key), toQString(row.value), false, column);
         if (row.key == "Woken in the background") {
             keyValue->setToolTip(QString::fromUtf8(PowerLogText::backgroundWakeHelp));
         }
@@ -66,20 +63,20 @@ ElidedLabel* column(const QString& text, const QFont& font, DynamicColour colour
 
 QWidget* eventRow(const PowerEvent& event, const ChangeText::Calendar& calendar, QWidget* parent) {
     auto* row = new QWidget(parent);
-    row->setObjectName(qText(event.id()));
+    row->setObjectName(toQString(event.id()));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    column(qText(ChangeText::moment(event.time, calendar)), uiFont(11.5), Theme::inkTertiary, 140,
-           140, layout, row);
-    column(qText(powerEventLabel(event.kind)), uiFont(12, QFont::Medium),
+    column(toQString(ChangeText::moment(event.time, calendar)), uiFont(11.5), Theme::inkTertiary,
+           140, 140, layout, row);
+    column(toQString(powerEventLabel(event.kind)), uiFont(12, QFont::Medium),
            isWarning(event.kind) ? Theme::warn : Theme::ink, 130, 130, layout, row)
         ->setObjectName(QStringLiteral("kind"));
-    column(qText(event.reason), uiFont(11.5), Theme::inkSecondary, 0, 300, layout, row)
+    column(toQString(event.reason), uiFont(11.5), Theme::inkSecondary, 0, 300, layout, row)
         ->setObjectName(QStringLiteral("reason"));
     if (const auto charge = powerEventCharge(event)) {
-        auto* percent =
-            new TokenLabel(qText(*charge), tokenFont(FontToken::micro), Theme::inkTertiary, row);
+        auto* percent = new TokenLabel(toQString(*charge), tokenFont(FontToken::micro),
+                                       Theme::inkTertiary, row);
         percent->setObjectName(QStringLiteral("charge"));
         layout->addWidget(percent);
     }

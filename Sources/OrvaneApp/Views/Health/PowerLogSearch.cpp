@@ -1,6 +1,7 @@
 #include "OrvaneApp/Views/Health/PowerLogSearch.hpp"
 
 #include "OrvaneApp/Design/Math/ListSearch.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 
 namespace orvane {
 
@@ -10,9 +11,8 @@ std::vector<PowerEvent> shownPowerEvents(const std::vector<PowerEvent>& events,
     for (auto event = events.rbegin(); event != events.rend(); ++event) {
         const auto kind = rawValue(event->kind);
         if (query.isEmpty() ||
-            design::ListSearch::matches(
-                query, {QString::fromUtf8(kind.data(), static_cast<qsizetype>(kind.size())),
-                        QString::fromStdString(event->reason)})) {
+            design::ListSearch::matches(query,
+                                        {toQString(kind), QString::fromStdString(event->reason)})) {
             shown.push_back(*event);
         }
     }

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Health/HealthText.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -17,10 +18,6 @@ namespace orvane {
 using namespace design;
 
 namespace {
-
-QString qText(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 constexpr int cellWidth = 150;
 
@@ -32,17 +29,17 @@ QWidget* allSensors(const std::vector<SensorReading>& sensors, QWidget* parent) 
     layout->setContentsMargins(0, 0, 0, 0);
     for (const auto& sensor : sensorsHottestFirst(sensors)) {
         auto* cell = new QWidget(grid);
-        cell->setObjectName(qText(sensor.id()));
+        cell->setObjectName(toQString(sensor.id()));
         cell->setFixedWidth(cellWidth);
         auto* row = new QHBoxLayout(cell);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        auto* key = new ElidedLabel(qText(sensor.key), tokenFont(FontToken::micro),
+        auto* key = new ElidedLabel(toQString(sensor.key), tokenFont(FontToken::micro),
                                     Theme::inkSecondary, Qt::ElideRight, cell);
         key->setObjectName(QStringLiteral("sensorKey"));
         row->addWidget(key, 1);
         row->addWidget(
-            new TokenLabel(qText(degreesText(sensor.celsius)), uiFont(11.5), Theme::ink, cell));
+            new TokenLabel(toQString(degreesText(sensor.celsius)), uiFont(11.5), Theme::ink, cell));
         layout->addWidget(cell);
     }
     return grid;
@@ -56,15 +53,16 @@ QWidget* groupSummaries(const std::vector<SensorReading>& sensors, QWidget* pare
     row->setSpacing(28);
     for (const auto& group : sensorSummaries(sensors)) {
         auto* column = new QWidget(summary);
-        column->setObjectName(qText(group.name));
+        column->setObjectName(toQString(group.name));
         auto* lines = new QVBoxLayout(column);
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(3);
         lines->addWidget(
-            new TokenLabel(qText(group.name), uiFont(12), Theme::inkSecondary, column));
-        lines->addWidget(
-            new TokenLabel(qText(group.hottest), uiFont(18, QFont::DemiBold), Theme::ink, column));
-        auto* detail = new TokenLabel(qText(group.detail), uiFont(11), Theme::inkTertiary, column);
+            new TokenLabel(toQString(group.name), uiFont(12), Theme::inkSecondary, column));
+        lines->addWidget(new TokenLabel(toQString(group.hottest), uiFont(18, QFont::DemiBold),
+                                        Theme::ink, column));
+        auto* detail =
+            new TokenLabel(toQString(group.detail), uiFont(11), Theme::inkTertiary, column);
         detail->setObjectName(QStringLiteral("groupDetail"));
         lines->addWidget(detail);
         row->addWidget(column, 0, Qt::AlignTop);
@@ -100,7 +98,7 @@ SensorsCard::SensorsCard(AppModel& model, QWidget* parent)
 
 void SensorsCard::rebuild() {
     const auto& sensors = model_.snapshot().thermal.sensors;
-    toggle_->setText(qText(sensorsToggleText(showAll_, sensors.size())));
+    toggle_->setText(toQString(sensorsToggleText(showAll_, sensors.size())));
     toggle_->updateGeometry();
     qDeleteAll(body_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     body_->layout()->addWidget(showAll_ ? allSensors(sensors, body_)

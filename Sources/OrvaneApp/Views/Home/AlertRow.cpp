@@ -7,6 +7,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Home/HomeRules.hpp"
 #include "OrvaneApp/Views/Home/HomeText.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -16,10 +17,6 @@ namespace orvane {
 using namespace design;
 
 namespace {
-
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 DynamicColour toneColour(AlertTone tone) {
     switch (tone) {
@@ -41,7 +38,7 @@ AlertRow::AlertRow(AppModel& model, SystemAlert alert, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    auto* symbol = new SymbolView(qText(alertSymbol(alert_.severity)), 15,
+    auto* symbol = new SymbolView(toQString(alertSymbol(alert_.severity)), 15,
                                   toneColour(alertTone(alert_.severity)), QSize(18, 18), this);
     symbol->setObjectName(QStringLiteral("alertSymbol"));
     row->addWidget(symbol, 0, Qt::AlignTop);
@@ -51,16 +48,17 @@ AlertRow::AlertRow(AppModel& model, SystemAlert alert, QWidget* parent)
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
     auto* title =
-        new TokenLabel(qText(alert_.title), uiFont(13, QFont::DemiBold), Theme::ink, this);
+        new TokenLabel(toQString(alert_.title), uiFont(13, QFont::DemiBold), Theme::ink, this);
     title->setObjectName(QStringLiteral("alertTitle"));
     title->setWordWrap(true);
     heading->addWidget(title, 1, Qt::AlignBaseline);
-    auto* time = new TokenLabel(qText(alertTime(alert_.createdAt)), tokenFont(FontToken::micro),
+    auto* time = new TokenLabel(toQString(alertTime(alert_.createdAt)), tokenFont(FontToken::micro),
                                 Theme::inkTertiary, this);
     time->setObjectName(QStringLiteral("alertTime"));
     heading->addWidget(time, 0, Qt::AlignBaseline | Qt::AlignRight);
     column->addLayout(heading);
-    auto* message = new TokenLabel(qText(alert_.message), uiFont(12), Theme::inkSecondary, this);
+    auto* message =
+        new TokenLabel(toQString(alert_.message), uiFont(12), Theme::inkSecondary, this);
     message->setObjectName(QStringLiteral("alertMessage"));
     message->setWordWrap(true);
     column->addWidget(message);
@@ -70,10 +68,10 @@ AlertRow::AlertRow(AppModel& model, SystemAlert alert, QWidget* parent)
     auto* flow = new FlowLayout(6, 6, buttons);
     flow->setContentsMargins(0, 4, 0, 0);
     const auto add = [&](const std::string& label, const std::string& help) {
-        auto* button = new QuietButton(qText(label), buttons);
+        auto* button = new QuietButton(toQString(label), buttons);
         button->setButtonSize(ButtonSize::compact);
         if (!help.empty()) {
-            button->setToolTip(qText(help));
+            button->setToolTip(toQString(help));
         }
         flow->addWidget(button);
         return button;

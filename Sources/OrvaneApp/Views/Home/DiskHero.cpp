@@ -9,6 +9,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 #include "OrvaneApp/Views/Home/AfterBracket.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Shell/DiskBar.hpp"
 #include "OrvaneApp/Views/Shell/ShellColours.hpp"
 #include "OrvaneCore/Text/Format.hpp"
@@ -23,10 +24,6 @@ namespace orvane {
 using namespace design;
 
 namespace {
-
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The large free figure: one line that shrinks to at most 0.6 of its size rather than wrap or
 // be cut.
@@ -69,7 +66,7 @@ public:
           sentence_(std::move(sentence)) {
         setTextFormat(Qt::RichText);
         setWordWrap(true);
-        setAccessibleName(qText(sentence_.plain()));
+        setAccessibleName(toQString(sentence_.plain()));
         compose();
     }
 
@@ -83,13 +80,13 @@ protected:
 
 private:
     void compose() {
-        QString rich = qText(sentence_.before).toHtmlEscaped();
+        QString rich = toQString(sentence_.before).toHtmlEscaped();
         if (!sentence_.bold.empty()) {
             rich += QStringLiteral("<span style=\"font-weight:600; color:%1\">%2</span>")
                         .arg(Theme::ink.resolve(*this).name(QColor::HexRgb),
-                             qText(sentence_.bold).toHtmlEscaped());
+                             toQString(sentence_.bold).toHtmlEscaped());
         }
-        rich += qText(sentence_.after).toHtmlEscaped();
+        rich += toQString(sentence_.after).toHtmlEscaped();
         if (rich != text()) {
             setText(rich);
         }
@@ -150,16 +147,16 @@ DiskHero::DiskHero(AppModel& model, const DiskHeroFigures& figures, QWidget* par
     top->setSpacing(28);
     auto* leading = new QVBoxLayout;
     leading->setSpacing(8);
-    auto* name = new TokenLabel(qText(figures.volumeName), uiFont(13, QFont::DemiBold),
+    auto* name = new TokenLabel(toQString(figures.volumeName), uiFont(13, QFont::DemiBold),
                                 Theme::inkSecondary, this);
     name->setObjectName(QStringLiteral("volumeName"));
     leading->addWidget(name);
     auto* figureLine = new QHBoxLayout;
     figureLine->setSpacing(10);
-    auto* free = new ShrinkingFigure(qText(Format::bytes(figures.free)), this);
+    auto* free = new ShrinkingFigure(toQString(Format::bytes(figures.free)), this);
     free->setObjectName(QStringLiteral("freeFigure"));
     figureLine->addWidget(free, 0, Qt::AlignBaseline);
-    auto* of = new TokenLabel(qText("free of " + Format::bytes(figures.total)), uiFont(17),
+    auto* of = new TokenLabel(toQString("free of " + Format::bytes(figures.total)), uiFont(17),
                               Theme::inkSecondary, this);
     of->setObjectName(QStringLiteral("totalFigure"));
     figureLine->addWidget(of, 0, Qt::AlignBaseline);
@@ -178,7 +175,7 @@ DiskHero::DiskHero(AppModel& model, const DiskHeroFigures& figures, QWidget* par
     barColumn->setSpacing(8);
     if (totals.recommended >= 1) {
         barColumn->addWidget(new AfterBracket(figures.total, figures.free, figures.recommended,
-                                              qText(bracketLabel(figures.after)), this));
+                                              toQString(bracketLabel(figures.after)), this));
     }
     auto* bar = new DiskBar(16, this);
     bar->setObjectName(QStringLiteral("heroDiskBar"));
@@ -187,7 +184,7 @@ DiskHero::DiskHero(AppModel& model, const DiskHeroFigures& figures, QWidget* par
     barColumn->addWidget(makeLegend(figures));
     if (figures.startUpLine) {
         auto* startUp =
-            new TokenLabel(qText(*figures.startUpLine), uiFont(12), Theme::inkTertiary, this);
+            new TokenLabel(toQString(*figures.startUpLine), uiFont(12), Theme::inkTertiary, this);
         startUp->setObjectName(QStringLiteral("startUpVolume"));
         startUp->setWordWrap(true);
         barColumn->addWidget(startUp);
@@ -208,13 +205,13 @@ QWidget* DiskHero::makeTrailing(const app::CleanupTotals& totals, bool scanning)
     const auto& overview = model_.storage().overview;
     if (const auto scanned = lastScanText(overview ? overview->lastScan : std::nullopt, scanning,
                                           model_.clock().now())) {
-        auto* when = new TokenLabel(qText(*scanned), uiFont(12), Theme::inkTertiary, trailing);
+        auto* when = new TokenLabel(toQString(*scanned), uiFont(12), Theme::inkTertiary, trailing);
         when->setObjectName(QStringLiteral("lastScan"));
         scanLine->addWidget(when);
     }
     const auto startScan = [this] { model_.startScan(ScanKind::fullHome); };
     if (const auto link = scanLinkLabel(totals, scanning)) {
-        auto* button = new LinkButton(qText(*link), uiFont(12.5, QFont::Medium), trailing);
+        auto* button = new LinkButton(toQString(*link), uiFont(12.5, QFont::Medium), trailing);
         button->setObjectName(QStringLiteral("scanLink"));
         PointerOnHover::attach(*button);
         connect(button, &QAbstractButton::clicked, this, startScan);
@@ -225,14 +222,14 @@ QWidget* DiskHero::makeTrailing(const app::CleanupTotals& totals, bool scanning)
     switch (heroAction(totals, scanning)) {
     case HeroAction::review: {
         auto* review = new KeycapButton(QString::fromUtf8(DiskHeroText::keycapGlyph),
-                                        qText(reviewLabel(totals.recommended)), trailing);
+                                        toQString(reviewLabel(totals.recommended)), trailing);
         review->setObjectName(QStringLiteral("reviewButton"));
         connect(review, &QAbstractButton::clicked, this, [this] {
             model_.mutateStorage([](StorageState& storage) { storage.cleanupTab = 0; });
             model_.setSection(AppSection::cleanup);
         });
         column->addWidget(review, 0, Qt::AlignRight);
-        auto* note = new TokenLabel(qText(reviewNote(totals.recommendedCount)), uiFont(11.5),
+        auto* note = new TokenLabel(toQString(reviewNote(totals.recommendedCount)), uiFont(11.5),
                                     Theme::inkTertiary, trailing);
         note->setObjectName(QStringLiteral("reviewNote"));
         column->addWidget(note, 0, Qt::AlignRight);
@@ -270,14 +267,15 @@ QWidget* DiskHero::makeLegend(const DiskHeroFigures& figures) {
     for (const LegendEntry& entry : heroLegend(figures)) {
         auto* item = new QWidget(legend);
         item->setObjectName(QStringLiteral("legendEntry"));
-        item->setAccessibleName(qText(entry.label + " " + entry.bytes));
+        item->setAccessibleName(toQString(entry.label + " " + entry.bytes));
         auto* parts = new QHBoxLayout(item);
         parts->setContentsMargins(0, 0, 0, 0);
         parts->setSpacing(6);
         parts->addWidget(new LegendSwatchView(entry.swatch, item));
-        parts->addWidget(new TokenLabel(qText(entry.label), uiFont(12), Theme::inkSecondary, item));
         parts->addWidget(
-            new TokenLabel(qText(entry.bytes), uiFont(12, QFont::DemiBold), Theme::ink, item));
+            new TokenLabel(toQString(entry.label), uiFont(12), Theme::inkSecondary, item));
+        parts->addWidget(
+            new TokenLabel(toQString(entry.bytes), uiFont(12, QFont::DemiBold), Theme::ink, item));
         item->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         row->addWidget(item);
     }

@@ -18,6 +18,7 @@
 #include "OrvaneApp/Views/Home/HomeRules.hpp"
 #include "OrvaneApp/Views/Home/HomeText.hpp"
 #include "OrvaneApp/Views/Home/RightNowCard.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 
@@ -33,10 +34,6 @@ namespace {
 
 bool isProblem(const LastAction* action) {
     return action != nullptr && action->problem;
-}
-
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QWidget* slot(const QString& name, QWidget* parent) {
@@ -71,7 +68,7 @@ public:
         setFixedHeight(QFontMetrics(font(QFont::DemiBold)).height());
     }
 
-    QString sentence() const { return qText(line_.text + line_.separator + line_.bold); }
+    QString sentence() const { return toQString(line_.text + line_.separator + line_.bold); }
     QSize sizeHint() const override {
         return {QFontMetrics(font(QFont::Normal)).horizontalAdvance(sentence()), height()};
     }
@@ -80,12 +77,13 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setPen(Theme::ink.resolve(*this));
-        const QString tail = qText(line_.bold);
+        const QString tail = toQString(line_.bold);
         const QFontMetrics boldMetrics(font(QFont::DemiBold));
         const QFontMetrics plainMetrics(font(QFont::Normal));
         const int tailWidth = boldMetrics.horizontalAdvance(tail);
-        const QString text = plainMetrics.elidedText(
-            qText(line_.text + line_.separator), Qt::ElideMiddle, std::max(0, width() - tailWidth));
+        const QString text =
+            plainMetrics.elidedText(toQString(line_.text + line_.separator), Qt::ElideMiddle,
+                                    std::max(0, width() - tailWidth));
         painter.setFont(font(QFont::Normal));
         const int baseline = boldMetrics.ascent();
         painter.drawText(0, baseline, text);
@@ -211,7 +209,7 @@ void HomeView::showNotices() {
     if (const auto& error = model_.startupError()) {
         add({NoticeKind::warning,
              QString::fromUtf8(HomeText::startupErrorTitle),
-             qText(*error),
+             toQString(*error),
              std::nullopt,
              {},
              {}},
@@ -220,7 +218,7 @@ void HomeView::showNotices() {
     if (model_.recoveredPolicies() >= 1) {
         add({NoticeKind::info,
              QString::fromUtf8(HomeText::recoveredTitle),
-             qText(recoveredPoliciesMessage(model_.recoveredPolicies())),
+             toQString(recoveredPoliciesMessage(model_.recoveredPolicies())),
              std::nullopt,
              {},
              {}},
@@ -241,7 +239,7 @@ void HomeView::showNotices() {
             outcomeLook(shownNotices_->lastActionIsProblem, false, HomeText::doneTitle);
         add({look.warning ? NoticeKind::warning : NoticeKind::info,
              QString::fromUtf8(look.title.data(), static_cast<qsizetype>(look.title.size())),
-             qText(*message),
+             toQString(*message),
              std::nullopt,
              {},
              [this] { model_.dismissLastAction(ActionArea::general); }},
@@ -281,10 +279,10 @@ void HomeView::showProgress() {
     if (storage.scanning) {
         ProgressPanel::Content content;
         content.title = QString::fromUtf8(HomeText::scanningTitle);
-        content.detail = qText(scanProgressDetail(storage.progress));
-        content.subdetail = qText(
+        content.detail = toQString(scanProgressDetail(storage.progress));
+        content.subdetail = toQString(
             PathUtil::abbreviate(storage.progress.currentPath, model_.removalPolicy().home()));
-        content.figure = qText(scanProgressFigure(storage.progress));
+        content.figure = toQString(scanProgressFigure(storage.progress));
         auto* panel = new ProgressPanel(std::move(content), nullptr, progress_);
         panel->setObjectName(QStringLiteral("scanProgress"));
         progress_->layout()->addWidget(panel);
@@ -335,7 +333,7 @@ void HomeView::showAlerts() {
     }
     if (const auto toggle = alertToggleLabel(alerts.size(), showAllAlerts_)) {
         layout->addSpacing(12);
-        auto* button = new LinkButton(qText(*toggle), uiFont(12, QFont::Medium), alerts_);
+        auto* button = new LinkButton(toQString(*toggle), uiFont(12, QFont::Medium), alerts_);
         button->setObjectName(QStringLiteral("alertToggle"));
         PointerOnHover::attach(*button);
         connect(button, &QAbstractButton::clicked, this, [this] {
@@ -370,7 +368,7 @@ void HomeView::showChanges() {
         auto* parts = new QHBoxLayout(row);
         parts->setContentsMargins(0, 0, 0, 0);
         parts->setSpacing(12);
-        auto* day = new TokenLabel(qText(text.day), uiFont(12), Theme::inkTertiary, row);
+        auto* day = new TokenLabel(toQString(text.day), uiFont(12), Theme::inkTertiary, row);
         day->setObjectName(QStringLiteral("recentDay"));
         day->setFixedWidth(86);
         parts->addWidget(day, 0, Qt::AlignBaseline);

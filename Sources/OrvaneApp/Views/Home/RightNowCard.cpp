@@ -9,6 +9,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Views/Home/RightNowText.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 
 #include <QAbstractButton>
@@ -20,10 +21,6 @@ namespace orvane {
 using namespace design;
 
 namespace {
-
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A plain button whose whole rectangle takes clicks; it draws nothing of its own.
 class VitalButton : public QAbstractButton {
@@ -53,9 +50,9 @@ const LiveSeries* seriesOf(const AppModel& model, VitalSeries series) {
 QAbstractButton* vitalRow(AppModel& model, const VitalRow& vital, const std::vector<double>& tail,
                           QWidget* parent) {
     auto* button = new VitalButton(parent);
-    button->setObjectName(QStringLiteral("vital-") + qText(vital.label));
-    button->setAccessibleName(qText(vital.accessibleLabel()));
-    button->setAccessibleDescription(qText(vital.accessibleHint()));
+    button->setObjectName(QStringLiteral("vital-") + toQString(vital.label));
+    button->setAccessibleName(toQString(vital.accessibleLabel()));
+    button->setAccessibleDescription(toQString(vital.accessibleHint()));
     PointerOnHover::attach(*button);
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(0, 8, 0, 8);
@@ -63,11 +60,12 @@ QAbstractButton* vitalRow(AppModel& model, const VitalRow& vital, const std::vec
 
     auto* words = new QVBoxLayout;
     words->setSpacing(2);
-    auto* label = new TokenLabel(qText(vital.label), uiFont(13, QFont::Medium), Theme::ink, button);
+    auto* label =
+        new TokenLabel(toQString(vital.label), uiFont(13, QFont::Medium), Theme::ink, button);
     label->setObjectName(QStringLiteral("vitalLabel"));
     words->addWidget(label);
     // In a narrow card the detail gives up its end with an ellipsis, never cut mid-letter.
-    auto* detail = new ElidedLabel(qText(vital.detail), uiFont(11.5), Theme::inkSecondary,
+    auto* detail = new ElidedLabel(toQString(vital.detail), uiFont(11.5), Theme::inkSecondary,
                                    Qt::ElideRight, button);
     detail->setObjectName(QStringLiteral("vitalDetail"));
     detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -78,11 +76,11 @@ QAbstractButton* vitalRow(AppModel& model, const VitalRow& vital, const std::vec
     auto* figure = new QHBoxLayout;
     figure->setSpacing(3);
     auto* value =
-        new TokenLabel(qText(vital.value), uiFont(20, QFont::DemiBold), Theme::ink, button);
+        new TokenLabel(toQString(vital.value), uiFont(20, QFont::DemiBold), Theme::ink, button);
     value->setObjectName(QStringLiteral("vitalValue"));
     figure->addWidget(value, 0, Qt::AlignBaseline);
     if (!vital.unit.empty()) {
-        auto* unit = new TokenLabel(qText(vital.unit), uiFont(11.5, QFont::Medium),
+        auto* unit = new TokenLabel(toQString(vital.unit), uiFont(11.5, QFont::Medium),
                                     Theme::inkSecondary, button);
         unit->setObjectName(QStringLiteral("vitalUnit"));
         figure->addWidget(unit, 0, Qt::AlignBaseline);
@@ -142,7 +140,8 @@ std::vector<QAbstractButton*> RightNowCard::rows() const {
 }
 
 void RightNowCard::refresh() {
-    const QString interval = qText(sampleIntervalText(model_.settings().foregroundSampleSeconds));
+    const QString interval =
+        toQString(sampleIntervalText(model_.settings().foregroundSampleSeconds));
     if (interval_->text() != interval) {
         interval_->setText(interval);
     }

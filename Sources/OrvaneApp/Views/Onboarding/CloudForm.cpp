@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Onboarding/OnboardingText.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -32,7 +33,7 @@ CloudForm::CloudForm(AppModel& model, QString& typedKey, QWidget* parent)
     for (const CloudProvider provider : allCloudProviders) {
         const auto name = displayName(provider);
         const auto raw = rawValue(provider);
-        provider_->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
+        provider_->addItem(toQString(name),
                            QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size())));
     }
     provider_->setMaximumWidth(320);

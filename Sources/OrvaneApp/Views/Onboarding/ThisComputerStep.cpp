@@ -7,6 +7,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Life/CapabilityTitle.hpp"
 #include "OrvaneApp/Views/Onboarding/OnboardingBlocks.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 
 #include <QHBoxLayout>
 #include <QSysInfo>
@@ -36,9 +37,7 @@ QWidget* capabilityRow(const Capability& capability) {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     const auto title = capabilityTitle(capability.id);
-    texts->addWidget(
-        new TokenLabel(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
-                       uiFont(12, QFont::Medium), Theme::ink));
+    texts->addWidget(new TokenLabel(toQString(title), uiFont(12, QFont::Medium), Theme::ink));
     if (!capability.detail.empty()) {
         auto* detail = new TokenLabel(QString::fromStdString(capability.detail), uiFont(11),
                                       Theme::inkSecondary);

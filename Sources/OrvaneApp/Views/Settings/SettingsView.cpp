@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Desktop/AppearanceSetting.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneApp/Views/Settings/SettingsRows.hpp"
@@ -25,14 +26,10 @@ namespace Text = SettingsText;
 
 namespace {
 
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 QComboBox* optionMenu(std::span<const Text::Option> options) {
     auto* menu = new QComboBox;
     for (const auto& option : options) {
-        menu->addItem(text(option.label));
+        menu->addItem(toQString(option.label));
     }
     menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return menu;
@@ -40,10 +37,10 @@ QComboBox* optionMenu(std::span<const Text::Option> options) {
 
 QHBoxLayout* labelled(const char* label, QWidget* control) {
     auto* row = new QHBoxLayout;
-    row->addWidget(new TokenLabel(text(label), uiFont(13), Theme::ink));
+    row->addWidget(new TokenLabel(toQString(label), uiFont(13), Theme::ink));
     row->addStretch(1);
     row->addWidget(control);
-    control->setAccessibleName(text(label));
+    control->setAccessibleName(toQString(label));
     return row;
 }
 
@@ -57,7 +54,7 @@ SettingsView::SettingsView(AppModel& model, const AppUpdater* updater, QWidget* 
     outer->setContentsMargins(0, 0, 0, 0);
     auto* page = new Page;
     outer->addWidget(page);
-    page->sections().addWidget(new PageHeader(text(Text::title), text(Text::subtitle)));
+    page->sections().addWidget(new PageHeader(toQString(Text::title), toQString(Text::subtitle)));
     cards_ = &page->sections();
 
     buildAppearance();
@@ -104,8 +101,8 @@ void SettingsView::edit(const std::function<void(AppSettings&)>& change) {
 }
 
 Card* SettingsView::addCard(const char* title) {
-    auto* card = new Card(text(title), 22);
-    card->setObjectName(QStringLiteral("card-") + text(title));
+    auto* card = new Card(toQString(title), 22);
+    card->setObjectName(QStringLiteral("card-") + toQString(title));
     card->content().setSpacing(10);
     cards_->addWidget(card);
     return card;
@@ -116,7 +113,7 @@ Card* SettingsView::card(const QString& title) const {
 }
 
 QCheckBox* SettingsView::toggle(const char* label, bool AppSettings::*field) {
-    auto* box = new QCheckBox(text(label));
+    auto* box = new QCheckBox(toQString(label));
     box->setFont(uiFont(13));
     connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
         edit([field, on](AppSettings& settings) { settings.*field = on; });
@@ -136,9 +133,9 @@ void SettingsView::buildAppearance() {
     Card* card = addCard(Text::appearanceTitle);
     std::vector<QString> labels;
     for (const char* label : Text::appearanceChoices) {
-        labels.push_back(text(label));
+        labels.push_back(toQString(label));
     }
-    appearance_ = new SegmentedPicker(text(Text::appearanceLabel), labels);
+    appearance_ = new SegmentedPicker(toQString(Text::appearanceLabel), labels);
     appearance_->setObjectName(QStringLiteral("appearancePicker"));
     connect(appearance_, &SegmentedPicker::chosen, this, [this](int index) {
         const AppearanceChoice choice = allAppearanceChoices.at(static_cast<std::size_t>(index));
@@ -149,7 +146,7 @@ void SettingsView::buildAppearance() {
         refresh();
     });
     card->content().addLayout(labelled(Text::appearanceLabel, appearance_));
-    card->content().addWidget(hint(text(Text::appearanceHint)));
+    card->content().addWidget(hint(toQString(Text::appearanceHint)));
 }
 
 void SettingsView::buildSampling() {
@@ -172,18 +169,18 @@ void SettingsView::buildSampling() {
     content.addWidget(background_);
     content.addWidget(processes_);
     content.addWidget(toggle(Text::menuBar, &AppSettings::menuBarEnabled));
-    trayMissing_ = hint(text(Text::trayMissingHint));
+    trayMissing_ = hint(toQString(Text::trayMissingHint));
     trayMissing_->setObjectName(QStringLiteral("trayMissingHint"));
     content.addWidget(trayMissing_);
 
     metricChips_ = new QWidget;
     auto* chips = new QHBoxLayout(metricChips_);
     chips->setContentsMargins(0, 0, 0, 0);
-    chips->addWidget(new TokenLabel(text(Text::menuBarShows), uiFont(13), Theme::ink));
+    chips->addWidget(new TokenLabel(toQString(Text::menuBarShows), uiFont(13), Theme::ink));
     chips->addStretch(1);
     for (const auto& metric : Text::menuBarMetrics) {
-        auto* chip = new QPushButton(text(metric.title));
-        chip->setObjectName(QStringLiteral("metric-") + text(metric.id));
+        auto* chip = new QPushButton(toQString(metric.title));
+        chip->setObjectName(QStringLiteral("metric-") + toQString(metric.id));
         chip->setCheckable(true);
         connect(chip, &QAbstractButton::toggled, this, [this, id = metric.id](bool on) {
             edit([id, on](AppSettings& s) {
@@ -196,7 +193,7 @@ void SettingsView::buildSampling() {
     content.addWidget(metricChips_);
     // There is no camera notch here, so the menu bar always has room: no room note.
     content.addWidget(toggle(Text::undocumentedSensors, &AppSettings::readUndocumentedSensors));
-    content.addWidget(hint(text(Text::sensorsHint)));
+    content.addWidget(hint(toQString(Text::sensorsHint)));
 }
 
 void SettingsView::buildRetention() {
@@ -213,7 +210,7 @@ void SettingsView::buildRetention() {
         card->content().addWidget(picker);
         retention_.push_back(picker);
     }
-    card->content().addWidget(hint(text(Text::retentionHint)));
+    card->content().addWidget(hint(toQString(Text::retentionHint)));
 }
 
 void SettingsView::buildNotifications() {
@@ -271,8 +268,8 @@ void SettingsView::buildCleanup() {
         edit([gigabytes](AppSettings& s) { s.notifyWhenJunkGB = gigabytes; });
     });
     content.addLayout(labelled(Text::junkLabel, junk_));
-    content.addWidget(hint(text(Text::scanHint)));
-    content.addWidget(hint(text(Text::quarantineHint)));
+    content.addWidget(hint(toQString(Text::scanHint)));
+    content.addWidget(hint(toQString(Text::quarantineHint)));
 }
 
 void SettingsView::buildPolicies() {
@@ -291,7 +288,7 @@ void SettingsView::buildPolicies() {
     card->content().addLayout(labelled(Text::activeProfile, profile_));
     card->content().addWidget(
         toggle(Text::throttling, &AppSettings::experimentalThrottlingEnabled));
-    card->content().addWidget(hint(text(Text::throttlingHint)));
+    card->content().addWidget(hint(toQString(Text::throttlingHint)));
 }
 
 void SettingsView::refresh() {

@@ -7,6 +7,7 @@
 #include "OrvaneApp/Views/AIEngine/EngineChooser.hpp"
 #include "OrvaneApp/Views/AIEngine/EngineChooserText.hpp"
 #include "OrvaneApp/Views/AIEngine/ModelInstallRow.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneApp/Views/Settings/SettingsRows.hpp"
 #include "OrvaneApp/Views/Settings/SettingsView.hpp"
@@ -23,25 +24,17 @@ namespace Text = SettingsText;
 
 namespace {
 
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
-QString text(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
 QWidget* labelledRow(const char* label, QWidget* control) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* name = new TokenLabel(text(label), uiFont(13), Theme::ink);
+    auto* name = new TokenLabel(toQString(label), uiFont(13), Theme::ink);
     name->setFixedWidth(80);
     layout->addWidget(name);
     // A text field takes the card's width up to its own maximum; other controls keep theirs.
     layout->addWidget(control, qobject_cast<QLineEdit*>(control) != nullptr ? 3 : 0);
     layout->addStretch(1);
-    control->setAccessibleName(text(label));
+    control->setAccessibleName(toQString(label));
     return row;
 }
 
@@ -51,9 +44,9 @@ void SettingsView::buildAI() {
     Card* ai = addCard(Text::aiTitle);
     ai->setProperty("identity", QStringLiteral("settings-ai"));
     ai->content().addWidget(new EngineRow(model_, AITask::decisions,
-                                          text(EngineChooserText::decisionsTitle),
-                                          text(EngineChooserText::decisionsDetail)));
-    ai->content().addWidget(hint(text(Text::aiNote)));
+                                          toQString(EngineChooserText::decisionsTitle),
+                                          toQString(EngineChooserText::decisionsDetail)));
+    ai->content().addWidget(hint(toQString(Text::aiNote)));
 
     Card* local = addCard(Text::localModelTitle);
     local->content().addWidget(new ModelInstallRow(model_));
@@ -67,7 +60,7 @@ void SettingsView::buildCloud() {
     provider_ = new QComboBox;
     provider_->setObjectName(QStringLiteral("cloudProvider"));
     for (const CloudProvider provider : allCloudProviders) {
-        provider_->addItem(text(displayName(provider)), text(rawValue(provider)));
+        provider_->addItem(toQString(displayName(provider)), toQString(rawValue(provider)));
     }
     provider_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(provider_, &QComboBox::activated, this, [this](int index) {
@@ -81,7 +74,7 @@ void SettingsView::buildCloud() {
 
     endpoint_ = new QLineEdit;
     endpoint_->setObjectName(QStringLiteral("cloudEndpoint"));
-    endpoint_->setPlaceholderText(text(Text::endpointPlaceholder));
+    endpoint_->setPlaceholderText(toQString(Text::endpointPlaceholder));
     endpoint_->setMaximumWidth(360);
     connect(endpoint_, &QLineEdit::textEdited, this, [this](const QString& typed) {
         const std::string value = typed.toStdString();
@@ -110,11 +103,11 @@ void SettingsView::buildCloud() {
     cloudKey_->setEchoMode(QLineEdit::Password);
     cloudKey_->setMaximumWidth(260);
     keyRow->addWidget(cloudKey_);
-    saveKey_ = new QPushButton(text(Text::save));
+    saveKey_ = new QPushButton(toQString(Text::save));
     saveKey_->setObjectName(QStringLiteral("saveKey"));
     saveKey_->setEnabled(false);
     keyRow->addWidget(saveKey_);
-    removeKey_ = new QPushButton(text(Text::remove));
+    removeKey_ = new QPushButton(toQString(Text::remove));
     removeKey_->setObjectName(QStringLiteral("removeKey"));
     keyRow->addWidget(removeKey_);
     keyRow->addStretch(1);
@@ -131,19 +124,19 @@ void SettingsView::buildCloud() {
     content.addWidget(labelledRow(Text::apiKey, keyControls));
 
     auto* limitRow = new QHBoxLayout;
-    limitRow->addWidget(new TokenLabel(text(Text::tokenLimit), uiFont(13), Theme::ink));
+    limitRow->addWidget(new TokenLabel(toQString(Text::tokenLimit), uiFont(13), Theme::ink));
     limitRow->addStretch(1);
     tokenLimit_ = new QComboBox;
     tokenLimit_->setObjectName(QStringLiteral("tokenLimit"));
-    tokenLimit_->setAccessibleName(text(Text::tokenLimit));
+    tokenLimit_->setAccessibleName(toQString(Text::tokenLimit));
     tokenLimit_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(tokenLimit_, &QComboBox::activated, this, [this](int index) {
         const auto limit = tokenLimit_->itemData(index).toLongLong();
         edit([limit](AppSettings& s) { s.cloudTokenLimit = limit; });
     });
     limitRow->addWidget(tokenLimit_);
-    period_ =
-        new SegmentedPicker(QStringLiteral("Per"), {text(Text::perDay), text(Text::perMonth)});
+    period_ = new SegmentedPicker(QStringLiteral("Per"),
+                                  {toQString(Text::perDay), toQString(Text::perMonth)});
     period_->setObjectName(QStringLiteral("limitPeriod"));
     connect(period_, &SegmentedPicker::chosen, this, [this](int index) {
         const auto period = index == 0 ? CloudLimitPeriod::day : CloudLimitPeriod::month;
@@ -154,7 +147,7 @@ void SettingsView::buildCloud() {
     usageLine_ = hint({});
     usageLine_->setObjectName(QStringLiteral("usageLine"));
     content.addWidget(usageLine_);
-    content.addWidget(hint(text(Text::cloudNotice)));
+    content.addWidget(hint(toQString(Text::cloudNotice)));
 }
 
 void SettingsView::refreshCloud() {

@@ -9,6 +9,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Life/AppUpdater.hpp"
 #include "OrvaneApp/Model/Life/CapabilityTitle.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Settings/SettingsRows.hpp"
 #include "OrvaneApp/Views/Settings/SettingsView.hpp"
 #include "OrvaneApp/Views/Settings/UninstallSheet.hpp"
@@ -32,10 +33,6 @@ using namespace design;
 namespace Text = SettingsText;
 
 namespace {
-
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // The application's version: the short version, with the build when there is one.
 std::string applicationVersion() {
@@ -61,7 +58,7 @@ QWidget* capabilityCell(const Capability& capability) {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     const auto title = capabilityTitle(capability.id);
-    const QString titleText = QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+    const QString titleText = toQString(title);
     texts->addWidget(new TokenLabel(titleText, uiFont(12, QFont::Medium), Theme::ink));
     auto* detail =
         new TokenLabel(QString::fromStdString(capability.detail), uiFont(11), Theme::inkSecondary);
@@ -104,7 +101,8 @@ void SettingsView::buildUpdates() {
     // This system brings its updates through its packages: there is no update controller, so
     // the card says so and touches nothing of the updater.
     if (!updater_ || !updater_->controller()) {
-        auto* line = new TokenLabel(text(Text::noUpdateController), uiFont(11), Theme::inkTertiary);
+        auto* line =
+            new TokenLabel(toQString(Text::noUpdateController), uiFont(11), Theme::inkTertiary);
         line->setObjectName(QStringLiteral("noUpdateController"));
         card->content().addWidget(line);
         return;
@@ -153,18 +151,18 @@ void SettingsView::buildAbout() {
     header->addStretch(1);
     const auto notices = thirdPartyNoticesFile();
     if (notices) {
-        auto* open = new QuietButton(text(Text::thirdPartyNotices));
+        auto* open = new QuietButton(toQString(Text::thirdPartyNotices));
         open->setObjectName(QStringLiteral("thirdPartyNotices"));
         connect(open, &QAbstractButton::clicked, this,
                 [path = *notices] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
         header->addWidget(open);
     }
-    auto* uninstall = new QuietButton(text(Text::uninstall));
+    auto* uninstall = new QuietButton(toQString(Text::uninstall));
     uninstall->setObjectName(QStringLiteral("uninstallKestrin"));
     connect(uninstall, &QAbstractButton::clicked, this, &SettingsView::openUninstall);
     header->addWidget(uninstall);
     content.addLayout(header);
-    content.addWidget(hint(text(Text::uninstallNote)));
+    content.addWidget(hint(toQString(Text::uninstallNote)));
     if (notices) {
         const std::string libraries =
             Text::builtWithLine(Text::noticeLibraries(fileText(*notices)));
@@ -181,8 +179,8 @@ void SettingsView::buildAbout() {
 
     auto* overhead = new QHBoxLayout;
     overhead->setSpacing(28);
-    auto* uses = new KeyValueRow(text(Text::usesNowKey), {});
-    auto* measuring = new KeyValueRow(text(Text::measuringKey), {});
+    auto* uses = new KeyValueRow(toQString(Text::usesNowKey), {});
+    auto* measuring = new KeyValueRow(toQString(Text::measuringKey), {});
     usesNow_ = uses->valueLabel();
     measuring_ = measuring->valueLabel();
     usesNow_->setObjectName(QStringLiteral("usesNow"));
@@ -191,21 +189,22 @@ void SettingsView::buildAbout() {
     overhead->addWidget(measuring);
     content.addLayout(overhead);
 
-    auto* capabilities = new Disclosure(text(Text::capabilitiesTitle), [this](QWidget* parent) {
-        auto* grid = new QWidget(parent);
-        auto* layout = new QGridLayout(grid);
-        layout->setContentsMargins(0, 4, 0, 0);
-        layout->setHorizontalSpacing(20);
-        layout->setVerticalSpacing(8);
-        if (const auto& report = model_.capabilities()) {
-            int index = 0;
-            for (const auto& capability : report->capabilities) {
-                layout->addWidget(capabilityCell(capability), index / 2, index % 2);
-                ++index;
+    auto* capabilities =
+        new Disclosure(toQString(Text::capabilitiesTitle), [this](QWidget* parent) {
+            auto* grid = new QWidget(parent);
+            auto* layout = new QGridLayout(grid);
+            layout->setContentsMargins(0, 4, 0, 0);
+            layout->setHorizontalSpacing(20);
+            layout->setVerticalSpacing(8);
+            if (const auto& report = model_.capabilities()) {
+                int index = 0;
+                for (const auto& capability : report->capabilities) {
+                    layout->addWidget(capabilityCell(capability), index / 2, index % 2);
+                    ++index;
+                }
             }
-        }
-        return grid;
-    });
+            return grid;
+        });
     capabilities->setObjectName(QStringLiteral("capabilities"));
     content.addWidget(capabilities);
 }

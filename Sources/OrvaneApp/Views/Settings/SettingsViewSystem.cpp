@@ -9,6 +9,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/CancelByDefault.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Revealer.hpp"
 #include "OrvaneApp/Views/Settings/SettingsRows.hpp"
 #include "OrvaneApp/Views/Settings/SettingsView.hpp"
@@ -26,10 +27,6 @@ using namespace design;
 namespace Text = SettingsText;
 
 namespace {
-
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // A status row: the symbol, the status text, space, then what the caller adds.
 QHBoxLayout* statusRow(QWidget* row) {
@@ -50,12 +47,12 @@ void SettingsView::buildFolderAccess() {
     symbol->setObjectName(QStringLiteral("accessSymbol"));
     row->addWidget(symbol);
     auto* status =
-        new TokenLabel(text(Text::folderAccessStatus), uiFont(13, QFont::Medium), Theme::ink);
+        new TokenLabel(toQString(Text::folderAccessStatus), uiFont(13, QFont::Medium), Theme::ink);
     status->setObjectName(QStringLiteral("accessStatus"));
     row->addWidget(status);
     row->addStretch(1);
     card->content().addWidget(accessRow);
-    card->content().addWidget(hint(text(Text::folderAccessNote)));
+    card->content().addWidget(hint(toQString(Text::folderAccessNote)));
 }
 
 void SettingsView::buildSystemHelper() {
@@ -64,22 +61,23 @@ void SettingsView::buildSystemHelper() {
     helperRow_->setObjectName(QStringLiteral("helperRow"));
     statusRow(helperRow_);
     card->content().addWidget(helperRow_);
-    card->content().addWidget(hint(text(Text::helperNote)));
+    card->content().addWidget(hint(toQString(Text::helperNote)));
 }
 
 void SettingsView::buildData() {
     Card* card = addCard(Text::dataTitle);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    auto* exportButton = new QuietButton(text(Text::exportDiagnostics));
+    auto* exportButton = new QuietButton(toQString(Text::exportDiagnostics));
     exportButton->setObjectName(QStringLiteral("exportDiagnostics"));
     connect(exportButton, &QAbstractButton::clicked, this, [this] {
         std::optional<std::string> chosen;
         if (chooseExportFile_) {
             chosen = chooseExportFile_();
         } else {
-            const QString file = QFileDialog::getSaveFileName(
-                this, text(Text::exportDiagnostics), QStringLiteral("Kestrin-diagnostics.json"));
+            const QString file =
+                QFileDialog::getSaveFileName(this, toQString(Text::exportDiagnostics),
+                                             QStringLiteral("Kestrin-diagnostics.json"));
             if (!file.isEmpty()) {
                 chosen = file.toStdString();
             }
@@ -90,7 +88,7 @@ void SettingsView::buildData() {
         exportNote_->show();
     });
     row->addWidget(exportButton);
-    auto* reveal = new QuietButton(text(Text::revealData));
+    auto* reveal = new QuietButton(toQString(Text::revealData));
     reveal->setObjectName(QStringLiteral("revealData"));
     connect(reveal, &QAbstractButton::clicked, this, [this] {
         const std::string root = model_.paths().root.string();
@@ -106,7 +104,7 @@ void SettingsView::buildData() {
     });
     row->addWidget(reveal);
     row->addStretch(1);
-    auto* deleteAll = new QuietButton(text(Text::deleteAll));
+    auto* deleteAll = new QuietButton(toQString(Text::deleteAll));
     deleteAll->setObjectName(QStringLiteral("deleteAll"));
     connect(deleteAll, &QAbstractButton::clicked, this, &SettingsView::confirmDeleteAll);
     row->addWidget(deleteAll);
@@ -120,7 +118,7 @@ void SettingsView::buildData() {
     revealNote_->setWordWrap(true);
     revealNote_->hide();
     card->content().addWidget(revealNote_);
-    card->content().addWidget(hint(text(Text::dataNote)));
+    card->content().addWidget(hint(toQString(Text::dataNote)));
 }
 
 QMessageBox* SettingsView::deleteConfirmation() const {
@@ -131,13 +129,13 @@ void SettingsView::confirmDeleteAll() {
     if (confirmDeleteAll_) {
         return;
     }
-    auto* dialog = new QMessageBox(QMessageBox::Warning, text(Text::deleteTitle),
-                                   text(Text::deleteTitle), QMessageBox::NoButton, this);
+    auto* dialog = new QMessageBox(QMessageBox::Warning, toQString(Text::deleteTitle),
+                                   toQString(Text::deleteTitle), QMessageBox::NoButton, this);
     dialog->setObjectName(QStringLiteral("deleteAllConfirmation"));
-    dialog->setInformativeText(text(Text::deleteMessage));
+    dialog->setInformativeText(toQString(Text::deleteMessage));
     QPushButton* confirm =
-        dialog->addButton(text(Text::deleteConfirm), QMessageBox::DestructiveRole);
-    addCancelByDefault(*dialog, text(Text::cancel));
+        dialog->addButton(toQString(Text::deleteConfirm), QMessageBox::DestructiveRole);
+    addCancelByDefault(*dialog, toQString(Text::cancel));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton* clicked) {
         if (clicked == confirm) {
@@ -172,21 +170,21 @@ void SettingsView::refreshSystem() {
     layout->addStretch(1);
     switch (look.actions) {
     case SystemHelperRules::Actions::busy:
-        layout->addWidget(new BusyLabel(text(Text::helperBusy)));
+        layout->addWidget(new BusyLabel(toQString(Text::helperBusy)));
         break;
     case SystemHelperRules::Actions::reinstallOrRemove: {
-        auto* reinstall = new QuietButton(text(Text::reinstall));
+        auto* reinstall = new QuietButton(toQString(Text::reinstall));
         reinstall->setObjectName(QStringLiteral("reinstallHelper"));
         connect(reinstall, &QAbstractButton::clicked, this, [this] { installHelper(); });
         layout->addWidget(reinstall);
-        auto* remove = new QuietButton(text(Text::removeHelper));
+        auto* remove = new QuietButton(toQString(Text::removeHelper));
         remove->setObjectName(QStringLiteral("removeHelper"));
         connect(remove, &QAbstractButton::clicked, this, [this] { removeHelper(); });
         layout->addWidget(remove);
         break;
     }
     case SystemHelperRules::Actions::install: {
-        auto* install = new PrimaryButton(text(Text::install));
+        auto* install = new PrimaryButton(toQString(Text::install));
         install->setObjectName(QStringLiteral("installHelper"));
         connect(install, &QAbstractButton::clicked, this, [this] { installHelper(); });
         layout->addWidget(install);

@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Settings/UninstallText.hpp"
 
 #include <QButtonGroup>
@@ -22,10 +23,6 @@ using namespace design;
 namespace Text = UninstallText;
 
 namespace {
-
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // The plan's box: a well-coloured panel with rounded corners.
 class PlanBox : public QWidget {
@@ -64,12 +61,13 @@ QWidget* numberedLines(const std::vector<std::string>& lines) {
 } // namespace
 
 UninstallSheet::UninstallSheet(AppModel& model, QWidget* parent)
-    : QDialog(parent), model_(model), restoreOption_(new QRadioButton(text(Text::restore))),
-      deleteOption_(new QRadioButton(text(Text::deleteForGood))), column_(new QVBoxLayout(this)),
-      quit_(new QuietButton(text(Text::quit))), cancel_(new QuietButton(text(Text::cancel))),
-      uninstall_(new KeycapButton(QStringLiteral("⌫"), text(Text::uninstall))) {
+    : QDialog(parent), model_(model), restoreOption_(new QRadioButton(toQString(Text::restore))),
+      deleteOption_(new QRadioButton(toQString(Text::deleteForGood))),
+      column_(new QVBoxLayout(this)), quit_(new QuietButton(toQString(Text::quit))),
+      cancel_(new QuietButton(toQString(Text::cancel))),
+      uninstall_(new KeycapButton(QStringLiteral("⌫"), toQString(Text::uninstall))) {
     setObjectName(QStringLiteral("uninstallSheet"));
-    setWindowTitle(text(Text::title));
+    setWindowTitle(toQString(Text::title));
     setFixedWidth(width);
     setModal(true);
     column_->setContentsMargins(24, 24, 24, 24);
@@ -78,17 +76,18 @@ UninstallSheet::UninstallSheet(AppModel& model, QWidget* parent)
     auto* title = new QHBoxLayout;
     title->setSpacing(10);
     title->addWidget(new Keycap(QStringLiteral("⌫"), 30));
-    title->addWidget(new TokenLabel(text(Text::title), uiFont(17, QFont::DemiBold), Theme::ink));
+    title->addWidget(
+        new TokenLabel(toQString(Text::title), uiFont(17, QFont::DemiBold), Theme::ink));
     title->addStretch(1);
     column_->addLayout(title);
-    auto* intro = new TokenLabel(text(Text::intro), uiFont(13), Theme::inkSecondary);
+    auto* intro = new TokenLabel(toQString(Text::intro), uiFont(13), Theme::inkSecondary);
     intro->setWordWrap(true);
     column_->addWidget(intro);
 
     auto* choice = new QButtonGroup(this);
     restoreOption_->setObjectName(QStringLiteral("restoreOption"));
     deleteOption_->setObjectName(QStringLiteral("deleteOption"));
-    restoreOption_->setAccessibleName(text(Text::quarantine));
+    restoreOption_->setAccessibleName(toQString(Text::quarantine));
     choice->addButton(restoreOption_);
     choice->addButton(deleteOption_);
     restoreOption_->setChecked(true);
@@ -98,8 +97,8 @@ UninstallSheet::UninstallSheet(AppModel& model, QWidget* parent)
         restore_ = on;
         rebuild();
     });
-    column_->addWidget(
-        new TokenLabel(text(Text::whatWillHappen), tokenFont(FontToken::panelTitle), Theme::ink));
+    column_->addWidget(new TokenLabel(toQString(Text::whatWillHappen),
+                                      tokenFont(FontToken::panelTitle), Theme::ink));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -137,21 +136,26 @@ void UninstallSheet::rebuild() {
     steps->setObjectName(QStringLiteral("plan"));
     part->addWidget(steps);
     if (plan.rootCommand) {
-        auto* note = new TokenLabel(text(Text::administratorNote), uiFont(11), Theme::inkTertiary);
+        auto* note =
+            new TokenLabel(toQString(Text::administratorNote), uiFont(11), Theme::inkTertiary);
         note->setObjectName(QStringLiteral("administratorNote"));
         note->setWordWrap(true);
         part->addWidget(note);
     }
     if (message_) {
-        auto* notice = new NoticeView(
-            {NoticeKind::warning, text(Text::nothingRemoved), *message_, std::nullopt, {}, {}});
+        auto* notice = new NoticeView({NoticeKind::warning,
+                                       toQString(Text::nothingRemoved),
+                                       *message_,
+                                       std::nullopt,
+                                       {},
+                                       {}});
         notice->setObjectName(QStringLiteral("nothingRemoved"));
         part->addWidget(notice);
     }
     if (report_) {
         // What a run that left something behind did; the application quits when asked.
-        part->addWidget(
-            new TokenLabel(text(Text::reportTitle), tokenFont(FontToken::panelTitle), Theme::warn));
+        part->addWidget(new TokenLabel(toQString(Text::reportTitle),
+                                       tokenFont(FontToken::panelTitle), Theme::warn));
         auto* lines = numberedLines(Text::reportLines(*report_));
         lines->setObjectName(QStringLiteral("report"));
         part->addWidget(lines);
@@ -163,7 +167,7 @@ void UninstallSheet::rebuild() {
     uninstall_->setVisible(!report_);
     cancel_->setEnabled(!working_);
     uninstall_->setEnabled(!working_);
-    uninstall_->setText(text(working_ ? Text::uninstalling : Text::uninstall));
+    uninstall_->setText(toQString(working_ ? Text::uninstalling : Text::uninstall));
     uninstall_->updateGeometry();
     restoreOption_->setEnabled(!report_);
     deleteOption_->setEnabled(!report_);
@@ -186,7 +190,7 @@ void UninstallSheet::finished(const Uninstaller::Report& report) {
         // The model's sentence says why: the prompt was cancelled, or the quarantine could not
         // be accounted for.
         const auto said = model_.lastActions().messageOf(ActionArea::general);
-        message_ = said ? QString::fromStdString(*said) : text(Text::promptCancelled);
+        message_ = said ? QString::fromStdString(*said) : toQString(Text::promptCancelled);
     } else {
         report_ = report;
     }

@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 
 #include <QEvent>
@@ -22,10 +23,6 @@ namespace orvane {
 using namespace design;
 
 namespace {
-
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Room around the card for its shadow (radius 10, 3 down).
 constexpr QMargins shadowRoom{10, 7, 10, 13};
@@ -108,7 +105,8 @@ QSize ActivityStrip::sizeHint() const {
     const QFontMetrics detailMetrics(detail_->font());
     const int spinner = findChild<BusyLabel*>(QStringLiteral("stripSpinner"))->sizeHint().width();
     // Padding, spinner, spacing and title, then the detail after its spacing.
-    int width = 14 + spinner + 8 + titleMetrics.horizontalAdvance(qText(content_->title)) + 14 + 4;
+    int width =
+        14 + spinner + 8 + titleMetrics.horizontalAdvance(toQString(content_->title)) + 14 + 4;
     if (content_->detail) {
         width += 8 + detailMetrics.horizontalAdvance(detail_->text());
     }
@@ -135,12 +133,12 @@ void ActivityStrip::refresh() {
         }
         return;
     }
-    const QString title = qText(content_->title);
+    const QString title = toQString(content_->title);
     title_->setText(title);
     title_->setToolTip(title);
     title_->setAccessibleName(title);
     detail_->setVisible(content_->detail.has_value());
-    detail_->setText(qText(content_->detail.value_or("")));
+    detail_->setText(toQString(content_->detail.value_or("")));
     bar_->setVisible(content_->fraction.has_value());
     bar_->setFraction(content_->fraction.value_or(0));
     setAccessibleName(title + (content_->detail ? QStringLiteral(", ") + detail_->text() : ""));
@@ -221,7 +219,7 @@ void ActivityStrip::elideTitle() {
     // Cut in the middle, so that the start and the end of a long name stay readable.
     title_->setText(
         QFontMetrics(title_->font())
-            .elidedText(qText(content_->title), Qt::ElideMiddle, std::max(title_->width(), 0)));
+            .elidedText(toQString(content_->title), Qt::ElideMiddle, std::max(title_->width(), 0)));
 }
 
 void ActivityStrip::place() {

@@ -3,6 +3,7 @@
 #include "OrvaneApp/Design/PointerCursor.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Onboarding/WindowSheets.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Shell/RootView.hpp"
 #include "OrvaneApp/Views/Shell/ShellText.hpp"
 
@@ -42,8 +43,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     QMenu* go = menuBar()->addMenu(QString::fromUtf8(ShellText::goMenu));
     for (const AppSection section : allAppSections) {
         const auto name = title(section);
-        QAction* action =
-            go->addAction(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+        QAction* action = go->addAction(toQString(name));
         action->setObjectName(
             QStringLiteral("go-") +
             QString::fromLatin1(rawValue(section).data(),

@@ -10,6 +10,7 @@
 #include "OrvaneApp/Views/Disk/StorageView.hpp"
 #include "OrvaneApp/Views/Health/HealthView.hpp"
 #include "OrvaneApp/Views/Home/HomeView.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineView.hpp"
 #include "OrvaneApp/Views/Settings/SettingsView.hpp"
 #include "OrvaneApp/Views/Shell/ShellText.hpp"
@@ -27,8 +28,7 @@ QWidget* placeholder(AppSection section) {
     auto* page = new Page;
     const auto name = title(section);
     page->sections().addWidget(
-        new PageHeader(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
-                       QString::fromLatin1(ShellText::placeholder)));
+        new PageHeader(toQString(name), QString::fromLatin1(ShellText::placeholder)));
     page->sections().addStretch(1);
     return page;
 }
