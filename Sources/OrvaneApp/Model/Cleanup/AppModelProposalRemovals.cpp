@@ -5,21 +5,12 @@
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/Cleanup/UserUnitStop.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
-#include <sys/stat.h>
 #include <utility>
 
 namespace orvane {
-
-namespace {
-
-bool exists(const std::string& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-}
-
-} // namespace
 
 void AppModel::selectRecommended() {
     std::set<std::string> recommended;
@@ -229,7 +220,8 @@ void AppModel::reportProposalRemoval(const std::vector<CleanupProposal>& userIte
     // A system item the helper left in its place failed, whatever the helper's lines say.
     const bool adminFailed =
         std::any_of(adminItems.begin(), adminItems.end(), [](const CleanupProposal& item) {
-            return !item.path.starts_with("/.snapshot/") && exists(item.path);
+            return !item.path.starts_with("/.snapshot/") &&
+                   platform::SystemFiles::entryExists(item.path);
         });
     tellOutcome(ActionArea::cleanup, result, std::move(allDetails),
                 !problems.empty() || adminFailed);
@@ -252,7 +244,8 @@ void AppModel::reportProposalRemoval(const std::vector<CleanupProposal>& userIte
             }
         }
         for (const auto& item : adminItems) {
-            if (!item.path.starts_with("/.snapshot/") && !exists(item.path)) {
+            if (!item.path.starts_with("/.snapshot/") &&
+                !platform::SystemFiles::entryExists(item.path)) {
                 state.removedPaths.insert(item.path);
             }
         }

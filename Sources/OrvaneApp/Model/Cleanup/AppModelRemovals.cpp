@@ -8,6 +8,7 @@
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneMetrics/SystemHealth/LaunchItems.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
 #include <set>
@@ -83,11 +84,6 @@ std::map<std::string, std::int64_t> ownSizesOf(const std::vector<std::string>& p
         }
     }
     return own;
-}
-
-bool exists(const std::string& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
 }
 
 } // namespace
@@ -229,7 +225,7 @@ void AppModel::reportPathRemoval(const std::vector<std::string>& requested, cons
     // An administrator move counts only when the file has really left its place.
     std::vector<std::string> goneAdminPaths;
     std::copy_if(adminPaths.begin(), adminPaths.end(), std::back_inserter(goneAdminPaths),
-                 [](const std::string& path) { return !exists(path); });
+                 [](const std::string& path) { return !platform::SystemFiles::entryExists(path); });
     const auto count = static_cast<std::int64_t>(moved.size() + goneAdminPaths.size());
     const std::optional<std::int64_t> bytes =
         moved.empty() ? std::nullopt : std::optional<std::int64_t>(movedBytes);

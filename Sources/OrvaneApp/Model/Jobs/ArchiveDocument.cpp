@@ -12,6 +12,7 @@
 #include "OrvaneStorage/Archive/ZrkArchive.hpp"
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
 #include "Platform/HeapRelease.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <QThreadPool>
 #include <algorithm>
@@ -69,11 +70,6 @@ struct FinishOutcome {
     ZrkArchive::FinishResult result;
     std::string reveal;
 };
-
-bool exists(const std::string& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-}
 
 } // namespace
 
@@ -222,7 +218,7 @@ void ArchiveDocument::finish(ZrkArchive::Prepared prepared, ZrkArchive::Conflict
                                    ? prepared.selection->front()
                                    : root;
             outcome.reveal = prepared.destination + "/" + first;
-            if (!exists(outcome.reveal)) {
+            if (!platform::SystemFiles::entryExists(outcome.reveal)) {
                 outcome.reveal = prepared.destination + "/" + root;
             }
             return outcome;

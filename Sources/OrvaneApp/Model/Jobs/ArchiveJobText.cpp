@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/Format.hpp"
+#include "OrvaneCore/Text/Joined.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -18,11 +19,7 @@ std::string shownBytes(std::int64_t count) {
 } // namespace
 
 std::string jobTarget(const std::vector<std::string>& paths) {
-    std::string target;
-    for (std::size_t index = 0; index < paths.size() && index < 5; ++index) {
-        target += (index == 0 ? "" : ", ") + paths[index];
-    }
-    return target;
+    return joined(paths, ", ", 5);
 }
 
 std::vector<std::string> distinct(const std::vector<std::string>& paths) {

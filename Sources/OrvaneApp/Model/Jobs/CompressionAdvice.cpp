@@ -2,8 +2,8 @@
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
+#include "Platform/AsciiCase.hpp"
 
-#include <QString>
 #include <algorithm>
 #include <array>
 #include <sys/stat.h>
@@ -27,7 +27,7 @@ std::string lowerExtension(const std::string& path) {
     if (dot == std::string::npos) {
         return "";
     }
-    return QString::fromStdString(name.substr(dot + 1)).toLower().toStdString();
+    return platform::asciiLowercased(name.substr(dot + 1));
 }
 
 } // namespace

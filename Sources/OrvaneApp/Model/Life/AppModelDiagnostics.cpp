@@ -3,6 +3,7 @@
 #include "OrvaneApp/Model/Life/LoginName.hpp"
 #include "OrvaneCharge/ChargeStateText.hpp"
 #include "OrvaneCore/Paths/AtomicFile.hpp"
+#include "OrvaneCore/Text/Joined.hpp"
 #include "OrvaneCore/Text/Redactor.hpp"
 
 #include <QCoreApplication>
@@ -96,11 +97,7 @@ void AppModel::deleteAllLocalData() {
 
     std::string message = "Local data deleted. Items still in quarantine were kept.";
     if (!failures.empty()) {
-        message += " Could not delete ";
-        for (std::size_t index = 0; index < failures.size(); ++index) {
-            message += (index == 0 ? "" : "; ") + failures[index];
-        }
-        message += ".";
+        message += " Could not delete " + joined(failures, "; ") + ".";
     }
     tellOutcome(ActionArea::general, message, {}, !failures.empty());
 }

@@ -2,9 +2,10 @@
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/Format.hpp"
+#include "OrvaneCore/Text/Joined.hpp"
+#include "OrvaneCore/Time/LocalTimeText.hpp"
 
 #include <algorithm>
-#include <ctime>
 
 namespace orvane::SystemHelperText {
 
@@ -18,23 +19,10 @@ std::string nonNegativeBytes(std::int64_t bytes) {
     return Format::bytes(std::max<std::int64_t>(bytes, 0));
 }
 
-std::string joined(const std::vector<std::string>& texts, std::size_t limit) {
-    std::string text;
-    for (std::size_t index = 0; index < std::min(limit, texts.size()); ++index) {
-        text += (index == 0 ? "" : ", ") + texts[index];
-    }
-    return text;
-}
-
 } // namespace
 
 std::string stamp(Date now) {
-    const std::time_t seconds = static_cast<std::time_t>(now.wholeSeconds());
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
+    return localTimeText(now, "%Y%m%d-%H%M%S");
 }
 
 std::string scanDetail(std::size_t items, bool asAdministrator) {
@@ -42,7 +30,7 @@ std::string scanDetail(std::size_t items, bool asAdministrator) {
 }
 
 std::string moveTarget(const std::vector<std::string>& paths) {
-    return joined(paths, 5);
+    return joined(paths, ", ", 5);
 }
 
 std::string moveStarted(std::size_t paths) {
@@ -113,7 +101,7 @@ std::string purgeFailed(const std::string& original, const std::string& message)
 
 std::string emptyStarted(const std::vector<std::string>& originals) {
     const std::string count = std::to_string(originals.size()) + " item(s)";
-    return originals.empty() ? count : count + ": " + joined(originals, originals.size());
+    return originals.empty() ? count : count + ": " + joined(originals, ", ");
 }
 
 } // namespace orvane::SystemHelperText

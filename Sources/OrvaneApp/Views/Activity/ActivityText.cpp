@@ -1,9 +1,8 @@
 #include "OrvaneApp/Views/Activity/ActivityText.hpp"
 
 #include "OrvaneCore/Text/Format.hpp"
+#include "OrvaneCore/Text/LetterCase.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -15,13 +14,6 @@ std::string printed(const char* format, double value) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, value);
     return buffer;
-}
-
-std::string lowerCased(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
 }
 
 bool pressureIsCalm(MemoryPressureLevel pressure) {
@@ -59,7 +51,7 @@ std::string headlineSentence(const SystemSnapshot& snapshot) {
         }
     } else if (calm) {
         return "Calm: the CPU is " + busy + "% busy and memory pressure is " +
-               lowerCased(label(snapshot.memory.pressure)) + ".";
+               lowercased(label(snapshot.memory.pressure)) + ".";
     }
     return "Memory is tight, so the system compresses and swaps. The CPU is " + busy + "% busy.";
 }
@@ -107,7 +99,7 @@ CardFigures cardFigures(ActivityMetric metric, const SystemSnapshot& snapshot) {
         const auto& memory = snapshot.memory;
         auto [value, unit] = splitAtBlank(Format::bytes(static_cast<double>(memory.usedBytes)));
         return {value, unit + " of " + Format::bytes(static_cast<double>(memory.totalBytes)),
-                "pressure " + lowerCased(label(memory.pressure))};
+                "pressure " + lowercased(label(memory.pressure))};
     }
     case ActivityMetric::network: {
         auto [value, unit] = splitAtBlank(Format::bytes(snapshot.network.rxBytesPerSec) + "/s");
@@ -152,7 +144,7 @@ std::string_view chartTitle(ActivityMetric metric) {
 }
 
 std::string mostInRangeHeading(std::string_view rangeLabel) {
-    return "Most in this " + lowerCased(rangeLabel);
+    return "Most in this " + lowercased(rangeLabel);
 }
 
 std::string heatLabel(double level) {
@@ -205,7 +197,7 @@ std::string waitingToRunText(const CPUSnapshot& cpu) {
 std::string memoryNote(const MemorySnapshot& memory) {
     return "Cached files make way the moment an app needs memory, and swap that just sits there "
            "costs nothing. What matters is the pressure (" +
-           lowerCased(label(memory.pressure)) +
+           lowercased(label(memory.pressure)) +
            " now) and whether the system keeps swapping out (" +
            Format::bytes(memory.swapOutBytesPerSec) + "/s now, " +
            Format::bytes(static_cast<double>(memory.swapUsedBytes)) + " swapped).";

@@ -1,8 +1,8 @@
 #include "OrvaneApp/Views/Activity/ProcessPolicyRules.hpp"
 
+#include "OrvaneCore/Text/LetterCase.hpp"
 #include "OrvaneMetrics/Policies/ProtectedProcessPolicy.hpp"
 
-#include <QString>
 #include <algorithm>
 #include <cmath>
 
@@ -26,9 +26,7 @@ std::vector<PolicyMenuEntry> policyMenuEntries(const ProcessSample& process,
                                                const ProtectionContext& context) {
     if (active) {
         // Removing needs no protection check: it only undoes what was done.
-        const std::string label(policyKindLabel(active->kind));
-        return {{"Remove " + QString::fromStdString(label).toLower().toStdString(), std::nullopt,
-                 true}};
+        return {{"Remove " + lowercased(policyKindLabel(active->kind)), std::nullopt, true}};
     }
     const auto decision = ProtectedProcessPolicy::evaluate(process, context, false, false);
     if (!decision.isAllowed()) {

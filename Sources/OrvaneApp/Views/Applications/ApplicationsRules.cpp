@@ -1,5 +1,7 @@
 #include "OrvaneApp/Views/Applications/ApplicationsRules.hpp"
 
+#include "OrvaneCore/Text/LetterCase.hpp"
+
 #include <QCollator>
 #include <QString>
 #include <algorithm>
@@ -7,12 +9,6 @@
 namespace orvane {
 
 namespace {
-
-std::string lowered(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
-        .toLower()
-        .toStdString();
-}
 
 std::optional<std::int64_t> sizeOf(const PathSizes& sizes, const std::string& path) {
     if (const auto found = sizes.find(path); found != sizes.end()) {
@@ -84,15 +80,15 @@ std::optional<int> requestedTab(const std::optional<TabRequest>& request) {
 std::vector<InstalledApp> installedApps(const std::vector<InstalledApp>& apps,
                                         const std::string& query, bool showSystem,
                                         const PathSizes& sizes, const PathExists& exists) {
-    const std::string wanted = lowered(query);
+    const std::string wanted = lowercased(query);
     std::vector<InstalledApp> shown;
     for (const auto& app : apps) {
         // An entry the menus do not show is no application of its own here either.
         if (app.noDisplay || !exists(app.path) || (app.isSystem && !showSystem)) {
             continue;
         }
-        if (!wanted.empty() && lowered(app.name).find(wanted) == std::string::npos &&
-            lowered(app.bundleID).find(wanted) == std::string::npos) {
+        if (!wanted.empty() && lowercased(app.name).find(wanted) == std::string::npos &&
+            lowercased(app.bundleID).find(wanted) == std::string::npos) {
             continue;
         }
         shown.push_back(app);

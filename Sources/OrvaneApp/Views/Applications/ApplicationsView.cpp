@@ -14,13 +14,14 @@
 #include "OrvaneApp/Views/Applications/LeftoversView.hpp"
 #include "OrvaneApp/Views/Applications/StartupItemsList.hpp"
 #include "OrvaneApp/Views/Applications/StartupItemsRules.hpp"
-#include "OrvaneApp/Views/Cleanup/LastActionBanner.hpp"
 #include "OrvaneApp/Views/CancelByDefault.hpp"
+#include "OrvaneApp/Views/Cleanup/LastActionBanner.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneCore/Text/Format.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -36,11 +37,6 @@ namespace orvane {
 using namespace design;
 
 namespace {
-
-bool existsOnDisk(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::exists(path, error);
-}
 
 std::optional<std::int64_t> sizeOf(const PathSizes& sizes, const std::string& path) {
     if (const auto found = sizes.find(path); found != sizes.end()) {
@@ -147,13 +143,14 @@ std::vector<InstalledApp> ApplicationsView::apps() const {
         return {};
     }
     return installedApps(storage.graph->apps, query_.toStdString(), showSystem_, storage.pathSizes,
-                         existsOnDisk);
+                         platform::SystemFiles::exists);
 }
 
 QString ApplicationsView::status() const {
     const auto& storage = model_.storage();
-    return toQString(applicationsStatus(applicationsFigures(
-        storage.graph.get(), storage.pathSizes, existsOnDisk, storage.removedPaths, {})));
+    return toQString(applicationsStatus(applicationsFigures(storage.graph.get(), storage.pathSizes,
+                                                            platform::SystemFiles::exists,
+                                                            storage.removedPaths, {})));
 }
 
 void ApplicationsView::showEvent(QShowEvent* event) {

@@ -2,6 +2,8 @@
 
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneCore/Text/Joined.hpp"
+#include "OrvaneCore/Text/LetterCase.hpp"
 
 #include <QList>
 #include <QString>
@@ -66,7 +68,7 @@ std::string startupTitle(const LaunchItem& item) {
         pieces.push_back(piece.toStdString());
     }
     if (pieces.size() >= 3) {
-        const std::string prefix = toQString(pieces.front()).toLower().toStdString();
+        const std::string prefix = lowercased(pieces.front());
         if (std::find(domainPrefixes.begin(), domainPrefixes.end(), prefix) !=
             domainPrefixes.end()) {
             std::string words;
@@ -108,11 +110,7 @@ std::string startupDetail(const LaunchItem& item) {
     } else if (item.runAtLoad) {
         parts.emplace_back("at login");
     }
-    std::string detail;
-    for (const auto& part : parts) {
-        detail += (detail.empty() ? "" : ", ") + part;
-    }
-    return capitalisedFirst(detail);
+    return capitalisedFirst(joined(parts, ", "));
 }
 
 bool startupRemovalStops(const LaunchItem& item, bool systemWideStopped) {

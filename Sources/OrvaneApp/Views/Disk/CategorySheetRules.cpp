@@ -4,8 +4,9 @@
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/Format.hpp"
+#include "OrvaneCore/Text/Joined.hpp"
+#include "OrvaneCore/Text/LetterCase.hpp"
 
-#include <QString>
 #include <algorithm>
 
 namespace orvane {
@@ -127,8 +128,7 @@ std::string deleteAllObject(std::size_t deletable, DataCategory category) {
 }
 
 std::string collectingTitle(DataCategory category) {
-    return "Collecting " +
-           QString::fromUtf8(std::string(title(category)).c_str()).toLower().toStdString();
+    return "Collecting " + lowercased(title(category));
 }
 
 std::string openingTitle(const std::string& folder) {
@@ -141,11 +141,7 @@ std::string nothingMatchesTitle(const std::string& query) {
 
 std::optional<std::string> blockedBecause(const CleanupProposal& proposal) {
     if (proposal.inUse()) {
-        std::string names;
-        for (std::size_t i = 0; i < proposal.inUseBy.size() && i < 2; ++i) {
-            names += (i == 0 ? "" : ", ") + proposal.inUseBy[i];
-        }
-        return "In use by " + names + "; quit it to remove this";
+        return "In use by " + joined(proposal.inUseBy, ", ", 2) + "; quit it to remove this";
     }
     if (proposal.classification.risk == RiskLevel::protected_) {
         return CategorySheetText::protectedItem;

@@ -2,9 +2,9 @@
 
 #include "OrvaneApp/Views/NumberText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
+#include "OrvaneCore/Text/LetterCase.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace orvane {
@@ -16,13 +16,6 @@ constexpr const char* missing = "—";
 // "%.0f" of a finite value; "—" otherwise, so that no "nan" or "inf" reaches the screen.
 std::string whole(double value) {
     return std::isfinite(value) ? formattedNumber("%.0f", value) : std::string(missing);
-}
-
-std::string lowerCase(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lowered;
 }
 
 std::optional<double> finiteValue(const Reading& reading) {
@@ -72,7 +65,7 @@ VitalRow memoryRow(const MemorySnapshot& memory) {
                                        : whole(static_cast<double>(memory.usedBytes) /
                                                static_cast<double>(memory.totalBytes) * 100);
     row.unit = "%";
-    row.detail = "Pressure " + lowerCase(label(memory.pressure));
+    row.detail = "Pressure " + lowercased(label(memory.pressure));
     row.series = VitalSeries::memory;
     row.domain = std::pair{0.0, 100.0};
     row.tint = memory.pressure == MemoryPressureLevel::warning ||

@@ -1,23 +1,12 @@
 #include "OrvaneApp/Views/Shell/ArchiveHandOffRules.hpp"
 
 #include "OrvaneStorage/Archive/ZrkArchive.hpp"
+#include "Platform/AsciiCase.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 namespace orvane {
-
-namespace {
-
-std::string lowerCased(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char letter) { return static_cast<char>(std::tolower(letter)); });
-    return lowered;
-}
-
-} // namespace
 
 ArchiveHandOff archiveHandOff(const std::vector<std::string>& paths) {
     if (paths.empty()) {
@@ -26,7 +15,7 @@ ArchiveHandOff archiveHandOff(const std::vector<std::string>& paths) {
     const std::string suffix = "." + std::string(ZrkArchive::fileExtension);
     ArchiveHandOff handOff;
     for (const auto& path : paths) {
-        if (lowerCased(path).ends_with(suffix)) {
+        if (platform::asciiLowercased(path).ends_with(suffix)) {
             handOff.archivesToOpen.push_back(path);
         }
     }
@@ -41,8 +30,8 @@ ArchiveHandOff archiveHandOff(const std::vector<std::string>& paths) {
 
 bool opensAsArchive(std::string_view path) {
     const std::string extension = std::filesystem::path(path).extension().string();
-    return !extension.empty() &&
-           lowerCased(extension.substr(1)) == lowerCased(ZrkArchive::fileExtension);
+    return !extension.empty() && platform::asciiLowercased(extension.substr(1)) ==
+                                     platform::asciiLowercased(ZrkArchive::fileExtension);
 }
 
 } // namespace orvane

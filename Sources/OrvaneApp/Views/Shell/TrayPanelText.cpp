@@ -2,21 +2,14 @@
 
 #include "OrvaneApp/Views/NumberText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
+#include "OrvaneCore/Text/LetterCase.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace orvane {
 
 namespace {
-
-std::string lowerCased(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char letter) { return static_cast<char>(std::tolower(letter)); });
-    return lowered;
-}
 
 // A figure the sampler could not measure (not a number, or infinite) reads as a dash, as on
 // Home, never as "nan" or "inf".
@@ -44,7 +37,7 @@ std::vector<PanelMetricRow> panelMetricRows(const SystemSnapshot& snapshot) {
          finiteOnly(snapshot.cpu.totalPercent,
                     [](double value) { return Format::percent(value, 0); }),
          PanelSeries::cpu, percentDomain},
-        {"Memory", Format::percent(memoryPercent, 0) + " · " + lowerCased(label(memory.pressure)),
+        {"Memory", Format::percent(memoryPercent, 0) + " · " + lowercased(label(memory.pressure)),
          PanelSeries::memory, percentDomain},
         {"Network",
          "↓ " + rate(snapshot.network.rxBytesPerSec) + " ↑ " + rate(snapshot.network.txBytesPerSec),
