@@ -14,7 +14,7 @@ ReadAhead::ReadAhead(std::size_t threads, ScanBackend backend, PrivateSizeMode p
                      std::shared_ptr<const platform::SystemCalls> calls, Enters enters,
                      const FolderAccounting* accounting)
     : fs_(std::move(calls)), enters_(std::move(enters)), accounting_(accounting),
-      walkReader_{DirectoryReader(backend, privateMode, fs_.sharedCalls()), {}} {
+      walkReader_(DirectoryReader(backend, privateMode, fs_.sharedCalls())) {
     if (accounting_ != nullptr) {
         walkReader_.reader.setPartSize(filedPart);
     }
@@ -135,9 +135,14 @@ void ReadAhead::recycle(std::vector<RawEntry>& entries) {
 }
 
 std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
-    // Freed once the lock is let go, with whatever they still hold.
-    std::vector<SlotNode> dropped;
     std::unique_lock<BriefLock> guard(lock_);
+    if (unfreed_.empty()) {
+        unfreed_.swap(dropped_);
+    } else {
+        unfreed_.insert(unfreed_.end(), std::make_move_iterator(dropped_.begin()),
+                        std::make_move_iterator(dropped_.end()));
+        dropped_.clear();
+    }
     const std::size_t heldBefore = held_;
     for (std::vector<RawEntry>& entries : returned_) {
         if (spareRoom_ + entries.capacity() > spareEntries) {
@@ -149,7 +154,7 @@ std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
     // Whatever lies before this folder was skipped by the walk and will not be asked for,
     // so the folder, when it is here, comes first.
     while (!slots_.empty() && slots_.begin()->first < order) {
-        drop(slots_.begin(), dropped);
+        drop(slots_.begin(), dropped_);
     }
     std::optional<Folder> folder;
     if (!slots_.empty() && slots_.begin()->first == order) {
@@ -170,7 +175,7 @@ std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
             slot->second.stage = Stage::failed; // counted out below like any held slot
             folder = std::move(*slot->second.folder);
         }
-        drop(slot, dropped);
+        drop(slot, dropped_);
     }
     // Not read ahead while every helper waits for the walk to take what is held: what is
     // held lies far ahead, and makes room for what the walk reaches first.
@@ -183,6 +188,13 @@ std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
         wake = 1;
     }
     guard.unlock();
+    // Closed now, as if the slots were freed here.
+    for (SlotNode& node : dropped_) {
+        node.mapped().parent.reset();
+        if (node.mapped().folder) {
+            node.mapped().folder->fd.reset();
+        }
+    }
     returned_.clear();
     evicted.clear();
     for (std::size_t k = 0; k < wake; ++k) {
@@ -209,7 +221,7 @@ void ReadAhead::close(std::vector<SharedDescriptor>& finished) {
 void ReadAhead::work(const std::stop_token& stop, ScanBackend backend,
                      PrivateSizeMode privateMode) {
     platform::setCurrentThreadName("scan read-ahead");
-    Reader reader{DirectoryReader(backend, privateMode, fs_.sharedCalls()), {}};
+    Reader reader(DirectoryReader(backend, privateMode, fs_.sharedCalls()));
     if (accounting_ != nullptr) {
         reader.reader.setPartSize(filedPart);
     }
@@ -273,6 +285,7 @@ std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<Bri
     ++held_;
     std::vector<SharedDescriptor> closing;
     closing.swap(closing_);
+    reader.unfreed.swap(unfreed_);
     std::vector<RawEntry> entries;
     if (!spare_.empty()) {
         entries = std::move(spare_.back());
@@ -281,6 +294,7 @@ std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<Bri
     }
     guard.unlock();
     closing.clear();
+    reader.unfreed.clear();
 
     // While it is read, all but the stage of the slot is this helper's alone: the walk looks
     // into a slot only once it is parked, and passing it leaves what it holds in place. So

@@ -26,6 +26,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -150,10 +151,14 @@ private:
     // helper starts one without searching for it.
     using Queue = std::map<Order, Slots::iterator>;
 
-    // A reader with the list it reads into before filing, one per thread that reads.
+    // A reader with the list it reads into before filing, one per thread that reads, and
+    // the slots it frees for the walk.
     struct Reader {
+        explicit Reader(DirectoryReader directoryReader) : reader(std::move(directoryReader)) {}
+
         DirectoryReader reader;
         std::vector<RawEntry> scratch;
+        std::vector<SlotNode> unfreed;
     };
 
     void work(const std::stop_token& stop, ScanBackend backend, PrivateSizeMode privateMode);
@@ -216,6 +221,12 @@ private:
     std::vector<SlotNode> passed_;
     // Descriptors the walk is done with, for the next helper to close.
     std::vector<SharedDescriptor> closing_;
+    // Slots the walk is done with, their descriptors let go, for the next helper to free:
+    // most were made on helpers, and freeing another thread's blocks waits for that
+    // thread's heap, which the walk, that every folder passes through, is better spared.
+    std::vector<SlotNode> unfreed_;
+    // Those the walk dropped since it last took the lock; the walk's alone.
+    std::vector<SlotNode> dropped_;
     // Entry lists to read into, as the walk gave them back, with room for at most
     // `spareEntries` in all; and those it gave back since it last took the lock (the walk's
     // alone).
