@@ -102,7 +102,7 @@ TEST_F(SettingsViews, EachControlStoresItsFieldWithOneChange) {
          [](const AppSettings& s) { return s.foregroundSampleSeconds == 4; }},
         {"process slider", [&] { sliderNamed(screen, "Process list refresh")->setValue(9); },
          [](const AppSettings& s) { return s.processSampleSeconds == 9; }},
-        {"chip", [&] { child<QPushButton>(screen, "metric-power")->click(); },
+        {"chip", [&] { child<QAbstractButton>(screen, "metric-power")->click(); },
          [](const AppSettings& s) {
              return s.menuBarMetrics == std::vector<std::string>{"cpu", "memory", "power"};
          }},
@@ -238,7 +238,7 @@ TEST_F(SettingsViews, DisabledGroupsKeepTheirValues) {
     EXPECT_TRUE(model().settings().alertOnThermalPressure);
     toggleNamed(screen, "Show Kestrin in the system tray")->click();
     settle();
-    EXPECT_FALSE(child<QPushButton>(screen, "metric-cpu")->isEnabled());
+    EXPECT_FALSE(child<QAbstractButton>(screen, "metric-cpu")->isEnabled());
     toggleNamed(screen, "Move items to quarantine instead of deleting")->click();
     settle();
     EXPECT_FALSE(child<QSpinBox>(screen, "keepDays")->isEnabled());

@@ -62,6 +62,27 @@ TEST(ButtonStyle, LooksByState) {
     }
 }
 
+// A quiet toggle that is on shows the accent in both appearances; off, pressed or disabled it
+// looks like any quiet button, and the primary style has no such state.
+TEST(ButtonStyle, AQuietToggleThatIsOnShowsTheAccent) {
+    const LookCase cases[] = {
+        {ButtonStyle::quiet, {true, false, true}, 1, Theme::signalSoft, Theme::signal},
+        {ButtonStyle::quiet, {true, true, true}, 1, Theme::signalSoft, Theme::signal},
+        {ButtonStyle::quiet, {true, false, false}, 1, Theme::raised, Theme::ink},
+        {ButtonStyle::quiet, {false, false, true}, 1, Theme::raised, Theme::inkTertiary},
+        {ButtonStyle::primary, {true, false, true}, 1, Theme::signal, Theme::onSignal},
+    };
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        for (const LookCase& testCase : cases) {
+            const ButtonLook look =
+                buttonLook(testCase.style, testCase.state, std::nullopt, appearance);
+            EXPECT_EQ(look.capsuleOpacity, testCase.opacity);
+            EXPECT_EQ(look.fill, testCase.fill);
+            EXPECT_EQ(look.label, testCase.label);
+        }
+    }
+}
+
 // A tint colours only an enabled quiet label: the capsule keeps its looks, a disabled button
 // reads like every other disabled one, and the primary label stays white.
 TEST(ButtonStyle, TintColoursOnlyAnEnabledQuietLabel) {

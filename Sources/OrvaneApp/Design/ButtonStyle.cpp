@@ -28,6 +28,9 @@ ButtonLook buttonLook(ButtonStyle style, ButtonState state, std::optional<Dynami
         const double opacity = !state.enabled ? 0.4 : pressed ? 0.82 : 1;
         return {opacity, Theme::signal, Theme::onSignal};
     }
+    if (state.enabled && state.checked) {
+        return {1, Theme::signalSoft, Theme::signal};
+    }
     return {1, pressed ? Theme::well : Theme::raised,
             state.enabled ? tint.value_or(Theme::ink) : Theme::inkTertiary};
 }

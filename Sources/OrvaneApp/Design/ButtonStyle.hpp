@@ -28,6 +28,8 @@ ButtonMetrics buttonMetrics(ButtonStyle style, ButtonSize size);
 struct ButtonState {
     bool enabled = true;
     bool pressed = false;
+    // A checkable quiet button that is on (a toggle chip).
+    bool checked = false;
 };
 
 struct ButtonLook {
@@ -42,6 +44,8 @@ struct ButtonLook {
 // A disabled button ignores presses, so its look never shows one. `tint` colours an enabled
 // quiet button's label in place of `Theme::ink` (`Theme::bad` for an action that destroys);
 // disabled, it reads `Theme::inkTertiary` like any other. The primary style ignores it.
+// A quiet toggle that is on is tinted with the accent in both appearances, where a pressed
+// shade alone would vanish on the dark palette.
 // In dark mode the bright accent at 40 % still reads as a live button, so a disabled primary
 // capsule fades further there and its label turns secondary ink.
 ButtonLook buttonLook(ButtonStyle style, ButtonState state,

@@ -52,7 +52,8 @@ void StyledButton::setTint(const DynamicColour& tint) {
 }
 
 ButtonLook StyledButton::look() const {
-    return buttonLook(style_, {isEnabled(), isDown()}, tint_, appearance(*this));
+    return buttonLook(style_, {isEnabled(), isDown(), isCheckable() && isChecked()}, tint_,
+                      appearance(*this));
 }
 
 QFont StyledButton::labelFont() const {

@@ -3,6 +3,7 @@
 #include "OrvaneApp/Design/Card.hpp"
 #include "OrvaneApp/Design/Page.hpp"
 #include "OrvaneApp/Design/PageHeader.hpp"
+#include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Desktop/AppearanceSetting.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
@@ -14,7 +15,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -179,7 +179,8 @@ void SettingsView::buildSampling() {
     chips->addWidget(new TokenLabel(toQString(Text::menuBarShows), uiFont(13), Theme::ink));
     chips->addStretch(1);
     for (const auto& metric : Text::menuBarMetrics) {
-        auto* chip = new QPushButton(toQString(metric.title));
+        auto* chip = new QuietButton(toQString(metric.title));
+        chip->setButtonSize(ButtonSize::compact);
         chip->setObjectName(QStringLiteral("metric-") + toQString(metric.id));
         chip->setCheckable(true);
         connect(chip, &QAbstractButton::toggled, this, [this, id = metric.id](bool on) {
