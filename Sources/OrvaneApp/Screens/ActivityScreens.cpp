@@ -15,14 +15,14 @@ namespace {
 // rolled up.
 void storeHistory(AppModel& model) {
     auto& store = *model.timeSeries();
-    const auto samplesAt = [](double t) {
+    const double now = ScreenModel::fixedNow.secondsSince1970;
+    const auto samplesAt = [now](double t) {
         const double wave = 0.5 + 0.5 * std::sin(t / 2900.0) * std::cos(t / 11000.0);
-        return std::vector<TimeSeriesStore::Sample>{
+        std::vector<TimeSeriesStore::Sample> samples{
             {"cpu.total", 8 + 40 * wave, "%"},
             {"mem.used", 9e9 + 3e9 * wave, "B"},
             {"net.rx", 2e5 + 1.4e6 * wave, "B/s"},
             {"net.tx", 4e4 + 2e5 * (1 - wave), "B/s"},
-            {"power.system", 6 + 12 * wave, "W"},
             {"thermal.state", wave > 0.8 ? 1.0 : 0.0, ""},
             {"app.cpu", 20 + 30 * wave, "%", "Code"},
             {"app.cpu", 10 + 8 * wave, "%", "Firefox"},
@@ -31,8 +31,14 @@ void storeHistory(AppModel& model) {
             {"app.memory", 1.6e9 + 2e8 * wave, "B", "Firefox"},
             // No series of an application's power: no source on Linux gives it.
         };
+        // The battery measures the whole computer's draw only while it runs on it: the last
+        // hour and a half, and three hours in the afternoon.
+        const double hoursAgo = (now - t) / 3600;
+        if (hoursAgo < 1.5 || (hoursAgo >= 9 && hoursAgo <= 12)) {
+            samples.push_back({"power.system", 6 + 12 * wave, "W"});
+        }
+        return samples;
     };
-    const double now = ScreenModel::fixedNow.secondsSince1970;
     for (double t = now - 7 * 86400; t < now - 3600; t += 3600) {
         store.record(samplesAt(t), Date(t));
     }
