@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneCore/Records/SystemAlert.hpp"
 #include "Support/AppModelFixture.hpp"
 
@@ -98,7 +99,7 @@ TEST(DeleteAllLocalData, EmptiesTheRecordsAndKeepsTheQuarantine) {
                            .action = "cpu-limit-set",
                            .target = "Editor",
                            .outcome = AuditOutcome::succeeded});
-    model.setCPULimit("Editor", 50);
+    model.policies().setCPULimit("Editor", 50);
     auto settings = model.settings();
     settings.onboardingCompleted = true;
     model.setSettings(settings);
@@ -113,7 +114,7 @@ TEST(DeleteAllLocalData, EmptiesTheRecordsAndKeepsTheQuarantine) {
     EXPECT_EQ(model.settingsStore()->load(), AppSettings());
     EXPECT_TRUE(model.showOnboarding());
     EXPECT_TRUE(std::filesystem::exists(kept));
-    EXPECT_EQ(model.cpuLimitStore()->all().size(), 1u) << "CPU-limit rules stay";
+    EXPECT_EQ(model.policies().cpuLimitStore()->all().size(), 1u) << "CPU-limit rules stay";
 }
 
 TEST(DeleteAllLocalData, NamesEachStoreThatCouldNotBeEmptied) {

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
+#include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneMetrics/Engine/MetricSeries.hpp"
 #include "Support/LiveModel.hpp"
 
@@ -131,7 +132,7 @@ TEST(AppModelLife, ShutdownWritesThePendingHistoryBeforeItReturns) {
     model.shutdown();
 
     EXPECT_TRUE(written());
-    EXPECT_TRUE(model.activePolicies().empty());
+    EXPECT_TRUE(model.policies().activePolicies().empty());
     EXPECT_FALSE(model.engine()->isRunning());
     const auto cpuValues = model.cpuLive().values().size();
     QCoreApplication::processEvents();
@@ -154,7 +155,7 @@ TEST(AppModelLife, ShutdownReturnsAtItsBoundWhileTheEngineHangs) {
 
     live.model->shutdown(std::chrono::milliseconds(0));
 
-    EXPECT_TRUE(live.model->activePolicies().empty());
+    EXPECT_TRUE(live.model->policies().activePolicies().empty());
     EXPECT_NE(live.model->snapshot().time.secondsSince1970, held.secondsSince1970);
     live.machine.letGo();
     const auto timeSeries = live.model->timeSeries();

@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/Charge/ChargeStateInjection.hpp"
+#include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "Support/AppModelFixture.hpp"
 
 #include <QMetaProperty>
@@ -159,6 +160,7 @@ TEST(Observation, EveryObservedFieldFollowsItsPolicy) {
     std::set<std::string> seen;
     checkObservedFields(model, fields, seen);
     checkObservedFields(model.charge(), fields, seen);
+    checkObservedFields(model.policies(), fields, seen);
     EXPECT_EQ(seen.size(), fields.size()) << "a row of the table names no property";
 }
 

@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneCore/Stores/AuditOutcome.hpp"
 #include "OrvaneMetrics/ProcessSampler/ProcessTable.hpp"
 #include "Platform/ChildProcess.hpp"
@@ -50,9 +51,9 @@ TEST(SetCPULimit, StoresClampedRulesAndAuditsThem) {
         AppModelFixture fixture;
         fixture.watchdog = orvane::testing::builtProgram("kestrin-watchdog");
         auto& model = fixture.model();
-        model.setCPULimit(c.app, c.percent);
+        model.policies().setCPULimit(c.app, c.percent);
         std::vector<std::string> rules;
-        for (const auto& rule : model.cpuLimits()) {
+        for (const auto& rule : model.policies().cpuLimits()) {
             rules.push_back(rule.app + "=" + std::to_string(static_cast<int>(rule.limitPercent)));
         }
         EXPECT_EQ(rules, c.rules) << c.app;
@@ -68,10 +69,10 @@ TEST(SetCPULimit, WarnsWhenTheWatchdogCannotStart) {
     AppModelFixture fixture;
     fixture.watchdog = fixture.folder.path() / "no-such-watchdog";
     auto& model = fixture.model();
-    model.setCPULimit("Editor", 50);
-    EXPECT_EQ(model.cpuLimits().size(), 1u);
+    model.policies().setCPULimit("Editor", 50);
+    EXPECT_EQ(model.policies().cpuLimits().size(), 1u);
     EXPECT_EQ(model.lastActionMessage(),
-              std::string("CPU limit saved for Editor. ") + AppModel::watchdogWarning);
+              std::string("CPU limit saved for Editor. ") + PolicyModel::watchdogWarning);
 }
 
 TEST(SetCPULimit, WithoutARuleTableSaysSoAndAuditsAFailure) {
@@ -79,21 +80,21 @@ TEST(SetCPULimit, WithoutARuleTableSaysSoAndAuditsAFailure) {
     auto& model = fixture.model();
     // An index holding the table's name keeps the table from being made.
     model.db()->executeScript("CREATE TABLE other (x); CREATE INDEX cpu_limits ON other (x);");
-    model.setCPULimit("Editor", 50);
-    EXPECT_EQ(model.cpuLimitStore(), nullptr);
+    model.policies().setCPULimit("Editor", 50);
+    EXPECT_EQ(model.policies().cpuLimitStore(), nullptr);
     EXPECT_EQ(model.lastActionMessage(),
               "Could not save the CPU limit: the database is not available.");
     EXPECT_EQ(
         auditRows(model, "cpu-limit-set"),
         (std::vector<std::string>{"cpu-limit-set|failed|Editor|the database is not available"}));
-    EXPECT_TRUE(model.cpuLimits().empty());
+    EXPECT_TRUE(model.policies().cpuLimits().empty());
 }
 
 TEST(SetCPULimit, ASaveFailureIsShownAndNotAudited) {
     AppModelFixture fixture;
     auto& model = fixture.model();
     model.db()->executeScript("CREATE TABLE cpu_limits (unrelated TEXT);");
-    model.setCPULimit("Editor", 50);
+    model.policies().setCPULimit("Editor", 50);
     ASSERT_TRUE(model.lastActionMessage());
     EXPECT_EQ(model.lastActionMessage()->rfind("Could not save the CPU limit: ", 0), 0u)
         << *model.lastActionMessage();
@@ -103,13 +104,13 @@ TEST(SetCPULimit, ASaveFailureIsShownAndNotAudited) {
 TEST(RemoveCPULimit, AuditsRefusedForARuleThatIsNotThere) {
     AppModelFixture fixture;
     auto& model = fixture.model();
-    model.setCPULimit("Editor", 50);
-    model.removeCPULimit("Viewer");
-    model.removeCPULimit("editor ");
+    model.policies().setCPULimit("Editor", 50);
+    model.policies().removeCPULimit("Viewer");
+    model.policies().removeCPULimit("editor ");
     EXPECT_EQ(auditRows(model, "cpu-limit-remove"),
               (std::vector<std::string>{"cpu-limit-remove|refused|Viewer|",
                                         "cpu-limit-remove|succeeded|editor |"}));
-    EXPECT_TRUE(model.cpuLimits().empty());
+    EXPECT_TRUE(model.policies().cpuLimits().empty());
 }
 
 class EnforceCPULimits : public ::testing::Test {
@@ -140,43 +141,43 @@ protected:
 TEST_F(EnforceCPULimits, ThrottlesABusyProcessAndReleasesItWithinOneSnapshotOfTheRuleGoing) {
     auto busy = sleeper.sample();
     busy.cpuPercent = 100;
-    model.setCPULimit("sleeper", 10);
-    model.enforceCPULimits(snapshotWith({busy}));
+    model.policies().setCPULimit("sleeper", 10);
+    model.policies().enforceCPULimits(snapshotWith({busy}));
     ASSERT_EQ(ruleThrottles().size(), 1u);
     EXPECT_EQ(ruleThrottles().front().identity(), busy.identity);
-    EXPECT_FALSE(model.cpuLimits().empty());
+    EXPECT_FALSE(model.policies().cpuLimits().empty());
 
-    model.removeCPULimit("sleeper");
-    model.enforceCPULimits(snapshotWith({busy}));
+    model.policies().removeCPULimit("sleeper");
+    model.policies().enforceCPULimits(snapshotWith({busy}));
     EXPECT_TRUE(ruleThrottles().empty());
     // With neither rules nor shares left, a pass applies and releases nothing.
-    model.enforceCPULimits(snapshotWith({busy}));
+    model.policies().enforceCPULimits(snapshotWith({busy}));
     EXPECT_TRUE(ruleThrottles().empty());
 }
 
 TEST_F(EnforceCPULimits, AProcessUnderItsLimitRunsFreely) {
     auto quiet = sleeper.sample();
     quiet.cpuPercent = 1;
-    model.setCPULimit("sleeper", 50);
-    model.enforceCPULimits(snapshotWith({quiet}));
+    model.policies().setCPULimit("sleeper", 50);
+    model.policies().enforceCPULimits(snapshotWith({quiet}));
     EXPECT_TRUE(ruleThrottles().empty());
 }
 
 TEST_F(EnforceCPULimits, RulesWrittenElsewhereAreReadAfterFiveSeconds) {
     auto busy = sleeper.sample();
     busy.cpuPercent = 100;
-    model.enforceCPULimits(snapshotWith({busy}));
-    ASSERT_NE(model.cpuLimitStore(), nullptr) << "the first pass creates the store";
-    model.cpuLimitStore()->set(CPULimitRule("sleeper", 10, true, fixture.clock.now()));
+    model.policies().enforceCPULimits(snapshotWith({busy}));
+    ASSERT_NE(model.policies().cpuLimitStore(), nullptr) << "the first pass creates the store";
+    model.policies().cpuLimitStore()->set(CPULimitRule("sleeper", 10, true, fixture.clock.now()));
 
     fixture.clock.advance(5);
-    model.enforceCPULimits(snapshotWith({busy}));
-    EXPECT_TRUE(model.cpuLimits().empty());
+    model.policies().enforceCPULimits(snapshotWith({busy}));
+    EXPECT_TRUE(model.policies().cpuLimits().empty());
     EXPECT_TRUE(ruleThrottles().empty());
 
     fixture.clock.advance(0.5);
-    model.enforceCPULimits(snapshotWith({busy}));
-    EXPECT_EQ(model.cpuLimits().size(), 1u);
+    model.policies().enforceCPULimits(snapshotWith({busy}));
+    EXPECT_EQ(model.policies().cpuLimits().size(), 1u);
     EXPECT_EQ(ruleThrottles().size(), 1u);
 }
 
@@ -188,34 +189,34 @@ protected:
 };
 
 TEST_F(ApplyPolicy, NiceAlwaysUsesTenAndWarnsWhenTheWatchdogIsMissing) {
-    model.applyPolicy(PolicyKind::nice, sleeper.sample(), 0.5, false);
+    model.policies().applyPolicy(PolicyKind::nice, sleeper.sample(), 0.5, false);
     EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(sleeper.pid())), 10);
     EXPECT_EQ(model.lastActionMessage(), std::string("Lower priority (nice) applied to sleeper. ") +
-                                             AppModel::watchdogWarning);
+                                             PolicyModel::watchdogWarning);
     EXPECT_TRUE(activityProblem()) << "applied without its safety net";
-    EXPECT_EQ(model.activePolicies(), model.policyEngine()->activePolicies());
+    EXPECT_EQ(model.policies().activePolicies(), model.policyEngine()->activePolicies());
 }
 
 TEST_F(ApplyPolicy, ARunningWatchdogIsKept) {
     ASSERT_TRUE(model.policyEngine()->startWatchdog(watchdogProgram()));
-    model.applyPolicy(PolicyKind::background, sleeper.sample(), 1, false);
+    model.policies().applyPolicy(PolicyKind::background, sleeper.sample(), 1, false);
     EXPECT_EQ(model.lastActionMessage(), "Background priority applied to sleeper.");
     EXPECT_FALSE(activityProblem());
     EXPECT_TRUE(model.policyEngine()->isWatchdogRunning());
-    ASSERT_EQ(model.activePolicies().size(), 1u);
-    EXPECT_EQ(model.activePolicies().front().kind, PolicyKind::background);
+    ASSERT_EQ(model.policies().activePolicies().size(), 1u);
+    EXPECT_EQ(model.policies().activePolicies().front().kind, PolicyKind::background);
 }
 
 TEST_F(ApplyPolicy, AFailureIsWordedForTheProcess) {
     ASSERT_TRUE(model.policyEngine()->startWatchdog(watchdogProgram()));
     auto gone = sleeper.sample();
     gone.identity.startTime += 1;
-    model.applyPolicy(PolicyKind::background, gone, 1, false);
+    model.policies().applyPolicy(PolicyKind::background, gone, 1, false);
     EXPECT_EQ(model.lastActionMessage(),
               "sleeper is no longer running (or its process ID now belongs to a different "
               "process), so nothing was changed.");
     EXPECT_TRUE(activityProblem());
-    EXPECT_TRUE(model.activePolicies().empty());
+    EXPECT_TRUE(model.policies().activePolicies().empty());
 }
 
 TEST_F(EnforceCPULimits, QuitAppAsksOnlyDesktopApplications) {

@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneMetrics/Policies/PerformanceProfile.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/SleeperProcess.hpp"
@@ -109,7 +110,7 @@ TEST(SettingsChanged, TurningThrottlingOffEndsThrottlesOnly) {
     const auto remaining = engine.activePolicies();
     ASSERT_EQ(remaining.size(), 1u);
     EXPECT_EQ(remaining.front().kind, PolicyKind::background);
-    EXPECT_EQ(model.activePolicies(), remaining);
+    EXPECT_EQ(model.policies().activePolicies(), remaining);
     model.policyEngine()->shutdown();
 }
 

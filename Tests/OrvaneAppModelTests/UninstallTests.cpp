@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
+#include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
 #include "OrvaneCore/Stores/AuditOutcome.hpp"
 #include "Platform/FileDescriptor.hpp"
@@ -238,7 +239,7 @@ TEST_F(UninstallTest, ADismissedPromptChangesNothingAndTheAppStays) {
     EXPECT_EQ(auditRows(),
               (std::vector<std::string>{"started|Kestrin|delete quarantine",
                                         "refused|Kestrin|administrator prompt cancelled"}));
-    EXPECT_TRUE(model().activePolicies().empty());
+    EXPECT_TRUE(model().policies().activePolicies().empty());
 }
 
 TEST_F(UninstallTest, WithNothingInstalledNoPromptIsShown) {

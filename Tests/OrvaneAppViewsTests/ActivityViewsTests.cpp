@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/RankedBars.hpp"
 #include "OrvaneApp/Design/TimeSeriesChart.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
 #include "OrvaneApp/Views/Activity/ActivityView.hpp"
 #include "OrvaneApp/Views/Activity/IconCache.hpp"
 #include "OrvaneApp/Views/Activity/MetricDetail.hpp"
@@ -182,7 +183,7 @@ TEST_F(ActivityViews, PowerWithoutHeatLevelsShowsNoHeatChart) {
 
 TEST_F(ActivityViews, HeaderTabRequestAndNotice) {
     model().setTabRequest(TabRequest{AppSection::activity, 1});
-    model().setCpuLimits(std::vector<CPULimitRule>(2));
+    inject(model().policies()).setCpuLimits(std::vector<CPULimitRule>(2));
     model().tell(ActionArea::activity, "Policy reverted.");
     auto& activity = show();
     EXPECT_FALSE(model().tabRequest());

@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Views/Shell/MainWindow.hpp"
 #include "OrvaneApp/Views/Shell/MenuBarPanel.hpp"
 #include "OrvaneApp/Views/Shell/TrayItem.hpp"
@@ -42,7 +43,7 @@ TEST(MainWindowCommands, RevertingWithoutPoliciesStillReports) {
     MainWindow window(fixture.model());
     EXPECT_EQ(window.revertAllPolicies().shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+.")));
     window.revertAllPolicies().trigger();
-    EXPECT_TRUE(fixture.model().activePolicies().empty());
+    EXPECT_TRUE(fixture.model().policies().activePolicies().empty());
     EXPECT_EQ(fixture.model().lastActionMessage(), "All process policies were reverted.");
 }
 

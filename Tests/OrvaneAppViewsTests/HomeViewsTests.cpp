@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/ProgressBar.hpp"
 #include "OrvaneApp/Design/ProgressPanel.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 #include "OrvaneApp/Views/Home/AlertRow.hpp"
 #include "OrvaneApp/Views/Home/DiskHero.hpp"
@@ -300,9 +301,9 @@ TEST_F(HomeViews, ARunawayAlertLimitsItsApplicationAndDismissesItself) {
                                 "future launch. Change it under Activity › Limits.");
     QTest::mouseClick(limit, Qt::LeftButton);
     settle();
-    ASSERT_EQ(model().cpuLimits().size(), 1u);
-    EXPECT_EQ(model().cpuLimits().front().app, "Code");
-    EXPECT_DOUBLE_EQ(model().cpuLimits().front().limitPercent, 100);
+    ASSERT_EQ(model().policies().cpuLimits().size(), 1u);
+    EXPECT_EQ(model().policies().cpuLimits().front().app, "Code");
+    EXPECT_DOUBLE_EQ(model().policies().cpuLimits().front().limitPercent, 100);
 }
 
 TEST_F(HomeViews, AnAlertWhoseProcessHasNoNameOffersNoLimit) {
@@ -314,7 +315,7 @@ TEST_F(HomeViews, AnAlertWhoseProcessHasNoNameOffersNoLimit) {
     EXPECT_EQ(model().section(), AppSection::activity);
     ASSERT_TRUE(model().tabRequest());
     EXPECT_EQ(model().tabRequest()->tab, 0);
-    EXPECT_TRUE(model().cpuLimits().empty());
+    EXPECT_TRUE(model().policies().cpuLimits().empty());
 }
 
 TEST_F(HomeViews, ADiskAlertOpensCleanUpOnItsFirstTab) {
@@ -328,7 +329,7 @@ TEST_F(HomeViews, ADiskAlertOpensCleanUpOnItsFirstTab) {
 }
 
 TEST_F(HomeViews, NoticesComeAndGoWithTheModel) {
-    model().setRecoveredPolicies(1);
+    inject(model().policies()).setRecoveredPolicies(1);
     model().tell(ActionArea::general, "Moved 2 items to the Quarantine.");
     auto& view = show();
     auto* recovered = child<design::NoticeView>(view, "recoveredNotice");

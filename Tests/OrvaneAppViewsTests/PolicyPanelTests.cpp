@@ -2,6 +2,7 @@
 #include "OrvaneApp/Design/NoticeView.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Views/Activity/CPULimitsCard.hpp"
 #include "OrvaneApp/Views/Activity/PolicyPanel.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
@@ -111,7 +112,7 @@ TEST_F(PolicyPanelViews, CPULimitsAreAddedReplacedShownWithTheirUseAndRemoved) {
     QTest::mouseClick(named<QAbstractButton>(*card.ruleRows()[0], "removeLimit"), Qt::LeftButton);
     settle();
     EXPECT_TRUE(card.ruleRows().empty());
-    EXPECT_TRUE(model().cpuLimits().empty());
+    EXPECT_TRUE(model().policies().cpuLimits().empty());
 }
 
 TEST_F(PolicyPanelViews, PoliciesInForceAreListedRemovedAndRevertedButNiceStays) {
@@ -121,9 +122,10 @@ TEST_F(PolicyPanelViews, PoliciesInForceAreListedRemovedAndRevertedButNiceStays)
     EXPECT_EQ(empty->titleLabel()->text(), "Nothing is being limited");
     EXPECT_FALSE(shown.revertAllButton()->isEnabled());
 
-    model().applyPolicy(PolicyKind::background, sleeper.sample(), 0.5, false);
+    model().policies().applyPolicy(PolicyKind::background, sleeper.sample(), 0.5, false);
     settle();
-    ASSERT_EQ(model().activePolicies().size(), 1u) << model().lastActionMessage().value_or("");
+    ASSERT_EQ(model().policies().activePolicies().size(), 1u)
+        << model().lastActionMessage().value_or("");
     EXPECT_TRUE(shown.revertAllButton()->isEnabled());
     auto* line = named<design::TokenLabel>(*shown.policiesCard(), "policyLine");
     EXPECT_TRUE(line->text().startsWith("PID " + QString::number(sleeper.pid()) +
@@ -131,20 +133,20 @@ TEST_F(PolicyPanelViews, PoliciesInForceAreListedRemovedAndRevertedButNiceStays)
         << line->text().toStdString();
     QTest::mouseClick(named<QAbstractButton>(*shown.policiesCard(), "clearPolicy"), Qt::LeftButton);
     settle();
-    EXPECT_TRUE(model().activePolicies().empty());
+    EXPECT_TRUE(model().policies().activePolicies().empty());
     EXPECT_TRUE(model().policyEngine()->activePolicies().empty());
 
     Sleeper other{Sleeper::programIn(fixture.folder.path())};
-    model().applyPolicy(PolicyKind::background, sleeper.sample(), 0.5, false);
-    model().applyPolicy(PolicyKind::nice, other.sample(), 0.5, false);
+    model().policies().applyPolicy(PolicyKind::background, sleeper.sample(), 0.5, false);
+    model().policies().applyPolicy(PolicyKind::nice, other.sample(), 0.5, false);
     settle();
-    ASSERT_EQ(model().activePolicies().size(), 2u);
+    ASSERT_EQ(model().policies().activePolicies().size(), 2u);
     EXPECT_TRUE(
         labelTexts(*shown.policiesCard()).contains("cannot be undone without admin rights"));
     QTest::mouseClick(shown.revertAllButton(), Qt::LeftButton);
     settle();
-    ASSERT_EQ(model().activePolicies().size(), 1u);
-    EXPECT_EQ(model().activePolicies().front().kind, PolicyKind::nice);
+    ASSERT_EQ(model().policies().activePolicies().size(), 1u);
+    EXPECT_EQ(model().policies().activePolicies().front().kind, PolicyKind::nice);
     EXPECT_EQ(model().lastActionMessage(), "All process policies were reverted.");
     EXPECT_EQ(named<QAbstractButton>(*shown.policiesCard(), "clearPolicy")->text(), "Forget");
 }
@@ -181,14 +183,15 @@ TEST_F(PolicyPanelViews, TheProfileIsChosenAndItsSuggestionsAreReviewed) {
     QTest::mouseClick(named<QAbstractButton>(*dialog, "cancelButton"), Qt::LeftButton);
     settle();
     EXPECT_EQ(shown.suggestionDialog(), nullptr);
-    EXPECT_TRUE(model().activePolicies().empty()) << "Cancel applies nothing";
+    EXPECT_TRUE(model().policies().activePolicies().empty()) << "Cancel applies nothing";
 
     shown.review(0);
     QTest::mouseClick(named<QAbstractButton>(*shown.suggestionDialog(), "lowerPriority"),
                       Qt::LeftButton);
     settle();
-    ASSERT_EQ(model().activePolicies().size(), 1u) << model().lastActionMessage().value_or("");
-    EXPECT_EQ(model().activePolicies().front().kind, PolicyKind::background);
+    ASSERT_EQ(model().policies().activePolicies().size(), 1u)
+        << model().lastActionMessage().value_or("");
+    EXPECT_EQ(model().policies().activePolicies().front().kind, PolicyKind::background);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/SearchField.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Views/Activity/ActivityView.hpp"
 #include "OrvaneApp/Views/Activity/PolicyConfirmSheet.hpp"
 #include "OrvaneApp/Views/Activity/ProcessDetailSheet.hpp"
@@ -309,7 +310,7 @@ TEST_F(ProcessTable, RowMenuOffersLimitsPoliciesAndThePath) {
     self.name = "kestrin-app";
     self.appName = self.name;
     setProcesses({own, self});
-    model().setCPULimit("proc4242", 50);
+    model().policies().setCPULimit("proc4242", 50);
     auto& shown = showList();
     std::vector<std::string> revealed;
     shown.setReveal([&revealed](const std::string& path) { revealed.push_back(path); });
@@ -328,10 +329,10 @@ TEST_F(ProcessTable, RowMenuOffersLimitsPoliciesAndThePath) {
               "At most 25 % (part of one core)|At most 50 % (part of one core)|At most 100 % (one "
               "core)|At most 200 % (2 cores)|At most 400 % (4 cores)|Remove the limit");
     actionNamed(*limits, "At most 200 % (2 cores)")->trigger();
-    ASSERT_EQ(model().cpuLimits().size(), 1u);
-    EXPECT_EQ(model().cpuLimits().front().limitPercent, 200);
+    ASSERT_EQ(model().policies().cpuLimits().size(), 1u);
+    EXPECT_EQ(model().policies().cpuLimits().front().limitPercent, 200);
     actionNamed(*limits, "Remove the limit")->trigger();
-    EXPECT_TRUE(model().cpuLimits().empty());
+    EXPECT_TRUE(model().policies().cpuLimits().empty());
 
     actionNamed(*menu, "Show in the file manager")->trigger();
     EXPECT_EQ(revealed, (std::vector<std::string>{"/opt/tools/proc4242"}));
@@ -345,7 +346,7 @@ TEST_F(ProcessTable, RowMenuOffersLimitsPoliciesAndThePath) {
     QTest::keyClick(shown.confirmSheet(), Qt::Key_Escape);
     settle();
     EXPECT_EQ(shown.confirmSheet(), nullptr);
-    EXPECT_TRUE(model().activePolicies().empty()) << "Escape applies nothing";
+    EXPECT_TRUE(model().policies().activePolicies().empty()) << "Escape applies nothing";
     delete menu;
 
     auto* selfMenu = shown.actionsMenu(shown.rows().rowOf(self.identity.key()));
@@ -470,9 +471,10 @@ TEST_F(ProcessTable, ThrottlingThroughTheScreenSlowsTheProcessAndRemovingItResto
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
     settle();
     EXPECT_EQ(shown.confirmSheet(), nullptr);
-    ASSERT_EQ(model().activePolicies().size(), 1u) << model().lastActionMessage().value_or("");
-    EXPECT_EQ(model().activePolicies().front().kind, PolicyKind::throttle);
-    EXPECT_EQ(model().activePolicies().front().runFraction, 0.1);
+    ASSERT_EQ(model().policies().activePolicies().size(), 1u)
+        << model().lastActionMessage().value_or("");
+    EXPECT_EQ(model().policies().activePolicies().front().kind, PolicyKind::throttle);
+    EXPECT_EQ(model().policies().activePolicies().front().runFraction, 0.1);
     EXPECT_EQ(shown.rows().row(0).policy, PolicyKind::throttle) << "the row shows its badge";
     const double throttled = spinner.coreShare(window);
 
@@ -482,7 +484,7 @@ TEST_F(ProcessTable, ThrottlingThroughTheScreenSlowsTheProcessAndRemovingItResto
     remove->trigger();
     delete menu;
     settle();
-    EXPECT_TRUE(model().activePolicies().empty());
+    EXPECT_TRUE(model().policies().activePolicies().empty());
     const double restored = spinner.coreShare(window);
 
     // A tenth of the time, measured on a shared machine: well below half of the free run,

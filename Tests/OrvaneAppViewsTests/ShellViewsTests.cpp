@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
 #include "OrvaneApp/Views/Shell/MenuBarImage.hpp"
 #include "OrvaneApp/Views/Shell/MenuBarPanel.hpp"
 #include "OrvaneApp/Views/Shell/RootView.hpp"
@@ -135,14 +136,14 @@ TEST_F(ShellViews, LiftingAllLimitsRevertsAndHidesTheButton) {
     auto* lift = root->sidebar().findChild<QAbstractButton*>("liftAllLimits");
     ASSERT_NE(lift, nullptr);
     EXPECT_FALSE(lift->isVisible());
-    model().setActivePolicies({policy()});
+    inject(model().policies()).setActivePolicies({policy()});
     settle();
     ASSERT_TRUE(lift->isVisible());
     EXPECT_EQ(lift->toolTip(),
               QStringLiteral("Immediately resumes and restores every process Kestrin is limiting"));
     QTest::mouseClick(lift, Qt::LeftButton);
     settle();
-    EXPECT_TRUE(model().activePolicies().empty());
+    EXPECT_TRUE(model().policies().activePolicies().empty());
     EXPECT_EQ(model().lastActionMessage(), "All process policies were reverted.");
     EXPECT_FALSE(lift->isVisible());
 }
@@ -202,7 +203,7 @@ TEST_F(PanelViews, RowsButtonsAndSignals) {
     EXPECT_EQ(panel.findChild<QWidget*>("panelRevert"), nullptr);
     EXPECT_TRUE(panel.findChildren<QWidget*>("panelAlert").isEmpty());
 
-    model.setActivePolicies({policy()});
+    inject(model.policies()).setActivePolicies({policy()});
     model.setActiveAlerts({alert("a", AlertSeverity::info), alert("b", AlertSeverity::warning),
                            alert("c", AlertSeverity::critical)});
     QCoreApplication::processEvents();
@@ -211,7 +212,7 @@ TEST_F(PanelViews, RowsButtonsAndSignals) {
     ASSERT_NE(revert, nullptr);
     QTest::mouseClick(revert, Qt::LeftButton);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(model.activePolicies().empty());
+    EXPECT_TRUE(model.policies().activePolicies().empty());
     EXPECT_EQ(model.lastActionMessage(), "All process policies were reverted.");
     EXPECT_EQ(panel.findChild<QWidget*>("panelRevert"), nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
+#include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneMetrics/Engine/MetricsEngineConfiguration.hpp"
 #include "OrvaneMetrics/Policies/PerformanceProfile.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
@@ -16,9 +17,10 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
     : QObject(parent), services_(std::move(services)), clock_(clock), launchedAt_(clock.now()),
       engineHandOff_(std::make_unique<EngineHandOff>(services_.engine)),
       charge_(std::make_unique<ChargeModel>(services_.chargeManager, clock,
-                                            [this] { return settings_.chargeCeilingPercent; })) {
+                                            [this] { return settings_.chargeCeilingPercent; })),
+      policies_(std::make_unique<PolicyModel>(services_.policyEngine, services_.db, services_.audit,
+                                              clock)) {
     snapshot_ = SystemSnapshot::empty();
-    cpuLimitsLoadedAt_ = distantPast;
     lastHousekeeping_ = distantPast;
     junkNotifiedAt_ = distantPast;
     settings_ = services_.settingsStore->load();
@@ -33,6 +35,10 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
     connect(charge_.get(), &ChargeModel::slowFactsWanted, this,
             [this](const std::function<void()>& then) { refreshSlowFacts(then); });
     connect(charge_.get(), &ChargeModel::limitWritten, this, &AppModel::rememberChargeLimit);
+    connect(policies_.get(), &PolicyModel::told, this,
+            [this](ActionArea area, const std::string& message) { tell(area, message); });
+    connect(policies_.get(), &PolicyModel::toldProblem, this,
+            [this](ActionArea area, const std::string& message) { tellProblem(area, message); });
     // The screens that show the temporary folders and caches measure them as they open.
     connect(this, &AppModel::sectionDidChange, this, [this] {
         if (section_ == AppSection::disk || section_ == AppSection::cleanup) {
@@ -55,6 +61,14 @@ ChargeModel& AppModel::charge() {
 
 const ChargeModel& AppModel::charge() const {
     return *charge_;
+}
+
+PolicyModel& AppModel::policies() {
+    return *policies_;
+}
+
+const PolicyModel& AppModel::policies() const {
+    return *policies_;
 }
 
 void AppModel::rememberChargeLimit(std::int64_t limit) {
@@ -112,17 +126,8 @@ void AppModel::settingsChanged() {
     }
     applyEngineConfiguration();
 
-    auto& policies = *services_.policyEngine;
-    policies.update(appPolicyConfiguration(settings_));
-    if (!settings_.experimentalThrottlingEnabled) {
-        for (const auto& policy : policies.activePolicies()) {
-            if (policy.kind == PolicyKind::throttle) {
-                policies.clear(policy, AuditActor::system,
-                               "Experimental throttling was turned off");
-            }
-        }
-    }
-    setActivePolicies(policies.activePolicies());
+    policies_->configure(appPolicyConfiguration(settings_),
+                         settings_.experimentalThrottlingEnabled);
 
     rebuildAssistant();
     cleanupDeciderMayHaveChanged();

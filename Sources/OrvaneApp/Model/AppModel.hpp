@@ -30,15 +30,11 @@
 #include "OrvaneCore/Records/ProcessIdentity.hpp"
 #include "OrvaneCore/Records/SystemAlert.hpp"
 #include "OrvaneCore/Time/Date.hpp"
-#include "OrvaneMetrics/CPULimits/CPULimitRule.hpp"
-#include "OrvaneMetrics/CPULimits/CPULimitStore.hpp"
 #include "OrvaneMetrics/Diagnosis/Diagnosis.hpp"
 #include "OrvaneMetrics/Health/LaunchItem.hpp"
 #include "OrvaneMetrics/Health/PowerEvent.hpp"
 #include "OrvaneMetrics/Health/PowerSummary.hpp"
 #include "OrvaneMetrics/Health/StorageHealthReport.hpp"
-#include "OrvaneMetrics/Policies/ActivePolicy.hpp"
-#include "OrvaneMetrics/Policies/PolicyKind.hpp"
 #include "OrvaneMetrics/Snapshots/SystemSnapshot.hpp"
 #include "OrvaneStorage/Inventory/AppDescription.hpp"
 #include "OrvaneStorage/Inventory/InstalledApp.hpp"
@@ -74,11 +70,7 @@ class ChargeControlManager;
 
 // The areas the model owns, each in its own header.
 class ChargeModel;
-
-// Field types whose spelling has a comma, which a macro argument cannot hold.
-using CPULimitShares = std::map<std::string, double>;
-// Per CPU-limit rule key, why a process it names cannot be limited ("xz (pid 42): …").
-using CPULimitRefusals = std::map<std::string, std::string>;
+class PolicyModel;
 
 // The one state hub of the desktop application: it lives on the GUI thread for the whole
 // run, owns the stores, engines and services, and holds every value a screen shows. Screens
@@ -86,16 +78,16 @@ using CPULimitRefusals = std::map<std::string, std::string>;
 // they keep no state of their own beyond transient view state.
 //
 // Observation (see Observed.hpp): assigning an equal value notifies nobody, a different one
-// notifies once; `tabRequest`, the seven live series, `cpuLimitStore`, `storage` and
-// `assistant` notify on every assignment, and every in-place change (`mutateX`) notifies.
+// notifies once; `tabRequest`, the seven live series, `storage` and `assistant` notify on
+// every assignment, and every in-place change (`mutateX`) notifies.
 // Settings edits are followed by `settingsChanged()`, which sanitises, saves and applies them.
 //
 // Everything here is called on the GUI thread only. Slow work runs elsewhere and comes back
 // through `runThenApply` (progress through a `ProgressMailbox`); time and delays come from the
 // injected `AppClock`. The operations of each area live in files of their own named
 // "AppModel<Area>.cpp" (AppModelAlerts.cpp, …), all members of this one class, except for the
-// areas that are models of their own (`charge()`): the model owns them, and screens include
-// the headers of the areas they show.
+// areas that are models of their own (`charge()`, `policies()`): the model owns them, and
+// screens include the headers of the areas they show.
 class AppModel : public QObject {
     Q_OBJECT
 
@@ -117,15 +109,8 @@ class AppModel : public QObject {
     ORVANE_OBSERVED(LiveSeries, powerLive, PowerLive, AlwaysNotify)
     ORVANE_OBSERVED(LiveSeries, gpuLive, GpuLive, AlwaysNotify)
     ORVANE_OBSERVED(LiveSeries, tempLive, TempLive, AlwaysNotify)
-    ORVANE_OBSERVED(std::vector<ActivePolicy>, activePolicies, ActivePolicies, CompareEqual)
-    ORVANE_OBSERVED(std::vector<CPULimitRule>, cpuLimits, CpuLimits, CompareEqual)
-    ORVANE_OBSERVED(std::shared_ptr<CPULimitStore>, cpuLimitStore, CpuLimitStore, AlwaysNotify)
-    ORVANE_OBSERVED(CPULimitRefusals, cpuLimitRefusals, CpuLimitRefusals, CompareEqual)
-    ORVANE_OBSERVED_PRIVATE(CPULimitShares, cpuLimitShares, CpuLimitShares, CompareEqual)
-    ORVANE_OBSERVED_PRIVATE(Date, cpuLimitsLoadedAt, CpuLimitsLoadedAt, CompareEqual)
     ORVANE_OBSERVED_PRIVATE(Date, lastHousekeeping, LastHousekeeping, CompareEqual)
     ORVANE_OBSERVED_PRIVATE(Date, junkNotifiedAt, JunkNotifiedAt, CompareEqual)
-    ORVANE_OBSERVED(std::int64_t, recoveredPolicies, RecoveredPolicies, CompareEqual)
     // The tray setting is on but the desktop has no tray (no StatusNotifierItem host): the
     // window and the setting say so, and closing the window quits.
     ORVANE_OBSERVED(bool, trayMissing, TrayMissing, CompareEqual)
@@ -176,6 +161,8 @@ public:
     // --- Areas ------------------------------------------------------------------------------
     ChargeModel& charge();
     const ChargeModel& charge() const;
+    PolicyModel& policies();
+    const PolicyModel& policies() const;
 
     // --- Plain state, stored without notification -----------------------------------------
     // The cloud token meter on "cloud-usage.json" of the data folder, made on first use.
@@ -292,7 +279,7 @@ public:
     // engine is told on every call.
     void windowVisible(bool visible);
     // Contract: once, at termination. Cancels the live tasks (no snapshot reaches `ingest`
-    // afterwards), reverts every policy and stops the watchdog, empties `activePolicies`,
+    // afterwards), reverts every policy and stops the watchdog (`PolicyModel::shutDown`),
     // stops the metrics engine and waits at most `wait` for it and the tasks, so that the
     // history of the last interval is written, then checkpoints the main database. Never
     // throws; an engine that has not stopped by then goes on stopping on its own thread.
@@ -430,26 +417,7 @@ public:
     // model version (nothing of that before the assistant side started); the token meter stays.
     void deleteAssistantData();
 
-    // --- CPU limits and process policies ---
-    static constexpr const char* watchdogWarning =
-        "The watchdog helper could not be started; policies are still reverted when Kestrin "
-        "quits normally.";
-
-    // One enforcement pass for `snapshot`, made by `ingest` for every snapshot: creates the
-    // rule store when it is missing, re-reads the rules at most every 5 s, applies the run
-    // shares the governor plans and releases every rule-made throttle no longer planned.
-    void enforceCPULimits(const SystemSnapshot& snapshot);
-    // Stores a rule for `app` (trimmed; nothing happens for a blank name) with `percent`
-    // clamped to the rule's range, audits it, re-reads the list and makes sure the watchdog
-    // runs (warning when it cannot). Without a rule table the change is refused with a
-    // sentence and audited as failed.
-    void setCPULimit(const std::string& app, double percent);
-    // Deletes the rule of `app`; audited as refused when there was none.
-    void removeCPULimit(const std::string& app);
-    // Applies one manual policy to `process` after making sure the watchdog runs; the
-    // sentence of the outcome goes to `lastActionMessage`, the watchdog warning after it.
-    void applyPolicy(PolicyKind kind, const ProcessSample& process, double runFraction,
-                     bool suggestedByAssistant);
+    // --- Applications of the snapshot ---
     // Asks the desktop application among the snapshot's processes of `name` (by application
     // or process name) to quit: through the desktop's own request where the application takes
     // it, else with SIGTERM to its main processes (those not started by another of its
@@ -698,6 +666,7 @@ private:
     std::optional<SafetyPolicy> removalPolicy_;
     std::unique_ptr<EngineHandOff> engineHandOff_;
     std::unique_ptr<ChargeModel> charge_;
+    std::unique_ptr<PolicyModel> policies_;
 
     // --- clean-up decisions ---
     DeciderFacts deciderFacts() const;
@@ -788,11 +757,6 @@ private:
     void useLocalModelWhereRulesWork();
     // Relays the manager's states to the GUI thread until the model goes.
     std::jthread modelStateFollower_;
-
-    // --- CPU limits and process policies ---
-    // Creates the rule store when it is missing; it stays missing when the table cannot be
-    // made, and the next call tries again.
-    void ensureCPULimitStore();
 
     // --- Diagnostics and deletion of local data ---
     // The document before redaction, its members as the support desk reads them.

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Screens/HomeScreens.hpp"
 
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
+#include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Home/HomeView.hpp"
 #include "OrvaneApp/Views/Shell/RootView.hpp"
@@ -164,7 +165,7 @@ std::unique_ptr<QWidget> buildHomeAlerts() {
     auto screen = std::make_unique<ScreenModel>();
     screen->changeSnapshot(inTrouble);
     scanned(*screen, {proposal("pip", 3 * gigabyte, true)});
-    screen->model().setRecoveredPolicies(2);
+    inject(screen->model().policies()).setRecoveredPolicies(2);
     const std::string home = screen->model().removalPolicy().home();
     screen->model().mutateStorage([&home](StorageState& storage) {
         storage.scanning = true;

@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/Page.hpp"
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
+#include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Activity/CPULimitsCard.hpp"
 #include "OrvaneApp/Views/Activity/PolicyConfirmSheet.hpp"
@@ -45,8 +46,8 @@ std::unique_ptr<ScreenModel> processModel() {
     throttle.appliedAt = ScreenModel::fixedNow.addingSeconds(-300);
     throttle.expiresAt = ScreenModel::fixedNow.addingSeconds(1500);
     throttle.runFraction = 0.3;
-    app.setActivePolicies({throttle});
-    app.setCPULimit("Code", 200);
+    inject(app.policies()).setActivePolicies({throttle});
+    app.policies().setCPULimit("Code", 200);
     return model;
 }
 
@@ -147,7 +148,7 @@ std::unique_ptr<QWidget> buildProcessScreen(ProcessScreen screen) {
         settings.activeProfile = PerformanceProfileID::batterySaver;
         app.setSettings(settings);
         const auto mail = processOf(app, 4182);
-        auto policies = app.activePolicies();
+        auto policies = app.policies().activePolicies();
         ActivePolicy nice;
         nice.pid = mail.identity.pid;
         nice.startTime = mail.identity.startTime;
@@ -156,7 +157,7 @@ std::unique_ptr<QWidget> buildProcessScreen(ProcessScreen screen) {
         nice.niceValue = 10;
         nice.appliedAt = ScreenModel::fixedNow.addingSeconds(-1200);
         policies.push_back(nice);
-        app.setActivePolicies(policies);
+        inject(app.policies()).setActivePolicies(policies);
         return onBackdrop(std::move(model), [](AppModel& made) {
             auto* page = new Page;
             page->sections().addWidget(new PolicyPanel(made));

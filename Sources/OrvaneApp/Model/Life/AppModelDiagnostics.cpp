@@ -1,6 +1,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Model/Life/LoginName.hpp"
+#include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneCharge/ChargeStateText.hpp"
 #include "OrvaneCore/Paths/AtomicFile.hpp"
 #include "OrvaneCore/Text/Joined.hpp"
@@ -38,7 +39,7 @@ JSONValue AppModel::diagnosticsDocument() const {
         {"capabilities", capabilities_ ? toJSON(*capabilities_) : JSONValue()},
         {"snapshot", toJSON(snapshot)},
         {"charge_control", orvane::describe(charge_->chargeState())},
-        {"active_policies", static_cast<std::int64_t>(activePolicies_.size())},
+        {"active_policies", static_cast<std::int64_t>(policies_->activePolicies().size())},
         {"metrics_recorded", JSONValue(std::move(metrics))},
         {"self_overhead", toJSON(snapshot_.overhead)},
         {"startup_error",
@@ -61,8 +62,7 @@ std::string AppModel::exportDiagnostics(const std::optional<std::filesystem::pat
 }
 
 void AppModel::deleteAllLocalData() {
-    services_.policyEngine->emergencyReset();
-    setActivePolicies({});
+    policies_->revertAll(ActionArea::general);
 
     // Each store is emptied even when another failed; what failed is named afterwards.
     std::vector<std::string> failures;

@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneCore/Application/OpenFileLimit.hpp"
 #include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
 #include "OrvaneMetrics/Policies/AudioActivity.hpp"
@@ -25,12 +26,7 @@ double memoryPercent(const MemorySnapshot& memory) {
 
 void AppModel::start() {
     OpenFileLimit::raise(openFileLimit);
-    try {
-        setRecoveredPolicies(services_.policyEngine->recoverFromPreviousRun());
-    } catch (const std::exception&) {
-        // What could not be reverted stays in the state file for the watchdog and the next run.
-        setRecoveredPolicies(0);
-    }
+    policies_->recoverFromPreviousRun();
     // The sampling hold has nothing to hold here: Linux does not slow a background process's
     // timers down, and a logind idle inhibitor would keep the machine from the idle sleep that
     // this hold must allow.
@@ -141,9 +137,9 @@ void AppModel::ingest(const SystemSnapshot& snapshot) {
     if (const auto celsius = snapshot.thermal.cpuTemperature.value) {
         mutateTempLive([&](LiveSeries& series) { series.append(*celsius); });
     }
-    enforceCPULimits(snapshot);
+    policies_->enforceCPULimits(snapshot);
     housekeeping(snapshot);
-    setActivePolicies(services_.policyEngine->activePolicies());
+    policies_->followEngine();
 }
 
 void AppModel::windowVisible(bool visible) {
@@ -155,12 +151,7 @@ void AppModel::shutdown(std::chrono::milliseconds wait) {
     for (const TaskHandle& task : tasks_) {
         task.cancel();
     }
-    try {
-        services_.policyEngine->shutdown();
-    } catch (const std::exception&) {
-        // What could not be reverted stays in the state file for the watchdog and the next run.
-    }
-    setActivePolicies({});
+    policies_->shutDown();
     // The stop waits for the task threads first, so that none of them starts the engine again
     // after it; the engine's stop then writes the history of the running interval.
     engineStopper_.start("orvane.stop", [this, engine = services_.engine] {

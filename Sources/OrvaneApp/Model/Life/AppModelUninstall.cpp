@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
+#include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneCore/Application/Brand.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
@@ -94,9 +95,7 @@ void AppModel::uninstallEverything(bool restoreQuarantine,
          .target = target,
          .outcome = AuditOutcome::started,
          .detail = restoreQuarantine ? "restore quarantine" : "delete quarantine"});
-    services_.policyEngine->emergencyReset();
-    setActivePolicies(services_.policyEngine->activePolicies());
-    tell(ActionArea::general, std::string("All process policies were reverted."));
+    policies_->revertAll(ActionArea::general);
 
     Uninstaller::Effects effects(
         [runner = services_.administratorRunner](const Uninstaller::RootCommand& command) {

@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/PageHeader.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Views/Activity/ActivityText.hpp"
 #include "OrvaneApp/Views/Activity/MetricDetail.hpp"
 #include "OrvaneApp/Views/Activity/MetricStrip.hpp"
@@ -79,8 +80,8 @@ ActivityView::ActivityView(AppModel& model, QWidget* parent)
             [this](int index) { setRange(offeredRanges[static_cast<std::size_t>(index)]); });
     connect(strip_, &MetricStrip::expandedDidChange, this, &ActivityView::showDetail);
     refresh_->follow(&model_, &AppModel::snapshotDidChange);
-    refresh_->follow(&model_, &AppModel::cpuLimitsDidChange);
-    refresh_->follow(&model_, &AppModel::activePoliciesDidChange);
+    refresh_->follow(&model_.policies(), &PolicyModel::cpuLimitsDidChange);
+    refresh_->follow(&model_.policies(), &PolicyModel::activePoliciesDidChange);
     refresh_->follow(&model_, &AppModel::lastActionsDidChange);
     refresh();
     showTab();
@@ -113,11 +114,12 @@ void ActivityView::setRange(HistoryRange range) {
 }
 
 void ActivityView::refresh() {
-    header_->subtitleLabel()->setText(
-        QString::fromStdString(activityHeadline(model_.snapshot(), model_.cpuLimits().size())));
-    tabPicker_->setLabels({QString::fromUtf8(ActivityText::processes),
-                           QString::fromStdString(limitsTabLabel(model_.cpuLimits().size(),
-                                                                 model_.activePolicies().size()))});
+    header_->subtitleLabel()->setText(QString::fromStdString(
+        activityHeadline(model_.snapshot(), model_.policies().cpuLimits().size())));
+    tabPicker_->setLabels(
+        {QString::fromUtf8(ActivityText::processes),
+         QString::fromStdString(limitsTabLabel(model_.policies().cpuLimits().size(),
+                                               model_.policies().activePolicies().size()))});
     const auto message = model_.lastActions().messageOf(ActionArea::activity);
     if (notice_ &&
         (!message || notice_->messageLabel()->text() != QString::fromStdString(*message))) {

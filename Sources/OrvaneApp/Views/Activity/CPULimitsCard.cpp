@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Views/Activity/PolicyPanelText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 
@@ -57,15 +58,15 @@ CPULimitsCard::CPULimitsCard(AppModel& model, QWidget* parent)
         // The name field empties whether or not the rule was stored; the limit stays.
         const auto app = app_->text().toStdString();
         app_->clear();
-        model_.setCPULimit(app, percent_->value());
+        model_.policies().setCPULimit(app, percent_->value());
     });
     add->addWidget(set_);
     add->addStretch(1);
     content().addLayout(add);
 
-    rules_->follow(&model_, &AppModel::cpuLimitsDidChange);
+    rules_->follow(&model_.policies(), &PolicyModel::cpuLimitsDidChange);
     use_->follow(&model_, &AppModel::snapshotDidChange);
-    use_->follow(&model_, &AppModel::cpuLimitRefusalsDidChange);
+    use_->follow(&model_.policies(), &PolicyModel::cpuLimitRefusalsDidChange);
     rebuildRows();
 }
 
@@ -75,7 +76,7 @@ void CPULimitsCard::rebuildRows() {
     }
     rows_.clear();
     uses_.clear();
-    for (const auto& rule : model_.cpuLimits()) {
+    for (const auto& rule : model_.policies().cpuLimits()) {
         auto* holder = new QWidget(this);
         holder->setObjectName(QString::fromStdString("limit:" + rule.key));
         auto* column = new QVBoxLayout(holder);
@@ -94,7 +95,7 @@ void CPULimitsCard::rebuildRows() {
         auto* remove = new QuietButton(QString::fromUtf8(CPULimitsText::remove), holder);
         remove->setObjectName(QStringLiteral("removeLimit"));
         connect(remove, &QAbstractButton::clicked, this,
-                [this, app = rule.app] { model_.removeCPULimit(app); });
+                [this, app = rule.app] { model_.policies().removeCPULimit(app); });
         line->addWidget(remove);
         column->addLayout(line);
         column->addWidget(new Divider(Qt::Horizontal, holder));
@@ -106,10 +107,10 @@ void CPULimitsCard::rebuildRows() {
 }
 
 void CPULimitsCard::refreshUse() {
-    const auto& rules = model_.cpuLimits();
+    const auto& rules = model_.policies().cpuLimits();
     const auto& processes = model_.snapshot().processes;
     for (std::size_t index = 0; index < uses_.size() && index < rules.size(); ++index) {
-        const auto& refusals = model_.cpuLimitRefusals();
+        const auto& refusals = model_.policies().cpuLimitRefusals();
         const auto refusal = refusals.find(rules[index].key);
         uses_[index]->setText(QString::fromStdString(cpuLimitUseText(
             rules[index], processes,

@@ -9,13 +9,13 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Views/Activity/CPULimitsCard.hpp"
 #include "OrvaneApp/Views/Activity/PolicyPanelText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneMetrics/Policies/PerformanceProfile.hpp"
-#include "OrvaneMetrics/Policies/ProcessPolicyEngine.hpp"
 #include "OrvaneMetrics/Policies/ProtectionContext.hpp"
 
 #include <QDialog>
@@ -96,12 +96,7 @@ PolicyPanel::PolicyPanel(AppModel& model, QWidget* parent)
     policies_->setObjectName(QStringLiteral("policiesCard"));
     revertAll_ = new QuietButton(QString::fromUtf8(PolicyPanelText::revertAll));
     revertAll_->setObjectName(QStringLiteral("revertAll"));
-    connect(revertAll_, &QAbstractButton::clicked, this, [this] {
-        auto& engine = *model_.policyEngine();
-        engine.emergencyReset();
-        model_.setActivePolicies(engine.activePolicies());
-        model_.tell(ActionArea::activity, PolicyPanelText::reverted);
-    });
+    connect(revertAll_, &QAbstractButton::clicked, this, [this] { model_.policies().revertAll(); });
     policies_->setTrailing(revertAll_);
     policyRows_ = rowsHolder(*policies_);
     column->addWidget(policies_);
@@ -124,7 +119,7 @@ PolicyPanel::PolicyPanel(AppModel& model, QWidget* parent)
                 uiFont(12), Theme::inkSecondary, limitsCard));
     column->addWidget(limitsCard);
 
-    policiesRefresh_->follow(&model_, &AppModel::activePoliciesDidChange);
+    policiesRefresh_->follow(&model_.policies(), &PolicyModel::activePoliciesDidChange);
     profileRefresh_->follow(&model_, &AppModel::settingsDidChange);
     profileRefresh_->follow(&model_, &AppModel::snapshotDidChange);
     rebuildPolicies();
@@ -170,7 +165,7 @@ void PolicyPanel::buildProfileCard() {
 
 void PolicyPanel::rebuildPolicies() {
     clear(*policyRows_);
-    const auto& policies = model_.activePolicies();
+    const auto& policies = model_.policies().activePolicies();
     revertAll_->setEnabled(!policies.empty());
     if (policies.empty()) {
         addEmptyNotice(*policyRows_, PolicyPanelText::nothingLimited,
@@ -199,11 +194,8 @@ void PolicyPanel::rebuildPolicies() {
         }
         auto* remove = new QuietButton(toQString(policyRowButton(policy)), row);
         remove->setObjectName(QStringLiteral("clearPolicy"));
-        connect(remove, &QAbstractButton::clicked, this, [this, policy] {
-            auto& engine = *model_.policyEngine();
-            engine.clear(policy, AuditActor::user, "Cleared");
-            model_.setActivePolicies(engine.activePolicies());
-        });
+        connect(remove, &QAbstractButton::clicked, this,
+                [this, policy] { model_.policies().clear(policy); });
         line->addWidget(remove);
         policyRows_->layout()->addWidget(row);
     }
@@ -304,7 +296,7 @@ void PolicyPanel::review(std::size_t index) {
     auto* lower = new PrimaryButton(QString::fromUtf8(PolicyPanelText::lowerPriority), dialog);
     lower->setObjectName(QStringLiteral("lowerPriority"));
     connect(lower, &QAbstractButton::clicked, dialog, [this, dialog, sample = *process] {
-        model_.applyPolicy(PolicyKind::background, sample, 0.5, false);
+        model_.policies().applyPolicy(PolicyKind::background, sample, 0.5, false);
         dialog->accept();
     });
     buttons->addWidget(lower);

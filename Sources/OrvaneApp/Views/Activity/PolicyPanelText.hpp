@@ -61,7 +61,6 @@ std::string suggestionDialogTitle(const ProcessSample& process);
 namespace PolicyPanelText {
 inline constexpr const char* policiesTitle = "Active process policies";
 inline constexpr const char* revertAll = "Revert all";
-inline constexpr const char* reverted = "All process policies were reverted.";
 inline constexpr const char* nothingLimited = "Nothing is being limited";
 inline constexpr const char* nothingLimitedMessage =
     "Policies you apply from the process list appear here. They are reverted when Kestrin quits, "

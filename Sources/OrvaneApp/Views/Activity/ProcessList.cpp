@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Views/Activity/IconCache.hpp"
 #include "OrvaneApp/Views/Activity/PolicyConfirmSheet.hpp"
 #include "OrvaneApp/Views/Activity/ProcessDetailSheet.hpp"
@@ -77,8 +78,8 @@ ProcessList::ProcessList(AppModel& model, QWidget* parent)
     content().addWidget(caption);
 
     scheduler_->follow(&model_, &AppModel::snapshotDidChange);
-    scheduler_->follow(&model_, &AppModel::activePoliciesDidChange);
-    scheduler_->follow(&model_, &AppModel::cpuLimitsDidChange);
+    scheduler_->follow(&model_.policies(), &PolicyModel::activePoliciesDidChange);
+    scheduler_->follow(&model_.policies(), &PolicyModel::cpuLimitsDidChange);
     scheduler_->follow(&model_, &AppModel::settingsDidChange);
     refresh();
 }
@@ -187,8 +188,8 @@ void ProcessList::refresh() {
     const auto visible = visibleProcessRows(snapshot.processes, options_);
     visibleCount_ = visible.size();
     const auto bounds = pageBounds(visible.size(), page_, pageSize);
-    const auto& policies = model_.activePolicies();
-    const auto& limits = model_.cpuLimits();
+    const auto& policies = model_.policies().activePolicies();
+    const auto& limits = model_.policies().cpuLimits();
     std::vector<ProcessTableRow> shown;
     shown.reserve(bounds.end - bounds.start);
     for (std::size_t index = bounds.start; index < bounds.end; ++index) {
@@ -235,10 +236,10 @@ QMenu* ProcessList::actionsMenu(int row) {
     for (const int percent : cpuLimitChoices) {
         limit->addAction(
             QString::fromStdString(cpuLimitChoiceTitle(percent)), this,
-            [this, app = sample.appName, percent] { model_.setCPULimit(app, percent); });
+            [this, app = sample.appName, percent] { model_.policies().setCPULimit(app, percent); });
     }
     std::vector<std::string> matching;
-    for (const auto& rule : model_.cpuLimits()) {
+    for (const auto& rule : model_.policies().cpuLimits()) {
         if (rule.matches(sample)) {
             matching.push_back(rule.app);
         }
@@ -247,13 +248,13 @@ QMenu* ProcessList::actionsMenu(int row) {
         limit->addSeparator();
         limit->addAction(QString::fromUtf8(ProcessRowText::removeLimit), this, [this, matching] {
             for (const auto& app : matching) {
-                model_.removeCPULimit(app);
+                model_.policies().removeCPULimit(app);
             }
         });
     }
 
     menu->addSeparator();
-    const auto active = activePolicyOf(sample, model_.activePolicies());
+    const auto active = activePolicyOf(sample, model_.policies().activePolicies());
     for (const auto& entry :
          policyMenuEntries(sample, active, model_.settings().experimentalThrottlingEnabled,
                            ProtectionContext::current())) {
@@ -263,11 +264,8 @@ QMenu* ProcessList::actionsMenu(int row) {
             connect(action, &QAction::triggered, this,
                     [this, kind = *entry.request, sample] { requestPolicy(kind, sample); });
         } else if (entry.removes && active) {
-            connect(action, &QAction::triggered, this, [this, policy = *active] {
-                auto& engine = *model_.policyEngine();
-                engine.clear(policy, AuditActor::user, "Cleared");
-                model_.setActivePolicies(engine.activePolicies());
-            });
+            connect(action, &QAction::triggered, this,
+                    [this, policy = *active] { model_.policies().clear(policy); });
         }
     }
 
@@ -305,7 +303,7 @@ void ProcessList::requestPolicy(PolicyKind kind, const ProcessSample& process) {
         ProcessPolicyEngine::throttlingLimitationsFor(
             ProtectionContext::frontmostApplicationKnowable()),
         [this, kind, process](double fraction) {
-            model_.applyPolicy(kind, process, fraction, false);
+            model_.policies().applyPolicy(kind, process, fraction, false);
         },
         this);
     connect(sheet, &QDialog::finished, this, [this, sheet] {

@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Views/Home/HomeRules.hpp"
 #include "OrvaneApp/Views/Home/HomeText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
@@ -97,7 +98,7 @@ void AlertRow::run(const AlertAction& action) {
     const SystemAlert alert = alert_;
     switch (action.kind) {
     case AlertActionKind::limitToOneCore:
-        model.setCPULimit(action.subject, 100);
+        model.policies().setCPULimit(action.subject, 100);
         model.dismiss(alert);
         return;
     case AlertActionKind::quit:

@@ -11,6 +11,7 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
 #include "OrvaneApp/Views/Home/AlertRow.hpp"
@@ -152,7 +153,7 @@ HomeView::HomeView(AppModel& model, QWidget* parent)
     sections().addStretch(1);
 
     refresh_->follow(&model_, &AppModel::lastActionsDidChange);
-    refresh_->follow(&model_, &AppModel::recoveredPoliciesDidChange);
+    refresh_->follow(&model_.policies(), &PolicyModel::recoveredPoliciesDidChange);
     refresh_->follow(&model_, &AppModel::trayMissingDidChange);
     refresh_->follow(&model_, &AppModel::storageDidChange);
     connect(&model_, &AppModel::storageDidChange, this, [this] { storageChanged_ = true; });
@@ -189,8 +190,8 @@ void HomeView::loadChangesIfDue() {
 }
 
 void HomeView::showNotices() {
-    NoticeInputs inputs{model_.startupError(), model_.recoveredPolicies(), model_.trayMissing(),
-                        model_.lastActions().messageOf(ActionArea::general),
+    NoticeInputs inputs{model_.startupError(), model_.policies().recoveredPolicies(),
+                        model_.trayMissing(), model_.lastActions().messageOf(ActionArea::general),
                         isProblem(model_.lastActions().of(ActionArea::general))};
     if (shownNotices_ == inputs) {
         return;
@@ -215,10 +216,10 @@ void HomeView::showNotices() {
              {}},
             "startupErrorNotice");
     }
-    if (model_.recoveredPolicies() >= 1) {
+    if (model_.policies().recoveredPolicies() >= 1) {
         add({NoticeKind::info,
              QString::fromUtf8(HomeText::recoveredTitle),
-             toQString(recoveredPoliciesMessage(model_.recoveredPolicies())),
+             toQString(recoveredPoliciesMessage(model_.policies().recoveredPolicies())),
              std::nullopt,
              {},
              {}},

@@ -10,6 +10,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
@@ -69,7 +70,7 @@ ChangesList::ChangesList(AppModel& model, QWidget* parent)
     card->content().addWidget(pager_);
     followSearchAndPager(this, search_, pager_, query_, page_, [this] { refresh_->schedule(); });
     refresh_->follow(&model_, &AppModel::storageDidChange);
-    refresh_->follow(&model_, &AppModel::cpuLimitsDidChange);
+    refresh_->follow(&model_.policies(), &PolicyModel::cpuLimitsDidChange);
     rebuild();
 }
 
@@ -93,7 +94,7 @@ std::vector<QString> ChangesList::sentences() const {
 void ChangesList::reloadIfNeeded() {
     const auto& storage = model_.storage();
     const std::string key = QuarantineRules::changesReloadKey(
-        storage.lastResult, storage.quarantine.size(), model_.cpuLimits().size());
+        storage.lastResult, storage.quarantine.size(), model_.policies().cpuLimits().size());
     if (loadedKey_ == key) {
         return;
     }

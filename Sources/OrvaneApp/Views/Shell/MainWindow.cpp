@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/PointerCursor.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Views/Onboarding/WindowSheets.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Shell/RootView.hpp"
@@ -27,11 +28,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     application->addSeparator();
     revertAll_ = application->addAction(QString::fromUtf8(ShellText::revertAllPolicies));
     revertAll_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Period));
-    connect(revertAll_, &QAction::triggered, this, [this] {
-        model_.policyEngine()->emergencyReset();
-        model_.setActivePolicies(model_.policyEngine()->activePolicies());
-        model_.tell(ActionArea::activity, ShellText::policiesReverted);
-    });
+    connect(revertAll_, &QAction::triggered, this, [this] { model_.policies().revertAll(); });
     application->addSeparator();
     closeWindow_ = application->addAction(QString::fromUtf8(ShellText::closeWindow));
     closeWindow_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));

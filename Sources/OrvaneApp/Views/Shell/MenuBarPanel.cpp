@@ -9,10 +9,10 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/Shell/ShellColours.hpp"
-#include "OrvaneApp/Views/Shell/ShellText.hpp"
 #include "OrvaneApp/Views/Shell/TrayPanelText.hpp"
 #include "OrvaneApp/Views/Shell/TrayText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
@@ -110,7 +110,7 @@ MenuBarPanel::MenuBarPanel(AppModel& model, QWidget* parent)
     refresh_->follow(&model_, &AppModel::tempLiveDidChange);
     refresh_->follow(&model_, &AppModel::powerLiveDidChange);
     refresh_->follow(&model_, &AppModel::activeAlertsDidChange);
-    refresh_->follow(&model_, &AppModel::activePoliciesDidChange);
+    refresh_->follow(&model_.policies(), &PolicyModel::activePoliciesDidChange);
     rebuild();
 }
 
@@ -174,7 +174,7 @@ void MenuBarPanel::rebuild() {
     open->setObjectName(QStringLiteral("panelOpen"));
     connect(open, &QAbstractButton::clicked, this, &MenuBarPanel::openMainWindowRequested);
     flow->addWidget(open);
-    if (!model_.activePolicies().empty()) {
+    if (!model_.policies().activePolicies().empty()) {
         auto* revert = new QuietButton(QString::fromLatin1(TrayPanelText::revertPolicies), buttons);
         revert->setObjectName(QStringLiteral("panelRevert"));
         connect(revert, &QAbstractButton::clicked, this, &MenuBarPanel::revertPolicies);
@@ -190,9 +190,7 @@ void MenuBarPanel::rebuild() {
 }
 
 void MenuBarPanel::revertPolicies() {
-    model_.policyEngine()->emergencyReset();
-    model_.setActivePolicies(model_.policyEngine()->activePolicies());
-    model_.tell(ActionArea::activity, ShellText::policiesReverted);
+    model_.policies().revertAll();
 }
 
 void MenuBarPanel::paintEvent(QPaintEvent*) {

@@ -10,7 +10,6 @@ inline constexpr const char* goMenu = "Go";
 inline constexpr const char* checkForUpdates = "Check for Updates…";
 inline constexpr const char* revertAllPolicies = "Revert All Process Policies";
 inline constexpr const char* closeWindow = "Close Window";
-inline constexpr const char* policiesReverted = "All process policies were reverted.";
 inline constexpr const char* placeholder = "This screen is not built yet.";
 
 } // namespace orvane::ShellText

@@ -9,12 +9,12 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/Shell/DiskBar.hpp"
 #include "OrvaneApp/Views/Shell/ShellColours.hpp"
-#include "OrvaneApp/Views/Shell/ShellText.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -274,7 +274,7 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent)
     refresh_->follow(&model_, &AppModel::capabilitiesDidChange);
     refresh_->follow(&model_, &AppModel::activeAlertsDidChange);
     refresh_->follow(&model_, &AppModel::storageDidChange);
-    refresh_->follow(&model_, &AppModel::activePoliciesDidChange);
+    refresh_->follow(&model_.policies(), &PolicyModel::activePoliciesDidChange);
     refresh_->follow(&model_, &AppModel::snapshotDidChange);
     rebuild();
 }
@@ -332,7 +332,7 @@ void Sidebar::rebuildRows() {
 }
 
 void Sidebar::rebuildFooter() {
-    liftButton_->setVisible(!model_.activePolicies().empty());
+    liftButton_->setVisible(!model_.policies().activePolicies().empty());
     const auto summary = sidebarDiskSummary(homeVolume(model_));
     diskButton_->setVisible(summary.has_value());
     if (!summary) {
@@ -349,9 +349,7 @@ void Sidebar::rebuildFooter() {
 }
 
 void Sidebar::liftAllLimits() {
-    model_.policyEngine()->emergencyReset();
-    model_.setActivePolicies(model_.policyEngine()->activePolicies());
-    model_.tell(ActionArea::activity, ShellText::policiesReverted);
+    model_.policies().revertAll();
 }
 
 } // namespace orvane
