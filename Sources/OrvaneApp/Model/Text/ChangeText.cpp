@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
 
+#include "OrvaneApp/Model/Text/TimeText.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
@@ -86,18 +87,8 @@ std::string spelledOut(std::string_view action) {
     return (text.left(first).toUpper() + text.mid(first)).toStdString();
 }
 
-QDateTime inZone(Date date, const QTimeZone& zone) {
-    const double milliseconds = std::floor(date.secondsSince1970 * 1000.0);
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(milliseconds), zone);
-}
-
-Date startOfDay(Date date, const QTimeZone& zone) {
-    const QDateTime start = inZone(date, zone).date().startOfDay(zone);
-    return Date(static_cast<double>(start.toMSecsSinceEpoch()) / 1000.0);
-}
-
 bool inCurrentYear(const QDate& day, const Calendar& calendar) {
-    return day.year() == inZone(calendar.now, calendar.zone).date().year();
+    return day.year() == TimeText::localMoment(calendar.now, calendar.zone).date().year();
 }
 
 std::string formatted(const QDateTime& moment, const char* pattern) {
@@ -234,7 +225,7 @@ std::vector<DayLine> recent(const std::vector<AuditEntry>& entries, int days,
 
     std::vector<Date> collected;
     for (const AuditEntry& entry : newestFirst) {
-        const Date day = startOfDay(entry.time, zone);
+        const Date day = TimeText::startOfDay(entry.time, zone);
         if (std::find(collected.begin(), collected.end(), day) != collected.end()) {
             continue;
         }
@@ -247,8 +238,9 @@ std::vector<DayLine> recent(const std::vector<AuditEntry>& entries, int days,
     std::vector<DayLine> lines;
     for (const Date day : collected) {
         std::vector<AuditEntry> ofDay;
-        std::copy_if(kept.begin(), kept.end(), std::back_inserter(ofDay),
-                     [&](const AuditEntry& entry) { return startOfDay(entry.time, zone) == day; });
+        std::copy_if(
+            kept.begin(), kept.end(), std::back_inserter(ofDay),
+            [&](const AuditEntry& entry) { return TimeText::startOfDay(entry.time, zone) == day; });
         for (const SummaryGroup& group : summaryGroups) {
             if (auto line = summary(group, ofDay, day, names)) {
                 lines.push_back(std::move(*line));
@@ -259,14 +251,14 @@ std::vector<DayLine> recent(const std::vector<AuditEntry>& entries, int days,
 }
 
 std::string moment(Date date, const Calendar& calendar) {
-    const QDateTime local = inZone(date, calendar.zone);
+    const QDateTime local = TimeText::localMoment(date, calendar.zone);
     return formatted(local,
                      inCurrentYear(local.date(), calendar) ? "MMM d, HH:mm" : "MMM d, yyyy, HH:mm");
 }
 
 std::string dayName(Date date, bool inSentence, const Calendar& calendar) {
-    const QDate day = inZone(date, calendar.zone).date();
-    const QDate today = inZone(calendar.now, calendar.zone).date();
+    const QDate day = TimeText::localMoment(date, calendar.zone).date();
+    const QDate today = TimeText::localMoment(calendar.now, calendar.zone).date();
     if (day == today) {
         return inSentence ? "today" : "Today";
     }

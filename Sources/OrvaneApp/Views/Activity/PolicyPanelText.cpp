@@ -1,8 +1,7 @@
 #include "OrvaneApp/Views/Activity/PolicyPanelText.hpp"
 
-#include <QDateTime>
-#include <QLocale>
-#include <QString>
+#include "OrvaneApp/Model/Text/TimeText.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,12 +15,6 @@ constexpr const char* dot = " · ";
 // (29.999…) from reading one lower.
 long long truncated(double value, double nudge = 0) {
     return static_cast<long long>(std::trunc(value + nudge));
-}
-
-std::string shortTime(Date date) {
-    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(
-        static_cast<qint64>(std::llround(date.secondsSince1970 * 1000)));
-    return QLocale().toString(moment.time(), QLocale::ShortFormat).toStdString();
 }
 
 bool blank(char ch) {
@@ -80,9 +73,9 @@ std::string describePolicy(const ActivePolicy& policy) {
 
 std::string policyRowLine(const ActivePolicy& policy) {
     std::string line = "PID " + std::to_string(policy.pid) + dot + describePolicy(policy) + dot +
-                       "since " + shortTime(policy.appliedAt);
+                       "since " + TimeText::shortTime(policy.appliedAt);
     if (policy.expiresAt) {
-        line += dot + std::string("ends ") + shortTime(*policy.expiresAt);
+        line += dot + std::string("ends ") + TimeText::shortTime(*policy.expiresAt);
     }
     return line;
 }

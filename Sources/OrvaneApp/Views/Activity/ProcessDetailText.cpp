@@ -1,10 +1,8 @@
 #include "OrvaneApp/Views/Activity/ProcessDetailText.hpp"
 
-#include "OrvaneApp/Views/Activity/ProcessListRules.hpp"
+#include "OrvaneApp/Model/Text/TimeText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
-#include <QDateTime>
-#include <QLocale>
 #include <algorithm>
 #include <cstdio>
 
@@ -26,10 +24,8 @@ std::string perSecond(double bytes) {
 
 // The start time (microseconds since 1970) as the abbreviated date and the time of day.
 std::string startedText(std::uint64_t startTime) {
-    const double seconds = static_cast<double>(startTime) / 1'000'000;
-    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(startTime / 1000));
-    return QLocale().toString(moment.date(), QStringLiteral("MMM d, yyyy")).toStdString() + ", " +
-           timeOfDayText(seconds);
+    const Date started(static_cast<double>(startTime) / 1'000'000);
+    return TimeText::monthDayYear(started) + ", " + TimeText::longTime(started);
 }
 
 } // namespace

@@ -1,11 +1,9 @@
 #include "OrvaneApp/Views/Activity/ProcessListRules.hpp"
 
+#include "OrvaneApp/Model/Text/TimeText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 
 #include <QCollator>
-#include <QDateTime>
-#include <QLocale>
-#include <QRegularExpression>
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -201,22 +199,12 @@ std::string processColumnHelp(ProcessSort column, bool tree) {
     return "Sort by " + toQString(rawValue(column)).toLower().toStdString();
 }
 
-std::string timeOfDayText(double secondsSince1970) {
-    const QDateTime moment =
-        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(secondsSince1970 * 1000)));
-    // The locale's long form without the zone it adds.
-    const QLocale locale;
-    QString format = locale.timeFormat(QLocale::LongFormat);
-    format.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*")));
-    return locale.toString(moment.time(), format.trimmed()).toStdString();
-}
-
 std::string processFreshness(const SystemSnapshot& snapshot) {
     if (!snapshot.processesSampledAt) {
         return ProcessListText::measuring;
     }
     return std::to_string(snapshot.processes.size()) + " processes, " +
-           timeOfDayText(snapshot.processesSampledAt->secondsSince1970);
+           TimeText::longTime(*snapshot.processesSampledAt);
 }
 
 ProcessListNotice emptyProcessListNotice(const SystemSnapshot& snapshot,

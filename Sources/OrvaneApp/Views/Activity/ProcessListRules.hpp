@@ -73,9 +73,6 @@ std::string_view processColumnChevron(ProcessSort column);
 // "Sort by cpu", or the tree's reason why sorting is off.
 std::string processColumnHelp(ProcessSort column, bool tree);
 
-// The time of day with seconds in the locale's standard style ("2:02:09 PM"), without a date.
-std::string timeOfDayText(double secondsSince1970);
-
 // "Measuring…" before the first process sample, else "312 processes, 14:02:09".
 std::string processFreshness(const SystemSnapshot& snapshot);
 // What the table says when it lists nothing.

@@ -9,6 +9,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 #include "OrvaneApp/Model/Jobs/ArchiveDocument.hpp"
+#include "OrvaneApp/Model/Text/TimeText.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveWindowText.hpp"
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
@@ -56,7 +57,7 @@ QTreeWidgetItem* nodeItem(const ArchiveNode& node, const QWidget& table) {
     const bool folder = node.kind == ZrkArchive::Manifest::Kind::folder;
     item->setText(1, link ? QStringLiteral("link") : toQString(Format::bytes(node.size)));
     item->setText(2, folder ? toQString(groupedNumber(node.files)) : QString());
-    item->setText(3, toQString(localDateTime(node.modified)));
+    item->setText(3, toQString(TimeText::shortDateAndTime(node.modified)));
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     const QColor colour = (folder ? Theme::signal : Theme::inkSecondary).resolve(table);
@@ -193,8 +194,8 @@ void ArchiveWindowView::rebuild() {
     origin_->setVisible(manifest.has_value());
     if (manifest) {
         summary_->setText(toQString(archiveSummary(*manifest, document_.archiveBytes())));
-        origin_->setText(
-            toQString(archiveOrigin(*manifest, localDateTime(manifest->created), home_)));
+        origin_->setText(toQString(
+            archiveOrigin(*manifest, TimeText::shortDateAndTime(manifest->created), home_)));
     }
     headerReveal_->setVisible(!gone);
     rebuildContent();

@@ -1,7 +1,7 @@
 #include "OrvaneApp/Views/Battery/ChargeCardRules.hpp"
 
-#include <QDateTime>
-#include <QLocale>
+#include "OrvaneApp/Model/Text/TimeText.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,12 +11,6 @@ namespace {
 
 std::string percentText(std::int64_t percent) {
     return std::to_string(percent) + "%";
-}
-
-std::string localTime(double secondsSince1970, const char* format) {
-    const auto time =
-        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(secondsSince1970 * 1000)));
-    return QLocale().toString(time, QString::fromLatin1(format)).toStdString();
 }
 
 // The slider's whole number (truncated); 100 stands for no limit.
@@ -213,7 +207,7 @@ std::optional<Date> travelEnd(const ChargeConfig& config, Date now) {
 
 std::string travelText(Date end) {
     return "Travel mode: charging to 100% until " +
-           localTime(end.secondsSince1970, "MMM d, yyyy, h:mm AP");
+           TimeText::inPattern(end, QStringLiteral("MMM d, yyyy, h:mm AP"));
 }
 
 bool canRunFromBattery(const ChargeDaemonStatus& status) {
@@ -263,7 +257,7 @@ std::array<ChargeStatusRow, 4> chargeStatusRows(const ChargeDaemonStatus& status
         {"Service", std::move(service)},
         std::move(control),
         {"Power", power},
-        {"Updated", localTime(status.updated, "h:mm:ss AP")},
+        {"Updated", TimeText::inPattern(Date(status.updated), QStringLiteral("h:mm:ss AP"))},
     }};
 }
 

@@ -3,7 +3,6 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
-#include <QDateTime>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -162,15 +161,6 @@ std::string relativeTime(double seconds) {
         return ago(days / 30, "month");
     }
     return days < 730 ? "last year" : ago(days / 365, "year");
-}
-
-std::string localDateTime(Date date) {
-    const auto moment = QDateTime::fromMSecsSinceEpoch(
-        static_cast<qint64>(std::llround(date.secondsSince1970 * 1000)));
-    const QLocale locale;
-    return (locale.toString(moment.date(), QLocale::ShortFormat) + QStringLiteral(", ") +
-            locale.toString(moment.time(), QLocale::ShortFormat))
-        .toStdString();
 }
 
 std::string groupedNumber(std::int64_t value) {

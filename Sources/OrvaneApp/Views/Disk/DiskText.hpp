@@ -87,9 +87,6 @@ std::optional<std::string> canGoText(std::int64_t bytes);
 // dates ("now", "5 minutes ago", "yesterday", "3 days ago").
 std::string relativeTime(double seconds);
 
-// A date with the abbreviated date and short time styles of the user's locale.
-std::string localDateTime(Date date);
-
 // A whole number with the user's locale's digit grouping ("12,345").
 std::string groupedNumber(std::int64_t value);
 

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Text/TimeText.hpp"
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
 #include "OrvaneApp/Views/Disk/FileActionRules.hpp"
 #include "OrvaneApp/Views/Disk/ItemActionRules.hpp"
@@ -71,7 +72,7 @@ ItemDetailSheet::ItemDetailSheet(AppModel& model, BrowseRow row,
     if (const auto& overview = model_.storage().overview) {
         shown.item.scannedAt = lastScanOf(item.path, item.scannedAt, overview->scannedRoots);
     }
-    for (const auto& [key, value] : itemDetailRows(shown, localDateTime)) {
+    for (const auto& [key, value] : itemDetailRows(shown, TimeText::shortDateAndTime)) {
         auto* line = new KeyValueRow(toQString(key), toQString(value));
         line->setObjectName(QStringLiteral("row-") + toQString(key));
         stack->addWidget(line);

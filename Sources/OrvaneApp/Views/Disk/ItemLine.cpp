@@ -9,6 +9,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Text/TimeText.hpp"
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
 #include "OrvaneApp/Views/Disk/FileActionButtons.hpp"
 #include "OrvaneApp/Views/Disk/ItemLineRules.hpp"
@@ -17,10 +18,8 @@
 #include "OrvaneCore/Text/Format.hpp"
 #include "OrvaneStorage/Archive/ArchiveCreation.hpp"
 
-#include <QDateTime>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -36,12 +35,6 @@ void dim(QWidget* widget) {
     auto* effect = new QGraphicsOpacityEffect(widget);
     effect->setOpacity(busyOpacity);
     widget->setGraphicsEffect(effect);
-}
-
-std::string shortDate(Date date) {
-    const auto moment =
-        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date.secondsSince1970 * 1000));
-    return QLocale().toString(moment.date(), QLocale::ShortFormat).toStdString();
 }
 
 // The open button: the whole row's rectangle takes clicks.
@@ -84,9 +77,9 @@ ItemLine::ItemLine(AppModel& model, ItemLineContent content, std::function<void(
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->setObjectName(QStringLiteral("title"));
     texts->addWidget(title);
-    auto* detail =
-        new ElidedLabel(toQString(itemLineDetail(content_.subtitle, shortDate(content_.modified))),
-                        uiFont(11.5), Theme::inkTertiary);
+    auto* detail = new ElidedLabel(
+        toQString(itemLineDetail(content_.subtitle, TimeText::shortDate(content_.modified))),
+        uiFont(11.5), Theme::inkTertiary);
     detail->setObjectName(QStringLiteral("detail"));
     detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(detail);

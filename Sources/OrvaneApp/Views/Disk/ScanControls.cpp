@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Text/TimeText.hpp"
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
@@ -22,7 +23,7 @@ using namespace design;
 namespace {
 
 QString lastScanText(Date date) {
-    return QString::fromUtf8(DiskText::lastScan) + toQString(localDateTime(date));
+    return QString::fromUtf8(DiskText::lastScan) + toQString(TimeText::shortDateAndTime(date));
 }
 
 } // namespace

@@ -1,9 +1,8 @@
 #include "OrvaneApp/Views/Home/HomeText.hpp"
 
-#include "OrvaneApp/Views/NumberText.hpp"
+#include "OrvaneApp/Model/Text/TimeText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
-#include <QDateTime>
 #include <QLocale>
 #include <cmath>
 
@@ -27,8 +26,7 @@ std::string alertTime(Date createdAt) {
     if (!std::isfinite(createdAt.secondsSince1970)) {
         return "—";
     }
-    const auto when = QDateTime::fromMSecsSinceEpoch(wholePart(createdAt.secondsSince1970 * 1000));
-    return QLocale().toString(when.time(), QLocale::ShortFormat).toStdString();
+    return TimeText::shortTime(createdAt);
 }
 
 RecentLineText recentLineText(const ChangeText::DayLine& line,

@@ -12,6 +12,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
+#include "OrvaneApp/Model/Text/TimeText.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
@@ -21,11 +22,8 @@
 #include "OrvaneApp/Views/SearchAndPager.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
-#include <QDateTime>
 #include <QDir>
 #include <QHBoxLayout>
-#include <QLocale>
-#include <cmath>
 
 namespace orvane {
 
@@ -35,12 +33,6 @@ namespace {
 
 void clear(QLayout* layout) {
     design::clearLayout(*layout, design::RowWidgets::deleteNow);
-}
-
-QString clockTime(Date date) {
-    const auto moment = QDateTime::fromMSecsSinceEpoch(
-        static_cast<qint64>(std::floor(date.secondsSince1970 * 1000)));
-    return QLocale().toString(moment.time(), QLocale::ShortFormat);
 }
 
 } // namespace
@@ -174,7 +166,8 @@ QWidget* ChangesList::makeRow(const AuditEntry& entry, const ChangeText::AppName
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 7, 0, 7);
     layout->setSpacing(12);
-    auto* time = new TokenLabel(clockTime(entry.time), uiFont(11.5), Theme::inkTertiary);
+    auto* time = new TokenLabel(toQString(TimeText::shortTime(entry.time)), uiFont(11.5),
+                                Theme::inkTertiary);
     time->setFixedWidth(56);
     layout->addWidget(time, 0, Qt::AlignTop);
 

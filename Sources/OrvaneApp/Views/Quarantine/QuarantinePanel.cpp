@@ -10,6 +10,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
+#include "OrvaneApp/Model/Text/TimeText.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
 #include "OrvaneApp/Views/CancelByDefault.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
@@ -25,12 +26,9 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
-#include <QDateTime>
 #include <QDir>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPushButton>
-#include <cmath>
 #include <map>
 #include <optional>
 
@@ -42,12 +40,6 @@ namespace {
 
 void clear(QLayout* layout) {
     design::clearLayout(*layout, design::RowWidgets::deleteNow);
-}
-
-QString clockTime(Date date) {
-    const auto moment = QDateTime::fromMSecsSinceEpoch(
-        static_cast<qint64>(std::floor(date.secondsSince1970 * 1000)));
-    return QLocale().toString(moment.time(), QLocale::ShortFormat);
 }
 
 } // namespace
@@ -221,7 +213,7 @@ void QuarantinePanel::rebuild() {
             content.path = PathUtil::abbreviate(item.originalPath, QDir::homePath().toStdString());
             content.expired = QuarantineRules::isExpired(item, storage.expired);
             content.time = content.expired ? QuarantineText::overRetention(retention)
-                                           : clockTime(item.quarantinedAt).toStdString();
+                                           : TimeText::shortTime(item.quarantinedAt);
             content.restoring = storage.restoring.contains(item.id);
             content.purging = !content.restoring && storage.purging.contains(item.id);
             content.actionsDisabled = storage.working;

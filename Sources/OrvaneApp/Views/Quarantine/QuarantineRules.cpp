@@ -1,22 +1,11 @@
 #include "OrvaneApp/Views/Quarantine/QuarantineRules.hpp"
 
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
+#include "OrvaneApp/Model/Text/TimeText.hpp"
 
-#include <QDateTime>
 #include <algorithm>
-#include <cmath>
 
 namespace orvane::QuarantineRules {
-
-namespace {
-
-Date startOfDay(Date date, const QTimeZone& zone) {
-    const auto moment = QDateTime::fromMSecsSinceEpoch(
-        static_cast<qint64>(std::floor(date.secondsSince1970 * 1000.0)), zone);
-    return Date(static_cast<double>(moment.date().startOfDay(zone).toMSecsSinceEpoch()) / 1000.0);
-}
-
-} // namespace
 
 std::vector<QuarantinedItem> newestFirst(std::vector<QuarantinedItem> items) {
     std::stable_sort(items.begin(), items.end(),
@@ -47,7 +36,7 @@ std::vector<QuarantinedItem> panelItems(const std::vector<QuarantinedItem>& quar
 std::vector<DayGroup> dayGroups(const std::vector<Date>& times, const QTimeZone& zone) {
     std::vector<DayGroup> groups;
     for (std::size_t index = 0; index < times.size(); ++index) {
-        const Date day = startOfDay(times[index], zone);
+        const Date day = TimeText::startOfDay(times[index], zone);
         auto group = std::find_if(groups.begin(), groups.end(),
                                   [day](const DayGroup& made) { return made.day == day; });
         if (group == groups.end()) {

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Text/TimeText.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
 #include "OrvaneApp/Views/CancelByDefault.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
@@ -17,27 +18,14 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
-#include <QDateTime>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace orvane {
 
 using namespace design;
-
-namespace {
-
-QString movedAtText(Date date) {
-    const auto moment = QDateTime::fromMSecsSinceEpoch(
-        static_cast<qint64>(std::floor(date.secondsSince1970 * 1000)));
-    return QLocale().toString(moment, QLocale::ShortFormat);
-}
-
-} // namespace
 
 SystemQuarantineCard::SystemQuarantineCard(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model), refresh_(new RefreshScheduler([this] { rebuild(); }, this)),
@@ -105,8 +93,8 @@ QWidget* SystemQuarantineCard::makeRow(const SystemData::QuarantinedEntry& entry
                                  Theme::inkSecondary);
     path->setObjectName(QStringLiteral("systemPath"));
     layout->addWidget(path, 1);
-    auto* moved =
-        new TokenLabel(movedAtText(entry.movedAt), tokenFont(FontToken::micro), Theme::inkTertiary);
+    auto* moved = new TokenLabel(toQString(TimeText::shortDateAndTime(entry.movedAt)),
+                                 tokenFont(FontToken::micro), Theme::inkTertiary);
     layout->addWidget(moved);
     auto* size = new TokenLabel(toQString(Format::bytes(std::max<std::int64_t>(entry.bytes, 0))),
                                 uiFont(12), Theme::ink);
