@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Model/Text/TimeText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
+#include "OrvaneCore/Text/LetterCase.hpp"
 
 #include <QCollator>
 #include <QString>
@@ -196,7 +197,7 @@ std::string processColumnHelp(ProcessSort column, bool tree) {
     if (tree) {
         return ProcessListText::treeHelp;
     }
-    return "Sort by " + toQString(rawValue(column)).toLower().toStdString();
+    return "Sort by " + lowercased(rawValue(column));
 }
 
 std::string processFreshness(const SystemSnapshot& snapshot) {
