@@ -180,6 +180,23 @@ TEST_F(SlowFactsModel, ChargeLimitRemovedFromOutsideIsPutBack) {
     }
 }
 
+// A configuration left as a link that leads nowhere gives the daemon nothing to obey, so the
+// limit is put back as a file of its own.
+TEST_F(SlowFactsModel, ChargeLimitLeftAsALinkToNothingIsPutBack) {
+    SimulatedComputer computer;
+    computer.machine.install();
+    computer.machine.runDaemonPass(80);
+    auto& m = computer.model();
+    m.mutateSettings([](AppSettings& settings) { settings.chargeCeilingPercent = 85; });
+    const auto config = computer.fixture.chargePaths().configFile();
+    std::filesystem::create_directories(config.parent_path());
+    std::filesystem::create_symlink(config.parent_path() / "gone.conf", config);
+    ASSERT_TRUE(computer.refresh());
+
+    EXPECT_EQ(m.charge().chargeConfig().limit, 85);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(config)));
+}
+
 // TLP set to hold the battery's threshold: the detection lists it, the charge service's probe
 // stands down for it, and the charge card's state is the conflict with its limit.
 TEST_F(SlowFactsModel, TLPOnTheComputerIsAConflictFromTheDetection) {

@@ -3,9 +3,9 @@
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneCharge/ChargeControlManager.hpp"
 #include "OrvaneCore/Stores/UserAuthorization.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
-#include <filesystem>
 #include <utility>
 
 namespace orvane {
@@ -42,8 +42,8 @@ bool ChargeModel::limitPutBackWanted(const ChargeControlState& state) const {
         putBackRunning_) {
         return false;
     }
-    std::error_code error;
-    return !std::filesystem::exists(manager_->paths().configDirectory / "charge.conf", error);
+    // A link that leads nowhere counts as removed: the daemon finds nothing to read there.
+    return !platform::SystemFiles::exists(manager_->paths().configFile().string());
 }
 
 // The second look at the service and the write run off the GUI thread: both may start the
