@@ -5,6 +5,7 @@
 #include "OrvaneApp/Views/Disk/CategorySheet.hpp"
 #include "OrvaneApp/Views/Disk/ItemDetailSheet.hpp"
 #include "OrvaneApp/Views/Disk/StorageView.hpp"
+#include "OrvaneCore/Paths/PathUtil.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -30,7 +31,7 @@ IndexedItem item(const std::string& home, std::int64_t id, const std::string& re
     IndexedItem made;
     made.id = id;
     made.path = home + "/" + relative;
-    made.name = relative.substr(relative.find_last_of('/') + 1);
+    made.name = PathUtil::lastComponent(relative);
     made.kind = kind;
     made.allocatedSize = allocated;
     made.logicalSize = allocated + allocated / 20;
