@@ -3,8 +3,7 @@
 #include "OrvaneApp/Screens/LongNames.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineView.hpp"
-
-#include <QDir>
+#include "OrvaneCore/Paths/PathUtil.hpp"
 
 namespace orvane::screens {
 
@@ -18,7 +17,7 @@ QuarantinedItem item(std::int64_t id, const std::string& path, std::int64_t byte
     QuarantinedItem made;
     made.id = id;
     made.originalPath = path;
-    made.title = path.substr(path.rfind('/') + 1);
+    made.title = PathUtil::lastComponent(path);
     made.allocatedSize = bytes;
     made.category = category;
     made.state = QuarantineState::committed;
@@ -35,7 +34,7 @@ SystemData::QuarantinedEntry entry(const std::string& original, std::int64_t byt
     return made;
 }
 
-// Paths below "~" lie in the screen model's home folder (see `hostWith`).
+// Paths below "~" lie in the screen model's home folder (see `hostWith`), found items' too.
 std::vector<QuarantinedItem> sampleItems() {
     const std::string home = "~";
     return {
@@ -68,6 +67,11 @@ std::unique_ptr<ScreenModelHost> hostWith(std::vector<QuarantinedItem> items,
         state.systemQuarantine = std::move(system);
         if (more) {
             more(state);
+        }
+        for (auto& found : state.foundInQuarantine) {
+            if (found.originalPath && found.originalPath->starts_with("~/")) {
+                found.originalPath = home + found.originalPath->substr(1);
+            }
         }
     });
     return host;
@@ -135,9 +139,7 @@ std::unique_ptr<QWidget> buildQuarantineFound() {
         UnjournalledItem recorded;
         recorded.batchID = "2026-03-14T082000Z-9F3C1A";
         recorded.storedName = "12-ubuntu-24.04-desktop-amd64.iso";
-        // In the home, as the card shows it: "~/Downloads/…".
-        recorded.originalPath =
-            QDir::homePath().toStdString() + "/Downloads/ubuntu-24.04-desktop-amd64.iso";
+        recorded.originalPath = "~/Downloads/ubuntu-24.04-desktop-amd64.iso";
         recorded.allocatedSize = 6'114'000'000;
         recorded.title = "ubuntu-24.04-desktop-amd64.iso";
         UnjournalledItem older;

@@ -2,13 +2,11 @@
 
 #include "OrvaneApp/Model/AppModel.hpp"
 
-#include <QDir>
-
 namespace orvane {
 
 ApplicationsOperations ApplicationsOperations::of(AppModel& model) {
     ApplicationsOperations operations;
-    operations.home = QDir::homePath().toStdString();
+    operations.home = model.removalPolicy().home();
     operations.appDependencies = [&model](const std::string& bundleID, Answer answer) {
         model.appDependencies(bundleID, std::move(answer));
     };

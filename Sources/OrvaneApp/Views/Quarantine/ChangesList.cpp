@@ -22,7 +22,6 @@
 #include "OrvaneApp/Views/SearchAndPager.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
-#include <QDir>
 #include <QHBoxLayout>
 
 namespace orvane {
@@ -183,7 +182,7 @@ QWidget* ChangesList::makeRow(const AuditEntry& entry, const ChangeText::AppName
     line->setTextFormat(Qt::RichText);
     line->setObjectName(QStringLiteral("changeSentence"));
     texts->addWidget(line);
-    if (const auto location = ChangeText::location(entry, QDir::homePath().toStdString());
+    if (const auto location = ChangeText::location(entry, model_.removalPolicy().home());
         location && *location != subject) {
         auto* where = new ElidedLabel(toQString(*location), uiFont(11), Theme::inkTertiary);
         where->setObjectName(QStringLiteral("changeLocation"));

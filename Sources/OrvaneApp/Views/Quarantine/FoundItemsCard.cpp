@@ -14,7 +14,6 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
-#include <QDir>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -88,7 +87,7 @@ QWidget* FoundItemsCard::makeRow(const UnjournalledItem& item) {
     auto* place = new ElidedLabel(
         toQString(QuarantineText::foundPlace(
             item.originalPath ? std::optional(PathUtil::abbreviate(*item.originalPath,
-                                                                   QDir::homePath().toStdString()))
+                                                                   model_.removalPolicy().home()))
                               : std::nullopt)),
         tokenFont(FontToken::micro), Theme::inkSecondary);
     place->setObjectName(QStringLiteral("foundPlace"));
@@ -119,7 +118,7 @@ QWidget* FoundItemsCard::makeRow(const UnjournalledItem& item) {
 
 void FoundItemsCard::chooseFolder(const UnjournalledItem& item) {
     auto* dialog = new QFileDialog(this, QString::fromUtf8(QuarantineText::chooseFolderTitle),
-                                   QDir::homePath());
+                                   toQString(model_.removalPolicy().home()));
     dialog->setObjectName(QStringLiteral("foundFolderDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::Directory);

@@ -26,7 +26,6 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
-#include <QDir>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <map>
@@ -210,7 +209,7 @@ void QuarantinePanel::rebuild() {
         for (const auto& item : members) {
             QuarantineRowContent content;
             content.item = item;
-            content.path = PathUtil::abbreviate(item.originalPath, QDir::homePath().toStdString());
+            content.path = PathUtil::abbreviate(item.originalPath, model_.removalPolicy().home());
             content.expired = QuarantineRules::isExpired(item, storage.expired);
             content.time = content.expired ? QuarantineText::overRetention(retention)
                                            : TimeText::shortTime(item.quarantinedAt);
