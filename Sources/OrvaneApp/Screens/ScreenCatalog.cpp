@@ -1,5 +1,6 @@
 #include "OrvaneApp/Screens/ScreenCatalog.hpp"
 
+#include "OrvaneApp/Design/ProgressBar.hpp"
 #include "OrvaneApp/Screens/ActivityScreens.hpp"
 #include "OrvaneApp/Screens/ApplicationsScreens.hpp"
 #include "OrvaneApp/Screens/ArchiveScreens.hpp"
@@ -353,6 +354,11 @@ std::unique_ptr<QWidget> layOutScreen(const ScreenRender& render, design::Appear
         for (int level = 0; level < 32; ++level) {
             QCoreApplication::processEvents();
         }
+    }
+    // A moving sheen or sweep is drawn where it stands at one fixed moment, so that two
+    // renders of a state are the same picture.
+    for (auto* bar : screen->findChildren<design::ProgressBar*>()) {
+        bar->setAnimationClock([] { return 0.9; });
     }
     return screen;
 }
