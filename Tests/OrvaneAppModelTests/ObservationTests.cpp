@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/Charge/ChargeStateInjection.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "Support/AppModelFixture.hpp"
 
 #include <QMetaProperty>
@@ -161,6 +162,7 @@ TEST(Observation, EveryObservedFieldFollowsItsPolicy) {
     checkObservedFields(model, fields, seen);
     checkObservedFields(model.charge(), fields, seen);
     checkObservedFields(model.policies(), fields, seen);
+    checkObservedFields(model.systemFacts(), fields, seen);
     EXPECT_EQ(seen.size(), fields.size()) << "a row of the table names no property";
 }
 
@@ -190,13 +192,13 @@ TEST(Observation, ListsCompareInOrderAndOptionalsByPresence) {
     model.setActiveAlerts({alerts[1], alerts[0]});
     EXPECT_EQ(alertSpy.count(), 1);
 
-    QSignalSpy capabilities(&model, &AppModel::capabilitiesDidChange);
-    model.setCapabilities(std::nullopt);
+    QSignalSpy capabilities(&model.systemFacts(), &SystemFactsModel::capabilitiesDidChange);
+    inject(model.systemFacts()).setCapabilities(std::nullopt);
     EXPECT_EQ(capabilities.count(), 0);
-    model.setCapabilities(CapabilityReport{});
-    model.setCapabilities(CapabilityReport{});
+    inject(model.systemFacts()).setCapabilities(CapabilityReport{});
+    inject(model.systemFacts()).setCapabilities(CapabilityReport{});
     EXPECT_EQ(capabilities.count(), 1);
-    model.setCapabilities(std::nullopt);
+    inject(model.systemFacts()).setCapabilities(std::nullopt);
     EXPECT_EQ(capabilities.count(), 2);
 
     QSignalSpy applying(&model.charge(), &ChargeModel::chargeApplyingDidChange);

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/Charge/ChargeCapability.hpp"
 #include "OrvaneApp/Model/Charge/ChargeStateInjection.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
 #include "Support/SimulatedChargeMachine.hpp"
@@ -95,39 +96,43 @@ TEST_F(SlowFactsModel, PublishedInOrder) {
     auto recordCharge = [&](auto signal, const char* name) {
         QObject::connect(&m.charge(), signal, &m, [&order, name] { order.push_back(name); });
     };
-    record(&AppModel::capabilitiesDidChange, "capabilities");
+    auto recordFacts = [&](auto signal, const char* name) {
+        QObject::connect(&m.systemFacts(), signal, &m, [&order, name] { order.push_back(name); });
+    };
+    recordFacts(&SystemFactsModel::capabilitiesDidChange, "capabilities");
     recordCharge(&ChargeModel::chargeLimitStatusDidChange, "chargeLimitStatus");
     recordCharge(&ChargeModel::chargeStateDidChange, "chargeState");
     recordCharge(&ChargeModel::chargeConfigDidChange, "chargeConfig");
-    record(&AppModel::launchItemsDidChange, "launchItems");
-    record(&AppModel::powerSummaryDidChange, "powerSummary");
+    recordFacts(&SystemFactsModel::launchItemsDidChange, "launchItems");
+    recordFacts(&SystemFactsModel::powerSummaryDidChange, "powerSummary");
     record(&AppModel::fullDiskAccessGrantedDidChange, "fullDiskAccessGranted");
-    record(&AppModel::diagnosisDidChange, "diagnosis");
+    recordFacts(&SystemFactsModel::diagnosisDidChange, "diagnosis");
     record(&AppModel::lastActionMessageDidChange, "lastActionMessage");
 
     refresh();
     EXPECT_EQ(order, (std::vector<std::string>{"capabilities", "chargeLimitStatus", "chargeState",
                                                "chargeConfig", "launchItems", "powerSummary",
                                                "fullDiskAccessGranted", "diagnosis"}));
-    ASSERT_TRUE(m.capabilities());
-    EXPECT_EQ((*m.capabilities())[CapabilityID::chargeLimitControl],
+    ASSERT_TRUE(m.systemFacts().capabilities());
+    EXPECT_EQ((*m.systemFacts().capabilities())[CapabilityID::chargeLimitControl],
               chargeCapability(m.charge().chargeState()));
     EXPECT_EQ(m.charge().chargeConfig().limit, 70);
-    ASSERT_EQ(m.launchItems().size(), 1u);
-    EXPECT_EQ(m.launchItems().front().label, "syncthing");
+    ASSERT_EQ(m.systemFacts().launchItems().size(), 1u);
+    EXPECT_EQ(m.systemFacts().launchItems().front().label, "syncthing");
     // Full Disk Access counts as granted here.
     EXPECT_TRUE(m.fullDiskAccessGranted());
     EXPECT_FALSE(m.fullDiskAccessPrompt());
 
     // Nothing changed since: a second refresh, even later, tells of nothing, and the report
     // carries the model's time.
-    const Date firstMade = m.capabilities()->generatedAt;
+    const Date firstMade = m.systemFacts().capabilities()->generatedAt;
     EXPECT_EQ(firstMade, fixture.clock.now());
     order.clear();
     fixture.clock.advance(30);
     refresh();
     EXPECT_TRUE(order.empty()) << order.front();
-    EXPECT_EQ(m.capabilities()->generatedAt, firstMade) << "an equal report is not stored again";
+    EXPECT_EQ(m.systemFacts().capabilities()->generatedAt, firstMade)
+        << "an equal report is not stored again";
 }
 
 TEST_F(SlowFactsModel, ChargeLimitRemovedFromOutsideIsPutBack) {
@@ -240,8 +245,8 @@ TEST_F(SlowFactsModel, FailedPutBackIsNotTriedAgain) {
 TEST_F(SlowFactsModel, LaunchItemSwitchSaysHowItWentAndRereadsTheList) {
     addAutostartEntry("syncthing");
     refresh();
-    ASSERT_EQ(model().launchItems().size(), 1u);
-    const LaunchItem userItem = model().launchItems().front();
+    ASSERT_EQ(model().systemFacts().launchItems().size(), 1u);
+    const LaunchItem userItem = model().systemFacts().launchItems().front();
     LaunchItem systemItem = userItem;
     systemItem.domain = LaunchDomain::globalDaemon;
     LaunchItem unit = userItem;
@@ -279,7 +284,7 @@ TEST_F(SlowFactsModel, LaunchItemSwitchSaysHowItWentAndRereadsTheList) {
         switched.clear();
         toolCalls.clear();
         serviceManagerStatus = c.status;
-        model().setLaunchItem(c.item, c.enable);
+        model().systemFacts().setLaunchItem(c.item, c.enable);
         testing::finishBackgroundWork();
         ASSERT_TRUE(model().lastActionMessage()) << c.name;
         EXPECT_TRUE(model().lastActionMessage()->starts_with(c.message))
@@ -307,7 +312,7 @@ TEST_F(SlowFactsModel, AutostartEntriesSwitchThroughTheUsersCopy) {
         << "[Desktop Entry]\nType=Application\nName=Tracker\nExec=/usr/bin/tracker\n";
     refresh();
     const auto find = [&](const std::string& label) -> std::optional<LaunchItem> {
-        for (const auto& item : model().launchItems()) {
+        for (const auto& item : model().systemFacts().launchItems()) {
             if (item.label == label) {
                 return item;
             }
@@ -317,7 +322,7 @@ TEST_F(SlowFactsModel, AutostartEntriesSwitchThroughTheUsersCopy) {
     const auto switchItem = [&](const std::string& label, bool enable) {
         const auto item = find(label);
         ASSERT_TRUE(item) << label;
-        model().setLaunchItem(*item, enable);
+        model().systemFacts().setLaunchItem(*item, enable);
         testing::finishBackgroundWork();
     };
     ASSERT_TRUE(find("tracker"));
@@ -358,14 +363,14 @@ TEST_F(SlowFactsModel, PowerEventsLoadOnceAtATime) {
     for (const Case& c : cases) {
         journal = c.journal;
         toolCalls.clear();
-        model().loadPowerEvents();
-        EXPECT_TRUE(model().powerEventsLoading()) << c.name;
-        model().loadPowerEvents();
+        model().systemFacts().loadPowerEvents();
+        EXPECT_TRUE(model().systemFacts().powerEventsLoading()) << c.name;
+        model().systemFacts().loadPowerEvents();
         testing::finishBackgroundWork();
         EXPECT_EQ(toolCalls, std::vector<std::string>{"journalctl -q"}) << c.name;
-        EXPECT_FALSE(model().powerEventsLoading()) << c.name;
-        ASSERT_TRUE(model().powerEvents()) << c.name;
-        EXPECT_EQ(model().powerEvents()->size(), c.events) << c.name;
+        EXPECT_FALSE(model().systemFacts().powerEventsLoading()) << c.name;
+        ASSERT_TRUE(model().systemFacts().powerEvents()) << c.name;
+        EXPECT_EQ(model().systemFacts().powerEvents()->size(), c.events) << c.name;
     }
 }
 

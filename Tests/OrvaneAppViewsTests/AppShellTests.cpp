@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Views/Shell/MainWindow.hpp"
 #include "OrvaneApp/Views/Shell/MenuBarPanel.hpp"
 #include "OrvaneApp/Views/Shell/TrayItem.hpp"
@@ -19,7 +20,7 @@ TEST(MainWindowCommands, GoListsEverySectionWithItsShortcut) {
     AppModel& model = fixture.model();
     CapabilityReport noBattery;
     noBattery.hardware.hasBattery = false;
-    model.setCapabilities(noBattery);
+    inject(model.systemFacts()).setCapabilities(noBattery);
     MainWindow window(model);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Kestrin"));
     ASSERT_EQ(window.goActions().size(), 9);

@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/PlainSymbolButton.hpp"
 #include "OrvaneApp/Design/SearchField.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Views/Applications/AppDetailPane.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsView.hpp"
 #include "OrvaneApp/Views/Applications/InstalledList.hpp"
@@ -338,7 +339,7 @@ TEST_F(ApplicationsViews, StartupItemsFilterByScopeAndSearchAndConfirmFirst) {
                              "/etc/systemd/system/backupd.service");
     backup.programExists = false;
     backup.program = "/usr/local/bin/backupd";
-    model().setLaunchItems({sync, notes, backup});
+    inject(model().systemFacts()).setLaunchItems({sync, notes, backup});
 
     std::vector<std::string> removedPaths;
     ApplicationsOperations operations = ApplicationsOperations::of(model());

@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TimeSeriesChart.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Views/Health/CardHeader.hpp"
 #include "OrvaneApp/Views/Health/DiagnosisCard.hpp"
 #include "OrvaneApp/Views/Health/DriveCard.hpp"
@@ -104,7 +105,7 @@ private:
 TEST_F(HealthViews, SummaryAndTheCardsThatAlwaysShow) {
     PowerSummary summary;
     summary.bootTime = model().clock().now().addingSeconds(-50 * 3600);
-    model().setPowerSummary(summary);
+    inject(model().systemFacts()).setPowerSummary(summary);
     auto& view = show(std::make_unique<HealthView>(model()));
     EXPECT_EQ(view.header()->titleLabel()->text(), "Health");
     EXPECT_EQ(view.header()->subtitleLabel()->text(),
@@ -121,7 +122,7 @@ TEST_F(HealthViews, SummaryAndTheCardsThatAlwaysShow) {
     StorageHealthReport failing;
     failing.verdict = StorageHealthReport::Verdict::failing;
     failing.note = "Not shown for a verdict.";
-    model().setStorageHealth(failing);
+    inject(model().systemFacts()).setStorageHealth(failing);
     settle();
     EXPECT_EQ(view.header()->subtitleLabel()->text(),
               "The internal drive reports that it is failing. Back up now.");
@@ -185,7 +186,7 @@ TEST_F(HealthViews, SensorsCardSwitchesBetweenGroupsAndEverySensor) {
 }
 
 TEST_F(HealthViews, TheDiagnosisShowsWithHypothesesOrWhileWarm) {
-    model().setDiagnosis(Diagnosis{{"The processor ran at 80 °C."}, {}, {}});
+    inject(model().systemFacts()).setDiagnosis(Diagnosis{{"The processor ran at 80 °C."}, {}, {}});
     auto& view = show(std::make_unique<HealthView>(model()));
     EXPECT_EQ(view.diagnosisCard(), nullptr);
     auto snapshot = model().snapshot();
@@ -243,7 +244,7 @@ TEST_F(HealthViews, ThePowerLogIsReadFromTheJournalWhenAsked) {
     auto* showLog = child<QAbstractButton>(card, "showLogButton");
     ASSERT_NE(showLog, nullptr);
     QTest::mouseClick(showLog, Qt::LeftButton);
-    EXPECT_TRUE(model().powerEventsLoading());
+    EXPECT_TRUE(model().systemFacts().powerEventsLoading());
     testing::finishBackgroundWork();
     settle();
 
@@ -265,20 +266,20 @@ TEST_F(HealthViews, ThePowerLogIsReadFromTheJournalWhenAsked) {
     }
     EXPECT_EQ(labels, (QStringList{"Woke", "Slept"}));
     // The model publishing the log again keeps the search.
-    model().setPowerEventsLoading(false);
+    inject(model().systemFacts()).setPowerEventsLoading(false);
     settle();
     EXPECT_EQ(card.searchField()->text(), "sleep");
 }
 
 TEST_F(HealthViews, WhileTheLogIsReadTheCardSaysSo) {
-    model().setPowerEventsLoading(true);
+    inject(model().systemFacts()).setPowerEventsLoading(true);
     auto& card = show(std::make_unique<PowerLogCard>(model()));
     EXPECT_NE(child<QWidget>(card, "readingLog"), nullptr);
     EXPECT_EQ(child<QWidget>(card, "showLogButton"), nullptr);
 }
 
 TEST_F(HealthViews, AnEmptyLogSaysSo) {
-    model().setPowerEvents(std::vector<PowerEvent>{});
+    inject(model().systemFacts()).setPowerEvents(std::vector<PowerEvent>{});
     auto& card = show(std::make_unique<PowerLogCard>(model()));
     EXPECT_EQ(child<QLabel>(card, "emptyLog")->text(),
               "The power log has no sleep, wake or restart entries.");
@@ -287,7 +288,7 @@ TEST_F(HealthViews, AnEmptyLogSaysSo) {
 }
 
 TEST_F(HealthViews, TheStripWaitsForTheCapabilityReport) {
-    model().setCapabilities(std::nullopt);
+    inject(model().systemFacts()).setCapabilities(std::nullopt);
     auto& view = show(std::make_unique<HealthView>(model()));
     auto& strip = *view.machineStrip();
     EXPECT_FALSE(strip.isVisible());
@@ -298,7 +299,7 @@ TEST_F(HealthViews, TheStripWaitsForTheCapabilityReport) {
     report.hardware.memoryBytes = 17'179'869'184;
     report.hardware.osVersion = "Debian GNU/Linux 12 (bookworm)";
     report.hardware.osBuild = "6.1.0-18-amd64";
-    model().setCapabilities(report);
+    inject(model().systemFacts()).setCapabilities(report);
     settle();
     EXPECT_TRUE(strip.isVisible());
     auto* memory = child<QWidget>(strip, "Memory");

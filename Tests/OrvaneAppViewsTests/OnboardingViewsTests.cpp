@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Views/AIEngine/ModelInstallRow.hpp"
 #include "OrvaneApp/Views/Onboarding/CloudForm.hpp"
 #include "OrvaneApp/Views/Onboarding/OnboardingText.hpp"
@@ -233,7 +234,7 @@ TEST_F(OnboardingViews, TheLastStepWaitsForTheReportThenListsIt) {
         {CapabilityID::fanSpeed, SupportLevel::needsPermission, std::nullopt, ""},
         {CapabilityID::gpuUsage, SupportLevel::unsupported, std::nullopt, "No GPU counters."},
     };
-    model().setCapabilities(report);
+    inject(model().systemFacts()).setCapabilities(report);
     settle();
     EXPECT_EQ(child<QWidget>(step, "checkingHardware"), nullptr);
     EXPECT_TRUE(step.headingText()->text().endsWith("found on ThinkPad T14."));

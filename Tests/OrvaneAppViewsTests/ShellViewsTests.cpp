@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Views/Shell/MenuBarImage.hpp"
 #include "OrvaneApp/Views/Shell/MenuBarPanel.hpp"
 #include "OrvaneApp/Views/Shell/RootView.hpp"
@@ -106,7 +107,7 @@ TEST_F(ShellViews, BatteryRowFollowsTheCapabilityReportButRoutingDoesNot) {
     EXPECT_NE(root->sidebar().row(AppSection::battery), nullptr);
     CapabilityReport report;
     report.hardware.hasBattery = false;
-    model().setCapabilities(report);
+    inject(model().systemFacts()).setCapabilities(report);
     settle();
     EXPECT_EQ(root->sidebar().row(AppSection::battery), nullptr);
     model().setSection(AppSection::battery);

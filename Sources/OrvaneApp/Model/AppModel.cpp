@@ -3,6 +3,7 @@
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneMetrics/Engine/MetricsEngineConfiguration.hpp"
 #include "OrvaneMetrics/Policies/PerformanceProfile.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
@@ -19,7 +20,9 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
       charge_(std::make_unique<ChargeModel>(services_.chargeManager, clock,
                                             [this] { return settings_.chargeCeilingPercent; })),
       policies_(std::make_unique<PolicyModel>(services_.policyEngine, services_.db, services_.audit,
-                                              clock)) {
+                                              clock)),
+      systemFacts_(std::make_unique<SystemFactsModel>(services_.audit, services_.host,
+                                                      services_.home, clock)) {
     snapshot_ = SystemSnapshot::empty();
     lastHousekeeping_ = distantPast;
     junkNotifiedAt_ = distantPast;
@@ -39,6 +42,12 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
             [this](ActionArea area, const std::string& message) { tell(area, message); });
     connect(policies_.get(), &PolicyModel::toldProblem, this,
             [this](ActionArea area, const std::string& message) { tellProblem(area, message); });
+    connect(systemFacts_.get(), &SystemFactsModel::told, this,
+            [this](const std::string& message) { tell(ActionArea::apps, message); });
+    connect(systemFacts_.get(), &SystemFactsModel::toldProblem, this,
+            [this](const std::string& message) { tellProblem(ActionArea::apps, message); });
+    connect(systemFacts_.get(), &SystemFactsModel::slowFactsWanted, this,
+            [this] { refreshSlowFacts(); });
     // The screens that show the temporary folders and caches measure them as they open.
     connect(this, &AppModel::sectionDidChange, this, [this] {
         if (section_ == AppSection::disk || section_ == AppSection::cleanup) {
@@ -69,6 +78,14 @@ PolicyModel& AppModel::policies() {
 
 const PolicyModel& AppModel::policies() const {
     return *policies_;
+}
+
+SystemFactsModel& AppModel::systemFacts() {
+    return *systemFacts_;
+}
+
+const SystemFactsModel& AppModel::systemFacts() const {
+    return *systemFacts_;
 }
 
 void AppModel::rememberChargeLimit(std::int64_t limit) {

@@ -26,15 +26,9 @@
 #include "OrvaneApp/Model/TaskHandle.hpp"
 #include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneCore/Records/AppSettings.hpp"
-#include "OrvaneCore/Records/CapabilityReport.hpp"
 #include "OrvaneCore/Records/ProcessIdentity.hpp"
 #include "OrvaneCore/Records/SystemAlert.hpp"
 #include "OrvaneCore/Time/Date.hpp"
-#include "OrvaneMetrics/Diagnosis/Diagnosis.hpp"
-#include "OrvaneMetrics/Health/LaunchItem.hpp"
-#include "OrvaneMetrics/Health/PowerEvent.hpp"
-#include "OrvaneMetrics/Health/PowerSummary.hpp"
-#include "OrvaneMetrics/Health/StorageHealthReport.hpp"
 #include "OrvaneMetrics/Snapshots/SystemSnapshot.hpp"
 #include "OrvaneStorage/Inventory/AppDescription.hpp"
 #include "OrvaneStorage/Inventory/InstalledApp.hpp"
@@ -71,6 +65,7 @@ class ChargeControlManager;
 // The areas the model owns, each in its own header.
 class ChargeModel;
 class PolicyModel;
+class SystemFactsModel;
 
 // The one state hub of the desktop application: it lives on the GUI thread for the whole
 // run, owns the stores, engines and services, and holds every value a screen shows. Screens
@@ -86,8 +81,8 @@ class PolicyModel;
 // through `runThenApply` (progress through a `ProgressMailbox`); time and delays come from the
 // injected `AppClock`. The operations of each area live in files of their own named
 // "AppModel<Area>.cpp" (AppModelAlerts.cpp, …), all members of this one class, except for the
-// areas that are models of their own (`charge()`, `policies()`): the model owns them, and
-// screens include the headers of the areas they show.
+// areas that are models of their own (`charge()`, `policies()`, `systemFacts()`): the model owns
+// them, and screens include the headers of the areas they show.
 class AppModel : public QObject {
     Q_OBJECT
 
@@ -95,7 +90,6 @@ class AppModel : public QObject {
     ORVANE_OBSERVED(AppSettings, settings, Settings, CompareEqual)
     ORVANE_OBSERVED(AppSection, section, Section, CompareEqual)
     ORVANE_OBSERVED(SystemSnapshot, snapshot, Snapshot, CompareEqual)
-    ORVANE_OBSERVED(std::optional<CapabilityReport>, capabilities, Capabilities, CompareEqual)
     ORVANE_OBSERVED(std::vector<SystemAlert>, activeAlerts, ActiveAlerts, CompareEqual)
     ORVANE_OBSERVED(std::optional<TabRequest>, tabRequest, TabRequest, AlwaysNotify)
     // The newest outcome sentence of any area, for the log of this run; screens show only
@@ -114,12 +108,6 @@ class AppModel : public QObject {
     // The tray setting is on but the desktop has no tray (no StatusNotifierItem host): the
     // window and the setting say so, and closing the window quits.
     ORVANE_OBSERVED(bool, trayMissing, TrayMissing, CompareEqual)
-    ORVANE_OBSERVED(std::vector<LaunchItem>, launchItems, LaunchItems, CompareEqual)
-    ORVANE_OBSERVED(std::optional<PowerSummary>, powerSummary, PowerSummary, CompareEqual)
-    ORVANE_OBSERVED(std::optional<std::vector<PowerEvent>>, powerEvents, PowerEvents, CompareEqual)
-    ORVANE_OBSERVED(bool, powerEventsLoading, PowerEventsLoading, CompareEqual)
-    ORVANE_OBSERVED(std::optional<StorageHealthReport>, storageHealth, StorageHealth, CompareEqual)
-    ORVANE_OBSERVED(std::optional<Diagnosis>, diagnosis, Diagnosis, CompareEqual)
     ORVANE_OBSERVED(bool, fullDiskAccessGranted, FullDiskAccessGranted, CompareEqual)
     ORVANE_OBSERVED(bool, fullDiskAccessPrompt, FullDiskAccessPrompt, CompareEqual)
     ORVANE_OBSERVED(bool, cloudKeyStored, CloudKeyStored, CompareEqual)
@@ -163,6 +151,8 @@ public:
     const ChargeModel& charge() const;
     PolicyModel& policies();
     const PolicyModel& policies() const;
+    SystemFactsModel& systemFacts();
+    const SystemFactsModel& systemFacts() const;
 
     // --- Plain state, stored without notification -----------------------------------------
     // The cloud token meter on "cloud-usage.json" of the data folder, made on first use.
@@ -319,18 +309,6 @@ public:
     void refreshFullDiskAccess();
     // Records that onboarding is done, saves and applies the settings.
     void completeOnboarding();
-
-    // --- Launch items and power events -------------------------------------------------------
-    // How many power events the Health screen loads.
-    static constexpr int powerEventLimit = 200;
-
-    // Switches one of the user's start-up items on or off off the GUI thread (confirmed and
-    // audited by the controller), says how it went in `lastActionMessage`, then refreshes the
-    // slow facts so that the list shows the real state.
-    void setLaunchItem(const LaunchItem& item, bool enabled);
-    // Loads the sleep, wake, boot and shutdown log off the GUI thread into `powerEvents` (an
-    // empty list when it cannot be read); a call while a load runs returns at once.
-    void loadPowerEvents();
 
     // --- Overview figures and navigation --------------------------------------------------
     // Computed from the current state on every call. Follow storageDidChange (the totals) and
@@ -667,6 +645,7 @@ private:
     std::unique_ptr<EngineHandOff> engineHandOff_;
     std::unique_ptr<ChargeModel> charge_;
     std::unique_ptr<PolicyModel> policies_;
+    std::unique_ptr<SystemFactsModel> systemFacts_;
 
     // --- clean-up decisions ---
     DeciderFacts deciderFacts() const;

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Screens/ApplicationsScreens.hpp"
 
+#include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Screens/LongNames.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsView.hpp"
@@ -206,7 +207,7 @@ std::unique_ptr<QWidget> applicationsStartup(bool longNames) {
         workshop.ownerGuess = "Northwind Trading Company Workshops";
         items.push_back(workshop);
     }
-    model.setLaunchItems(items);
+    inject(model.systemFacts()).setLaunchItems(items);
     auto* view = new ApplicationsView(model, fixedOperations(model, home));
     view->chooseTab(2);
     host->setScreen(view);

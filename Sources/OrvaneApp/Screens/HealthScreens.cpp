@@ -1,6 +1,7 @@
 #include "OrvaneApp/Screens/HealthScreens.hpp"
 
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Health/HealthView.hpp"
 #include "OrvaneCore/Stores/TimeSeriesStore.hpp"
@@ -99,7 +100,7 @@ std::unique_ptr<QWidget> buildHealthWithSensors() {
     drive.mediaErrors = 0;
     drive.dataWrittenBytes = 38.2e12;
     drive.checkedAt = ScreenModel::fixedNow;
-    app.setStorageHealth(drive);
+    inject(app.systemFacts()).setStorageHealth(drive);
 
     // The journal's entries, read as the power history reads them: there are no dark wakes
     // and no charge at each event here.
@@ -123,11 +124,11 @@ std::unique_ptr<QWidget> buildHealthWithSensors() {
             power.userWakeCountSinceBoot = power.userWakeCountSinceBoot.value_or(0) + 1;
         }
     }
-    app.setPowerSummary(power);
-    app.setPowerEvents(events);
+    inject(app.systemFacts()).setPowerSummary(power);
+    inject(app.systemFacts()).setPowerEvents(events);
 
     // What the diagnosis makes of this snapshot.
-    app.setDiagnosis(ThermalDiagnosis::diagnose(app.snapshot()));
+    inject(app.systemFacts()).setDiagnosis(ThermalDiagnosis::diagnose(app.snapshot()));
     return hostOn(std::move(model));
 }
 

@@ -3,6 +3,7 @@
 #include "OrvaneApp/Design/Card.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/AIEngine/ModelInstallRow.hpp"
 #include "OrvaneApp/Views/Onboarding/OnboardingView.hpp"
@@ -140,7 +141,7 @@ std::unique_ptr<QWidget> buildOnboarding(OnboardingRender render) {
     if (render == OnboardingRender::thisComputer) {
         auto report = ScreenModel::sampleCapabilities();
         report.capabilities = laptopCapabilities();
-        app.setCapabilities(report);
+        inject(app.systemFacts()).setCapabilities(report);
     }
     auto host = std::make_unique<ScreenModelHost>(std::move(model));
     auto* view = new OnboardingView(host->model());

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Screens/SampleProcesses.hpp"
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
 #include "OrvaneMetrics/Alerts/Detectors.hpp"
@@ -58,7 +59,7 @@ ScreenModel::ScreenModel() {
     }
     model_ = std::make_unique<AppModel>(std::move(services), clock_);
     model_->setSnapshot(sampleSnapshot());
-    model_->setCapabilities(sampleCapabilities());
+    inject(model_->systemFacts()).setCapabilities(sampleCapabilities());
     model_->setCpuLive(sampleSeries(12, 38, 0));
     model_->setMemLive(sampleSeries(64, 72, 17));
     model_->setRxLive(sampleSeries(200'000, 1'600'000, 41));
@@ -205,7 +206,7 @@ void ScreenModel::changeSnapshot(const std::function<void(SystemSnapshot&)>& cha
 void ScreenModel::withoutBattery() {
     changeSnapshot(
         [](SystemSnapshot& snapshot) { snapshot.battery = BatterySnapshot::noBattery(); });
-    model_->setCapabilities(sampleCapabilities(false));
+    inject(model_->systemFacts()).setCapabilities(sampleCapabilities(false));
 }
 
 ActivePolicy ScreenModel::samplePolicy() {

@@ -7,6 +7,7 @@
 
 #include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneCore/Records/CapabilityReport.hpp"
 
 #include <QTemporaryDir>
 #include <QWidget>

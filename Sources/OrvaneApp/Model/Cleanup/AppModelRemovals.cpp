@@ -6,6 +6,7 @@
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/Cleanup/UserUnitStop.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneMetrics/SystemHealth/LaunchItems.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "Platform/SystemFiles.hpp"
@@ -255,7 +256,9 @@ void AppModel::afterPathRemoval(const std::vector<std::string>& targetPaths) {
                                                LaunchDomain::globalDaemon},
                                               home, true, host.uid, host.root, host.tools);
             },
-            [this](std::vector<LaunchItem> items) { setLaunchItems(std::move(items)); },
+            [this](std::vector<LaunchItem> items) {
+                systemFacts_->publishLaunchItems(std::move(items));
+            },
             warnOfFailedWork, storagePool_);
         mutateStorage([](StorageState& state) { state.forceNextProposalRefresh = true; });
         loadGraph(true);

@@ -2,6 +2,7 @@
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Model/Life/LoginName.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneCharge/ChargeStateText.hpp"
 #include "OrvaneCore/Paths/AtomicFile.hpp"
 #include "OrvaneCore/Text/Joined.hpp"
@@ -25,6 +26,7 @@ std::string applicationVersion() {
 JSONValue AppModel::diagnosticsDocument() const {
     auto snapshot = snapshot_;
     snapshot.processes.clear();
+    const auto& capabilities = systemFacts_->capabilities();
     JSONValue::Array metrics;
     try {
         for (const auto& metric : services_.timeSeries->metrics()) {
@@ -36,7 +38,7 @@ JSONValue AppModel::diagnosticsDocument() const {
     return JSONValue::object({
         {"generated", clock_.now().iso8601()},
         {"app_version", applicationVersion()},
-        {"capabilities", capabilities_ ? toJSON(*capabilities_) : JSONValue()},
+        {"capabilities", capabilities ? toJSON(*capabilities) : JSONValue()},
         {"snapshot", toJSON(snapshot)},
         {"charge_control", orvane::describe(charge_->chargeState())},
         {"active_policies", static_cast<std::int64_t>(policies_->activePolicies().size())},

@@ -2,6 +2,7 @@
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Model/Life/SlowFacts.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
 
 #include <algorithm>
@@ -43,11 +44,11 @@ void AppModel::refreshSlowFacts(std::function<void()> done) {
 }
 
 void AppModel::publishSlowFacts(SlowFacts facts, std::function<void()> done) {
-    setCapabilities(std::move(facts.capabilities));
+    systemFacts_->publishCapabilities(std::move(facts.capabilities));
     charge_->publishFacts(std::move(facts.chargeLimitStatus), facts.chargeState,
                           std::move(facts.chargeConfig));
-    setLaunchItems(std::move(facts.launchItems));
-    setPowerSummary(std::move(facts.powerSummary));
+    systemFacts_->publishLaunchItems(std::move(facts.launchItems));
+    systemFacts_->publishPowerSummary(std::move(facts.powerSummary));
     if (facts.fullDiskAccessGranted != fullDiskAccessGranted_) {
         refreshFullDiskAccess();
     }
@@ -60,8 +61,8 @@ void AppModel::publishSlowFacts(SlowFacts facts, std::function<void()> done) {
             return engineFacts;
         },
         [this, done](EngineFacts engineFacts) {
-            setStorageHealth(std::move(engineFacts.storageHealth));
-            setDiagnosis(std::move(engineFacts.diagnosis));
+            systemFacts_->publishEngineFacts(std::move(engineFacts.storageHealth),
+                                             std::move(engineFacts.diagnosis));
             refreshAlerts();
             if (done) {
                 done();

@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/TimeSeriesChart.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/Activity/ActivityText.hpp"
 #include "OrvaneApp/Views/Activity/CoreBars.hpp"
 #include "OrvaneApp/Views/Activity/NetworkByProcess.hpp"
@@ -49,7 +50,7 @@ MetricDetail::MetricDetail(AppModel& model, ActivityMetric metric, HistoryRange 
     row_->addLayout(main_, 1);
     content().addWidget(body);
     refresh_->follow(&model_, &AppModel::snapshotDidChange);
-    refresh_->follow(&model_, &AppModel::capabilitiesDidChange);
+    refresh_->follow(&model_.systemFacts(), &SystemFactsModel::capabilitiesDidChange);
     refresh();
 }
 
@@ -233,7 +234,8 @@ QWidget* MetricDetail::figures() {
         row->addWidget(waiting);
         column->addWidget(keys);
         if (!snapshot.cpu.perCore.empty()) {
-            column->addWidget(new CoreBars(snapshot.cpu.perCore, model_.capabilities(), block));
+            column->addWidget(
+                new CoreBars(snapshot.cpu.perCore, model_.systemFacts().capabilities(), block));
         }
         break;
     }

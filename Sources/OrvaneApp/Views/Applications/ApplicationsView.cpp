@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/Applications/AppDetailPane.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsRules.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsText.hpp"
@@ -55,8 +56,8 @@ std::vector<QString> tabLabels(const AppModel& model) {
                 .visible.size());
     }
     return {toQString(ApplicationsText::installedTab), toQString(leftBehindTabLabel(left)),
-            toQString(atLoginTabLabel(
-                startupItemCount(model.launchItems(), storage.removedPaths, compressed)))};
+            toQString(atLoginTabLabel(startupItemCount(model.systemFacts().launchItems(),
+                                                       storage.removedPaths, compressed)))};
 }
 
 } // namespace
@@ -132,7 +133,7 @@ ApplicationsView::ApplicationsView(AppModel& model, ApplicationsOperations opera
         }
     });
     refresh_->follow(&model_, &AppModel::storageDidChange);
-    refresh_->follow(&model_, &AppModel::launchItemsDidChange);
+    refresh_->follow(&model_.systemFacts(), &SystemFactsModel::launchItemsDidChange);
     refresh_->follow(&model_, &AppModel::snapshotDidChange);
     rebuild();
 }

@@ -14,6 +14,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
 #include "OrvaneApp/Views/Applications/StartupItemsRules.hpp"
 #include "OrvaneApp/Views/Applications/StartupItemsText.hpp"
@@ -86,7 +87,7 @@ StartupItemsList::StartupItemsList(AppModel& model, ApplicationsOperations opera
         page_ = 0;
         refresh_->schedule();
     });
-    refresh_->follow(&model_, &AppModel::launchItemsDidChange);
+    refresh_->follow(&model_.systemFacts(), &SystemFactsModel::launchItemsDidChange);
     refresh_->follow(&model_, &AppModel::storageDidChange);
     rebuild();
 }
@@ -96,8 +97,8 @@ void StartupItemsList::rebuild() {
     // The compression job does not record what it compressed yet, so only removals hide items.
     const std::set<std::string> compressed;
     std::vector<LaunchItem> visible;
-    for (auto& item : startupItemsInScope(model_.launchItems(), domainFilter_, storage.removedPaths,
-                                          compressed)) {
+    for (auto& item : startupItemsInScope(model_.systemFacts().launchItems(), domainFilter_,
+                                          storage.removedPaths, compressed)) {
         if (query_.isEmpty() || matches(query_, item)) {
             visible.push_back(std::move(item));
         }
@@ -225,7 +226,7 @@ void StartupItemsList::confirmTurn(const LaunchItem& item) {
     dialog->addButton(toQString(StartupItemsText::cancel), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));
     connect(confirm, &QAbstractButton::clicked, this,
-            [this, item] { model_.setLaunchItem(item, startupTurnsOn(item)); });
+            [this, item] { model_.systemFacts().setLaunchItem(item, startupTurnsOn(item)); });
     connect(dialog, &QDialog::finished, this, [this] { pendingItem_.reset(); });
     dialog_ = dialog;
     dialog->open();

@@ -13,6 +13,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/Battery/BatteryText.hpp"
 #include "OrvaneApp/Views/Battery/ChargeControlCard.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
@@ -167,7 +168,7 @@ BatteryView::BatteryView(AppModel& model, QWidget* parent)
     refresh_->follow(&model_, &AppModel::snapshotDidChange);
     refresh_->follow(&model_.charge(), &ChargeModel::chargeConfigDidChange);
     refresh_->follow(&model_.charge(), &ChargeModel::chargeStateDidChange);
-    refresh_->follow(&model_, &AppModel::capabilitiesDidChange);
+    refresh_->follow(&model_.systemFacts(), &SystemFactsModel::capabilitiesDidChange);
     refresh_->follow(&model_, &AppModel::lastActionsDidChange);
     refresh();
     load();
@@ -310,8 +311,9 @@ QWidget* BatteryView::makeStrip() {
 QWidget* BatteryView::makeEnergyUsers() {
     const auto users = energyUsers(model_.snapshot().apps);
     if (users.empty()) {
-        auto* empty = new TokenLabel(toQString(energyUsersEmptyText(model_.capabilities())),
-                                     uiFont(12), Theme::inkTertiary);
+        auto* empty =
+            new TokenLabel(toQString(energyUsersEmptyText(model_.systemFacts().capabilities())),
+                           uiFont(12), Theme::inkTertiary);
         empty->setObjectName(QStringLiteral("energyEmpty"));
         // The card shares a row with the details: in a narrow window the sentence wraps.
         empty->setWordWrap(true);

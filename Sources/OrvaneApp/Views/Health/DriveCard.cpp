@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/Health/CardHeader.hpp"
 #include "OrvaneApp/Views/Health/HealthText.hpp"
 
@@ -40,14 +41,15 @@ DriveCard::DriveCard(AppModel& model, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     content().addWidget(body_);
-    connect(&model_, &AppModel::storageHealthDidChange, this, &DriveCard::rebuild);
+    connect(&model_.systemFacts(), &SystemFactsModel::storageHealthDidChange, this,
+            &DriveCard::rebuild);
     rebuild();
 }
 
 void DriveCard::rebuild() {
     qDeleteAll(body_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     auto* layout = static_cast<QVBoxLayout*>(body_->layout());
-    const auto& report = model_.storageHealth();
+    const auto& report = model_.systemFacts().storageHealth();
     const auto state = driveHeader(report);
     header_ =
         new CardHeader(QString::fromUtf8(HealthText::driveTitle), state.ok, state.badge, body_);

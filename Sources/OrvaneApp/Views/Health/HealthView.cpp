@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/Health/DiagnosisCard.hpp"
 #include "OrvaneApp/Views/Health/DriveCard.hpp"
 #include "OrvaneApp/Views/Health/HealthText.hpp"
@@ -61,9 +62,9 @@ HealthView::HealthView(AppModel& model, QWidget* parent)
     connect(heat_, &HeatCard::rangeChosen, this, &HealthView::setRange);
     refresh_->follow(&model_, &AppModel::snapshotDidChange);
     refresh_->follow(&model_, &AppModel::settingsDidChange);
-    refresh_->follow(&model_, &AppModel::storageHealthDidChange);
-    refresh_->follow(&model_, &AppModel::powerSummaryDidChange);
-    refresh_->follow(&model_, &AppModel::diagnosisDidChange);
+    refresh_->follow(&model_.systemFacts(), &SystemFactsModel::storageHealthDidChange);
+    refresh_->follow(&model_.systemFacts(), &SystemFactsModel::powerSummaryDidChange);
+    refresh_->follow(&model_.systemFacts(), &SystemFactsModel::diagnosisDidChange);
     refresh();
 }
 
@@ -88,9 +89,10 @@ void HealthView::refresh() {
     const auto now = model_.clock().now();
     const auto& snapshot = model_.snapshot();
     header_->subtitleLabel()->setText(QString::fromStdString(
-        healthStatus(model_.storageHealth(), snapshot.thermal.state, model_.powerSummary(), now)));
+        healthStatus(model_.systemFacts().storageHealth(), snapshot.thermal.state,
+                     model_.systemFacts().powerSummary(), now)));
 
-    const auto& diagnosis = model_.diagnosis();
+    const auto& diagnosis = model_.systemFacts().diagnosis();
     const bool explains = diagnosis && (!diagnosis->hypotheses.empty() ||
                                         snapshot.thermal.state != ThermalStateLevel::nominal);
     delete diagnosis_.data();

@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/Health/MachineStripText.hpp"
 
 #include <QHBoxLayout>
@@ -50,13 +51,14 @@ MachineStrip::MachineStrip(AppModel& model, QWidget* parent) : QWidget(parent), 
     setObjectName(QStringLiteral("machineStrip"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    connect(&model_, &AppModel::capabilitiesDidChange, this, &MachineStrip::rebuild);
+    connect(&model_.systemFacts(), &SystemFactsModel::capabilitiesDidChange, this,
+            &MachineStrip::rebuild);
     rebuild();
 }
 
 void MachineStrip::rebuild() {
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
-    const auto& report = model_.capabilities();
+    const auto& report = model_.systemFacts().capabilities();
     setVisible(report.has_value());
     if (!report) {
         return;

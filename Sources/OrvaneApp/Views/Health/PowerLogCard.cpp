@@ -11,6 +11,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/Health/PowerLogSearch.hpp"
 #include "OrvaneApp/Views/Health/PowerLogText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
@@ -100,16 +101,16 @@ PowerLogCard::PowerLogCard(AppModel& model, QWidget* parent)
     stacked(log_, 12);
     content().addWidget(log_);
     // Queued: the button that starts a load goes with the rebuild that the load causes.
-    refresh_->follow(&model_, &AppModel::powerSummaryDidChange);
-    refresh_->follow(&model_, &AppModel::powerEventsDidChange);
-    refresh_->follow(&model_, &AppModel::powerEventsLoadingDidChange);
+    refresh_->follow(&model_.systemFacts(), &SystemFactsModel::powerSummaryDidChange);
+    refresh_->follow(&model_.systemFacts(), &SystemFactsModel::powerEventsDidChange);
+    refresh_->follow(&model_.systemFacts(), &SystemFactsModel::powerEventsLoadingDidChange);
     rebuild();
 }
 
 void PowerLogCard::rebuild() {
     const ChangeText::Calendar calendar{model_.clock().now()};
     qDeleteAll(summary_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
-    const auto& summary = model_.powerSummary();
+    const auto& summary = model_.systemFacts().powerSummary();
     summary_->setVisible(summary.has_value());
     if (summary) {
         const auto columns = powerSummaryColumns(*summary, calendar);
@@ -119,7 +120,7 @@ void PowerLogCard::rebuild() {
     }
 
     // The search field keeps its focus and text while the log is on show.
-    const auto& events = model_.powerEvents();
+    const auto& events = model_.systemFacts().powerEvents();
     const bool listed = events && !events->empty();
     if (listed && search_) {
         showRows();
@@ -132,7 +133,7 @@ void PowerLogCard::rebuild() {
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(10);
-        if (model_.powerEventsLoading()) {
+        if (model_.systemFacts().powerEventsLoading()) {
             auto* reading = new BusyLabel(QString::fromUtf8(PowerLogText::reading), row);
             reading->setObjectName(QStringLiteral("readingLog"));
             line->addWidget(reading);
@@ -141,7 +142,8 @@ void PowerLogCard::rebuild() {
             auto* show = new QuietButton(QString::fromUtf8(PowerLogText::show), row);
             show->setObjectName(QStringLiteral("showLogButton"));
             show->setButtonSize(ButtonSize::compact);
-            connect(show, &QAbstractButton::clicked, this, [this] { model_.loadPowerEvents(); });
+            connect(show, &QAbstractButton::clicked, this,
+                    [this] { model_.systemFacts().loadPowerEvents(); });
             line->addWidget(show);
             auto* hint = new TokenLabel(QString::fromUtf8(PowerLogText::showHint), uiFont(11.5),
                                         Theme::inkTertiary, row);
@@ -177,7 +179,7 @@ void PowerLogCard::rebuild() {
 }
 
 void PowerLogCard::showRows() {
-    const auto& events = model_.powerEvents();
+    const auto& events = model_.systemFacts().powerEvents();
     auto* scroll = log_->findChild<QScrollArea*>(QStringLiteral("logScroll"));
     if (!events || !scroll || !pager_) {
         return;

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/Home/RightNowText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
@@ -128,7 +129,7 @@ RightNowCard::RightNowCard(AppModel& model, QWidget* parent)
     refresh_->follow(&model_, &AppModel::memLiveDidChange);
     refresh_->follow(&model_, &AppModel::tempLiveDidChange);
     refresh_->follow(&model_, &AppModel::rxLiveDidChange);
-    refresh_->follow(&model_, &AppModel::storageHealthDidChange);
+    refresh_->follow(&model_.systemFacts(), &SystemFactsModel::storageHealthDidChange);
     refresh_->follow(&model_.charge(), &ChargeModel::chargeStateDidChange);
     refresh_->follow(&model_.charge(), &ChargeModel::chargeConfigDidChange);
     refresh();
@@ -147,8 +148,8 @@ void RightNowCard::refresh() {
     }
     std::vector<ShownRow> rows;
     for (auto& vital :
-         rightNowRows(model_.snapshot(), model_.storageHealth(), model_.charge().chargeState(),
-                      model_.charge().chargeConfig())) {
+         rightNowRows(model_.snapshot(), model_.systemFacts().storageHealth(),
+                      model_.charge().chargeState(), model_.charge().chargeConfig())) {
         const LiveSeries* series = seriesOf(model_, vital.series);
         auto tail = series ? sparklineTail(series->values()) : std::vector<double>();
         rows.push_back({std::move(vital), std::move(tail)});

@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Life/CapabilityTitle.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/Onboarding/OnboardingBlocks.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 
@@ -56,7 +57,8 @@ ThisComputerStep::ThisComputerStep(AppModel& model, QWidget* parent)
     setObjectName(QStringLiteral("thisComputerStep"));
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(20);
-    connect(&model_, &AppModel::capabilitiesDidChange, this, &ThisComputerStep::rebuild);
+    connect(&model_.systemFacts(), &SystemFactsModel::capabilitiesDidChange, this,
+            &ThisComputerStep::rebuild);
     rebuild();
 }
 
@@ -70,7 +72,7 @@ void ThisComputerStep::rebuild() {
     auto* column = new QVBoxLayout(body_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
-    const auto& report = model_.capabilities();
+    const auto& report = model_.systemFacts().capabilities();
     std::optional<std::string> hardwareModel;
     if (report) {
         hardwareModel = report->hardware.model;

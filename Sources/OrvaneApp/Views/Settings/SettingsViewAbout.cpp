@@ -9,6 +9,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Life/AppUpdater.hpp"
 #include "OrvaneApp/Model/Life/CapabilityTitle.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Settings/SettingsRows.hpp"
 #include "OrvaneApp/Views/Settings/SettingsView.hpp"
@@ -196,7 +197,7 @@ void SettingsView::buildAbout() {
             layout->setContentsMargins(0, 4, 0, 0);
             layout->setHorizontalSpacing(20);
             layout->setVerticalSpacing(8);
-            if (const auto& report = model_.capabilities()) {
+            if (const auto& report = model_.systemFacts().capabilities()) {
                 int index = 0;
                 for (const auto& capability : report->capabilities) {
                     layout->addWidget(capabilityCell(capability), index / 2, index % 2);

@@ -11,6 +11,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/Shell/DiskBar.hpp"
@@ -271,7 +272,7 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent)
     card->addLayout(footer);
 
     refresh_->follow(&model_, &AppModel::sectionDidChange);
-    refresh_->follow(&model_, &AppModel::capabilitiesDidChange);
+    refresh_->follow(&model_.systemFacts(), &SystemFactsModel::capabilitiesDidChange);
     refresh_->follow(&model_, &AppModel::activeAlertsDidChange);
     refresh_->follow(&model_, &AppModel::storageDidChange);
     refresh_->follow(&model_.policies(), &PolicyModel::activePoliciesDidChange);
@@ -303,7 +304,7 @@ void Sidebar::rebuild() {
 }
 
 void Sidebar::rebuildRows() {
-    const auto blocks = sidebarBlocks(model_.capabilities());
+    const auto blocks = sidebarBlocks(model_.systemFacts().capabilities());
     if (blocks != shownBlocks_) {
         // The rows change only when Battery comes or goes; rebuild the list then.
         design::clearLayout(*list_, design::RowWidgets::deleteNow);
