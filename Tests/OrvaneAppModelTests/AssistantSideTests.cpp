@@ -2,6 +2,7 @@
 // actions of the model row, and the cloud key, in virtual time.
 
 #include "AssistantSupport.hpp"
+#include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneStorage/Evidence/EvidenceRevision.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
@@ -29,7 +30,7 @@ protected:
     }
 
     AppModel& startedModel() {
-        model().startAssistant();
+        model().assistant().start();
         finishBackgroundWork();
         return model();
     }
@@ -70,16 +71,16 @@ TEST_F(AssistantSide, StartingFollowsTheInstalledPinnedModelAndDropsOlderVersion
     fixture.assistant.pinned = pinned;
     fixture.assistant.makeSession = scriptedSessions([](const GenerationRequest&) { return ""; });
 
-    model().startAssistant();
-    EXPECT_EQ(model().assistant().pinned, pinned);
-    EXPECT_TRUE(model().assistant().manager);
-    EXPECT_FALSE(model().localModelReady()) << "before the manager's first state";
+    model().assistant().start();
+    EXPECT_EQ(model().assistant().state().pinned, pinned);
+    EXPECT_TRUE(model().assistant().state().manager);
+    EXPECT_FALSE(model().assistant().localModelReady()) << "before the manager's first state";
     finishBackgroundWork();
 
-    EXPECT_EQ(model().assistant().modelState, ModelState::installed("2.1.0"));
-    EXPECT_TRUE(model().localModelReady());
-    EXPECT_TRUE(model().assistant().session);
-    EXPECT_TRUE(model().assistant().engine);
+    EXPECT_EQ(model().assistant().state().modelState, ModelState::installed("2.1.0"));
+    EXPECT_TRUE(model().assistant().localModelReady());
+    EXPECT_TRUE(model().assistant().state().session);
+    EXPECT_TRUE(model().assistant().state().engine);
     EXPECT_FALSE(std::filesystem::exists(olderFile));
     EXPECT_TRUE(std::filesystem::exists(models() / pinned.fileName()));
 }
@@ -130,27 +131,27 @@ TEST_F(AssistantSide, InstallingFromAFileSwitchesTheRulesToTheLocalModel) {
     const auto file = writeModelFile(fixture.folder.path() / "picked.gguf", "picked weights");
     fixture.assistant.pinned = pinnedModelFor(file, "2.1.0");
     startedModel();
-    EXPECT_EQ(model().assistant().modelState.stateCase, ModelState::Case::notInstalled);
+    EXPECT_EQ(model().assistant().state().modelState.stateCase, ModelState::Case::notInstalled);
     model().mutateSettings(
         [](AppSettings& settings) { settings.decisionsEngine = AIEngine::rules; });
 
-    model().installModelFromFile(std::nullopt);
+    model().assistant().installModelFromFile(std::nullopt);
     finishBackgroundWork();
-    EXPECT_EQ(model().assistant().modelMessage, std::nullopt) << "a cancelled panel";
+    EXPECT_EQ(model().assistant().state().modelMessage, std::nullopt) << "a cancelled panel";
 
-    model().installModelFromFile(file);
+    model().assistant().installModelFromFile(file);
     finishBackgroundWork();
-    EXPECT_EQ(model().assistant().modelMessage, "Model installed from file and verified.");
+    EXPECT_EQ(model().assistant().state().modelMessage, "Model installed from file and verified.");
     EXPECT_EQ(model().settings().decisionsEngine, AIEngine::local);
     EXPECT_EQ(fixture.services().settingsStore->load().decisionsEngine, AIEngine::local);
     EXPECT_TRUE(std::filesystem::exists(file)) << "the user's file stays";
 
-    model().removeModel();
+    model().assistant().removeModel();
     finishBackgroundWork();
-    EXPECT_EQ(model().assistant().modelMessage, "Model removed, 14 B freed.");
-    model().removeModel();
+    EXPECT_EQ(model().assistant().state().modelMessage, "Model removed, 14 B freed.");
+    model().assistant().removeModel();
     finishBackgroundWork();
-    EXPECT_EQ(model().assistant().modelMessage, "Model removed, 0 B freed.");
+    EXPECT_EQ(model().assistant().state().modelMessage, "Model removed, 0 B freed.");
 }
 
 TEST_F(AssistantSide, AFileThatIsNotThePinnedModelIsRefusedWithTheManagersSentence) {
@@ -159,34 +160,34 @@ TEST_F(AssistantSide, AFileThatIsNotThePinnedModelIsRefusedWithTheManagersSenten
     startedModel();
     model().mutateSettings(
         [](AppSettings& settings) { settings.decisionsEngine = AIEngine::cloud; });
-    model().installModelFromFile(
+    model().assistant().installModelFromFile(
         writeModelFile(fixture.folder.path() / "other.gguf", "other weights"));
     finishBackgroundWork();
-    ASSERT_TRUE(model().assistant().modelMessage);
-    EXPECT_NE(model().assistant().modelMessage, "Model installed from file and verified.");
+    ASSERT_TRUE(model().assistant().state().modelMessage);
+    EXPECT_NE(model().assistant().state().modelMessage, "Model installed from file and verified.");
     EXPECT_EQ(model().settings().decisionsEngine, AIEngine::cloud);
 }
 
 TEST_F(AssistantSide, ActionsBeforeTheStartDoNothing) {
     model().mutateSettings([](AppSettings& settings) { settings.cloudProvider = "anthropic"; });
-    model().saveCloudKey("sk-kept");
-    ASSERT_TRUE(model().cloudKeyStored());
-    model().downloadModel();
-    model().removeModel();
+    model().assistant().saveCloudKey("sk-kept");
+    ASSERT_TRUE(model().assistant().cloudKeyStored());
+    model().assistant().downloadModel();
+    model().assistant().removeModel();
     finishBackgroundWork();
-    EXPECT_EQ(model().assistant().modelMessage, std::nullopt);
-    EXPECT_TRUE(model().cloudKeyStored());
-    EXPECT_TRUE(model().cloudClient()->hasAPIKey());
+    EXPECT_EQ(model().assistant().state().modelMessage, std::nullopt);
+    EXPECT_TRUE(model().assistant().cloudKeyStored());
+    EXPECT_TRUE(model().assistant().cloudClient()->hasAPIKey());
 }
 
 TEST_F(AssistantSide, DeletingTheAssistantDataRemovesTheModelAndTheKey) {
     fixture.assistant.pinned = installedPinnedModel("2.1.0");
     startedModel();
-    model().saveCloudKey("sk-gone");
-    ASSERT_TRUE(model().cloudKeyStored());
-    model().deleteAssistantData();
-    EXPECT_FALSE(model().cloudKeyStored());
-    EXPECT_FALSE(model().cloudClient()->hasAPIKey());
+    model().assistant().saveCloudKey("sk-gone");
+    ASSERT_TRUE(model().assistant().cloudKeyStored());
+    model().assistant().deleteAssistantData();
+    EXPECT_FALSE(model().assistant().cloudKeyStored());
+    EXPECT_FALSE(model().assistant().cloudClient()->hasAPIKey());
     finishBackgroundWork();
     EXPECT_FALSE(std::filesystem::exists(models() / fixture.assistant.pinned->fileName()));
 }
@@ -194,16 +195,16 @@ TEST_F(AssistantSide, DeletingTheAssistantDataRemovesTheModelAndTheKey) {
 TEST_F(AssistantSide, AKeyIsTrimmedAndABlankOneRemovesIt) {
     useCustomEndpoint("https://llm.example.com/v1");
     startedModel();
-    const auto account = model().cloudClient()->keyAccount();
-    model().saveCloudKey("  sk-test-123 \n");
-    EXPECT_TRUE(model().cloudKeyStored());
+    const auto account = model().assistant().cloudClient()->keyAccount();
+    model().assistant().saveCloudKey("  sk-test-123 \n");
+    EXPECT_TRUE(model().assistant().cloudKeyStored());
     EXPECT_EQ(fixture.assistant.keychain.get(account), "sk-test-123");
     for (const std::optional<std::string>& blank :
          {std::optional<std::string>(" \t"), std::optional<std::string>(""),
           std::optional<std::string>()}) {
-        model().saveCloudKey("sk-again");
-        model().saveCloudKey(blank);
-        EXPECT_FALSE(model().cloudKeyStored());
+        model().assistant().saveCloudKey("sk-again");
+        model().assistant().saveCloudKey(blank);
+        EXPECT_FALSE(model().assistant().cloudKeyStored());
         EXPECT_EQ(fixture.assistant.keychain.get(account), std::nullopt);
     }
     EXPECT_EQ(model().lastActionMessage(), std::nullopt);
@@ -219,9 +220,9 @@ class RefusedKey : public AssistantSide, public ::testing::WithParamInterface<Re
 
 TEST_P(RefusedKey, SaysWhyAndStoresNothing) {
     useCustomEndpoint(GetParam().endpoint);
-    model().saveCloudKey("sk-secret-value");
+    model().assistant().saveCloudKey("sk-secret-value");
     EXPECT_EQ(model().lastActionMessage(), std::optional<std::string>(GetParam().message));
-    EXPECT_FALSE(model().cloudKeyStored());
+    EXPECT_FALSE(model().assistant().cloudKeyStored());
     EXPECT_EQ(fixture.assistant.keychain.deleteAll(), 0);
 }
 
@@ -239,8 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AssistantSide, PlainHTTPToThisComputerTakesAKey) {
     useCustomEndpoint("http://127.0.0.1:8080/v1");
-    model().saveCloudKey("sk-local");
-    EXPECT_TRUE(model().cloudKeyStored());
+    model().assistant().saveCloudKey("sk-local");
+    EXPECT_TRUE(model().assistant().cloudKeyStored());
     EXPECT_EQ(model().lastActionMessage(), std::nullopt);
 }
 
@@ -253,32 +254,34 @@ TEST_F(AssistantSide, AKeyringThatCannotStoreSaysSoAndLeavesNoKeyOnDisk) {
     fixture.assistant.keychain = KeychainStore("Kestrin.test");
     useCustomEndpoint("https://llm.example.com/v1");
     const std::string key = "sk-never-on-disk-8c1f";
-    model().saveCloudKey(key);
+    model().assistant().saveCloudKey(key);
     EXPECT_EQ(model().lastActionMessage(),
               "Could not save the API key: no keyring (Secret Service) answers in this session.");
-    EXPECT_FALSE(model().cloudKeyStored());
+    EXPECT_FALSE(model().assistant().cloudKeyStored());
     model().settingsChanged();
     fixture.services().db->checkpoint();
     EXPECT_EQ(filesHolding(key), std::vector<std::string>{});
 }
 
 TEST_F(AssistantSide, TheCloudLimitCountsTokensOfItsPeriod) {
-    EXPECT_TRUE(model().cloudWithinLimit()) << "the default provider has a client, no limit";
+    EXPECT_TRUE(model().assistant().cloudWithinLimit())
+        << "the default provider has a client, no limit";
     useCustomEndpoint("");
-    EXPECT_FALSE(model().cloudWithinLimit()) << "no client";
+    EXPECT_FALSE(model().assistant().cloudWithinLimit()) << "no client";
     useCustomEndpoint("https://llm.example.com/v1");
     model().mutateSettings([](AppSettings& settings) {
         settings.cloudTokenLimit = 1000;
         settings.cloudLimitPeriod = CloudLimitPeriod::day;
     });
-    model().cloudUsage()->record(999, fixture.clock.now());
-    model().refreshCloudUsage();
-    EXPECT_EQ(model().cloudTokensUsed(), 999);
-    EXPECT_TRUE(model().cloudWithinLimit());
-    model().cloudUsage()->record(1, fixture.clock.now());
-    EXPECT_FALSE(model().cloudWithinLimit()) << "a count equal to the limit is outside it";
+    model().assistant().cloudUsage()->record(999, fixture.clock.now());
+    model().assistant().refreshCloudUsage();
+    EXPECT_EQ(model().assistant().cloudTokensUsed(), 999);
+    EXPECT_TRUE(model().assistant().cloudWithinLimit());
+    model().assistant().cloudUsage()->record(1, fixture.clock.now());
+    EXPECT_FALSE(model().assistant().cloudWithinLimit())
+        << "a count equal to the limit is outside it";
     model().mutateSettings([](AppSettings& settings) { settings.cloudTokenLimit = 0; });
-    EXPECT_TRUE(model().cloudWithinLimit());
+    EXPECT_TRUE(model().assistant().cloudWithinLimit());
 }
 
 } // namespace

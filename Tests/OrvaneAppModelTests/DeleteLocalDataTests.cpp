@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "StorageModelSupport.hpp"
 
 #include <fstream>
@@ -40,14 +41,14 @@ TEST_F(DeleteLocalData, AlsoDeletesTheStorageIndexAndHistoryButNotTheQuarantine)
 
 TEST_F(DeleteLocalData, AlsoDeletesTheCloudKeyBeforeTheAssistantHasStarted) {
     openedModel();
-    model().saveCloudKey("sk-test-key");
-    ASSERT_TRUE(model().cloudKeyStored());
+    model().assistant().saveCloudKey("sk-test-key");
+    ASSERT_TRUE(model().assistant().cloudKeyStored());
 
     model().deleteAllLocalData();
     finish();
-    EXPECT_FALSE(model().cloudKeyStored());
-    ASSERT_TRUE(model().cloudClient());
-    EXPECT_FALSE(model().cloudClient()->hasAPIKey());
+    EXPECT_FALSE(model().assistant().cloudKeyStored());
+    ASSERT_TRUE(model().assistant().cloudClient());
+    EXPECT_FALSE(model().assistant().cloudClient()->hasAPIKey());
     EXPECT_EQ(model().lastActionMessage(),
               "Local data deleted. Items still in quarantine were kept.");
 }

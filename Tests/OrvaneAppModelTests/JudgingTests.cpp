@@ -7,6 +7,9 @@
 #include "OrvaneApp/Model/Cleanup/ProtectedFolderCandidate.hpp"
 #include "StorageModelSupport.hpp"
 
+// After the storage headers, whose evidence has a field that Qt's `signals` keyword would eat.
+#include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -50,7 +53,7 @@ protected:
         scanDeveloperFolders();
         model().loadGraph(false);
         finish();
-        model().startAssistant();
+        model().assistant().start();
         settle();
     }
 
@@ -248,8 +251,8 @@ protected:
             settings.cloudTokenLimit = tokenLimit;
             settings.cloudLimitPeriod = CloudLimitPeriod::day;
         });
-        model().saveCloudKey("sk-cloud-test");
-        ASSERT_TRUE(model().cloudKeyStored());
+        model().assistant().saveCloudKey("sk-cloud-test");
+        ASSERT_TRUE(model().assistant().cloudKeyStored());
     }
 
     static std::vector<std::size_t> batchesOf(std::size_t total, std::size_t sent) {
@@ -277,7 +280,8 @@ TEST_F(CloudJudging, SendsBatchesOfTwelveWithRedactedEvidence) {
     EXPECT_EQ(cloud.sizes(), batchesOf(total, total));
     EXPECT_EQ(storage().modelJudged, storage().modelToJudge);
     EXPECT_EQ(storedVerdicts(identity), static_cast<std::int64_t>(total));
-    EXPECT_EQ(model().cloudTokensUsed(), 100 * static_cast<std::int64_t>(cloud.sizes().size()));
+    EXPECT_EQ(model().assistant().cloudTokensUsed(),
+              100 * static_cast<std::int64_t>(cloud.sizes().size()));
     for (const std::string& body : cloud.bodies()) {
         EXPECT_EQ(body.find(home().string()), std::string::npos);
         EXPECT_EQ(body.find("tester"), std::string::npos);

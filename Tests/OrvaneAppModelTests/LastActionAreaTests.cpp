@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/LastActions.hpp"
 #include "RemovalModelSupport.hpp"
 
@@ -77,7 +78,7 @@ protected:
                      settings.cloudProvider = "custom";
                      settings.cloudEndpoint.clear();
                  });
-                 test.model().saveCloudKey(std::string("secret"));
+                 test.model().assistant().saveCloudKey(std::string("secret"));
                  test.finish();
              },
              "Enter the endpoint first"},

@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeStateInjection.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
@@ -116,7 +117,7 @@ std::map<std::string, FieldCase> observedFields() {
         {"onboardingSuppressed", {P::compareEqual, QVariant::fromValue(true)}},
         {"onboardingForced", {P::compareEqual, QVariant::fromValue(true)}},
         {"storage", {P::alwaysNotify, QVariant::fromValue(StorageState{})}},
-        {"assistant", {P::alwaysNotify, QVariant::fromValue(AssistantState{})}},
+        {"state", {P::alwaysNotify, QVariant::fromValue(AssistantState{})}},
         {"tasks", {P::compareEqual, QVariant::fromValue(std::vector<TaskHandle>{TaskHandle()})}},
         {"windowIsVisible", {P::compareEqual, QVariant::fromValue(true)}},
         {"trayMissing", {P::compareEqual, QVariant::fromValue(true)}},
@@ -163,6 +164,7 @@ TEST(Observation, EveryObservedFieldFollowsItsPolicy) {
     checkObservedFields(model.charge(), fields, seen);
     checkObservedFields(model.policies(), fields, seen);
     checkObservedFields(model.systemFacts(), fields, seen);
+    checkObservedFields(model.assistant(), fields, seen);
     EXPECT_EQ(seen.size(), fields.size()) << "a row of the table names no property";
 }
 

@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneMetrics/Policies/PerformanceProfile.hpp"
 #include "Support/AppModelFixture.hpp"
@@ -174,7 +175,7 @@ TEST(AppModel, SettingsLoadAtConstructionAndHelpersLieBesideTheProgram) {
     EXPECT_EQ(AppModel::helperURL("kestrin-charged"),
               std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) /
                   "kestrin-charged");
-    EXPECT_EQ(model.cloudUsage(), model.cloudUsage());
+    EXPECT_EQ(model.assistant().cloudUsage(), model.assistant().cloudUsage());
 }
 
 } // namespace

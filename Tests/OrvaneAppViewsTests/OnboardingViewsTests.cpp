@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/Assistant/AssistantStateInjection.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Views/AIEngine/ModelInstallRow.hpp"
 #include "OrvaneApp/Views/Onboarding/CloudForm.hpp"
@@ -67,8 +68,9 @@ protected:
 
 TEST_F(OnboardingViews, TheFlowIsWalkedAndOnlyOpenKestrinEndsIt) {
     // A build with a model to install, whose local card is chosen first.
-    model().mutateAssistant(
-        [](AssistantState& assistant) { assistant.modelState = ModelState::notInstalled(); });
+    inject(model().assistant()).mutateState([](AssistantState& assistant) {
+        assistant.modelState = ModelState::notInstalled();
+    });
     auto& view = show(std::make_unique<OnboardingView>(model()));
     EXPECT_EQ(view.size(), QSize(680, 620));
     EXPECT_TRUE(view.backButton()->isHidden());
@@ -126,7 +128,7 @@ TEST_F(OnboardingViews, TheFlowIsWalkedAndOnlyOpenKestrinEndsIt) {
 // With nothing the computer can install, the flow does not recommend the local model nor
 // store it by a plain Continue: "Skip for now" is chosen until the user picks a card.
 TEST_F(OnboardingViews, WithoutAPublishedModelSkipForNowIsChosen) {
-    model().mutateAssistant([](AssistantState& assistant) {
+    inject(model().assistant()).mutateState([](AssistantState& assistant) {
         assistant.modelState = ModelState::noModelPublishedForThisBuild();
     });
     auto& view = show(std::make_unique<OnboardingView>(model()));
@@ -142,8 +144,9 @@ TEST_F(OnboardingViews, WithoutAPublishedModelSkipForNowIsChosen) {
 
     // Once a model can be installed, the local card is chosen again, unless the user picked.
     click(view.backButton());
-    model().mutateAssistant(
-        [](AssistantState& assistant) { assistant.modelState = ModelState::notInstalled(); });
+    inject(model().assistant()).mutateState([](AssistantState& assistant) {
+        assistant.modelState = ModelState::notInstalled();
+    });
     settle();
     EXPECT_EQ(view.aiState().choice, Choice::rules) << "the user's Continue was a pick";
 }
@@ -198,7 +201,7 @@ TEST_F(OnboardingViews, TheCloudFormStoresTheKeyOnlyForAnEndpointAndEmptiesTheFi
     EXPECT_EQ(typed, "sk-secret");
     click(form.saveButton());
     EXPECT_TRUE(form.keyField()->text().isEmpty());
-    EXPECT_FALSE(model().cloudKeyStored());
+    EXPECT_FALSE(model().assistant().cloudKeyStored());
     EXPECT_EQ(model().lastActionMessage(),
               std::optional<std::string>("Enter the endpoint first; the key is stored per "
                                          "endpoint."));
@@ -208,13 +211,13 @@ TEST_F(OnboardingViews, TheCloudFormStoresTheKeyOnlyForAnEndpointAndEmptiesTheFi
     EXPECT_EQ(model().settings().cloudEndpoint, "http://llm.example.org/v1");
     QTest::keyClicks(form.keyField(), "sk-secret");
     click(form.saveButton());
-    EXPECT_FALSE(model().cloudKeyStored());
+    EXPECT_FALSE(model().assistant().cloudKeyStored());
 
     form.serverField()->clear();
     QTest::keyClicks(form.serverField(), "https://llm.example.org/v1");
     QTest::keyClicks(form.keyField(), "sk-secret");
     click(form.saveButton());
-    EXPECT_TRUE(model().cloudKeyStored());
+    EXPECT_TRUE(model().assistant().cloudKeyStored());
     EXPECT_TRUE(form.keyField()->text().isEmpty());
     EXPECT_EQ(form.keyField()->placeholderText(), "Key stored in your keyring");
 }
@@ -292,7 +295,7 @@ TEST_F(OnboardingViews, TheModelRowShowsEveryState) {
     auto& row = show(std::make_unique<ModelInstallRow>(model()));
     const auto withState = [&](ModelState state, bool linked = true,
                                std::optional<std::string> message = std::nullopt) {
-        model().mutateAssistant([&](AssistantState& assistant) {
+        inject(model().assistant()).mutateState([&](AssistantState& assistant) {
             assistant.modelState = std::move(state);
             assistant.pinned = pinnedModel();
             assistant.runtimeLinked = linked;
@@ -345,7 +348,7 @@ TEST_F(OnboardingViews, TheModelRowShowsEveryState) {
     withState(ModelState::noModelPublishedForThisBuild());
     EXPECT_EQ(notice()->titleLabel()->text(), "No model is published for this version yet");
 
-    model().mutateAssistant([](AssistantState& assistant) {
+    inject(model().assistant()).mutateState([](AssistantState& assistant) {
         assistant.modelState = ModelState::notInstalled();
         assistant.pinned.reset();
     });

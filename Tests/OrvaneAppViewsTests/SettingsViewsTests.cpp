@@ -3,6 +3,7 @@
 #include "OrvaneApp/Design/KeycapButton.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Views/AIEngine/EngineChooser.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneApp/Views/Settings/SettingsRows.hpp"
@@ -269,7 +270,7 @@ TEST_F(SettingsViews, TheCloudKeyGoesOnlyToTheKeyringAndABlankOneIsRefused) {
     save->click();
     settle();
     EXPECT_TRUE(key->text().isEmpty());
-    EXPECT_TRUE(model().cloudKeyStored());
+    EXPECT_TRUE(model().assistant().cloudKeyStored());
     EXPECT_EQ(key->placeholderText(), "Stored in keyring");
     EXPECT_FALSE(remove->isHidden());
     // The key never reaches the settings document.
@@ -277,7 +278,7 @@ TEST_F(SettingsViews, TheCloudKeyGoesOnlyToTheKeyringAndABlankOneIsRefused) {
               std::string::npos);
     remove->click();
     settle();
-    EXPECT_FALSE(model().cloudKeyStored());
+    EXPECT_FALSE(model().assistant().cloudKeyStored());
     EXPECT_EQ(key->placeholderText(), "Paste key");
 }
 
@@ -305,7 +306,7 @@ TEST_F(SettingsViews, DataCardExportsAndDeletesEverythingAfterConfirmation) {
     EXPECT_EQ(child<QLabel>(screen, "revealNote")->text().toStdString(), notShown);
     EXPECT_EQ(model().lastActions().of(ActionArea::general), nullptr);
 
-    model().saveCloudKey("sk-secret");
+    model().assistant().saveCloudKey("sk-secret");
     child<QAbstractButton>(screen, "deleteAll")->click();
     settle();
     auto* dialog = screen.deleteConfirmation();
@@ -314,7 +315,7 @@ TEST_F(SettingsViews, DataCardExportsAndDeletesEverythingAfterConfirmation) {
     // Return, pressed out of habit, deletes nothing.
     QTest::keyClick(dialog, Qt::Key_Return);
     settle();
-    EXPECT_TRUE(model().cloudKeyStored());
+    EXPECT_TRUE(model().assistant().cloudKeyStored());
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.deleteConfirmation() == nullptr; }));
     child<QAbstractButton>(screen, "deleteAll")->click();
     settle();
@@ -327,7 +328,7 @@ TEST_F(SettingsViews, DataCardExportsAndDeletesEverythingAfterConfirmation) {
         }
     }
     settle();
-    EXPECT_TRUE(model().cloudKeyStored());
+    EXPECT_TRUE(model().assistant().cloudKeyStored());
     child<QAbstractButton>(screen, "deleteAll")->click();
     settle();
     dialog = screen.deleteConfirmation();
@@ -342,7 +343,7 @@ TEST_F(SettingsViews, DataCardExportsAndDeletesEverythingAfterConfirmation) {
     EXPECT_EQ(model().lastActionMessage(),
               std::optional<std::string>("Local data deleted. Items still in quarantine were "
                                          "kept."));
-    EXPECT_FALSE(model().cloudKeyStored());
+    EXPECT_FALSE(model().assistant().cloudKeyStored());
 }
 
 TEST_F(SettingsViews, StatusCardsFollowTheModel) {

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
+#include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
@@ -22,7 +23,11 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
       policies_(std::make_unique<PolicyModel>(services_.policyEngine, services_.db, services_.audit,
                                               clock)),
       systemFacts_(std::make_unique<SystemFactsModel>(services_.audit, services_.host,
-                                                      services_.home, clock)) {
+                                                      services_.home, clock)),
+      assistant_(std::make_unique<AssistantModel>(
+          services_.assistant, services_.paths.root / "Models",
+          services_.paths.root / "cloud-usage.json", services_.home, clock,
+          [this]() -> const AppSettings& { return settings_; })) {
     snapshot_ = SystemSnapshot::empty();
     lastHousekeeping_ = distantPast;
     junkNotifiedAt_ = distantPast;
@@ -48,6 +53,14 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
             [this](const std::string& message) { tellProblem(ActionArea::apps, message); });
     connect(systemFacts_.get(), &SystemFactsModel::slowFactsWanted, this,
             [this] { refreshSlowFacts(); });
+    connect(assistant_.get(), &AssistantModel::toldProblem, this,
+            [this](const std::string& message) { tellProblem(ActionArea::general, message); });
+    connect(assistant_.get(), &AssistantModel::deciderMayHaveChanged, this,
+            &AppModel::cleanupDeciderMayHaveChanged);
+    connect(assistant_.get(), &AssistantModel::localModelChanged, this,
+            [this] { refreshProposals(true); });
+    connect(assistant_.get(), &AssistantModel::localModelInstalled, this,
+            &AppModel::useLocalModelWhereRulesWork);
     // The screens that show the temporary folders and caches measure them as they open.
     connect(this, &AppModel::sectionDidChange, this, [this] {
         if (section_ == AppSection::disk || section_ == AppSection::cleanup) {
@@ -101,11 +114,24 @@ void AppModel::rememberChargeLimit(std::int64_t limit) {
     }
 }
 
-const std::shared_ptr<CloudUsageMeter>& AppModel::cloudUsage() const {
-    if (!cloudUsage_) {
-        cloudUsage_ = std::make_shared<CloudUsageMeter>(paths().root / "cloud-usage.json");
+AssistantModel& AppModel::assistant() {
+    return *assistant_;
+}
+
+const AssistantModel& AppModel::assistant() const {
+    return *assistant_;
+}
+
+void AppModel::setStorageWorkPool(QThreadPool* pool) {
+    storagePool_ = pool;
+    assistant_->setWorkPool(pool);
+}
+
+void AppModel::useLocalModelWhereRulesWork() {
+    if (settings_.decisionsEngine == AIEngine::rules) {
+        mutateSettings([](AppSettings& settings) { settings.decisionsEngine = AIEngine::local; });
     }
-    return cloudUsage_;
+    settingsChanged();
 }
 
 const SafetyPolicy& AppModel::removalPolicy() {
@@ -146,7 +172,7 @@ void AppModel::settingsChanged() {
     policies_->configure(appPolicyConfiguration(settings_),
                          settings_.experimentalThrottlingEnabled);
 
-    rebuildAssistant();
+    assistant_->rebuild();
     cleanupDeciderMayHaveChanged();
 }
 

@@ -1,14 +1,11 @@
 #pragma once
 
-#include "OrvaneAI/Cloud/CloudClient.hpp"
-#include "OrvaneAI/Cloud/CloudUsageMeter.hpp"
 #include "OrvaneAI/Output/ModelClassification.hpp"
 #include "OrvaneApp/Model/Activity/LiveSeries.hpp"
 #include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/AppSection.hpp"
 #include "OrvaneApp/Model/Assistant/AITask.hpp"
-#include "OrvaneApp/Model/Assistant/AssistantState.hpp"
 #include "OrvaneApp/Model/Assistant/EngineChoice.hpp"
 #include "OrvaneApp/Model/Assistant/EngineHandOff.hpp"
 #include "OrvaneApp/Model/CancelOnExit.hpp"
@@ -66,6 +63,7 @@ class ChargeControlManager;
 class ChargeModel;
 class PolicyModel;
 class SystemFactsModel;
+class AssistantModel;
 
 // The one state hub of the desktop application: it lives on the GUI thread for the whole
 // run, owns the stores, engines and services, and holds every value a screen shows. Screens
@@ -73,16 +71,16 @@ class SystemFactsModel;
 // they keep no state of their own beyond transient view state.
 //
 // Observation (see Observed.hpp): assigning an equal value notifies nobody, a different one
-// notifies once; `tabRequest`, the seven live series, `storage` and `assistant` notify on
-// every assignment, and every in-place change (`mutateX`) notifies.
+// notifies once; `tabRequest`, the seven live series and `storage` notify on every
+// assignment, and every in-place change (`mutateX`) notifies.
 // Settings edits are followed by `settingsChanged()`, which sanitises, saves and applies them.
 //
 // Everything here is called on the GUI thread only. Slow work runs elsewhere and comes back
 // through `runThenApply` (progress through a `ProgressMailbox`); time and delays come from the
 // injected `AppClock`. The operations of each area live in files of their own named
 // "AppModel<Area>.cpp" (AppModelAlerts.cpp, …), all members of this one class, except for the
-// areas that are models of their own (`charge()`, `policies()`, `systemFacts()`): the model owns
-// them, and screens include the headers of the areas they show.
+// areas that are models of their own (`charge()`, `policies()`, `systemFacts()`,
+// `assistant()`): the model owns them, and screens include the headers of the areas they show.
 class AppModel : public QObject {
     Q_OBJECT
 
@@ -110,12 +108,9 @@ class AppModel : public QObject {
     ORVANE_OBSERVED(bool, trayMissing, TrayMissing, CompareEqual)
     ORVANE_OBSERVED(bool, fullDiskAccessGranted, FullDiskAccessGranted, CompareEqual)
     ORVANE_OBSERVED(bool, fullDiskAccessPrompt, FullDiskAccessPrompt, CompareEqual)
-    ORVANE_OBSERVED(bool, cloudKeyStored, CloudKeyStored, CompareEqual)
-    ORVANE_OBSERVED(std::int64_t, cloudTokensUsed, CloudTokensUsed, CompareEqual)
     ORVANE_OBSERVED(bool, onboardingSuppressed, OnboardingSuppressed, CompareEqual)
     ORVANE_OBSERVED(bool, onboardingForced, OnboardingForced, CompareEqual)
     ORVANE_OBSERVED(StorageState, storage, Storage, AlwaysNotify)
-    ORVANE_OBSERVED(AssistantState, assistant, Assistant, AlwaysNotify)
     ORVANE_OBSERVED_PRIVATE(std::vector<TaskHandle>, tasks, Tasks, CompareEqual)
     ORVANE_OBSERVED_PRIVATE(bool, windowIsVisible, WindowIsVisible, CompareEqual)
 
@@ -153,10 +148,10 @@ public:
     const PolicyModel& policies() const;
     SystemFactsModel& systemFacts();
     const SystemFactsModel& systemFacts() const;
+    AssistantModel& assistant();
+    const AssistantModel& assistant() const;
 
     // --- Plain state, stored without notification -----------------------------------------
-    // The cloud token meter on "cloud-usage.json" of the data folder, made on first use.
-    const std::shared_ptr<CloudUsageMeter>& cloudUsage() const;
     // Which decider built the current clean-up proposals; none when the rules did.
     std::optional<std::string> lastCleanupDecider;
     // The pending debounced check of the clean-up decider.
@@ -247,9 +242,9 @@ public:
                          std::function<void(std::optional<AppDependencies>)> done);
     // The plain-language description of `app`; none without a graph.
     std::optional<AppDescription> describe(const InstalledApp& app) const;
-    // Where the storage side's background work runs; tests hold work back with a pool of
-    // their own. The pool must outlive the work it is given.
-    void setStorageWorkPool(QThreadPool* pool) { storagePool_ = pool; }
+    // Where the storage and assistant sides' background work runs; tests hold work back with a
+    // pool of their own. The pool must outlive the work it is given.
+    void setStorageWorkPool(QThreadPool* pool);
 
     // --- Start-up, live tasks and shutdown ------------------------------------------------
     // The open-file limit the model raises at start.
@@ -342,14 +337,10 @@ public:
     // Who decides the clean-up list: the pinned model's version, "cloud:<provider>:<model>",
     // or none when the rules decide. Verdicts are stored under it.
     std::optional<std::string> cleanupModelVersion() const;
-    // The runtime is linked, a pinned model is known and it is installed.
-    bool localModelReady() const;
     // The engine choice, evaluated afresh on every call (see EngineChoice).
     bool canUse(AIEngine engine, AITask task) const;
     AIEngine effectiveEngine(AITask task) const;
     std::optional<std::string> fallbackReason(AITask task) const;
-    // Whether the cloud's token limit leaves room; a limit of 0 never applies.
-    bool cloudWithinLimit() const;
     // A non-forced refresh within this long of the last build waits for its end.
     static constexpr std::chrono::seconds proposalsFreshFor{180};
     // Quick successive decider changes within this long cost one rebuild.
@@ -358,42 +349,6 @@ public:
     static constexpr std::int64_t ruleProposalLimit = 400;
     // How many candidates one request to the cloud model carries.
     static constexpr std::size_t cloudBatchSize = 12;
-
-    // --- assistant ---
-    // The local model session: its context, and the quiet time after which it unloads.
-    static constexpr std::int64_t localContextSize = 4096;
-    static constexpr double localIdleUnloadSeconds = 120;
-    // What the open panel of installModelFromFile says.
-    static constexpr const char* modelFilePrompt =
-        "Choose the model file for this Kestrin version. It is checked against the built-in "
-        "checksum.";
-
-    // Builds the assistant side once, at launch: the model manager over the pinned model, the
-    // evidence revision for its version, then in the background the local session, the
-    // manager's state, the removal of older versions and the following of its states.
-    void startAssistant();
-    // The cloud client of the current settings, made afresh on every call; none when no
-    // endpoint is configured.
-    std::optional<CloudClient> cloudClient() const;
-    // Sets `cloudTokensUsed` to the tokens of the current limit period.
-    void refreshCloudUsage();
-    // Stores `key`, trimmed, for the configured endpoint, or removes the endpoint's key for
-    // none or a blank text; then `cloudKeyStored` says whether one is stored and the clean-up
-    // decider is checked again. A key that cannot be stored (no endpoint, an endpoint that is
-    // not https nor http to this computer, no keyring) is refused with a sentence in
-    // `lastActionMessage` that never holds the key.
-    void saveCloudKey(const std::optional<std::string>& key);
-    // The actions of the model row; each returns at once, the manager's work runs elsewhere
-    // and its outcome lands in `assistant.modelMessage`. Nothing before the assistant started.
-    void downloadModel();
-    void cancelModelDownload();
-    // Installs `chosen`, the file the user picked in the open panel (nothing when the panel
-    // was cancelled), after checking it against the pinned size and digest.
-    void installModelFromFile(const std::optional<std::filesystem::path>& chosen);
-    void removeModel();
-    // Removes the configured endpoint's cloud key, then unloads and deletes every installed
-    // model version (nothing of that before the assistant side started); the token meter stays.
-    void deleteAssistantData();
 
     // --- Applications of the snapshot ---
     // Asks the desktop application among the snapshot's processes of `name` (by application
@@ -622,8 +577,9 @@ private:
     void notifyOfJunkIfDue(Date now);
 
     // --- Steps of start-up and ingest that belong to other areas (in their own files) ----
-    void rebuildAssistant();
     void cleanupDeciderMayHaveChanged();
+    // After a model was installed: the rules give way to the local model.
+    void useLocalModelWhereRulesWork();
 
     // --- Alerts and notifications ----------------------------------------------------------
     // Posts `alert` through the notifier when its kind's setting allows.
@@ -639,13 +595,12 @@ private:
     AppModelServices services_;
     AppClock& clock_;
     Date launchedAt_;
-    // Made on first use, also by const readers.
-    mutable std::shared_ptr<CloudUsageMeter> cloudUsage_;
     std::optional<SafetyPolicy> removalPolicy_;
     std::unique_ptr<EngineHandOff> engineHandOff_;
     std::unique_ptr<ChargeModel> charge_;
     std::unique_ptr<PolicyModel> policies_;
     std::unique_ptr<SystemFactsModel> systemFacts_;
+    std::unique_ptr<AssistantModel> assistant_;
 
     // --- clean-up decisions ---
     DeciderFacts deciderFacts() const;
@@ -725,17 +680,6 @@ private:
     // services, so they are joined while the engine still exists.
     OwnedThreads liveTaskThreads_;
     OwnedThreads engineStopper_;
-
-    // --- assistant ---
-    // The start task's steps after the session exists: the manager's first state, the
-    // removal of older versions, then following the manager's states.
-    void assistantStarted(ModelState first);
-    void followModelStates();
-    void modelStateArrived(const ModelState& state);
-    // After a model was installed: the rules give way to the local model.
-    void useLocalModelWhereRulesWork();
-    // Relays the manager's states to the GUI thread until the model goes.
-    std::jthread modelStateFollower_;
 
     // --- Diagnostics and deletion of local data ---
     // The document before redaction, its members as the support desk reads them.

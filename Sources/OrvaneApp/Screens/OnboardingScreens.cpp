@@ -3,6 +3,7 @@
 #include "OrvaneApp/Design/Card.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
+#include "OrvaneApp/Model/Assistant/AssistantStateInjection.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/AIEngine/ModelInstallRow.hpp"
@@ -33,7 +34,7 @@ PinnedModel samplePinned() {
 // The model this build publishes, in the state it starts in: not installed, or none published.
 void withBundledModel(AppModel& model) {
     const auto bundled = PinnedModel::bundled();
-    model.mutateAssistant([&bundled](AssistantState& assistant) {
+    inject(model.assistant()).mutateState([&bundled](AssistantState& assistant) {
         assistant.pinned = bundled;
         assistant.modelState =
             bundled ? ModelState::notInstalled() : ModelState::noModelPublishedForThisBuild();
@@ -42,7 +43,7 @@ void withBundledModel(AppModel& model) {
 
 void withAssistant(AppModel& model, ModelState state, bool pinned = true, bool linked = true,
                    std::optional<std::string> message = std::nullopt) {
-    model.mutateAssistant([&](AssistantState& assistant) {
+    inject(model.assistant()).mutateState([&](AssistantState& assistant) {
         assistant.modelState = std::move(state);
         if (pinned) {
             assistant.pinned = samplePinned();

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Screens/SettingsScreens.hpp"
 
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
+#include "OrvaneApp/Model/Assistant/AssistantStateInjection.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Settings/SettingsView.hpp"
 #include "OrvaneApp/Views/Settings/UninstallSheet.hpp"
@@ -38,7 +39,7 @@ std::unique_ptr<QWidget> buildSettingsFresh() {
     auto model = std::make_unique<ScreenModel>();
     withOverhead(*model);
     // The model this build publishes, in the state it starts in: not installed, or none.
-    model->model().mutateAssistant([](AssistantState& assistant) {
+    inject(model->model().assistant()).mutateState([](AssistantState& assistant) {
         assistant.pinned = PinnedModel::bundled();
         assistant.modelState = assistant.pinned ? ModelState::notInstalled()
                                                 : ModelState::noModelPublishedForThisBuild();
@@ -62,9 +63,9 @@ std::unique_ptr<QWidget> buildSettingsConfigured() {
     settings.decisionsEngine = AIEngine::cloud;
     settings.notificationsEnabled = false;
     app.setSettings(settings);
-    app.setCloudKeyStored(true);
-    app.setCloudTokensUsed(31'420);
-    app.mutateAssistant([](AssistantState& assistant) {
+    inject(app.assistant()).setCloudKeyStored(true);
+    inject(app.assistant()).setCloudTokensUsed(31'420);
+    inject(app.assistant()).mutateState([](AssistantState& assistant) {
         assistant.pinned = PinnedModel::bundled();
         assistant.modelState = assistant.pinned ? ModelState::installed(assistant.pinned->version)
                                                 : ModelState::noModelPublishedForThisBuild();

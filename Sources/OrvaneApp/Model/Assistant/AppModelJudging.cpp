@@ -4,6 +4,7 @@
 #include "OrvaneAI/Cloud/CloudError.hpp"
 #include "OrvaneAI/Prompts/PromptLibrary.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Assistant/JudgingRun.hpp"
 #include "OrvaneApp/Model/Assistant/ModelAnswers.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
@@ -78,11 +79,11 @@ void AppModel::judgePending(const std::string& modelVersion,
         judgeWithCloud(modelVersion, std::move(store));
         return;
     }
-    if (!assistant_.engine || storage_.modelTask) {
+    if (!assistant_->state().engine || storage_.modelTask) {
         return;
     }
     if (auto run = setUpJudging(modelVersion, std::move(store))) {
-        run->engine = assistant_.engine;
+        run->engine = assistant_->state().engine;
         judgeNextItem(std::move(run));
     }
 }
@@ -148,7 +149,7 @@ void AppModel::judgeWithCloud(const std::string& modelVersion,
     if (storage_.modelTask) {
         return;
     }
-    auto client = cloudClient();
+    auto client = assistant_->cloudClient();
     if (!client) {
         return;
     }
@@ -197,7 +198,7 @@ void AppModel::cloudAnswers(const std::shared_ptr<JudgingRun>& run, std::size_t 
     const auto& answers = outcome.answers;
     const auto& error = outcome.error;
     if (!error) {
-        refreshCloudUsage();
+        assistant_->refreshCloudUsage();
         // A shorter answer list leaves the items past its end without a verdict.
         for (std::size_t slot = 0; slot < size && slot < answers.size(); ++slot) {
             const ModelCandidate& candidate = run->pending[run->next + slot];
@@ -236,7 +237,7 @@ void AppModel::endCloudPass(const std::shared_ptr<JudgingRun>& run, bool limitRe
     }
     publishModelDecisions();
     mutateStorage([](StorageState& state) { state.modelTask.reset(); });
-    refreshCloudUsage();
+    assistant_->refreshCloudUsage();
     if (limitReached) {
         cleanupDeciderMayHaveChanged();
     }

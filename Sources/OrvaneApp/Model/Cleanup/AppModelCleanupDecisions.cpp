@@ -1,28 +1,25 @@
 // Who decides the Clean up list: the engine choice and the decider's identity.
 
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 
 #include <cstdlib>
 
 namespace orvane {
 
-bool AppModel::localModelReady() const {
-    return assistant_.runtimeLinked && assistant_.pinned &&
-           assistant_.modelState.stateCase == ModelState::Case::installed;
-}
-
 DeciderFacts AppModel::deciderFacts() const {
     DeciderFacts facts;
     facts.chosen = settings_.decisionsEngine;
-    facts.localModelReady = localModelReady();
-    facts.localMayDecide = (assistant_.pinned && assistant_.pinned->protocolVersion >=
-                                                     EngineChoice::lowestDecidingProtocol) ||
-                           std::getenv(EngineChoice::forceDecisionsVariable) != nullptr;
-    facts.cloudKeyStored = cloudKeyStored_;
-    if (const auto client = cloudClient()) {
+    facts.localModelReady = assistant_->localModelReady();
+    const auto& pinned = assistant_->state().pinned;
+    facts.localMayDecide =
+        (pinned && pinned->protocolVersion >= EngineChoice::lowestDecidingProtocol) ||
+        std::getenv(EngineChoice::forceDecisionsVariable) != nullptr;
+    facts.cloudKeyStored = assistant_->cloudKeyStored();
+    if (const auto client = assistant_->cloudClient()) {
         facts.cloudModel = client->configuration().model;
     }
-    facts.cloudWithinLimit = cloudWithinLimit();
+    facts.cloudWithinLimit = assistant_->cloudWithinLimit();
     facts.cloudTokenLimit = settings_.cloudTokenLimit;
     facts.cloudLimitPeriod = settings_.cloudLimitPeriod;
     return facts;
@@ -45,12 +42,12 @@ std::optional<std::string> AppModel::cleanupModelVersion() const {
     case AIEngine::rules:
         return std::nullopt;
     case AIEngine::local:
-        if (assistant_.engine && assistant_.pinned) {
-            return assistant_.pinned->version;
+        if (assistant_->state().engine && assistant_->state().pinned) {
+            return assistant_->state().pinned->version;
         }
         return std::nullopt;
     case AIEngine::cloud:
-        if (const auto client = cloudClient()) {
+        if (const auto client = assistant_->cloudClient()) {
             return "cloud:" + std::string(rawValue(client->configuration().provider)) + ":" +
                    client->configuration().model;
         }

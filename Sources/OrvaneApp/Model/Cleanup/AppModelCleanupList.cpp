@@ -2,6 +2,7 @@
 // debounced check of who decides.
 
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
@@ -95,7 +96,7 @@ void AppModel::refreshProposals(bool force) {
 }
 
 void AppModel::buildWithRules() {
-    mutateStorage([notice = rulesNotice(settings_, assistant_.pinned.has_value(),
+    mutateStorage([notice = rulesNotice(settings_, assistant_->state().pinned.has_value(),
                                         fallbackReason(AITask::decisions))](StorageState& state) {
         state.decidingModel.reset();
         state.modelCandidates.clear();

@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Model/Life/LoginName.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
@@ -82,12 +83,12 @@ void AppModel::deleteAllLocalData() {
     for (auto& failure : deleteStorageData()) {
         failures.push_back(std::move(failure));
     }
-    deleteAssistantData();
+    assistant_->deleteAssistantData();
     // Every provider's key goes, not only the configured endpoint's; a key that stays is said.
     if (services_.deleteCloudKeys) {
         attempt("the cloud keys", [this] { services_.deleteCloudKeys(); });
     }
-    if (cloudKeyStored_) {
+    if (assistant_->cloudKeyStored()) {
         failures.push_back("the cloud key (it stays in the keyring)");
     }
 

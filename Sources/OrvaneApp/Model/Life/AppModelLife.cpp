@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneCore/Application/OpenFileLimit.hpp"
 #include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
@@ -45,7 +46,7 @@ void AppModel::start() {
     applyEngineConfiguration();
     refreshAlerts();
     startStorage();
-    startAssistant();
+    assistant_->start();
 }
 
 TaskHandle AppModel::addTask() {

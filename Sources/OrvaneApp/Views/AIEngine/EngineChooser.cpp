@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Views/AIEngine/EngineChooserText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 
@@ -93,9 +94,10 @@ EngineChooser::EngineChooser(AppModel& model, AITask task, QWidget* parent)
         row->addWidget(choice);
         choices_.push_back(choice);
     }
-    for (auto signal : {&AppModel::settingsDidChange, &AppModel::assistantDidChange,
-                        &AppModel::cloudKeyStoredDidChange, &AppModel::cloudTokensUsedDidChange}) {
-        connect(&model_, signal, this, &EngineChooser::refresh);
+    connect(&model_, &AppModel::settingsDidChange, this, &EngineChooser::refresh);
+    for (auto signal : {&AssistantModel::stateDidChange, &AssistantModel::cloudKeyStoredDidChange,
+                        &AssistantModel::cloudTokensUsedDidChange}) {
+        connect(&model_.assistant(), signal, this, &EngineChooser::refresh);
     }
     refresh();
 }
@@ -111,8 +113,8 @@ QAbstractButton* EngineChooser::choice(AIEngine engine) const {
 
 void EngineChooser::refresh() {
     const AIEngine chosen = model_.settings().decisionsEngine;
-    Text::TooltipFacts facts{false, model_.localModelReady(), model_.cloudKeyStored(),
-                             Text::cloudDisplayName(model_)};
+    Text::TooltipFacts facts{false, model_.assistant().localModelReady(),
+                             model_.assistant().cloudKeyStored(), Text::cloudDisplayName(model_)};
     for (auto* choice : choices_) {
         facts.usable = model_.canUse(choice->engine(), task_);
         choice->setLook(Text::choiceLook(choice->engine() == chosen, facts.usable));
@@ -162,9 +164,10 @@ EngineRow::EngineRow(AppModel& model, AITask task, const QString& title, const Q
     reason_->setWordWrap(true);
     reason->addWidget(reason_, 1);
     column->addWidget(reasonRow_);
-    for (auto signal : {&AppModel::settingsDidChange, &AppModel::assistantDidChange,
-                        &AppModel::cloudKeyStoredDidChange, &AppModel::cloudTokensUsedDidChange}) {
-        connect(&model_, signal, this, &EngineRow::refresh);
+    connect(&model_, &AppModel::settingsDidChange, this, &EngineRow::refresh);
+    for (auto signal : {&AssistantModel::stateDidChange, &AssistantModel::cloudKeyStoredDidChange,
+                        &AssistantModel::cloudTokensUsedDidChange}) {
+        connect(&model_.assistant(), signal, this, &EngineRow::refresh);
     }
     refresh();
 }

@@ -2,6 +2,7 @@
 
 #include "OrvaneAI/Cloud/CloudProviderDetails.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 
 namespace orvane::EngineChooserText {
 
@@ -29,7 +30,7 @@ std::string cloudDisplayName(std::string_view providerText,
 
 std::string cloudDisplayName(const AppModel& model) {
     std::optional<std::string> clientModel;
-    if (const auto client = model.cloudClient()) {
+    if (const auto client = model.assistant().cloudClient()) {
         clientModel = client->configuration().model;
     }
     return cloudDisplayName(model.settings().cloudProvider, clientModel);

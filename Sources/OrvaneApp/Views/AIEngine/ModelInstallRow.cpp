@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Views/AIEngine/ModelInstallRowText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 
@@ -25,7 +26,7 @@ ModelInstallRow::ModelInstallRow(AppModel& model, QWidget* parent)
     setObjectName(QStringLiteral("modelInstallRow"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    connect(&model_, &AppModel::assistantDidChange, this, &ModelInstallRow::rebuild);
+    connect(&model_.assistant(), &AssistantModel::stateDidChange, this, &ModelInstallRow::rebuild);
     rebuild();
 }
 
@@ -39,7 +40,7 @@ void ModelInstallRow::rebuild() {
     auto* column = new QVBoxLayout(body_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    const AssistantState& assistant = model_.assistant();
+    const AssistantState& assistant = model_.assistant().state();
 
     if (!assistant.runtimeLinked) {
         auto* notice = new NoticeView({NoticeKind::unsupported,
@@ -89,7 +90,7 @@ void ModelInstallRow::rebuild() {
                                  toQString(Text::failedTitle),
                                  toQString(state.text),
                                  toQString(Text::tryAgain),
-                                 [this] { model_.downloadModel(); },
+                                 [this] { model_.assistant().downloadModel(); },
                                  {}});
         break;
     case Text::Part::incompatible:
@@ -117,8 +118,8 @@ void ModelInstallRow::rebuild() {
 }
 
 QWidget* ModelInstallRow::downloadBlock() {
-    const PinnedModel& pinned = *model_.assistant().pinned;
-    const bool linked = model_.assistant().runtimeLinked;
+    const PinnedModel& pinned = *model_.assistant().state().pinned;
+    const bool linked = model_.assistant().state().runtimeLinked;
     auto* block = new QWidget;
     auto* row = new QHBoxLayout(block);
     row->setContentsMargins(0, 0, 0, 0);
@@ -141,14 +142,15 @@ QWidget* ModelInstallRow::downloadBlock() {
     auto* download = new PrimaryButton(toQString(Text::download));
     download->setObjectName(QStringLiteral("downloadModel"));
     download->setEnabled(linked);
-    connect(download, &QAbstractButton::clicked, this, [this] { model_.downloadModel(); });
+    connect(download, &QAbstractButton::clicked, this,
+            [this] { model_.assistant().downloadModel(); });
     actions->addWidget(download, 0, Qt::AlignRight);
     auto* file = new LinkButton(toQString(Text::installFromFile), uiFont(11));
     file->setObjectName(QStringLiteral("installFromFile"));
     file->setEnabled(linked);
     connect(file, &QAbstractButton::clicked, this, [this] {
         const QString chosen = QFileDialog::getOpenFileName(this, toQString(Text::filePrompt));
-        model_.installModelFromFile(
+        model_.assistant().installModelFromFile(
             chosen.isEmpty() ? std::nullopt
                              : std::optional<std::filesystem::path>(chosen.toStdString()));
     });
@@ -158,7 +160,7 @@ QWidget* ModelInstallRow::downloadBlock() {
 }
 
 QWidget* ModelInstallRow::progressLine() {
-    const auto& state = model_.assistant().modelState;
+    const auto& state = model_.assistant().state().modelState;
     auto* line = new QWidget;
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
@@ -174,7 +176,8 @@ QWidget* ModelInstallRow::progressLine() {
     row->addStretch(1);
     auto* cancel = new QuietButton(toQString(Text::cancel));
     cancel->setObjectName(QStringLiteral("cancelDownload"));
-    connect(cancel, &QAbstractButton::clicked, this, [this] { model_.cancelModelDownload(); });
+    connect(cancel, &QAbstractButton::clicked, this,
+            [this] { model_.assistant().cancelModelDownload(); });
     row->addWidget(cancel);
     return line;
 }
@@ -185,14 +188,15 @@ QWidget* ModelInstallRow::installedLine() {
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(
         new SymbolView(QStringLiteral("checkmark.seal.fill"), 14, Theme::good, QSize(18, 18)));
-    auto* label = new TokenLabel(toQString(Text::installedText(model_.assistant().modelState.text)),
-                                 uiFont(13, QFont::Medium), Theme::good);
+    auto* label =
+        new TokenLabel(toQString(Text::installedText(model_.assistant().state().modelState.text)),
+                       uiFont(13, QFont::Medium), Theme::good);
     label->setObjectName(QStringLiteral("installedText"));
     row->addWidget(label);
     row->addStretch(1);
     auto* remove = new QuietButton(toQString(Text::remove));
     remove->setObjectName(QStringLiteral("removeModel"));
-    connect(remove, &QAbstractButton::clicked, this, [this] { model_.removeModel(); });
+    connect(remove, &QAbstractButton::clicked, this, [this] { model_.assistant().removeModel(); });
     row->addWidget(remove);
     return line;
 }

@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Views/AIEngine/ModelInstallRow.hpp"
 #include "OrvaneApp/Views/Onboarding/CloudForm.hpp"
 #include "OrvaneApp/Views/Onboarding/OnboardingBlocks.hpp"
@@ -110,15 +111,15 @@ AIStep::AIStep(AppModel& model, AIStepState& state, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     // The local card's detail names the pinned model's size, and the card chosen until the
     // user picks one follows what can be installed.
-    connect(&model_, &AppModel::assistantDidChange, this, [this] {
-        const auto modelState = model_.assistant().modelState.stateCase;
+    connect(&model_.assistant(), &AssistantModel::stateDidChange, this, [this] {
+        const auto modelState = model_.assistant().state().modelState.stateCase;
         if (!state_.picked && state_.choice != Text::defaultAIChoice(modelState)) {
             state_.choice = Text::defaultAIChoice(modelState);
             rebuild();
             return;
         }
         if (auto* local = card(Text::AIChoice::local)) {
-            const auto& pinned = model_.assistant().pinned;
+            const auto& pinned = model_.assistant().state().pinned;
             if (auto* detail = local->findChild<TokenLabel*>(QStringLiteral("choiceDetail"))) {
                 detail->setText(QString::fromStdString(Text::choiceDetail(
                     Text::AIChoice::local,
@@ -128,7 +129,7 @@ AIStep::AIStep(AppModel& model, AIStepState& state, QWidget* parent)
         }
     });
     if (!state_.picked) {
-        state_.choice = Text::defaultAIChoice(model_.assistant().modelState.stateCase);
+        state_.choice = Text::defaultAIChoice(model_.assistant().state().modelState.stateCase);
     }
     rebuild();
 }
@@ -158,10 +159,11 @@ void AIStep::rebuild() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
     column->addWidget(OnboardingBlocks::heading(Text::aiTitle, QString::fromUtf8(Text::aiText)));
-    const auto& pinned = model_.assistant().pinned;
+    const auto& pinned = model_.assistant().state().pinned;
     const std::optional<std::int64_t> pinnedSize =
         pinned ? std::optional<std::int64_t>(pinned->sizeBytes) : std::nullopt;
-    const bool installable = Text::localModelInstallable(model_.assistant().modelState.stateCase);
+    const bool installable =
+        Text::localModelInstallable(model_.assistant().state().modelState.stateCase);
     for (const Text::AIChoice choice : Text::aiChoices) {
         const bool selected = state_.choice == choice;
         QWidget* extra = nullptr;

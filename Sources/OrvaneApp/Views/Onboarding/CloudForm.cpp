@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Views/Onboarding/OnboardingText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 
@@ -82,7 +83,7 @@ CloudForm::CloudForm(AppModel& model, QString& typedKey, QWidget* parent)
         const std::string entered = typedKey_.toStdString();
         // Emptied whatever the model did with the key; the key is never shown again.
         key_->clear();
-        model_.saveCloudKey(entered);
+        model_.assistant().saveCloudKey(entered);
     });
     save_->setEnabled(Text::canSaveKey(typedKey_.toStdString()));
     column->addLayout(keyRow);
@@ -93,7 +94,8 @@ CloudForm::CloudForm(AppModel& model, QString& typedKey, QWidget* parent)
     column->addWidget(disclosure_);
 
     connect(&model_, &AppModel::settingsDidChange, this, &CloudForm::refresh);
-    connect(&model_, &AppModel::cloudKeyStoredDidChange, this, &CloudForm::refresh);
+    connect(&model_.assistant(), &AssistantModel::cloudKeyStoredDidChange, this,
+            &CloudForm::refresh);
     refresh();
 }
 
@@ -121,7 +123,8 @@ void CloudForm::refresh() {
         modelName_->setText(modelName);
     }
     modelName_->setPlaceholderText(QString::fromStdString(Text::modelPrompt(provider)));
-    key_->setPlaceholderText(QString::fromStdString(Text::keyPrompt(model_.cloudKeyStored())));
+    key_->setPlaceholderText(
+        QString::fromStdString(Text::keyPrompt(model_.assistant().cloudKeyStored())));
     disclosure_->setText(QString::fromStdString(Text::disclosure(provider)));
 }
 

@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Views/Onboarding/OnboardingBlocks.hpp"
 #include "OrvaneApp/Views/Onboarding/ThisComputerStep.hpp"
 
@@ -211,12 +212,13 @@ void OnboardingView::primaryPressed() {
 void OnboardingView::applyAIChoice() {
     // Continuing accepts the card shown; coming back keeps it.
     aiState_.picked = true;
-    const auto outcome = Text::applyAIChoice(
-        aiState_.choice, model_.assistant().modelState.stateCase, model_.cloudKeyStored());
+    const auto outcome =
+        Text::applyAIChoice(aiState_.choice, model_.assistant().state().modelState.stateCase,
+                            model_.assistant().cloudKeyStored());
     model_.mutateSettings(
         [&outcome](AppSettings& settings) { settings.decisionsEngine = outcome.engine; });
     if (outcome.startDownload) {
-        model_.downloadModel();
+        model_.assistant().downloadModel();
     }
     if (outcome.note) {
         aiState_.note = QString::fromStdString(*outcome.note);

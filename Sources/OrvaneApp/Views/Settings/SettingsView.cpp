@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Desktop/AppearanceSetting.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
@@ -74,8 +75,8 @@ SettingsView::SettingsView(AppModel& model, const AppUpdater* updater, QWidget* 
 
     refresh_->follow(&model_, &AppModel::settingsDidChange);
     refresh_->follow(&model_, &AppModel::trayMissingDidChange);
-    refresh_->follow(&model_, &AppModel::cloudKeyStoredDidChange);
-    refresh_->follow(&model_, &AppModel::cloudTokensUsedDidChange);
+    refresh_->follow(&model_.assistant(), &AssistantModel::cloudKeyStoredDidChange);
+    refresh_->follow(&model_.assistant(), &AssistantModel::cloudTokensUsedDidChange);
     refresh_->follow(&model_, &AppModel::fullDiskAccessGrantedDidChange);
     refresh_->follow(&model_, &AppModel::storageDidChange);
     refresh_->follow(&model_, &AppModel::snapshotDidChange);
@@ -85,7 +86,7 @@ SettingsView::SettingsView(AppModel& model, const AppUpdater* updater, QWidget* 
 void SettingsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The cloud card shows the current token use each time the page comes into view.
-    model_.refreshCloudUsage();
+    model_.assistant().refreshCloudUsage();
 }
 
 void SettingsView::edit(const std::function<void(AppSettings&)>& change) {

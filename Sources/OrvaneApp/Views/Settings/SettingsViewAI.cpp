@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/Card.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Views/AIEngine/EngineChooser.hpp"
 #include "OrvaneApp/Views/AIEngine/EngineChooserText.hpp"
 #include "OrvaneApp/Views/AIEngine/ModelInstallRow.hpp"
@@ -117,10 +118,10 @@ void SettingsView::buildCloud() {
     connect(saveKey_, &QAbstractButton::clicked, this, [this] {
         const std::string key = cloudKey_->text().toStdString();
         cloudKey_->clear();
-        model_.saveCloudKey(key);
+        model_.assistant().saveCloudKey(key);
     });
     connect(removeKey_, &QAbstractButton::clicked, this,
-            [this] { model_.saveCloudKey(std::nullopt); });
+            [this] { model_.assistant().saveCloudKey(std::nullopt); });
     content.addWidget(labelledRow(Text::apiKey, keyControls));
 
     auto* limitRow = new QHBoxLayout;
@@ -168,8 +169,8 @@ void SettingsView::refreshCloud() {
     cloudModel_->setPlaceholderText(QString::fromStdString(Text::modelPlaceholder(provider)));
     cloudHint_->setText(QString::fromStdString(Text::cloudHint(provider)));
     cloudKey_->setPlaceholderText(
-        QString::fromStdString(Text::keyPlaceholder(model_.cloudKeyStored())));
-    removeKey_->setVisible(model_.cloudKeyStored());
+        QString::fromStdString(Text::keyPlaceholder(model_.assistant().cloudKeyStored())));
+    removeKey_->setVisible(model_.assistant().cloudKeyStored());
     {
         const QSignalBlocker quiet(tokenLimit_);
         tokenLimit_->clear();
@@ -182,8 +183,9 @@ void SettingsView::refreshCloud() {
     }
     period_->setCurrent(settings.cloudLimitPeriod == CloudLimitPeriod::day ? 0 : 1);
     period_->setEnabled(settings.cloudTokenLimit != 0);
-    usageLine_->setText(QString::fromStdString(Text::cloudUsageLine(
-        model_.cloudTokensUsed(), settings.cloudTokenLimit, settings.cloudLimitPeriod)));
+    usageLine_->setText(QString::fromStdString(
+        Text::cloudUsageLine(model_.assistant().cloudTokensUsed(), settings.cloudTokenLimit,
+                             settings.cloudLimitPeriod)));
 }
 
 } // namespace orvane

@@ -1,8 +1,10 @@
 // The cloud provider's client, its token usage and its key.
 
 #include "OrvaneAI/Cloud/CloudError.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/AppClock.hpp"
+#include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneCore/Records/AppSettings.hpp"
 #include "OrvaneCore/Text/Redactor.hpp"
 #include "Platform/Trim.hpp"
 
@@ -38,30 +40,35 @@ private:
 
 } // namespace
 
-std::optional<CloudClient> AppModel::cloudClient() const {
-    CloudConfiguration configuration = CloudConfiguration::fromSettings(settings_);
+const std::shared_ptr<CloudUsageMeter>& AssistantModel::cloudUsage() const {
+    if (!cloudUsage_) {
+        cloudUsage_ = std::make_shared<CloudUsageMeter>(usageFile_);
+    }
+    return cloudUsage_;
+}
+
+std::optional<CloudClient> AssistantModel::cloudClient() const {
+    CloudConfiguration configuration = CloudConfiguration::fromSettings(settings_());
     if (configuration.endpoint.empty()) {
         return std::nullopt;
     }
-    return CloudClient(std::move(configuration), services_.assistant.keychain,
-                       Redactor(services_.home, services_.assistant.userName, ""), cloudUsage(),
-                       clock_.dateClock());
+    return CloudClient(std::move(configuration), services_.keychain,
+                       Redactor(home_, services_.userName, ""), cloudUsage(), clock_.dateClock());
 }
 
-void AppModel::refreshCloudUsage() {
-    setCloudTokensUsed(cloudUsage()->used(settings_.cloudLimitPeriod, clock_.now()));
+void AssistantModel::refreshCloudUsage() {
+    setCloudTokensUsed(cloudUsage()->used(settings_().cloudLimitPeriod, clock_.now()));
 }
 
-bool AppModel::cloudWithinLimit() const {
+bool AssistantModel::cloudWithinLimit() const {
     const auto client = cloudClient();
     return client && client->withinLimit();
 }
 
-void AppModel::saveCloudKey(const std::optional<std::string>& key) {
+void AssistantModel::saveCloudKey(const std::optional<std::string>& key) {
     const auto client = cloudClient();
     if (!client) {
-        tellProblem(ActionArea::general,
-                    "Enter the endpoint first; the key is stored per endpoint.");
+        Q_EMIT toldProblem("Enter the endpoint first; the key is stored per endpoint.");
         return;
     }
     const WipedText entered(std::string(platform::trimmed(key.value_or(std::string()))));
@@ -74,16 +81,16 @@ void AppModel::saveCloudKey(const std::optional<std::string>& key) {
             CloudClient::resolveEndpoint(client->configuration().endpoint);
             client->storeAPIKey(entered.text());
         } catch (const CloudError& error) {
-            tellProblem(ActionArea::general, std::string(keyNotSaved) + error.text() + ".");
+            Q_EMIT toldProblem(std::string(keyNotSaved) + error.text() + ".");
         } catch (const KeychainStore::KeychainError& error) {
-            tellProblem(ActionArea::general, std::string(keyNotSaved) + keyringReason(error));
+            Q_EMIT toldProblem(std::string(keyNotSaved) + keyringReason(error));
         }
     }
     setCloudKeyStored(client->hasAPIKey());
-    cleanupDeciderMayHaveChanged();
+    Q_EMIT deciderMayHaveChanged();
 }
 
-void AppModel::deleteAssistantData() {
+void AssistantModel::deleteAssistantData() {
     // The key lives in the keyring, not in the assistant side: it goes even before that side
     // has started.
     const auto client = cloudClient();
@@ -91,19 +98,19 @@ void AppModel::deleteAssistantData() {
         client->removeAPIKey();
     }
     setCloudKeyStored(client && client->hasAPIKey());
-    if (!assistant_.manager) {
+    if (!state_.manager) {
         return;
     }
     runThenApply(
         this,
-        [manager = assistant_.manager, session = assistant_.session] {
+        [manager = state_.manager, session = state_.session] {
             if (session) {
                 session->unload();
             }
             manager->remove();
             manager->removeOtherVersions(0);
         },
-        [] {}, warnOfFailedWork, storagePool_);
+        [] {}, warnOfFailedWork, workPool_);
 }
 
 } // namespace orvane
