@@ -57,7 +57,7 @@ ApplicationsFixture hostWithApplications(bool longNames = false) {
                                   home + "/.local/share/flatpak/app/org.mozilla.firefox", true}),
         installed(home, "org.inkscape.Inkscape", "Inkscape", "1.2.2", "applications-graphics",
                   AppInstallation{AppInstallKind::program, "Inkscape-1.2.2-x86_64.AppImage",
-                                  home + "/Applications/Inkscape-1.2.2-x86_64.AppImage", false}),
+                                  home + "/.local/bin/Inkscape-1.2.2-x86_64.AppImage", false}),
         installed(
             home, "com.obsproject.Studio", "OBS Studio", std::nullopt, "utilities-terminal",
             AppInstallation{AppInstallKind::snap, "obs-studio", "/snap/obs-studio/current", false}),

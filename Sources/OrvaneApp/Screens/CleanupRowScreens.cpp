@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/Divider.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Screens/SampleProcesses.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Cleanup/BlockersLine.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupReviewSheet.hpp"
@@ -78,7 +79,8 @@ CleanupProposal proposal(const std::string& home, const std::string& id,
 
 // The fixture's running applications, the editor asked to stop already.
 void runningApplications(ScreenModelHost& made) {
-    made.model().mutateStorage([](StorageState& state) { state.stopRequested = {3050}; });
+    made.model().mutateStorage(
+        [](StorageState& state) { state.stopRequested = {sampleEditorPID}; });
 }
 
 QWidget* column(const std::vector<QWidget*>& rows) {

@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 #include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
+#include "OrvaneApp/Screens/SampleProcesses.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Home/HomeView.hpp"
 #include "OrvaneApp/Views/Shell/RootView.hpp"
@@ -11,8 +12,6 @@
 #include "OrvaneMetrics/ProcessSampler/ProcessSampler.hpp"
 
 #include <QVBoxLayout>
-#include <algorithm>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -67,23 +66,11 @@ void record(ScreenModel& screen, const char* action, const std::string& target,
                                     .at = ScreenModel::fixedNow.addingSeconds(-secondsAgo)});
 }
 
-// A history of `value` once a minute over `minutes`, ending `endMinutesAgo` before now.
-Detectors::History minuteHistory(double minutes, double endMinutesAgo,
-                                 const std::function<double(double)>& value) {
-    Detectors::History history;
-    for (double minute = 0; minute <= minutes; ++minute) {
-        history.push_back(
-            {ScreenModel::fixedNow.addingSeconds(-60 * (endMinutesAgo + minutes - minute)),
-             value(minute)});
-    }
-    return history;
-}
-
 // A machine in trouble: the editor's helper running away, the start-up volume nearly full and
 // memory pressure risen.
 void inTrouble(SystemSnapshot& snapshot) {
     for (auto& process : snapshot.processes) {
-        if (process.identity.pid == 3071) {
+        if (process.identity.pid == sampleEditorHelperPID) {
             snapshot.cpu.totalPercent += (140 - process.cpuPercent.value_or(0)) /
                                          static_cast<double>(snapshot.cpu.logicalCores);
             process.cpuPercent = 140;
@@ -107,22 +94,21 @@ std::vector<SystemAlert> detectedAlerts(const SystemSnapshot& snapshot) {
             alerts.push_back(std::move(*alert));
         }
     };
-    const auto busiest = std::max_element(
-        snapshot.processes.begin(), snapshot.processes.end(), [](const auto& a, const auto& b) {
-            return a.cpuPercent.value_or(0) < b.cpuPercent.value_or(0);
-        });
-    const double share = busiest->cpuPercent.value_or(0);
-    add(Detectors::runawayCPU(busiest->name, busiest->identity.key(),
-                              minuteHistory(12, 2, [share](double) { return share; }), thresholds));
+    const ProcessSample& busiest = ScreenModel::busiestProcess(snapshot);
+    const double share = busiest.cpuPercent.value_or(0);
+    add(Detectors::runawayCPU(busiest.name, busiest.identity.key(),
+                              ScreenModel::minuteHistory(12, 2, [share](double) { return share; }),
+                              thresholds));
     add(Detectors::diskLow(snapshot.disk.volumes.front(), thresholds,
                            ScreenModel::fixedNow.addingSeconds(-5 * 60)));
     add(Detectors::memoryPressureChange(MemoryPressureLevel::normal, snapshot.memory,
                                         ScreenModel::fixedNow.addingSeconds(-9 * 60)));
-    add(Detectors::swapThrash(minuteHistory(3, 14, [](double) { return 12'000'000.0; }),
-                              thresholds));
+    add(Detectors::swapThrash(
+        ScreenModel::minuteHistory(3, 14, [](double) { return 12'000'000.0; }), thresholds));
     const double charge = snapshot.battery.chargePercent.value.value_or(0);
     add(Detectors::batteryDrain(
-        minuteHistory(20, 1, [charge](double minute) { return charge + 0.45 * (20 - minute); }),
+        ScreenModel::minuteHistory(
+            20, 1, [charge](double minute) { return charge + 0.45 * (20 - minute); }),
         thresholds));
     return alerts;
 }

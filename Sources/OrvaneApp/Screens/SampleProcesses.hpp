@@ -4,6 +4,7 @@
 
 #include "OrvaneMetrics/Snapshots/ProcessSample.hpp"
 
+#include <cstdint>
 #include <vector>
 
 namespace orvane::screens {
@@ -12,5 +13,9 @@ namespace orvane::screens {
 // helper at more than one core, a terminal running a build, and Kestrin itself. Their processor
 // shares add up to the snapshot's 23.4 % of eight cores.
 std::vector<ProcessSample> sampleProcesses();
+
+// The editor's main process, and its helper that keeps more than a core busy.
+inline constexpr std::int32_t sampleEditorPID = 3050;
+inline constexpr std::int32_t sampleEditorHelperPID = 3071;
 
 } // namespace orvane::screens

@@ -177,24 +177,34 @@ std::vector<SystemAlert> ScreenModel::sampleAlerts() {
     const Date raisedAt = fixedNow.addingSeconds(-60);
     SystemAlert diskLow = *Detectors::diskLow(snapshot.disk.volumes.front(), thresholds, raisedAt);
 
-    const auto busiest = std::max_element(
-        snapshot.processes.begin(), snapshot.processes.end(), [](const auto& a, const auto& b) {
-            return a.cpuPercent.value_or(0) < b.cpuPercent.value_or(0);
-        });
-    Detectors::History processor;
-    for (int minute = 10; minute >= 0; --minute) {
-        processor.push_back(
-            {raisedAt.addingSeconds(-60.0 * minute), *busiest->cpuPercent - 0.4 * (minute % 3)});
-    }
-    Detectors::History browserMemory;
-    for (int minute = 15; minute >= 0; --minute) {
-        browserMemory.push_back(
-            {raisedAt.addingSeconds(-60.0 * minute), 1.2e9 + 8e7 * (15 - minute)});
-    }
+    const ProcessSample& busiest = busiestProcess(snapshot);
+    const double share = *busiest.cpuPercent;
+    const auto processor = minuteHistory(10, 1, [share](double minute) {
+        return share - 0.4 * ((10 - static_cast<int>(minute)) % 3);
+    });
+    const auto browserMemory =
+        minuteHistory(15, 1, [](double minute) { return 1.2e9 + 8e7 * minute; });
     SystemAlert runaway =
-        *Detectors::runawayCPU(busiest->name, busiest->identity.key(), processor, thresholds);
+        *Detectors::runawayCPU(busiest.name, busiest.identity.key(), processor, thresholds);
     SystemAlert growth = *Detectors::memoryGrowth("Firefox", browserMemory, thresholds);
     return {std::move(diskLow), std::move(runaway), std::move(growth)};
+}
+
+Detectors::History ScreenModel::minuteHistory(double minutes, double endMinutesAgo,
+                                              const std::function<double(double)>& value) {
+    Detectors::History history;
+    for (double minute = 0; minute <= minutes; ++minute) {
+        history.push_back(
+            {fixedNow.addingSeconds(-60 * (endMinutesAgo + minutes - minute)), value(minute)});
+    }
+    return history;
+}
+
+const ProcessSample& ScreenModel::busiestProcess(const SystemSnapshot& snapshot) {
+    return *std::max_element(snapshot.processes.begin(), snapshot.processes.end(),
+                             [](const auto& a, const auto& b) {
+                                 return a.cpuPercent.value_or(0) < b.cpuPercent.value_or(0);
+                             });
 }
 
 void ScreenModel::changeSnapshot(const std::function<void(SystemSnapshot&)>& change) {
@@ -212,7 +222,7 @@ void ScreenModel::withoutBattery() {
 ActivePolicy ScreenModel::samplePolicy() {
     const auto processes = sampleProcesses();
     const auto editor = std::find_if(processes.begin(), processes.end(), [](const auto& process) {
-        return process.identity.pid == 3050;
+        return process.identity.pid == sampleEditorPID;
     });
     ActivePolicy policy;
     policy.pid = editor->identity.pid;

@@ -8,9 +8,11 @@
 #include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneCore/Records/CapabilityReport.hpp"
+#include "OrvaneMetrics/Alerts/Detectors.hpp"
 
 #include <QTemporaryDir>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -59,6 +61,12 @@ public:
     // The detectors' alerts of the sample machine: its disk low on space, the editor's
     // helper busy above a core, the browser's memory growing.
     static std::vector<SystemAlert> sampleAlerts();
+    // A detector's history: `value` of each minute (0 the oldest) once a minute over
+    // `minutes`, ending `endMinutesAgo` before `fixedNow`.
+    static Detectors::History minuteHistory(double minutes, double endMinutesAgo,
+                                            const std::function<double(double)>& value);
+    // The process of `snapshot` with the largest processor share; the snapshot has processes.
+    static const ProcessSample& busiestProcess(const SystemSnapshot& snapshot);
 
     // --- Helpers --------------------------------------------------------------------------
     // Changes the snapshot in place (`change` gets a copy of the current one).
