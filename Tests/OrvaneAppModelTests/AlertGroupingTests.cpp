@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/Life/AlertGrouping.hpp"
+#include "OrvaneApp/Model/Live/AlertGrouping.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "OrvaneApp/Model/Life/AlertRelevance.hpp"
+#include "OrvaneApp/Model/Live/AlertRelevance.hpp"
+#include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "Support/AppModelFixture.hpp"
 
 #include <gtest/gtest.h>
@@ -138,7 +139,7 @@ protected:
         services.notifier = notifier;
         store = services.alertStore;
         model = std::make_unique<AppModel>(std::move(services), fixture.clock);
-        model->setSnapshot(calm());
+        inject(model->live()).setSnapshot(calm());
     }
 
     // Stores alerts in the order given (the store refuses a kind older than one it holds).
@@ -150,7 +151,7 @@ protected:
 
     std::vector<std::string> listed() const {
         std::vector<std::string> ids;
-        for (const auto& shown : model->activeAlerts()) {
+        for (const auto& shown : model->live().activeAlerts()) {
             ids.push_back(shown.id);
         }
         return ids;
@@ -167,12 +168,12 @@ TEST_F(AlertModel, ListLooksBackOneDayInclusive) {
     for (const auto& [age, listedNow] : cases) {
         store->deleteAll();
         raise({alert("a", "memory-pressure", age)});
-        model->setSnapshot([] {
+        inject(model->live()).setSnapshot([] {
             auto snapshot = calm();
             snapshot.memory.pressure = MemoryPressureLevel::critical;
             return snapshot;
         }());
-        model->refreshAlerts();
+        model->live().refreshAlerts();
         EXPECT_EQ(listed(), listedNow ? std::vector<std::string>{"a"} : std::vector<std::string>{})
             << age;
     }
@@ -181,7 +182,7 @@ TEST_F(AlertModel, ListLooksBackOneDayInclusive) {
 TEST_F(AlertModel, NewestOfEachGroupThatStillApplies) {
     auto snapshot = calm();
     snapshot.disk.volumes = {rootVolume(1000, 50)};
-    model->setSnapshot(snapshot);
+    inject(model->live()).setSnapshot(snapshot);
     raise({
         alert("node-old", "runaway-cpu:812:42", 600, "node" + runaway),
         alert("disk-root", "disk-low:/", 500),
@@ -190,13 +191,13 @@ TEST_F(AlertModel, NewestOfEachGroupThatStillApplies) {
         alert("node-new", "runaway-cpu:990:1", 300, "node" + runaway),
         alert("stale", "disk-growth", 7200),
     });
-    model->refreshAlerts();
+    model->live().refreshAlerts();
     EXPECT_EQ(listed(), (std::vector<std::string>{"node-new", "python", "disk-usb", "disk-root"}));
 
     // Enough free space on the root volume ends both low-disk alerts together.
     snapshot.disk.volumes = {rootVolume(1000, 500)};
-    model->setSnapshot(snapshot);
-    model->refreshAlerts();
+    inject(model->live()).setSnapshot(snapshot);
+    model->live().refreshAlerts();
     EXPECT_EQ(listed(), (std::vector<std::string>{"node-new", "python"}));
 }
 
@@ -208,7 +209,7 @@ TEST_F(AlertModel, OnlyTheNewestHundredAreRead) {
             alert("a" + std::to_string(index), "kind-" + std::to_string(index), 1000.0 - index));
     }
     raise(alerts);
-    model->refreshAlerts();
+    model->live().refreshAlerts();
     const auto ids = listed();
     EXPECT_EQ(ids.size(), 100u);
     EXPECT_EQ(ids.front(), "a100");
@@ -218,14 +219,14 @@ TEST_F(AlertModel, OnlyTheNewestHundredAreRead) {
 TEST_F(AlertModel, DismissTakesTheWholeGroup) {
     auto snapshot = calm();
     snapshot.memory.pressure = MemoryPressureLevel::warning;
-    model->setSnapshot(snapshot);
+    inject(model->live()).setSnapshot(snapshot);
     const auto newest = alert("m3", "memory-pressure", 100);
     raise({alert("m1", "memory-pressure", 300), alert("d1", "disk-growth", 250),
            alert("m2", "memory-pressure", 200), newest});
-    model->refreshAlerts();
+    model->live().refreshAlerts();
     ASSERT_EQ(listed(), (std::vector<std::string>{"m3", "d1"}));
 
-    model->dismiss(newest);
+    model->live().dismiss(newest);
     EXPECT_EQ(listed(), (std::vector<std::string>{"d1"}));
     std::vector<std::string> left;
     for (const auto& kept : store->recent(-1, false)) {
@@ -256,7 +257,7 @@ TEST_F(AlertModel, ArrivingAlertIsPostedByItsSettings) {
     auto snapshot = calm();
     snapshot.memory.pressure = MemoryPressureLevel::warning;
     snapshot.disk.volumes = {rootVolume(1000, 10)};
-    model->setSnapshot(snapshot);
+    inject(model->live()).setSnapshot(snapshot);
     int index = 0;
     for (const Case& c : cases) {
         notifier->posted.clear();
@@ -268,7 +269,7 @@ TEST_F(AlertModel, ArrivingAlertIsPostedByItsSettings) {
         const double age = c.kind == "disk-growth" ? 4000 : 60;
         const auto arrived = alert("n" + std::to_string(index++), c.kind, age, "Heads up");
         raise({arrived});
-        model->alertArrived(arrived);
+        model->live().alertArrived(arrived);
         EXPECT_EQ(notifier->posted.empty(), !c.posted) << c.name;
         if (c.posted && !notifier->posted.empty()) {
             EXPECT_EQ(notifier->posted.front(),
@@ -276,7 +277,7 @@ TEST_F(AlertModel, ArrivingAlertIsPostedByItsSettings) {
                 << c.name;
         }
         // The list is refreshed whether or not anything is posted.
-        const auto& shown = model->activeAlerts();
+        const auto& shown = model->live().activeAlerts();
         EXPECT_EQ(std::any_of(shown.begin(), shown.end(),
                               [&](const SystemAlert& a) { return a.id == arrived.id; }),
                   c.kind != "disk-growth")
@@ -288,11 +289,11 @@ TEST_F(AlertModel, ArrivingAlertIsPostedByItsSettings) {
 TEST_F(AlertModel, WithoutNotifierNothingIsPosted) {
     auto services = fixture.services();
     AppModel quiet(std::move(services), fixture.clock);
-    quiet.setSnapshot(calm());
+    inject(quiet.live()).setSnapshot(calm());
     const auto arrived = alert("x", "runaway-cpu:1:1", 10);
     quiet.alertStore()->raise(arrived, 0);
-    quiet.alertArrived(arrived);
-    EXPECT_EQ(quiet.activeAlerts().size(), 1u);
+    quiet.live().alertArrived(arrived);
+    EXPECT_EQ(quiet.live().activeAlerts().size(), 1u);
     EXPECT_TRUE(notifier->posted.empty());
 }
 

@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneCore/Stores/AuditOutcome.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "Platform/ChildProcess.hpp"
@@ -215,7 +216,7 @@ TEST_F(BlockersTest, NamedProgramsAndApplicationsAreListedOnce) {
     helper.parentPID = app->pid();
     auto snapshot = SystemSnapshot::empty();
     snapshot.processes = {alsoNamed, appSample, helper, nameless, plain};
-    fixture.model().setSnapshot(snapshot);
+    inject(fixture.model().live()).setSnapshot(snapshot);
 
     const auto found = blockersOf(proposal(std::nullopt, {name, "Editor", ""}));
     ASSERT_EQ(found.size(), 2u);
@@ -275,7 +276,7 @@ TEST_F(BlockersTest, AnApplicationThatTakesTheDesktopsRequestIsAskedSo) {
     auto snapshot = SystemSnapshot::empty();
     snapshot.processes = {sample};
     auto& model = fixture.model();
-    model.setSnapshot(snapshot);
+    inject(model.live()).setSnapshot(snapshot);
     const auto found = blockersOf(proposal(std::nullopt, {"Editor"}));
     ASSERT_EQ(found.size(), 1u);
 

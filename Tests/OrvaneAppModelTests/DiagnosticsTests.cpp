@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneCore/Records/SystemAlert.hpp"
 #include "Support/AppModelFixture.hpp"
@@ -39,7 +40,7 @@ protected:
             process.name = "worker";
             snapshot.processes.push_back(process);
         }
-        model->setSnapshot(snapshot);
+        inject(model->live()).setSnapshot(snapshot);
     }
 
     AppModelFixture fixture;

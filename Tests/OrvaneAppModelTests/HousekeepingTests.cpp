@@ -1,5 +1,5 @@
 #include "OrvaneCore/Text/Format.hpp"
-#include "Support/LiveModel.hpp"
+#include "Support/SimulatedMachineModel.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 namespace orvane {
 namespace {
 
-using testing::LiveModel;
 using testing::SimulatedMachine;
+using testing::SimulatedMachineModel;
 
 // Stands in for the desktop's notification server, which a test machine does not run.
 class RecordingNotifier final : public Notifier {
@@ -98,7 +98,7 @@ TEST(AppModelHousekeeping, StartsTheScheduledScanOnlyOnAFitMachine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LiveModel live({}, [&](AppModelServices& services) {
+        SimulatedMachineModel live({}, [&](AppModelServices& services) {
             AppSettings settings = services.settingsStore->load();
             settings.onboardingCompleted = c.onboarded;
             settings.scanEveryDays = 7;
@@ -150,7 +150,7 @@ CleanupProposal sure(std::string id, std::int64_t bytes) {
 // stays silent, the next one announces again.
 TEST(AppModelHousekeeping, AnnouncesSureJunkAtMostOnceADay) {
     const auto notifier = std::make_shared<RecordingNotifier>();
-    LiveModel live({}, [&](AppModelServices& services) {
+    SimulatedMachineModel live({}, [&](AppModelServices& services) {
         AppSettings settings = services.settingsStore->load();
         settings.onboardingCompleted = true;
         settings.scanEveryDays = 0;

@@ -1,8 +1,9 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneMetrics/Engine/MetricSeries.hpp"
-#include "Support/LiveModel.hpp"
+#include "Support/SimulatedMachineModel.hpp"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -15,8 +16,8 @@
 namespace orvane {
 namespace {
 
-using testing::LiveModel;
 using testing::SimulatedMachine;
+using testing::SimulatedMachineModel;
 
 std::size_t distinctValues(const LiveSeries& series) {
     return std::set<double>(series.values().begin(), series.values().end()).size();
@@ -25,22 +26,22 @@ std::size_t distinctValues(const LiveSeries& series) {
 // A minute of sampling every 2 s: the engine's first pass (no interval yet) only sets the
 // snapshot; each later one grows every live series and writes the history.
 TEST(AppModelLife, AMinuteOfSnapshotsMovesEveryLiveFigure) {
-    LiveModel live;
+    SimulatedMachineModel live;
     auto& model = *live.model;
-    QSignalSpy cpuNotified(&model, &AppModel::cpuLiveDidChange);
+    QSignalSpy cpuNotified(&model.live(), &LiveModel::cpuLiveDidChange);
     live.start();
 
-    EXPECT_EQ(model.snapshot().cpu.intervalSeconds, 0);
-    EXPECT_TRUE(model.cpuLive().values().empty());
+    EXPECT_EQ(model.live().snapshot().cpu.intervalSeconds, 0);
+    EXPECT_TRUE(model.live().cpuLive().values().empty());
     EXPECT_EQ(cpuNotified.count(), 0);
 
     live.run(60);
 
     const std::pair<const char*, const LiveSeries*> series[] = {
-        {"cpu", &model.cpuLive()},          {"memory", &model.memLive()},
-        {"receive", &model.rxLive()},       {"send", &model.txLive()},
-        {"power", &model.powerLive()},      {"GPU", &model.gpuLive()},
-        {"temperature", &model.tempLive()},
+        {"cpu", &model.live().cpuLive()},          {"memory", &model.live().memLive()},
+        {"receive", &model.live().rxLive()},       {"send", &model.live().txLive()},
+        {"power", &model.live().powerLive()},      {"GPU", &model.live().gpuLive()},
+        {"temperature", &model.live().tempLive()},
     };
     for (const auto& [name, values] : series) {
         SCOPED_TRACE(name);
@@ -48,9 +49,9 @@ TEST(AppModelLife, AMinuteOfSnapshotsMovesEveryLiveFigure) {
         EXPECT_GE(distinctValues(*values), 3u);
     }
     EXPECT_EQ(cpuNotified.count(), 30);
-    EXPECT_EQ(model.snapshot().time.secondsSince1970, live.machine.now().secondsSince1970);
-    EXPECT_GT(model.snapshot().cpu.totalPercent, 0);
-    EXPECT_GT(model.snapshot().network.rxBytesPerSec, 0);
+    EXPECT_EQ(model.live().snapshot().time.secondsSince1970, live.machine.now().secondsSince1970);
+    EXPECT_GT(model.live().snapshot().cpu.totalPercent, 0);
+    EXPECT_GT(model.live().snapshot().network.rxBytesPerSec, 0);
     // The engine writes its averages every 10 s.
     EXPECT_GE(live.history(MetricSeries::cpuTotal).size(), 6u);
 }
@@ -72,19 +73,19 @@ TEST(AppModelLife, ASeriesGrowsOnlyFromReadingsThatHaveAValue) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LiveModel live(c.parts);
+        SimulatedMachineModel live(c.parts);
         live.start();
         live.run(4);
         const auto& model = *live.model;
-        EXPECT_EQ(model.cpuLive().values().size(), 2u);
-        EXPECT_EQ(model.rxLive().values().size(), 2u);
-        EXPECT_EQ(model.txLive().values().size(), 2u);
-        EXPECT_EQ(model.memLive().values().size(), 2u);
-        EXPECT_EQ(model.powerLive().values().size(), c.power);
-        EXPECT_EQ(model.gpuLive().values().size(), c.gpu);
-        EXPECT_EQ(model.tempLive().values().size(), c.temperature);
+        EXPECT_EQ(model.live().cpuLive().values().size(), 2u);
+        EXPECT_EQ(model.live().rxLive().values().size(), 2u);
+        EXPECT_EQ(model.live().txLive().values().size(), 2u);
+        EXPECT_EQ(model.live().memLive().values().size(), 2u);
+        EXPECT_EQ(model.live().powerLive().values().size(), c.power);
+        EXPECT_EQ(model.live().gpuLive().values().size(), c.gpu);
+        EXPECT_EQ(model.live().tempLive().values().size(), c.temperature);
         if (c.memory) {
-            EXPECT_EQ(model.memLive().values().back(), *c.memory);
+            EXPECT_EQ(model.live().memLive().values().back(), *c.memory);
         }
     }
 }
@@ -92,7 +93,7 @@ TEST(AppModelLife, ASeriesGrowsOnlyFromReadingsThatHaveAValue) {
 // Shown twice, the field notifies once; the engine hears every call and sleeps at the
 // background interval once no window is left.
 TEST(AppModelLife, WindowVisibilityReachesTheEngineOnEveryCall) {
-    LiveModel live;
+    SimulatedMachineModel live;
     auto& model = *live.model;
     live.start();
     QSignalSpy notified(&model, &AppModel::windowIsVisibleDidChange);
@@ -116,7 +117,7 @@ TEST(AppModelLife, WindowVisibilityReachesTheEngineOnEveryCall) {
 // Shutdown waits for the engine's stop, so the last interval's averages are in the store
 // when it returns, and nothing reaches the model afterwards.
 TEST(AppModelLife, ShutdownWritesThePendingHistoryBeforeItReturns) {
-    LiveModel live;
+    SimulatedMachineModel live;
     auto& model = *live.model;
     live.start();
     live.run(62);
@@ -134,17 +135,17 @@ TEST(AppModelLife, ShutdownWritesThePendingHistoryBeforeItReturns) {
     EXPECT_TRUE(written());
     EXPECT_TRUE(model.policies().activePolicies().empty());
     EXPECT_FALSE(model.engine()->isRunning());
-    const auto cpuValues = model.cpuLive().values().size();
+    const auto cpuValues = model.live().cpuLive().values().size();
     QCoreApplication::processEvents();
-    EXPECT_EQ(model.cpuLive().values().size(), cpuValues);
-    EXPECT_EQ(model.snapshot().time.secondsSince1970, last.secondsSince1970);
+    EXPECT_EQ(model.live().cpuLive().values().size(), cpuValues);
+    EXPECT_EQ(model.live().snapshot().time.secondsSince1970, last.secondsSince1970);
 }
 
 // A pass that hangs keeps the engine from stopping: shutdown still returns at its bound, and
 // the engine writes its history once the pass ends.
 TEST(AppModelLife, ShutdownReturnsAtItsBoundWhileTheEngineHangs) {
     static_assert(AppModel::shutdownWait == std::chrono::seconds(2));
-    LiveModel live;
+    SimulatedMachineModel live;
     live.start();
     live.run(12);
     live.machine.holdNextPass();
@@ -156,7 +157,7 @@ TEST(AppModelLife, ShutdownReturnsAtItsBoundWhileTheEngineHangs) {
     live.model->shutdown(std::chrono::milliseconds(0));
 
     EXPECT_TRUE(live.model->policies().activePolicies().empty());
-    EXPECT_NE(live.model->snapshot().time.secondsSince1970, held.secondsSince1970);
+    EXPECT_NE(live.model->live().snapshot().time.secondsSince1970, held.secondsSince1970);
     live.machine.letGo();
     const auto timeSeries = live.model->timeSeries();
     live.model.reset(); // joins the engine's stop

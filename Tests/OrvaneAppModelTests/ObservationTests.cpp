@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeStateInjection.hpp"
+#include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "Support/AppModelFixture.hpp"
@@ -165,17 +166,18 @@ TEST(Observation, EveryObservedFieldFollowsItsPolicy) {
     checkObservedFields(model.policies(), fields, seen);
     checkObservedFields(model.systemFacts(), fields, seen);
     checkObservedFields(model.assistant(), fields, seen);
+    checkObservedFields(model.live(), fields, seen);
     EXPECT_EQ(seen.size(), fields.size()) << "a row of the table names no property";
 }
 
 TEST(Observation, InPlaceChangesAlwaysNotify) {
     testing::AppModelFixture fixture;
     auto& model = fixture.model();
-    QSignalSpy cpu(&model, &AppModel::cpuLiveDidChange);
-    model.mutateCpuLive([](LiveSeries& series) { series.append(5); });
-    model.mutateCpuLive([](LiveSeries& series) { series.append(5); });
+    QSignalSpy cpu(&model.live(), &LiveModel::cpuLiveDidChange);
+    inject(model.live()).mutateCpuLive([](LiveSeries& series) { series.append(5); });
+    inject(model.live()).mutateCpuLive([](LiveSeries& series) { series.append(5); });
     EXPECT_EQ(cpu.count(), 2);
-    EXPECT_EQ(model.cpuLive().values(), (std::vector<double>{5, 5}));
+    EXPECT_EQ(model.live().cpuLive().values(), (std::vector<double>{5, 5}));
 
     QSignalSpy section(&model, &AppModel::sectionDidChange);
     model.mutateSection([](AppSection&) {});
@@ -186,12 +188,12 @@ TEST(Observation, ListsCompareInOrderAndOptionalsByPresence) {
     testing::AppModelFixture fixture;
     auto& model = fixture.model();
     const std::vector<SystemAlert> alerts{alert("disk-low", 1), alert("memory-pressure", 2)};
-    model.setActiveAlerts(alerts);
+    inject(model.live()).setActiveAlerts(alerts);
 
-    QSignalSpy alertSpy(&model, &AppModel::activeAlertsDidChange);
-    model.setActiveAlerts(alerts);
+    QSignalSpy alertSpy(&model.live(), &LiveModel::activeAlertsDidChange);
+    inject(model.live()).setActiveAlerts(alerts);
     EXPECT_EQ(alertSpy.count(), 0);
-    model.setActiveAlerts({alerts[1], alerts[0]});
+    inject(model.live()).setActiveAlerts({alerts[1], alerts[0]});
     EXPECT_EQ(alertSpy.count(), 1);
 
     QSignalSpy capabilities(&model.systemFacts(), &SystemFactsModel::capabilitiesDidChange);
@@ -220,12 +222,12 @@ TEST(Observation, InitialValues) {
     testing::AppModelFixture fixture;
     auto& model = fixture.model();
     EXPECT_EQ(model.section(), AppSection::home);
-    EXPECT_EQ(model.snapshot(), SystemSnapshot::empty());
+    EXPECT_EQ(model.live().snapshot(), SystemSnapshot::empty());
     EXPECT_EQ(model.charge().chargeState(),
               ChargeControlState{ChargeControlState::Unsupported{"Checking…"}});
     EXPECT_EQ(model.charge().chargeConfig(), ChargeConfig());
-    EXPECT_EQ(model.cpuLive().capacity(), 120u);
-    EXPECT_TRUE(model.cpuLive().values().empty());
+    EXPECT_EQ(model.live().cpuLive().capacity(), 120u);
+    EXPECT_TRUE(model.live().cpuLive().values().empty());
     EXPECT_EQ(model.launchedAt(), fixture.clock.now());
     EXPECT_EQ(model.settings(), AppSettings());
     EXPECT_TRUE(model.showOnboarding());

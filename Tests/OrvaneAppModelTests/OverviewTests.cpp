@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/Life/ProductName.hpp"
+#include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "Support/AppModelFixture.hpp"
 
 #include <QSignalSpy>
@@ -126,9 +127,9 @@ TEST(AppModelOverview, ActivityAlertsMatchTheirKindsAsPrefixes) {
             expected.push_back(kind);
         }
     }
-    model.setActiveAlerts(alerts);
+    inject(model.live()).setActiveAlerts(alerts);
     std::vector<std::string> shown;
-    for (const auto& alert : model.activityAlerts()) {
+    for (const auto& alert : model.live().activityAlerts()) {
         shown.push_back(alert.kind);
     }
     EXPECT_EQ(shown, expected);

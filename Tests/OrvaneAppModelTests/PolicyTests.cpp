@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneCore/Stores/AuditOutcome.hpp"
 #include "OrvaneMetrics/ProcessSampler/ProcessTable.hpp"
@@ -228,19 +229,19 @@ TEST_F(EnforceCPULimits, QuitAppAsksOnlyDesktopApplications) {
     tool.appName = "tool";
     tool.name = "tool";
 
-    model.setSnapshot(snapshotWith({tool}));
+    inject(model.live()).setSnapshot(snapshotWith({tool}));
     model.quitApp("tool");
     EXPECT_EQ(model.lastActionMessage(),
               "tool has no app that can be asked to quit; see Activity for its processes.");
     model.quitApp("nothing");
     EXPECT_TRUE(auditRows(model, "quit-app").empty());
 
-    model.setSnapshot(snapshotWith({ended}));
+    inject(model.live()).setSnapshot(snapshotWith({ended}));
     model.quitApp("sleeper");
     EXPECT_EQ(model.lastActionMessage(), "sleeper did not accept the request to quit.");
     EXPECT_TRUE(activityProblem());
 
-    model.setSnapshot(snapshotWith({ended, app}));
+    inject(model.live()).setSnapshot(snapshotWith({ended, app}));
     model.quitApp("sleeper");
     EXPECT_EQ(model.lastActionMessage(), "Asked sleeper to quit.");
     EXPECT_FALSE(activityProblem()) << "a success after a failure is not one";
@@ -299,8 +300,9 @@ TEST(QuitApp, AsksTheApplicationOrItsMainProcessNeverEveryHelper) {
         sample.isOwnedByCurrentUser = true;
         return sample;
     };
-    model.setSnapshot(
-        snapshotWith({sampleOf(main.pid(), ::getpid()), sampleOf(*helperPID, main.pid())}));
+    inject(model.live())
+        .setSnapshot(
+            snapshotWith({sampleOf(main.pid(), ::getpid()), sampleOf(*helperPID, main.pid())}));
 
     model.quitApp("Notes");
     EXPECT_EQ(asked, std::vector<std::string>{"org.example.Notes"});

@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "StorageModelSupport.hpp"
 
 #include <algorithm>
@@ -141,7 +142,7 @@ TEST_F(StorageAppData, AnApplicationRunsByItsIdentifierInAnyCaseOrItsExactPath) 
         process.bundlePath = given.bundlePath;
         process.bundleID = given.bundleID;
         snapshot.processes.push_back(process);
-        model().setSnapshot(snapshot);
+        inject(model().live()).setSnapshot(snapshot);
         const auto description = model().describe(editor);
         ASSERT_TRUE(description.has_value());
         const auto& facts = description->facts;

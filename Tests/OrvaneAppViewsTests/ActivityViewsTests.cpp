@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/RankedBars.hpp"
 #include "OrvaneApp/Design/TimeSeriesChart.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
 #include "OrvaneApp/Views/Activity/ActivityView.hpp"
 #include "OrvaneApp/Views/Activity/IconCache.hpp"
@@ -40,7 +41,7 @@ SystemSnapshot snapshotAt(double cpu) {
 
 class ActivityViews : public ::testing::Test {
 protected:
-    void SetUp() override { model().setSnapshot(snapshotAt(12)); }
+    void SetUp() override { inject(model().live()).setSnapshot(snapshotAt(12)); }
 
     // Stored history of the last hour, one sample a minute.
     void storeHistory(const std::vector<TimeSeriesStore::Sample>& samples) {
@@ -79,13 +80,13 @@ TEST_F(ActivityViews, CardsFollowTheLiveSnapshotAndReloadPerWindow) {
     EXPECT_TRUE(strip.card(ActivityMetric::power).sparkline().values().empty());
 
     // A new snapshot in the same 20-second window moves the figures, not the history.
-    model().setSnapshot(snapshotAt(85));
+    inject(model().live()).setSnapshot(snapshotAt(85));
     settle();
     EXPECT_EQ(strip.card(ActivityMetric::cpu).valueText(), "85");
     EXPECT_EQ(strip.card(ActivityMetric::cpu).sparkline().colour(), design::Theme::warn);
     const int before = strip.loads();
     fixture.clock.advance(20);
-    model().setSnapshot(snapshotAt(40));
+    inject(model().live()).setSnapshot(snapshotAt(40));
     settle();
     EXPECT_EQ(strip.loads(), before + 1);
     EXPECT_EQ(strip.card(ActivityMetric::cpu).sparkline().colour(), design::Theme::signal);
@@ -116,11 +117,11 @@ TEST_F(ActivityViews, TappingCardsExpandsAndCollapsesTheHistory) {
 
     // The chart reloads on the next 30-second window, not on every snapshot.
     const int loads = activity.detail()->loads();
-    model().setSnapshot(snapshotAt(13));
+    inject(model().live()).setSnapshot(snapshotAt(13));
     settle();
     EXPECT_EQ(activity.detail()->loads(), loads);
     fixture.clock.advance(30);
-    model().setSnapshot(snapshotAt(14));
+    inject(model().live()).setSnapshot(snapshotAt(14));
     settle();
     EXPECT_EQ(activity.detail()->loads(), loads + 1);
     activity.setRange(HistoryRange::week);
@@ -150,14 +151,14 @@ TEST_F(ActivityViews, AHoveredChartKeepsItsReadOutAcrossSnapshotsAndReloads) {
     const double hovered = *chart->hoverTime();
 
     // Snapshots move the figures under the chart, not the chart.
-    model().setSnapshot(snapshotAt(50));
+    inject(model().live()).setSnapshot(snapshotAt(50));
     settle();
     EXPECT_EQ(activity.detail()->findChild<design::TimeSeriesChart*>("historyChart"), chart);
     EXPECT_EQ(chart->hoverTime(), hovered);
 
     // A reload brings a new chart, still read out at the hovered time.
     fixture.clock.advance(30);
-    model().setSnapshot(snapshotAt(51));
+    inject(model().live()).setSnapshot(snapshotAt(51));
     settle();
     auto* reloaded = activity.detail()->findChild<design::TimeSeriesChart*>("historyChart");
     ASSERT_NE(reloaded, nullptr);
@@ -223,7 +224,7 @@ TEST_F(ActivityViews, MeasuringPerProcessIsSwitchedInTheSettingsStore) {
     busy.name = "fetcher";
     busy.networkRxBytesPerSec = 5000;
     snapshot.processes = {busy};
-    model().setSnapshot(snapshot);
+    inject(model().live()).setSnapshot(snapshot);
     auto& activity = show();
     activity.strip().setExpanded(ActivityMetric::network);
     settle();

@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Views/Shell/MainWindow.hpp"
@@ -102,7 +103,7 @@ TEST(MenuBarExtraItem, TheIconIsTheStatusImageAndChangesWithTheFigures) {
     SystemSnapshot snapshot;
     snapshot.cpu.totalPercent = 42;
     snapshot.cpu.intervalSeconds = 2;
-    model.setSnapshot(snapshot);
+    inject(model.live()).setSnapshot(snapshot);
     TrayItem extra(model, [] { return true; });
     ASSERT_NE(extra.trayIcon(), nullptr);
     const QImage first = extra.statusImage();
@@ -119,7 +120,7 @@ TEST(MenuBarExtraItem, TheIconIsTheStatusImageAndChangesWithTheFigures) {
     EXPECT_NE(first, brand);
     model.setSettings(settings);
     snapshot.cpu.totalPercent = 97;
-    model.setSnapshot(snapshot);
+    inject(model.live()).setSnapshot(snapshot);
     EXPECT_NE(extra.statusImage(), first);
     QCoreApplication::processEvents();
     EXPECT_EQ(extra.trayIcon()->toolTip(), QStringLiteral("Kestrin, CPU 97%"));
@@ -155,7 +156,7 @@ TEST(MenuBarExtraItem, TheItemFollowsTheSettingAndOpensThePanel) {
     snapshot.cpu.intervalSeconds = 2;
     snapshot.memory.totalBytes = 100;
     snapshot.memory.usedBytes = 61;
-    model.setSnapshot(snapshot);
+    inject(model.live()).setSnapshot(snapshot);
     TrayItem extra(model, [] { return true; });
     ASSERT_NE(extra.trayIcon(), nullptr);
     EXPECT_EQ(extra.trayIcon()->toolTip(), QStringLiteral("Kestrin, CPU 42%, Memory 61%"));

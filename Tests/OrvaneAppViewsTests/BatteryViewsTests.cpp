@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/TimeSeriesChart.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeStateInjection.hpp"
+#include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Views/Battery/BatteryView.hpp"
 #include "OrvaneApp/Views/Battery/ChargeControlCard.hpp"
 #include "OrvaneApp/Views/Battery/ChargeInstallSheet.hpp"
@@ -73,11 +74,11 @@ protected:
     AppModel& model() { return fixture.model(); }
 
     void withBattery(double percent = 64) {
-        auto snapshot = model().snapshot();
+        auto snapshot = model().live().snapshot();
         snapshot.battery.isPresent = true;
         snapshot.battery.chargePercent = value(percent);
         snapshot.battery.state = ChargingState::discharging;
-        model().setSnapshot(snapshot);
+        inject(model().live()).setSnapshot(snapshot);
     }
 
     template <typename Screen> Screen& show(std::unique_ptr<Screen> made) {

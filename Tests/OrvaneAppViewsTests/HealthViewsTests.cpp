@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TimeSeriesChart.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Views/Health/CardHeader.hpp"
 #include "OrvaneApp/Views/Health/DiagnosisCard.hpp"
@@ -131,11 +132,11 @@ TEST_F(HealthViews, SummaryAndTheCardsThatAlwaysShow) {
 }
 
 TEST_F(HealthViews, NoSensorsAndNoFan) {
-    auto snapshot = model().snapshot();
+    auto snapshot = model().live().snapshot();
     snapshot.thermal.cpuTemperature =
         Reading::unavailable("Not read.", "°C", Provenance::publicAPI);
     snapshot.thermal.fanStatus = MetricStatus::unsupported("No fan");
-    model().setSnapshot(snapshot);
+    inject(model().live()).setSnapshot(snapshot);
     auto settings = model().settings();
     settings.readUndocumentedSensors = false;
     model().setSettings(settings);
@@ -161,12 +162,12 @@ TEST_F(HealthViews, NoSensorsAndNoFan) {
 }
 
 TEST_F(HealthViews, SensorsCardSwitchesBetweenGroupsAndEverySensor) {
-    auto snapshot = model().snapshot();
+    auto snapshot = model().live().snapshot();
     snapshot.thermal.cpuTemperature = value(61);
     snapshot.thermal.sensors = {sensor("Core 0", SensorGroup::cpu, 61),
                                 sensor("Core 1", SensorGroup::cpu, 58.4),
                                 sensor("edge", SensorGroup::gpu, 49)};
-    model().setSnapshot(snapshot);
+    inject(model().live()).setSnapshot(snapshot);
     auto& view = show(std::make_unique<HealthView>(model()));
     auto* card = view.sensorsCard();
     ASSERT_NE(card, nullptr);
@@ -189,9 +190,9 @@ TEST_F(HealthViews, TheDiagnosisShowsWithHypothesesOrWhileWarm) {
     inject(model().systemFacts()).setDiagnosis(Diagnosis{{"The processor ran at 80 °C."}, {}, {}});
     auto& view = show(std::make_unique<HealthView>(model()));
     EXPECT_EQ(view.diagnosisCard(), nullptr);
-    auto snapshot = model().snapshot();
+    auto snapshot = model().live().snapshot();
     snapshot.thermal.state = ThermalStateLevel::fair;
-    model().setSnapshot(snapshot);
+    inject(model().live()).setSnapshot(snapshot);
     settle();
     ASSERT_NE(view.diagnosisCard(), nullptr);
     EXPECT_NE(child<QWidget>(*view.diagnosisCard(), "nothingStandsOut"), nullptr);
@@ -201,7 +202,7 @@ TEST_F(HealthViews, TheDiagnosisShowsWithHypothesesOrWhileWarm) {
 TEST_F(HealthViews, PickingAPeriodReloadsTheHistoryOnceEachTime) {
     auto& view = show(std::make_unique<HealthView>(model()));
     EXPECT_EQ(view.loads(), 1);
-    model().setSnapshot(model().snapshot());
+    inject(model().live()).setSnapshot(model().live().snapshot());
     settle();
     EXPECT_EQ(view.loads(), 1);
     QTest::mouseClick(view.heatCard()->rangeButton(design::HistoryRange::day), Qt::LeftButton);
@@ -210,7 +211,7 @@ TEST_F(HealthViews, PickingAPeriodReloadsTheHistoryOnceEachTime) {
     EXPECT_EQ(view.heatCard()->rangeButton(design::HistoryRange::month), nullptr);
     // A later 30-second step reloads with the next redraw.
     fixture.clock.advance(30);
-    model().mutateSnapshot([](SystemSnapshot&) {});
+    inject(model().live()).mutateSnapshot([](SystemSnapshot&) {});
     settle();
     EXPECT_EQ(view.loads(), 3);
 }
@@ -222,8 +223,9 @@ TEST_F(HealthViews, TheHeatChartShowsTheStoredTemperatures) {
         model().timeSeries()->record({{"temp.gpu", 50.0 + minute, "°C"}, {"temp.ssd", 38, "°C"}},
                                      now.addingSeconds(-60.0 * minute));
     }
-    model().mutateSnapshot(
-        [](SystemSnapshot& snapshot) { snapshot.thermal.cpuTemperature = value(61); });
+    inject(model().live()).mutateSnapshot([](SystemSnapshot& snapshot) {
+        snapshot.thermal.cpuTemperature = value(61);
+    });
     auto& view = show(std::make_unique<HealthView>(model()));
     testing::finishBackgroundWork();
     settle();

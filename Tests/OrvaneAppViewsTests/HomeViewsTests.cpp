@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/ProgressBar.hpp"
 #include "OrvaneApp/Design/ProgressPanel.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 #include "OrvaneApp/Views/Home/AlertRow.hpp"
@@ -72,7 +73,7 @@ protected:
     AppModel& model() { return fixture.model(); }
 
     void withRootVolume() {
-        auto snapshot = model().snapshot();
+        auto snapshot = model().live().snapshot();
         VolumeInfo root;
         root.mountPoint = "/";
         root.name = "Debian";
@@ -80,7 +81,7 @@ protected:
         root.totalBytes = 512'000'000'000;
         root.availableBytes = 148'000'000'000;
         snapshot.disk.volumes = {root};
-        model().setSnapshot(snapshot);
+        inject(model().live()).setSnapshot(snapshot);
     }
 
     void scannedWith(std::int64_t recommended, std::int64_t yourCall) {
@@ -152,14 +153,14 @@ TEST_F(HomeViews, FirstRunOffersAScanAndSaysNothingNeedsYou) {
 TEST_F(HomeViews, WithASeparateHomeVolumeTheHeroShowsItWithItsOwnCandidates) {
     withRootVolume();
     const std::string home = (fixture.folder.path() / "home").string();
-    auto snapshot = model().snapshot();
+    auto snapshot = model().live().snapshot();
     VolumeInfo homeDisk;
     homeDisk.mountPoint = home;
     homeDisk.name = "home";
     homeDisk.totalBytes = 400'000'000'000;
     homeDisk.availableBytes = 10'000'000'000;
     snapshot.disk.volumes.push_back(homeDisk);
-    model().setSnapshot(snapshot);
+    inject(model().live()).setSnapshot(snapshot);
     model().mutateStorage([&](StorageState& storage) {
         StorageOverview overview;
         overview.hasScanData = true;
@@ -261,9 +262,10 @@ TEST_F(HomeViews, AScanShowsItsProgressAndHidesTheScanButtons) {
 }
 
 TEST_F(HomeViews, FourAlertsShowThreeUntilExpanded) {
-    model().setActiveAlerts({alert("disk-low:/", 1), alert("memory-pressure", 2),
-                             alert("thermal-sustained", 3), alert("swap-activity", 4),
-                             alert("disk-low:/", 9)});
+    inject(model().live())
+        .setActiveAlerts({alert("disk-low:/", 1), alert("memory-pressure", 2),
+                          alert("thermal-sustained", 3), alert("swap-activity", 4),
+                          alert("disk-low:/", 9)});
     auto& view = show();
     auto* card = view.attentionCard();
     EXPECT_EQ(child<QLabel>(*card, "alertCount")->text(), "4");
@@ -276,22 +278,23 @@ TEST_F(HomeViews, FourAlertsShowThreeUntilExpanded) {
     EXPECT_EQ(card->findChildren<AlertRow*>().size(), 4);
     EXPECT_EQ(child<QAbstractButton>(*card, "alertToggle")->text(), "Show fewer");
     // Below four no toggle shows, and the list stays expanded for when it grows again.
-    model().setActiveAlerts({alert("disk-low:/", 1)});
+    inject(model().live()).setActiveAlerts({alert("disk-low:/", 1)});
     settle();
     EXPECT_EQ(child<QAbstractButton>(*card, "alertToggle"), nullptr);
     EXPECT_TRUE(view.showAllAlerts());
 }
 
 TEST_F(HomeViews, ARunawayAlertLimitsItsApplicationAndDismissesItself) {
-    auto snapshot = model().snapshot();
+    auto snapshot = model().live().snapshot();
     ProcessSample code;
     code.identity = {4182, 42};
     code.name = "code";
     code.appName = "Code";
     code.bundlePath = "/usr/share/applications/code.desktop";
     snapshot.processes = {code};
-    model().setSnapshot(snapshot);
-    model().setActiveAlerts({alert("runaway-cpu:4182:42", 1, "code has been using a lot of CPU")});
+    inject(model().live()).setSnapshot(snapshot);
+    inject(model().live())
+        .setActiveAlerts({alert("runaway-cpu:4182:42", 1, "code has been using a lot of CPU")});
     auto& view = show();
     auto* row = view.attentionCard()->findChild<AlertRow*>();
     ASSERT_NE(row, nullptr);
@@ -307,7 +310,7 @@ TEST_F(HomeViews, ARunawayAlertLimitsItsApplicationAndDismissesItself) {
 }
 
 TEST_F(HomeViews, AnAlertWhoseProcessHasNoNameOffersNoLimit) {
-    model().setActiveAlerts({alert("runaway-cpu:77:1", 1, "Busy")});
+    inject(model().live()).setActiveAlerts({alert("runaway-cpu:77:1", 1, "Busy")});
     auto& view = show();
     auto* row = view.attentionCard()->findChild<AlertRow*>();
     EXPECT_EQ(buttonTexts(*row), (QStringList{"Show in Activity", "Dismiss"}));
@@ -320,7 +323,7 @@ TEST_F(HomeViews, AnAlertWhoseProcessHasNoNameOffersNoLimit) {
 
 TEST_F(HomeViews, ADiskAlertOpensCleanUpOnItsFirstTab) {
     model().mutateStorage([](StorageState& storage) { storage.cleanupTab = 1; });
-    model().setActiveAlerts({alert("disk-low:/", 1)});
+    inject(model().live()).setActiveAlerts({alert("disk-low:/", 1)});
     auto& view = show();
     auto* row = view.attentionCard()->findChild<AlertRow*>();
     QTest::mouseClick(button(*row, QStringLiteral("Free up space")), Qt::LeftButton);
@@ -399,7 +402,7 @@ TEST_F(HomeViews, RecentChangesReloadWhenTheQuarantineOrTheResultChanges) {
 
     // A redraw with the same key reads nothing; the same result text with a different
     // quarantine does.
-    model().setSnapshot(model().snapshot());
+    inject(model().live()).setSnapshot(model().live().snapshot());
     model().mutateStorage([](StorageState& storage) { storage.lastResult = "Moved."; });
     settle();
     EXPECT_EQ(view.changeLoads(), 2);
@@ -411,9 +414,9 @@ TEST_F(HomeViews, RecentChangesReloadWhenTheQuarantineOrTheResultChanges) {
     EXPECT_EQ(view.changeLoads(), 3);
     // The next sample after a minute redraws, and the new minute reads the log again.
     fixture.clock.advance(60);
-    auto next = model().snapshot();
+    auto next = model().live().snapshot();
     next.time = fixture.clock.now();
-    model().setSnapshot(next);
+    inject(model().live()).setSnapshot(next);
     settle();
     EXPECT_EQ(view.changeLoads(), 4);
 

@@ -7,7 +7,7 @@
 #include "OrvaneApp/Views/Battery/BatteryView.hpp"
 #include "OrvaneApp/Views/Health/HealthView.hpp"
 #include "OrvaneApp/Views/Health/HeatCard.hpp"
-#include "Support/LiveModel.hpp"
+#include "Support/SimulatedMachineModel.hpp"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -16,8 +16,8 @@
 namespace orvane {
 namespace {
 
-using testing::LiveModel;
 using testing::SimulatedMachine;
+using testing::SimulatedMachineModel;
 
 template <typename Widget> Widget* child(QWidget& parent, const char* name) {
     return parent.findChild<Widget*>(QString::fromUtf8(name));
@@ -32,7 +32,7 @@ template <typename Screen> std::unique_ptr<Screen> shown(AppModel& model) {
 }
 
 TEST(MachineScreens, TheBatteryScreenFollowsThePowerSupplyTree) {
-    LiveModel live;
+    SimulatedMachineModel live;
     live.start();
     auto view = shown<BatteryView>(*live.model);
     EXPECT_EQ(view->header()->subtitleLabel()->text(), "This computer has no battery.");
@@ -65,7 +65,7 @@ TEST(MachineScreens, TheHeatCardReadsTheHardwareMonitorTree) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LiveModel live(SimulatedMachine::Parts{.temperatureSensor = c.sensor});
+        SimulatedMachineModel live(SimulatedMachine::Parts{.temperatureSensor = c.sensor});
         live.model->mutateSettings(
             [&c](AppSettings& settings) { settings.readUndocumentedSensors = c.readSensors; });
         live.start();

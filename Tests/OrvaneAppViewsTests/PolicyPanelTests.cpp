@@ -2,6 +2,7 @@
 #include "OrvaneApp/Design/NoticeView.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Views/Activity/CPULimitsCard.hpp"
 #include "OrvaneApp/Views/Activity/PolicyPanel.hpp"
@@ -57,7 +58,7 @@ protected:
             snapshot.battery.isPresent = true;
             snapshot.battery.state = ChargingState::discharging;
         }
-        model().setSnapshot(snapshot);
+        inject(model().live()).setSnapshot(snapshot);
     }
 
     PolicyPanel& show() {

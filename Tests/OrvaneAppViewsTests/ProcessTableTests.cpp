@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/SearchField.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Views/Activity/ActivityView.hpp"
 #include "OrvaneApp/Views/Activity/PolicyConfirmSheet.hpp"
@@ -194,7 +195,7 @@ protected:
         snapshot.cpu.logicalCores = 8;
         snapshot.processes = std::move(processes);
         snapshot.processesSampledAt = Date(1'773'480'400);
-        model().setSnapshot(snapshot);
+        inject(model().live()).setSnapshot(snapshot);
     }
 
     ProcessList& showList() {

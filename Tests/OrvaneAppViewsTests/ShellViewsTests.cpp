@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Views/Shell/MenuBarImage.hpp"
@@ -116,8 +117,9 @@ TEST_F(ShellViews, BatteryRowFollowsTheCapabilityReportButRoutingDoesNot) {
 }
 
 TEST_F(ShellViews, BadgesFollowTheAlerts) {
-    model().setActiveAlerts({alert("disk-low", AlertSeverity::warning),
-                             alert("runaway-cpu:4:5", AlertSeverity::critical)});
+    inject(model().live())
+        .setActiveAlerts({alert("disk-low", AlertSeverity::warning),
+                          alert("runaway-cpu:4:5", AlertSeverity::critical)});
     settle();
     EXPECT_EQ(root->sidebar().row(AppSection::home)->badge().accessibleName, "1 alert");
     EXPECT_EQ(root->sidebar().row(AppSection::activity)->badge().tone, BadgeTone::bad);
@@ -126,7 +128,7 @@ TEST_F(ShellViews, BadgesFollowTheAlerts) {
     EXPECT_EQ(badge->accessibleName(), QStringLiteral("1 alert"));
     EXPECT_EQ(root->stateTone(), StateTone::bad);
 
-    model().setActiveAlerts({});
+    inject(model().live()).setActiveAlerts({});
     settle();
     EXPECT_EQ(root->sidebar().row(AppSection::home)->badge().kind, SidebarBadge::Kind::none);
     EXPECT_EQ(root->sidebar().row(AppSection::home)->findChild<QWidget*>("sidebarBadge"), nullptr);
@@ -153,7 +155,7 @@ TEST_F(ShellViews, TheStartUpDiskLeadsToTheDiskSection) {
     auto* disk = root->sidebar().findChild<QAbstractButton*>("startupDisk");
     ASSERT_NE(disk, nullptr);
     EXPECT_FALSE(disk->isVisible());
-    model().setSnapshot(snapshotWithRoot());
+    inject(model().live()).setSnapshot(snapshotWithRoot());
     settle();
     ASSERT_TRUE(disk->isVisible());
     EXPECT_EQ(disk->toolTip(), QStringLiteral("148 GB free of 512 GB"));
@@ -180,14 +182,14 @@ TEST_F(PanelViews, RowsButtonsAndSignals) {
     AppModel& model = fixture.model();
     SystemSnapshot snapshot = snapshotWithRoot();
     snapshot.battery.chargePercent = value(87.6);
-    model.setSnapshot(snapshot);
+    inject(model.live()).setSnapshot(snapshot);
     LiveSeries two;
     two.append(1);
     two.append(2);
-    model.setMemLive(two);
+    inject(model.live()).setMemLive(two);
     LiveSeries three = two;
     three.append(3);
-    model.setCpuLive(three);
+    inject(model.live()).setCpuLive(three);
     MenuBarPanel panel(model);
     QSignalSpy visibility(&panel, &MenuBarPanel::visibilityChanged);
     panel.show();
@@ -205,8 +207,9 @@ TEST_F(PanelViews, RowsButtonsAndSignals) {
     EXPECT_TRUE(panel.findChildren<QWidget*>("panelAlert").isEmpty());
 
     inject(model.policies()).setActivePolicies({policy()});
-    model.setActiveAlerts({alert("a", AlertSeverity::info), alert("b", AlertSeverity::warning),
-                           alert("c", AlertSeverity::critical)});
+    inject(model.live())
+        .setActiveAlerts({alert("a", AlertSeverity::info), alert("b", AlertSeverity::warning),
+                          alert("c", AlertSeverity::critical)});
     QCoreApplication::processEvents();
     EXPECT_EQ(panel.findChildren<QWidget*>("panelAlert").size(), 2);
     auto* revert = panel.findChild<QAbstractButton*>("panelRevert");

@@ -3,6 +3,7 @@
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneMetrics/Engine/MetricsEngineConfiguration.hpp"
@@ -27,8 +28,11 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
       assistant_(std::make_unique<AssistantModel>(
           services_.assistant, services_.paths.root / "Models",
           services_.paths.root / "cloud-usage.json", services_.home, clock,
-          [this]() -> const AppSettings& { return settings_; })) {
-    snapshot_ = SystemSnapshot::empty();
+          [this]() -> const AppSettings& { return settings_; })),
+      live_(std::make_unique<LiveModel>(
+          services_.alertStore, services_.notifier, clock,
+          [this]() -> const AppSettings& { return settings_; },
+          [this]() -> const ChargeControlState& { return charge_->chargeState(); })) {
     lastHousekeeping_ = distantPast;
     junkNotifiedAt_ = distantPast;
     settings_ = services_.settingsStore->load();
@@ -61,6 +65,7 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
             [this] { refreshProposals(true); });
     connect(assistant_.get(), &AssistantModel::localModelInstalled, this,
             &AppModel::useLocalModelWhereRulesWork);
+    connect(live_.get(), &LiveModel::snapshotArrived, this, &AppModel::followSnapshot);
     // The screens that show the temporary folders and caches measure them as they open.
     connect(this, &AppModel::sectionDidChange, this, [this] {
         if (section_ == AppSection::disk || section_ == AppSection::cleanup) {
@@ -120,6 +125,14 @@ AssistantModel& AppModel::assistant() {
 
 const AssistantModel& AppModel::assistant() const {
     return *assistant_;
+}
+
+LiveModel& AppModel::live() {
+    return *live_;
+}
+
+const LiveModel& AppModel::live() const {
+    return *live_;
 }
 
 void AppModel::setStorageWorkPool(QThreadPool* pool) {

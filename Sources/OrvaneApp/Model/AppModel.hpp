@@ -1,7 +1,6 @@
 #pragma once
 
 #include "OrvaneAI/Output/ModelClassification.hpp"
-#include "OrvaneApp/Model/Activity/LiveSeries.hpp"
 #include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/AppSection.hpp"
@@ -24,9 +23,7 @@
 #include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneCore/Records/AppSettings.hpp"
 #include "OrvaneCore/Records/ProcessIdentity.hpp"
-#include "OrvaneCore/Records/SystemAlert.hpp"
 #include "OrvaneCore/Time/Date.hpp"
-#include "OrvaneMetrics/Snapshots/SystemSnapshot.hpp"
 #include "OrvaneStorage/Inventory/AppDescription.hpp"
 #include "OrvaneStorage/Inventory/InstalledApp.hpp"
 #include "OrvaneStorage/Inventory/RunningProcess.hpp"
@@ -58,12 +55,14 @@ struct JudgingRun;
 struct CloudBatchOutcome;
 struct SlowFacts;
 class ChargeControlManager;
+struct SystemSnapshot;
 
 // The areas the model owns, each in its own header.
 class ChargeModel;
 class PolicyModel;
 class SystemFactsModel;
 class AssistantModel;
+class LiveModel;
 
 // The one state hub of the desktop application: it lives on the GUI thread for the whole
 // run, owns the stores, engines and services, and holds every value a screen shows. Screens
@@ -71,36 +70,28 @@ class AssistantModel;
 // they keep no state of their own beyond transient view state.
 //
 // Observation (see Observed.hpp): assigning an equal value notifies nobody, a different one
-// notifies once; `tabRequest`, the seven live series and `storage` notify on every
-// assignment, and every in-place change (`mutateX`) notifies.
+// notifies once; `tabRequest` and `storage` notify on every assignment, and every in-place
+// change (`mutateX`) notifies.
 // Settings edits are followed by `settingsChanged()`, which sanitises, saves and applies them.
 //
 // Everything here is called on the GUI thread only. Slow work runs elsewhere and comes back
 // through `runThenApply` (progress through a `ProgressMailbox`); time and delays come from the
 // injected `AppClock`. The operations of each area live in files of their own named
-// "AppModel<Area>.cpp" (AppModelAlerts.cpp, …), all members of this one class, except for the
-// areas that are models of their own (`charge()`, `policies()`, `systemFacts()`,
-// `assistant()`): the model owns them, and screens include the headers of the areas they show.
+// "AppModel<Area>.cpp" (AppModelHousekeeping.cpp, …), all members of this one class, except
+// for the areas that are models of their own (`charge()`, `policies()`, `systemFacts()`,
+// `assistant()`, `live()`): the model owns them, and screens include the headers of the areas
+// they show.
 class AppModel : public QObject {
     Q_OBJECT
 
     // Observed fields, in the order of the model's table.
     ORVANE_OBSERVED(AppSettings, settings, Settings, CompareEqual)
     ORVANE_OBSERVED(AppSection, section, Section, CompareEqual)
-    ORVANE_OBSERVED(SystemSnapshot, snapshot, Snapshot, CompareEqual)
-    ORVANE_OBSERVED(std::vector<SystemAlert>, activeAlerts, ActiveAlerts, CompareEqual)
     ORVANE_OBSERVED(std::optional<TabRequest>, tabRequest, TabRequest, AlwaysNotify)
     // The newest outcome sentence of any area, for the log of this run; screens show only
     // their own area's (`lastActions`).
     ORVANE_OBSERVED(std::optional<std::string>, lastActionMessage, LastActionMessage, CompareEqual)
     ORVANE_OBSERVED(LastActions, lastActions, LastActions, CompareEqual)
-    ORVANE_OBSERVED(LiveSeries, cpuLive, CpuLive, AlwaysNotify)
-    ORVANE_OBSERVED(LiveSeries, memLive, MemLive, AlwaysNotify)
-    ORVANE_OBSERVED(LiveSeries, rxLive, RxLive, AlwaysNotify)
-    ORVANE_OBSERVED(LiveSeries, txLive, TxLive, AlwaysNotify)
-    ORVANE_OBSERVED(LiveSeries, powerLive, PowerLive, AlwaysNotify)
-    ORVANE_OBSERVED(LiveSeries, gpuLive, GpuLive, AlwaysNotify)
-    ORVANE_OBSERVED(LiveSeries, tempLive, TempLive, AlwaysNotify)
     ORVANE_OBSERVED_PRIVATE(Date, lastHousekeeping, LastHousekeeping, CompareEqual)
     ORVANE_OBSERVED_PRIVATE(Date, junkNotifiedAt, JunkNotifiedAt, CompareEqual)
     // The tray setting is on but the desktop has no tray (no StatusNotifierItem host): the
@@ -150,6 +141,8 @@ public:
     const SystemFactsModel& systemFacts() const;
     AssistantModel& assistant();
     const AssistantModel& assistant() const;
+    LiveModel& live();
+    const LiveModel& live() const;
 
     // --- Plain state, stored without notification -----------------------------------------
     // Which decider built the current clean-up proposals; none when the rules did.
@@ -256,38 +249,22 @@ public:
 
     // Once, after applyLaunchArguments: raises the open-file limit, reverts what a previous
     // run left applied, reads the Full Disk Access grant and prompt, creates the three live
-    // tasks (snapshots into `ingest`, alerts, slow facts every 30 s), applies the engine
+    // tasks (snapshots and alerts into the live area, slow facts every 30 s), applies the engine
     // configuration, refreshes the alert list and opens the storage and assistant sides.
     // Returns at once: the tasks run after it.
     void start();
     // The main window or the menu-bar panel shows (true) or no window is left (false); the
     // engine is told on every call.
     void windowVisible(bool visible);
-    // Contract: once, at termination. Cancels the live tasks (no snapshot reaches `ingest`
-    // afterwards), reverts every policy and stops the watchdog (`PolicyModel::shutDown`),
+    // Contract: once, at termination. Cancels the live tasks (no snapshot reaches the live
+    // area afterwards), reverts every policy and stops the watchdog (`PolicyModel::shutDown`),
     // stops the metrics engine and waits at most `wait` for it and the tasks, so that the
     // history of the last interval is written, then checkpoints the main database. Never
     // throws; an engine that has not stopped by then goes on stopping on its own thread.
     void shutdown() { shutdown(shutdownWait); }
     void shutdown(std::chrono::milliseconds wait);
 
-    // --- Alerts and notifications ----------------------------------------------------------
-    // How far back the alert list looks, in seconds, and how many stored alerts it reads.
-    static constexpr double alertListSpan = 86400;
-    static constexpr std::int64_t alertListLimit = 100;
-
-    // Recomputes `activeAlerts`: the undismissed alerts of the last day among the newest
-    // `alertListLimit` in the store, newest first, the newest of each group only, and of
-    // those the ones still relevant now. A store that cannot be read gives an empty list.
-    void refreshAlerts();
-    // Whether `alert` still applies at `now` to the computer as the latest snapshot shows it.
-    bool stillRelevant(const SystemAlert& alert, Date now) const;
-    // Dismisses `alert` and every other undismissed alert of its group among the newest
-    // `alertListLimit`, then refreshes the list; store failures are skipped one by one.
-    void dismiss(const SystemAlert& alert);
-    // One alert from the engine's stream: refreshes the list, then posts the alert when it is
-    // still relevant and notifications are on.
-    void alertArrived(const SystemAlert& alert);
+    // --- Notifications ------------------------------------------------------------------------
     // Where notifications go; none when the model posts nothing.
     const std::shared_ptr<Notifier>& notifier() const { return services_.notifier; }
 
@@ -306,12 +283,9 @@ public:
     void completeOnboarding();
 
     // --- Overview figures and navigation --------------------------------------------------
-    // Computed from the current state on every call. Follow storageDidChange (the totals) and
-    // activeAlertsDidChange (the Activity alerts).
+    // Computed from the current state on every call. Follow storageDidChange.
     app::CleanupTotals cleanupTotals() const;
     QuarantineTotals quarantineTotals() const;
-    // The active alerts of the Activity section (processor, memory, power and heat), in order.
-    std::vector<SystemAlert> activityAlerts() const;
     // Sends the user to `section`, asking its screen for `tab` when one is given; the request
     // is made before the section changes, so the screen finds it when it shows.
     void go(AppSection section, std::optional<int> tab = std::nullopt);
@@ -567,23 +541,19 @@ private:
     void startSlowFactsTask();
     void slowFactsRound(const TaskHandle& task);
     TaskHandle addTask();
-    // One snapshot from the engine: the field, the seven live series, CPU limits,
-    // housekeeping and the active policies.
-    void ingest(const SystemSnapshot& snapshot);
+    // What the shell does on each snapshot with rates, after the live area took it in: CPU
+    // limits, housekeeping, then the active policies.
+    void followSnapshot(const SystemSnapshot& snapshot);
     // The slow periodic pass, at most once a minute: a scheduled full scan when one is due and
     // the daily notification of junk ready for review.
     void housekeeping(const SystemSnapshot& snapshot);
     void startScheduledScanIfDue(const SystemSnapshot& snapshot, Date now);
     void notifyOfJunkIfDue(Date now);
 
-    // --- Steps of start-up and ingest that belong to other areas (in their own files) ----
+    // --- Steps of start-up and of each snapshot that belong to other areas (own files) ---
     void cleanupDeciderMayHaveChanged();
     // After a model was installed: the rules give way to the local model.
     void useLocalModelWhereRulesWork();
-
-    // --- Alerts and notifications ----------------------------------------------------------
-    // Posts `alert` through the notifier when its kind's setting allows.
-    void notify(const SystemAlert& alert);
 
     // --- Slow facts, Full Disk Access and onboarding ------------------------------------
     void publishSlowFacts(SlowFacts facts, std::function<void()> done);
@@ -601,6 +571,7 @@ private:
     std::unique_ptr<PolicyModel> policies_;
     std::unique_ptr<SystemFactsModel> systemFacts_;
     std::unique_ptr<AssistantModel> assistant_;
+    std::unique_ptr<LiveModel> live_;
 
     // --- clean-up decisions ---
     DeciderFacts deciderFacts() const;

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Screens/HealthScreens.hpp"
 
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Health/HealthView.hpp"
@@ -128,7 +129,7 @@ std::unique_ptr<QWidget> buildHealthWithSensors() {
     inject(app.systemFacts()).setPowerEvents(events);
 
     // What the diagnosis makes of this snapshot.
-    inject(app.systemFacts()).setDiagnosis(ThermalDiagnosis::diagnose(app.snapshot()));
+    inject(app.systemFacts()).setDiagnosis(ThermalDiagnosis::diagnose(app.live().snapshot()));
     return hostOn(std::move(model));
 }
 

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Screens/HomeScreens.hpp"
 
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
+#include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
 #include "OrvaneApp/Screens/SampleProcesses.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
@@ -159,7 +160,8 @@ std::unique_ptr<QWidget> buildHomeAlerts() {
         storage.progress.bytesAllocated = 61 * gigabyte;
         storage.progress.currentPath = home + "/.local/share/Steam/steamapps/common";
     });
-    screen->model().setActiveAlerts(detectedAlerts(screen->model().snapshot()));
+    inject(screen->model().live())
+        .setActiveAlerts(detectedAlerts(screen->model().live().snapshot()));
     return hostHome(std::move(screen));
 }
 

@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/Page.hpp"
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Activity/CPULimitsCard.hpp"
@@ -25,7 +26,7 @@ using namespace design;
 namespace {
 
 ProcessSample processOf(const AppModel& model, std::int32_t pid) {
-    for (const auto& process : model.snapshot().processes) {
+    for (const auto& process : model.live().snapshot().processes) {
         if (process.identity.pid == pid) {
             return process;
         }

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
+#include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Screens/SampleProcesses.hpp"
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
@@ -58,15 +59,15 @@ ScreenModel::ScreenModel() {
         throw std::runtime_error("kestrin-screens: " + *services.startupError);
     }
     model_ = std::make_unique<AppModel>(std::move(services), clock_);
-    model_->setSnapshot(sampleSnapshot());
+    inject(model_->live()).setSnapshot(sampleSnapshot());
     inject(model_->systemFacts()).setCapabilities(sampleCapabilities());
-    model_->setCpuLive(sampleSeries(12, 38, 0));
-    model_->setMemLive(sampleSeries(64, 72, 17));
-    model_->setRxLive(sampleSeries(200'000, 1'600'000, 41));
-    model_->setTxLive(sampleSeries(20'000, 160'000, 7));
-    model_->setTempLive(sampleSeries(52, 63, 29));
-    model_->setPowerLive(sampleSeries(8, 19, 53));
-    model_->setGpuLive(sampleSeries(3, 21, 11));
+    inject(model_->live()).setCpuLive(sampleSeries(12, 38, 0));
+    inject(model_->live()).setMemLive(sampleSeries(64, 72, 17));
+    inject(model_->live()).setRxLive(sampleSeries(200'000, 1'600'000, 41));
+    inject(model_->live()).setTxLive(sampleSeries(20'000, 160'000, 7));
+    inject(model_->live()).setTempLive(sampleSeries(52, 63, 29));
+    inject(model_->live()).setPowerLive(sampleSeries(8, 19, 53));
+    inject(model_->live()).setGpuLive(sampleSeries(3, 21, 11));
 }
 
 ScreenModel::~ScreenModel() = default;
@@ -208,9 +209,9 @@ const ProcessSample& ScreenModel::busiestProcess(const SystemSnapshot& snapshot)
 }
 
 void ScreenModel::changeSnapshot(const std::function<void(SystemSnapshot&)>& change) {
-    SystemSnapshot snapshot = model_->snapshot();
+    SystemSnapshot snapshot = model_->live().snapshot();
     change(snapshot);
-    model_->setSnapshot(snapshot);
+    inject(model_->live()).setSnapshot(snapshot);
 }
 
 void ScreenModel::withoutBattery() {

@@ -7,6 +7,7 @@
 
 #include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneCore/Records/CapabilityReport.hpp"
 #include "OrvaneMetrics/Alerts/Detectors.hpp"
 

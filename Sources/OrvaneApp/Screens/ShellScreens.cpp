@@ -1,5 +1,6 @@
 #include "OrvaneApp/Screens/ShellScreens.hpp"
 
+#include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Shell/MenuBarPanel.hpp"
@@ -23,7 +24,7 @@ std::unique_ptr<QWidget> buildWindowQuiet() {
 
 std::unique_ptr<QWidget> buildWindowBadges() {
     auto model = std::make_unique<ScreenModel>();
-    model->model().setActiveAlerts(ScreenModel::sampleAlerts());
+    inject(model->model().live()).setActiveAlerts(ScreenModel::sampleAlerts());
     inject(model->model().policies()).setActivePolicies({ScreenModel::samplePolicy()});
     model->model().setSection(AppSection::activity);
     // The glow shows its final colour at once.
@@ -40,7 +41,7 @@ std::unique_ptr<QWidget> buildWindowNoBattery() {
 
 std::unique_ptr<QWidget> buildMenuBarPanel() {
     auto model = std::make_unique<ScreenModel>();
-    model->model().setActiveAlerts(ScreenModel::sampleAlerts());
+    inject(model->model().live()).setActiveAlerts(ScreenModel::sampleAlerts());
     inject(model->model().policies()).setActivePolicies({ScreenModel::samplePolicy()});
     auto host = std::make_unique<ScreenModelHost>(std::move(model));
     host->setScreen(new MenuBarPanel(host->model()));

@@ -2,19 +2,7 @@
 #include "OrvaneApp/Model/Life/ProductName.hpp"
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 
-#include <algorithm>
-#include <array>
-#include <string_view>
-
 namespace orvane {
-
-namespace {
-
-// The alert kinds the Activity section shows, matched as prefixes.
-constexpr std::array<std::string_view, 5> activityAlertKinds = {
-    "runaway-cpu", "memory-growth", "memory-pressure", "high-power", "thermal-sustained"};
-
-} // namespace
 
 app::CleanupTotals AppModel::cleanupTotals() const {
     return cleanupTotalsWhere(*this, {});
@@ -37,18 +25,6 @@ void AppModel::go(AppSection section, std::optional<int> tab) {
         setTabRequest(TabRequest{section, *tab});
     }
     setSection(section);
-}
-
-std::vector<SystemAlert> AppModel::activityAlerts() const {
-    std::vector<SystemAlert> alerts;
-    std::copy_if(activeAlerts_.begin(), activeAlerts_.end(), std::back_inserter(alerts),
-                 [](const SystemAlert& alert) {
-                     return std::any_of(activityAlertKinds.begin(), activityAlertKinds.end(),
-                                        [&](std::string_view kind) {
-                                            return std::string_view(alert.kind).starts_with(kind);
-                                        });
-                 });
-    return alerts;
 }
 
 const std::optional<std::string>& AppModel::productName() {

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/ProcessSignal.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 
 #include <csignal>
 #include <set>
@@ -11,7 +12,7 @@ void AppModel::quitApp(const std::string& name) {
     // desktop entry, a flatpak, a snap); the others show no window that could be asked to
     // close.
     std::vector<const ProcessSample*> members;
-    for (const auto& process : snapshot_.processes) {
+    for (const auto& process : live_->snapshot().processes) {
         if ((process.appName == name || process.name == name) &&
             (process.bundleID || process.bundlePath)) {
             members.push_back(&process);

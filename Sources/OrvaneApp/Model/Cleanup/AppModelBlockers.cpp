@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/ProcessSignal.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneStorage/Inventory/SystemProcessActivity.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
@@ -103,7 +104,7 @@ void AppModel::blockers(const CleanupProposal& proposal,
                 return (process.bundleID || process.bundlePath) && !process.appName.empty();
             };
             std::unordered_map<std::int32_t, const ProcessSample*> byPID;
-            for (const auto& process : snapshot_.processes) {
+            for (const auto& process : live_->snapshot().processes) {
                 byPID.emplace(process.identity.pid, &process);
             }
             const auto startedByItsOwnApplication = [&](const ProcessSample& process) {
@@ -111,7 +112,7 @@ void AppModel::blockers(const CleanupProposal& proposal,
                 return parent != byPID.end() && isApplication(*parent->second) &&
                        parent->second->appName == process.appName;
             };
-            for (const auto& app : snapshot_.processes) {
+            for (const auto& app : live_->snapshot().processes) {
                 if (!isApplication(app) || !names.contains(app.appName) ||
                     startedByItsOwnApplication(app)) {
                     continue;
@@ -153,11 +154,12 @@ void AppModel::stopProcess(const RunningProcess& process) {
                         identity && asked->second == *identity;
     // An application that takes the desktop's request to quit is asked so; otherwise the
     // polite request is SIGTERM, for applications as for other programs.
-    const auto application = std::find_if(
-        snapshot_.processes.begin(), snapshot_.processes.end(), [&](const ProcessSample& sample) {
+    const auto& seen = live_->snapshot().processes;
+    const auto application =
+        std::find_if(seen.begin(), seen.end(), [&](const ProcessSample& sample) {
             return identity && sample.identity == *identity && sample.bundleID;
         });
-    const bool askedApplication = !forced && application != snapshot_.processes.end() &&
+    const bool askedApplication = !forced && application != seen.end() &&
                                   services_.askApplicationToQuit &&
                                   services_.askApplicationToQuit(*application->bundleID);
     const SignalOutcome outcome = askedApplication ? SignalOutcome::delivered

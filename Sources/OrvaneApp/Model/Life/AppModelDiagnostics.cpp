@@ -2,6 +2,7 @@
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Model/Life/LoginName.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneCharge/ChargeStateText.hpp"
@@ -25,7 +26,7 @@ std::string applicationVersion() {
 } // namespace
 
 JSONValue AppModel::diagnosticsDocument() const {
-    auto snapshot = snapshot_;
+    auto snapshot = live_->snapshot();
     snapshot.processes.clear();
     const auto& capabilities = systemFacts_->capabilities();
     JSONValue::Array metrics;
@@ -44,7 +45,7 @@ JSONValue AppModel::diagnosticsDocument() const {
         {"charge_control", orvane::describe(charge_->chargeState())},
         {"active_policies", static_cast<std::int64_t>(policies_->activePolicies().size())},
         {"metrics_recorded", JSONValue(std::move(metrics))},
-        {"self_overhead", toJSON(snapshot_.overhead)},
+        {"self_overhead", toJSON(live_->snapshot().overhead)},
         {"startup_error",
          services_.startupError ? JSONValue(*services_.startupError) : JSONValue()},
     });
@@ -96,7 +97,7 @@ void AppModel::deleteAllLocalData() {
     attempt("the settings", [this] { services_.settingsStore->save(settings_); });
     settingsChanged();
     services_.db->checkpoint();
-    refreshAlerts();
+    live_->refreshAlerts();
 
     std::string message = "Local data deleted. Items still in quarantine were kept.";
     if (!failures.empty()) {

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneCore/Application/OpenFileLimit.hpp"
 #include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
@@ -12,18 +13,6 @@
 #include <utility>
 
 namespace orvane {
-
-namespace {
-
-// The memory share of a snapshot in percent; 0 without a total.
-double memoryPercent(const MemorySnapshot& memory) {
-    if (memory.totalBytes == 0) {
-        return 0;
-    }
-    return static_cast<double>(memory.usedBytes) / static_cast<double>(memory.totalBytes) * 100;
-}
-
-} // namespace
 
 void AppModel::start() {
     OpenFileLimit::raise(openFileLimit);
@@ -44,7 +33,7 @@ void AppModel::start() {
     startSlowFactsTask();
 
     applyEngineConfiguration();
-    refreshAlerts();
+    live_->refreshAlerts();
     startStorage();
     assistant_->start();
 }
@@ -72,7 +61,7 @@ void AppModel::startSnapshotTask() {
                 this,
                 [this, task, snapshot = std::move(*snapshot)] {
                     if (!task.isCancelled()) {
-                        ingest(snapshot);
+                        live_->ingest(snapshot);
                     }
                 },
                 Qt::QueuedConnection);
@@ -93,7 +82,7 @@ void AppModel::startAlertTask() {
                 this,
                 [this, task, alert = std::move(*alert)] {
                     if (!task.isCancelled()) {
-                        alertArrived(alert);
+                        live_->alertArrived(alert);
                     }
                 },
                 Qt::QueuedConnection);
@@ -119,25 +108,9 @@ void AppModel::slowFactsRound(const TaskHandle& task) {
     });
 }
 
-void AppModel::ingest(const SystemSnapshot& snapshot) {
-    setSnapshot(snapshot);
-    // The engine's first pass has nothing to compare with: no rates, nothing to append.
-    if (!(snapshot.cpu.intervalSeconds > 0)) {
-        return;
-    }
-    mutateCpuLive([&](LiveSeries& series) { series.append(snapshot.cpu.totalPercent); });
-    mutateMemLive([&](LiveSeries& series) { series.append(memoryPercent(snapshot.memory)); });
-    mutateRxLive([&](LiveSeries& series) { series.append(snapshot.network.rxBytesPerSec); });
-    mutateTxLive([&](LiveSeries& series) { series.append(snapshot.network.txBytesPerSec); });
-    if (const auto watts = snapshot.thermal.systemPowerWatts.value) {
-        mutatePowerLive([&](LiveSeries& series) { series.append(*watts); });
-    }
-    if (const auto percent = snapshot.gpu.utilizationPercent.value) {
-        mutateGpuLive([&](LiveSeries& series) { series.append(*percent); });
-    }
-    if (const auto celsius = snapshot.thermal.cpuTemperature.value) {
-        mutateTempLive([&](LiveSeries& series) { series.append(*celsius); });
-    }
+// One follower in a fixed order: the limits act on this snapshot's processes before the
+// housekeeping pass, and the policies the engine holds after both are shown.
+void AppModel::followSnapshot(const SystemSnapshot& snapshot) {
     policies_->enforceCPULimits(snapshot);
     housekeeping(snapshot);
     policies_->followEngine();

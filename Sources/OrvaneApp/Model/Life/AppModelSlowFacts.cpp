@@ -1,6 +1,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Model/Life/SlowFacts.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
@@ -22,9 +23,10 @@ struct EngineFacts {
 } // namespace
 
 void AppModel::refreshSlowFacts(std::function<void()> done) {
+    const BatterySnapshot& battery = live_->snapshot().battery;
     SlowFactsRequest request{
         .readUndocumentedSensors = settings_.readUndocumentedSensors,
-        .battery = snapshot_.battery.isPresent ? std::optional(snapshot_.battery) : std::nullopt,
+        .battery = battery.isPresent ? std::optional(battery) : std::nullopt,
         .chargeManager = services_.chargeManager,
         .home = services_.home,
         .host = services_.host,
@@ -63,14 +65,14 @@ void AppModel::publishSlowFacts(SlowFacts facts, std::function<void()> done) {
         [this, done](EngineFacts engineFacts) {
             systemFacts_->publishEngineFacts(std::move(engineFacts.storageHealth),
                                              std::move(engineFacts.diagnosis));
-            refreshAlerts();
+            live_->refreshAlerts();
             if (done) {
                 done();
             }
         },
         [this, done](const std::string& message) {
             warnOfFailedWork(message);
-            refreshAlerts();
+            live_->refreshAlerts();
             if (done) {
                 done();
             }

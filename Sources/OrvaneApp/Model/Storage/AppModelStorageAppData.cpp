@@ -3,6 +3,7 @@
 // plain-language description.
 
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneApp/Model/Storage/StorageLimits.hpp"
 #include "OrvaneCore/Text/LetterCase.hpp"
@@ -124,10 +125,10 @@ void AppModel::measurePathSizes(RefreshGeneration::Ticket run,
                     packageNames.push_back(installation->second->name);
                 }
             }
-            const auto packages = packageNames.empty()
-                                      ? platform::InstalledPackageFiles()
-                                      : platform::InstalledPackageFiles::readPackages(
-                                            "", packageNames);
+            const auto packages =
+                packageNames.empty()
+                    ? platform::InstalledPackageFiles()
+                    : platform::InstalledPackageFiles::readPackages("", packageNames);
             PathSizes measured;
             for (const auto& path : group) {
                 const auto installation = installations.find(path);
@@ -207,7 +208,7 @@ std::optional<AppDescription> AppModel::describe(const InstalledApp& app) const 
         return std::nullopt;
     }
     const std::string bundleID = lowercased(app.bundleID);
-    const auto& processes = snapshot_.processes;
+    const auto& processes = live_->snapshot().processes;
     const bool running = std::any_of(processes.begin(), processes.end(), [&](const auto& process) {
         return (process.bundlePath && *process.bundlePath == app.path) ||
                (process.bundleID && lowercased(*process.bundleID) == bundleID);

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 
 namespace orvane {
@@ -48,7 +49,7 @@ std::optional<VolumeInfo> volumeHolding(const std::vector<VolumeInfo>& volumes,
 }
 
 std::optional<VolumeInfo> homeVolume(AppModel& model) {
-    const auto& disk = model.snapshot().disk;
+    const auto& disk = model.live().snapshot().disk;
     if (auto holding = volumeHolding(disk.volumes, model.removalPolicy().home())) {
         return holding;
     }
@@ -56,7 +57,7 @@ std::optional<VolumeInfo> homeVolume(AppModel& model) {
 }
 
 app::CleanupTotals cleanupTotalsOn(const AppModel& model, const VolumeInfo& volume) {
-    const auto& volumes = model.snapshot().disk.volumes;
+    const auto& volumes = model.live().snapshot().disk.volumes;
     return cleanupTotalsWhere(model, [&](const CleanupProposal& proposal) {
         const auto holding = volumeHolding(volumes, proposal.path);
         return holding && holding->mountPoint == volume.mountPoint;

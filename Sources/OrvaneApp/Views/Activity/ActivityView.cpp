@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/PageHeader.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Views/Activity/ActivityText.hpp"
 #include "OrvaneApp/Views/Activity/MetricDetail.hpp"
@@ -79,7 +80,7 @@ ActivityView::ActivityView(AppModel& model, QWidget* parent)
     connect(rangePicker_, &SegmentedPicker::chosen, this,
             [this](int index) { setRange(offeredRanges[static_cast<std::size_t>(index)]); });
     connect(strip_, &MetricStrip::expandedDidChange, this, &ActivityView::showDetail);
-    refresh_->follow(&model_, &AppModel::snapshotDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     refresh_->follow(&model_.policies(), &PolicyModel::cpuLimitsDidChange);
     refresh_->follow(&model_.policies(), &PolicyModel::activePoliciesDidChange);
     refresh_->follow(&model_, &AppModel::lastActionsDidChange);
@@ -115,7 +116,7 @@ void ActivityView::setRange(HistoryRange range) {
 
 void ActivityView::refresh() {
     header_->subtitleLabel()->setText(QString::fromStdString(
-        activityHeadline(model_.snapshot(), model_.policies().cpuLimits().size())));
+        activityHeadline(model_.live().snapshot(), model_.policies().cpuLimits().size())));
     tabPicker_->setLabels(
         {QString::fromUtf8(ActivityText::processes),
          QString::fromStdString(limitsTabLabel(model_.policies().cpuLimits().size(),

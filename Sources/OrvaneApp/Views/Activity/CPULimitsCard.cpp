@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Views/Activity/PolicyPanelText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
@@ -65,7 +66,7 @@ CPULimitsCard::CPULimitsCard(AppModel& model, QWidget* parent)
     content().addLayout(add);
 
     rules_->follow(&model_.policies(), &PolicyModel::cpuLimitsDidChange);
-    use_->follow(&model_, &AppModel::snapshotDidChange);
+    use_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     use_->follow(&model_.policies(), &PolicyModel::cpuLimitRefusalsDidChange);
     rebuildRows();
 }
@@ -108,7 +109,7 @@ void CPULimitsCard::rebuildRows() {
 
 void CPULimitsCard::refreshUse() {
     const auto& rules = model_.policies().cpuLimits();
-    const auto& processes = model_.snapshot().processes;
+    const auto& processes = model_.live().snapshot().processes;
     for (std::size_t index = 0; index < uses_.size() && index < rules.size(); ++index) {
         const auto& refusals = model_.policies().cpuLimitRefusals();
         const auto refusal = refusals.find(rules[index].key);

@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/TimeSeriesChart.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/Activity/ActivityText.hpp"
 #include "OrvaneApp/Views/Activity/CoreBars.hpp"
@@ -49,7 +50,7 @@ MetricDetail::MetricDetail(AppModel& model, ActivityMetric metric, HistoryRange 
     main_->setSpacing(12);
     row_->addLayout(main_, 1);
     content().addWidget(body);
-    refresh_->follow(&model_, &AppModel::snapshotDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     refresh_->follow(&model_.systemFacts(), &SystemFactsModel::capabilitiesDidChange);
     refresh();
 }
@@ -67,7 +68,7 @@ void MetricDetail::refresh() {
         load();
     }
     if (!charts_ || (metric_ == ActivityMetric::memory &&
-                     model_.snapshot().memory.totalBytes != chartTotalBytes_)) {
+                     model_.live().snapshot().memory.totalBytes != chartTotalBytes_)) {
         showCharts();
     }
     showFigures();
@@ -144,7 +145,7 @@ void MetricDetail::showCharts() {
 
     const double now = model_.clock().now().secondsSince1970;
     period_ = ClosedRange{now - seconds(range_), now};
-    chartTotalBytes_ = model_.snapshot().memory.totalBytes;
+    chartTotalBytes_ = model_.live().snapshot().memory.totalBytes;
     TimeSeriesChart::Options options;
     options.height = 180;
     options.showBand = resolution_ != HistoryResolution::raw;
@@ -213,7 +214,7 @@ QWidget* MetricDetail::figures() {
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    const auto& snapshot = model_.snapshot();
+    const auto& snapshot = model_.live().snapshot();
     switch (metric_) {
     case ActivityMetric::cpu: {
         auto* keys = new QWidget(block);

@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Views/Activity/ActivityText.hpp"
 #include "OrvaneApp/Views/Activity/MiniArea.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
@@ -124,7 +125,7 @@ MetricStrip::MetricStrip(AppModel& model, HistoryRange range, QWidget* parent)
         cards_.push_back(card);
         row->addWidget(card, 1);
     }
-    refresh_->follow(&model_, &AppModel::snapshotDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     refresh();
 }
 
@@ -154,7 +155,7 @@ void MetricStrip::refresh() {
         load();
     }
     for (auto* card : cards_) {
-        card->show(model_.snapshot(), expanded_ == card->metric());
+        card->show(model_.live().snapshot(), expanded_ == card->metric());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/Activity/ActivityRules.hpp"
 #include "OrvaneApp/Views/Activity/ActivityText.hpp"
@@ -42,7 +43,7 @@ NetworkByProcess::NetworkByProcess(AppModel& model, QWidget* parent)
     column->setSpacing(8);
     column->addWidget(new TokenLabel(QString::fromUtf8(ActivityText::byProcess),
                                      uiFont(12, QFont::DemiBold), Theme::inkSecondary, this));
-    const auto ranked = networkRanking(model_.snapshot().processes);
+    const auto ranked = networkRanking(model_.live().snapshot().processes);
     if (const auto unavailable = networkUnavailableReason(model_.systemFacts().capabilities())) {
         auto* reason = new TokenLabel(QString::fromStdString(*unavailable), uiFont(12),
                                       Theme::inkTertiary, this);

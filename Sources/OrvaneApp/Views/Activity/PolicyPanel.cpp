@@ -9,6 +9,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Views/Activity/CPULimitsCard.hpp"
 #include "OrvaneApp/Views/Activity/PolicyPanelText.hpp"
@@ -121,7 +122,7 @@ PolicyPanel::PolicyPanel(AppModel& model, QWidget* parent)
 
     policiesRefresh_->follow(&model_.policies(), &PolicyModel::activePoliciesDidChange);
     profileRefresh_->follow(&model_, &AppModel::settingsDidChange);
-    profileRefresh_->follow(&model_, &AppModel::snapshotDidChange);
+    profileRefresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     rebuildPolicies();
     refreshProfile();
     refreshSuggestions();
@@ -215,7 +216,7 @@ void PolicyPanel::refreshProfile() {
 }
 
 void PolicyPanel::refreshSuggestions() {
-    const auto& snapshot = model_.snapshot();
+    const auto& snapshot = model_.live().snapshot();
     auto suggestions = PerformanceProfile::builtIn(model_.settings().activeProfile)
                            .suggestions(snapshot, ProtectionContext::current());
     std::vector<bool> reviewable;
@@ -269,7 +270,7 @@ void PolicyPanel::review(std::size_t index) {
     if (dialog_ || index >= shown_.size()) {
         return;
     }
-    const auto process = suggestionProcess(shown_[index], model_.snapshot().processes);
+    const auto process = suggestionProcess(shown_[index], model_.live().snapshot().processes);
     if (!process) {
         return;
     }

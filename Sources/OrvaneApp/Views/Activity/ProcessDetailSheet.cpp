@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Views/Activity/ProcessDetailText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneMetrics/Policies/ProtectedProcessPolicy.hpp"
@@ -54,7 +55,7 @@ ProcessDetailSheet::ProcessDetailSheet(AppModel& model, ProcessSample opened, QW
     noticeLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(noticeSlot_);
 
-    scheduler_->follow(&model_, &AppModel::snapshotDidChange);
+    scheduler_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     refresh();
 }
 
@@ -63,7 +64,7 @@ NoticeView* ProcessDetailSheet::protectionNotice() const {
 }
 
 void ProcessDetailSheet::refresh() {
-    const auto live = liveProcess(opened_, model_.snapshot().processes);
+    const auto live = liveProcess(opened_, model_.live().snapshot().processes);
     live_ = live.has_value();
     const ProcessSample& current = live ? *live : opened_;
     exited_->setVisible(!live_);

@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Views/Activity/IconCache.hpp"
 #include "OrvaneApp/Views/Activity/PolicyConfirmSheet.hpp"
@@ -77,7 +78,7 @@ ProcessList::ProcessList(AppModel& model, QWidget* parent)
     caption->setWordWrap(true);
     content().addWidget(caption);
 
-    scheduler_->follow(&model_, &AppModel::snapshotDidChange);
+    scheduler_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     scheduler_->follow(&model_.policies(), &PolicyModel::activePoliciesDidChange);
     scheduler_->follow(&model_.policies(), &PolicyModel::cpuLimitsDidChange);
     scheduler_->follow(&model_, &AppModel::settingsDidChange);
@@ -184,7 +185,7 @@ void ProcessList::buildTable() {
 }
 
 void ProcessList::refresh() {
-    const auto& snapshot = model_.snapshot();
+    const auto& snapshot = model_.live().snapshot();
     const auto visible = visibleProcessRows(snapshot.processes, options_);
     visibleCount_ = visible.size();
     const auto bounds = pageBounds(visible.size(), page_, pageSize);

@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/Applications/AppDetailPane.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsRules.hpp"
@@ -134,7 +135,7 @@ ApplicationsView::ApplicationsView(AppModel& model, ApplicationsOperations opera
     });
     refresh_->follow(&model_, &AppModel::storageDidChange);
     refresh_->follow(&model_.systemFacts(), &SystemFactsModel::launchItemsDidChange);
-    refresh_->follow(&model_, &AppModel::snapshotDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     rebuild();
 }
 

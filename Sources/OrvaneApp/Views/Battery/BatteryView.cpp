@@ -13,6 +13,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/Battery/BatteryText.hpp"
 #include "OrvaneApp/Views/Battery/ChargeControlCard.hpp"
@@ -165,7 +166,7 @@ BatteryView::BatteryView(AppModel& model, QWidget* parent)
     sections().addWidget(present_);
     sections().addStretch(1);
 
-    refresh_->follow(&model_, &AppModel::snapshotDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     refresh_->follow(&model_.charge(), &ChargeModel::chargeConfigDidChange);
     refresh_->follow(&model_.charge(), &ChargeModel::chargeStateDidChange);
     refresh_->follow(&model_.systemFacts(), &SystemFactsModel::capabilitiesDidChange);
@@ -195,7 +196,7 @@ void BatteryView::setRange(HistoryRange range) {
 }
 
 void BatteryView::refresh() {
-    const auto& battery = model_.snapshot().battery;
+    const auto& battery = model_.live().snapshot().battery;
     const bool running =
         std::holds_alternative<ChargeControlState::Running>(model_.charge().chargeState().value);
     header_->subtitleLabel()->setText(
@@ -294,7 +295,7 @@ QWidget* BatteryView::makeStrip() {
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    const auto facts = batteryFacts(model_.snapshot().battery);
+    const auto facts = batteryFacts(model_.live().snapshot().battery);
     for (std::size_t index = 0; index < facts.size(); ++index) {
         if (index > 0) {
             auto* divider = new QWidget(strip);
@@ -309,7 +310,7 @@ QWidget* BatteryView::makeStrip() {
 }
 
 QWidget* BatteryView::makeEnergyUsers() {
-    const auto users = energyUsers(model_.snapshot().apps);
+    const auto users = energyUsers(model_.live().snapshot().apps);
     if (users.empty()) {
         auto* empty =
             new TokenLabel(toQString(energyUsersEmptyText(model_.systemFacts().capabilities())),
@@ -337,7 +338,7 @@ QWidget* BatteryView::makeEnergyUsers() {
 QWidget* BatteryView::makeDetails() {
     auto* list = new QWidget;
     auto* layout = stacked(list, 8);
-    for (const auto& detail : batteryDetails(model_.snapshot().battery)) {
+    for (const auto& detail : batteryDetails(model_.live().snapshot().battery)) {
         layout->addWidget(
             new KeyValueRow(toQString(detail.key), toQString(detail.value), false, list));
     }

@@ -11,6 +11,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Views/Battery/ChargeInstallSheet.hpp"
 #include "OrvaneApp/Views/CancelByDefault.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
@@ -103,7 +104,7 @@ ChargeControlCard::ChargeControlCard(AppModel& model, QWidget* parent)
         refresh_->schedule();
     });
     // Every sample would rebuild the slider under the pointer: only the power row follows it.
-    connect(&model_, &AppModel::snapshotDidChange, this, &ChargeControlCard::showPowerRow);
+    connect(&model_.live(), &LiveModel::snapshotDidChange, this, &ChargeControlCard::showPowerRow);
     sync();
     rebuild();
 }
@@ -398,7 +399,8 @@ void ChargeControlCard::addRunning(const ChargeControlState::Running& running) {
     auto* statusRow = new QWidget(body_);
     statusRow->setObjectName(QStringLiteral("statusRows"));
     auto* statusLayout = row(statusRow, 28);
-    const auto rows = chargeStatusRows(status, model_.snapshot().battery.externalPowerConnected);
+    const auto rows =
+        chargeStatusRows(status, model_.live().snapshot().battery.externalPowerConnected);
     for (std::size_t index = 0; index < rows.size(); ++index) {
         auto* keyValue = new KeyValueRow(toQString(rows[index].key), toQString(rows[index].value),
                                          false, statusRow);
@@ -424,7 +426,7 @@ void ChargeControlCard::showPowerRow() {
         return;
     }
     const auto rows =
-        chargeStatusRows(running->status, model_.snapshot().battery.externalPowerConnected);
+        chargeStatusRows(running->status, model_.live().snapshot().battery.externalPowerConnected);
     powerRow_->valueLabel()->setText(toQString(rows[chargePowerRowIndex].value));
 }
 

@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Views/Cleanup/BlockersLineText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 
@@ -75,7 +76,7 @@ void BlockersLine::answered(RefreshGeneration::Ticket check,
 }
 
 bool BlockersLine::isApplication(std::int32_t pid) const {
-    const auto& processes = model_.snapshot().processes;
+    const auto& processes = model_.live().snapshot().processes;
     return std::any_of(processes.begin(), processes.end(), [pid](const auto& process) {
         return process.identity.pid == pid && (process.bundleID || process.bundlePath);
     });

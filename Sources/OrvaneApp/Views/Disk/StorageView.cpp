@@ -9,6 +9,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionBanner.hpp"
 #include "OrvaneApp/Views/Disk/CategorySheet.hpp"
@@ -99,7 +100,7 @@ StorageView::StorageView(AppModel& model, std::function<void(const std::string&)
     sections.addStretch(1);
 
     refresh_->follow(&model_, &AppModel::storageDidChange);
-    refresh_->follow(&model_, &AppModel::snapshotDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     refresh_->follow(&model_, &AppModel::fullDiskAccessGrantedDidChange);
     rebuild();
 }

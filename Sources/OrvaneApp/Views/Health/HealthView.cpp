@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/Health/DiagnosisCard.hpp"
 #include "OrvaneApp/Views/Health/DriveCard.hpp"
@@ -60,7 +61,7 @@ HealthView::HealthView(AppModel& model, QWidget* parent)
     sections().addStretch(1);
 
     connect(heat_, &HeatCard::rangeChosen, this, &HealthView::setRange);
-    refresh_->follow(&model_, &AppModel::snapshotDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     refresh_->follow(&model_, &AppModel::settingsDidChange);
     refresh_->follow(&model_.systemFacts(), &SystemFactsModel::storageHealthDidChange);
     refresh_->follow(&model_.systemFacts(), &SystemFactsModel::powerSummaryDidChange);
@@ -87,7 +88,7 @@ void HealthView::setRange(HistoryRange range) {
 
 void HealthView::refresh() {
     const auto now = model_.clock().now();
-    const auto& snapshot = model_.snapshot();
+    const auto& snapshot = model_.live().snapshot();
     header_->subtitleLabel()->setText(QString::fromStdString(
         healthStatus(model_.systemFacts().storageHealth(), snapshot.thermal.state,
                      model_.systemFacts().powerSummary(), now)));

@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/TimeSeriesChart.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Views/Health/CardHeader.hpp"
 #include "OrvaneApp/Views/Health/HeatText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
@@ -43,7 +44,7 @@ HeatCard::HeatCard(AppModel& model, QWidget* parent)
     pickerRow->addWidget(picker_);
     content().addLayout(pickerRow);
 
-    connect(&model_, &AppModel::snapshotDidChange, this, &HeatCard::rebuild);
+    connect(&model_.live(), &LiveModel::snapshotDidChange, this, &HeatCard::rebuild);
     connect(&model_, &AppModel::settingsDidChange, this, &HeatCard::rebuild);
     rebuild();
 }
@@ -75,7 +76,7 @@ void HeatCard::rebuild() {
     chart_ = nullptr;
     qDeleteAll(body_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     auto* layout = static_cast<QVBoxLayout*>(body_->layout());
-    const ThermalSnapshot thermal = model_.snapshot().thermal;
+    const ThermalSnapshot thermal = model_.live().snapshot().thermal;
     const auto state = heatHeader(thermal.state);
     header_ = new CardHeader(QString::fromUtf8(HeatText::title), state.ok, state.badge, body_);
     header_->setObjectName(QStringLiteral("heatHeader"));

@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Views/Health/HealthText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 
@@ -92,12 +93,12 @@ SensorsCard::SensorsCard(AppModel& model, QWidget* parent)
                                 Theme::inkTertiary, this);
     note->setWordWrap(true);
     content().addWidget(note);
-    connect(&model_, &AppModel::snapshotDidChange, this, &SensorsCard::rebuild);
+    connect(&model_.live(), &LiveModel::snapshotDidChange, this, &SensorsCard::rebuild);
     rebuild();
 }
 
 void SensorsCard::rebuild() {
-    const auto& sensors = model_.snapshot().thermal.sensors;
+    const auto& sensors = model_.live().snapshot().thermal.sensors;
     toggle_->setText(toQString(sensorsToggleText(showAll_, sensors.size())));
     toggle_->updateGeometry();
     qDeleteAll(body_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));

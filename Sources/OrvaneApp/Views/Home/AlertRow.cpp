@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Views/Home/HomeRules.hpp"
 #include "OrvaneApp/Views/Home/HomeText.hpp"
@@ -77,7 +78,7 @@ AlertRow::AlertRow(AppModel& model, SystemAlert alert, QWidget* parent)
         flow->addWidget(button);
         return button;
     };
-    for (const AlertAction& action : alertActions(alert_, model_.snapshot().processes)) {
+    for (const AlertAction& action : alertActions(alert_, model_.live().snapshot().processes)) {
         auto* button = add(action.label, action.help);
         connect(button, &QAbstractButton::clicked, this, [this, action] { run(action); });
     }
@@ -86,7 +87,7 @@ AlertRow::AlertRow(AppModel& model, SystemAlert alert, QWidget* parent)
     connect(dismiss, &QAbstractButton::clicked, this, [this] {
         // The model drops the row from its list; nothing here may run after that.
         const SystemAlert alert = alert_;
-        model_.dismiss(alert);
+        model_.live().dismiss(alert);
     });
     column->addWidget(buttons);
     row->addLayout(column, 1);
@@ -99,7 +100,7 @@ void AlertRow::run(const AlertAction& action) {
     switch (action.kind) {
     case AlertActionKind::limitToOneCore:
         model.policies().setCPULimit(action.subject, 100);
-        model.dismiss(alert);
+        model.live().dismiss(alert);
         return;
     case AlertActionKind::quit:
         model.quitApp(action.subject);

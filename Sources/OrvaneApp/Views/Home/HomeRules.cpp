@@ -1,6 +1,6 @@
 #include "OrvaneApp/Views/Home/HomeRules.hpp"
 
-#include "OrvaneApp/Model/Life/AlertGrouping.hpp"
+#include "OrvaneApp/Model/Live/AlertGrouping.hpp"
 #include "OrvaneApp/Views/NumberText.hpp"
 #include "OrvaneMetrics/Alerts/Detectors.hpp"
 

@@ -11,6 +11,7 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
@@ -157,8 +158,8 @@ HomeView::HomeView(AppModel& model, QWidget* parent)
     refresh_->follow(&model_, &AppModel::trayMissingDidChange);
     refresh_->follow(&model_, &AppModel::storageDidChange);
     connect(&model_, &AppModel::storageDidChange, this, [this] { storageChanged_ = true; });
-    refresh_->follow(&model_, &AppModel::activeAlertsDidChange);
-    refresh_->follow(&model_, &AppModel::snapshotDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::activeAlertsDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     refresh();
 }
 
@@ -251,7 +252,7 @@ void HomeView::showNotices() {
 
 void HomeView::showHero() {
     // The home's volume, where cleaning up frees space, with its own candidates.
-    const auto figures = diskHeroFigures(homeVolume(model_), model_.snapshot().disk.root(),
+    const auto figures = diskHeroFigures(homeVolume(model_), model_.live().snapshot().disk.root(),
                                          homeCleanupTotals(model_));
     // The hero reads the storage state besides its figures, and says how long ago the last
     // scan was.
@@ -292,7 +293,7 @@ void HomeView::showProgress() {
 }
 
 void HomeView::showAlerts() {
-    const auto alerts = homeAlerts(model_.activeAlerts());
+    const auto alerts = homeAlerts(model_.live().activeAlerts());
     AlertInputs inputs{alerts, showAllAlerts_};
     if (shownAlerts_ == inputs) {
         return;

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/Home/RightNowText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
@@ -35,13 +36,13 @@ protected:
 const LiveSeries* seriesOf(const AppModel& model, VitalSeries series) {
     switch (series) {
     case VitalSeries::cpu:
-        return &model.cpuLive();
+        return &model.live().cpuLive();
     case VitalSeries::memory:
-        return &model.memLive();
+        return &model.live().memLive();
     case VitalSeries::temperature:
-        return &model.tempLive();
+        return &model.live().tempLive();
     case VitalSeries::download:
-        return &model.rxLive();
+        return &model.live().rxLive();
     case VitalSeries::none:
         return nullptr;
     }
@@ -123,12 +124,12 @@ RightNowCard::RightNowCard(AppModel& model, QWidget* parent)
     stack->setSpacing(0);
     content().addWidget(rows_);
 
-    refresh_->follow(&model_, &AppModel::snapshotDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     refresh_->follow(&model_, &AppModel::settingsDidChange);
-    refresh_->follow(&model_, &AppModel::cpuLiveDidChange);
-    refresh_->follow(&model_, &AppModel::memLiveDidChange);
-    refresh_->follow(&model_, &AppModel::tempLiveDidChange);
-    refresh_->follow(&model_, &AppModel::rxLiveDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::cpuLiveDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::memLiveDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::tempLiveDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::rxLiveDidChange);
     refresh_->follow(&model_.systemFacts(), &SystemFactsModel::storageHealthDidChange);
     refresh_->follow(&model_.charge(), &ChargeModel::chargeStateDidChange);
     refresh_->follow(&model_.charge(), &ChargeModel::chargeConfigDidChange);
@@ -148,7 +149,7 @@ void RightNowCard::refresh() {
     }
     std::vector<ShownRow> rows;
     for (auto& vital :
-         rightNowRows(model_.snapshot(), model_.systemFacts().storageHealth(),
+         rightNowRows(model_.live().snapshot(), model_.systemFacts().storageHealth(),
                       model_.charge().chargeState(), model_.charge().chargeConfig())) {
         const LiveSeries* series = seriesOf(model_, vital.series);
         auto tail = series ? sparklineTail(series->values()) : std::vector<double>();

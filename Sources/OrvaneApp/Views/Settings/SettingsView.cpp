@@ -8,6 +8,7 @@
 #include "OrvaneApp/Desktop/AppearanceSetting.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
@@ -79,7 +80,7 @@ SettingsView::SettingsView(AppModel& model, const AppUpdater* updater, QWidget* 
     refresh_->follow(&model_.assistant(), &AssistantModel::cloudTokensUsedDidChange);
     refresh_->follow(&model_, &AppModel::fullDiskAccessGrantedDidChange);
     refresh_->follow(&model_, &AppModel::storageDidChange);
-    refresh_->follow(&model_, &AppModel::snapshotDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     refresh();
 }
 

@@ -9,6 +9,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Life/AppUpdater.hpp"
 #include "OrvaneApp/Model/Life/CapabilityTitle.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Settings/SettingsRows.hpp"
@@ -211,7 +212,7 @@ void SettingsView::buildAbout() {
 }
 
 void SettingsView::refreshAbout() {
-    const auto& overhead = model_.snapshot().overhead;
+    const auto& overhead = model_.live().snapshot().overhead;
     usesNow_->setText(
         QString::fromStdString(Text::usesNow(overhead.cpuPercent, overhead.residentBytes)));
     measuring_->setText(

@@ -9,6 +9,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
@@ -44,15 +45,15 @@ const LiveSeries* seriesOf(const AppModel& model, PanelSeries series) {
     case PanelSeries::none:
         return nullptr;
     case PanelSeries::cpu:
-        return &model.cpuLive();
+        return &model.live().cpuLive();
     case PanelSeries::memory:
-        return &model.memLive();
+        return &model.live().memLive();
     case PanelSeries::download:
-        return &model.rxLive();
+        return &model.live().rxLive();
     case PanelSeries::temperature:
-        return &model.tempLive();
+        return &model.live().tempLive();
     case PanelSeries::power:
-        return &model.powerLive();
+        return &model.live().powerLive();
     }
     return nullptr;
 }
@@ -103,13 +104,13 @@ MenuBarPanel::MenuBarPanel(AppModel& model, QWidget* parent)
     setFixedWidth(panelWidth);
     content_->setContentsMargins(0, 0, 0, 0);
     content_->setSizeConstraint(QLayout::SetFixedSize);
-    refresh_->follow(&model_, &AppModel::snapshotDidChange);
-    refresh_->follow(&model_, &AppModel::cpuLiveDidChange);
-    refresh_->follow(&model_, &AppModel::memLiveDidChange);
-    refresh_->follow(&model_, &AppModel::rxLiveDidChange);
-    refresh_->follow(&model_, &AppModel::tempLiveDidChange);
-    refresh_->follow(&model_, &AppModel::powerLiveDidChange);
-    refresh_->follow(&model_, &AppModel::activeAlertsDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::cpuLiveDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::memLiveDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::rxLiveDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::tempLiveDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::powerLiveDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::activeAlertsDidChange);
     refresh_->follow(&model_.policies(), &PolicyModel::activePoliciesDidChange);
     rebuild();
 }
@@ -121,7 +122,7 @@ void MenuBarPanel::rebuild() {
     auto* column = new QVBoxLayout(body_);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(14);
-    const SystemSnapshot snapshot = model_.snapshot();
+    const SystemSnapshot snapshot = model_.live().snapshot();
 
     auto* header = new QHBoxLayout;
     header->addWidget(new BrandMark(38, body_));
@@ -148,7 +149,7 @@ void MenuBarPanel::rebuild() {
                                        Theme::inkSecondary, body_));
         column->addLayout(line);
     }
-    const auto alerts = panelAlerts(model_.activeAlerts());
+    const auto alerts = panelAlerts(model_.live().activeAlerts());
     if (!alerts.empty()) {
         column->addWidget(new Hairline(body_));
         for (const SystemAlert& alert : alerts) {

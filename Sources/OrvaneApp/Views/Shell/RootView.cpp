@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Views/Shell/ActivityStrip.hpp"
 #include "OrvaneApp/Views/Shell/SectionView.hpp"
 #include "OrvaneApp/Views/Shell/ShellColours.hpp"
@@ -17,7 +18,7 @@ RootView::RootView(AppModel& model, QWidget* parent)
     : RootView(model, new SectionView(model), parent) {}
 
 RootView::RootView(AppModel& model, SectionView* sectionView, QWidget* parent)
-    : QWidget(parent), model_(model), tone_(orvane::stateTone(model.activeAlerts())),
+    : QWidget(parent), model_(model), tone_(orvane::stateTone(model.live().activeAlerts())),
       backdrop_(new WindowBackdrop(stateColour(tone_), this)), sidebar_(new Sidebar(model)),
       sectionView_(sectionView) {
     setObjectName(QStringLiteral("rootView"));
@@ -38,11 +39,11 @@ RootView::RootView(AppModel& model, SectionView* sectionView, QWidget* parent)
     // Floats over whichever screen shows, outside the layout.
     activityStrip_ = new ActivityStrip(model_, *sectionView_, backdrop_);
 
-    connect(&model_, &AppModel::activeAlertsDidChange, this, &RootView::followAlerts);
+    connect(&model_.live(), &LiveModel::activeAlertsDidChange, this, &RootView::followAlerts);
 }
 
 void RootView::followAlerts() {
-    tone_ = orvane::stateTone(model_.activeAlerts());
+    tone_ = orvane::stateTone(model_.live().activeAlerts());
     backdrop_->setState(stateColour(tone_));
 }
 

@@ -9,6 +9,7 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
@@ -273,10 +274,10 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent)
 
     refresh_->follow(&model_, &AppModel::sectionDidChange);
     refresh_->follow(&model_.systemFacts(), &SystemFactsModel::capabilitiesDidChange);
-    refresh_->follow(&model_, &AppModel::activeAlertsDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::activeAlertsDidChange);
     refresh_->follow(&model_, &AppModel::storageDidChange);
     refresh_->follow(&model_.policies(), &PolicyModel::activePoliciesDidChange);
-    refresh_->follow(&model_, &AppModel::snapshotDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     rebuild();
 }
 
@@ -287,8 +288,8 @@ SidebarRow* Sidebar::row(AppSection section) const {
 
 SidebarFigures Sidebar::figuresOf(const AppModel& model) {
     SidebarFigures figures;
-    figures.activeAlertCount = model.activeAlerts().size();
-    figures.activityAlerts = model.activityAlerts();
+    figures.activeAlertCount = model.live().activeAlerts().size();
+    figures.activityAlerts = model.live().activityAlerts();
     const StorageState& storage = model.storage();
     figures.cleanupWorking = storage.scanning || storage.modelTask.has_value();
     figures.recommendedBytes = model.cleanupTotals().recommended;

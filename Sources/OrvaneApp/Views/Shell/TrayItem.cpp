@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/Shell/MenuBarImage.hpp"
 #include "OrvaneApp/Views/Shell/MenuBarPanel.hpp"
@@ -22,25 +23,26 @@ TrayItem::TrayItem(AppModel& model, std::function<bool()> trayAvailable, QObject
     : QObject(parent), model_(model), trayAvailable_(std::move(trayAvailable)),
       refresh_(new RefreshScheduler([this] { refresh(); }, this)) {
     refresh_->follow(&model_, &AppModel::settingsDidChange);
-    refresh_->follow(&model_, &AppModel::snapshotDidChange);
-    refresh_->follow(&model_, &AppModel::activeAlertsDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
+    refresh_->follow(&model_.live(), &LiveModel::activeAlertsDidChange);
     refresh();
 }
 
 TrayItem::~TrayItem() = default;
 
 bool TrayItem::hot() const {
-    return thermalIsHot(model_.snapshot().thermal.state);
+    return thermalIsHot(model_.live().snapshot().thermal.state);
 }
 
 std::vector<TrayCell> TrayItem::shownCells() const {
-    return MenuBarImage::fitting(menuBarCells(model_.settings().menuBarMetrics, model_.snapshot()),
-                                 MenuBarImage::room(), hot());
+    return MenuBarImage::fitting(
+        menuBarCells(model_.settings().menuBarMetrics, model_.live().snapshot()),
+        MenuBarImage::room(), hot());
 }
 
 QColor TrayItem::stateColourNow() const {
     // A tray does not tint its icons, so the icon takes the colour of the machine's state.
-    return stateColour(stateTone(model_.activeAlerts()))
+    return stateColour(stateTone(model_.live().activeAlerts()))
         .resolve(appearanceOf(QGuiApplication::palette()));
 }
 

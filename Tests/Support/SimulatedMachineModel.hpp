@@ -4,6 +4,7 @@
 
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
+#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
 #include "Support/SimulatedMachine.hpp"
@@ -19,12 +20,12 @@ namespace orvane::testing {
 
 // A model over the real backend in a temporary folder, sampling a simulated machine; virtual
 // time moves for the model and the machine together, one engine pass per step.
-class LiveModel {
+class SimulatedMachineModel {
 public:
     // `prepare` sees the services before the model is built on them (to store settings, to
     // give a notifier).
-    explicit LiveModel(SimulatedMachine::Parts parts = {},
-                       const std::function<void(AppModelServices&)>& prepare = {})
+    explicit SimulatedMachineModel(SimulatedMachine::Parts parts = {},
+                                   const std::function<void(AppModelServices&)>& prepare = {})
         : machine(fixture.clock.now(), parts) {
         AppModelServicesSetup setup = fixture.setup();
         setup.clock = machine.clock();
@@ -36,7 +37,7 @@ public:
         }
         model = std::make_unique<AppModel>(std::move(services), fixture.clock);
     }
-    ~LiveModel() {
+    ~SimulatedMachineModel() {
         model.reset();
         finishBackgroundWork();
     }
@@ -63,7 +64,7 @@ public:
 
     // Runs the GUI thread's events until the model shows the snapshot taken at `time`.
     void waitForSnapshotAt(Date time) {
-        while (model->snapshot().time.secondsSince1970 != time.secondsSince1970) {
+        while (model->live().snapshot().time.secondsSince1970 != time.secondsSince1970) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
     }

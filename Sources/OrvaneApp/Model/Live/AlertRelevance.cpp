@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/Life/AlertRelevance.hpp"
+#include "OrvaneApp/Model/Live/AlertRelevance.hpp"
 
 #include <string_view>
 #include <variant>

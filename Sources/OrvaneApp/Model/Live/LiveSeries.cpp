@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/Activity/LiveSeries.hpp"
+#include "OrvaneApp/Model/Live/LiveSeries.hpp"
 
 #include <iterator>
 
