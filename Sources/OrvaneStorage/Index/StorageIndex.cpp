@@ -82,6 +82,33 @@ constexpr std::string_view markDirtySQL =
     "ON CONFLICT(path) DO UPDATE SET recursive = MAX(recursive, excluded.recursive), t = "
     "excluded.t";
 
+// Names of files with several links that a walk handed over wait for its commit in a table of
+// the connection's own temporary database: out of memory however many there are, out of the
+// index file and its schema, and gone with the connection, so no crash leaves any behind. Its
+// pages stay few in memory.
+constexpr std::string_view makeLinksStagingSQL =
+    "CREATE TEMP TABLE IF NOT EXISTS staging_links (path TEXT NOT NULL, dev INTEGER NOT NULL, "
+    "inode INTEGER NOT NULL, counted INTEGER NOT NULL, allocated INTEGER NOT NULL, private "
+    "INTEGER)";
+constexpr std::string_view linksStagingCacheSQL = "PRAGMA temp.cache_size=-256";
+
+constexpr std::string_view insertStagedLinkSQL =
+    "INSERT INTO temp.staging_links (path, dev, inode, counted, allocated, private) VALUES (?, "
+    "?, ?, ?, ?, ?)";
+
+// In path order, so that the names join the table's key in order.
+constexpr std::string_view recordStagedLinksSQL =
+    "INSERT OR REPLACE INTO hard_links (path, dev, inode, counted, allocated, private) SELECT "
+    "path, dev, inode, counted, allocated, private FROM temp.staging_links ORDER BY path";
+
+// Only the names that are new or changed: an unchanged rescan writes none.
+constexpr std::string_view recordChangedStagedLinksSQL =
+    "INSERT OR REPLACE INTO hard_links (path, dev, inode, counted, allocated, private) SELECT "
+    "s.path, s.dev, s.inode, s.counted, s.allocated, s.private FROM temp.staging_links AS s "
+    "WHERE NOT EXISTS (SELECT 1 FROM hard_links AS h WHERE h.path = s.path AND h.dev = s.dev "
+    "AND h.inode = s.inode AND h.counted = s.counted AND h.allocated = s.allocated AND "
+    "h.private IS s.private) ORDER BY s.path";
+
 constexpr std::string_view setMetaSQL =
     "INSERT INTO meta (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = "
     "excluded.value";
@@ -483,6 +510,9 @@ void StorageIndex::commitStaging(const IndexedItem& root,
         const std::optional<IndexedItem> previous = itemAtExactPath(root.path);
         const std::vector<HardLinkName> released = releaseHardLinks(root.path, false);
         recordHardLinks(hardLinks);
+        if (hasStagedHardLinks()) {
+            recordStagedHardLinks();
+        }
 
         const Subtree subtree = subtreeClause(root.path);
 
@@ -532,7 +562,15 @@ void StorageIndex::commitChanges(const IndexedItem& root,
                                  std::span<const HardLinkName> hardLinks) {
     db_->transaction([&] {
         const std::optional<IndexedItem> previous = itemAtExactPath(root.path);
-        const std::vector<HardLinkName> released = replaceHardLinks(root.path, hardLinks);
+        // Names handed over during the walk join those given here; without them the names
+        // are compared in memory, which writes nothing at all for an unchanged tree.
+        std::vector<HardLinkName> released;
+        if (hasStagedHardLinks()) {
+            stageLinkRows(hardLinks);
+            released = replaceWithStagedHardLinks(root.path);
+        } else {
+            released = replaceHardLinks(root.path, hardLinks);
+        }
 
         std::optional<IndexedItem> parent;
         if (const auto folder = PathUtil::parent(root.path)) {
@@ -587,6 +625,47 @@ void StorageIndex::finishCommit(const std::string& rootPath, std::span<const Har
 void StorageIndex::clearStaging() {
     db_->execute("DELETE FROM staging");
     db_->execute("DELETE FROM staging_gone");
+    if (hasLinksStaging()) {
+        db_->execute("DELETE FROM temp.staging_links");
+    }
+}
+
+void StorageIndex::stageHardLinks(std::span<const HardLinkName> names) {
+    if (names.empty()) {
+        return;
+    }
+    db_->transaction([&] { stageLinkRows(names); });
+}
+
+void StorageIndex::stageLinkRows(std::span<const HardLinkName> names) {
+    db_->execute(makeLinksStagingSQL);
+    db_->execute(linksStagingCacheSQL);
+    for (const HardLinkName& name : names) {
+        const SQLValueView values[] = {SQLValueView(std::string_view(name.path)),
+                                       SQLValueView(name.dev),
+                                       SQLValueView(static_cast<std::int64_t>(name.inode)),
+                                       SQLValueView(std::int64_t{name.counted ? 1 : 0}),
+                                       SQLValueView(name.allocated),
+                                       name.privateSize ? SQLValueView(*name.privateSize)
+                                                        : SQLValueView(nullptr)};
+        db_->executeViews(insertStagedLinkSQL, values);
+    }
+}
+
+bool StorageIndex::hasLinksStaging() const {
+    return countOf("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'table' AND name = "
+                   "'staging_links'",
+                   {}) != 0;
+}
+
+bool StorageIndex::hasStagedHardLinks() const {
+    return hasLinksStaging() &&
+           countOf("SELECT COUNT(*) FROM (SELECT 1 FROM temp.staging_links LIMIT 1)", {}) != 0;
+}
+
+void StorageIndex::recordStagedHardLinks() {
+    db_->execute(recordStagedLinksSQL);
+    db_->execute("DELETE FROM temp.staging_links");
 }
 
 void StorageIndex::deleteItem(std::int64_t id) {
@@ -741,6 +820,31 @@ std::vector<HardLinkName> StorageIndex::replaceHardLinks(std::string_view path,
     for (const HardLinkName* name : written) {
         recordHardLinks({name, 1});
     }
+    return released;
+}
+
+// Contract: afterwards the names recorded at or below `path` are exactly the staged ones, of
+// which only those new or changed were written, and `staging_links` is empty; the result holds
+// the file of every name there that counted before. No transaction of its own.
+std::vector<HardLinkName> StorageIndex::replaceWithStagedHardLinks(std::string_view path) {
+    const Subtree scope = subtreeClause(path);
+    // Only the file each counted name stands for: handOverHardLinks needs no path.
+    std::vector<HardLinkName> released;
+    db_->forEachRow("SELECT dev, inode FROM hard_links WHERE counted = 1 AND " + scope.condition,
+                    scope.params, [&released](const Row& row) {
+                        released.push_back(HardLinkName{
+                            {},
+                            RowDecoding::integerOr(row["dev"], 0),
+                            static_cast<std::uint64_t>(RowDecoding::integerOr(row["inode"], 0)),
+                            true,
+                            0,
+                            std::nullopt});
+                    });
+    db_->execute("DELETE FROM hard_links WHERE " + scope.condition +
+                     " AND path NOT IN (SELECT path FROM temp.staging_links)",
+                 scope.params);
+    db_->execute(recordChangedStagedLinksSQL);
+    db_->execute("DELETE FROM temp.staging_links");
     return released;
 }
 

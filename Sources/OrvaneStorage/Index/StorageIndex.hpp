@@ -164,8 +164,9 @@ public:
     // rows are kept. Rows are matched by the exact path bytes here: a name in another
     // Unicode form is another file.
     //
-    // `hardLinks` are the names of files with several links the walk met below the root;
-    // they replace those recorded below it. A file whose counting name was below the root and
+    // `hardLinks`, with the names staged before (stageHardLinks), are the names of files with
+    // several links the walk met below the root; they replace those recorded below it, and
+    // the staged names are emptied. A file whose counting name was below the root and
     // is not among them any more hands its count to a name that stays elsewhere, whose
     // folder and ancestors then grow by the file's bytes.
     void commitStaging(const IndexedItem& root, const std::optional<ScanRootRecord>& record,
@@ -179,12 +180,17 @@ public:
     // below the root stays as it is, unwritten. The root row is written, and its difference
     // carried up its parent chain, only when it changed. Then as commitStaging: `staging`
     // (and `staging_gone`) emptied, roots below dropped, dirty marks settled, `record` stored,
-    // `hardLinks` in place of the names recorded below the root, where only the names that
-    // changed are written.
+    // `hardLinks` and the staged names in place of the names recorded below the root, where
+    // only the names that changed are written.
     void commitChanges(const IndexedItem& root, const std::optional<ScanRootRecord>& record,
                        std::span<const HardLinkName> hardLinks = {});
-    // Empties `staging` and `staging_gone`: what a walk that will not be committed left. Only the
-    // holder of the scan gate may call it, since the rows may belong to a scan of another process.
+    // Keeps names of files with several links that a walk met for the commit of its root, in
+    // one transaction: commitStaging and commitChanges take them together with those they are
+    // given, so that a walk of very many such names need not hold them all.
+    void stageHardLinks(std::span<const HardLinkName> names);
+    // Empties `staging`, `staging_gone` and the staged names: what a walk that will not be
+    // committed left. Only the holder of the scan gate may call it, since the rows may belong
+    // to a scan of another process.
     void clearStaging();
     // Deletes one row, leaving the rows below it and every total alone; for a file row
     // whose folder's totals are written anew in the same transaction.
@@ -288,6 +294,18 @@ private:
 
     // Empties `staging` when it holds rows, holding the gate; a full volume keeps them.
     void clearLeftoverStaging();
+
+    // Appends `names` to the staged names; no transaction of its own.
+    void stageLinkRows(std::span<const HardLinkName> names);
+    // Whether this connection has made its table of staged names.
+    bool hasLinksStaging() const;
+    // Whether names were staged (stageHardLinks) and not yet committed.
+    bool hasStagedHardLinks() const;
+    // Records the staged names, replacing any of the same path, and empties them; no
+    // transaction of its own.
+    void recordStagedHardLinks();
+    // As replaceHardLinks, with the staged names as the names met, which it empties.
+    std::vector<HardLinkName> replaceWithStagedHardLinks(std::string_view path);
 
     // The end both commits share, inside their transaction: the released hard links go to
     // their other names, the roots below `rootPath` and the dirty marks inside it are spent,

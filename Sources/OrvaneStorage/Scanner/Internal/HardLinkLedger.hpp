@@ -6,6 +6,7 @@
 #include "OrvaneStorage/Scanner/Internal/HardLinkTable.hpp"
 #include "OrvaneStorage/Scanner/Internal/LinkSightings.hpp"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,7 +35,9 @@ public:
     // Whether the table of files met reached its limit, so that later names counted in full
     // and were not kept.
     bool saturated() const { return saturated_; }
-    // The names met since the start, leaving none.
+    // How many names met are held, not yet taken.
+    std::size_t namesHeld() const { return names_.size(); }
+    // The names met since the start (or since they were last taken), leaving none.
     std::vector<HardLinkName> takeNames();
 
 private:

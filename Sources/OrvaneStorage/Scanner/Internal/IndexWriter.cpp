@@ -38,6 +38,15 @@ void IndexWriter::stageGone(std::vector<std::string>& paths) {
     enqueue(std::move(job));
 }
 
+void IndexWriter::stageLinks(std::vector<HardLinkName>& names) {
+    if (names.empty()) {
+        return;
+    }
+    Job job;
+    job.links.swap(names);
+    enqueue(std::move(job));
+}
+
 void IndexWriter::commit(IndexedItem root, std::optional<ScanRootRecord> record,
                          std::vector<HardLinkName> hardLinks, bool changesOnly) {
     Job job;
@@ -100,6 +109,7 @@ void IndexWriter::work(const std::stop_token& stop) {
             } else {
                 index_.stage(job.rows);
                 index_.stageGone(job.gone);
+                index_.stageHardLinks(job.links);
             }
         } catch (...) {
             failure = std::current_exception();
@@ -113,7 +123,7 @@ void IndexWriter::work(const std::stop_token& stop) {
         if (failure) {
             error_ = failure;
             jobs_.clear(); // nothing after a failed job may reach the index
-        } else if (!job.root && job.gone.empty() && spare_.size() < capacity) {
+        } else if (!job.root && job.gone.empty() && job.links.empty() && spare_.size() < capacity) {
             spare_.push_back(std::move(job.rows));
         }
         changed_.notify_all();

@@ -41,6 +41,9 @@ public:
     // Queues StorageIndex::stageGone for `paths` and leaves `paths` empty. Waits while the
     // queue is full.
     void stageGone(std::vector<std::string>& paths);
+    // Queues StorageIndex::stageHardLinks for `names` and leaves `names` empty. Waits while
+    // the queue is full.
+    void stageLinks(std::vector<HardLinkName>& names);
     // Queues StorageIndex::commitStaging, or commitChanges when the walk wrote only what
     // changed (`changesOnly`), after everything staged before.
     void commit(IndexedItem root, std::optional<ScanRootRecord> record,
@@ -56,6 +59,7 @@ private:
     struct Job {
         std::vector<IndexedItem> rows;
         std::vector<std::string> gone;
+        std::vector<HardLinkName> links;
         std::optional<IndexedItem> root;
         bool changesOnly = false;
         std::optional<ScanRootRecord> record;

@@ -125,13 +125,14 @@ ScanSummary ScanWalk::run() {
 
     try {
         if (settings_.readAheadThreads > 0) {
-            readAhead_.emplace(settings_.readAheadThreads, settings_.backend, settings_.privateMode,
-                               settings_.calls,
-                               [this](const RawEntry& entry, const std::string& path,
-                                      std::int64_t parentLevel, std::int64_t rootDevice) {
-                                   return entersDirectly(entry, path, parentLevel, rootDevice);
-                               },
-                               &*accounting_);
+            readAhead_.emplace(
+                settings_.readAheadThreads, settings_.backend, settings_.privateMode,
+                settings_.calls,
+                [this](const RawEntry& entry, const std::string& path, std::int64_t parentLevel,
+                       std::int64_t rootDevice) {
+                    return entersDirectly(entry, path, parentLevel, rootDevice);
+                },
+                &*accounting_);
         }
         for (std::size_t k = 0; k < summary_.roots.size() && !summary_.cancelled; ++k) {
             walkRoot(summary_.roots[k], k);
@@ -434,8 +435,8 @@ void ScanWalk::takeFiled(Frame& frame, FiledListing& filed, std::vector<RawEntry
         if (FolderAccounting::countsInWalkOrder(entry)) {
             account(frame, entry);
         } else {
-            emitEntry(frame,
-                      accounting_->unorderedRow(FolderAccounting::Folder{frame.id, frame.path}, entry));
+            emitEntry(frame, accounting_->unorderedRow(
+                                 FolderAccounting::Folder{frame.id, frame.path}, entry));
         }
     }
     filed.later.clear();
@@ -453,6 +454,12 @@ void ScanWalk::account(Frame& frame, const RawEntry& entry) {
         saturatingAdd(report_.bytesAllocated, frame.totals.allocated - allocatedBefore);
     if (row) {
         emitEntry(frame, std::move(*row));
+    }
+    if (hardLinks_.namesHeld() >= linkNamesHeld) {
+        // A tree of very many linked files would otherwise hold all their names until the
+        // commit; the index keeps them for it.
+        std::vector<HardLinkName> names = hardLinks_.takeNames();
+        writer_.stageLinks(names);
     }
 }
 

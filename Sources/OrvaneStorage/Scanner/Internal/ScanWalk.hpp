@@ -37,7 +37,8 @@ namespace orvane {
 // Invariants while it runs: every open directory handle belongs to a frame on the stack,
 // at most one per level, or to the read-ahead helpers, at most `ReadAhead::parkLimit`
 // folders and their parents and a quarter as many finished folders waiting to be closed
-// (plus the walk's batch of them); rows reach the index's `staging` table 4,000 at a time and its
+// (plus the walk's batch of them); at most `linkNamesHeld` names of linked files wait in memory
+// for a commit; rows reach the index's `staging` table 4,000 at a time and its
 // `items` table only through one commit per root, both through the writer thread in the
 // walk's order; whatever ends the walk early (a cancellation or a database error) closes
 // every handle, lets the writer finish, and empties `staging` before the gate is released.
@@ -52,6 +53,10 @@ public:
         // folder on the walking thread. Either way the rows are the same.
         std::size_t readAheadThreads = 0;
     };
+
+    // The names of files with several links the walk holds for its root's commit at most; it
+    // hands more to the index, which keeps them for that commit.
+    static constexpr std::size_t linkNamesHeld = 4000;
 
     // The helper threads a real scan uses, by `readAheadThreadsFor` from the processors this
     // process may run on.
