@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "Platform/ChildProcess.hpp"
 #include "RemovalModelSupport.hpp"
@@ -75,7 +76,7 @@ protected:
     std::string data() const { return inHome(".config/Editor"); }
     // The outcome the Apps screen shows.
     std::optional<std::string> appsOutcome() {
-        return model().lastActions().messageOf(ActionArea::apps);
+        return model().outcomes().lastActions().messageOf(ActionArea::apps);
     }
 };
 
@@ -86,7 +87,8 @@ TEST_F(AppRemoval, QuitsOnlyTheInstanceRunningFromTheRemovedCopyThenMovesIt) {
     auto other = start(programIn(otherCopy));
 
     model().removeApp(app, {data()}, false);
-    EXPECT_EQ(model().lastActionMessage(), "Asking Editor to quit before it is removed\u2026");
+    EXPECT_EQ(model().outcomes().lastActionMessage(),
+              "Asking Editor to quit before it is removed\u2026");
     EXPECT_EQ(storage().activity, "Asking Editor to quit before it is removed");
     EXPECT_TRUE(storage().quittingApps.contains(app.path));
     EXPECT_TRUE(storage().removingPaths.contains(app.path));
@@ -113,7 +115,7 @@ TEST_F(AppRemoval, AnAppThatDoesNotQuitStaysUntilItIsForced) {
     wait(11);
     const std::string polite = RemovalText::didNotQuit("Stubborn", false);
     EXPECT_EQ(appsOutcome(), polite);
-    EXPECT_EQ(model().lastActionMessage(), polite);
+    EXPECT_EQ(model().outcomes().lastActionMessage(), polite);
     ASSERT_TRUE(storage().appWouldNotQuit);
     EXPECT_EQ(storage().appWouldNotQuit->app, app);
     EXPECT_EQ(storage().appWouldNotQuit->dataPaths, std::vector<std::string>{data()});
@@ -123,7 +125,8 @@ TEST_F(AppRemoval, AnAppThatDoesNotQuitStaysUntilItIsForced) {
 
     model().removeApp(app, {data()}, true);
     EXPECT_FALSE(storage().appWouldNotQuit);
-    EXPECT_EQ(model().lastActionMessage(), "Forcing Stubborn to quit before it is removed\u2026");
+    EXPECT_EQ(model().outcomes().lastActionMessage(),
+              "Forcing Stubborn to quit before it is removed\u2026");
     ASSERT_TRUE(ends(*instance));
     wait(3);
     EXPECT_FALSE(std::filesystem::exists(app.path));
@@ -152,7 +155,7 @@ TEST_F(AppRemoval, AnAppThatDoesNotRunIsHandedOverAtOnce) {
     const InstalledApp app = appAt("Applications/Idle.app", "Idle");
     programIn(app);
     model().removeApp(app, {}, false);
-    EXPECT_FALSE(model().lastActionMessage());
+    EXPECT_FALSE(model().outcomes().lastActionMessage());
     EXPECT_TRUE(storage().quittingApps.empty());
     EXPECT_TRUE(storage().working) << "the removal itself has started";
     finish();
@@ -193,7 +196,8 @@ TEST_F(InstalledAppRemoval, AnAppImageQuitsThenMovesWithItsEntry) {
     auto instance = start(image);
 
     model().removeApp(app, {}, false);
-    EXPECT_EQ(model().lastActionMessage(), "Asking Tool to quit before it is removed\u2026");
+    EXPECT_EQ(model().outcomes().lastActionMessage(),
+              "Asking Tool to quit before it is removed\u2026");
     ASSERT_TRUE(ends(*instance));
     wait(AppModel::quitCheckPause.count() / 1000.0);
     wait(1);
@@ -329,7 +333,7 @@ protected:
 TEST_F(FlatpakRemoval, FlatpakUninstallsItThenItsDataGoes) {
     const InstalledApp app = flatpak(true);
     model().removeApp(app, {data()}, false);
-    EXPECT_EQ(model().lastActionMessage(), "Uninstalling Flat with flatpak\u2026");
+    EXPECT_EQ(model().outcomes().lastActionMessage(), "Uninstalling Flat with flatpak\u2026");
     EXPECT_TRUE(storage().removingPaths.contains(app.path));
     finish();
     EXPECT_EQ(runs, (std::vector<std::string>{"flatpak", "uninstall", "--user", "--noninteractive",

@@ -1,5 +1,6 @@
 #include "ArchiveModelSupport.hpp"
 #include "OrvaneApp/Model/Jobs/ArchiveJobText.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 
 #include <csignal>
 
@@ -93,7 +94,7 @@ TEST_F(ArchiveJob, ArchivesAFolderOnceEvenWhenNamedTwiceAndAuditsBeforeRemoving)
     ASSERT_TRUE(job().message.has_value());
     EXPECT_TRUE(job().message->starts_with("Archived “Docs” into Docs.zrk: ")) << *job().message;
     EXPECT_TRUE(job().message->ends_with("Open the archive to extract it.")) << *job().message;
-    EXPECT_EQ(model().lastActionMessage(), job().message);
+    EXPECT_EQ(model().outcomes().lastActionMessage(), job().message);
     EXPECT_TRUE(job().details.empty());
     EXPECT_TRUE(job().busy.empty());
     EXPECT_FALSE(job().stop);
@@ -112,7 +113,7 @@ TEST_F(ArchiveJob, RequestsThatStartNoJobAnswerWithASentence) {
     openedModel();
     model().archive({});
     EXPECT_EQ(job().message, "Nothing to archive.");
-    EXPECT_EQ(model().lastActionMessage(), "Nothing to archive.");
+    EXPECT_EQ(model().outcomes().lastActionMessage(), "Nothing to archive.");
 
     const std::string outside = (fixture.folder.path() / "outside").string();
     std::filesystem::create_directories(outside);
@@ -146,7 +147,7 @@ TEST_F(ArchiveJob, RefusesWhenTheStartedEntryCannotBeWritten) {
     EXPECT_FALSE(job().working);
     EXPECT_EQ(job().message,
               "Archiving did not start: the action log cannot be written, so nothing was changed.");
-    EXPECT_EQ(model().lastActionMessage(), job().message);
+    EXPECT_EQ(model().outcomes().lastActionMessage(), job().message);
     EXPECT_TRUE(std::filesystem::exists(docs + "/a.txt"));
     EXPECT_FALSE(std::filesystem::exists(docs + ".zrk"));
 }

@@ -3,6 +3,7 @@
 
 #include "AssistantSupport.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneStorage/Evidence/EvidenceRevision.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
@@ -207,7 +208,7 @@ TEST_F(AssistantSide, AKeyIsTrimmedAndABlankOneRemovesIt) {
         EXPECT_FALSE(model().assistant().cloudKeyStored());
         EXPECT_EQ(fixture.assistant.keychain.get(account), std::nullopt);
     }
-    EXPECT_EQ(model().lastActionMessage(), std::nullopt);
+    EXPECT_EQ(model().outcomes().lastActionMessage(), std::nullopt);
 }
 
 struct RefusedKeyCase {
@@ -221,7 +222,8 @@ class RefusedKey : public AssistantSide, public ::testing::WithParamInterface<Re
 TEST_P(RefusedKey, SaysWhyAndStoresNothing) {
     useCustomEndpoint(GetParam().endpoint);
     model().assistant().saveCloudKey("sk-secret-value");
-    EXPECT_EQ(model().lastActionMessage(), std::optional<std::string>(GetParam().message));
+    EXPECT_EQ(model().outcomes().lastActionMessage(),
+              std::optional<std::string>(GetParam().message));
     EXPECT_FALSE(model().assistant().cloudKeyStored());
     EXPECT_EQ(fixture.assistant.keychain.deleteAll(), 0);
 }
@@ -242,7 +244,7 @@ TEST_F(AssistantSide, PlainHTTPToThisComputerTakesAKey) {
     useCustomEndpoint("http://127.0.0.1:8080/v1");
     model().assistant().saveCloudKey("sk-local");
     EXPECT_TRUE(model().assistant().cloudKeyStored());
-    EXPECT_EQ(model().lastActionMessage(), std::nullopt);
+    EXPECT_EQ(model().outcomes().lastActionMessage(), std::nullopt);
 }
 
 // The real Secret Service store with no session bus to reach: it refuses, the user reads why,
@@ -255,7 +257,7 @@ TEST_F(AssistantSide, AKeyringThatCannotStoreSaysSoAndLeavesNoKeyOnDisk) {
     useCustomEndpoint("https://llm.example.com/v1");
     const std::string key = "sk-never-on-disk-8c1f";
     model().assistant().saveCloudKey(key);
-    EXPECT_EQ(model().lastActionMessage(),
+    EXPECT_EQ(model().outcomes().lastActionMessage(),
               "Could not save the API key: no keyring (Secret Service) answers in this session.");
     EXPECT_FALSE(model().assistant().cloudKeyStored());
     model().settingsChanged();

@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneCore/Stores/AuditOutcome.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "Platform/ChildProcess.hpp"
@@ -233,13 +234,13 @@ TEST_F(BlockersTest, AFirstPressAsksASecondPressOnTheSameProcessEndsIt) {
     auto& model = fixture.model();
 
     model.stopProcess(found[0]);
-    EXPECT_EQ(model.lastActionMessage(), "Asked " + name + " to stop.");
+    EXPECT_EQ(model.outcomes().lastActionMessage(), "Asked " + name + " to stop.");
     EXPECT_TRUE(model.storage().stopRequested.contains(stubborn->pid()));
     EXPECT_FALSE(stubborn->child().waitUntil(std::chrono::steady_clock::now() +
                                              std::chrono::milliseconds(100)));
 
     model.stopProcess(found[0]);
-    EXPECT_EQ(model.lastActionMessage(), "Ended " + name + " at once.");
+    EXPECT_EQ(model.outcomes().lastActionMessage(), "Ended " + name + " at once.");
     stubborn->child().wait();
     EXPECT_EQ(stubborn->child().termination(), platform::Termination::signalled(SIGKILL));
     const std::string target = name + " (pid " + std::to_string(stubborn->pid()) + ")";
@@ -282,7 +283,7 @@ TEST_F(BlockersTest, AnApplicationThatTakesTheDesktopsRequestIsAskedSo) {
 
     model.stopProcess(found[0]);
     EXPECT_EQ(asked, std::vector<std::string>{"org.example.Editor"});
-    EXPECT_EQ(model.lastActionMessage(), "Asked Editor to stop.");
+    EXPECT_EQ(model.outcomes().lastActionMessage(), "Asked Editor to stop.");
     EXPECT_FALSE(
         app->child().waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(100)))
         << "the application quits by itself";
@@ -310,7 +311,7 @@ TEST_F(BlockersTest, ProcessesThatCannotBeStoppedSayWhy) {
     for (const pid_t pid : {0, 1, static_cast<pid_t>(::getpid())}) {
         model.stopProcess(RunningProcess{pid, "init", "/sbin/init", std::nullopt, std::nullopt});
     }
-    EXPECT_EQ(model.lastActionMessage(), std::nullopt);
+    EXPECT_EQ(model.outcomes().lastActionMessage(), std::nullopt);
     EXPECT_TRUE(auditRows().empty());
     EXPECT_TRUE(model.storage().stopRequested.empty());
 
@@ -322,7 +323,7 @@ TEST_F(BlockersTest, ProcessesThatCannotBeStoppedSayWhy) {
         const auto found = blockersOf(proposal(std::nullopt, {name}));
         ASSERT_EQ(found.size(), 1u);
         model.stopProcess(found[0]);
-        EXPECT_EQ(model.lastActionMessage(), failure);
+        EXPECT_EQ(model.outcomes().lastActionMessage(), failure);
         EXPECT_FALSE(foreign->child().waitUntil(std::chrono::steady_clock::now() +
                                                 std::chrono::milliseconds(100)));
         EXPECT_TRUE(model.storage().stopRequested.contains(foreign->pid()));
@@ -337,7 +338,7 @@ TEST_F(BlockersTest, ProcessesThatCannotBeStoppedSayWhy) {
         ended = found[0];
     }
     model.stopProcess(ended);
-    EXPECT_EQ(model.lastActionMessage(), name + " has already ended.");
+    EXPECT_EQ(model.outcomes().lastActionMessage(), name + " has already ended.");
     EXPECT_FALSE(model.storage().stopRequested.contains(ended.pid));
     EXPECT_EQ(auditRows().back(), "process-stop|failed|" + name + " (pid " +
                                       std::to_string(ended.pid) + ")|working in " + cache.string());

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/Charge/ChargeCapability.hpp"
 #include "OrvaneApp/Model/Charge/ChargeStateInjection.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
 #include "Support/SimulatedChargeMachine.hpp"
@@ -220,7 +221,7 @@ TEST(SetChargeLimit, FollowsTheSimulatedServiceUntilItHoldsTheLimit) {
     auto& model = fixture.model();
 
     model.charge().setChargeLimit(82, false);
-    EXPECT_EQ(model.lastActionMessage(),
+    EXPECT_EQ(model.outcomes().lastActionMessage(),
               "Charge limit set to 80%. The service applies it within 20 seconds.");
     EXPECT_EQ(model.settings().chargeCeilingPercent, 82);
     EXPECT_EQ(fixture.services().settingsStore->load(), model.settings().sanitized());
@@ -236,7 +237,7 @@ TEST(SetChargeLimit, FollowsTheSimulatedServiceUntilItHoldsTheLimit) {
     EXPECT_EQ(std::get<State::Running>(model.charge().chargeState().value).status.limit, 80);
 
     model.charge().setChargeLimit(0, false);
-    EXPECT_EQ(model.lastActionMessage(), "Charge limit turned off.");
+    EXPECT_EQ(model.outcomes().lastActionMessage(), "Charge limit turned off.");
     EXPECT_EQ(model.settings().chargeCeilingPercent, 82) << "the remembered ceiling stays";
     EXPECT_EQ(model.charge().chargeApplying(), 0);
     passWithModelLimit(machine, model);
@@ -293,7 +294,7 @@ TEST(SetTravelMode, MessagesFollowTheHours) {
         testing::AppModelFixture fixture;
         auto& model = fixture.model();
         model.charge().setTravelMode(hours);
-        EXPECT_EQ(model.lastActionMessage(), message) << hours;
+        EXPECT_EQ(model.outcomes().lastActionMessage(), message) << hours;
         EXPECT_EQ(model.charge().chargeConfig().travelUntil.has_value(),
                   hours > 0 && std::isfinite(hours))
             << hours;
@@ -336,7 +337,7 @@ TEST(InstallChargeControl, SetsTheFirstSelectableLimitAndWaitsForTheService) {
     EXPECT_TRUE(model.charge().chargeBusy());
     testing::finishBackgroundWork();
     ASSERT_EQ(fixture.runner->calls.size(), 1u);
-    EXPECT_EQ(model.lastActionMessage(), "Charge service installed. Limit set to 80%.");
+    EXPECT_EQ(model.outcomes().lastActionMessage(), "Charge service installed. Limit set to 80%.");
     EXPECT_TRUE(model.charge().chargeStarting());
     // The service never starts: 30 rounds of 2 s, then the wait ends.
     for (int round = 1; round < 30; ++round) {
@@ -355,7 +356,7 @@ TEST(InstallChargeControl, ARefusedInstallIsShownAndEndsTheBusyState) {
     auto& model = fixture.model();
     model.charge().installChargeControl(true);
     testing::finishBackgroundWork();
-    EXPECT_EQ(model.lastActionMessage(),
+    EXPECT_EQ(model.outcomes().lastActionMessage(),
               "The charge daemon beside Kestrin is not the one this build made, so it was not "
               "installed. Reinstall Kestrin and try again.");
     EXPECT_TRUE(model.charge().chargeBusy());
@@ -377,9 +378,9 @@ TEST(UninstallChargeControl, ACancelledPromptIsShownAndTheWindowStaysOpen) {
     EXPECT_TRUE(model.charge().uninstalling());
     testing::finishBackgroundWork();
     EXPECT_FALSE(model.charge().chargeBusy());
-    ASSERT_TRUE(model.lastActionMessage());
-    EXPECT_NE(model.lastActionMessage()->find("cancelled"), std::string::npos)
-        << *model.lastActionMessage();
+    ASSERT_TRUE(model.outcomes().lastActionMessage());
+    EXPECT_NE(model.outcomes().lastActionMessage()->find("cancelled"), std::string::npos)
+        << *model.outcomes().lastActionMessage();
     EXPECT_TRUE(model.charge().uninstalling());
     fixture.clock.advance(120);
     EXPECT_FALSE(model.charge().uninstalling());

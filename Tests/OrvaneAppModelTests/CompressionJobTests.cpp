@@ -1,6 +1,7 @@
 #include "ArchiveModelSupport.hpp"
 #include "OrvaneApp/Model/Jobs/CompressionAdvice.hpp"
 #include "OrvaneApp/Model/Jobs/CompressionJobText.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneStorage/Compression/CompressionDeclines.hpp"
 #include "OrvaneStorage/Compression/CompressionLog.hpp"
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
@@ -113,7 +114,7 @@ TEST_F(CompressionJob, RequestsThatStartNoJobAnswerWithASentence) {
     openedModel();
     model().compress({});
     EXPECT_EQ(compression().message, "Nothing to compress.");
-    EXPECT_EQ(model().lastActionMessage(), "Nothing to compress.");
+    EXPECT_EQ(model().outcomes().lastActionMessage(), "Nothing to compress.");
     const auto outside = (fixture.folder.path() / "outside").string();
     model().compress({outside});
     ASSERT_TRUE(compression().message.has_value());

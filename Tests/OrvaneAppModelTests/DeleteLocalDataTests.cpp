@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "StorageModelSupport.hpp"
 
 #include <fstream>
@@ -29,10 +30,10 @@ TEST_F(DeleteLocalData, AlsoDeletesTheStorageIndexAndHistoryButNotTheQuarantine)
 
     model().deleteAllLocalData();
     finish();
-    EXPECT_EQ(model().lastActionMessage(),
+    EXPECT_EQ(model().outcomes().lastActionMessage(),
               "Local data deleted. Items still in quarantine were kept.");
-    ASSERT_NE(model().lastActions().of(ActionArea::general), nullptr);
-    EXPECT_FALSE(model().lastActions().of(ActionArea::general)->problem);
+    ASSERT_NE(model().outcomes().lastActions().of(ActionArea::general), nullptr);
+    EXPECT_FALSE(model().outcomes().lastActions().of(ActionArea::general)->problem);
     EXPECT_EQ(storage().index->itemCount(), 0);
     EXPECT_TRUE(storage().service->history().snapshots(5).empty());
     EXPECT_TRUE(std::filesystem::exists(quarantined));
@@ -49,7 +50,7 @@ TEST_F(DeleteLocalData, AlsoDeletesTheCloudKeyBeforeTheAssistantHasStarted) {
     EXPECT_FALSE(model().assistant().cloudKeyStored());
     ASSERT_TRUE(model().assistant().cloudClient());
     EXPECT_FALSE(model().assistant().cloudClient()->hasAPIKey());
-    EXPECT_EQ(model().lastActionMessage(),
+    EXPECT_EQ(model().outcomes().lastActionMessage(),
               "Local data deleted. Items still in quarantine were kept.");
 }
 
@@ -63,14 +64,15 @@ TEST_F(DeleteLocalData, NamesTheStorageStepsThatFailedAndRunsTheOthers) {
 
     model().deleteAllLocalData();
     finish();
-    ASSERT_TRUE(model().lastActionMessage());
-    const auto& message = *model().lastActionMessage();
+    ASSERT_TRUE(model().outcomes().lastActionMessage());
+    const auto& message = *model().outcomes().lastActionMessage();
     EXPECT_EQ(message.rfind("Local data deleted. Items still in quarantine were kept. Could not "
                             "delete the storage index (",
                             0),
               0u)
         << message;
-    EXPECT_TRUE(model().lastActions().of(ActionArea::general)->problem) << "told as not done";
+    EXPECT_TRUE(model().outcomes().lastActions().of(ActionArea::general)->problem)
+        << "told as not done";
     // The failed index step undid itself; the steps after it still ran.
     EXPECT_GT(storage().index->itemCount(), 0);
     EXPECT_TRUE(storage().service->history().snapshots(5).empty());

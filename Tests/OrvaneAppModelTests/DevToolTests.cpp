@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "Platform/SystemCalls.hpp"
 #include "StorageModelSupport.hpp"
 
@@ -91,8 +92,10 @@ TEST_F(DevToolCleanups, AConfirmedRunGetsExactlyItsArgumentsAndReportsItsOutcome
 
     RecoveredSpace gain;
     gain.measuredGain = 2'000'000;
-    EXPECT_EQ(storage().lastResult, RemovalText::toolRun(title(), 1, gain));
-    EXPECT_EQ(storage().lastResultDetails, std::vector<std::string>{"Removing: old.tar.gz\n"});
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+              RemovalText::toolRun(title(), 1, gain));
+    EXPECT_EQ(model().outcomes().detailsOf(ActionArea::cleanup),
+              std::vector<std::string>{"Removing: old.tar.gz\n"});
     EXPECT_FALSE(storage().runningNative);
     EXPECT_FALSE(storage().working);
     EXPECT_TRUE(storage().toolReclaim.contains(brew)) << "measured again after the run";
@@ -106,10 +109,10 @@ TEST_F(DevToolCleanups, AnExpiredConfirmationIsRefusedByTheRunner) {
     useRunner({1'000'000}, UserAuthorization::maximumAge + 1);
     model().runNativeCommand(brew);
     finish();
-    EXPECT_EQ(storage().lastResult,
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
               "Could not run the command: Refused: This command was not confirmed (or the "
               "confirmation expired).");
-    EXPECT_TRUE(storage().lastResultDetails.empty());
+    EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::cleanup).empty());
     const auto made = calls();
     EXPECT_EQ(std::count(made.begin(), made.end(), cleanupCall()), 0);
     EXPECT_FALSE(storage().working);
@@ -120,7 +123,7 @@ TEST_F(DevToolCleanups, ACommandConfirmedWhileAnotherActionRunsIsRefusedAloud) {
     useRunner();
     model().mutateStorage([](StorageState& state) { state.working = true; });
     model().runNativeCommand(brew);
-    EXPECT_EQ(storage().lastResult, RemovalText::hasToWait(title()));
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), RemovalText::hasToWait(title()));
     EXPECT_FALSE(storage().runningNative);
     finish();
     EXPECT_TRUE(calls().empty());

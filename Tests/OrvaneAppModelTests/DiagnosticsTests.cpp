@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneCore/Records/SystemAlert.hpp"
 #include "Support/AppModelFixture.hpp"
@@ -107,7 +108,7 @@ TEST(DeleteAllLocalData, EmptiesTheRecordsAndKeepsTheQuarantine) {
     model.settingsChanged();
 
     model.deleteAllLocalData();
-    EXPECT_EQ(model.lastActionMessage(),
+    EXPECT_EQ(model.outcomes().lastActionMessage(),
               "Local data deleted. Items still in quarantine were kept.");
     EXPECT_TRUE(model.audit()->entries(-1).empty());
     EXPECT_TRUE(model.timeSeries()->metrics().empty());
@@ -123,8 +124,8 @@ TEST(DeleteAllLocalData, NamesEachStoreThatCouldNotBeEmptied) {
     auto& model = fixture.model();
     model.db()->executeScript("DROP TABLE ts_raw; DROP TABLE audit;");
     model.deleteAllLocalData();
-    ASSERT_TRUE(model.lastActionMessage());
-    const auto& message = *model.lastActionMessage();
+    ASSERT_TRUE(model.outcomes().lastActionMessage());
+    const auto& message = *model.outcomes().lastActionMessage();
     EXPECT_EQ(message.rfind("Local data deleted. Items still in quarantine were kept. Could not "
                             "delete the history (",
                             0),

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/LastActions.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "RemovalModelSupport.hpp"
 
 #include <algorithm>
@@ -24,8 +25,8 @@ protected:
 
     // What the screens of `area` show.
     std::optional<std::string> shown(ActionArea area) {
-        return area == ActionArea::cleanup ? storage().lastResult
-                                           : model().lastActions().messageOf(area);
+        return area == ActionArea::cleanup ? model().outcomes().messageOf(ActionArea::cleanup)
+                                           : model().outcomes().lastActions().messageOf(area);
     }
 
     // One user action in an area, and the start of the sentence it is to leave there.
@@ -110,7 +111,7 @@ TEST_F(LastActionAreas, AFreshStartShowsNoOutcomeAnywhere) {
     for (const ActionArea area : allAreas) {
         EXPECT_FALSE(shown(area)) << static_cast<int>(area);
     }
-    EXPECT_FALSE(model().lastActionMessage());
+    EXPECT_FALSE(model().outcomes().lastActionMessage());
 }
 
 TEST_F(LastActionAreas, EachAreaShowsItsOwnUntilANewerOneOrTheUsersDismissal) {
@@ -150,9 +151,9 @@ TEST_F(LastActionAreas, EachAreaShowsItsOwnUntilANewerOneOrTheUsersDismissal) {
         expectOnlyShown({{first.area, newer.said}, {second.area, second.said}},
                         context + ", then " + c.newer);
 
-        model().dismissLastAction(first.area);
+        model().outcomes().dismiss(first.area);
         expectOnlyShown({{second.area, second.said}}, context + ", first dismissed");
-        model().dismissLastAction(second.area);
+        model().outcomes().dismiss(second.area);
         expectOnlyShown({}, context + ", both dismissed");
     }
 }

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeStateInjection.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "Support/AppModelFixture.hpp"
@@ -167,6 +168,7 @@ TEST(Observation, EveryObservedFieldFollowsItsPolicy) {
     checkObservedFields(model.systemFacts(), fields, seen);
     checkObservedFields(model.assistant(), fields, seen);
     checkObservedFields(model.live(), fields, seen);
+    checkObservedFields(model.outcomes(), fields, seen);
     EXPECT_EQ(seen.size(), fields.size()) << "a row of the table names no property";
 }
 

@@ -4,6 +4,7 @@
 // its own.
 
 #include "OrvaneApp/Model/Cleanup/PackageDownloadsText.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "SystemHelperModelSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -63,10 +64,10 @@ TEST_F(PackageDownloadsModel, TheHelperRunsAptGetCleanAsRootAndTheFilesAreMeasur
     settle();
     const auto calls = pkexec.calls();
     ASSERT_EQ(calls.size(), before + 1);
-    EXPECT_EQ(calls.back(), (std::vector<std::string>{KESTRIN_SYSHELPER_EXECUTABLE,
-                                                      "clean-package-downloads"}));
+    EXPECT_EQ(calls.back(),
+              (std::vector<std::string>{KESTRIN_SYSHELPER_EXECUTABLE, "clean-package-downloads"}));
     EXPECT_EQ(aptGetCalls(), "clean|");
-    EXPECT_EQ(storage().lastResult,
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
               "apt-get clean removed 2 package files (12.3 KB) it had downloaded. Installed "
               "software was not changed.");
     EXPECT_TRUE(existsInSystem("/var/cache/apt/archives/lock"));
@@ -91,8 +92,9 @@ TEST_F(PackageDownloadsModel, ADismissedPromptChangesNothingAndSaysSo) {
     model().cleanPackageDownloads();
     settle();
     EXPECT_EQ(aptGetCalls(), "");
-    EXPECT_EQ(storage().lastResult, "Downloaded package files were not removed: Cancelled at "
-                                    "the administrator prompt. Nothing was changed.");
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+              "Downloaded package files were not removed: Cancelled at "
+              "the administrator prompt. Nothing was changed.");
     EXPECT_EQ(storage().packageDownloads, (Files{12288, 2})) << "still offered";
     const auto audit = audited("native-command");
     ASSERT_FALSE(audit.empty());
@@ -109,23 +111,41 @@ struct ResultCase {
 
 TEST(PackageDownloadsText, TheResultSaysWhatWasAndWasNotChanged) {
     const ResultCase cases[] = {
-        {"all removed", {612'000'000, 182}, {0, 0}, std::nullopt,
+        {"all removed",
+         {612'000'000, 182},
+         {0, 0},
+         std::nullopt,
          "apt-get clean removed 182 package files (612 MB) it had downloaded. Installed software "
          "was not changed."},
-        {"one removed", {4096, 1}, {0, 0}, std::nullopt,
+        {"one removed",
+         {4096, 1},
+         {0, 0},
+         std::nullopt,
          "apt-get clean removed 1 package file (4.10 KB) it had downloaded. Installed software "
          "was not changed."},
-        {"partly, then stopped", {12288, 3}, {4096, 1}, "E: Could not get lock.",
+        {"partly, then stopped",
+         {12288, 3},
+         {4096, 1},
+         "E: Could not get lock.",
          "apt-get clean removed 2 package files (8.19 KB) it had downloaded. 1 package file "
          "(4.10 KB) is still there. apt-get clean stopped: E: Could not get lock. Installed "
          "software was not changed."},
-        {"refused", {12288, 3}, {12288, 3}, "Cancelled at the administrator prompt.",
+        {"refused",
+         {12288, 3},
+         {12288, 3},
+         "Cancelled at the administrator prompt.",
          "Downloaded package files were not removed: Cancelled at the administrator prompt. "
          "Nothing was changed."},
-        {"ran, removed nothing", {12288, 3}, {12288, 3}, std::nullopt,
+        {"ran, removed nothing",
+         {12288, 3},
+         {12288, 3},
+         std::nullopt,
          "apt-get clean removed no downloaded package files; 3 package files (12.3 KB) are still "
          "there. Nothing was changed."},
-        {"nothing there", {0, 0}, {0, 0}, std::nullopt,
+        {"nothing there",
+         {0, 0},
+         {0, 0},
+         std::nullopt,
          "There were no downloaded package files to remove. Nothing was changed."},
     };
     for (const auto& each : cases) {

@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneCore/Stores/AuditOutcome.hpp"
 #include "OrvaneMetrics/ProcessSampler/ProcessTable.hpp"
@@ -59,7 +60,7 @@ TEST(SetCPULimit, StoresClampedRulesAndAuditsThem) {
         }
         EXPECT_EQ(rules, c.rules) << c.app;
         EXPECT_EQ(auditRows(model, "cpu-limit-set"), c.audit) << c.app;
-        EXPECT_EQ(model.lastActionMessage(), std::nullopt) << c.app;
+        EXPECT_EQ(model.outcomes().lastActionMessage(), std::nullopt) << c.app;
         // A saved limit has the watchdog running before anything is slowed.
         EXPECT_EQ(model.policyEngine()->isWatchdogRunning(), !c.rules.empty()) << c.app;
         model.policyEngine()->shutdown();
@@ -72,7 +73,7 @@ TEST(SetCPULimit, WarnsWhenTheWatchdogCannotStart) {
     auto& model = fixture.model();
     model.policies().setCPULimit("Editor", 50);
     EXPECT_EQ(model.policies().cpuLimits().size(), 1u);
-    EXPECT_EQ(model.lastActionMessage(),
+    EXPECT_EQ(model.outcomes().lastActionMessage(),
               std::string("CPU limit saved for Editor. ") + PolicyModel::watchdogWarning);
 }
 
@@ -83,7 +84,7 @@ TEST(SetCPULimit, WithoutARuleTableSaysSoAndAuditsAFailure) {
     model.db()->executeScript("CREATE TABLE other (x); CREATE INDEX cpu_limits ON other (x);");
     model.policies().setCPULimit("Editor", 50);
     EXPECT_EQ(model.policies().cpuLimitStore(), nullptr);
-    EXPECT_EQ(model.lastActionMessage(),
+    EXPECT_EQ(model.outcomes().lastActionMessage(),
               "Could not save the CPU limit: the database is not available.");
     EXPECT_EQ(
         auditRows(model, "cpu-limit-set"),
@@ -96,9 +97,9 @@ TEST(SetCPULimit, ASaveFailureIsShownAndNotAudited) {
     auto& model = fixture.model();
     model.db()->executeScript("CREATE TABLE cpu_limits (unrelated TEXT);");
     model.policies().setCPULimit("Editor", 50);
-    ASSERT_TRUE(model.lastActionMessage());
-    EXPECT_EQ(model.lastActionMessage()->rfind("Could not save the CPU limit: ", 0), 0u)
-        << *model.lastActionMessage();
+    ASSERT_TRUE(model.outcomes().lastActionMessage());
+    EXPECT_EQ(model.outcomes().lastActionMessage()->rfind("Could not save the CPU limit: ", 0), 0u)
+        << *model.outcomes().lastActionMessage();
     EXPECT_TRUE(auditRows(model, "cpu-limit-set").empty());
 }
 
@@ -130,7 +131,7 @@ protected:
 
     // Whether Activity's last outcome is told as a refusal or failure.
     bool activityProblem() const {
-        const LastAction* told = model.lastActions().of(ActionArea::activity);
+        const LastAction* told = model.outcomes().lastActions().of(ActionArea::activity);
         return told != nullptr && told->problem;
     }
 
@@ -192,8 +193,9 @@ protected:
 TEST_F(ApplyPolicy, NiceAlwaysUsesTenAndWarnsWhenTheWatchdogIsMissing) {
     model.policies().applyPolicy(PolicyKind::nice, sleeper.sample(), 0.5, false);
     EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(sleeper.pid())), 10);
-    EXPECT_EQ(model.lastActionMessage(), std::string("Lower priority (nice) applied to sleeper. ") +
-                                             PolicyModel::watchdogWarning);
+    EXPECT_EQ(model.outcomes().lastActionMessage(),
+              std::string("Lower priority (nice) applied to sleeper. ") +
+                  PolicyModel::watchdogWarning);
     EXPECT_TRUE(activityProblem()) << "applied without its safety net";
     EXPECT_EQ(model.policies().activePolicies(), model.policyEngine()->activePolicies());
 }
@@ -201,7 +203,7 @@ TEST_F(ApplyPolicy, NiceAlwaysUsesTenAndWarnsWhenTheWatchdogIsMissing) {
 TEST_F(ApplyPolicy, ARunningWatchdogIsKept) {
     ASSERT_TRUE(model.policyEngine()->startWatchdog(watchdogProgram()));
     model.policies().applyPolicy(PolicyKind::background, sleeper.sample(), 1, false);
-    EXPECT_EQ(model.lastActionMessage(), "Background priority applied to sleeper.");
+    EXPECT_EQ(model.outcomes().lastActionMessage(), "Background priority applied to sleeper.");
     EXPECT_FALSE(activityProblem());
     EXPECT_TRUE(model.policyEngine()->isWatchdogRunning());
     ASSERT_EQ(model.policies().activePolicies().size(), 1u);
@@ -213,7 +215,7 @@ TEST_F(ApplyPolicy, AFailureIsWordedForTheProcess) {
     auto gone = sleeper.sample();
     gone.identity.startTime += 1;
     model.policies().applyPolicy(PolicyKind::background, gone, 1, false);
-    EXPECT_EQ(model.lastActionMessage(),
+    EXPECT_EQ(model.outcomes().lastActionMessage(),
               "sleeper is no longer running (or its process ID now belongs to a different "
               "process), so nothing was changed.");
     EXPECT_TRUE(activityProblem());
@@ -231,19 +233,19 @@ TEST_F(EnforceCPULimits, QuitAppAsksOnlyDesktopApplications) {
 
     inject(model.live()).setSnapshot(snapshotWith({tool}));
     model.quitApp("tool");
-    EXPECT_EQ(model.lastActionMessage(),
+    EXPECT_EQ(model.outcomes().lastActionMessage(),
               "tool has no app that can be asked to quit; see Activity for its processes.");
     model.quitApp("nothing");
     EXPECT_TRUE(auditRows(model, "quit-app").empty());
 
     inject(model.live()).setSnapshot(snapshotWith({ended}));
     model.quitApp("sleeper");
-    EXPECT_EQ(model.lastActionMessage(), "sleeper did not accept the request to quit.");
+    EXPECT_EQ(model.outcomes().lastActionMessage(), "sleeper did not accept the request to quit.");
     EXPECT_TRUE(activityProblem());
 
     inject(model.live()).setSnapshot(snapshotWith({ended, app}));
     model.quitApp("sleeper");
-    EXPECT_EQ(model.lastActionMessage(), "Asked sleeper to quit.");
+    EXPECT_EQ(model.outcomes().lastActionMessage(), "Asked sleeper to quit.");
     EXPECT_FALSE(activityProblem()) << "a success after a failure is not one";
     EXPECT_EQ(auditRows(model, "quit-app"),
               (std::vector<std::string>{"quit-app|failed|sleeper|",
@@ -306,12 +308,12 @@ TEST(QuitApp, AsksTheApplicationOrItsMainProcessNeverEveryHelper) {
 
     model.quitApp("Notes");
     EXPECT_EQ(asked, std::vector<std::string>{"org.example.Notes"});
-    EXPECT_EQ(model.lastActionMessage(), "Asked Notes to quit.");
+    EXPECT_EQ(model.outcomes().lastActionMessage(), "Asked Notes to quit.");
     EXPECT_TRUE(main.isRunning()) << "the application quits by itself";
 
     takesRequests = false;
     model.quitApp("Notes");
-    EXPECT_EQ(model.lastActionMessage(), "Asked Notes to quit.");
+    EXPECT_EQ(model.outcomes().lastActionMessage(), "Asked Notes to quit.");
     main.wait();
     EXPECT_EQ(main.termination(), platform::Termination::signalled(SIGTERM));
     // The helper was not signalled: it runs on until its main process's own end reaches it.

@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "RemovalModelSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -91,8 +92,9 @@ TEST_F(ProposalRemoval, OnlyWhatTheExecutorMovedCountsAndProblemsLandOnRows) {
     finish();
     EXPECT_EQ(storage().removedPaths, std::set<std::string>{moves.path});
     EXPECT_TRUE(storage().rowProblems.contains(vanishes.path));
-    ASSERT_EQ(storage().lastResultDetails.size(), 1u);
-    EXPECT_NE(storage().lastResultDetails[0].find(vanishes.path), std::string::npos);
+    ASSERT_EQ(model().outcomes().detailsOf(ActionArea::cleanup).size(), 1u);
+    EXPECT_NE(model().outcomes().detailsOf(ActionArea::cleanup)[0].find(vanishes.path),
+              std::string::npos);
     EXPECT_FALSE(model().isGone(vanishes));
     EXPECT_TRUE(storage().removing.empty());
 }
@@ -109,22 +111,21 @@ TEST_F(ProposalRemoval, ACompressedItemIsGoneThoughItStaysOnDisk) {
 
 TEST_F(ProposalRemoval, TheReviewSheetIsRefusedWhileBusyAndGoneProposalsAreDropped) {
     auto first = proposalFor(".cache/tool/a.bin", "a");
-    model().mutateStorage([&](StorageState& state) {
-        state.working = true;
-        state.lastResult = "earlier";
-    });
+    model().mutateStorage([&](StorageState& state) { state.working = true; });
+    model().outcomes().tell(ActionArea::cleanup, "earlier");
     model().quarantineReviewed({first});
-    EXPECT_EQ(storage().lastResult, RemovalText::hasToWait("Cleaning up"));
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+              RemovalText::hasToWait("Cleaning up"));
     EXPECT_TRUE(storage().removing.empty());
 
     model().mutateStorage([&](StorageState& state) {
         state.working = false;
-        state.lastResult = "earlier";
         state.removedPaths = {inHome(".cache")};
     });
+    model().outcomes().tell(ActionArea::cleanup, "earlier");
     model().quarantineReviewed({first});
     EXPECT_FALSE(storage().working) << "everything was gone: no action starts";
-    EXPECT_EQ(storage().lastResult, "earlier");
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), "earlier");
 }
 
 TEST_F(ProposalRemoval, QueuedProposalsMoveAsOneBatchAfterTheRunningAction) {
@@ -154,7 +155,7 @@ TEST(ProposalRemovalClosed, WithoutTheQuarantineNothingMovesAndTheRowsAreFreed) 
     proposal.id = "a";
     proposal.path = "/nowhere/a";
     fixture.model().removeNow(proposal, true);
-    EXPECT_EQ(fixture.model().storage().lastResult,
+    EXPECT_EQ(fixture.model().outcomes().messageOf(ActionArea::cleanup),
               "Cleanup is unavailable: the quarantine could not be opened.");
     EXPECT_TRUE(fixture.model().storage().removing.empty());
     EXPECT_FALSE(fixture.model().storage().working);

@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "RemovalModelSupport.hpp"
 
@@ -54,8 +55,8 @@ TEST_F(QuarantineActions, RestorePutsTheSameBytesBackAndShowsTheProposalsAgain) 
     EXPECT_TRUE(storage().removedIDs.empty());
     finish();
     EXPECT_EQ(contents(home() / "Downloads/a.bin"), original);
-    EXPECT_EQ(storage().lastResult, "Restored 1 of 1 item.");
-    EXPECT_TRUE(storage().lastResultDetails.empty());
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), "Restored 1 of 1 item.");
+    EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::cleanup).empty());
     EXPECT_TRUE(storage().restoring.empty());
     EXPECT_EQ(storage().quarantine.size(), 1u) << "the refresh reloads the list";
 }
@@ -65,13 +66,15 @@ TEST_F(QuarantineActions, ARestoreOntoATakenPlaceComesBackBesideIt) {
     model().restore({idOf("Downloads/a.bin"), 999});
     EXPECT_EQ(storage().activity, "Putting 2 items back");
     finish();
-    EXPECT_EQ(storage().lastResult, RemovalText::restored(1, 2, 1));
-    ASSERT_EQ(storage().lastResultDetails.size(), 2u);
-    EXPECT_TRUE(storage().lastResultDetails[0].starts_with("Restored beside the original: "));
-    const std::string besidePath =
-        storage().lastResultDetails[0].substr(std::string("Restored beside the original: ").size());
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), RemovalText::restored(1, 2, 1));
+    ASSERT_EQ(model().outcomes().detailsOf(ActionArea::cleanup).size(), 2u);
+    EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::cleanup)[0].starts_with(
+        "Restored beside the original: "));
+    const std::string besidePath = model().outcomes().detailsOf(ActionArea::cleanup)[0].substr(
+        std::string("Restored beside the original: ").size());
     EXPECT_EQ(contents(besidePath), original);
-    EXPECT_TRUE(storage().lastResultDetails[1].starts_with("Could not restore item 999: "));
+    EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::cleanup)[1].starts_with(
+        "Could not restore item 999: "));
 }
 
 // Each outcome is titled by how its own action ended, never by the one before it: a success
@@ -103,10 +106,48 @@ TEST_F(QuarantineActions, EachOutcomeTellsHowItsOwnActionEnded) {
     for (const auto& step : steps) {
         step.act();
         finish();
-        EXPECT_EQ(storage().lastResultProblem, step.failed)
-            << step.what << ": " << *storage().lastResult;
+        EXPECT_EQ(model().outcomes().failed(ActionArea::cleanup), step.failed)
+            << step.what << ": " << *model().outcomes().messageOf(ActionArea::cleanup);
     }
-    EXPECT_FALSE(storage().lastResultDetails.empty()) << "the place it was put back is told";
+    EXPECT_FALSE(model().outcomes().detailsOf(ActionArea::cleanup).empty())
+        << "the place it was put back is told";
+}
+
+// Items the journal no longer knows are put back by key; each outcome is titled by its own
+// end, never by an earlier action's.
+TEST_F(QuarantineActions, PuttingBackFoundItemsTellsHowEachEnded) {
+    fixture.releaseModel();
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::filesystem::remove(fixture.paths.database().string() + suffix);
+    }
+    std::filesystem::resize_file(fixture.paths.database(), 0);
+    openedModel();
+    ASSERT_EQ(storage().foundInQuarantine.size(), 2u);
+    const std::string first = storage().foundInQuarantine[0].key();
+    const std::string second = storage().foundInQuarantine[1].key();
+
+    const struct {
+        const char* what;
+        std::vector<std::string> keys;
+        bool failed;
+    } steps[] = {
+        {"nothing chosen", {}, true},
+        {"one that is there", {first}, false},
+        {"one that is not there", {"no-such-batch/no-such-item"}, true},
+        {"the other that is there", {second}, false},
+    };
+    for (const auto& step : steps) {
+        model().restoreFound(step.keys, std::nullopt);
+        finish();
+        ASSERT_TRUE(model().outcomes().messageOf(ActionArea::cleanup)) << step.what;
+        EXPECT_EQ(model().outcomes().failed(ActionArea::cleanup), step.failed)
+            << step.what << ": " << *model().outcomes().messageOf(ActionArea::cleanup);
+        EXPECT_EQ(model().outcomes().lastActionMessage(),
+                  model().outcomes().messageOf(ActionArea::cleanup))
+            << step.what << ": the newest sentence of the run";
+    }
+    EXPECT_TRUE(existsInHome("Downloads/a.bin"));
+    EXPECT_TRUE(existsInHome("Downloads/b.bin"));
 }
 
 TEST_F(QuarantineActions, PurgeDeletesForGoodAndKeepsItsProgressUntilItEnds) {
@@ -128,10 +169,14 @@ TEST_F(QuarantineActions, PurgeDeletesForGoodAndKeepsItsProgressUntilItEnds) {
     held.release();
     finish();
 
-    EXPECT_TRUE(storage().lastResult->starts_with("Permanently removed 1 quarantined item."))
-        << *storage().lastResult;
-    EXPECT_EQ(storage().lastResultDetails.size(), 1u);
-    EXPECT_TRUE(storage().lastResultDetails[0].starts_with("Could not remove item 777: "));
+    EXPECT_TRUE(model()
+                    .outcomes()
+                    .messageOf(ActionArea::cleanup)
+                    ->starts_with("Permanently removed 1 quarantined item."))
+        << *model().outcomes().messageOf(ActionArea::cleanup);
+    EXPECT_EQ(model().outcomes().detailsOf(ActionArea::cleanup).size(), 1u);
+    EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::cleanup)[0].starts_with(
+        "Could not remove item 777: "));
     EXPECT_FALSE(storage().purgeProgress) << "late progress events are dropped";
     EXPECT_TRUE(storage().purging.empty());
     ASSERT_EQ(storage().quarantine.size(), 1u);
@@ -143,27 +188,34 @@ TEST_F(QuarantineActions, PurgeDeletesForGoodAndKeepsItsProgressUntilItEnds) {
 TEST_F(QuarantineActions, EmptyingPurgesEveryListedItem) {
     model().emptyQuarantine();
     finish();
-    EXPECT_TRUE(storage().lastResult->starts_with("Permanently removed 2 quarantined items."));
+    EXPECT_TRUE(model()
+                    .outcomes()
+                    .messageOf(ActionArea::cleanup)
+                    ->starts_with("Permanently removed 2 quarantined items."));
     EXPECT_TRUE(storage().quarantine.empty());
     EXPECT_TRUE(quarantined().empty());
 
     model().emptyQuarantine();
-    EXPECT_EQ(storage().lastResult, "Nothing is selected in the quarantine.");
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+              "Nothing is selected in the quarantine.");
 }
 
 TEST_F(QuarantineActions, NothingChosenOrBusyIsSaidAndChangesNothing) {
     for (auto act :
          {+[](AppModel& model) { model.restore({}); }, +[](AppModel& model) { model.purge({}); }}) {
-        model().mutateStorage([](StorageState& state) { state.lastResultDetails = {"old"}; });
+        model().outcomes().tell(ActionArea::cleanup, "old", {"old"});
         act(model());
-        EXPECT_EQ(storage().lastResult, "Nothing is selected in the quarantine.");
-        EXPECT_TRUE(storage().lastResultDetails.empty());
+        EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+                  "Nothing is selected in the quarantine.");
+        EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::cleanup).empty());
     }
     model().mutateStorage([](StorageState& state) { state.working = true; });
     model().restore({idOf("Downloads/a.bin")});
-    EXPECT_EQ(storage().lastResult, RemovalText::hasToWait("Restoring"));
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+              RemovalText::hasToWait("Restoring"));
     model().purge({idOf("Downloads/a.bin")});
-    EXPECT_EQ(storage().lastResult, RemovalText::hasToWait("Deleting from the quarantine"));
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+              RemovalText::hasToWait("Deleting from the quarantine"));
     EXPECT_TRUE(storage().restoring.empty());
     EXPECT_TRUE(storage().purging.empty());
     EXPECT_FALSE(storage().purgeProgress);

@@ -2,6 +2,7 @@
 // Removals against the real executor and quarantine of the fixture's data folder: proposals
 // made from real files, and the quarantine's rows as the journal holds them.
 
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "StorageModelSupport.hpp"
 
 #include <string>
@@ -38,10 +39,10 @@ protected:
         return ::lstat(inHome(relative).c_str(), &status) == 0;
     }
 
-    // Every value `lastResult` takes from now on, in order.
+    // Every sentence the Clean up area's outcome takes from now on, in order.
     std::vector<std::string>& recordResults() {
-        QObject::connect(&model(), &AppModel::storageDidChange, [this] {
-            const auto& result = model().storage().lastResult;
+        QObject::connect(&model().outcomes(), &OutcomeLog::lastActionsDidChange, [this] {
+            const auto result = model().outcomes().messageOf(ActionArea::cleanup);
             if (result && (results.empty() || results.back() != *result)) {
                 results.push_back(*result);
             }

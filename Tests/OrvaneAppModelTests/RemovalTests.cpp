@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "RemovalModelSupport.hpp"
 
 #include <filesystem>
@@ -36,8 +37,9 @@ TEST_F(PathRemoval, MovesWhatExistsCountsOnlyMovedItemsAndFreesTheRows) {
         bytes += item.allocatedSize;
     }
     // The vanished path is neither counted nor reported.
-    EXPECT_EQ(storage().lastResult, RemovalText::pathsMoved("Old downloads", 2, bytes));
-    EXPECT_TRUE(storage().lastResultDetails.empty());
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+              RemovalText::pathsMoved("Old downloads", 2, bytes));
+    EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::cleanup).empty());
     EXPECT_EQ(storage().removedPaths,
               (std::set<std::string>{inHome("Downloads/old"), inHome("Downloads/b.bin")}));
     EXPECT_TRUE(storage().removingPaths.empty());
@@ -47,7 +49,7 @@ TEST_F(PathRemoval, MovesWhatExistsCountsOnlyMovedItemsAndFreesTheRows) {
     EXPECT_TRUE(model().isRemoved(inHome("Downloads/old/x/y/z")));
     for (const ActionArea other :
          {ActionArea::apps, ActionArea::activity, ActionArea::battery, ActionArea::general}) {
-        EXPECT_FALSE(model().lastActions().of(other))
+        EXPECT_FALSE(model().outcomes().lastActions().of(other))
             << "a path removal is told on its own area's screens only";
     }
 }
@@ -56,12 +58,13 @@ TEST_F(PathRemoval, ARefusedPathIsReportedOnItsRowAndNotCounted) {
     std::filesystem::create_directories(home() / "Documents");
     model().removePaths({inHome("Documents")}, "Documents");
     finish();
-    EXPECT_EQ(storage().lastResult, RemovalText::pathsMoved("Documents", 0, std::nullopt));
-    ASSERT_EQ(storage().lastResultDetails.size(), 1u);
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+              RemovalText::pathsMoved("Documents", 0, std::nullopt));
+    ASSERT_EQ(model().outcomes().detailsOf(ActionArea::cleanup).size(), 1u);
     const std::string prefix = "Refused " + inHome("Documents") + ": ";
-    EXPECT_TRUE(storage().lastResultDetails[0].starts_with(prefix));
+    EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::cleanup)[0].starts_with(prefix));
     EXPECT_EQ(storage().rowProblems.at(inHome("Documents")),
-              storage().lastResultDetails[0].substr(prefix.size()));
+              model().outcomes().detailsOf(ActionArea::cleanup)[0].substr(prefix.size()));
     EXPECT_TRUE(storage().removedPaths.empty());
     EXPECT_TRUE(existsInHome("Documents"));
 }
@@ -94,11 +97,13 @@ TEST_F(PathRemoval, WaitingRequestsRunOneAfterAnotherPathsFirst) {
     EXPECT_TRUE(model().isQueuedForRemoval(std::nullopt, inHome("Downloads/old")));
     EXPECT_FALSE(model().isQueuedForRemoval(std::nullopt, std::nullopt));
     EXPECT_TRUE(storage().removingPaths.contains(inHome("Downloads/old")));
-    EXPECT_FALSE(storage().lastResult) << "a waiting request shows no message";
+    EXPECT_FALSE(model().outcomes().messageOf(ActionArea::cleanup))
+        << "a waiting request shows no message";
 
     EXPECT_FALSE(model().notBusy("Restoring"));
-    EXPECT_EQ(storage().lastResult, RemovalText::hasToWait("Restoring"));
-    EXPECT_EQ(model().lastActionMessage(), RemovalText::hasToWait("Restoring"));
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+              RemovalText::hasToWait("Restoring"));
+    EXPECT_EQ(model().outcomes().lastActionMessage(), RemovalText::hasToWait("Restoring"));
 
     held.release();
     finish();

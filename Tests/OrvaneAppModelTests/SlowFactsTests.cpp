@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/Charge/ChargeCapability.hpp"
 #include "OrvaneApp/Model/Charge/ChargeStateInjection.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
@@ -99,6 +100,9 @@ TEST_F(SlowFactsModel, PublishedInOrder) {
     auto recordFacts = [&](auto signal, const char* name) {
         QObject::connect(&m.systemFacts(), signal, &m, [&order, name] { order.push_back(name); });
     };
+    auto recordOutcomes = [&](auto signal, const char* name) {
+        QObject::connect(&m.outcomes(), signal, &m, [&order, name] { order.push_back(name); });
+    };
     recordFacts(&SystemFactsModel::capabilitiesDidChange, "capabilities");
     recordCharge(&ChargeModel::chargeLimitStatusDidChange, "chargeLimitStatus");
     recordCharge(&ChargeModel::chargeStateDidChange, "chargeState");
@@ -107,7 +111,7 @@ TEST_F(SlowFactsModel, PublishedInOrder) {
     recordFacts(&SystemFactsModel::powerSummaryDidChange, "powerSummary");
     record(&AppModel::fullDiskAccessGrantedDidChange, "fullDiskAccessGranted");
     recordFacts(&SystemFactsModel::diagnosisDidChange, "diagnosis");
-    record(&AppModel::lastActionMessageDidChange, "lastActionMessage");
+    recordOutcomes(&OutcomeLog::lastActionMessageDidChange, "lastActionMessage");
 
     refresh();
     EXPECT_EQ(order, (std::vector<std::string>{"capabilities", "chargeLimitStatus", "chargeState",
@@ -167,8 +171,9 @@ TEST_F(SlowFactsModel, ChargeLimitRemovedFromOutsideIsPutBack) {
         const auto entries = m.audit()->entries(-1, "charge-limit");
         if (c.putBack) {
             EXPECT_EQ(m.charge().chargeConfig().limit, 85) << c.name;
-            EXPECT_EQ(m.lastActionMessage(), "The charge limit had been removed by something "
-                                             "outside Kestrin; it is set back to 85%.")
+            EXPECT_EQ(m.outcomes().lastActionMessage(),
+                      "The charge limit had been removed by something "
+                      "outside Kestrin; it is set back to 85%.")
                 << c.name;
             ASSERT_EQ(entries.size(), 2u) << c.name;
             for (const auto& entry : entries) {
@@ -180,7 +185,7 @@ TEST_F(SlowFactsModel, ChargeLimitRemovedFromOutsideIsPutBack) {
                 << c.name;
         } else {
             EXPECT_TRUE(entries.empty()) << c.name;
-            EXPECT_FALSE(m.lastActionMessage()) << c.name;
+            EXPECT_FALSE(m.outcomes().lastActionMessage()) << c.name;
         }
     }
 }
@@ -234,7 +239,7 @@ TEST_F(SlowFactsModel, FailedPutBackIsNotTriedAgain) {
 
     refresh();
     EXPECT_TRUE(model().charge().chargeRestoreFailed());
-    EXPECT_FALSE(model().lastActionMessage());
+    EXPECT_FALSE(model().outcomes().lastActionMessage());
     const auto attempts = chargeAudit().size();
     EXPECT_GE(attempts, 1u);
 
@@ -286,13 +291,13 @@ TEST_F(SlowFactsModel, LaunchItemSwitchSaysHowItWentAndRereadsTheList) {
         serviceManagerStatus = c.status;
         model().systemFacts().setLaunchItem(c.item, c.enable);
         testing::finishBackgroundWork();
-        ASSERT_TRUE(model().lastActionMessage()) << c.name;
-        EXPECT_TRUE(model().lastActionMessage()->starts_with(c.message))
-            << c.name << ": " << *model().lastActionMessage();
+        ASSERT_TRUE(model().outcomes().lastActionMessage()) << c.name;
+        EXPECT_TRUE(model().outcomes().lastActionMessage()->starts_with(c.message))
+            << c.name << ": " << *model().outcomes().lastActionMessage();
         if (!c.message.ends_with(": ")) {
-            EXPECT_EQ(*model().lastActionMessage(), c.message) << c.name;
+            EXPECT_EQ(*model().outcomes().lastActionMessage(), c.message) << c.name;
         } else {
-            EXPECT_GT(model().lastActionMessage()->size(), c.message.size()) << c.name;
+            EXPECT_GT(model().outcomes().lastActionMessage()->size(), c.message.size()) << c.name;
         }
         EXPECT_EQ(!switched.empty(), c.ranServiceManager) << c.name;
         // The slow facts ran again either way (they ask the service manager for its states).
@@ -334,7 +339,7 @@ TEST_F(SlowFactsModel, AutostartEntriesSwitchThroughTheUsersCopy) {
         ASSERT_TRUE(find(label)) << label;
         EXPECT_EQ(find(label)->disabledOverride, true) << label;
         EXPECT_EQ(find(label)->domain, LaunchDomain::userAgent) << label << ": the user's copy";
-        EXPECT_EQ(*model().lastActionMessage(),
+        EXPECT_EQ(*model().outcomes().lastActionMessage(),
                   std::string(label) + " disabled. It takes effect at the next login; you can "
                                        "switch it back here.");
 

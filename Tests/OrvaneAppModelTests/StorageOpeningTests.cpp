@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneStorage/Quarantine/QuarantineJournal.hpp"
 #include "StorageModelSupport.hpp"
 
@@ -169,7 +170,7 @@ TEST_F(StorageOpening, WithTheIndexClosedTheQuarantineStillWorks) {
     model().restore({storage().quarantine.front().id});
     finish();
     EXPECT_EQ(storage().quarantine.size(), 1u);
-    EXPECT_EQ(storage().lastResult, "Restored 1 of 1 item.");
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), "Restored 1 of 1 item.");
     EXPECT_FALSE(storage().loading);
 }
 

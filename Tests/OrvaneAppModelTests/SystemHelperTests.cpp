@@ -2,6 +2,7 @@
 // the system quarantine and back through the service or through pkexec, the system
 // quarantine's actions, and installing and removing the service.
 
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/SystemHelper/SystemHelperText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 #include "SystemHelperModelSupport.hpp"
@@ -35,7 +36,7 @@ TEST_F(SystemHelperModelTest, SystemDataMovesIntoTheServicesQuarantineAndBack) {
 
     model().quarantineReviewed({adminProposal("/var/log/old.log")});
     settle();
-    EXPECT_EQ(storage().lastResult, movedLine(1));
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), movedLine(1));
     EXPECT_FALSE(existsInSystem("/var/log/old.log"));
     ASSERT_EQ(storage().systemQuarantine.size(), 1U);
     const auto entry = storage().systemQuarantine.front();
@@ -53,7 +54,7 @@ TEST_F(SystemHelperModelTest, SystemDataMovesIntoTheServicesQuarantineAndBack) {
     EXPECT_EQ(storage().systemQuarantineBusy, entry.id());
     EXPECT_EQ(storage().activity, "Putting \u201cold.log\u201d back");
     settle();
-    EXPECT_EQ(storage().lastResult, "Restored /var/log/old.log.");
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), "Restored /var/log/old.log.");
     EXPECT_TRUE(existsInSystem("/var/log/old.log"));
     EXPECT_EQ(std::filesystem::file_size(systemRoot() + "/var/log/old.log"), 4096U);
     EXPECT_TRUE(storage().systemQuarantine.empty());
@@ -79,9 +80,10 @@ TEST_F(SystemHelperModelTest, WithoutTheServiceTheProgramRunsAsRootThroughPkexec
     EXPECT_EQ(calls.back(), (std::vector<std::string>{KESTRIN_SYSHELPER_EXECUTABLE, "quarantine",
                                                       SystemHelperText::stamp(fixture.clock.now()),
                                                       "/var/log/a.log", "/var/log/gone.log"}));
-    EXPECT_EQ(storage().lastResult, movedLine(1));
-    EXPECT_EQ(storage().lastResultDetails, std::vector<std::string>{SystemHelperText::refusedLine(
-                                               "/var/log/gone.log", "the item no longer exists")});
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), movedLine(1));
+    EXPECT_EQ(model().outcomes().detailsOf(ActionArea::cleanup),
+              std::vector<std::string>{
+                  SystemHelperText::refusedLine("/var/log/gone.log", "the item no longer exists")});
     EXPECT_EQ(storage().rowProblems.at("/var/log/gone.log"), "the item no longer exists");
     EXPECT_FALSE(storage().rowProblems.contains("/var/log/a.log"));
     ASSERT_EQ(storage().systemQuarantine.size(), 1U);
@@ -89,7 +91,7 @@ TEST_F(SystemHelperModelTest, WithoutTheServiceTheProgramRunsAsRootThroughPkexec
     // Put back through the prompt too.
     model().restoreSystemItem(storage().systemQuarantine.front());
     settle();
-    EXPECT_EQ(storage().lastResult, "Restored /var/log/a.log.");
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), "Restored /var/log/a.log.");
     EXPECT_TRUE(existsInSystem("/var/log/a.log"));
 }
 
@@ -107,8 +109,8 @@ TEST_F(SystemHelperModelTest, AMoveOfMoreThan500PathsIsSentInRequestsOf500) {
     ASSERT_EQ(calls.size(), before + 2);
     EXPECT_EQ(calls[before].size(), 503U); // the program, the verb, the stamp, 500 paths
     EXPECT_EQ(calls[before + 1].size(), 4U);
-    EXPECT_EQ(storage().lastResult, movedLine(0));
-    EXPECT_EQ(storage().lastResultDetails.size(), 501U);
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), movedLine(0));
+    EXPECT_EQ(model().outcomes().detailsOf(ActionArea::cleanup).size(), 501U);
     const auto moves = audited("system-quarantine");
     ASSERT_EQ(moves.size(), 2U);
     EXPECT_EQ(moves[0].outcome, AuditOutcome::refused);
@@ -127,8 +129,9 @@ TEST_F(SystemHelperModelTest, ADismissedPromptMovesNothingAndSnapshotsStillAsk) 
                                 adminProposal("/.snapshot/com.apple.TimeMachine.x.local")});
     settle();
     EXPECT_EQ(pkexec.calls().size(), before + 2);
-    EXPECT_EQ(storage().lastResult, "Cancelled at the administrator prompt.");
-    EXPECT_EQ(storage().lastResultDetails,
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+              "Cancelled at the administrator prompt.");
+    EXPECT_EQ(model().outcomes().detailsOf(ActionArea::cleanup),
               std::vector<std::string>{"Snapshot com.apple.TimeMachine.x.local: Cancelled at the "
                                        "administrator prompt."});
     EXPECT_EQ(storage().rowProblems.at("/var/log/a.log"), "Cancelled at the administrator prompt.");
@@ -148,23 +151,26 @@ TEST_F(SystemHelperModelTest, WithoutAnAuditLogNothingIsMovedOrAsked) {
     model().quarantineReviewed({adminProposal("/var/log/a.log"),
                                 adminProposal("/.snapshot/com.apple.TimeMachine.x.local")});
     settle();
-    EXPECT_EQ(storage().lastResult, "The audit log is unavailable, so nothing was moved.");
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+              "The audit log is unavailable, so nothing was moved.");
     EXPECT_EQ(pkexec.calls().size(), before);
     EXPECT_TRUE(existsInSystem("/var/log/a.log"));
 
     // The system quarantine's actions stop before the helper too, and free the row.
     const auto entry = entryOf("/var/log/a.log");
     model().purgeSystemItem(entry);
-    EXPECT_EQ(storage().lastResult, "The audit log is unavailable, so nothing was deleted.");
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+              "The audit log is unavailable, so nothing was deleted.");
     EXPECT_FALSE(storage().systemQuarantineBusy);
     EXPECT_FALSE(storage().working);
     model().restoreSystemItem(entry);
-    EXPECT_EQ(storage().lastResult, "The audit log is unavailable, so nothing was restored.");
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+              "The audit log is unavailable, so nothing was restored.");
 
     // Installing the helper runs nothing as root either, and leaves the settings alone.
     pkexec.setMode(Mode::succeed);
     model().installSysHelper(false);
-    EXPECT_EQ(model().lastActionMessage(), SystemHelperText::auditUnavailableForInstall);
+    EXPECT_EQ(model().outcomes().lastActionMessage(), SystemHelperText::auditUnavailableForInstall);
     EXPECT_FALSE(storage().helperBusy);
     settle();
     EXPECT_EQ(pkexec.calls().size(), before);
@@ -199,7 +205,7 @@ TEST_F(SystemHelperModelTest, EmptyingDeletesExactlyTheEntriesTheUserSaw) {
     held.release();
     settle();
 
-    EXPECT_EQ(storage().lastResult, SystemHelperText::emptied(total));
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), SystemHelperText::emptied(total));
     ASSERT_EQ(manifest().size(), 1U);
     EXPECT_EQ(manifest().front().original, "/var/log/late.log");
     EXPECT_EQ(storage().systemQuarantine, manifest());
@@ -235,7 +241,7 @@ TEST_F(SystemHelperModelTest, AFailedPutBackIsReportedAndAudited) {
     const auto entry = entryOf("/var/log/a.log");
     model().restoreSystemItem(entry);
     settle();
-    EXPECT_EQ(storage().lastResult,
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
               "Could not restore /var/log/a.log: Cancelled at the administrator prompt.");
     const auto restores = audited("system-restore");
     ASSERT_EQ(restores.size(), 2U);
@@ -275,7 +281,7 @@ TEST_F(SystemHelperModelTest, InstallingRunsTheScriptThenFindsTheService) {
               (std::vector<std::string>{
                   "/bin/sh", "-c",
                   SystemHelperService::installCommand(KESTRIN_SYSHELPER_EXECUTABLE), "kestrin"}));
-    EXPECT_EQ(model().lastActionMessage(), SystemHelperText::installed);
+    EXPECT_EQ(model().outcomes().lastActionMessage(), SystemHelperText::installed);
     EXPECT_TRUE(storage().sysHelperInstalled);
     EXPECT_FALSE(storage().helperBusy);
     EXPECT_FALSE(model().settings().systemHelperDeclined);
@@ -290,7 +296,7 @@ TEST_F(SystemHelperModelTest, InstallingRunsTheScriptThenFindsTheService) {
     EXPECT_EQ(pkexec.calls().back(),
               (std::vector<std::string>{"/bin/sh", "-c", SystemHelperService::uninstallCommand(),
                                         "kestrin"}));
-    EXPECT_EQ(model().lastActionMessage(), SystemHelperText::removal(std::nullopt));
+    EXPECT_EQ(model().outcomes().lastActionMessage(), SystemHelperText::removal(std::nullopt));
     EXPECT_FALSE(storage().sysHelperInstalled);
     EXPECT_TRUE(model().settings().systemHelperDeclined);
     EXPECT_EQ(audited("system-helper-remove").front().outcome, AuditOutcome::succeeded);
@@ -308,7 +314,7 @@ TEST_F(SystemHelperModelTest, AnInstallationThatNeverAnswersFailsAfterItsProbes)
     }
     settle();
     EXPECT_FALSE(storage().helperBusy);
-    EXPECT_EQ(model().lastActionMessage(), SystemHelperText::notInstalled("it broke"));
+    EXPECT_EQ(model().outcomes().lastActionMessage(), SystemHelperText::notInstalled("it broke"));
     EXPECT_TRUE(model().settings().systemHelperDeclined);
     EXPECT_EQ(audited("system-helper-install").front().outcome, AuditOutcome::failed);
 }
@@ -320,7 +326,7 @@ TEST_F(SystemHelperModelTest, ADismissedInstallationFailsAtOnce) {
     model().installSysHelper(false);
     settle();
     EXPECT_FALSE(storage().helperBusy);
-    EXPECT_EQ(model().lastActionMessage(),
+    EXPECT_EQ(model().outcomes().lastActionMessage(),
               "The System Data helper was not installed: cancelled at the administrator prompt "
               "You can install it under Settings \u203a System helper.");
     EXPECT_TRUE(model().settings().systemHelperDeclined);
@@ -350,7 +356,7 @@ TEST_F(SystemHelperModelTest, AFailedInstallationTheUserAskedForIsToldAsAFailure
         model().installSysHelper(false);
         settleInstallation();
         ASSERT_FALSE(storage().helperBusy);
-        const LastAction* told = model().lastActions().of(ActionArea::general);
+        const LastAction* told = model().outcomes().lastActions().of(ActionArea::general);
         ASSERT_NE(told, nullptr);
         EXPECT_TRUE(told->problem);
         EXPECT_EQ(told->message, SystemHelperText::notInstalled(reason));
@@ -366,8 +372,8 @@ TEST_F(SystemHelperModelTest, WithoutTheAdministratorPromptAnInstallationSaysSo)
     fixture.adjustServices = [this](AppModelServices& services) {
         services.systemRoot = systemRoot();
         services.bundledSysHelper = KESTRIN_SYSHELPER_EXECUTABLE;
-        services.sysHelper = AppModelServices::SysHelperAccess{
-            socket(), fixture.folder.path() / "nowhere" / "pkexec"};
+        services.sysHelper = AppModelServices::SysHelperAccess{socket(), fixture.folder.path() /
+                                                                             "nowhere" / "pkexec"};
     };
     openedModel();
     settle();
@@ -375,9 +381,9 @@ TEST_F(SystemHelperModelTest, WithoutTheAdministratorPromptAnInstallationSaysSo)
     settle();
     const std::string sentence =
         SystemHelperText::notInstalled(SystemHelperText::noAdministratorPrompt);
-    EXPECT_EQ(model().lastActionMessage(), sentence);
-    ASSERT_NE(model().lastActions().of(ActionArea::general), nullptr);
-    EXPECT_TRUE(model().lastActions().of(ActionArea::general)->problem);
+    EXPECT_EQ(model().outcomes().lastActionMessage(), sentence);
+    ASSERT_NE(model().outcomes().lastActions().of(ActionArea::general), nullptr);
+    EXPECT_TRUE(model().outcomes().lastActions().of(ActionArea::general)->problem);
     EXPECT_EQ(sentence, "The System Data helper was not installed: The administrator prompt "
                         "(pkexec) is not installed. You can install it under Settings \u203a "
                         "System helper.");
@@ -407,8 +413,8 @@ protected:
         return audited("system-helper-install").size() - before;
     }
     void expectNothingTold() {
-        EXPECT_EQ(model().lastActions().of(ActionArea::general), nullptr);
-        EXPECT_FALSE(model().lastActionMessage());
+        EXPECT_EQ(model().outcomes().lastActions().of(ActionArea::general), nullptr);
+        EXPECT_FALSE(model().outcomes().lastActionMessage());
         EXPECT_FALSE(storage().helperBusy);
         EXPECT_FALSE(storage().systemItems.empty()) << "System Data is still measured";
     }

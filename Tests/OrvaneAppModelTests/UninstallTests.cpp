@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
 #include "OrvaneCore/Stores/AuditOutcome.hpp"
@@ -83,8 +84,8 @@ protected:
             };
             model_ = std::make_unique<AppModel>(std::move(services), fixture.clock);
             QObject::connect(model_.get(), &AppModel::quitRequested, [this] { ++quitRequests; });
-            QObject::connect(model_.get(), &AppModel::lastActionMessageDidChange, [this] {
-                messages.push_back(model_->lastActionMessage().value_or(""));
+            QObject::connect(&model_->outcomes(), &OutcomeLog::lastActionMessageDidChange, [this] {
+                messages.push_back(model_->outcomes().lastActionMessage().value_or(""));
             });
         }
         return *model_;
@@ -398,7 +399,7 @@ TEST_F(UninstallTest, AMainDatabaseThatDoesNotOpenKeepsTheQuarantineWholeAndSays
     // The kept quarantine holds the item and the note of where it came from.
     EXPECT_THAT(filesBelow(kept),
                 ::testing::UnorderedElementsAre("the report", ::testing::StartsWith(file)));
-    const auto* told = model().lastActions().of(ActionArea::general);
+    const auto* told = model().outcomes().lastActions().of(ActionArea::general);
     ASSERT_NE(told, nullptr);
     EXPECT_TRUE(told->problem) << told->message;
 }
@@ -501,7 +502,7 @@ TEST_F(UninstallTest, ADismissedPromptIsToldAsAProblem) {
     std::ofstream(dismissed) << "x";
     const auto report = uninstall(true);
     EXPECT_TRUE(report.cancelled);
-    const auto* told = model().lastActions().of(ActionArea::general);
+    const auto* told = model().outcomes().lastActions().of(ActionArea::general);
     ASSERT_NE(told, nullptr);
     EXPECT_EQ(told->message,
               "Uninstall cancelled at the administrator prompt. Nothing was removed.");

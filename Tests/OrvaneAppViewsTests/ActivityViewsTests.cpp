@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/TimeSeriesChart.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
 #include "OrvaneApp/Views/Activity/ActivityView.hpp"
 #include "OrvaneApp/Views/Activity/IconCache.hpp"
@@ -185,7 +186,7 @@ TEST_F(ActivityViews, PowerWithoutHeatLevelsShowsNoHeatChart) {
 TEST_F(ActivityViews, HeaderTabRequestAndNotice) {
     model().setTabRequest(TabRequest{AppSection::activity, 1});
     inject(model().policies()).setCpuLimits(std::vector<CPULimitRule>(2));
-    model().tell(ActionArea::activity, "Policy reverted.");
+    model().outcomes().tell(ActionArea::activity, "Policy reverted.");
     auto& activity = show();
     EXPECT_FALSE(model().tabRequest());
     EXPECT_EQ(activity.tab(), ActivityView::limitsTab);
@@ -202,7 +203,7 @@ TEST_F(ActivityViews, HeaderTabRequestAndNotice) {
     EXPECT_EQ(notice->messageLabel()->text(), "Policy reverted.");
     QTest::mouseClick(notice->dismissButton(), Qt::LeftButton);
     settle();
-    EXPECT_FALSE(model().lastActions().of(ActionArea::activity));
+    EXPECT_FALSE(model().outcomes().lastActions().of(ActionArea::activity));
     EXPECT_EQ(activity.findChild<design::NoticeView*>("lastActionNotice"), nullptr);
 
     QTest::mouseClick(tabs->segment(0), Qt::LeftButton);

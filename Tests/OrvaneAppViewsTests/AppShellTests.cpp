@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Views/Shell/MainWindow.hpp"
@@ -46,7 +47,8 @@ TEST(MainWindowCommands, RevertingWithoutPoliciesStillReports) {
     EXPECT_EQ(window.revertAllPolicies().shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+.")));
     window.revertAllPolicies().trigger();
     EXPECT_TRUE(fixture.model().policies().activePolicies().empty());
-    EXPECT_EQ(fixture.model().lastActionMessage(), "All process policies were reverted.");
+    EXPECT_EQ(fixture.model().outcomes().lastActionMessage(),
+              "All process policies were reverted.");
 }
 
 TEST(MainWindowCommands, VisibilityIsReported) {

@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/PlainSymbolButton.hpp"
 #include "OrvaneApp/Design/SearchField.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Views/Applications/AppDetailPane.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsView.hpp"
@@ -249,7 +250,7 @@ TEST_F(ApplicationsViews, TheWouldNotQuitAlertClearsWhatItShows) {
     model().mutateStorage([&](StorageState& state) {
         state.appWouldNotQuit = StorageState::AppWouldNotQuit{app, {}};
     });
-    model().tell(ActionArea::apps, "Acme Editor did not quit, so nothing was removed.");
+    model().outcomes().tell(ActionArea::apps, "Acme Editor did not quit, so nothing was removed.");
     settle();
     auto* alert = view.wouldNotQuitAlert();
     ASSERT_NE(alert, nullptr);
@@ -260,13 +261,13 @@ TEST_F(ApplicationsViews, TheWouldNotQuitAlertClearsWhatItShows) {
     alert->findChild<QAbstractButton*>(QStringLiteral("cancel"))->click();
     settle();
     EXPECT_FALSE(model().storage().appWouldNotQuit.has_value());
-    EXPECT_FALSE(model().lastActions().of(ActionArea::apps));
+    EXPECT_FALSE(model().outcomes().lastActions().of(ActionArea::apps));
 }
 
 TEST_F(ApplicationsViews, TheBannerShowsTheOutcomeUntilDismissed) {
     LastActionBanner banner(model(), ActionArea::apps);
     EXPECT_EQ(banner.shown(), nullptr);
-    model().tellProblem(ActionArea::apps, "Moved.", {"Refused a: protected"});
+    model().outcomes().tellProblem(ActionArea::apps, "Moved.", {"Refused a: protected"});
     settle();
     auto* notice = qobject_cast<design::NoticeView*>(banner.shown());
     ASSERT_NE(notice, nullptr);
@@ -274,10 +275,10 @@ TEST_F(ApplicationsViews, TheBannerShowsTheOutcomeUntilDismissed) {
     ASSERT_NE(notice->dismissButton(), nullptr);
     notice->dismissButton()->click();
     settle();
-    EXPECT_FALSE(model().lastActions().of(ActionArea::apps));
+    EXPECT_FALSE(model().outcomes().lastActions().of(ActionArea::apps));
     EXPECT_EQ(banner.shown(), nullptr);
 
-    model().tell(ActionArea::apps, "Earlier.");
+    model().outcomes().tell(ActionArea::apps, "Earlier.");
     model().mutateStorage([](StorageState& state) { state.working = true; });
     settle();
     ASSERT_NE(banner.shown(), nullptr);
@@ -306,14 +307,15 @@ TEST_F(ApplicationsViews, TheBannerNeverTitlesARefusalAsDone) {
     EXPECT_EQ(qobject_cast<design::NoticeView*>(banner.shown())->kind(),
               design::NoticeKind::warning);
 
-    model().tellProblem(ActionArea::apps, "Acme: 1 item moved.", {"Refused a: protected"});
+    model().outcomes().tellProblem(ActionArea::apps, "Acme: 1 item moved.",
+                                   {"Refused a: protected"});
     settle();
     EXPECT_EQ(title(), "Not everything was done");
     // A success is done, whatever lines tell what it did.
-    model().tell(ActionArea::apps, "Acme: 2 items moved.", {"1 system item moved."});
+    model().outcomes().tell(ActionArea::apps, "Acme: 2 items moved.", {"1 system item moved."});
     settle();
     EXPECT_EQ(title(), "Last action");
-    model().tell(ActionArea::apps, "Acme: 2 items moved.");
+    model().outcomes().tell(ActionArea::apps, "Acme: 2 items moved.");
     settle();
     EXPECT_EQ(title(), "Last action");
 }

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeStateInjection.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Views/Battery/BatteryView.hpp"
 #include "OrvaneApp/Views/Battery/ChargeControlCard.hpp"
 #include "OrvaneApp/Views/Battery/ChargeInstallSheet.hpp"
@@ -118,7 +119,7 @@ TEST_F(BatteryViews, TheSectionShowsTheScreen) {
 
 TEST_F(BatteryViews, TheDoneNoticeShowsTheLastActionAndDismissingClearsIt) {
     withBattery();
-    model().tell(ActionArea::battery, "Charge limit set to 80%.");
+    model().outcomes().tell(ActionArea::battery, "Charge limit set to 80%.");
     auto& view = show(std::make_unique<BatteryView>(model()));
     auto* notice = child<design::NoticeView>(view, "lastActionNotice");
     ASSERT_NE(notice, nullptr);
@@ -126,7 +127,7 @@ TEST_F(BatteryViews, TheDoneNoticeShowsTheLastActionAndDismissingClearsIt) {
     EXPECT_EQ(notice->messageLabel()->text(), "Charge limit set to 80%.");
     QTest::mouseClick(notice->dismissButton(), Qt::LeftButton);
     settle();
-    EXPECT_FALSE(model().lastActions().of(ActionArea::battery));
+    EXPECT_FALSE(model().outcomes().lastActions().of(ActionArea::battery));
     EXPECT_EQ(child<design::NoticeView>(view, "lastActionNotice"), nullptr);
 }
 
@@ -280,7 +281,7 @@ TEST_F(BatteryViews, ApplyWritesTheLimitAndTheBadgeShowsItUntilTheServiceReports
     QTest::mouseClick(card.applyButton(), Qt::LeftButton);
     settle();
     EXPECT_EQ(model().charge().chargeConfig().limit, 90)
-        << model().lastActionMessage().value_or("");
+        << model().outcomes().lastActionMessage().value_or("");
     EXPECT_EQ(card.badge()->text(), "applying 90%…");
     // The configuration re-read moves the slider to what was applied.
     EXPECT_EQ(card.limit(), 90);

@@ -195,7 +195,7 @@ TEST_F(CleanupRowViews, KeptRowsTakeFreshProposalsInPlaceWithoutCheckingAgain) {
     // Neither a change of the state nor a fresh proposal of the same id starts a check: a
     // check would record its answer in the state when the pool lets it run.
     model().setStorageWorkPool(&held.pool);
-    model().mutateStorage([](StorageState& state) { state.lastResult = "Something else"; });
+    model().mutateStorage([](StorageState&) {});
     proposal.title = "Held folder";
     row.setProposal(proposal);
     QCoreApplication::processEvents();

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/ProgressPanel.hpp"
 #include "OrvaneApp/Design/SearchField.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Views/Cleanup/CategoryTabs.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupReviewSheet.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupText.hpp"
@@ -248,8 +249,8 @@ TEST_F(CleanupViews, ChipsMadeWhileTheScreenShowsAreShownWhole) {
     for (const QAbstractButton* tab : tabs.tabs()) {
         const QRect shown(tab->mapTo(tabs.viewport(), QPoint(0, 0)), tab->size());
         EXPECT_TRUE(tabs.viewport()->rect().contains(shown))
-            << tab->text().toStdString() << " is cut by the strip's "
-            << tabs.viewport()->height() << " rows";
+            << tab->text().toStdString() << " is cut by the strip's " << tabs.viewport()->height()
+            << " rows";
         const QRect inSlot(tab->mapTo(tabs.parentWidget(), QPoint(0, 0)), tab->size());
         EXPECT_TRUE(tabs.parentWidget()->rect().contains(inSlot))
             << tab->text().toStdString() << " is cut by the list's "
@@ -263,8 +264,8 @@ TEST_F(CleanupViews, RowsAreKeptByIdAcrossRebuilds) {
     const auto before = screen->list().rows();
     ASSERT_EQ(before.size(), 3u);
 
-    // A change elsewhere in the storage state keeps every row.
-    model().mutateStorage([](StorageState& state) { state.lastResult = "Done."; });
+    // A change elsewhere (the area's outcome) keeps every row.
+    model().outcomes().tell(ActionArea::cleanup, "Done.");
     screen->rebuild();
     EXPECT_EQ(screen->list().rows(), before);
     EXPECT_FALSE(screen->lastResultNotice().isHidden());

@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/ProgressPanel.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 #include "OrvaneApp/Views/Home/AlertRow.hpp"
@@ -333,7 +334,7 @@ TEST_F(HomeViews, ADiskAlertOpensCleanUpOnItsFirstTab) {
 
 TEST_F(HomeViews, NoticesComeAndGoWithTheModel) {
     inject(model().policies()).setRecoveredPolicies(1);
-    model().tell(ActionArea::general, "Moved 2 items to the Quarantine.");
+    model().outcomes().tell(ActionArea::general, "Moved 2 items to the Quarantine.");
     auto& view = show();
     auto* recovered = child<design::NoticeView>(view, "recoveredNotice");
     ASSERT_NE(recovered, nullptr);
@@ -346,7 +347,7 @@ TEST_F(HomeViews, NoticesComeAndGoWithTheModel) {
     EXPECT_EQ(done->titleLabel()->text(), "Done");
     QTest::mouseClick(done->dismissButton(), Qt::LeftButton);
     settle();
-    EXPECT_FALSE(model().lastActions().of(ActionArea::general));
+    EXPECT_FALSE(model().outcomes().lastActions().of(ActionArea::general));
     EXPECT_EQ(child<design::NoticeView>(view, "lastActionNotice"), nullptr);
 }
 
@@ -362,7 +363,7 @@ TEST_F(HomeViews, ALateNoticeDoesNotMoveWhatIsUnderThePointer) {
     settleTimers();
     ASSERT_TRUE(view.underMouse());
 
-    model().tell(ActionArea::general, "The System Data helper is installed.");
+    model().outcomes().tell(ActionArea::general, "The System Data helper is installed.");
     settleTimers();
     EXPECT_EQ(child<design::NoticeView>(view, "lastActionNotice"), nullptr);
     EXPECT_EQ(scan->mapTo(&view, QPoint(0, 0)), place);
@@ -372,11 +373,11 @@ TEST_F(HomeViews, ALateNoticeDoesNotMoveWhatIsUnderThePointer) {
     EXPECT_NE(child<design::NoticeView>(view, "lastActionNotice"), nullptr)
         << "shown once the click is done";
 
-    model().dismissLastAction(ActionArea::general);
+    model().outcomes().dismiss(ActionArea::general);
     settleTimers();
     QTest::mouseMove(scan);
     settleTimers();
-    model().tell(ActionArea::general, "Moved 2 items to the Quarantine.");
+    model().outcomes().tell(ActionArea::general, "Moved 2 items to the Quarantine.");
     settleTimers();
     EXPECT_EQ(child<design::NoticeView>(view, "lastActionNotice"), nullptr);
     QEvent leave(QEvent::Leave);
@@ -403,10 +404,10 @@ TEST_F(HomeViews, RecentChangesReloadWhenTheQuarantineOrTheResultChanges) {
     // A redraw with the same key reads nothing; the same result text with a different
     // quarantine does.
     inject(model().live()).setSnapshot(model().live().snapshot());
-    model().mutateStorage([](StorageState& storage) { storage.lastResult = "Moved."; });
+    model().outcomes().tell(ActionArea::cleanup, "Moved.");
     settle();
     EXPECT_EQ(view.changeLoads(), 2);
-    model().mutateStorage([](StorageState& storage) { storage.lastResult = "Moved."; });
+    model().outcomes().tell(ActionArea::cleanup, "Moved.");
     settle();
     EXPECT_EQ(view.changeLoads(), 2);
     model().mutateStorage([](StorageState& storage) { storage.quarantine.emplace_back(); });

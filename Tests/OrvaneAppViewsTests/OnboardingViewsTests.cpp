@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantStateInjection.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Views/AIEngine/ModelInstallRow.hpp"
 #include "OrvaneApp/Views/Onboarding/CloudForm.hpp"
@@ -202,7 +203,7 @@ TEST_F(OnboardingViews, TheCloudFormStoresTheKeyOnlyForAnEndpointAndEmptiesTheFi
     click(form.saveButton());
     EXPECT_TRUE(form.keyField()->text().isEmpty());
     EXPECT_FALSE(model().assistant().cloudKeyStored());
-    EXPECT_EQ(model().lastActionMessage(),
+    EXPECT_EQ(model().outcomes().lastActionMessage(),
               std::optional<std::string>("Enter the endpoint first; the key is stored per "
                                          "endpoint."));
 

@@ -3,6 +3,7 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Views/Activity/CPULimitsCard.hpp"
 #include "OrvaneApp/Views/Activity/PolicyPanel.hpp"
@@ -126,7 +127,7 @@ TEST_F(PolicyPanelViews, PoliciesInForceAreListedRemovedAndRevertedButNiceStays)
     model().policies().applyPolicy(PolicyKind::background, sleeper.sample(), 0.5, false);
     settle();
     ASSERT_EQ(model().policies().activePolicies().size(), 1u)
-        << model().lastActionMessage().value_or("");
+        << model().outcomes().lastActionMessage().value_or("");
     EXPECT_TRUE(shown.revertAllButton()->isEnabled());
     auto* line = named<design::TokenLabel>(*shown.policiesCard(), "policyLine");
     EXPECT_TRUE(line->text().startsWith("PID " + QString::number(sleeper.pid()) +
@@ -148,7 +149,7 @@ TEST_F(PolicyPanelViews, PoliciesInForceAreListedRemovedAndRevertedButNiceStays)
     settle();
     ASSERT_EQ(model().policies().activePolicies().size(), 1u);
     EXPECT_EQ(model().policies().activePolicies().front().kind, PolicyKind::nice);
-    EXPECT_EQ(model().lastActionMessage(), "All process policies were reverted.");
+    EXPECT_EQ(model().outcomes().lastActionMessage(), "All process policies were reverted.");
     EXPECT_EQ(named<QAbstractButton>(*shown.policiesCard(), "clearPolicy")->text(), "Forget");
 }
 
@@ -191,7 +192,7 @@ TEST_F(PolicyPanelViews, TheProfileIsChosenAndItsSuggestionsAreReviewed) {
                       Qt::LeftButton);
     settle();
     ASSERT_EQ(model().policies().activePolicies().size(), 1u)
-        << model().lastActionMessage().value_or("");
+        << model().outcomes().lastActionMessage().value_or("");
     EXPECT_EQ(model().policies().activePolicies().front().kind, PolicyKind::background);
 }
 

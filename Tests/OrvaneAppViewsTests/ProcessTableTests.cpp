@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Views/Activity/ActivityView.hpp"
 #include "OrvaneApp/Views/Activity/PolicyConfirmSheet.hpp"
@@ -473,7 +474,7 @@ TEST_F(ProcessTable, ThrottlingThroughTheScreenSlowsTheProcessAndRemovingItResto
     settle();
     EXPECT_EQ(shown.confirmSheet(), nullptr);
     ASSERT_EQ(model().policies().activePolicies().size(), 1u)
-        << model().lastActionMessage().value_or("");
+        << model().outcomes().lastActionMessage().value_or("");
     EXPECT_EQ(model().policies().activePolicies().front().kind, PolicyKind::throttle);
     EXPECT_EQ(model().policies().activePolicies().front().runFraction, 0.1);
     EXPECT_EQ(shown.rows().row(0).policy, PolicyKind::throttle) << "the row shows its badge";

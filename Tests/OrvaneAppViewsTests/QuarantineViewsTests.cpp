@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Views/Quarantine/ChangesList.hpp"
 #include "OrvaneApp/Views/Quarantine/FoundItemsCard.hpp"
 #include "OrvaneApp/Views/Quarantine/PurgeProgressCard.hpp"
@@ -138,7 +139,7 @@ TEST_F(QuarantineViews, PutsBackAndDeletesThroughTheScreen) {
 
     // Dismissing the outcome clears it for every screen.
     ASSERT_NE(view->resultNotice(), nullptr);
-    model().mutateStorage([](StorageState& state) { state.lastResult.reset(); });
+    model().outcomes().dismiss(ActionArea::cleanup);
     settle();
     EXPECT_EQ(view->resultNotice(), nullptr);
 
@@ -341,7 +342,7 @@ TEST_F(QuarantineViews, TheSystemCardListsLargestFirstAndAsksBeforeDeleting) {
     ASSERT_NE(restore, nullptr);
     QTest::mouseClick(restore, Qt::LeftButton);
     settle();
-    EXPECT_EQ(model().storage().lastResult,
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
               "Could not restore /var/log/a.log: The System Data helper is missing from this "
               "build.");
 }

@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Views/AIEngine/EngineChooser.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneApp/Views/Settings/SettingsRows.hpp"
@@ -304,7 +305,7 @@ TEST_F(SettingsViews, DataCardExportsAndDeletesEverythingAfterConfirmation) {
     child<QAbstractButton>(screen, "revealData")->click();
     EXPECT_FALSE(child<QWidget>(screen, "revealNote")->isHidden());
     EXPECT_EQ(child<QLabel>(screen, "revealNote")->text().toStdString(), notShown);
-    EXPECT_EQ(model().lastActions().of(ActionArea::general), nullptr);
+    EXPECT_EQ(model().outcomes().lastActions().of(ActionArea::general), nullptr);
 
     model().assistant().saveCloudKey("sk-secret");
     child<QAbstractButton>(screen, "deleteAll")->click();
@@ -340,7 +341,7 @@ TEST_F(SettingsViews, DataCardExportsAndDeletesEverythingAfterConfirmation) {
     }
     settle();
     testing::finishBackgroundWork();
-    EXPECT_EQ(model().lastActionMessage(),
+    EXPECT_EQ(model().outcomes().lastActionMessage(),
               std::optional<std::string>("Local data deleted. Items still in quarantine were "
                                          "kept."));
     EXPECT_FALSE(model().assistant().cloudKeyStored());
@@ -365,7 +366,7 @@ TEST_F(SettingsViews, StatusCardsFollowTheModel) {
     child<QAbstractButton>(screen, "installHelper")->click();
     settle();
     EXPECT_TRUE(model().storage().helperBusy ||
-                model().lastActions().of(ActionArea::general) != nullptr);
+                model().outcomes().lastActions().of(ActionArea::general) != nullptr);
     testing::finishBackgroundWork();
     settle();
     model().mutateStorage([](StorageState& storage) {

@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Views/Shell/MenuBarImage.hpp"
@@ -147,7 +148,7 @@ TEST_F(ShellViews, LiftingAllLimitsRevertsAndHidesTheButton) {
     QTest::mouseClick(lift, Qt::LeftButton);
     settle();
     EXPECT_TRUE(model().policies().activePolicies().empty());
-    EXPECT_EQ(model().lastActionMessage(), "All process policies were reverted.");
+    EXPECT_EQ(model().outcomes().lastActionMessage(), "All process policies were reverted.");
     EXPECT_FALSE(lift->isVisible());
 }
 
@@ -217,7 +218,7 @@ TEST_F(PanelViews, RowsButtonsAndSignals) {
     QTest::mouseClick(revert, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_TRUE(model.policies().activePolicies().empty());
-    EXPECT_EQ(model.lastActionMessage(), "All process policies were reverted.");
+    EXPECT_EQ(model.outcomes().lastActionMessage(), "All process policies were reverted.");
     EXPECT_EQ(panel.findChild<QWidget*>("panelRevert"), nullptr);
 
     QSignalSpy open(&panel, &MenuBarPanel::openMainWindowRequested);

@@ -10,6 +10,7 @@
 #include "OrvaneApp/Desktop/ApplicationSettingsPlace.hpp"
 #include "OrvaneApp/Desktop/DBusNotifier.hpp"
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/SystemHelper/HelperPrograms.hpp"
 #include "OrvaneApp/Views/Revealer.hpp"
 #include "OrvaneCore/Application/InstanceSocket.hpp"
@@ -237,7 +238,7 @@ void KestrinApplication::handle(const LaunchRequest& incoming) {
         std::error_code unreadable;
         if (!std::filesystem::exists(path, unreadable)) {
             const std::string missing = archiveMissingText(path);
-            model_.tellProblem(ActionArea::general, missing);
+            model_.outcomes().tellProblem(ActionArea::general, missing);
             std::fprintf(stderr, "kestrin-app: %s\n", missing.c_str());
             continue;
         }
@@ -247,7 +248,7 @@ void KestrinApplication::handle(const LaunchRequest& incoming) {
     if (handOff.archivesLeftUnopened > 0) {
         const std::string left =
             archivesLeftUnopenedText(handOff.archivesToOpen.size(), handOff.archivesLeftUnopened);
-        model_.tellProblem(ActionArea::general, left);
+        model_.outcomes().tellProblem(ActionArea::general, left);
         std::fprintf(stderr, "kestrin-app: %s\n", left.c_str());
     }
     if (!handOff.pathsToArchive.empty()) {

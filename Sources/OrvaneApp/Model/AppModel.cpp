@@ -4,6 +4,7 @@
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneMetrics/Engine/MetricsEngineConfiguration.hpp"
@@ -19,6 +20,7 @@ namespace orvane {
 AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
     : QObject(parent), services_(std::move(services)), clock_(clock), launchedAt_(clock.now()),
       engineHandOff_(std::make_unique<EngineHandOff>(services_.engine)),
+      outcomes_(std::make_unique<OutcomeLog>()),
       charge_(std::make_unique<ChargeModel>(services_.chargeManager, clock,
                                             [this] { return settings_.chargeCeilingPercent; })),
       policies_(std::make_unique<PolicyModel>(services_.policyEngine, services_.db, services_.audit,
@@ -41,24 +43,31 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
             SystemData::manifest(services_.systemRoot, SystemData::quarantineRoot());
     }
     connect(charge_.get(), &ChargeModel::told, this,
-            [this](const std::string& message) { tell(ActionArea::battery, message); });
-    connect(charge_.get(), &ChargeModel::toldProblem, this,
-            [this](const std::string& message) { tellProblem(ActionArea::battery, message); });
+            [this](const std::string& message) { outcomes_->tell(ActionArea::battery, message); });
+    connect(charge_.get(), &ChargeModel::toldProblem, this, [this](const std::string& message) {
+        outcomes_->tellProblem(ActionArea::battery, message);
+    });
     connect(charge_.get(), &ChargeModel::slowFactsWanted, this,
             [this](const std::function<void()>& then) { refreshSlowFacts(then); });
     connect(charge_.get(), &ChargeModel::limitWritten, this, &AppModel::rememberChargeLimit);
-    connect(policies_.get(), &PolicyModel::told, this,
-            [this](ActionArea area, const std::string& message) { tell(area, message); });
+    connect(
+        policies_.get(), &PolicyModel::told, this,
+        [this](ActionArea area, const std::string& message) { outcomes_->tell(area, message); });
     connect(policies_.get(), &PolicyModel::toldProblem, this,
-            [this](ActionArea area, const std::string& message) { tellProblem(area, message); });
+            [this](ActionArea area, const std::string& message) {
+                outcomes_->tellProblem(area, message);
+            });
     connect(systemFacts_.get(), &SystemFactsModel::told, this,
-            [this](const std::string& message) { tell(ActionArea::apps, message); });
-    connect(systemFacts_.get(), &SystemFactsModel::toldProblem, this,
-            [this](const std::string& message) { tellProblem(ActionArea::apps, message); });
+            [this](const std::string& message) { outcomes_->tell(ActionArea::apps, message); });
+    connect(
+        systemFacts_.get(), &SystemFactsModel::toldProblem, this,
+        [this](const std::string& message) { outcomes_->tellProblem(ActionArea::apps, message); });
     connect(systemFacts_.get(), &SystemFactsModel::slowFactsWanted, this,
             [this] { refreshSlowFacts(); });
     connect(assistant_.get(), &AssistantModel::toldProblem, this,
-            [this](const std::string& message) { tellProblem(ActionArea::general, message); });
+            [this](const std::string& message) {
+                outcomes_->tellProblem(ActionArea::general, message);
+            });
     connect(assistant_.get(), &AssistantModel::deciderMayHaveChanged, this,
             &AppModel::cleanupDeciderMayHaveChanged);
     connect(assistant_.get(), &AssistantModel::localModelChanged, this,
@@ -80,6 +89,14 @@ AppModel::~AppModel() {
     for (const TaskHandle& task : tasks_) {
         task.cancel();
     }
+}
+
+OutcomeLog& AppModel::outcomes() {
+    return *outcomes_;
+}
+
+const OutcomeLog& AppModel::outcomes() const {
+    return *outcomes_;
 }
 
 ChargeModel& AppModel::charge() {

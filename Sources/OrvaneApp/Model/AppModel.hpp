@@ -63,6 +63,8 @@ class PolicyModel;
 class SystemFactsModel;
 class AssistantModel;
 class LiveModel;
+// The one way outcomes are told, shared by the areas.
+class OutcomeLog;
 
 // The one state hub of the desktop application: it lives on the GUI thread for the whole
 // run, owns the stores, engines and services, and holds every value a screen shows. Screens
@@ -88,10 +90,6 @@ class AppModel : public QObject {
     ORVANE_OBSERVED(AppSettings, settings, Settings, CompareEqual)
     ORVANE_OBSERVED(AppSection, section, Section, CompareEqual)
     ORVANE_OBSERVED(std::optional<TabRequest>, tabRequest, TabRequest, AlwaysNotify)
-    // The newest outcome sentence of any area, for the log of this run; screens show only
-    // their own area's (`lastActions`).
-    ORVANE_OBSERVED(std::optional<std::string>, lastActionMessage, LastActionMessage, CompareEqual)
-    ORVANE_OBSERVED(LastActions, lastActions, LastActions, CompareEqual)
     ORVANE_OBSERVED_PRIVATE(Date, lastHousekeeping, LastHousekeeping, CompareEqual)
     ORVANE_OBSERVED_PRIVATE(Date, junkNotifiedAt, JunkNotifiedAt, CompareEqual)
     // The tray setting is on but the desktop has no tray (no StatusNotifierItem host): the
@@ -133,6 +131,9 @@ public:
     AppClock& clock() const { return clock_; }
 
     // --- Areas ------------------------------------------------------------------------------
+    // How the user's actions ended, per area, and the newest sentence of the run.
+    OutcomeLog& outcomes();
+    const OutcomeLog& outcomes() const;
     ChargeModel& charge();
     const ChargeModel& charge() const;
     PolicyModel& policies();
@@ -289,14 +290,6 @@ public:
     // Sends the user to `section`, asking its screen for `tab` when one is given; the request
     // is made before the section changes, so the screen finds it when it shows.
     void go(AppSection section, std::optional<int> tab = std::nullopt);
-    // Tells `message` as the outcome of the user's last action in `area` (replacing the
-    // area's earlier one), and as the newest sentence of any area.
-    void tell(ActionArea area, const std::string& message, std::vector<std::string> details = {});
-    // The same for an action that was refused or failed.
-    void tellProblem(ActionArea area, const std::string& message,
-                     std::vector<std::string> details = {});
-    // The user has read the area's outcome: its screen shows none until the next action.
-    void dismissLastAction(ActionArea area);
     // The current clean-up proposals without what was moved away: a set of separate files by
     // its id, anything else when it or one of its folders was removed. They point into the
     // storage state and hold until its next change.
@@ -341,7 +334,7 @@ public:
     // Reverts every process policy, then deletes the history, alerts, action log, storage
     // index and history, the assistant's data and the settings; the quarantine, the CPU-limit
     // rules and the charge configuration stay. Every step runs even when an earlier one
-    // failed, and `lastActionMessage` names each failure.
+    // failed, and the outcome log names each failure.
     void deleteAllLocalData();
 
     // --- archive and compression jobs ---
@@ -475,7 +468,7 @@ public:
     // returns at once; the helper runs off the GUI thread, through its service's socket when
     // that answers, else as its program (as root through pkexec where administrator rights are
     // needed). Outcomes land in `storage` and, for installing and removing, in
-    // `lastActionMessage`.
+    // the outcome log.
 
     // Measures the System Data areas into `storage.systemItems`, unless a scan runs.
     void scanSystemData(bool asAdministrator);
@@ -512,7 +505,7 @@ public:
     // Asks `process` to stop (SIGTERM); a second request for the same process, while it still
     // runs, ends it at once (SIGKILL). Only the process that was found is signalled, never one
     // that took its pid over, and only processes of this user. Pid 0, pid 1 and this program
-    // are ignored. Audited, told in `lastActionMessage`; two seconds later the requests of
+    // are ignored. Audited, told in the outcome log; two seconds later the requests of
     // processes that have ended are forgotten and `storage.blockerCheck` grows by one.
     void stopProcess(const RunningProcess& process);
 
@@ -535,7 +528,6 @@ public:
     Q_SIGNAL void quitRequested();
 
 private:
-    void forgetNewest(const std::optional<std::string>& message);
     void startSnapshotTask();
     void startAlertTask();
     void startSlowFactsTask();
@@ -567,6 +559,7 @@ private:
     Date launchedAt_;
     std::optional<SafetyPolicy> removalPolicy_;
     std::unique_ptr<EngineHandOff> engineHandOff_;
+    std::unique_ptr<OutcomeLog> outcomes_;
     std::unique_ptr<ChargeModel> charge_;
     std::unique_ptr<PolicyModel> policies_;
     std::unique_ptr<SystemFactsModel> systemFacts_;
@@ -613,9 +606,6 @@ private:
 
     // --- storage ---
     void failStorage(const std::string& description);
-    // `tell` and `tellProblem`, as `problem` says.
-    void tellOutcome(ActionArea area, const std::string& message, std::vector<std::string> details,
-                     bool problem);
     // With the index closed, the quarantine still opens: its lists, restores and purges, the
     // recovery of an interrupted clean-up and the product's uninstall need only the executor.
     void openQuarantineOnly(std::shared_ptr<CleanupExecutor> executor);

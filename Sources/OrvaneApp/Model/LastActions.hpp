@@ -10,8 +10,7 @@ namespace orvane {
 // The areas whose screens tell the outcome of the user's last action there. The archive and
 // compression jobs keep theirs in their own job state.
 enum class ActionArea {
-    // Clean up, with the Disk and Quarantine screens: its outcome is kept in the storage state,
-    // beside the work it describes (`StorageState::lastResult`), never in `LastActions`.
+    // Clean up, with the Disk and Quarantine screens.
     cleanup,
     apps,
     activity,

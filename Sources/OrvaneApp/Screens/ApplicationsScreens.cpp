@@ -1,5 +1,6 @@
 #include "OrvaneApp/Screens/ApplicationsScreens.hpp"
 
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Screens/LongNames.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
@@ -228,9 +229,10 @@ std::unique_ptr<QWidget> buildApplicationsInstalled() {
 std::unique_ptr<QWidget> buildApplicationsLeftovers() {
     auto [host, home] = hostWithApplications();
     AppModel& model = host->model();
-    model.tell(ActionArea::apps,
-               "Leftover of Sync (acme): 1 item moved to quarantine (12.0 MB from your account). "
-               "You can put it back from Quarantine.");
+    model.outcomes().tell(
+        ActionArea::apps,
+        "Leftover of Sync (acme): 1 item moved to quarantine (12.0 MB from your account). "
+        "You can put it back from Quarantine.");
     auto* view = new ApplicationsView(model, fixedOperations(model, home));
     view->chooseTab(1);
     host->setScreen(view);

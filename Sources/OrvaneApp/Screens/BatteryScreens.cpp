@@ -3,6 +3,7 @@
 #include "OrvaneApp/Design/Page.hpp"
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 #include "OrvaneApp/Model/Charge/ChargeStateInjection.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Battery/BatteryView.hpp"
 #include "OrvaneApp/Views/Battery/ChargeControlCard.hpp"
@@ -137,7 +138,7 @@ std::unique_ptr<QWidget> buildBatteryDischarging() {
     auto status = runningStatus(80, 62);
     status.adapterOn = 1;
     inject(model->model().charge()).setChargeState(running(status));
-    model->model().tell(ActionArea::battery, "The charge limit is now 80%.");
+    model->model().outcomes().tell(ActionArea::battery, "The charge limit is now 80%.");
     return hostOn(std::move(model), [](AppModel& app) { return new BatteryView(app); });
 }
 

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Screens/CleanupScreens.hpp"
 
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Screens/LongNames.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupView.hpp"
@@ -104,7 +105,6 @@ std::unique_ptr<QWidget> buildCleanupRecommended() {
         state.modelNotice = "You chose the built-in rules for cleanup decisions. They make "
                             "cautious suggestions, and only for well-known junk. An AI can be "
                             "chosen under Settings › AI.";
-        state.lastResult = "Moved 3 items to the quarantine (1.84 GB).";
         state.proposals =
             proposals(home, {
                                 {".cache/pip", "pip cache", 4'100'000'000,
@@ -123,6 +123,8 @@ std::unique_ptr<QWidget> buildCleanupRecommended() {
         state.proposals[1].ownerName = "CMake";
         asDownloadedInstaller(state.proposals[5]);
     });
+    made->model().outcomes().tell(ActionArea::cleanup,
+                                  "Moved 3 items to the quarantine (1.84 GB).");
     made->setScreen(new CleanupView(made->model(), CleanupLaunchPresets{}, noReveal));
     return made;
 }

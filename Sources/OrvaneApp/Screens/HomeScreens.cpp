@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
 #include "OrvaneApp/Screens/SampleProcesses.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
@@ -131,7 +132,8 @@ std::unique_ptr<QWidget> buildHomeRecommended() {
     scanned(*screen, {proposal("pip", 3 * gigabyte + 200'000'000, true),
                       proposal("thumbnails", 800'000'000, true),
                       proposal("old-downloads", 6 * gigabyte, false)});
-    screen->model().tell(ActionArea::general, "Moved 2 items to the Quarantine, 1.4 GB.");
+    screen->model().outcomes().tell(ActionArea::general,
+                                    "Moved 2 items to the Quarantine, 1.4 GB.");
     record(*screen, "quarantine", "/home/ada/.cache/yarn", 1'400'000'000, 600);
     record(*screen, "quarantine", "/home/ada/.cache/npm", 400'000'000, 620);
     record(*screen, "archive", "/home/ada/Projects/thesis-2019", 2'100'000'000, 30 * 3600);

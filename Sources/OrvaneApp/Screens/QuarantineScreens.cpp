@@ -1,5 +1,6 @@
 #include "OrvaneApp/Screens/QuarantineScreens.hpp"
 
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Screens/LongNames.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineView.hpp"
@@ -95,10 +96,11 @@ std::unique_ptr<QWidget> buildQuarantineEmpty() {
 }
 
 std::unique_ptr<QWidget> buildQuarantineOneItem() {
-    return shown(hostWith({sampleItems()[1]}, {}, [](StorageState& state) {
-        state.lastResult = "Moved \u201cubuntu-24.04-desktop-amd64.iso\u201d to the quarantine "
-                           "(6.11 GB). You can put it back from here.";
-    }));
+    auto host = hostWith({sampleItems()[1]}, {});
+    host->model().outcomes().tell(ActionArea::cleanup,
+                                  "Moved \u201cubuntu-24.04-desktop-amd64.iso\u201d to the "
+                                  "quarantine (6.11 GB). You can put it back from here.");
+    return shown(std::move(host));
 }
 
 std::unique_ptr<QWidget> buildQuarantineSystemEntries() {

@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Desktop/FileManagerReveal.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 
 #include <QPointer>
 
@@ -18,7 +19,7 @@ std::function<void(const std::string&)> revealer(AppModel& model, ActionArea are
     return [model = QPointer<AppModel>(&model), area](const std::string& path) {
         fileManagerReveal()(path, [model, area](const std::string& sentence) {
             if (model) {
-                model->tellProblem(area, sentence);
+                model->outcomes().tellProblem(area, sentence);
             }
         });
     };

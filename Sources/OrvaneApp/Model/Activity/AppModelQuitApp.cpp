@@ -1,6 +1,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/ProcessSignal.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 
 #include <csignal>
 #include <set>
@@ -19,9 +20,9 @@ void AppModel::quitApp(const std::string& name) {
         }
     }
     if (members.empty()) {
-        tellProblem(ActionArea::activity,
-                    name +
-                        " has no app that can be asked to quit; see Activity for its processes.");
+        outcomes_->tellProblem(
+            ActionArea::activity,
+            name + " has no app that can be asked to quit; see Activity for its processes.");
         return;
     }
     std::set<std::int32_t> memberPIDs;
@@ -57,10 +58,10 @@ void AppModel::quitApp(const std::string& name) {
                              .target = name,
                              .outcome = accepted ? AuditOutcome::succeeded : AuditOutcome::failed,
                              .detail = detail});
-    tellOutcome(ActionArea::activity,
-                accepted ? "Asked " + name + " to quit."
-                         : name + " did not accept the request to quit.",
-                {}, !accepted);
+    outcomes_->tellOutcome(ActionArea::activity,
+                           accepted ? "Asked " + name + " to quit."
+                                    : name + " did not accept the request to quit.",
+                           {}, !accepted);
 }
 
 } // namespace orvane

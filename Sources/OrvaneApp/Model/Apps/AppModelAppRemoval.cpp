@@ -14,6 +14,7 @@
 #include "OrvaneApp/Model/Cleanup/RemovalRoute.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/Cleanup/RunningFrom.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "Platform/CommandSearch.hpp"
@@ -92,7 +93,7 @@ void AppModel::removeApp(const InstalledApp& app, const std::vector<std::string>
     if (app.installation && app.installation->kind != AppInstallKind::program) {
         // The package manager's files are never moved: the user is told how it removes them.
         const std::string sentence = RemovalText::removedByItsManager(app.name, *app.installation);
-        tellProblem(ActionArea::apps, sentence);
+        outcomes_->tellProblem(ActionArea::apps, sentence);
         return;
     }
     auto quit = std::make_shared<AppQuit>();
@@ -131,12 +132,12 @@ void AppModel::removeApp(const InstalledApp& app, const std::vector<std::string>
     if (const auto refusal = refusalBeforeQuitting(runsFrom, services_.home, removalPolicy())) {
         const std::string sentence = "Refused " + runsFrom + ": " + refusal->message;
         mutateStorage([&](StorageState& state) { state.rowProblems[app.path] = refusal->message; });
-        tellProblem(ActionArea::apps, sentence);
+        outcomes_->tellProblem(ActionArea::apps, sentence);
         return;
     }
 
     const std::string sentence = RemovalText::quittingBeforeRemoval(app.name, force);
-    tell(ActionArea::apps, sentence + "\u2026");
+    outcomes_->tell(ActionArea::apps, sentence + "\u2026");
     mutateStorage([&](StorageState& state) {
         state.removingPaths.insert(app.path);
         state.quittingApps.insert(app.path);
@@ -216,10 +217,10 @@ void AppModel::finishAppQuit(const std::shared_ptr<AppQuit>& quit) {
                 state.appWouldNotQuit = StorageState::AppWouldNotQuit{quit->app, quit->data};
             }
         });
-        tellProblem(ActionArea::apps, sentence);
+        outcomes_->tellProblem(ActionArea::apps, sentence);
         return;
     }
-    dismissLastAction(ActionArea::apps);
+    outcomes_->dismiss(ActionArea::apps);
     mutateStorage([](StorageState& state) {
         if (!state.working) {
             state.activity.reset();
@@ -250,7 +251,7 @@ void AppModel::uninstallFlatpak(const InstalledApp& app, const std::vector<std::
         state.removingPaths.insert(path);
         state.activity = sentence;
     });
-    tell(ActionArea::apps, sentence + "\u2026");
+    outcomes_->tell(ActionArea::apps, sentence + "\u2026");
     runThenApply(
         this,
         [tools = services_.host.tools, flatpak, arguments] {
@@ -269,7 +270,7 @@ void AppModel::uninstallFlatpak(const InstalledApp& app, const std::vector<std::
                     state.rowProblems[path] = sentence;
                 }
             });
-            tellOutcome(ActionArea::apps, sentence, {}, !uninstalled);
+            outcomes_->tellOutcome(ActionArea::apps, sentence, {}, !uninstalled);
             if (!uninstalled) {
                 return;
             }
@@ -285,7 +286,7 @@ void AppModel::uninstallFlatpak(const InstalledApp& app, const std::vector<std::
                 state.removingPaths.erase(path);
                 state.rowProblems[path] = error;
             });
-            tellProblem(ActionArea::apps, error);
+            outcomes_->tellProblem(ActionArea::apps, error);
         },
         storagePool_);
 }

@@ -5,6 +5,7 @@
 
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 
 #include <memory>
@@ -91,14 +92,14 @@ void AppModel::runNativeCommand(NativeCommandID id) {
             if (!result.outputTail.empty()) {
                 details.push_back(result.outputTail);
             }
-            tellOutcome(ActionArea::cleanup,
-                        RemovalText::toolRun(title, result.exitStatus, result.recovered),
-                        std::move(details), result.exitStatus != 0);
+            outcomes_->tellOutcome(ActionArea::cleanup,
+                                   RemovalText::toolRun(title, result.exitStatus, result.recovered),
+                                   std::move(details), result.exitStatus != 0);
             finish();
         },
         [this, finish](const std::string& error) {
             mutateStorage([](StorageState& state) { state.runningNative.reset(); });
-            tellProblem(ActionArea::cleanup, "Could not run the command: " + error);
+            outcomes_->tellProblem(ActionArea::cleanup, "Could not run the command: " + error);
             finish();
         },
         storagePool_);

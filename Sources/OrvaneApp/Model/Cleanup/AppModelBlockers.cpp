@@ -1,6 +1,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/ProcessSignal.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneStorage/Inventory/SystemProcessActivity.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
@@ -184,7 +185,7 @@ void AppModel::stopProcess(const RunningProcess& process) {
         .outcome = succeeded ? AuditOutcome::succeeded : AuditOutcome::failed,
         .detail = process.workingDirectory ? "working in " + *process.workingDirectory : "",
     });
-    tell(ActionArea::cleanup, stopMessage(process.name, outcome, forced));
+    outcomes_->tell(ActionArea::cleanup, stopMessage(process.name, outcome, forced));
 
     clock_.schedule(blockerRecheckDelay, this, [this] {
         forgetEndedStopRequests();

@@ -4,6 +4,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/Cleanup/UserUnitStop.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "Platform/SystemFiles.hpp"
 
@@ -97,8 +98,8 @@ void AppModel::quarantineProposals(const std::vector<CleanupProposal>& proposals
             }
         });
         if (!storage_.executor) {
-            tellProblem(ActionArea::cleanup,
-                        "Cleanup is unavailable: the quarantine could not be opened.");
+            outcomes_->tellProblem(ActionArea::cleanup,
+                                   "Cleanup is unavailable: the quarantine could not be opened.");
         }
         return;
     }
@@ -170,7 +171,7 @@ void AppModel::moveProposalTargets(const std::vector<CleanupProposal>& proposals
             });
         },
         [this, proposals](const std::string& error) {
-            tellProblem(ActionArea::cleanup, "Cleaning up: " + error);
+            outcomes_->tellProblem(ActionArea::cleanup, "Cleaning up: " + error);
             mutateStorage([&](StorageState& state) {
                 for (const auto& proposal : proposals) {
                     state.removing.erase(proposal.id);
@@ -223,8 +224,8 @@ void AppModel::reportProposalRemoval(const std::vector<CleanupProposal>& userIte
             return !item.path.starts_with("/.snapshot/") &&
                    platform::SystemFiles::entryExists(item.path);
         });
-    tellOutcome(ActionArea::cleanup, result, std::move(allDetails),
-                !problems.empty() || adminFailed);
+    outcomes_->tellOutcome(ActionArea::cleanup, result, std::move(allDetails),
+                           !problems.empty() || adminFailed);
     mutateStorage([&](StorageState& state) {
         for (const auto& [path, problem] : problems) {
             state.rowProblems[path] = problem;
@@ -297,10 +298,11 @@ bool AppModel::drainRemovalQueue() {
         }
     });
     if (!expired.empty()) {
-        tellProblem(ActionArea::cleanup,
-                    RemovalText::confirmationExpired(
-                        expired.size() == 1 ? expired.front().title
-                                            : std::to_string(expired.size()) + " items"));
+        outcomes_->tellProblem(
+            ActionArea::cleanup,
+            RemovalText::confirmationExpired(expired.size() == 1
+                                                 ? expired.front().title
+                                                 : std::to_string(expired.size()) + " items"));
     }
     if (fresh.empty()) {
         return false;

@@ -3,6 +3,7 @@
 
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneCore/Application/SpaceReserve.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
@@ -25,7 +26,7 @@ bool contains(const std::vector<std::int64_t>& ids, std::int64_t id) {
 
 void AppModel::restore(const std::vector<std::int64_t>& itemIDs) {
     if (itemIDs.empty()) {
-        tellProblem(ActionArea::cleanup, nothingSelected);
+        outcomes_->tellProblem(ActionArea::cleanup, nothingSelected);
         return;
     }
     if (!storage_.executor || !notBusy("Restoring")) {
@@ -88,9 +89,9 @@ void AppModel::finishRestore(const std::vector<std::int64_t>& itemIDs,
         }
     }
     // An item put back beside its original was restored; only an error is a failure.
-    tellOutcome(ActionArea::cleanup,
-                RemovalText::restored(restoredCount, results.size(), conflicts), std::move(details),
-                restoredCount < results.size());
+    outcomes_->tellOutcome(ActionArea::cleanup,
+                           RemovalText::restored(restoredCount, results.size(), conflicts),
+                           std::move(details), restoredCount < results.size());
     mutateStorage([&](StorageState& state) {
         for (const auto id : itemIDs) {
             state.restoring.erase(id);
@@ -103,10 +104,7 @@ void AppModel::finishRestore(const std::vector<std::int64_t>& itemIDs,
 void AppModel::restoreFound(const std::vector<std::string>& keys,
                             const std::optional<std::string>& intoFolder) {
     if (keys.empty()) {
-        mutateStorage([](StorageState& state) {
-            state.lastResult = nothingSelected;
-            state.lastResultDetails.clear();
-        });
+        outcomes_->tellProblem(ActionArea::cleanup, nothingSelected);
         return;
     }
     if (!storage_.executor || !notBusy("Restoring")) {
@@ -146,10 +144,9 @@ void AppModel::restoreFound(const std::vector<std::string>& keys,
                                   result.restoredPath.value_or(""));
             }
         }
-        mutateStorage([&](StorageState& state) {
-            state.lastResult = RemovalText::restored(restoredCount, results.size(), conflicts);
-            state.lastResultDetails = std::move(details);
-        });
+        outcomes_->tellOutcome(ActionArea::cleanup,
+                               RemovalText::restored(restoredCount, results.size(), conflicts),
+                               std::move(details), restoredCount < results.size());
         finishAction();
         rescanParents(places, [this] { refreshStorage(true); });
     };
@@ -167,7 +164,7 @@ void AppModel::restoreFound(const std::vector<std::string>& keys,
 
 void AppModel::purge(const std::vector<std::int64_t>& itemIDs) {
     if (itemIDs.empty()) {
-        tellProblem(ActionArea::cleanup, nothingSelected);
+        outcomes_->tellProblem(ActionArea::cleanup, nothingSelected);
         return;
     }
     if (!storage_.executor || !notBusy("Deleting from the quarantine")) {
@@ -249,8 +246,9 @@ void AppModel::finishPurge(const std::vector<std::int64_t>& itemIDs, const Purge
         details.push_back("Could not remove item " + std::to_string(failure.id) + ": " +
                           failure.error);
     }
-    tellOutcome(ActionArea::cleanup, RemovalText::purged(result.purged.size(), result.recovered),
-                std::move(details), !result.failed.empty());
+    outcomes_->tellOutcome(ActionArea::cleanup,
+                           RemovalText::purged(result.purged.size(), result.recovered),
+                           std::move(details), !result.failed.empty());
     mutateStorage([&](StorageState& state) {
         std::int64_t freed = 0;
         std::erase_if(state.quarantine, [&](const QuarantinedItem& item) {

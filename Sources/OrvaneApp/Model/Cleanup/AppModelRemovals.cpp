@@ -5,6 +5,7 @@
 #include "OrvaneApp/Model/Cleanup/RemovalRoute.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/Cleanup/UserUnitStop.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneMetrics/SystemHealth/LaunchItems.hpp"
@@ -188,7 +189,7 @@ void AppModel::moveChosenTargets(const std::vector<std::string>& paths, const st
 // still ends with a sentence and frees the queue.
 void AppModel::failPathRemoval(const std::vector<std::string>& paths, const std::string& what,
                                ActionArea area, const std::string& error) {
-    tellProblem(area, what + ": " + error);
+    outcomes_->tellProblem(area, what + ": " + error);
     mutateStorage([&](StorageState& state) {
         for (const auto& path : paths) {
             state.removingPaths.erase(path);
@@ -234,7 +235,7 @@ void AppModel::reportPathRemoval(const std::vector<std::string>& requested, cons
     // nothing moved while something was asked for is one too.
     const bool anyFailed = !problems.empty() || goneAdminPaths.size() < adminPaths.size() ||
                            (count == 0 && !requested.empty());
-    tellOutcome(area, RemovalText::pathsMoved(what, count, bytes), details, anyFailed);
+    outcomes_->tellOutcome(area, RemovalText::pathsMoved(what, count, bytes), details, anyFailed);
     mutateStorage([&](StorageState& state) {
         for (auto& [path, problem] : problems) {
             state.rowProblems[path] = problem;
@@ -280,7 +281,7 @@ bool AppModel::finishAction() {
             }
         });
         if (confirmationExpired(next.confirmedAt)) {
-            tellProblem(next.area, RemovalText::confirmationExpired(next.what));
+            outcomes_->tellProblem(next.area, RemovalText::confirmationExpired(next.what));
             continue;
         }
         mutateStorage([&next](StorageState& state) {
@@ -299,7 +300,7 @@ bool AppModel::notBusy(const std::string& what) {
         return true;
     }
     const std::string sentence = RemovalText::hasToWait(what);
-    tellProblem(ActionArea::cleanup, sentence);
+    outcomes_->tellProblem(ActionArea::cleanup, sentence);
     return false;
 }
 

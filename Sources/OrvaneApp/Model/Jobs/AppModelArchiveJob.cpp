@@ -3,6 +3,7 @@
 
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Jobs/ArchiveJobText.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/ProgressMailbox.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
@@ -109,7 +110,7 @@ void AppModel::archive(const std::vector<std::string>& paths) {
             state.archive.message = message;
             state.archive.details = std::move(details);
         });
-        setLastActionMessage(message);
+        outcomes_->tellNewest(message);
     };
     if (admitted.empty()) {
         if (refusalLines.empty()) {
@@ -122,7 +123,7 @@ void AppModel::archive(const std::vector<std::string>& paths) {
     if (storage_.archive.working) {
         mutateStorage(
             [](StorageState& state) { state.archive.message = ArchiveJobText::hasToWait; });
-        setLastActionMessage(ArchiveJobText::hasToWait);
+        outcomes_->tellNewest(ArchiveJobText::hasToWait);
         return;
     }
     // Nothing is removed unless the log says it was about to be.
@@ -308,7 +309,7 @@ void AppModel::endArchiveJob(std::shared_ptr<ArchiveRun> run) {
         job.stopping = false;
         job.working = false;
     });
-    setLastActionMessage(message);
+    outcomes_->tellNewest(message);
     rescanParents(run->admitted, [this] { refreshStorage(true); });
 }
 

@@ -4,6 +4,7 @@
 #include "OrvaneApp/Model/Jobs/ArchiveJobText.hpp"
 #include "OrvaneApp/Model/Jobs/CompressionAdvice.hpp"
 #include "OrvaneApp/Model/Jobs/CompressionJobText.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/ProgressMailbox.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
@@ -109,7 +110,7 @@ void AppModel::compress(const std::vector<std::string>& paths) {
     }
     const auto answer = [this](const std::string& message) {
         mutateStorage([&](StorageState& state) { state.compress.message = message; });
-        setLastActionMessage(message);
+        outcomes_->tellNewest(message);
     };
     if (admitted.empty()) {
         answer(refusalLines.empty() ? CompressionJobText::nothingToCompress : refusalLines.front());
@@ -270,7 +271,7 @@ void AppModel::endCompressionJob(std::shared_ptr<CompressionRun> run) {
                 state.compress.message = message;
                 state.compress.details = std::move(details);
             });
-            setLastActionMessage(message);
+            outcomes_->tellNewest(message);
             services_.audit->record(
                 {.actor = AuditActor::user,
                  .action = "compress",

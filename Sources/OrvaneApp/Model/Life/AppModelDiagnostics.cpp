@@ -3,6 +3,7 @@
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Model/Life/LoginName.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneCharge/ChargeStateText.hpp"
@@ -103,7 +104,7 @@ void AppModel::deleteAllLocalData() {
     if (!failures.empty()) {
         message += " Could not delete " + joined(failures, "; ") + ".";
     }
-    tellOutcome(ActionArea::general, message, {}, !failures.empty());
+    outcomes_->tellOutcome(ActionArea::general, message, {}, !failures.empty());
 }
 
 } // namespace orvane

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneCore/Application/Brand.hpp"
@@ -142,7 +143,7 @@ void AppModel::uninstallEverything(bool restoreQuarantine,
                                  .target = target,
                                  .outcome = AuditOutcome::refused,
                                  .detail = detail});
-        tellProblem(ActionArea::general, message);
+        outcomes_->tellProblem(ActionArea::general, message);
         Uninstaller::Report nothingDone;
         nothingDone.cancelled = true;
         done(nothingDone);
@@ -167,8 +168,9 @@ void AppModel::uninstallEverything(bool restoreQuarantine,
                 return;
             }
             // The report stays on screen: the application quits when the user has read it.
-            tellProblem(ActionArea::general, "Kestrin was uninstalled, but " + problems +
-                                                 ". Quit Kestrin when you have read the report.");
+            outcomes_->tellProblem(ActionArea::general,
+                                   "Kestrin was uninstalled, but " + problems +
+                                       ". Quit Kestrin when you have read the report.");
             done(std::move(report));
         },
         // The uninstaller refused before doing anything (a quarantine it cannot account for).

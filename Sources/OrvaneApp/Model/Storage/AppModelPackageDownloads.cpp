@@ -5,6 +5,7 @@
 
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/PackageDownloadsText.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 
@@ -68,15 +69,16 @@ void AppModel::cleanPackageDownloads() {
                  .detail = reason.value_or(title),
                  .bytes = freed});
             mutateStorage([](StorageState& state) { state.cleaningPackageDownloads = false; });
-            tellOutcome(ActionArea::cleanup,
-                        PackageDownloadsText::result(run.before, run.after, reason), {},
-                        reason.has_value());
+            outcomes_->tellOutcome(ActionArea::cleanup,
+                                   PackageDownloadsText::result(run.before, run.after, reason), {},
+                                   reason.has_value());
             finishAction();
             measurePackageDownloads(true);
         },
         [this](const std::string& error) {
             mutateStorage([](StorageState& state) { state.cleaningPackageDownloads = false; });
-            tellProblem(ActionArea::cleanup, PackageDownloadsText::result({}, {}, error));
+            outcomes_->tellProblem(ActionArea::cleanup,
+                                   PackageDownloadsText::result({}, {}, error));
             finishAction();
             measurePackageDownloads(true);
         },

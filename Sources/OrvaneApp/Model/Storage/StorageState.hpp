@@ -165,10 +165,6 @@ struct StorageState {
     std::set<std::string> selected;
     std::set<std::string> individuallyConfirmed;
     bool working = false;
-    std::optional<std::string> lastResult;
-    std::vector<std::string> lastResultDetails;
-    // Whether `lastResult` tells of a refusal or failure.
-    bool lastResultProblem = false;
     // Where the quarantined items lie when the quarantine's journal could not be read (the
     // main database did not open, so this session's journal is an empty one in memory); none
     // when it was read.

@@ -6,6 +6,7 @@
 // failure told: Settings › System helper shows the helper as not installed, with the offer.
 
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneApp/Model/SystemHelper/SystemHelperText.hpp"
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
@@ -66,8 +67,8 @@ void AppModel::refreshSysHelperState() {
     runThenApply(
         this, [client = sysHelperClient()] { return client.installedVersion(); },
         [this, hasHelper = sysHelperClient().helperPath().has_value(),
-         hasPrompt = hasAdministratorPrompt(services_.sysHelper->pkexec)](
-            std::optional<int> version) {
+         hasPrompt =
+             hasAdministratorPrompt(services_.sysHelper->pkexec)](std::optional<int> version) {
             mutateStorage([&version](StorageState& state) {
                 state.sysHelperInstalled = version.has_value();
             });
@@ -95,7 +96,7 @@ void AppModel::startSysHelperInstall(bool updating, bool askedByUser) {
     const SysHelperClient client = sysHelperClient();
     const auto helper = services_.sysHelper ? client.helperPath() : std::nullopt;
     if (!helper) {
-        tellProblem(ActionArea::general, missingHelper);
+        outcomes_->tellProblem(ActionArea::general, missingHelper);
         return;
     }
     // Nothing runs as root unless the log can show it was asked for.
@@ -106,8 +107,8 @@ void AppModel::startSysHelperInstall(bool updating, bool askedByUser) {
                                         .outcome = AuditOutcome::started});
     } catch (const std::exception&) {
         if (askedByUser) {
-            tellProblem(ActionArea::general,
-                        std::string(SystemHelperText::auditUnavailableForInstall));
+            outcomes_->tellProblem(ActionArea::general,
+                                   std::string(SystemHelperText::auditUnavailableForInstall));
         }
         return;
     }
@@ -172,10 +173,10 @@ void AppModel::finishHelperInstall(const HelperInstallAttempt& attempt, bool ins
         // Kept in memory until the application quits.
     }
     if (installed) {
-        tell(ActionArea::general, std::string(SystemHelperText::installed));
+        outcomes_->tell(ActionArea::general, std::string(SystemHelperText::installed));
     } else if (attempt.askedByUser) {
         // Settings › System helper keeps telling the state and offering the installation.
-        tellProblem(ActionArea::general, SystemHelperText::notInstalled(attempt.reason));
+        outcomes_->tellProblem(ActionArea::general, SystemHelperText::notInstalled(attempt.reason));
     }
     services_.audit->record(
         {.actor = AuditActor::user,
@@ -215,8 +216,8 @@ void AppModel::removeSysHelper() {
                     // Kept in memory until the application quits.
                 }
             }
-            tellOutcome(ActionArea::general, SystemHelperText::removal(removal.reason), {},
-                        removal.reason.has_value());
+            outcomes_->tellOutcome(ActionArea::general, SystemHelperText::removal(removal.reason),
+                                   {}, removal.reason.has_value());
             services_.audit->record(
                 {.actor = AuditActor::user,
                  .action = "system-helper-remove",
@@ -225,7 +226,7 @@ void AppModel::removeSysHelper() {
             mutateStorage([](StorageState& state) { state.helperBusy = false; });
         },
         [this](const std::string& error) {
-            tellProblem(ActionArea::general, SystemHelperText::removal(error));
+            outcomes_->tellProblem(ActionArea::general, SystemHelperText::removal(error));
             mutateStorage([](StorageState& state) { state.helperBusy = false; });
         },
         storagePool_);

@@ -3,6 +3,7 @@
 // the helper alone changes the system quarantine, and its manifest is read again afterwards.
 
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/SystemHelper/SystemHelperText.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 
@@ -138,7 +139,7 @@ void AppModel::runSystemQuarantineAction(SystemQuarantineAction action) {
                                         .detail = action.startedDetail,
                                         .bytes = action.bytes});
     } catch (const std::exception&) {
-        tellProblem(ActionArea::cleanup, action.auditUnavailable);
+        outcomes_->tellProblem(ActionArea::cleanup, action.auditUnavailable);
         finishAction();
         mutateStorage([](StorageState& state) { state.systemQuarantineBusy.reset(); });
         return;
@@ -146,7 +147,7 @@ void AppModel::runSystemQuarantineAction(SystemQuarantineAction action) {
     auto request = std::move(action.request);
     askSysHelper(std::move(request), [this, action = std::move(action)](HelperOutcome outcome) {
         if (const auto* failure = std::get_if<HelperFailure>(&outcome)) {
-            tellProblem(ActionArea::cleanup, action.failed(failure->message));
+            outcomes_->tellProblem(ActionArea::cleanup, action.failed(failure->message));
             if (action.auditsFailure) {
                 services_.audit->record({.actor = AuditActor::user,
                                          .action = action.auditAction,
@@ -155,7 +156,7 @@ void AppModel::runSystemQuarantineAction(SystemQuarantineAction action) {
                                          .detail = failure->message});
             }
         } else {
-            tell(ActionArea::cleanup, action.succeeded);
+            outcomes_->tell(ActionArea::cleanup, action.succeeded);
             services_.audit->record({.actor = AuditActor::user,
                                      .action = action.auditAction,
                                      .target = action.auditTarget,

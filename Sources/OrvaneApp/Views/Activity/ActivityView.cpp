@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Views/Activity/ActivityText.hpp"
 #include "OrvaneApp/Views/Activity/MetricDetail.hpp"
@@ -83,7 +84,7 @@ ActivityView::ActivityView(AppModel& model, QWidget* parent)
     refresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     refresh_->follow(&model_.policies(), &PolicyModel::cpuLimitsDidChange);
     refresh_->follow(&model_.policies(), &PolicyModel::activePoliciesDidChange);
-    refresh_->follow(&model_, &AppModel::lastActionsDidChange);
+    refresh_->follow(&model_.outcomes(), &OutcomeLog::lastActionsDidChange);
     refresh();
     showTab();
 }
@@ -121,7 +122,7 @@ void ActivityView::refresh() {
         {QString::fromUtf8(ActivityText::processes),
          QString::fromStdString(limitsTabLabel(model_.policies().cpuLimits().size(),
                                                model_.policies().activePolicies().size()))});
-    const auto message = model_.lastActions().messageOf(ActionArea::activity);
+    const auto message = model_.outcomes().messageOf(ActionArea::activity);
     if (notice_ &&
         (!message || notice_->messageLabel()->text() != QString::fromStdString(*message))) {
         delete notice_.data();
@@ -131,7 +132,7 @@ void ActivityView::refresh() {
         content.kind = NoticeKind::info;
         content.title = QString::fromUtf8(ActivityText::done);
         content.message = QString::fromStdString(*message);
-        content.onDismiss = [this] { model_.dismissLastAction(ActionArea::activity); };
+        content.onDismiss = [this] { model_.outcomes().dismiss(ActionArea::activity); };
         notice_ = new NoticeView(std::move(content), noticeSlot_);
         notice_->setObjectName(QStringLiteral("lastActionNotice"));
         noticeSlot_->layout()->addWidget(notice_);

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/Applications/AppDetailPane.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsRules.hpp"
@@ -361,7 +362,7 @@ void ApplicationsView::showWouldNotQuit() {
         }
     });
     connect(cancel, &QAbstractButton::clicked, this,
-            [this] { model_.dismissLastAction(ActionArea::apps); });
+            [this] { model_.outcomes().dismiss(ActionArea::apps); });
     connect(alert, &QDialog::finished, this, [this] {
         model_.mutateStorage([](StorageState& state) { state.appWouldNotQuit.reset(); });
     });

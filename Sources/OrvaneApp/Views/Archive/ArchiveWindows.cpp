@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Jobs/ArchiveDocument.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveJobView.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveWindowView.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
@@ -107,7 +108,7 @@ bool ArchiveWindows::archive(const std::vector<std::string>& paths) {
             [reveal = reveal_, model = QPointer<AppModel>(&model_)](const std::string& path) {
                 reveal(path, [model](const std::string& sentence) {
                     if (model) {
-                        model->tellProblem(ActionArea::general, sentence);
+                        model->outcomes().tellProblem(ActionArea::general, sentence);
                     }
                 });
             });

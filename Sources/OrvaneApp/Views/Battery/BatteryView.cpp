@@ -14,6 +14,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/Battery/BatteryText.hpp"
 #include "OrvaneApp/Views/Battery/ChargeControlCard.hpp"
@@ -170,7 +171,7 @@ BatteryView::BatteryView(AppModel& model, QWidget* parent)
     refresh_->follow(&model_.charge(), &ChargeModel::chargeConfigDidChange);
     refresh_->follow(&model_.charge(), &ChargeModel::chargeStateDidChange);
     refresh_->follow(&model_.systemFacts(), &SystemFactsModel::capabilitiesDidChange);
-    refresh_->follow(&model_, &AppModel::lastActionsDidChange);
+    refresh_->follow(&model_.outcomes(), &OutcomeLog::lastActionsDidChange);
     refresh();
     load();
 }
@@ -273,7 +274,7 @@ void BatteryView::showHistory(std::vector<SamplePoint> charge, std::vector<Sampl
 }
 
 void BatteryView::showNotice() {
-    const auto message = model_.lastActions().messageOf(ActionArea::battery);
+    const auto message = model_.outcomes().messageOf(ActionArea::battery);
     if (notice_ && (!message || notice_->messageLabel()->text() != toQString(*message))) {
         delete notice_.data();
     }
@@ -282,7 +283,7 @@ void BatteryView::showNotice() {
         content.kind = NoticeKind::info;
         content.title = QString::fromUtf8(BatteryText::done);
         content.message = toQString(*message);
-        content.onDismiss = [this] { model_.dismissLastAction(ActionArea::battery); };
+        content.onDismiss = [this] { model_.outcomes().dismiss(ActionArea::battery); };
         notice_ = new NoticeView(std::move(content), noticeSlot_);
         notice_->setObjectName(QStringLiteral("lastActionNotice"));
         noticeSlot_->layout()->addWidget(notice_);

@@ -36,7 +36,7 @@ inline constexpr const char* ifYouRemoveIt = "If you remove it: ";
 inline constexpr const char* orphanNote =
     "The app it seems to belong to is not installed. That alone does not make it safe: other "
     "software may still use it.";
-// Lines of `lastResultDetails` shown under the outcome.
+// The outcome's detail lines shown under it.
 inline constexpr std::size_t shownDetails = 6;
 } // namespace CleanupText
 

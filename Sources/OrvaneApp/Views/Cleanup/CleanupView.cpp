@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/PackageDownloadsText.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupReviewSheet.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupText.hpp"
 #include "OrvaneApp/Views/Disk/FileActionBanner.hpp"
@@ -59,12 +60,7 @@ CleanupView::CleanupView(AppModel& model, const CleanupLaunchPresets& presets,
       initError_(notice("initError", NoticeKind::warning, CleanupText::initErrorTitle)),
       recovery_(notice("recovery", NoticeKind::info, CleanupText::recoveryTitle)),
       lastResult_(notice("lastResult", NoticeKind::info, CleanupText::lastResultTitle,
-                         [this] {
-                             model_.mutateStorage(
-                                 [](StorageState& storage) { storage.lastResult.reset(); });
-                             model_.mutateStorage(
-                                 [](StorageState& storage) { storage.lastResultDetails.clear(); });
-                         })),
+                         [this] { model_.outcomes().dismiss(ActionArea::cleanup); })),
       list_(nullptr) {
     setObjectName(QStringLiteral("cleanupView"));
     auto* outer = new QVBoxLayout(this);
@@ -92,12 +88,13 @@ CleanupView::CleanupView(AppModel& model, const CleanupLaunchPresets& presets,
          [this](std::optional<DataCategory> category) { chooseCategory(category); },
          [this](int page) { setPage(page); },
          [this](const CleanupProposal& proposal) { askToConfirm(proposal); },
-         [this](NativeCommandID command) { askToRun(command); }, [this] { openReview(); },
-         reveal_, [this] { askToCleanPackageDownloads(); }});
+         [this](NativeCommandID command) { askToRun(command); }, [this] { openReview(); }, reveal_,
+         [this] { askToCleanPackageDownloads(); }});
     sections.addWidget(list_);
     sections.addStretch(1);
 
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.outcomes(), &OutcomeLog::lastActionsDidChange);
     refresh_->follow(&model_, &AppModel::settingsDidChange);
     rebuild();
 }
@@ -183,10 +180,10 @@ void CleanupView::rebuild() {
     if (storage.recovery) {
         setMessage(*recovery_, toQString(recoveryMessage(*storage.recovery)));
     }
-    lastResult_->setVisible(storage.lastResult.has_value());
-    if (storage.lastResult) {
-        setMessage(*lastResult_,
-                   toQString(lastResultMessage(*storage.lastResult, storage.lastResultDetails)));
+    const LastAction* outcome = model_.outcomes().of(ActionArea::cleanup);
+    lastResult_->setVisible(outcome != nullptr);
+    if (outcome != nullptr) {
+        setMessage(*lastResult_, toQString(lastResultMessage(outcome->message, outcome->details)));
     }
     list_->rebuild();
 }

@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/Card.hpp"
 #include "OrvaneApp/Design/NoticeView.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 
@@ -20,21 +21,14 @@ LastActionBanner::LastActionBanner(AppModel& model, ActionArea area, QWidget* pa
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     refresh_->follow(&model_, &AppModel::storageDidChange);
-    refresh_->follow(&model_, &AppModel::lastActionsDidChange);
+    refresh_->follow(&model_.outcomes(), &OutcomeLog::lastActionsDidChange);
     rebuild();
 }
 
 void LastActionBanner::rebuild() {
-    const auto& storage = model_.storage();
-    const LastAction* action = model_.lastActions().of(area_);
-    const auto content =
-        area_ == ActionArea::cleanup
-            ? lastActionBanner(storage.working, storage.lastResult, storage.lastResultDetails,
-                               storage.lastResultProblem)
-            : lastActionBanner(storage.working,
-                               action ? std::optional<std::string>(action->message) : std::nullopt,
-                               action ? action->details : std::vector<std::string>{},
-                               action != nullptr && action->problem);
+    const OutcomeLog& outcomes = model_.outcomes();
+    const auto content = lastActionBanner(model_.storage().working, outcomes.messageOf(area_),
+                                          outcomes.detailsOf(area_), outcomes.failed(area_));
     delete shown_;
     shown_ = nullptr;
     switch (content.kind) {
@@ -51,7 +45,7 @@ void LastActionBanner::rebuild() {
         notice.kind = content.warning ? NoticeKind::warning : NoticeKind::info;
         notice.title = QString::fromStdString(content.title);
         notice.message = QString::fromStdString(content.message);
-        notice.onDismiss = [model = &model_, area = area_] { model->dismissLastAction(area); };
+        notice.onDismiss = [model = &model_, area = area_] { model->outcomes().dismiss(area); };
         shown_ = new NoticeView(std::move(notice), this);
         break;
     }

@@ -12,6 +12,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
@@ -33,10 +34,6 @@ namespace orvane {
 using namespace design;
 
 namespace {
-
-bool isProblem(const LastAction* action) {
-    return action != nullptr && action->problem;
-}
 
 QWidget* slot(const QString& name, QWidget* parent) {
     auto* widget = new QWidget(parent);
@@ -153,7 +150,7 @@ HomeView::HomeView(AppModel& model, QWidget* parent)
     sections().addLayout(columns);
     sections().addStretch(1);
 
-    refresh_->follow(&model_, &AppModel::lastActionsDidChange);
+    refresh_->follow(&model_.outcomes(), &OutcomeLog::lastActionsDidChange);
     refresh_->follow(&model_.policies(), &PolicyModel::recoveredPoliciesDidChange);
     refresh_->follow(&model_, &AppModel::trayMissingDidChange);
     refresh_->follow(&model_, &AppModel::storageDidChange);
@@ -174,8 +171,8 @@ void HomeView::refresh() {
 
 void HomeView::loadChangesIfDue() {
     const StorageState& storage = model_.storage();
-    std::string key =
-        changesReloadKey(storage.lastResult, storage.quarantine.size(), model_.clock().now());
+    std::string key = changesReloadKey(model_.outcomes().messageOf(ActionArea::cleanup),
+                                       storage.quarantine.size(), model_.clock().now());
     if (key == changesKey_) {
         return;
     }
@@ -192,8 +189,8 @@ void HomeView::loadChangesIfDue() {
 
 void HomeView::showNotices() {
     NoticeInputs inputs{model_.startupError(), model_.policies().recoveredPolicies(),
-                        model_.trayMissing(), model_.lastActions().messageOf(ActionArea::general),
-                        isProblem(model_.lastActions().of(ActionArea::general))};
+                        model_.trayMissing(), model_.outcomes().messageOf(ActionArea::general),
+                        model_.outcomes().failed(ActionArea::general)};
     if (shownNotices_ == inputs) {
         return;
     }
@@ -244,7 +241,7 @@ void HomeView::showNotices() {
              toQString(*message),
              std::nullopt,
              {},
-             [this] { model_.dismissLastAction(ActionArea::general); }},
+             [this] { model_.outcomes().dismiss(ActionArea::general); }},
             "lastActionNotice");
     }
     notices_->setVisible(!notices_->findChildren<NoticeView*>().isEmpty());

@@ -10,6 +10,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneApp/Model/Text/TimeText.hpp"
@@ -61,6 +62,7 @@ ChangesList::ChangesList(AppModel& model, QWidget* parent)
     card->content().addWidget(pager_);
     followSearchAndPager(this, search_, pager_, query_, page_, [this] { refresh_->schedule(); });
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.outcomes(), &OutcomeLog::lastActionsDidChange);
     refresh_->follow(&model_.policies(), &PolicyModel::cpuLimitsDidChange);
     rebuild();
 }
@@ -85,7 +87,8 @@ std::vector<QString> ChangesList::sentences() const {
 void ChangesList::reloadIfNeeded() {
     const auto& storage = model_.storage();
     const std::string key = QuarantineRules::changesReloadKey(
-        storage.lastResult, storage.quarantine.size(), model_.policies().cpuLimits().size());
+        model_.outcomes().messageOf(ActionArea::cleanup), storage.quarantine.size(),
+        model_.policies().cpuLimits().size());
     if (loadedKey_ == key) {
         return;
     }

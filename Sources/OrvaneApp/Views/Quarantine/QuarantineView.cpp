@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Views/CancelByDefault.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
@@ -56,6 +57,7 @@ QuarantineView::QuarantineView(AppModel& model, QWidget* parent)
     page->sections().addStretch(1);
     connect(picker_, &SegmentedPicker::chosen, this, [this](int index) { setTab(index); });
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.outcomes(), &OutcomeLog::lastActionsDidChange);
     // The screen is made afresh each time its section shows: the system quarantine is read
     // again then.
     model_.refreshSystemQuarantine();
@@ -67,7 +69,7 @@ QuarantineView::QuarantineView(AppModel& model, QWidget* parent)
     }
     // What was said before the screen opened is another screen's outcome (Clean up's, say):
     // only what is told while it is open shows here.
-    resultBeforeOpening_ = model_.storage().lastResult;
+    resultBeforeOpening_ = model_.outcomes().messageOf(ActionArea::cleanup);
     showTab();
     rebuild();
 }
@@ -129,31 +131,27 @@ void QuarantineView::rebuild() {
 
     clear(resultSlot_);
     result_ = nullptr;
-    if (storage.lastResult != resultBeforeOpening_) {
+    const OutcomeLog& outcomes = model_.outcomes();
+    const LastAction* outcome = outcomes.of(ActionArea::cleanup);
+    if (outcomes.messageOf(ActionArea::cleanup) != resultBeforeOpening_) {
         resultBeforeOpening_.reset();
     }
-    if (storage.lastResult && !resultBeforeOpening_) {
-        std::string message = *storage.lastResult;
+    if (outcome != nullptr && !resultBeforeOpening_) {
+        std::string message = outcome->message;
         for (std::size_t index = 0;
-             index < std::min(storage.lastResultDetails.size(), LastActionText::shownDetails);
-             ++index) {
-            message += "\n" + storage.lastResultDetails[index];
+             index < std::min(outcome->details.size(), LastActionText::shownDetails); ++index) {
+            message += "\n" + outcome->details[index];
         }
         const OutcomeLook look =
-            outcomeLook(storage.lastResultProblem, !storage.lastResultDetails.empty(),
-                        QuarantineText::resultTitle);
-        result_ = new NoticeView({.kind = look.warning ? NoticeKind::warning : NoticeKind::info,
-                                  .title = QString::fromUtf8(
-                                      look.title.data(), static_cast<qsizetype>(look.title.size())),
-                                  .message = toQString(message),
-                                  .actionTitle = std::nullopt,
-                                  .action = {},
-                                  .onDismiss = [this] {
-                                      model_.mutateStorage([](StorageState& state) {
-                                          state.lastResult.reset();
-                                          state.lastResultDetails.clear();
-                                      });
-                                  }});
+            outcomeLook(outcome->problem, !outcome->details.empty(), QuarantineText::resultTitle);
+        result_ = new NoticeView(
+            {.kind = look.warning ? NoticeKind::warning : NoticeKind::info,
+             .title =
+                 QString::fromUtf8(look.title.data(), static_cast<qsizetype>(look.title.size())),
+             .message = toQString(message),
+             .actionTitle = std::nullopt,
+             .action = {},
+             .onDismiss = [this] { model_.outcomes().dismiss(ActionArea::cleanup); }});
         result_->setObjectName(QStringLiteral("resultNotice"));
         resultSlot_->addWidget(result_);
     }

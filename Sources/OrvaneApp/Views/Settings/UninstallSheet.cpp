@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Settings/UninstallText.hpp"
 
@@ -189,7 +190,7 @@ void UninstallSheet::finished(const Uninstaller::Report& report) {
     if (report.cancelled) {
         // The model's sentence says why: the prompt was cancelled, or the quarantine could not
         // be accounted for.
-        const auto said = model_.lastActions().messageOf(ActionArea::general);
+        const auto said = model_.outcomes().messageOf(ActionArea::general);
         message_ = said ? QString::fromStdString(*said) : toQString(Text::promptCancelled);
     } else {
         report_ = report;
