@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
@@ -89,7 +90,7 @@ TEST_F(AppRemoval, QuitsOnlyTheInstanceRunningFromTheRemovedCopyThenMovesIt) {
     model().removeApp(app, {data()}, false);
     EXPECT_EQ(model().outcomes().lastActionMessage(),
               "Asking Editor to quit before it is removed\u2026");
-    EXPECT_EQ(storage().activity, "Asking Editor to quit before it is removed");
+    EXPECT_EQ(model().actionGate().activity(), "Asking Editor to quit before it is removed");
     EXPECT_TRUE(storage().quittingApps.contains(app.path));
     EXPECT_TRUE(storage().removingPaths.contains(app.path));
 
@@ -157,7 +158,7 @@ TEST_F(AppRemoval, AnAppThatDoesNotRunIsHandedOverAtOnce) {
     model().removeApp(app, {}, false);
     EXPECT_FALSE(model().outcomes().lastActionMessage());
     EXPECT_TRUE(storage().quittingApps.empty());
-    EXPECT_TRUE(storage().working) << "the removal itself has started";
+    EXPECT_TRUE(model().actionGate().working()) << "the removal itself has started";
     finish();
     EXPECT_FALSE(std::filesystem::exists(app.path));
     EXPECT_TRUE(appsOutcome()->starts_with("Idle: 1 item moved"));
@@ -290,7 +291,7 @@ TEST_F(InstalledAppRemoval, APackageOrASnapIsLeftToItsManager) {
         finish();
         EXPECT_TRUE(std::filesystem::exists(app.path));
         EXPECT_TRUE(std::filesystem::exists(data()));
-        EXPECT_FALSE(storage().working);
+        EXPECT_FALSE(model().actionGate().working());
         ASSERT_TRUE(appsOutcome());
         EXPECT_TRUE(appsOutcome()->ends_with(c.command)) << *appsOutcome();
         EXPECT_NE(appsOutcome()->find("nothing was moved"), std::string::npos);

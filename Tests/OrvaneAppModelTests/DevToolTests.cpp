@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/ActionGateInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "Platform/SystemCalls.hpp"
@@ -80,9 +81,9 @@ TEST_F(DevToolCleanups, AConfirmedRunGetsExactlyItsArgumentsAndReportsItsOutcome
     installBrew();
     useRunner();
     model().runNativeCommand(brew);
-    EXPECT_TRUE(storage().working);
+    EXPECT_TRUE(model().actionGate().working());
     EXPECT_EQ(storage().runningNative, brew);
-    EXPECT_EQ(storage().activity, "Running " + title());
+    EXPECT_EQ(model().actionGate().activity(), "Running " + title());
     finish();
 
     // A fixed argument vector, no shell in between: every argument arrives as it is. (The
@@ -97,7 +98,7 @@ TEST_F(DevToolCleanups, AConfirmedRunGetsExactlyItsArgumentsAndReportsItsOutcome
     EXPECT_EQ(model().outcomes().detailsOf(ActionArea::cleanup),
               std::vector<std::string>{"Removing: old.tar.gz\n"});
     EXPECT_FALSE(storage().runningNative);
-    EXPECT_FALSE(storage().working);
+    EXPECT_FALSE(model().actionGate().working());
     EXPECT_TRUE(storage().toolReclaim.contains(brew)) << "measured again after the run";
     EXPECT_FALSE(model().audit()->entries(-1, std::string("native-command")).empty());
 }
@@ -115,13 +116,13 @@ TEST_F(DevToolCleanups, AnExpiredConfirmationIsRefusedByTheRunner) {
     EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::cleanup).empty());
     const auto made = calls();
     EXPECT_EQ(std::count(made.begin(), made.end(), cleanupCall()), 0);
-    EXPECT_FALSE(storage().working);
+    EXPECT_FALSE(model().actionGate().working());
 }
 
 TEST_F(DevToolCleanups, ACommandConfirmedWhileAnotherActionRunsIsRefusedAloud) {
     installBrew();
     useRunner();
-    model().mutateStorage([](StorageState& state) { state.working = true; });
+    inject(model().actionGate()).setWorking(true);
     model().runNativeCommand(brew);
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), RemovalText::hasToWait(title()));
     EXPECT_FALSE(storage().runningNative);

@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeStateInjection.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
@@ -68,6 +69,8 @@ std::map<std::string, FieldCase> observedFields() {
                              actions.tell(ActionArea::apps, {"Moved.", {}});
                              return actions;
                          }())}},
+        {"working", {P::compareEqual, QVariant::fromValue(true)}},
+        {"activity", {P::compareEqual, QVariant::fromValue(std::optional<std::string>("Moving"))}},
         {"cpuLive", {P::alwaysNotify, QVariant::fromValue(series)}},
         {"memLive", {P::alwaysNotify, QVariant::fromValue(series)}},
         {"rxLive", {P::alwaysNotify, QVariant::fromValue(series)}},
@@ -169,6 +172,7 @@ TEST(Observation, EveryObservedFieldFollowsItsPolicy) {
     checkObservedFields(model.assistant(), fields, seen);
     checkObservedFields(model.live(), fields, seen);
     checkObservedFields(model.outcomes(), fields, seen);
+    checkObservedFields(model.actionGate(), fields, seen);
     EXPECT_EQ(seen.size(), fields.size()) << "a row of the table names no property";
 }
 

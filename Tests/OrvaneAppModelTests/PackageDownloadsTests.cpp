@@ -3,6 +3,7 @@
 // pkexec stand-in that records its argument vector, and an apt-get stand-in that records
 // its own.
 
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/Cleanup/PackageDownloadsText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "SystemHelperModelSupport.hpp"
@@ -72,7 +73,7 @@ TEST_F(PackageDownloadsModel, TheHelperRunsAptGetCleanAsRootAndTheFilesAreMeasur
               "software was not changed.");
     EXPECT_TRUE(existsInSystem("/var/cache/apt/archives/lock"));
     EXPECT_EQ(storage().packageDownloads, std::nullopt) << "nothing left to offer";
-    EXPECT_FALSE(storage().working);
+    EXPECT_FALSE(model().actionGate().working());
     EXPECT_FALSE(storage().cleaningPackageDownloads);
     const auto audit = audited("native-command");
     ASSERT_FALSE(audit.empty());

@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/ActionGateInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "RemovalModelSupport.hpp"
@@ -72,7 +73,7 @@ TEST_F(ProposalRemoval, AFileSetIsOneTargetPerMemberAndGoneOnlyAsAWhole) {
     publish({set});
     model().mutateStorage([](StorageState& state) { state.individuallyConfirmed = {"set"}; });
     model().quarantineReviewed({set});
-    EXPECT_EQ(storage().activity, "Moving \u201cThree files\u201d to the quarantine");
+    EXPECT_EQ(model().actionGate().activity(), "Moving \u201cThree files\u201d to the quarantine");
     finish();
     EXPECT_EQ(quarantined().size(), 3u);
     EXPECT_EQ(storage().removedIDs, std::set<std::string>{"set"});
@@ -88,7 +89,7 @@ TEST_F(ProposalRemoval, OnlyWhatTheExecutorMovedCountsAndProblemsLandOnRows) {
     std::filesystem::remove(vanishes.path);
     model().mutateStorage([](StorageState& state) { state.individuallyConfirmed = {"a", "b"}; });
     model().quarantineReviewed({moves, vanishes});
-    EXPECT_EQ(storage().activity, "Moving 2 items to the quarantine");
+    EXPECT_EQ(model().actionGate().activity(), "Moving 2 items to the quarantine");
     finish();
     EXPECT_EQ(storage().removedPaths, std::set<std::string>{moves.path});
     EXPECT_TRUE(storage().rowProblems.contains(vanishes.path));
@@ -111,35 +112,33 @@ TEST_F(ProposalRemoval, ACompressedItemIsGoneThoughItStaysOnDisk) {
 
 TEST_F(ProposalRemoval, TheReviewSheetIsRefusedWhileBusyAndGoneProposalsAreDropped) {
     auto first = proposalFor(".cache/tool/a.bin", "a");
-    model().mutateStorage([&](StorageState& state) { state.working = true; });
+    inject(model().actionGate()).setWorking(true);
     model().outcomes().tell(ActionArea::cleanup, "earlier");
     model().quarantineReviewed({first});
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
               RemovalText::hasToWait("Cleaning up"));
     EXPECT_TRUE(storage().removing.empty());
 
-    model().mutateStorage([&](StorageState& state) {
-        state.working = false;
-        state.removedPaths = {inHome(".cache")};
-    });
+    inject(model().actionGate()).setWorking(false);
+    model().mutateStorage([&](StorageState& state) { state.removedPaths = {inHome(".cache")}; });
     model().outcomes().tell(ActionArea::cleanup, "earlier");
     model().quarantineReviewed({first});
-    EXPECT_FALSE(storage().working) << "everything was gone: no action starts";
+    EXPECT_FALSE(model().actionGate().working()) << "everything was gone: no action starts";
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), "earlier");
 }
 
 TEST_F(ProposalRemoval, QueuedProposalsMoveAsOneBatchAfterTheRunningAction) {
     auto a = proposalFor(".cache/tool/a.bin", "a");
     auto b = proposalFor(".cache/tool/b.bin", "b");
-    model().mutateStorage([](StorageState& state) { state.working = true; });
+    inject(model().actionGate()).setWorking(true);
     model().removeNow(a, true);
     model().removeNow(a, true);
     model().removeNow(b, true);
     ASSERT_EQ(storage().removalQueue.size(), 2u) << "a second press of the same row is ignored";
     EXPECT_EQ(storage().queuedConfirmed, (std::set<std::string>{"a", "b"}));
 
-    EXPECT_TRUE(model().finishAction());
-    EXPECT_EQ(storage().activity, "Moving 2 items to the quarantine");
+    EXPECT_TRUE(model().actionGate().finish());
+    EXPECT_EQ(model().actionGate().activity(), "Moving 2 items to the quarantine");
     EXPECT_TRUE(storage().removalQueue.empty());
     finish();
     const auto moved = quarantined();
@@ -158,7 +157,7 @@ TEST(ProposalRemovalClosed, WithoutTheQuarantineNothingMovesAndTheRowsAreFreed) 
     EXPECT_EQ(fixture.model().outcomes().messageOf(ActionArea::cleanup),
               "Cleanup is unavailable: the quarantine could not be opened.");
     EXPECT_TRUE(fixture.model().storage().removing.empty());
-    EXPECT_FALSE(fixture.model().storage().working);
+    EXPECT_FALSE(fixture.model().actionGate().working());
 }
 
 } // namespace

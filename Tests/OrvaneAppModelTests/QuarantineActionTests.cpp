@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/ActionGateInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
@@ -49,7 +50,7 @@ TEST_F(QuarantineActions, RestorePutsTheSameBytesBackAndShowsTheProposalsAgain) 
     const std::int64_t id = idOf("Downloads/a.bin");
     model().mutateStorage([](StorageState& state) { state.removedIDs = {"some-set"}; });
     model().restore({id});
-    EXPECT_EQ(storage().activity, "Putting \u201ca.bin\u201d back");
+    EXPECT_EQ(model().actionGate().activity(), "Putting \u201ca.bin\u201d back");
     EXPECT_TRUE(storage().restoring.contains(id));
     EXPECT_FALSE(storage().removedPaths.contains(inHome("Downloads/a.bin")));
     EXPECT_TRUE(storage().removedIDs.empty());
@@ -64,7 +65,7 @@ TEST_F(QuarantineActions, RestorePutsTheSameBytesBackAndShowsTheProposalsAgain) 
 TEST_F(QuarantineActions, ARestoreOntoATakenPlaceComesBackBesideIt) {
     writeFile("Downloads/a.bin", 10);
     model().restore({idOf("Downloads/a.bin"), 999});
-    EXPECT_EQ(storage().activity, "Putting 2 items back");
+    EXPECT_EQ(model().actionGate().activity(), "Putting 2 items back");
     finish();
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), RemovalText::restored(1, 2, 1));
     ASSERT_EQ(model().outcomes().detailsOf(ActionArea::cleanup).size(), 2u);
@@ -162,7 +163,7 @@ TEST_F(QuarantineActions, PurgeDeletesForGoodAndKeepsItsProgressUntilItEnds) {
     }
     model().setStorageWorkPool(&held.pool);
     model().purge({a, 777});
-    EXPECT_EQ(storage().activity, "Deleting 2 items permanently");
+    EXPECT_EQ(model().actionGate().activity(), "Deleting 2 items permanently");
     ASSERT_TRUE(storage().purgeProgress);
     EXPECT_EQ(storage().purgeProgress->total, 2) << "asked-for ids, listed or not";
     EXPECT_EQ(storage().purgeProgress->totalBytes, aBytes) << "listed ones only";
@@ -182,7 +183,7 @@ TEST_F(QuarantineActions, PurgeDeletesForGoodAndKeepsItsProgressUntilItEnds) {
     ASSERT_EQ(storage().quarantine.size(), 1u);
     EXPECT_EQ(storage().quarantine[0].id, b);
     EXPECT_EQ(storage().quarantineBytes, before - aBytes);
-    EXPECT_FALSE(storage().working);
+    EXPECT_FALSE(model().actionGate().working());
 }
 
 TEST_F(QuarantineActions, EmptyingPurgesEveryListedItem) {
@@ -209,7 +210,7 @@ TEST_F(QuarantineActions, NothingChosenOrBusyIsSaidAndChangesNothing) {
                   "Nothing is selected in the quarantine.");
         EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::cleanup).empty());
     }
-    model().mutateStorage([](StorageState& state) { state.working = true; });
+    inject(model().actionGate()).setWorking(true);
     model().restore({idOf("Downloads/a.bin")});
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
               RemovalText::hasToWait("Restoring"));

@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "RemovalModelSupport.hpp"
@@ -24,8 +25,9 @@ TEST_F(PathRemoval, MovesWhatExistsCountsOnlyMovedItemsAndFreesTheRows) {
     const std::vector<std::string> chosen{inHome("Downloads/old"), inHome("Downloads/b.bin"),
                                           inHome("Downloads/vanished.bin")};
     model().removePaths(chosen, "Old downloads");
-    EXPECT_TRUE(storage().working);
-    EXPECT_EQ(storage().activity, "Moving \u201cOld downloads\u201d to the quarantine");
+    EXPECT_TRUE(model().actionGate().working());
+    EXPECT_EQ(model().actionGate().activity(),
+              "Moving \u201cOld downloads\u201d to the quarantine");
     EXPECT_FALSE(storage().rowProblems.contains(inHome("Downloads/b.bin")));
     EXPECT_EQ(storage().removingPaths, std::set<std::string>(chosen.begin(), chosen.end()));
     finish();
@@ -43,8 +45,8 @@ TEST_F(PathRemoval, MovesWhatExistsCountsOnlyMovedItemsAndFreesTheRows) {
     EXPECT_EQ(storage().removedPaths,
               (std::set<std::string>{inHome("Downloads/old"), inHome("Downloads/b.bin")}));
     EXPECT_TRUE(storage().removingPaths.empty());
-    EXPECT_FALSE(storage().working);
-    EXPECT_FALSE(storage().activity);
+    EXPECT_FALSE(model().actionGate().working());
+    EXPECT_FALSE(model().actionGate().activity());
     EXPECT_FALSE(existsInHome("Downloads/old/a.bin"));
     EXPECT_TRUE(model().isRemoved(inHome("Downloads/old/x/y/z")));
     for (const ActionArea other :
@@ -73,12 +75,12 @@ TEST_F(PathRemoval, NothingHappensWithoutPathsOrWithoutTheQuarantine) {
     const int& changes = countStorageChanges();
     model().removePaths({}, "Nothing");
     EXPECT_EQ(changes, 0);
-    EXPECT_FALSE(model().finishAction()) << "both queues are empty";
-    EXPECT_FALSE(storage().working);
+    EXPECT_FALSE(model().actionGate().finish()) << "both queues are empty";
+    EXPECT_FALSE(model().actionGate().working());
 
     AppModelFixture closed;
     closed.model().removePaths({inHome("Downloads/b.bin")}, "Closed");
-    EXPECT_FALSE(closed.model().storage().working);
+    EXPECT_FALSE(closed.model().actionGate().working());
     EXPECT_TRUE(closed.model().storage().removingPaths.empty());
     EXPECT_TRUE(existsInHome("Downloads/b.bin"));
 }
@@ -100,7 +102,7 @@ TEST_F(PathRemoval, WaitingRequestsRunOneAfterAnotherPathsFirst) {
     EXPECT_FALSE(model().outcomes().messageOf(ActionArea::cleanup))
         << "a waiting request shows no message";
 
-    EXPECT_FALSE(model().notBusy("Restoring"));
+    EXPECT_FALSE(model().actionGate().notBusy("Restoring"));
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
               RemovalText::hasToWait("Restoring"));
     EXPECT_EQ(model().outcomes().lastActionMessage(), RemovalText::hasToWait("Restoring"));
@@ -115,7 +117,7 @@ TEST_F(PathRemoval, WaitingRequestsRunOneAfterAnotherPathsFirst) {
                                      inHome(".cache/tool/c.bin")}));
     EXPECT_EQ(quarantined().size(), 3u);
     EXPECT_TRUE(storage().removing.empty());
-    EXPECT_FALSE(storage().working);
+    EXPECT_FALSE(model().actionGate().working());
 }
 
 // The confirmation dates from the press, not from the moment the queue reaches it: past the
@@ -140,7 +142,7 @@ TEST_F(PathRemoval, EveryRequestKeepsThePressTimeAsItsConfirmation) {
     EXPECT_FALSE(storage().removingPaths.contains(inHome("Downloads/old")));
     EXPECT_FALSE(existsInHome(".cache/tool/c.bin")) << "pressed within the limit";
     EXPECT_EQ(quarantined().size(), 1u);
-    EXPECT_FALSE(storage().working);
+    EXPECT_FALSE(model().actionGate().working());
 }
 
 TEST(PathRemovalUnits, OnlyUnitFilesThatWillMoveAreStoppedAndEachStopIsAudited) {

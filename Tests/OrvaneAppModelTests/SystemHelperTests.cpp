@@ -2,6 +2,7 @@
 // the system quarantine and back through the service or through pkexec, the system
 // quarantine's actions, and installing and removing the service.
 
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/SystemHelper/SystemHelperText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
@@ -50,15 +51,15 @@ TEST_F(SystemHelperModelTest, SystemDataMovesIntoTheServicesQuarantineAndBack) {
     EXPECT_EQ(moves[1].outcome, AuditOutcome::started);
 
     model().restoreSystemItem(entry);
-    EXPECT_TRUE(storage().working);
+    EXPECT_TRUE(model().actionGate().working());
     EXPECT_EQ(storage().systemQuarantineBusy, entry.id());
-    EXPECT_EQ(storage().activity, "Putting \u201cold.log\u201d back");
+    EXPECT_EQ(model().actionGate().activity(), "Putting \u201cold.log\u201d back");
     settle();
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), "Restored /var/log/old.log.");
     EXPECT_TRUE(existsInSystem("/var/log/old.log"));
     EXPECT_EQ(std::filesystem::file_size(systemRoot() + "/var/log/old.log"), 4096U);
     EXPECT_TRUE(storage().systemQuarantine.empty());
-    EXPECT_FALSE(storage().working);
+    EXPECT_FALSE(model().actionGate().working());
     EXPECT_FALSE(storage().systemQuarantineBusy);
     const auto restores = audited("system-restore");
     ASSERT_EQ(restores.size(), 2U);
@@ -162,7 +163,7 @@ TEST_F(SystemHelperModelTest, WithoutAnAuditLogNothingIsMovedOrAsked) {
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
               "The audit log is unavailable, so nothing was deleted.");
     EXPECT_FALSE(storage().systemQuarantineBusy);
-    EXPECT_FALSE(storage().working);
+    EXPECT_FALSE(model().actionGate().working());
     model().restoreSystemItem(entry);
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
               "The audit log is unavailable, so nothing was restored.");

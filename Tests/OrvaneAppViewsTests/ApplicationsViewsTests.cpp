@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/PlainSymbolButton.hpp"
 #include "OrvaneApp/Design/SearchField.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/ActionGateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Views/Applications/AppDetailPane.hpp"
@@ -279,7 +280,7 @@ TEST_F(ApplicationsViews, TheBannerShowsTheOutcomeUntilDismissed) {
     EXPECT_EQ(banner.shown(), nullptr);
 
     model().outcomes().tell(ActionArea::apps, "Earlier.");
-    model().mutateStorage([](StorageState& state) { state.working = true; });
+    inject(model().actionGate()).setWorking(true);
     settle();
     ASSERT_NE(banner.shown(), nullptr);
     EXPECT_EQ(qobject_cast<design::NoticeView*>(banner.shown()), nullptr)

@@ -2,6 +2,7 @@
 #include "OrvaneApp/Design/LineLimitedText.hpp"
 #include "OrvaneApp/Design/Spinner.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/ActionGateInjection.hpp"
 #include "OrvaneApp/Views/Cleanup/BlockersLine.hpp"
 #include "OrvaneApp/Views/Cleanup/ProposalRow.hpp"
 #include "OrvaneApp/Views/Cleanup/ToolCleanupsCard.hpp"
@@ -403,10 +404,9 @@ TEST_F(CleanupRowViews, TheToolsCardListsInstalledToolsAndOnlyHandsTheCommandOn)
     finish();
     EXPECT_FALSE(std::filesystem::exists(calls)) << "the card runs nothing itself";
 
-    model().mutateStorage([](StorageState& state) {
-        state.working = true;
-        state.runningNative = NativeCommandID::brewCleanup;
-    });
+    inject(model().actionGate()).setWorking(true);
+    model().mutateStorage(
+        [](StorageState& state) { state.runningNative = NativeCommandID::brewCleanup; });
     card.rebuild();
     ASSERT_EQ(card.runButtons().size(), 2u);
     EXPECT_EQ(card.runButtons()[0], nullptr) << "the running tool shows its busy label";
@@ -445,15 +445,13 @@ TEST_F(CleanupRowViews, TheToolsCardOffersThePackageManagersCleanUp) {
     card.packageCleanButton()->click();
     EXPECT_EQ(requested, 1);
 
-    model().mutateStorage([](StorageState& state) {
-        state.working = true;
-        state.cleaningPackageDownloads = true;
-    });
+    inject(model().actionGate()).setWorking(true);
+    model().mutateStorage([](StorageState& state) { state.cleaningPackageDownloads = true; });
     card.rebuild();
     EXPECT_EQ(card.packageCleanButton(), nullptr) << "the running command shows its busy label";
 
+    inject(model().actionGate()).setWorking(false);
     model().mutateStorage([](StorageState& state) {
-        state.working = false;
         state.cleaningPackageDownloads = false;
         state.packageDownloads.reset();
     });

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/ProgressPanel.hpp"
 #include "OrvaneApp/Design/SearchField.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Views/Cleanup/CategoryTabs.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupReviewSheet.hpp"
@@ -113,8 +114,8 @@ protected:
         for (int round = 0; round < 200; ++round) {
             settle();
             if (!storage().proposalsLoading && !storage().graphLoading &&
-                !storage().protectedFoldersLoading && !storage().working && !storage().modelTask &&
-                QThreadPool::globalInstance()->activeThreadCount() == 0) {
+                !storage().protectedFoldersLoading && !model().actionGate().working() &&
+                !storage().modelTask && QThreadPool::globalInstance()->activeThreadCount() == 0) {
                 settle();
                 return;
             }

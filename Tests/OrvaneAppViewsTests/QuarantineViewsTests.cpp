@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/ActionGateInjection.hpp"
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Views/Quarantine/ChangesList.hpp"
@@ -366,8 +367,8 @@ TEST_F(QuarantineViews, BusyRowsEaseTheirDimmingWhereTheDesktopAnimates) {
     const auto busy = [&](bool on) {
         model().mutateStorage([on](StorageState& state) {
             state.restoring = on ? std::set<std::int64_t>{7} : std::set<std::int64_t>{};
-            state.working = on;
         });
+        inject(model().actionGate()).setWorking(on);
         settle();
         EXPECT_EQ(panel.rows().size(), 1U);
         return panel.rows().front();

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
@@ -21,6 +22,8 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
     : QObject(parent), services_(std::move(services)), clock_(clock), launchedAt_(clock.now()),
       engineHandOff_(std::make_unique<EngineHandOff>(services_.engine)),
       outcomes_(std::make_unique<OutcomeLog>()),
+      actionGate_(
+          std::make_unique<ActionGate>(*outcomes_, [this] { return startWaitingAction(); })),
       charge_(std::make_unique<ChargeModel>(services_.chargeManager, clock,
                                             [this] { return settings_.chargeCeilingPercent; })),
       policies_(std::make_unique<PolicyModel>(services_.policyEngine, services_.db, services_.audit,
@@ -97,6 +100,14 @@ OutcomeLog& AppModel::outcomes() {
 
 const OutcomeLog& AppModel::outcomes() const {
     return *outcomes_;
+}
+
+ActionGate& AppModel::actionGate() {
+    return *actionGate_;
+}
+
+const ActionGate& AppModel::actionGate() const {
+    return *actionGate_;
 }
 
 ChargeModel& AppModel::charge() {

@@ -63,8 +63,9 @@ class PolicyModel;
 class SystemFactsModel;
 class AssistantModel;
 class LiveModel;
-// The one way outcomes are told, shared by the areas.
+// The one way outcomes are told, and the one clean-up action at a time, shared by the areas.
 class OutcomeLog;
+class ActionGate;
 
 // The one state hub of the desktop application: it lives on the GUI thread for the whole
 // run, owns the stores, engines and services, and holds every value a screen shows. Screens
@@ -134,6 +135,9 @@ public:
     // How the user's actions ended, per area, and the newest sentence of the run.
     OutcomeLog& outcomes();
     const OutcomeLog& outcomes() const;
+    // Whether a clean-up action runs, and what it does.
+    ActionGate& actionGate();
+    const ActionGate& actionGate() const;
     ChargeModel& charge();
     const ChargeModel& charge() const;
     PolicyModel& policies();
@@ -388,10 +392,10 @@ public:
     using DeclinedFiles = std::shared_ptr<const std::map<std::string, CompressionDecline>>;
 
     // --- removals and the quarantine ---
-    // Only one cleanup action runs at a time (`storage.working`). Path removals and single
+    // Only one cleanup action runs at a time (`actionGate()`). Path removals and single
     // proposals asked for meanwhile wait in their queues; the other actions are refused with
-    // the sentence of `notBusy`. A confirmation is stamped when the user asks, and one that
-    // waited longer than `UserAuthorization::maximumAge` is not used: the request is dropped
+    // the sentence of `ActionGate::notBusy`. A confirmation is stamped when the user asks, and one
+    // that waited longer than `UserAuthorization::maximumAge` is not used: the request is dropped
     // with a sentence that asks for it again. The executor checks, journals and audits every
     // move itself (AppModelRemovals.cpp, AppModelProposalRemovals.cpp, AppModelQuarantine.cpp,
     // AppModelAppRemoval.cpp, AppModelDevTools.cpp).
@@ -402,11 +406,6 @@ public:
     // outcome is told on the screens of `area`.
     void removePaths(const std::vector<std::string>& paths, const std::string& what,
                      ActionArea area = ActionArea::cleanup);
-    // Ends the running action and starts the oldest waiting path removal, else the waiting
-    // proposals; true when it started one.
-    bool finishAction();
-    // True when no cleanup action runs; otherwise says that `what` has to wait.
-    bool notBusy(const std::string& what);
 
     // Ticks the recommended visible proposals, dropping every other tick.
     void selectRecommended();
@@ -560,6 +559,7 @@ private:
     std::optional<SafetyPolicy> removalPolicy_;
     std::unique_ptr<EngineHandOff> engineHandOff_;
     std::unique_ptr<OutcomeLog> outcomes_;
+    std::unique_ptr<ActionGate> actionGate_;
     std::unique_ptr<ChargeModel> charge_;
     std::unique_ptr<PolicyModel> policies_;
     std::unique_ptr<SystemFactsModel> systemFacts_;
@@ -699,6 +699,9 @@ private:
                                const std::vector<CleanupProposal>& adminItems,
                                const std::vector<std::string>& adminLines,
                                const CleanupBatchResult& batch);
+    // When an action finishes: starts the oldest waiting path removal, else the waiting
+    // proposals; true when it started one.
+    bool startWaitingAction();
     // Starts the waiting proposals as one batch; true when it started one.
     bool drainRemovalQueue();
     void finishRestore(const std::vector<std::int64_t>& itemIDs,

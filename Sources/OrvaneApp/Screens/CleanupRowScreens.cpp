@@ -1,6 +1,7 @@
 #include "OrvaneApp/Screens/CleanupRowScreens.hpp"
 
 #include "OrvaneApp/Design/Divider.hpp"
+#include "OrvaneApp/Model/ActionGateInjection.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Screens/SampleProcesses.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
@@ -131,10 +132,8 @@ std::unique_ptr<QWidget> buildProposalRows() {
 
     auto queued = proposal(home, "r4", ".cache/thumbnails", "Thumbnails", 610'000'000);
     queued.autoSelectable = true;
-    model.mutateStorage([](StorageState& state) {
-        state.removing = {"r4"};
-        state.working = true;
-    });
+    model.mutateStorage([](StorageState& state) { state.removing = {"r4"}; });
+    inject(model.actionGate()).setWorking(true);
     runningApplications(*made);
 
     made->setScreen(
@@ -233,10 +232,10 @@ std::unique_ptr<QWidget> buildToolsCard(bool expanded) {
             {NativeCommandID::dockerBuilderPrune, std::nullopt},
         };
         state.runningNative = NativeCommandID::npmCacheClean;
-        state.working = true;
         state.packageDownloads = PackageDownloads::Files{612'000'000, 182};
         state.packageDownloadsMeasured = true;
     });
+    inject(made->model().actionGate()).setWorking(true);
     auto* card = new ToolCleanupsCard(made->model());
     card->setExpanded(expanded);
     auto* box = new QWidget;

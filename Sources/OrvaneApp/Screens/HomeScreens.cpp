@@ -1,6 +1,7 @@
 #include "OrvaneApp/Screens/HomeScreens.hpp"
 
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
+#include "OrvaneApp/Model/ActionGateInjection.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
@@ -192,9 +193,9 @@ std::unique_ptr<QWidget> buildStripSeveral() {
         storage.compress.filesDone = 1'204;
         storage.compress.filesTotal = 3'310;
         storage.compress.savedSoFar = 1'700'000'000;
-        storage.activity = "Moving 3 items to the Quarantine…";
         storage.removalQueue.resize(2);
     });
+    inject(screen->model().actionGate()).setActivity("Moving 3 items to the Quarantine…");
     return hostWindow(std::move(screen));
 }
 

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Screens/QuarantineScreens.hpp"
 
+#include "OrvaneApp/Model/ActionGateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Screens/LongNames.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
@@ -104,12 +105,12 @@ std::unique_ptr<QWidget> buildQuarantineOneItem() {
 }
 
 std::unique_ptr<QWidget> buildQuarantineSystemEntries() {
-    return shown(hostWith(sampleItems(), {},
-                          [](StorageState& state) {
-                              state.working = true;
-                              state.activity = "Putting \u201cold\u201d back";
-                              state.systemQuarantineBusy = "20260314-082000/var/log/journal/old";
-                          }),
+    auto host = hostWith(sampleItems(), {}, [](StorageState& state) {
+        state.systemQuarantineBusy = "20260314-082000/var/log/journal/old";
+    });
+    inject(host->model().actionGate()).setWorking(true);
+    inject(host->model().actionGate()).setActivity("Putting \u201cold\u201d back");
+    return shown(std::move(host),
                  {entry("/var/cache/apt/archives/linux-firmware_20240318.deb", 356'000'000, hour),
                   entry("/var/log/journal/old", 1'210'000'000, hour),
                   entry("/var/tmp/build-cache", 88'400'000, day)});
@@ -153,7 +154,7 @@ std::unique_ptr<QWidget> buildQuarantineFound() {
 }
 
 std::unique_ptr<QWidget> buildQuarantinePurging() {
-    return shown(hostWith(sampleItems(), {}, [](StorageState& state) {
+    auto host = hostWith(sampleItems(), {}, [](StorageState& state) {
         PurgeProgress progress =
             PurgeProgress::starting(3, 8'366'300'000, ScreenModel::fixedNow.addingSeconds(-12));
         progress.done = 1;
@@ -163,10 +164,11 @@ std::unique_ptr<QWidget> buildQuarantinePurging() {
         progress.currentSince = ScreenModel::fixedNow.addingSeconds(-9);
         progress.gone = {2};
         state.purgeProgress = progress;
-        state.working = true;
         state.purging = {1, 3};
-        state.activity = "Deleting 3 items permanently";
-    }));
+    });
+    inject(host->model().actionGate()).setWorking(true);
+    inject(host->model().actionGate()).setActivity("Deleting 3 items permanently");
+    return shown(std::move(host));
 }
 
 } // namespace orvane::screens

@@ -9,6 +9,7 @@
 // user's own moves with its entry; a flatpak is uninstalled by flatpak; a package's or a
 // snap's files are their manager's, and nothing of them is moved here.
 
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/ProcessSignal.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalRoute.hpp"
@@ -73,15 +74,6 @@ std::optional<Refusal> refusalBeforeQuitting(const std::string& path, const std:
     return policy.pathRefusal(path);
 }
 
-// An application's removal that ends here: its row is no longer busy (the caller tells the
-// result on the Apps screen).
-void endRemoval(StorageState& state, const std::string& path) {
-    state.removingPaths.erase(path);
-    if (!state.working) {
-        state.activity.reset();
-    }
-}
-
 } // namespace
 
 void AppModel::removeApp(const InstalledApp& app, const std::vector<std::string>& data,
@@ -141,8 +133,8 @@ void AppModel::removeApp(const InstalledApp& app, const std::vector<std::string>
     mutateStorage([&](StorageState& state) {
         state.removingPaths.insert(app.path);
         state.quittingApps.insert(app.path);
-        state.activity = sentence;
     });
+    actionGate_->beginSideActivity(sentence);
     // The polite request is SIGTERM, which desktop applications answer by quitting cleanly.
     signalAll(quit->instances, force ? SIGKILL : SIGTERM);
     quit->phase = force ? AppQuit::Phase::beforeKill : AppQuit::Phase::instances;
@@ -209,23 +201,21 @@ void AppModel::finishAppQuit(const std::shared_ptr<AppQuit>& quit) {
     mutateStorage([&path](StorageState& state) { state.quittingApps.erase(path); });
     if (quit->anyInstanceRunning()) {
         const std::string sentence = RemovalText::didNotQuit(quit->app.name, quit->force);
+        // The removal ends here: its row is no longer busy.
         mutateStorage([&](StorageState& state) {
-            endRemoval(state, path);
+            state.removingPaths.erase(path);
             if (quit->force) {
                 state.rowProblems[path] = sentence;
             } else {
                 state.appWouldNotQuit = StorageState::AppWouldNotQuit{quit->app, quit->data};
             }
         });
+        actionGate_->endSideActivity();
         outcomes_->tellProblem(ActionArea::apps, sentence);
         return;
     }
     outcomes_->dismiss(ActionArea::apps);
-    mutateStorage([](StorageState& state) {
-        if (!state.working) {
-            state.activity.reset();
-        }
-    });
+    actionGate_->endSideActivity();
     quit->phase = AppQuit::Phase::processes;
     quit->checksLeft = processChecks;
     continueAppQuit(quit);
@@ -249,8 +239,8 @@ void AppModel::uninstallFlatpak(const InstalledApp& app, const std::vector<std::
         state.appWouldNotQuit.reset();
         state.rowProblems.erase(path);
         state.removingPaths.insert(path);
-        state.activity = sentence;
     });
+    actionGate_->beginSideActivity(sentence);
     outcomes_->tell(ActionArea::apps, sentence + "\u2026");
     runThenApply(
         this,
@@ -264,12 +254,14 @@ void AppModel::uninstallFlatpak(const InstalledApp& app, const std::vector<std::
                             : RemovalText::notUninstalled(app.name, *app.installation,
                                                           result ? std::optional(result->status)
                                                                  : std::nullopt);
+            // The removal by flatpak ends here: its row is no longer busy.
             mutateStorage([&](StorageState& state) {
-                endRemoval(state, path);
+                state.removingPaths.erase(path);
                 if (!uninstalled) {
                     state.rowProblems[path] = sentence;
                 }
             });
+            actionGate_->endSideActivity();
             outcomes_->tellOutcome(ActionArea::apps, sentence, {}, !uninstalled);
             if (!uninstalled) {
                 return;

@@ -3,6 +3,7 @@
 // with a fixed argument vector, never through a shell; it checks the confirmation and
 // audits the run itself.
 
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
@@ -69,17 +70,14 @@ void AppModel::runNativeCommand(NativeCommandID id) {
     const std::string title = NativeCommand::of(id).title;
     // A confirmed command is never dropped in silence: while another action runs it is
     // refused with the sentence every refused action gets.
-    if (!notBusy(title)) {
+    if (!actionGate_->notBusy(title)) {
         return;
     }
     const UserAuthorization authorization(NativeCommandRunner::scope(id), false, clock_.now());
-    mutateStorage([&](StorageState& state) {
-        state.working = true;
-        state.runningNative = id;
-        state.activity = "Running " + title;
-    });
+    mutateStorage([&](StorageState& state) { state.runningNative = id; });
+    actionGate_->begin("Running " + title);
     const auto finish = [this] {
-        finishAction();
+        actionGate_->finish();
         measureToolCleanups(true);
         refreshStorage(true);
     };

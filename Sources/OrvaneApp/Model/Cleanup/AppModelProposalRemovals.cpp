@@ -1,6 +1,7 @@
 // Carrying the Clean up list to the quarantine: ticks, the review sheet's dry run and move,
 // single rows queued one batch at a time, and the questions the rows ask about what moved.
 
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/Cleanup/UserUnitStop.hpp"
@@ -80,7 +81,7 @@ void AppModel::dryRun(std::optional<std::vector<CleanupProposal>> proposals,
 }
 
 void AppModel::quarantineReviewed(const std::vector<CleanupProposal>& proposals) {
-    if (!notBusy("Cleaning up")) {
+    if (!actionGate_->notBusy("Cleaning up")) {
         return;
     }
     std::vector<CleanupProposal> remaining;
@@ -113,9 +114,8 @@ void AppModel::quarantineProposals(const std::vector<CleanupProposal>& proposals
         for (const auto& proposal : proposals) {
             state.removing.insert(proposal.id);
         }
-        state.working = true;
-        state.activity = RemovalText::movingProposals(proposals.size(), proposals.front().title);
     });
+    actionGate_->begin(RemovalText::movingProposals(proposals.size(), proposals.front().title));
 
     std::vector<std::string> adminPaths;
     for (const auto& item : adminItems) {
@@ -158,7 +158,7 @@ void AppModel::moveProposalTargets(const std::vector<CleanupProposal>& proposals
                     state.removing.erase(proposal.id);
                 }
             });
-            const bool startedNext = finishAction();
+            const bool startedNext = actionGate_->finish();
             std::vector<std::string> userPaths;
             for (const auto& item : userItems) {
                 userPaths.push_back(item.path);
@@ -177,7 +177,7 @@ void AppModel::moveProposalTargets(const std::vector<CleanupProposal>& proposals
                     state.removing.erase(proposal.id);
                 }
             });
-            finishAction();
+            actionGate_->finish();
         },
         storagePool_);
 }
@@ -270,7 +270,7 @@ void AppModel::removeNow(const CleanupProposal& proposal, bool confirmed) {
 }
 
 bool AppModel::drainRemovalQueue() {
-    if (storage_.working || storage_.removalQueue.empty()) {
+    if (actionGate_->working() || storage_.removalQueue.empty()) {
         return false;
     }
     std::vector<CleanupProposal> fresh;

@@ -1,6 +1,7 @@
 // Restoring, purging and emptying the user quarantine: each one cleanup action under a
 // confirmation for exactly the chosen items; the executor does the file work and journals it.
 
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
@@ -29,7 +30,7 @@ void AppModel::restore(const std::vector<std::int64_t>& itemIDs) {
         outcomes_->tellProblem(ActionArea::cleanup, nothingSelected);
         return;
     }
-    if (!storage_.executor || !notBusy("Restoring")) {
+    if (!storage_.executor || !actionGate_->notBusy("Restoring")) {
         return;
     }
     const UserAuthorization authorization(CleanupExecutor::scopeForRestore(itemIDs), false,
@@ -45,13 +46,12 @@ void AppModel::restore(const std::vector<std::int64_t>& itemIDs) {
             state.removedPaths.erase(path);
         }
         state.removedIDs.clear();
-        state.working = true;
         state.restoring.insert(itemIDs.begin(), itemIDs.end());
-        state.activity = RemovalText::puttingBack(
-            itemIDs.size(), originalPaths.empty()
-                                ? std::nullopt
-                                : std::optional(PathUtil::lastComponent(originalPaths.front())));
     });
+    actionGate_->begin(RemovalText::puttingBack(
+        itemIDs.size(), originalPaths.empty()
+                            ? std::nullopt
+                            : std::optional(PathUtil::lastComponent(originalPaths.front()))));
     runThenApply(
         this,
         [executor = storage_.executor, itemIDs, authorization] {
@@ -97,7 +97,7 @@ void AppModel::finishRestore(const std::vector<std::int64_t>& itemIDs,
             state.restoring.erase(id);
         }
     });
-    finishAction();
+    actionGate_->finish();
     rescanParents(originalPaths, [this] { refreshStorage(true); });
 }
 
@@ -107,7 +107,7 @@ void AppModel::restoreFound(const std::vector<std::string>& keys,
         outcomes_->tellProblem(ActionArea::cleanup, nothingSelected);
         return;
     }
-    if (!storage_.executor || !notBusy("Restoring")) {
+    if (!storage_.executor || !actionGate_->notBusy("Restoring")) {
         return;
     }
     const UserAuthorization authorization(
@@ -119,12 +119,9 @@ void AppModel::restoreFound(const std::vector<std::string>& keys,
                                         : item.originalPath.value_or(item.restoreName()));
         }
     }
-    mutateStorage([&](StorageState& state) {
-        state.working = true;
-        state.activity = RemovalText::puttingBack(
-            keys.size(),
-            places.empty() ? std::nullopt : std::optional(PathUtil::lastComponent(places.front())));
-    });
+    actionGate_->begin(RemovalText::puttingBack(
+        keys.size(),
+        places.empty() ? std::nullopt : std::optional(PathUtil::lastComponent(places.front()))));
     const auto finish = [this, keys, places](const std::vector<RestoreResult>& results) {
         std::size_t restoredCount = 0;
         std::size_t conflicts = 0;
@@ -147,7 +144,7 @@ void AppModel::restoreFound(const std::vector<std::string>& keys,
         outcomes_->tellOutcome(ActionArea::cleanup,
                                RemovalText::restored(restoredCount, results.size(), conflicts),
                                std::move(details), restoredCount < results.size());
-        finishAction();
+        actionGate_->finish();
         rescanParents(places, [this] { refreshStorage(true); });
     };
     runThenApply(
@@ -167,7 +164,7 @@ void AppModel::purge(const std::vector<std::int64_t>& itemIDs) {
         outcomes_->tellProblem(ActionArea::cleanup, nothingSelected);
         return;
     }
-    if (!storage_.executor || !notBusy("Deleting from the quarantine")) {
+    if (!storage_.executor || !actionGate_->notBusy("Deleting from the quarantine")) {
         return;
     }
     const UserAuthorization authorization(CleanupExecutor::scopeForPurge(itemIDs), false,
@@ -179,12 +176,11 @@ void AppModel::purge(const std::vector<std::int64_t>& itemIDs) {
         }
     }
     mutateStorage([&](StorageState& state) {
-        state.working = true;
         state.purging.insert(itemIDs.begin(), itemIDs.end());
-        state.activity = RemovalText::deletingPermanently(itemIDs.size());
         state.purgeProgress = PurgeProgress::starting(static_cast<std::int64_t>(itemIDs.size()),
                                                       totalBytes, clock_.now());
     });
+    actionGate_->begin(RemovalText::deletingPermanently(itemIDs.size()));
     // Events come from the executor's thread; each reaches the GUI thread on its own and is
     // applied only while the model and the purge's progress still exist.
     QPointer<AppModel> guard(this);
@@ -264,7 +260,7 @@ void AppModel::finishPurge(const std::vector<std::int64_t>& itemIDs, const Purge
             state.purging.erase(id);
         }
     });
-    finishAction();
+    actionGate_->finish();
     refreshStorage(false);
 }
 

@@ -1,6 +1,7 @@
-// Removing paths the user chose outside the Clean up list, and the rule that only one cleanup
-// action runs at a time: `working` marks it, `finishAction` starts whatever waited.
+// Removing paths the user chose outside the Clean up list, and what starts when the running
+// clean-up action finishes.
 
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalRoute.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
@@ -106,7 +107,7 @@ void AppModel::requestPathRemoval(const std::vector<std::string>& paths, const s
             state.removingPaths.insert(path);
         }
     });
-    if (storage_.working) {
+    if (actionGate_->working()) {
         mutateStorage([&](StorageState& state) {
             state.pathRemovalQueue.push_back({paths, what, confirmedAt, area});
         });
@@ -125,9 +126,8 @@ void AppModel::startPathRemoval(std::vector<std::string> paths, std::string what
         for (const auto& path : paths) {
             state.removingPaths.insert(path);
         }
-        state.activity = RemovalText::movingPaths(what);
-        state.working = true;
     });
+    actionGate_->begin(RemovalText::movingPaths(what));
     const std::map<std::string, std::int64_t> knownSizes =
         ownSizesOf(paths, storage_.pathSizes, storage_.graph.get());
     runThenApply(
@@ -176,7 +176,7 @@ void AppModel::moveChosenTargets(const std::vector<std::string>& paths, const st
         },
         [this, paths, what, area, adminLines, adminPaths, targetPaths](CleanupBatchResult batch) {
             reportPathRemoval(paths, what, area, adminLines, adminPaths, batch);
-            finishAction();
+            actionGate_->finish();
             afterPathRemoval(targetPaths);
         },
         [this, paths, what, area](const std::string& error) {
@@ -195,7 +195,7 @@ void AppModel::failPathRemoval(const std::vector<std::string>& paths, const std:
             state.removingPaths.erase(path);
         }
     });
-    finishAction();
+    actionGate_->finish();
 }
 
 void AppModel::reportPathRemoval(const std::vector<std::string>& requested, const std::string& what,
@@ -267,11 +267,7 @@ void AppModel::afterPathRemoval(const std::vector<std::string>& targetPaths) {
     });
 }
 
-bool AppModel::finishAction() {
-    mutateStorage([](StorageState& state) {
-        state.working = false;
-        state.activity.reset();
-    });
+bool AppModel::startWaitingAction() {
     while (!storage_.pathRemovalQueue.empty()) {
         StorageState::PathRemoval next = storage_.pathRemovalQueue.front();
         mutateStorage([&next](StorageState& state) {
@@ -293,15 +289,6 @@ bool AppModel::finishAction() {
         return true;
     }
     return drainRemovalQueue();
-}
-
-bool AppModel::notBusy(const std::string& what) {
-    if (!storage_.working) {
-        return true;
-    }
-    const std::string sentence = RemovalText::hasToWait(what);
-    outcomes_->tellProblem(ActionArea::cleanup, sentence);
-    return false;
 }
 
 } // namespace orvane

@@ -3,6 +3,7 @@
 // system helper runs as root as a fixed argument vector. What the run changed is measured
 // here, before and after, so the sentence says it whatever the helper answered.
 
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/PackageDownloadsText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
@@ -40,14 +41,11 @@ void AppModel::measurePackageDownloads(bool force) {
 
 void AppModel::cleanPackageDownloads() {
     const std::string title(SystemData::packageDownloadsTitle);
-    if (storage_.cleaningPackageDownloads || !notBusy(title)) {
+    if (storage_.cleaningPackageDownloads || !actionGate_->notBusy(title)) {
         return;
     }
-    mutateStorage([](StorageState& state) {
-        state.working = true;
-        state.cleaningPackageDownloads = true;
-        state.activity = PackageDownloadsText::activity;
-    });
+    mutateStorage([](StorageState& state) { state.cleaningPackageDownloads = true; });
+    actionGate_->begin(PackageDownloadsText::activity);
     runThenApply(
         this,
         [client = sysHelperClient(), root = services_.systemRoot] {
@@ -72,14 +70,14 @@ void AppModel::cleanPackageDownloads() {
             outcomes_->tellOutcome(ActionArea::cleanup,
                                    PackageDownloadsText::result(run.before, run.after, reason), {},
                                    reason.has_value());
-            finishAction();
+            actionGate_->finish();
             measurePackageDownloads(true);
         },
         [this](const std::string& error) {
             mutateStorage([](StorageState& state) { state.cleaningPackageDownloads = false; });
             outcomes_->tellProblem(ActionArea::cleanup,
                                    PackageDownloadsText::result({}, {}, error));
-            finishAction();
+            actionGate_->finish();
             measurePackageDownloads(true);
         },
         storagePool_);

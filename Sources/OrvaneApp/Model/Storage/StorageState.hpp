@@ -105,7 +105,6 @@ struct StorageState {
     std::set<std::string> removedIDs;
     std::set<std::string> queuedConfirmed;
     std::set<std::string> removingPaths;
-    std::optional<std::string> activity;
     std::set<std::int32_t> stopRequested;
     std::optional<AppWouldNotQuit> appWouldNotQuit;
     std::set<std::string> quittingApps;
@@ -164,7 +163,6 @@ struct StorageState {
     std::shared_ptr<DuplicateBox> duplicateBox = std::make_shared<DuplicateBox>();
     std::set<std::string> selected;
     std::set<std::string> individuallyConfirmed;
-    bool working = false;
     // Where the quarantined items lie when the quarantine's journal could not be read (the
     // main database did not open, so this session's journal is an empty one in memory); none
     // when it was read.

@@ -2,6 +2,7 @@
 // delete every listed entry. Each is one cleanup action, audited before the helper is asked;
 // the helper alone changes the system quarantine, and its manifest is read again afterwards.
 
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/SystemHelper/SystemHelperText.hpp"
@@ -123,14 +124,11 @@ void AppModel::emptySystemEntries(std::vector<SystemData::QuarantinedEntry> conf
 }
 
 void AppModel::runSystemQuarantineAction(SystemQuarantineAction action) {
-    if (!notBusy(action.word)) {
+    if (!actionGate_->notBusy(action.word)) {
         return;
     }
-    mutateStorage([&action](StorageState& state) {
-        state.working = true;
-        state.activity = action.activity;
-        state.systemQuarantineBusy = action.busyKey;
-    });
+    mutateStorage([&action](StorageState& state) { state.systemQuarantineBusy = action.busyKey; });
+    actionGate_->begin(action.activity);
     try {
         services_.audit->recordOrThrow({.actor = AuditActor::user,
                                         .action = action.auditAction,
@@ -140,7 +138,7 @@ void AppModel::runSystemQuarantineAction(SystemQuarantineAction action) {
                                         .bytes = action.bytes});
     } catch (const std::exception&) {
         outcomes_->tellProblem(ActionArea::cleanup, action.auditUnavailable);
-        finishAction();
+        actionGate_->finish();
         mutateStorage([](StorageState& state) { state.systemQuarantineBusy.reset(); });
         return;
     }
@@ -164,7 +162,7 @@ void AppModel::runSystemQuarantineAction(SystemQuarantineAction action) {
                                      .bytes = action.bytes});
         }
         refreshSystemQuarantine();
-        finishAction();
+        actionGate_->finish();
         if (action.refreshesStorage) {
             refreshStorage(false);
         }
@@ -184,7 +182,7 @@ void AppModel::emptyAllQuarantines() {
 
 // Waits for the running action (the user quarantine's purge, or any other) to end.
 void AppModel::emptyAllWhenIdle(std::vector<SystemData::QuarantinedEntry> confirmed) {
-    if (!storage_.working) {
+    if (!actionGate_->working()) {
         emptySystemEntries(std::move(confirmed));
         return;
     }

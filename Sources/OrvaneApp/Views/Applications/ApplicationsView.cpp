@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/PageHeader.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
@@ -135,6 +136,7 @@ ApplicationsView::ApplicationsView(AppModel& model, ApplicationsOperations opera
         }
     });
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     refresh_->follow(&model_.systemFacts(), &SystemFactsModel::launchItemsDidChange);
     refresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     rebuild();
@@ -263,7 +265,7 @@ void ApplicationsView::updateDetail() {
     inputs.selected = selected_;
     inputs.deps = deps_;
     inputs.loadingDeps = loadingDeps_;
-    inputs.working = storage.working;
+    inputs.working = model_.actionGate().working();
     inputs.home = operations_.home;
     if (!operations_.removeApp) {
         inputs.deleteUnavailable = ApplicationsOperationsText::unavailable;

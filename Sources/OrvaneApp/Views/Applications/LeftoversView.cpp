@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/SearchField.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsRules.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsText.hpp"
@@ -72,6 +73,7 @@ LeftoversView::LeftoversView(AppModel& model, ApplicationsOperations operations,
 
     followSearchAndPager(this, search_, pager_, query_, page_, [this] { refresh_->schedule(); });
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     rebuild();
 }
 
@@ -128,7 +130,7 @@ void LeftoversView::rebuild() {
         content.location = PathUtil::abbreviate(orphan.path, operations_.home);
         content.size = sizeOf(storage.pathSizes, orphan.path);
         content.removing = storage.removingPaths.contains(orphan.path);
-        content.deleteDisabled = storage.working || !canRemove;
+        content.deleteDisabled = model_.actionGate().working() || !canRemove;
         if (!canRemove) {
             content.deleteHelp = ApplicationsOperationsText::unavailable;
         }

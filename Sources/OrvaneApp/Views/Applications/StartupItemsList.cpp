@@ -13,6 +13,7 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
@@ -89,6 +90,7 @@ StartupItemsList::StartupItemsList(AppModel& model, ApplicationsOperations opera
     });
     refresh_->follow(&model_.systemFacts(), &SystemFactsModel::launchItemsDidChange);
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     rebuild();
 }
 
@@ -182,7 +184,7 @@ QWidget* StartupItemsList::row(const LaunchItem& item) {
     remove->setButtonSize(ButtonSize::compact);
     remove->setObjectName(QStringLiteral("startupDelete"));
     const bool canRemove = static_cast<bool>(operations_.removePaths);
-    remove->setEnabled(canRemove && !model_.storage().working);
+    remove->setEnabled(canRemove && !model_.actionGate().working());
     remove->setToolTip(
         canRemove ? toQString(startupDeleteHelp(item, operations_.systemWideStartupItemsStopped))
                   : toQString(ApplicationsOperationsText::unavailable));

@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/PageHeader.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/PackageDownloadsText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
@@ -94,6 +95,7 @@ CleanupView::CleanupView(AppModel& model, const CleanupLaunchPresets& presets,
     sections.addStretch(1);
 
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     refresh_->follow(&model_.outcomes(), &OutcomeLog::lastActionsDidChange);
     refresh_->follow(&model_, &AppModel::settingsDidChange);
     rebuild();

@@ -3,6 +3,7 @@
 #include "OrvaneApp/Design/BusyLabel.hpp"
 #include "OrvaneApp/Design/Card.hpp"
 #include "OrvaneApp/Design/NoticeView.hpp"
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
@@ -21,13 +22,14 @@ LastActionBanner::LastActionBanner(AppModel& model, ActionArea area, QWidget* pa
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     refresh_->follow(&model_.outcomes(), &OutcomeLog::lastActionsDidChange);
     rebuild();
 }
 
 void LastActionBanner::rebuild() {
     const OutcomeLog& outcomes = model_.outcomes();
-    const auto content = lastActionBanner(model_.storage().working, outcomes.messageOf(area_),
+    const auto content = lastActionBanner(model_.actionGate().working(), outcomes.messageOf(area_),
                                           outcomes.detailsOf(area_), outcomes.failed(area_));
     delete shown_;
     shown_ = nullptr;

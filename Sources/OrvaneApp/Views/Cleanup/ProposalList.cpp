@@ -12,6 +12,7 @@
 #include "OrvaneApp/Design/SearchField.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Cleanup/CategoryTabs.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
@@ -219,7 +220,8 @@ void ProposalList::rebuild() {
         recommended_->setContent({recommended.size(),
                                   CleanupPlanner::totals(recommended).estimatedReclaimable,
                                   model_.settings().quarantineEnabled,
-                                  storage.proposalsLoading || storage.working, storage.working});
+                                  storage.proposalsLoading || model_.actionGate().working(),
+                                  model_.actionGate().working()});
     }
     attachments_->setVisible(storage.protectedFoldersLoading);
 

@@ -7,11 +7,12 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/PackageDownloadsText.hpp"
 #include "OrvaneApp/Views/Cleanup/ToolCleanupsText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
-#include "OrvaneApp/Model/Cleanup/PackageDownloadsText.hpp"
 #include "OrvaneStorage/NativeCleanup/NativeCommand.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 
@@ -39,6 +40,7 @@ ToolCleanupsCard::ToolCleanupsCard(AppModel& model, QWidget* parent)
     setObjectName(QStringLiteral("toolCleanupsCard"));
     layout_->setContentsMargins(0, 0, 0, 0);
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     rebuild();
 }
 
@@ -83,7 +85,7 @@ std::string ToolCleanupsCard::contentKey() const {
     const auto& storage = model_.storage();
     std::string key = expanded_ ? "open" : "shut";
     key += storage.toolReclaimLoading ? " measuring" : "";
-    key += storage.working ? " working" : "";
+    key += model_.actionGate().working() ? " working" : "";
     if (storage.runningNative) {
         key += " running:" + std::string(rawValue(*storage.runningNative));
     }
@@ -176,11 +178,10 @@ void ToolCleanupsCard::rebuild() {
             estimates_.push_back(lastFigure_);
         }
         if (packages) {
-            addRow(toQString(SystemData::packageDownloadsTitle),
-                   toQString(PackageDownloads::detail),
-                   toQString(SystemData::packageDownloadsCommand),
-                   packageDownloadsEstimate(*packages), storage.cleaningPackageDownloads,
-                   [this] { emit packageCleanRequested(); });
+            addRow(
+                toQString(SystemData::packageDownloadsTitle), toQString(PackageDownloads::detail),
+                toQString(SystemData::packageDownloadsCommand), packageDownloadsEstimate(*packages),
+                storage.cleaningPackageDownloads, [this] { emit packageCleanRequested(); });
             packageCleanButton_ = lastRun_;
             packageEstimate_ = lastFigure_;
         }
@@ -207,10 +208,9 @@ void ToolCleanupsCard::addRow(const QString& title, const QString& detail,
 
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    auto* figure =
-        new TokenLabel(toQString(estimate.figure),
-                       estimate.amount ? uiFont(14, QFont::DemiBold) : uiFont(12),
-                       estimate.tone == EstimateTone::ink ? Theme::ink : Theme::inkTertiary);
+    auto* figure = new TokenLabel(
+        toQString(estimate.figure), estimate.amount ? uiFont(14, QFont::DemiBold) : uiFont(12),
+        estimate.tone == EstimateTone::ink ? Theme::ink : Theme::inkTertiary);
     figure->setObjectName(QStringLiteral("estimate"));
     figure->setMinimumWidth(120);
     figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -232,7 +232,7 @@ void ToolCleanupsCard::addRow(const QString& title, const QString& detail,
     } else {
         auto* run = new QuietButton(QString::fromUtf8(ToolCleanupsText::run));
         run->setObjectName(QStringLiteral("run"));
-        run->setEnabled(!model_.storage().working);
+        run->setEnabled(!model_.actionGate().working());
         connect(run, &QAbstractButton::clicked, this, requested);
         row->addWidget(run, 0, Qt::AlignTop);
         lastRun_ = run;

@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
@@ -37,6 +38,7 @@ FoundItemsCard::FoundItemsCard(AppModel& model, QWidget* parent)
     rowsLayout_->setSpacing(0);
     card_->content().addLayout(rowsLayout_);
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     rebuild();
 }
 
@@ -72,7 +74,7 @@ void FoundItemsCard::rebuild() {
 }
 
 QWidget* FoundItemsCard::makeRow(const UnjournalledItem& item) {
-    const bool working = model_.storage().working;
+    const bool working = model_.actionGate().working();
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("foundRow"));
     row->setAccessibleName(toQString(item.restoreName()));

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/SearchField.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneApp/Model/Text/TimeText.hpp"
@@ -82,6 +83,7 @@ QuarantinePanel::QuarantinePanel(AppModel& model, QWidget* parent)
 
     followSearchAndPager(this, search_, pager_, query_, page_, [this] { refresh_->schedule(); });
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     refresh_->follow(&model_, &AppModel::settingsDidChange);
     rebuild();
 }
@@ -215,7 +217,7 @@ void QuarantinePanel::rebuild() {
                                            : TimeText::shortTime(item.quarantinedAt);
             content.restoring = storage.restoring.contains(item.id);
             content.purging = !content.restoring && storage.purging.contains(item.id);
-            content.actionsDisabled = storage.working;
+            content.actionsDisabled = model_.actionGate().working();
             const auto fade = fades.find(item.id);
             auto* row = new QuarantineRow(
                 content, fade == fades.end() ? std::nullopt : std::optional(fade->second));

@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Views/CancelByDefault.hpp"
@@ -57,6 +58,7 @@ QuarantineView::QuarantineView(AppModel& model, QWidget* parent)
     page->sections().addStretch(1);
     connect(picker_, &SegmentedPicker::chosen, this, [this](int index) { setTab(index); });
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     refresh_->follow(&model_.outcomes(), &OutcomeLog::lastActionsDidChange);
     // The screen is made afresh each time its section shows: the system quarantine is read
     // again then.
@@ -126,7 +128,7 @@ void QuarantineView::rebuild() {
     }
     if (empty_ != nullptr) {
         empty_->setText(toQString(QuarantineText::emptyButton(totals.bytes)));
-        empty_->setEnabled(!storage.working);
+        empty_->setEnabled(!model_.actionGate().working());
     }
 
     clear(resultSlot_);

@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Text/TimeText.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
@@ -47,6 +48,8 @@ SystemQuarantineCard::SystemQuarantineCard(AppModel& model, QWidget* parent)
     card_->content().addLayout(rowsLayout_);
     connect(deleteAll_, &QAbstractButton::clicked, this, &SystemQuarantineCard::confirmAll);
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
+    refresh_->follow(&model_.actionGate(), &ActionGate::activityDidChange);
     rebuild();
 }
 
@@ -71,7 +74,7 @@ void SystemQuarantineCard::rebuild() {
     setVisible(!entries_.empty());
     summary_->setText(toQString(
         QuarantineText::systemSummary(entries_.size(), QuarantineRules::bytesTotal(entries_))));
-    deleteAll_->setEnabled(!storage.working);
+    deleteAll_->setEnabled(!model_.actionGate().working());
     design::clearLayout(*rowsLayout_, design::RowWidgets::deleteNow);
     for (const auto& entry : entries_) {
         rowsLayout_->addWidget(makeRow(entry));
@@ -81,8 +84,8 @@ void SystemQuarantineCard::rebuild() {
 
 QWidget* SystemQuarantineCard::makeRow(const SystemData::QuarantinedEntry& entry) {
     const auto& storage = model_.storage();
-    const auto busy =
-        QuarantineRules::systemRowBusy(entry, storage.systemQuarantineBusy, storage.activity);
+    const auto busy = QuarantineRules::systemRowBusy(entry, storage.systemQuarantineBusy,
+                                                     model_.actionGate().activity());
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("systemRow"));
     row->setAccessibleName(toQString(entry.original));
@@ -116,12 +119,12 @@ QWidget* SystemQuarantineCard::makeRow(const SystemData::QuarantinedEntry& entry
     }
     auto* restore = new QuietButton(QString::fromUtf8(QuarantineText::restoreEllipsis));
     restore->setObjectName(QStringLiteral("systemRestore"));
-    restore->setEnabled(!storage.working);
+    restore->setEnabled(!model_.actionGate().working());
     connect(restore, &QAbstractButton::clicked, this,
             [this, entry] { model_.restoreSystemItem(entry); });
     auto* remove = new QuietButton(QString::fromUtf8(QuarantineText::deleteEllipsis));
     remove->setObjectName(QStringLiteral("systemDelete"));
-    remove->setEnabled(!storage.working);
+    remove->setEnabled(!model_.actionGate().working());
     connect(remove, &QAbstractButton::clicked, this, [this, entry] { confirmEntry(entry); });
     layout->addWidget(restore);
     layout->addWidget(remove);

@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/Shapes.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
@@ -90,6 +91,7 @@ ActivityStrip::ActivityStrip(AppModel& model, QWidget& area, QWidget* parent)
 
     area.installEventFilter(this);
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.actionGate(), &ActionGate::activityDidChange);
     refresh();
 }
 
@@ -121,9 +123,10 @@ QSize ActivityStrip::sizeHint() const {
 void ActivityStrip::refresh() {
     const StorageState& storage = model_.storage();
     const bool wasShown = content_.has_value();
-    content_ = activityStrip(storage.archive, storage.compress, storage.activity,
+    content_ = activityStrip(storage.archive, storage.compress, model_.actionGate().activity(),
                              storage.removalQueue.size() + storage.pathRemovalQueue.size());
-    const Motion motion{storage.activity, storage.compress.working, storage.archive.working};
+    const Motion motion{model_.actionGate().activity(), storage.compress.working,
+                        storage.archive.working};
     const bool moved = std::exchange(motion_, motion) != motion;
     if (!content_) {
         if (wasShown) {

@@ -1,0 +1,42 @@
+#include "OrvaneApp/Model/ActionGate.hpp"
+
+#include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
+#include "OrvaneApp/Model/OutcomeLog.hpp"
+
+#include <utility>
+
+namespace orvane {
+
+ActionGate::ActionGate(OutcomeLog& outcomes, std::function<bool()> startWaiting)
+    : outcomes_(outcomes), startWaiting_(std::move(startWaiting)) {}
+
+bool ActionGate::notBusy(const std::string& what) {
+    if (!working_) {
+        return true;
+    }
+    outcomes_.tellProblem(ActionArea::cleanup, RemovalText::hasToWait(what));
+    return false;
+}
+
+void ActionGate::begin(std::string activity) {
+    setActivity(std::move(activity));
+    setWorking(true);
+}
+
+bool ActionGate::finish() {
+    setWorking(false);
+    setActivity(std::nullopt);
+    return startWaiting_();
+}
+
+void ActionGate::beginSideActivity(std::string activity) {
+    setActivity(std::move(activity));
+}
+
+void ActionGate::endSideActivity() {
+    if (!working_) {
+        setActivity(std::nullopt);
+    }
+}
+
+} // namespace orvane
