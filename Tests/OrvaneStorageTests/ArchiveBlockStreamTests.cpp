@@ -121,6 +121,26 @@ TEST(ArchiveBlockStream, BeginsWithItsMagicAndBlockSizeAndStoresWhatDoesNotShrin
     EXPECT_EQ(chunks[1], std::make_pair(std::uint64_t{4096}, std::uint64_t{4096})); // noise: raw
 }
 
+// Noise is stored as it is without being tried; noise that repeats a run within the block is
+// compressed all the same. Both read back.
+TEST(ArchiveBlockStream, NoiseIsStoredRawAndNoiseThatRepeatsItselfShrinks) {
+    TemporaryFolder folder;
+    const std::string path = folder / "stream";
+    constexpr std::size_t block = 1024 * 1024;
+    Bytes data = randomBytes(block, 11);
+    Bytes repeating = randomBytes(block, 12);
+    std::copy_n(repeating.begin(), block / 2, repeating.begin() + block / 2);
+    data.insert(data.end(), repeating.begin(), repeating.end());
+    writeStream(path, data, block, 2, 300000);
+    const auto chunks = chunksOf(testing::readBytes(path));
+    ASSERT_EQ(chunks.size(), 2U);
+    EXPECT_EQ(chunks[0], std::make_pair(std::uint64_t{block}, std::uint64_t{block}));
+    EXPECT_EQ(chunks[1].first, block);
+    EXPECT_LT(chunks[1].second, block * 6 / 10);
+    EXPECT_EQ(readStream(path, 0), data);
+    EXPECT_EQ(readStream(path, 1), data);
+}
+
 TEST(ArchiveBlockStream, ThreadsFollowTheInput) {
     TemporaryFolder folder;
     const unsigned processors =
@@ -146,7 +166,7 @@ TEST(ArchiveBlockStream, ThreadsFollowTheInput) {
     EXPECT_EQ(asked.threads(), 3U) << "a count asked for is taken";
 }
 
-// A small input is compressed with the smaller dictionary; it reads back the same.
+// A small input is compressed on the caller's thread; it reads back the same.
 TEST(ArchiveBlockStream, ASmallInputRoundTrips) {
     TemporaryFolder folder;
     const std::string path = folder / "stream";

@@ -40,8 +40,6 @@ unsigned threadsFor(unsigned requested, std::size_t blockSize,
 // One compressor per thread that compresses, made when first needed and kept for the stream.
 class BlockStreamWriter::Compressors {
 public:
-    explicit Compressors(std::uint32_t dictionarySize) : dictionarySize_(dictionarySize) {}
-
     StoredChunk compress(std::span<const std::uint8_t> block) {
         std::unique_ptr<archive_detail::ChunkCompressor> compressor;
         {
@@ -52,7 +50,7 @@ public:
             }
         }
         if (!compressor) {
-            compressor = std::make_unique<archive_detail::ChunkCompressor>(dictionarySize_);
+            compressor = std::make_unique<archive_detail::ChunkCompressor>();
         }
         StoredChunk stored = compressor->compress(block);
         std::lock_guard guard(lock_);
@@ -61,18 +59,14 @@ public:
     }
 
 private:
-    std::uint32_t dictionarySize_;
     std::mutex lock_;
     std::vector<std::unique_ptr<archive_detail::ChunkCompressor>> idle_;
 };
 
 BlockStreamWriter::BlockStreamWriter(int fd, std::size_t blockSize, unsigned threadCount,
                                      std::optional<std::uint64_t> expectedBytes)
-    : fd_(fd), blockSize_(blockSize), threads_(threadsFor(threadCount, blockSize, expectedBytes)) {
-    const bool small = expectedBytes && *expectedBytes < smallInput;
-    compressors_ =
-        std::make_unique<Compressors>(small ? archive_detail::ChunkCompressor::compactDictionary
-                                            : archive_detail::ChunkCompressor::fullDictionary);
+    : fd_(fd), blockSize_(blockSize), threads_(threadsFor(threadCount, blockSize, expectedBytes)),
+      compressors_(std::make_unique<Compressors>()) {
     // Each thread compresses one block while at most one more waits to start.
     maximumWaiting_ = threads_ > 1 ? threads_ + 1 : 0;
     if (threads_ > 1) {
@@ -123,7 +117,11 @@ void BlockStreamWriter::submitBlock() {
     if (!workers_) {
         // The one block is compressed where it is and its buffer used again.
         std::promise<StoredChunk> done;
-        done.set_value(compressors_->compress(block_));
+        StoredChunk stored = compressors_->compress(block_);
+        if (stored.raw) {
+            stored.bytes = block_;
+        }
+        done.set_value(std::move(stored));
         block_.clear();
         waiting_.emplace_back(rawSize, done.get_future());
         writeOldest();
@@ -133,7 +131,12 @@ void BlockStreamWriter::submitBlock() {
     block_ = std::vector<std::uint8_t>();
     block_.reserve(blockSize_);
     waiting_.emplace_back(rawSize, workers_->submit([block, compressors = compressors_.get()] {
-        return compressors->compress(*block);
+        StoredChunk stored = compressors->compress(*block);
+        if (stored.raw) {
+            // Nothing else holds the block any more: it is stored as it is, without a copy.
+            stored.bytes = std::move(*block);
+        }
+        return stored;
     }));
     while (waiting_.size() > maximumWaiting_) {
         writeOldest();

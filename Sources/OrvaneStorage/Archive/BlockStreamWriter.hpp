@@ -26,14 +26,14 @@ inline constexpr std::size_t archiveBlockSize = 8 * 1024 * 1024;
 // is compressed on its own, so blocks are compressed on several threads at once and written
 // in order. The threads and their memory follow the input: no more threads than blocks, at
 // most one block waiting beyond those being compressed, and an input known to be small is
-// compressed on the caller's thread with a smaller dictionary.
+// compressed on the caller's thread.
 class BlockStreamWriter {
 public:
     // An input below this is small: its compression stays within 64 MiB.
     static constexpr std::uint64_t smallInput = 64ULL * 1024 * 1024;
-    // Threads at most: each holds about 75 MiB (encoder and blocks), so six stay within
-    // 512 MiB.
-    static constexpr unsigned mostThreads = 6;
+    // Threads at most: each holds at most about 40 MiB (encoder, block and its output), so
+    // eight take less than six did with twice the dictionary.
+    static constexpr unsigned mostThreads = 8;
 
     // Writes the stream's prefix. `threadCount` 0 chooses by `expectedBytes` (the length of the
     // stream, when the caller knows it) and the processors; 1 compresses on the caller's

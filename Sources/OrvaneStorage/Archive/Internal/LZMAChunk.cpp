@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Archive/Internal/LZMAChunk.hpp"
 
 #include "OrvaneStorage/Archive/ArchiveError.hpp"
+#include "OrvaneStorage/Archive/Internal/IncompressibleBlock.hpp"
 
 #include <algorithm>
 #include <lzma.h>
@@ -26,8 +27,7 @@ struct ChunkCompressor::Stream {
     ~Stream() { lzma_end(&stream); }
 };
 
-ChunkCompressor::ChunkCompressor(std::uint32_t dictionarySize)
-    : stream_(std::make_unique<Stream>()), dictionarySize_(dictionarySize) {}
+ChunkCompressor::ChunkCompressor() : stream_(std::make_unique<Stream>()) {}
 
 ChunkCompressor::~ChunkCompressor() = default;
 
@@ -36,11 +36,14 @@ std::size_t storedSizeBound(std::size_t rawSize) {
 }
 
 StoredChunk ChunkCompressor::compress(std::span<const std::uint8_t> chunk) {
+    if (looksIncompressible(chunk)) {
+        return {{}, true};
+    }
     lzma_options_lzma options{};
     if (lzma_lzma_preset(&options, compressionPreset)) {
         throw std::runtime_error("the compressor could not be started");
     }
-    options.dict_size = dictionarySize_;
+    options.dict_size = dictionarySize;
     const lzma_filter filters[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
     lzma_stream& stream = stream_->stream;
     if (lzma_stream_encoder(&stream, filters, LZMA_CHECK_CRC64) != LZMA_OK) {
@@ -68,9 +71,7 @@ StoredChunk ChunkCompressor::compress(std::span<const std::uint8_t> chunk) {
     if (result != LZMA_STREAM_END && result != LZMA_OK && result != LZMA_BUF_ERROR) {
         throw std::runtime_error("the compressor failed");
     }
-    stored.bytes.assign(chunk.begin(), chunk.end());
-    stored.raw = true;
-    return stored;
+    return {{}, true};
 }
 
 std::vector<std::uint8_t> decompressChunk(std::span<const std::uint8_t> stored,

@@ -12,8 +12,8 @@ namespace orvane::archive_detail {
 // (64 MiB at the strongest preset), far below what a forged chunk may ask for.
 inline constexpr std::uint64_t decoderMemoryLimit = 128ULL * 1024 * 1024;
 
-// One chunk as an xz stream (LZMA2 at the default preset, CRC-64 check), or the raw bytes
-// when they do not shrink; `raw` tells which.
+// One chunk as an xz stream (LZMA2 at the default preset, CRC-64 check), or, when `raw`, the
+// chunk's own bytes, which do not shrink.
 struct StoredChunk {
     std::vector<std::uint8_t> bytes;
     bool raw = false;
@@ -24,25 +24,24 @@ struct StoredChunk {
 // compress. Its memory is taken on the first chunk and given back when it is destroyed.
 class ChunkCompressor {
 public:
-    // Half the default preset's: about 47 MiB an encoder instead of 94, so that six threads
-    // fit where four did. Within an 8 MiB block it costs about 0.1 % of the archive's size.
-    static constexpr std::uint32_t fullDictionary = 4 * 1024 * 1024;
-    // About 25 MiB in all, for a small input whose memory must stay small: with the block
-    // being filled and its output beside it, the whole job stays under 64 MiB.
-    static constexpr std::uint32_t compactDictionary = 2 * 1024 * 1024;
+    // A quarter of the default preset's: about 24 MiB an encoder instead of 94, so that twice
+    // the threads fit where six did with 4 MiB. Within an 8 MiB block it costs about 0.3 % of
+    // the archive's size, and it keeps a small input's whole job under 64 MiB.
+    static constexpr std::uint32_t dictionarySize = 2 * 1024 * 1024;
 
-    explicit ChunkCompressor(std::uint32_t dictionarySize = fullDictionary);
+    ChunkCompressor();
     ChunkCompressor(const ChunkCompressor&) = delete;
     ChunkCompressor& operator=(const ChunkCompressor&) = delete;
     ~ChunkCompressor();
 
-    // Throws std::runtime_error when the compressor cannot start or fails.
+    // The chunk compressed, or, when it would not shrink, a raw result with no bytes: the
+    // caller stores the chunk itself. A chunk that plainly cannot shrink is not tried. Throws
+    // std::runtime_error when the compressor cannot start or fails.
     StoredChunk compress(std::span<const std::uint8_t> chunk);
 
 private:
     struct Stream;
     std::unique_ptr<Stream> stream_;
-    std::uint32_t dictionarySize_;
 };
 
 // The largest stored size a chunk of `rawSize` bytes can have as an xz stream.
