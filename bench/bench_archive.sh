@@ -7,7 +7,7 @@
 # (at normal priority and at nice 15).
 #
 #   bench/bench_archive.sh [--seed N] [--mib N] [--small N] [--sparse-gib N] [--runs N]
-#                          [--quiet-only] [--keep]
+#                          [--quiet-only] [--creation-only] [--keep]
 #
 # Builds the release preset's bench_archive_tool, installs pixz when missing (a Debian
 # package), makes the folder in a temporary folder, then prints each tool's median wall time,
@@ -17,6 +17,9 @@
 # deleted), compared with the pipes that only unpack plus sha256sum of the same files. The
 # memory of packing is also given above the tool's idle figure, for this folder and for a
 # 20 MiB one. The busy runs start one spinning process per processor beside each step.
+# --creation-only measures only the whole creation and tar -S | xz, for the creation goal.
+# Each condition's table ends with the goals beside their peers and the load average before
+# and after the condition's runs.
 set -euo pipefail
 
 seed=42
@@ -26,6 +29,7 @@ sparse=2
 runs=3
 keep=0
 quietOnly=0
+creationOnly=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --seed) seed=$2; shift 2 ;;
@@ -34,6 +38,7 @@ while [ $# -gt 0 ]; do
     --sparse-gib) sparse=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --quiet-only) quietOnly=1; shift ;;
+    --creation-only) creationOnly=1; shift ;;
     --keep) keep=1; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
@@ -87,11 +92,10 @@ record() {
 fresh() { rm -rf "$work/out" && mkdir -p "$work/out"; }
 tarStep="tar -S -C '$work/src' -cf - Data"
 
-round() {
+# The whole creation and its peer, each taking its turn, so that other load falls on both alike.
+creationRound() {
     local mode=$1
-    rm -f "$work/a.zrk" "$work/a.tar.xz" "$work/a.tpxz" "$work/s.zrk"
-    # Packing; each tool takes its turn within a round, so that other load falls on all alike.
-    record "$mode" "pack ours" "$(measured "'$tool' pack '$work/src' Data '$work/a.zrk'")"
+    rm -f "$work/a.tar.xz"
     # Creation removes the item, so it packs a copy, left to settle as a user's files are:
     # a file changed moments before is read again by the check.
     rm -rf "$work/home" && mkdir -p "$work/home" && cp -a "$work/src/Data" "$work/home/Data"
@@ -101,12 +105,20 @@ round() {
     size["create ours (pack + check)"]=$(stat -c %s "$work/home/Data.zrk")
     rm -rf "$work/home"
     record "$mode" "pack tar -S | xz -T0 -6" "$(measured "$tarStep | xz -T0 -6 > '$work/a.tar.xz'")"
+    size["pack tar -S | xz -T0 -6"]=$(stat -c %s "$work/a.tar.xz")
+}
+
+round() {
+    local mode=$1
+    rm -f "$work/a.zrk" "$work/a.tpxz" "$work/s.zrk"
+    # Packing; each tool takes its turn within a round, so that other load falls on all alike.
+    record "$mode" "pack ours" "$(measured "'$tool' pack '$work/src' Data '$work/a.zrk'")"
+    creationRound "$mode"
     record "$mode" "pack tar -S | pixz" "$(measured "$tarStep | pixz -6 > '$work/a.tpxz'")"
     record "$mode" "pack ours, 20 MiB folder" \
         "$(measured "'$tool' pack '$work/small' Small '$work/s.zrk'")"
     record "$mode" "idle ours" "$(measured "'$tool' idle")"
     size["pack ours"]=$(stat -c %s "$work/a.zrk")
-    size["pack tar -S | xz -T0 -6"]=$(stat -c %s "$work/a.tar.xz")
     size["pack tar -S | pixz"]=$(stat -c %s "$work/a.tpxz")
     # Unpacking into an empty folder.
     fresh
@@ -133,12 +145,15 @@ round() {
 }
 
 read -r -a modes < <(loadModes "$quietOnly" | xargs)
-declare -A loads
+declare -A loads loadsAfter
 for mode in "${modes[@]}"; do
     loads[$mode]=$(cut -d" " -f1-3 /proc/loadavg)
     startLoadFor "$mode"
-    for _ in $(seq "$runs"); do round "$mode"; done
+    for _ in $(seq "$runs"); do
+        if [ "$creationOnly" -eq 1 ]; then creationRound "$mode"; else round "$mode"; fi
+    done
     stopLoad
+    loadsAfter[$mode]=$(cut -d" " -f1-3 /proc/loadavg)
 done
 
 m() { printf '%s\n' $1 | median; }
@@ -159,22 +174,26 @@ for mode in "${modes[@]}"; do
             "$((${peak[$mode|$name]} / 1024))" "${size[$name]:--}" "$(echo "$ow / $w" | bc -l)" \
             "$(echo "$oc / ($c + 0.001)" | bc -l)"
     }
-    for name in "pack ours" "pack tar -S | xz -T0 -6" "pack tar -S | pixz"; do row "$name" "pack ours"; done
+    if [ "$creationOnly" -eq 0 ]; then
+        for name in "pack ours" "pack tar -S | xz -T0 -6" "pack tar -S | pixz"; do row "$name" "pack ours"; done
+    fi
     for name in "create ours (pack + check)" "pack tar -S | xz -T0 -6"; do
         row "$name" "create ours (pack + check)"
     done
+    cw=$(m "${wall[$mode|create ours (pack + check)]}")
+    xw=$(m "${wall[$mode|pack tar -S | xz -T0 -6]}")
+    echo "goal, $mode: create ours (pack + check) wall $cw s ≤ 1.2 × tar -S | xz -T0 -6 $xw s:" \
+        "ours ÷ it $(echo "$cw / $xw" | bc -l | cut -c1-4); size ${size[create ours (pack + check)]}" \
+        "against ${size[pack tar -S | xz -T0 -6]} bytes; peak" \
+        "$((${peak[$mode|create ours (pack + check)]} / 1024)) against" \
+        "$((${peak[$mode|pack tar -S | xz -T0 -6]} / 1024)) MiB; load average ${loads[$mode]}" \
+        "before, ${loadsAfter[$mode]} after"
+    [ "$creationOnly" -eq 1 ] && continue
     for name in "unpack ours" "unpack xz -T0 -d | tar" "unpack pixz -d | tar"; do row "$name" "unpack ours"; done
     for name in "extract ours" "unpack xz -T0 -d | tar" "unpack pixz -d | tar"; do row "$name" "extract ours"; done
     row "verify ours" "verify ours"
     for name in "hash ours" "hash sha256sum"; do row "$name" "hash ours"; done
     idle=${peak[$mode|idle ours]}
-    cw=$(m "${wall[$mode|create ours (pack + check)]}")
-    xw=$(m "${wall[$mode|pack tar -S | xz -T0 -6]}")
-    echo "goal: create ours (pack + check) wall $cw s ≤ 1.2 × tar -S | xz -T0 -6 $xw s:" \
-        "ours ÷ it $(echo "$cw / $xw" | bc -l | cut -c1-4); size ${size[create ours (pack + check)]}" \
-        "against ${size[pack tar -S | xz -T0 -6]} bytes; peak" \
-        "$((${peak[$mode|create ours (pack + check)]} / 1024)) against" \
-        "$((${peak[$mode|pack tar -S | xz -T0 -6]} / 1024)) MiB"
     xzc=$(m "${cpu[$mode|unpack xz -T0 -d | tar]}")
     shac=$(m "${cpu[$mode|sha256sum of the files]}")
     echo "goal: extract ours CPU $(m "${cpu[$mode|extract ours]}") s ≤ xz | tar + sha256sum" \
