@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Duplicates/DuplicateFinder.hpp"
 
 #include "OrvaneStorage/Content/UnicodeText.hpp"
+#include "OrvaneStorage/Duplicates/Internal/ByDesignTest.hpp"
 #include "OrvaneStorage/Duplicates/Internal/CandidateReader.hpp"
 #include "OrvaneStorage/Duplicates/Internal/ContentDigest.hpp"
 #include "OrvaneStorage/FileAccess/FileIdentity.hpp"
@@ -32,9 +33,8 @@ using duplicates_detail::CandidateReader;
 constexpr std::size_t chunkBytes = 1048576;
 
 bool isByDesign(const std::string& path) {
-    return std::any_of(byDesign.begin(), byDesign.end(), [&](std::string_view fragment) {
-        return path.find(fragment) != std::string::npos;
-    });
+    static const duplicates_detail::ByDesignTest test(byDesign);
+    return test.matches(path);
 }
 
 // "report copy.pdf", "report (2).pdf", "report másolat.pdf", "Track 01.mp3".
