@@ -6,6 +6,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
+#include <set>
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -369,6 +371,67 @@ TEST_F(DuplicateFinderTest, ACopyWithALinkOutsideTheFolderWastesNothing) {
     ASSERT_EQ(groups.size(), 1U);
     EXPECT_EQ(paths(groups[0]), (std::vector<std::string>{"in/a.bin", "in/b.bin", "in/c.bin"}));
     EXPECT_EQ(groups[0].wastedBytes(), 50 * kib);
+}
+
+// Many files of a few sizes and contents, some with several names, some by design or left out
+// by the caller, more than are handed to the workers at once: the groups are exactly the sets
+// of distinct files of one content, each file once.
+TEST_F(DuplicateFinderTest, AManyShapedTreeGivesTheGroupsItsContentsMake) {
+    std::mt19937 random(23);
+    const std::vector<std::int64_t> sizes{3 * kib, 5 * kib, 9 * kib, 12 * kib};
+    std::uniform_int_distribution<std::size_t> pickSize(0, sizes.size() - 1);
+    std::uniform_int_distribution<int> pickContent(0, 5);
+    std::uniform_int_distribution<int> pickPlace(0, 9);
+    // Content of each file by its identity, from the files the search may report.
+    std::map<ino_t, std::pair<std::int64_t, int>> reportable;
+    for (int file = 0; file < 240; ++file) {
+        const std::int64_t size = sizes[pickSize(random)];
+        const int content = pickContent(random);
+        const int place = pickPlace(random);
+        const std::string folder = place == 0   ? "web/node_modules/m" + std::to_string(file % 3)
+                                   : place == 1 ? "skip"
+                                                : "d" + std::to_string(file % 7);
+        const std::string name = folder + "/f" + std::to_string(file) + ".bin";
+        write(name, pattern(size, static_cast<char>('a' + content)));
+        struct stat status {};
+        ASSERT_EQ(::stat(fixture.at(name).c_str(), &status), 0);
+        if (place >= 2) {
+            reportable[status.st_ino] = {size, content};
+        }
+        if (file % 11 == 0) {
+            // Another name of the same file, in another folder.
+            std::filesystem::create_directories(fixture.at("links"));
+            std::filesystem::create_hard_link(fixture.at(name),
+                                              fixture.at("links/l" + std::to_string(file)));
+            if (place < 2) {
+                reportable[status.st_ino] = {size, content};
+            }
+        }
+    }
+    scan();
+
+    std::map<std::pair<std::int64_t, int>, std::set<ino_t>> byContent;
+    for (const auto& [inode, shape] : reportable) {
+        byContent[shape].insert(inode);
+    }
+    std::set<std::set<ino_t>> expected;
+    for (const auto& [shape, inodes] : byContent) {
+        if (inodes.size() >= 2) {
+            expected.insert(inodes);
+        }
+    }
+    std::set<std::set<ino_t>> found;
+    for (const DuplicateGroup& group : find(
+             1, [](const std::string& path) { return path.find("/skip/") != std::string::npos; })) {
+        std::set<ino_t> inodes;
+        for (const IndexedItem& file : group.files) {
+            EXPECT_TRUE(inodes.insert(static_cast<ino_t>(file.inode)).second)
+                << "one name of each file: " << file.path;
+        }
+        found.insert(inodes);
+    }
+    EXPECT_EQ(found, expected);
+    EXPECT_GT(expected.size(), 10U);
 }
 
 } // namespace

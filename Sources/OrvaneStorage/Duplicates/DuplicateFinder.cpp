@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 #include <tuple>
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace orvane::DuplicateFinder {
 
@@ -63,6 +65,18 @@ struct Candidate {
     std::int64_t logicalSize = 0;
     std::int64_t dev = 0;
     std::uint64_t inode = 0;
+    // Neither by design nor left out by the caller.
+    bool considered = false;
+    // Its number in the reader, once it is handed there. Fewer than the candidate limit.
+    std::uint32_t look = noLook;
+    static constexpr std::uint32_t noLook = UINT32_MAX;
+};
+
+// The candidates read from the index, in the order read, and their positions largest first,
+// the order the search takes them in.
+struct CandidateRows {
+    std::vector<Candidate> rows;
+    std::vector<std::uint32_t> largestFirst;
 };
 
 // Values in first-met order of their key, with each key's values.
@@ -82,10 +96,16 @@ template <typename Key, typename Value = IndexedItem> struct Buckets {
 // The rows a search considers: the files of the largest sizes that several share, as many as
 // the limit allows. The sizes are counted first, and only rows of those sizes are kept as they
 // are read; of each row only what the search needs is kept, a third of a whole row (the rows
-// of the few files found alike are read again at the end). Largest first, the order the
-// search takes them in; the search works on positions in this list.
-std::vector<Candidate> candidateRows(const StorageIndex& index, std::string_view under,
-                                     std::int64_t minSize) {
+// of the few files found alike are read again at the end). Each considered row of a file
+// with one name goes to the reader as it is read, so that the looks begin while the index is
+// still being read; a file with several names waits for the plan, which takes one of them or
+// none. When there are rows, `isCancelled` is asked once before any is read, the answer the
+// first size group takes, and the reader is made unless it says stop: a search cancelled at
+// once opens nothing. The search works on positions in the rows.
+CandidateRows candidateRows(const StorageIndex& index, std::string_view under, std::int64_t minSize,
+                            const PathTest& excluding, const std::function<bool()>& cancelled,
+                            std::optional<bool>& firstAnswer,
+                            std::optional<CandidateReader>& reader) {
     std::unordered_map<std::int64_t, std::int64_t> room;
     std::int64_t smallest = minSize;
     std::int64_t left = candidateLimit;
@@ -99,36 +119,51 @@ std::vector<Candidate> candidateRows(const StorageIndex& index, std::string_view
         left -= taken;
         smallest = shared.logicalSize;
     }
-    std::vector<Candidate> rows;
+    CandidateRows found;
+    std::vector<Candidate>& rows = found.rows;
     // Room for all of them at once: grown by doubling, the list would hold one and a half
-    // times itself while it moves.
-    rows.reserve(static_cast<std::size_t>(candidateLimit - left));
+    // times itself while it moves, and the reader holds the paths where they are.
+    const auto most = static_cast<std::size_t>(candidateLimit - left);
+    rows.reserve(most);
     if (!room.empty()) {
-        const auto keepIfRoom = [&rows, &room](IndexedItem item) {
+        firstAnswer = cancelled();
+        if (!*firstAnswer) {
+            reader.emplace(most, static_cast<unsigned>(platform::allowedProcessors().value_or(1)));
+        }
+        const auto keepIfRoom = [&](IndexedItem item) {
             const auto size = room.find(item.logicalSize);
             if (size == room.end() || size->second == 0) {
                 return;
             }
             --size->second;
-            rows.push_back({item.id, std::move(item.path), item.logicalSize, item.dev, item.inode});
+            Candidate& row = rows.emplace_back(
+                Candidate{item.id, std::move(item.path), item.logicalSize, item.dev, item.inode});
+            row.considered = !isByDesign(row.path) && !(excluding && excluding(row.path));
+            if (row.considered && reader && item.linkCount <= 1) {
+                row.look = static_cast<std::uint32_t>(reader->add(row.path));
+            }
         };
         index.forEachFileMatching(FileFilter::plainFilesBelow(under, smallest), keepIfRoom);
+        if (reader) {
+            reader->handOutAdded();
+        }
     }
-    std::sort(rows.begin(), rows.end(), [](const Candidate& a, const Candidate& b) {
-        return std::tie(b.logicalSize, a.id) < std::tie(a.logicalSize, b.id);
-    });
-    return rows;
+    found.largestFirst.resize(rows.size());
+    std::iota(found.largestFirst.begin(), found.largestFirst.end(), std::uint32_t{0});
+    std::sort(found.largestFirst.begin(), found.largestFirst.end(),
+              [&rows](std::uint32_t a, std::uint32_t b) {
+                  return std::tie(rows[b].logicalSize, rows[a].id) <
+                         std::tie(rows[a].logicalSize, rows[b].id);
+              });
+    return found;
 }
 
-// The positions of `rows` by size, sizes in the order met, without the files never reported
-// (by design or by the caller's test).
-Buckets<std::int64_t, std::size_t> bySize(const std::vector<Candidate>& rows,
-                                          const PathTest& excluding) {
+// The positions of the considered rows by size, largest first, sizes in the order met.
+Buckets<std::int64_t, std::size_t> bySize(const CandidateRows& found) {
     Buckets<std::int64_t, std::size_t> sizes;
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        const std::string& path = rows[row].path;
-        if (!isByDesign(path) && !(excluding && excluding(path))) {
-            sizes.add(rows[row].logicalSize, row);
+    for (const std::uint32_t row : found.largestFirst) {
+        if (found.rows[row].considered) {
+            sizes.add(found.rows[row].logicalSize, row);
         }
     }
     return sizes;
@@ -143,17 +178,18 @@ struct SizeGroup {
 };
 
 // The size groups in order and the candidates to look at (positions in the rows), with the
-// total the progress counts towards.
+// total the progress counts towards, and the looks of the considered rows that no group takes.
 struct SearchPlan {
     std::vector<std::size_t> candidates;
     std::vector<SizeGroup> groups;
     std::int64_t total = 0;
+    std::vector<std::size_t> unplannedLooks;
 };
 
 // The size groups of several files, each without its hard links: a file's other names are
 // the same file, so only the first counts and none is opened.
-SearchPlan planSearch(const std::vector<Candidate>& rows,
-                      Buckets<std::int64_t, std::size_t>& sizes) {
+SearchPlan planSearch(std::vector<Candidate>& rows, Buckets<std::int64_t, std::size_t>& sizes,
+                      CandidateReader* reader) {
     SearchPlan plan;
     for (const std::int64_t size : sizes.order) {
         const auto& members = sizes.rows[size];
@@ -176,44 +212,52 @@ SearchPlan planSearch(const std::vector<Candidate>& rows,
         group.end = plan.candidates.size();
         plan.groups.push_back(group);
     }
+    if (reader == nullptr) {
+        return plan;
+    }
+    // The one name taken of each file with several, looked at now.
+    std::vector<bool> taken(rows.size());
+    for (const std::size_t row : plan.candidates) {
+        if (rows[row].look == Candidate::noLook) {
+            rows[row].look = static_cast<std::uint32_t>(reader->add(rows[row].path));
+        }
+        taken[rows[row].look] = true;
+    }
+    reader->handOutAdded();
+    for (const Candidate& row : rows) {
+        if (row.look != Candidate::noLook && !taken[row.look]) {
+            plan.unplannedLooks.push_back(row.look);
+        }
+    }
     return plan;
 }
 
-// Looks at every candidate quickly, the next ones while the search goes on, and asks the
-// reader to read whole, side by side, the files whose look another of their size shares.
-// Returns the sets asked for, each of candidates (positions in the plan); `reader` is made
-// when there is anything to look at. `isCancelled` is asked before each size group and each
-// file's comparison; those asked for count when the answer turns to stop.
-std::vector<std::vector<std::size_t>> compareLookAlikes(const SearchPlan& plan,
-                                                        const std::vector<Candidate>& rows,
-                                                        std::optional<CandidateReader>& reader,
-                                                        const std::function<bool()>& cancelled,
-                                                        const Progress& progress) {
-    const auto startReading = [&] {
-        std::vector<const std::string*> paths;
-        paths.reserve(plan.candidates.size());
-        for (const std::size_t row : plan.candidates) {
-            paths.push_back(&rows[row].path);
-        }
-        reader.emplace(std::move(paths),
-                       static_cast<unsigned>(platform::allowedProcessors().value_or(1)));
-    };
+// Takes every candidate's quick look, the next ones looked at while the search goes on, and
+// asks the reader to read whole, side by side, the files whose look another of their size
+// shares. Returns the sets asked for, each of candidates (positions in the plan). `isCancelled`
+// is asked before each size group and each file's comparison; those asked for count when the
+// answer turns to stop.
+std::vector<std::vector<std::size_t>>
+compareLookAlikes(const SearchPlan& plan, const std::vector<Candidate>& rows,
+                  CandidateReader* reader, const std::function<bool()>& cancelled,
+                  const Progress& progress, std::optional<bool> firstAnswer) {
     std::vector<std::vector<std::size_t>> asked;
+    if (reader == nullptr) {
+        return asked;
+    }
+    const auto lookOf = [&](std::size_t i) { return rows[plan.candidates[i]].look; };
     std::int64_t done = 0;
     for (const SizeGroup& group : plan.groups) {
-        if (cancelled()) {
+        if (firstAnswer ? std::exchange(firstAnswer, std::nullopt).value() : cancelled()) {
             break;
         }
         done += group.linked;
         if (group.end - group.begin < 2) {
             continue;
         }
-        if (!reader) {
-            startReading();
-        }
         Buckets<std::uint64_t, std::size_t> looks;
         for (std::size_t i = group.begin; i < group.end; ++i) {
-            const auto& look = reader->awaitLook(i);
+            const auto& look = reader->awaitLook(lookOf(i));
             ++done;
             if (progress) {
                 progress(done, plan.total);
@@ -227,7 +271,7 @@ std::vector<std::vector<std::size_t>> compareLookAlikes(const SearchPlan& plan,
             const auto& alike = looks.rows[fingerprint];
             if (alike.size() < 2 || stopped) {
                 for (const std::size_t i : alike) {
-                    reader->release(i);
+                    reader->release(lookOf(i));
                 }
                 continue;
             }
@@ -237,16 +281,21 @@ std::vector<std::vector<std::size_t>> compareLookAlikes(const SearchPlan& plan,
                     stopped = true;
                 }
                 if (stopped) {
-                    reader->release(i);
+                    reader->release(lookOf(i));
                 } else {
                     set.push_back(i);
                 }
             }
             if (set.size() >= 2) {
-                reader->requestComparison(set);
+                std::vector<std::size_t> compared;
+                compared.reserve(set.size());
+                for (const std::size_t i : set) {
+                    compared.push_back(lookOf(i));
+                }
+                reader->requestComparison(std::move(compared));
             } else {
                 for (const std::size_t i : set) {
-                    reader->release(i);
+                    reader->release(lookOf(i));
                 }
                 set.clear();
             }
@@ -255,10 +304,14 @@ std::vector<std::vector<std::size_t>> compareLookAlikes(const SearchPlan& plan,
             break;
         }
     }
-    if (reader) {
-        reader->stopLooking();
-        reader->awaitDigests();
+    // Files whose others of their size were all left out were looked at all the same; their
+    // descriptors go.
+    for (const std::size_t look : plan.unplannedLooks) {
+        reader->awaitLook(look);
+        reader->release(look);
     }
+    reader->stopLooking();
+    reader->awaitDigests();
     return asked;
 }
 
@@ -270,12 +323,13 @@ struct Alike {
 
 // The sets of identical files among the sets compared, by their whole-content digests.
 std::vector<Alike> identicalSets(const std::vector<std::vector<std::size_t>>& compared,
-                                 const CandidateReader* reader) {
+                                 const CandidateReader* reader, const SearchPlan& plan,
+                                 const std::vector<Candidate>& rows) {
     std::vector<Alike> alike;
     for (const auto& set : compared) {
         Buckets<std::string, std::size_t> fulls;
         for (const std::size_t i : set) {
-            if (const auto& digest = reader->digest(i)) {
+            if (const std::string* digest = reader->digest(rows[plan.candidates[i]].look)) {
                 fulls.add(*digest, i);
             }
         }
@@ -365,18 +419,21 @@ std::vector<DuplicateGroup> find(const StorageIndex& index, std::string_view und
                                  std::int64_t minSize, const PathTest& excluding,
                                  const CancelTest& isCancelled, const Progress& progress) {
     const std::function<bool()> cancelled = [&] { return isCancelled && isCancelled(); };
-    const std::vector<Candidate> rows = candidateRows(index, under, minSize);
+    // Every candidate is looked at quickly, from the moment it is read; those whose look
+    // another of their size shares are then read whole, side by side.
+    std::optional<CandidateReader> reader;
+    std::optional<bool> firstAnswer;
+    CandidateRows found =
+        candidateRows(index, under, minSize, excluding, cancelled, firstAnswer, reader);
+    std::vector<Candidate>& rows = found.rows;
     SearchPlan plan;
     {
-        Buckets<std::int64_t, std::size_t> sizes = bySize(rows, excluding);
-        plan = planSearch(rows, sizes);
+        Buckets<std::int64_t, std::size_t> sizes = bySize(found);
+        plan = planSearch(rows, sizes, reader ? &*reader : nullptr);
     }
-    // Every candidate is looked at quickly; those whose look another of their size shares are
-    // then read whole, side by side.
-    std::optional<CandidateReader> reader;
-    const std::vector<std::vector<std::size_t>> compared =
-        compareLookAlikes(plan, rows, reader, cancelled, progress);
-    std::vector<Alike> alike = identicalSets(compared, reader ? &*reader : nullptr);
+    const std::vector<std::vector<std::size_t>> compared = compareLookAlikes(
+        plan, rows, reader ? &*reader : nullptr, cancelled, progress, firstAnswer);
+    std::vector<Alike> alike = identicalSets(compared, reader ? &*reader : nullptr, plan, rows);
     // Its room for pieces and its candidates go before the rows are read again.
     reader.reset();
     return keptFirst(index, alike, plan, rows);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <span>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -19,6 +20,9 @@ constexpr std::int64_t blockBytes = 4096;
 // Descriptors kept open between a look and a digest, at most; a quarter of what the process
 // may open when that is less, so the rest of the application never runs short.
 constexpr int keptLimitMost = 256;
+// Candidates handed to the workers at once while they are being added: enough looks for a
+// waiting worker's wake-up to be worth it.
+constexpr std::size_t publishedTogether = 16;
 
 int keptLimit() {
     struct rlimit limit {};
@@ -79,15 +83,12 @@ private:
     GroupComparison comparison_;
 };
 
-CandidateReader::CandidateReader(std::vector<const std::string*> paths, unsigned workers)
-    : count_(paths.size()), candidates_(std::make_unique<Candidate[]>(paths.size())),
+CandidateReader::CandidateReader(std::size_t capacity, unsigned workers)
+    : capacity_(capacity), candidates_(std::make_unique<Candidate[]>(capacity)),
       keptLimit_(keptLimit()), buffers_(std::make_shared<ReadBuffers>()),
       caller_(std::make_unique<Worker>(buffers_)) {
-    for (std::size_t index = 0; index < count_; ++index) {
-        candidates_[index].path = paths[index];
-    }
-    const unsigned threads =
-        std::clamp<unsigned>(workers, 1, static_cast<unsigned>(std::max<std::size_t>(count_, 1)));
+    const unsigned threads = std::clamp<unsigned>(
+        workers, 1, static_cast<unsigned>(std::max<std::size_t>(capacity_, 1)));
     workers_.reserve(threads);
     for (unsigned index = 0; index < threads; ++index) {
         workers_.emplace_back([this](std::stop_token stop) { run(stop); });
@@ -139,13 +140,53 @@ void CandidateReader::run(std::stop_token stop) {
             }
             continue;
         }
-        const std::size_t index = looking_ ? nextLook_++ : count_;
-        if (index >= count_) {
-            std::unique_lock guard(lock_);
-            wake_.wait(guard, stop, [this] { return !digestQueue_.empty() || !shared_.empty(); });
+        if (const auto index = takeLook()) {
+            lookAt(*index, worker);
             continue;
         }
-        lookAt(index, worker);
+        std::unique_lock guard(lock_);
+        ++idle_;
+        wake_.wait(guard, stop, [this] {
+            return !digestQueue_.empty() || !shared_.empty() ||
+                   (looking_ && nextLook_.load() < published_.load());
+        });
+        --idle_;
+    }
+}
+
+std::optional<std::size_t> CandidateReader::takeLook() {
+    std::size_t next = nextLook_.load(std::memory_order_acquire);
+    while (looking_.load(std::memory_order_acquire) &&
+           next < published_.load(std::memory_order_acquire)) {
+        if (nextLook_.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel)) {
+            return next;
+        }
+    }
+    return std::nullopt;
+}
+
+std::size_t CandidateReader::add(const std::string& path) {
+    if (added_ == capacity_) {
+        throw std::length_error("more candidates than the reader has room for");
+    }
+    const std::size_t index = added_++;
+    candidates_[index].path = &path;
+    if (added_ - published_.load(std::memory_order_relaxed) >= publishedTogether) {
+        handOutAdded();
+    }
+    return index;
+}
+
+void CandidateReader::handOutAdded() {
+    bool waiting = false;
+    {
+        // Under the lock, so that a worker about to wait sees the candidates or is woken.
+        std::lock_guard guard(lock_);
+        published_.store(added_, std::memory_order_release);
+        waiting = idle_ > 0;
+    }
+    if (waiting) {
+        wake_.notify_all();
     }
 }
 
@@ -183,8 +224,15 @@ void CandidateReader::compare(GroupComparison& comparison, GroupComparison::Alik
         GroupComparison::Outcome outcome = comparison.advance(
             std::move(set), descriptor,
             [this](std::size_t count, const auto& each) { spread(count, each); });
+        if (outcome.digest && !outcome.ended.empty()) {
+            std::lock_guard guard(lock_);
+            const auto place = static_cast<std::uint32_t>(digests_.size());
+            digests_.push_back(std::move(*outcome.digest));
+            for (const std::size_t index : outcome.ended) {
+                candidates_[index].digest = place;
+            }
+        }
         for (const std::size_t index : outcome.ended) {
-            candidates_[index].digest = outcome.digest;
             candidates_[index].open.reset();
         }
         for (const std::size_t index : outcome.dropped) {
@@ -249,12 +297,12 @@ const CandidateReader::Look& CandidateReader::awaitLook(std::size_t index) {
     Candidate& candidate = candidates_[index];
     // The caller looks at the next candidates itself rather than sleep until a worker is
     // done: on a busy machine each wake-up can cost a turn of the processor it waits for.
-    while (!candidate.looked.load(std::memory_order_acquire) && looking_) {
-        const std::size_t next = nextLook_++;
-        if (next >= count_) {
+    while (!candidate.looked.load(std::memory_order_acquire)) {
+        const auto next = takeLook();
+        if (!next) {
             break;
         }
-        lookAt(next, *caller_);
+        lookAt(*next, *caller_);
     }
     candidate.looked.wait(false, std::memory_order_acquire);
     return candidate.look;
@@ -291,8 +339,9 @@ void CandidateReader::awaitDigests() {
     digestsDone_.wait(guard, [this] { return digestsPending_ == 0; });
 }
 
-const std::optional<std::string>& CandidateReader::digest(std::size_t index) const {
-    return candidates_[index].digest;
+const std::string* CandidateReader::digest(std::size_t index) const {
+    const std::uint32_t place = candidates_[index].digest;
+    return place == noDigest ? nullptr : &digests_[place];
 }
 
 } // namespace orvane::duplicates_detail

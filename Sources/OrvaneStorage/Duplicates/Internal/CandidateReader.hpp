@@ -28,8 +28,12 @@ namespace orvane::duplicates_detail {
 // descriptor is kept from the look to the comparison, as long as the kept descriptors stay
 // few; beyond that it is opened again.
 //
-// The caller awaits the looks in order and asks for digests from one thread; results are
-// read only after they are awaited. Destruction stops the workers and closes what is kept.
+// Candidates are added while the caller still reads them from the index, so the looks begin
+// before the last is known; they are handed to the workers a few at a time.
+//
+// The caller adds the candidates, awaits the looks and asks for digests from one thread;
+// results are read only after they are awaited. Destruction stops the workers and closes
+// what is kept.
 class CandidateReader {
 public:
     struct Look {
@@ -39,12 +43,18 @@ public:
         std::uint64_t fingerprint = 0;
     };
 
-    // The paths must outlive the reader; they are looked at in their order.
-    CandidateReader(std::vector<const std::string*> paths, unsigned workers);
+    // Room for `capacity` candidates.
+    CandidateReader(std::size_t capacity, unsigned workers);
     ~CandidateReader();
     CandidateReader(const CandidateReader&) = delete;
     CandidateReader& operator=(const CandidateReader&) = delete;
 
+    // A candidate to look at, in the order added, and its number; the path must outlive the
+    // reader. At most `capacity` in all.
+    std::size_t add(const std::string& path);
+    // Hands out to be looked at the last few added, which are otherwise handed out a few at a
+    // time.
+    void handOutAdded();
     // Blocks until the candidate has been looked at, taking the next looks meanwhile;
     // candidates are looked at in order, so awaiting them in order wastes no time.
     const Look& awaitLook(std::size_t index);
@@ -58,7 +68,7 @@ public:
     void awaitDigests();
     // SHA-256 as 64 lower-case hex digits of a candidate compared alike to another; nothing
     // when it was alike to none or could not be read.
-    const std::optional<std::string>& digest(std::size_t index) const;
+    const std::string* digest(std::size_t index) const;
 
 private:
     struct Candidate {
@@ -68,8 +78,11 @@ private:
         platform::FileDescriptor kept;
         // Open while the candidate is being compared.
         platform::FileDescriptor open;
-        std::optional<std::string> digest;
+        // Its place in `digests_`, when it has one: few candidates get one, so each holds only
+        // the place.
+        std::uint32_t digest = noDigest;
     };
+    static constexpr std::uint32_t noDigest = UINT32_MAX;
     class Worker;
 
     // Work of one round of a large set that idle workers share with its owner.
@@ -83,6 +96,8 @@ private:
     };
 
     void run(std::stop_token stop);
+    // The next candidate handed out and not yet taken, taken now; nothing when there is none.
+    std::optional<std::size_t> takeLook();
     // Runs `each` over `count` on this worker and on idle ones; returns once all are done.
     void spread(std::size_t count, const std::function<void(std::size_t)>& each);
     // Takes parts of `round` while any are left.
@@ -92,8 +107,11 @@ private:
     // Reads a set and every part of it this thread keeps, queueing the others.
     void compare(GroupComparison& comparison, GroupComparison::Alike set);
 
-    std::size_t count_;
+    std::size_t capacity_;
     std::unique_ptr<Candidate[]> candidates_;
+    // Added, by the caller only; handed out to be looked at; taken by a looker.
+    std::size_t added_ = 0;
+    std::atomic<std::size_t> published_{0};
     std::atomic<std::size_t> nextLook_{0};
     std::atomic<bool> looking_{true};
     // Descriptors kept open from a look for a later digest, and how many may be.
@@ -111,6 +129,10 @@ private:
     std::atomic<std::size_t> queued_{0};
     // Sets queued or being read.
     std::size_t digestsPending_ = 0;
+    // Workers waiting for work, under the lock.
+    unsigned idle_ = 0;
+    // The digests of the sets compared alike to the end, under the lock.
+    std::vector<std::string> digests_;
     // The workers' room for pieces: what one worker gives back serves the next.
     std::shared_ptr<ReadBuffers> buffers_;
     // The tools of the thread that awaits the looks, which takes looks itself.
