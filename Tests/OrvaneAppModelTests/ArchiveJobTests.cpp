@@ -72,12 +72,12 @@ TEST_F(ArchiveJob, ArchivesAFolderOnceEvenWhenNamedTwiceAndAuditsBeforeRemoving)
     const auto docs = makeDocs();
     openedModel();
     int progressReports = 0;
-    QObject::connect(&model(), &AppModel::storageDidChange, [&] {
+    QObject::connect(&jobs(), &JobsModel::archiveJobDidChange, [&] {
         if (job().working && job().phase && *job().phase != ZrkArchive::Phase::scanning) {
             ++progressReports;
         }
     });
-    model().archive({docs, docs});
+    jobs().archive({docs, docs});
     EXPECT_TRUE(job().working);
     EXPECT_EQ(job().count, 1);
     EXPECT_EQ(job().busy, std::set<std::string>{docs});
@@ -111,13 +111,13 @@ TEST_F(ArchiveJob, RequestsThatStartNoJobAnswerWithASentence) {
     const auto docs = makeDocs();
     const auto other = makeDocs("Other");
     openedModel();
-    model().archive({});
+    jobs().archive({});
     EXPECT_EQ(job().message, "Nothing to archive.");
     EXPECT_EQ(model().outcomes().lastActionMessage(), "Nothing to archive.");
 
     const std::string outside = (fixture.folder.path() / "outside").string();
     std::filesystem::create_directories(outside);
-    model().archive({outside, (home() / "missing").string()});
+    jobs().archive({outside, (home() / "missing").string()});
     ASSERT_TRUE(job().message.has_value());
     EXPECT_TRUE(job().message->starts_with("outside: ")) << *job().message;
     ASSERT_EQ(job().details.size(), 1u);
@@ -125,11 +125,11 @@ TEST_F(ArchiveJob, RequestsThatStartNoJobAnswerWithASentence) {
     EXPECT_FALSE(storage().rowProblems.contains(outside));
     EXPECT_TRUE(audit("archive").empty());
 
-    model().archive({docs});
+    jobs().archive({docs});
     ASSERT_TRUE(job().working);
-    model().archive({docs}); // already part of the running job
+    jobs().archive({docs}); // already part of the running job
     EXPECT_EQ(job().message, "Nothing to archive.");
-    model().archive({other, outside});
+    jobs().archive({other, outside});
     EXPECT_EQ(job().message, "Archiving has to wait: the previous archive is still being written.");
     EXPECT_EQ(job().count, 1);
     EXPECT_FALSE(storage().rowProblems.contains(outside));
@@ -142,7 +142,7 @@ TEST_F(ArchiveJob, RefusesWhenTheStartedEntryCannotBeWritten) {
     const auto docs = makeDocs();
     openedModel();
     model().db()->executeScript("DROP TABLE audit;");
-    model().archive({docs});
+    jobs().archive({docs});
     finish();
     EXPECT_FALSE(job().working);
     EXPECT_EQ(job().message,
@@ -158,10 +158,10 @@ TEST_F(ArchiveJob, MixedRequestsLeadWithRefusalsAndAStopSkipsTheRest) {
     const std::string outside = (fixture.folder.path() / "outside").string();
     std::filesystem::create_directories(outside);
     openedModel();
-    model().archive({outside, first, second});
+    jobs().archive({outside, first, second});
     EXPECT_TRUE(storage().rowProblems.at(outside).starts_with("Not archived: "));
     EXPECT_EQ(job().count, 2);
-    model().stopArchiving();
+    jobs().stopArchiving();
     EXPECT_TRUE(job().stopping);
     finish();
     // The token is read before each item, so neither began.
@@ -172,7 +172,7 @@ TEST_F(ArchiveJob, MixedRequestsLeadWithRefusalsAndAStopSkipsTheRest) {
     EXPECT_EQ(job().message, "Stopped. Nothing was archived and nothing was removed.");
     ASSERT_EQ(job().details.size(), 1u);
     EXPECT_TRUE(job().details[0].starts_with("outside: "));
-    model().stopArchiving(); // no job: nothing happens
+    jobs().stopArchiving(); // no job: nothing happens
     EXPECT_FALSE(job().stopping);
 }
 
@@ -180,7 +180,7 @@ TEST_F(ArchiveJob, AHeldFileRecordsItsHolderAndAQuitArchivesTheItemAgain) {
     const auto docs = makeDocs();
     FileHolder holder(bin(), docs + "/a.txt");
     openedModel();
-    model().archive({docs});
+    jobs().archive({docs});
     finish();
     EXPECT_TRUE(std::filesystem::exists(docs + "/a.txt"));
     ASSERT_TRUE(job().blockers.contains(docs));
@@ -193,7 +193,7 @@ TEST_F(ArchiveJob, AHeldFileRecordsItsHolderAndAQuitArchivesTheItemAgain) {
     EXPECT_EQ(audit("archive").back().outcome, AuditOutcome::failed);
 
     // SIGTERM may end sleep before the first check or during the first pause.
-    model().quitBlockers(docs, false);
+    jobs().quitBlockers(docs, false);
     const auto started = audit("quit-for-archive");
     ASSERT_GE(started.size(), 1u);
     EXPECT_EQ(started[0].outcome, AuditOutcome::started);
@@ -214,15 +214,15 @@ TEST_F(ArchiveJob, AHolderThatIgnoresTheRequestNeedsForceAndThenGoes) {
     const auto docs = makeDocs();
     FileHolder holder(bin(), docs + "/a.txt", true);
     openedModel();
-    model().archive({docs});
+    jobs().archive({docs});
     finish();
     ASSERT_TRUE(job().blockers.contains(docs));
     const auto name = job().blockers.at(docs)[0].name;
 
-    model().quitBlockers(docs, false);
+    jobs().quitBlockers(docs, false);
     EXPECT_EQ(storage().rowProblems.at(docs),
               "Not archived yet: waiting for " + name + " to quit…");
-    model().quitBlockers(docs, true); // one wait per item: ignored
+    jobs().quitBlockers(docs, true); // one wait per item: ignored
     EXPECT_TRUE(audit("force-quit-for-archive").empty());
     fixture.clock.advance(9.9); // 49 pauses: still waiting
     EXPECT_TRUE(job().quitting.contains(docs));
@@ -235,7 +235,7 @@ TEST_F(ArchiveJob, AHolderThatIgnoresTheRequestNeedsForceAndThenGoes) {
     EXPECT_TRUE(job().forceNeeded.contains(docs));
     EXPECT_EQ(audit("quit-for-archive").back().detail, "still running: " + name);
 
-    model().quitBlockers(docs, true);
+    jobs().quitBlockers(docs, true);
     EXPECT_EQ(audit("force-quit-for-archive").size(), 1u);
     ASSERT_TRUE(holder.ended()); // SIGKILL cannot be ignored
     fixture.clock.advance(0.2);
@@ -248,28 +248,28 @@ TEST_F(ArchiveJob, QuitReachesOnlyTheRecordedIdentityAndNeverProtectedHolders) {
     const auto docs = makeDocs();
     FileHolder holder(bin(), docs + "/a.txt");
     openedModel();
-    model().archive({docs});
+    jobs().archive({docs});
     finish();
     ASSERT_TRUE(job().blockers.contains(docs));
 
     // Only protected holders: nothing is asked, written or audited.
     const auto recorded = job().blockers.at(docs);
-    model().mutateStorage([](StorageState& state) {
-        for (auto& holderOfItem : state.archive.blockers.begin()->second) {
+    inject(jobs()).mutateArchiveJob([](ArchiveState& state) {
+        for (auto& holderOfItem : state.blockers.begin()->second) {
             holderOfItem.isProtected = true;
         }
     });
-    model().quitBlockers(docs, true);
+    jobs().quitBlockers(docs, true);
     EXPECT_TRUE(audit("force-quit-for-archive").empty());
     EXPECT_FALSE(job().quitting.contains(docs));
 
     // A recorded identity whose start time no longer matches names a process that has gone,
     // even though its pid runs: it is not signalled, and the wait counts it as gone.
-    model().mutateStorage([&](StorageState& state) {
-        state.archive.blockers[docs] = recorded;
-        state.archive.blockerIdentities[docs][holder.pid()].startTime += 1;
+    inject(jobs()).mutateArchiveJob([&](ArchiveState& state) {
+        state.blockers[docs] = recorded;
+        state.blockerIdentities[docs][holder.pid()].startTime += 1;
     });
-    model().quitBlockers(docs, true);
+    jobs().quitBlockers(docs, true);
     finish();
     EXPECT_TRUE(holder.running());
     EXPECT_EQ(audit("quit-for-archive").back().outcome, AuditOutcome::succeeded);

@@ -3,6 +3,7 @@
 // home folder, the job's audit entries, and a process of the test's own that holds a file open.
 
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
 #include "OrvaneCore/Stores/AuditLog.hpp"
 #include "Platform/ChildProcess.hpp"
 #include "StorageModelSupport.hpp"
@@ -77,8 +78,9 @@ protected:
         std::reverse(entries.begin(), entries.end()); // oldest first
         return entries;
     }
-    const ArchiveState& job() { return storage().archive; }
-    const CompressState& compression() { return storage().compress; }
+    JobsModel& jobs() { return model().jobs(); }
+    const ArchiveState& job() { return jobs().archiveJob(); }
+    const CompressState& compression() { return jobs().compressionJob(); }
     std::filesystem::path bin() const { return fixture.folder.path() / "tools"; }
     static void writeText(const std::filesystem::path& path, const std::string& text) {
         std::filesystem::create_directories(path.parent_path());

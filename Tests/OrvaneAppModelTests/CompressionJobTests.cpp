@@ -70,7 +70,7 @@ TEST_F(CompressionJob, OffersFollowTheCategoryTheRefusalAndTheExtension) {
         {(fixture.folder.path() / "elsewhere/plain").string(), DataCategory::userDocument, false},
     };
     for (const auto& sample : cases) {
-        EXPECT_EQ(model().offersCompression(sample.path, sample.category), sample.offered)
+        EXPECT_EQ(jobs().offersCompression(sample.path, sample.category), sample.offered)
             << sample.path;
     }
 }
@@ -93,30 +93,30 @@ TEST_F(CompressionJob, AFileDeclinedAndUnchangedIsNotOfferedAgain) {
                      JSONValue::from(CompressionDecline{
                          static_cast<std::int64_t>(status.st_size),
                          static_cast<std::int64_t>(status.st_mtim.tv_sec), "not shrinking"}));
-    std::ofstream(model().compressionDeclinesPath()) << JSONValue(declined).serialized();
-    EXPECT_EQ(CompressionDeclines(model().compressionDeclinesPath()).load().size(), 20'001u);
+    std::ofstream(jobs().compressionDeclinesPath()) << JSONValue(declined).serialized();
+    EXPECT_EQ(CompressionDeclines(jobs().compressionDeclinesPath()).load().size(), 20'001u);
 
-    EXPECT_TRUE(model().offersCompression(file.string(), DataCategory::userDocument))
+    EXPECT_TRUE(jobs().offersCompression(file.string(), DataCategory::userDocument))
         << "nothing is read on the GUI thread";
     openedModel();
-    ASSERT_TRUE(storage().compress.declined);
-    EXPECT_EQ(storage().compress.declined->size(), 20'001u);
-    EXPECT_FALSE(model().offersCompression(file.string(), DataCategory::userDocument));
-    std::filesystem::remove(model().compressionDeclinesPath());
-    EXPECT_FALSE(model().offersCompression(file.string(), DataCategory::userDocument))
+    ASSERT_TRUE(compression().declined);
+    EXPECT_EQ(compression().declined->size(), 20'001u);
+    EXPECT_FALSE(jobs().offersCompression(file.string(), DataCategory::userDocument));
+    std::filesystem::remove(jobs().compressionDeclinesPath());
+    EXPECT_FALSE(jobs().offersCompression(file.string(), DataCategory::userDocument))
         << "answered from memory";
     std::ofstream(file, std::ios::app) << " and more";
-    EXPECT_TRUE(model().offersCompression(file.string(), DataCategory::userDocument));
+    EXPECT_TRUE(jobs().offersCompression(file.string(), DataCategory::userDocument));
 }
 
 TEST_F(CompressionJob, RequestsThatStartNoJobAnswerWithASentence) {
     const auto docs = makeDocs();
     openedModel();
-    model().compress({});
+    jobs().compress({});
     EXPECT_EQ(compression().message, "Nothing to compress.");
     EXPECT_EQ(model().outcomes().lastActionMessage(), "Nothing to compress.");
     const auto outside = (fixture.folder.path() / "outside").string();
-    model().compress({outside});
+    jobs().compress({outside});
     ASSERT_TRUE(compression().message.has_value());
     EXPECT_TRUE(compression().message->starts_with("outside: ")) << *compression().message;
 
@@ -127,8 +127,8 @@ TEST_F(CompressionJob, RequestsThatStartNoJobAnswerWithASentence) {
         GTEST_SKIP() << "this test's folder lies on a volume that compresses";
     }
     const std::string refusal = "Its disk (" + type + ") does not support compression.";
-    EXPECT_EQ(model().compressionVolumeRefusal(docs), refusal);
-    model().compress({docs});
+    EXPECT_EQ(jobs().compressionVolumeRefusal(docs), refusal);
+    jobs().compress({docs});
     EXPECT_EQ(compression().message, "Docs: " + refusal);
     EXPECT_FALSE(compression().working);
     EXPECT_TRUE(audit("compress").empty()) << "nothing started, so nothing to log";
@@ -174,14 +174,14 @@ TEST_F(CompressionOnBtrfs, ASecondRequestWaitsAndAnUnwritableLogStartsNothing) {
     const auto docs = makeDocs();
     const auto other = makeDocs("Other");
     openedModel();
-    EXPECT_EQ(model().compressionVolumeRefusal(docs), std::nullopt);
-    model().compress({docs, docs});
+    EXPECT_EQ(jobs().compressionVolumeRefusal(docs), std::nullopt);
+    jobs().compress({docs, docs});
     EXPECT_TRUE(compression().working);
     EXPECT_EQ(compression().total, 1);
-    model().compress({other});
+    jobs().compress({other});
     EXPECT_EQ(compression().message,
               "Compressing has to wait: the previous compression is still running.");
-    model().undoCompression({other + "/a.txt"}); // dropped without a word
+    jobs().undoCompression({other + "/a.txt"}); // dropped without a word
     EXPECT_FALSE(compression().undoing);
     finish();
     EXPECT_FALSE(compression().working);
@@ -192,7 +192,7 @@ TEST_F(CompressionOnBtrfs, ASecondRequestWaitsAndAnUnwritableLogStartsNothing) {
     EXPECT_EQ(entries[0].detail, "1 item(s), btrfs compression in place");
 
     model().db()->executeScript("DROP TABLE audit;");
-    model().compress({other});
+    jobs().compress({other});
     EXPECT_FALSE(compression().working);
     EXPECT_EQ(compression().message,
               "Compressing did not start: the action log cannot be written, so nothing was "
@@ -204,7 +204,7 @@ TEST_F(CompressionOnBtrfs, CompressesAFolderAndUndoesItFileByFile) {
     writeText(folder / "one.txt", compressible(2 * mebibyte));
     writeText(folder / "two.txt", compressible(3 * mebibyte));
     openedModel();
-    model().compress({folder.string()});
+    jobs().compress({folder.string()});
     finish();
     ASSERT_TRUE(compression().message.has_value());
     EXPECT_TRUE(compression().message->starts_with("Compressed 2 files in place and freed "))
@@ -213,12 +213,12 @@ TEST_F(CompressionOnBtrfs, CompressesAFolderAndUndoesItFileByFile) {
     EXPECT_TRUE(compression().compressedPaths.contains(folder.string()));
     EXPECT_GT(compression().savedSoFar, 0);
     EXPECT_TRUE(InPlaceCompression::isCompressed((folder / "one.txt").string()));
-    EXPECT_EQ(CompressionLog(model().compressionLogPath()).load().size(), 2u);
+    EXPECT_EQ(CompressionLog(jobs().compressionLogPath()).load().size(), 2u);
     EXPECT_EQ(audit("compress").back().outcome, AuditOutcome::succeeded);
 
     // Undo leaves a file another process holds open, with a reason line.
     FileHolder holder(bin(), folder / "two.txt");
-    model().undoCompression({(folder / "one.txt").string(), (folder / "two.txt").string()});
+    jobs().undoCompression({(folder / "one.txt").string(), (folder / "two.txt").string()});
     EXPECT_TRUE(compression().undoing);
     EXPECT_EQ(compression().total, 2);
     finish();
@@ -229,7 +229,7 @@ TEST_F(CompressionOnBtrfs, CompressesAFolderAndUndoesItFileByFile) {
     EXPECT_TRUE(compression().details[0].starts_with("two.txt: ")) << compression().details[0];
     EXPECT_FALSE(InPlaceCompression::isCompressed((folder / "one.txt").string()));
     EXPECT_TRUE(InPlaceCompression::isCompressed((folder / "two.txt").string()));
-    const auto logged = CompressionLog(model().compressionLogPath()).load();
+    const auto logged = CompressionLog(jobs().compressionLogPath()).load();
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0].path, (folder / "two.txt").string());
     EXPECT_EQ(audit("decompress").back().detail, "1 of 2 uncompressed");
@@ -240,14 +240,14 @@ TEST_F(CompressionOnBtrfs, AFileThatDoesNotShrinkIsDeclinedAndNotOfferedAgain) {
     const auto file = home() / "noise.bin";
     writeText(file, random(2 * mebibyte));
     openedModel();
-    EXPECT_TRUE(model().offersCompression(file.string(), DataCategory::unknown));
-    model().compress({file.string()});
+    EXPECT_TRUE(jobs().offersCompression(file.string(), DataCategory::unknown));
+    jobs().compress({file.string()});
     finish();
     EXPECT_EQ(compression().message, "Nothing was compressed: btrfs cannot shrink this file "
                                      "enough, so it stays as it is and is not offered again.");
     EXPECT_TRUE(
-        CompressionDeclines(model().compressionDeclinesPath()).load().contains(file.string()));
-    EXPECT_FALSE(model().offersCompression(file.string(), DataCategory::unknown));
+        CompressionDeclines(jobs().compressionDeclinesPath()).load().contains(file.string()));
+    EXPECT_FALSE(jobs().offersCompression(file.string(), DataCategory::unknown));
 }
 
 } // namespace

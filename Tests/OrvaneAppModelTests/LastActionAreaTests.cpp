@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/LastActions.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "RemovalModelSupport.hpp"
@@ -163,9 +164,9 @@ TEST_F(LastActionAreas, EachAreaShowsItsOwnUntilANewerOneOrTheUsersDismissal) {
 TEST_F(LastActionAreas, AnArchiveOutcomeStaysWithTheJob) {
     model().removePaths({freshFile("before")}, "Before");
     finish();
-    model().archive({inHome("Downloads/does-not-exist")});
+    model().jobs().archive({inHome("Downloads/does-not-exist")});
     finish();
-    ASSERT_TRUE(storage().archive.message);
+    ASSERT_TRUE(model().jobs().archiveJob().message);
     expectOnlyShown({{ActionArea::cleanup, "Before: 1 item moved"}}, "after an archive request");
 }
 

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeStateInjection.hpp"
+#include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
@@ -122,6 +123,8 @@ std::map<std::string, FieldCase> observedFields() {
         {"onboardingSuppressed", {P::compareEqual, QVariant::fromValue(true)}},
         {"onboardingForced", {P::compareEqual, QVariant::fromValue(true)}},
         {"storage", {P::alwaysNotify, QVariant::fromValue(StorageState{})}},
+        {"archiveJob", {P::alwaysNotify, QVariant::fromValue(ArchiveState{})}},
+        {"compressionJob", {P::alwaysNotify, QVariant::fromValue(CompressState{})}},
         {"state", {P::alwaysNotify, QVariant::fromValue(AssistantState{})}},
         {"tasks", {P::compareEqual, QVariant::fromValue(std::vector<TaskHandle>{TaskHandle()})}},
         {"windowIsVisible", {P::compareEqual, QVariant::fromValue(true)}},
@@ -173,6 +176,7 @@ TEST(Observation, EveryObservedFieldFollowsItsPolicy) {
     checkObservedFields(model.live(), fields, seen);
     checkObservedFields(model.outcomes(), fields, seen);
     checkObservedFields(model.actionGate(), fields, seen);
+    checkObservedFields(model.jobs(), fields, seen);
     EXPECT_EQ(seen.size(), fields.size()) << "a row of the table names no property";
 }
 
@@ -188,6 +192,18 @@ TEST(Observation, InPlaceChangesAlwaysNotify) {
     QSignalSpy section(&model, &AppModel::sectionDidChange);
     model.mutateSection([](AppSection&) {});
     EXPECT_EQ(section.count(), 1);
+}
+
+// Screens that still follow the storage side as a whole hear of its areas' changes too.
+TEST(Observation, TheJobsChangesAlsoWakeTheFollowersOfTheStorageSide) {
+    testing::AppModelFixture fixture;
+    auto& model = fixture.model();
+    QSignalSpy storage(&model, &AppModel::storageDidChange);
+    QSignalSpy archive(&model.jobs(), &JobsModel::archiveJobDidChange);
+    inject(model.jobs()).mutateArchiveJob([](ArchiveState& job) { job.working = true; });
+    inject(model.jobs()).mutateCompressionJob([](CompressState& job) { job.working = true; });
+    EXPECT_EQ(archive.count(), 1);
+    EXPECT_EQ(storage.count(), 2);
 }
 
 TEST(Observation, ListsCompareInOrderAndOptionalsByPresence) {

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/ActionGateInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
+#include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "RemovalModelSupport.hpp"
 
@@ -103,8 +104,9 @@ TEST_F(ProposalRemoval, OnlyWhatTheExecutorMovedCountsAndProblemsLandOnRows) {
 TEST_F(ProposalRemoval, ACompressedItemIsGoneThoughItStaysOnDisk) {
     const auto compressed = proposalFor(".cache/tool/a.bin", "a");
     const auto other = proposalFor(".cache/tool/b.bin", "b");
-    model().mutateStorage(
-        [&](StorageState& state) { state.compress.compressedPaths = {compressed.path}; });
+    inject(model().jobs()).mutateCompressionJob([&](CompressState& state) {
+        state.compressedPaths = {compressed.path};
+    });
     EXPECT_TRUE(model().isGone(compressed));
     EXPECT_FALSE(model().isGone(other));
     EXPECT_TRUE(existsInHome(".cache/tool/a.bin"));

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/Jobs/ArchiveDocument.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveJobView.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveWindowText.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveWindowView.hpp"
@@ -193,7 +194,7 @@ TEST_F(ArchiveViews, OneWindowPerArchiveAndOneJobWindow) {
     ASSERT_NE(view, nullptr);
     settle();
     view->rebuild();
-    EXPECT_FALSE(storage().archive.working);
+    EXPECT_FALSE(model().jobs().archiveJob().working);
     ASSERT_NE(view->doneButton(), nullptr);
     EXPECT_TRUE(std::filesystem::exists(home() / "Old.zrk"));
     ASSERT_NE(view->revealButton(), nullptr) << "the new archive exists";

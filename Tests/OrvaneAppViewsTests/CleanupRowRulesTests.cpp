@@ -52,7 +52,7 @@ TEST_P(ProposalRowRulesTest, DecidesBlockingRefusalsBadgesAndLines) {
     StorageState storage(std::string_view("/nonexistent"));
     row.setUp(proposal, storage);
 
-    const auto state = proposalRowState(proposal, storage);
+    const auto state = proposalRowState(proposal, storage, ArchiveState{}, CompressState{});
     EXPECT_EQ(state.blocked, row.blocked);
     EXPECT_EQ(state.cleared, row.cleared);
     EXPECT_FALSE(state.busy());
@@ -212,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProposalRowRules, ThePlaceChecksDecideOnlyWhenNothingElseRefusesAndAreAskedOnce) {
     const auto proposal = sample();
-    const auto state = proposalRowState(proposal, StorageState(std::string_view("/nonexistent")));
+    const auto state = proposalRowState(proposal, StorageState(std::string_view("/nonexistent")),
+                                        ArchiveState{}, CompressState{});
     int asked = 0;
     const auto counting = [&asked](std::optional<std::string> answer) {
         return [&asked, answer] {
@@ -244,7 +245,9 @@ TEST(ProposalRowRules, ThePlaceChecksDecideOnlyWhenNothingElseRefusesAndAreAsked
     auto grouped = proposal;
     grouped.members.emplace();
     asked = 0;
-    proposalRefusals(grouped, proposalRowState(grouped, StorageState(std::string_view("/none"))),
+    proposalRefusals(grouped,
+                     proposalRowState(grouped, StorageState(std::string_view("/none")),
+                                      ArchiveState{}, CompressState{}),
                      {counting(std::nullopt), counting(std::nullopt), [&asked] {
                           ++asked;
                           return true;
@@ -252,9 +255,16 @@ TEST(ProposalRowRules, ThePlaceChecksDecideOnlyWhenNothingElseRefusesAndAreAsked
     EXPECT_EQ(asked, 0) << "nothing on disk is looked at for a group";
 }
 
+// What the rows' rules read of the storage side and of the jobs.
+struct RowHolders {
+    StorageState storage{std::string_view("/nonexistent")};
+    ArchiveState archive;
+    CompressState compress;
+};
+
 struct BusyCase {
     const char* name;
-    std::function<void(StorageState&)> setUp;
+    std::function<void(RowHolders&)> setUp;
     std::optional<std::string> archivingNow;
     bool queued;
     std::optional<std::string> expected;
@@ -265,27 +275,28 @@ class ProposalBusyTextTest : public ::testing::TestWithParam<BusyCase> {};
 TEST_P(ProposalBusyTextTest, NamesTheJobThatHoldsTheItem) {
     const BusyCase& row = GetParam();
     const auto proposal = sample();
-    StorageState storage(std::string_view("/nonexistent"));
-    row.setUp(storage);
-    const auto state = proposalRowState(proposal, storage);
+    RowHolders holders;
+    row.setUp(holders);
+    const auto state =
+        proposalRowState(proposal, holders.storage, holders.archive, holders.compress);
     EXPECT_EQ(state.busy(), row.expected.has_value());
     EXPECT_EQ(proposalBusyText(proposal, state, row.archivingNow, row.queued), row.expected);
 }
 
-void archiving(StorageState& s) {
+void archiving(RowHolders& s) {
     s.archive.busy.insert("/home/u/.cache/tool");
 }
-void removing(StorageState& s) {
-    s.removing.insert("0123456789ab-42");
+void removing(RowHolders& s) {
+    s.storage.removing.insert("0123456789ab-42");
 }
-void compressing(StorageState& s) {
+void compressing(RowHolders& s) {
     s.compress.busy.insert("/home/u/.cache/tool");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProposalBusyTextTest,
     ::testing::Values(
-        BusyCase{"Idle", [](StorageState&) {}, "tool", false, std::nullopt},
+        BusyCase{"Idle", [](RowHolders&) {}, "tool", false, std::nullopt},
         BusyCase{"ArchivingItNow", archiving, "tool", false, "Archiving…"},
         // Only the file name is compared: another "tool" elsewhere counts too.
         BusyCase{"ArchivingAnItemOfTheSameName", archiving, "tool", false, "Archiving…"},
@@ -295,13 +306,13 @@ INSTANTIATE_TEST_SUITE_P(
         BusyCase{"BeingMoved", removing, std::nullopt, false, "Moving to quarantine…"},
         BusyCase{"Compressing", compressing, std::nullopt, false, "Compressing…"},
         BusyCase{"RemovalWinsOverCompression",
-                 [](StorageState& s) {
+                 [](RowHolders& s) {
                      removing(s);
                      compressing(s);
                  },
                  std::nullopt, false, "Moving to quarantine…"},
         BusyCase{"ArchiveWinsOverRemoval",
-                 [](StorageState& s) {
+                 [](RowHolders& s) {
                      archiving(s);
                      removing(s);
                  },

@@ -357,19 +357,22 @@ TEST_F(ItemActionRulesTest, RefusalsComeInTheirOrder) {
 
 TEST_F(ItemActionRulesTest, BusyLabelsAndTheConfirmationMessage) {
     StorageState storage;
+    ArchiveState archive;
+    CompressState compress;
     const std::string path = home() + "/Documents/report.bin";
-    EXPECT_FALSE(busyLabel(path, "report.bin", storage, false).has_value());
-    storage.compress.busy.insert(path);
-    EXPECT_EQ(busyLabel(path, "report.bin", storage, false), "Compressing…");
+    EXPECT_FALSE(busyLabel(path, "report.bin", storage, archive, compress, false).has_value());
+    compress.busy.insert(path);
+    EXPECT_EQ(busyLabel(path, "report.bin", storage, archive, compress, false), "Compressing…");
     storage.removingPaths.insert(path);
-    EXPECT_EQ(busyLabel(path, "report.bin", storage, false), "Moving to quarantine…");
-    EXPECT_EQ(busyLabel(path, "report.bin", storage, true), "Waiting…");
-    storage.archive.busy.insert(path);
-    EXPECT_EQ(busyLabel(path, "report.bin", storage, true), "Waiting…")
+    EXPECT_EQ(busyLabel(path, "report.bin", storage, archive, compress, false),
+              "Moving to quarantine…");
+    EXPECT_EQ(busyLabel(path, "report.bin", storage, archive, compress, true), "Waiting…");
+    archive.busy.insert(path);
+    EXPECT_EQ(busyLabel(path, "report.bin", storage, archive, compress, true), "Waiting…")
         << "held by the archive job while another item is archived";
-    storage.archive.current = "report.bin";
-    EXPECT_EQ(busyLabel(path, "report.bin", storage, true), "Archiving…");
-    EXPECT_TRUE(isBusy(path, storage));
+    archive.current = "report.bin";
+    EXPECT_EQ(busyLabel(path, "report.bin", storage, archive, compress, true), "Archiving…");
+    EXPECT_TRUE(isBusy(path, storage, archive, compress));
 
     auto item = file("Documents/report.bin", 10, -5);
     item.classification.title = "";
@@ -497,16 +500,17 @@ TEST(CategorySheetRules, HeaderTextsAndWhenARemovalAsksFirst) {
 }
 
 TEST(ItemLineRules, BusyLabelsAndRefusalsOfASheetRow) {
-    StorageState storage;
-    EXPECT_FALSE(itemLineBusyLabel("/h/a", false, storage, false).has_value());
-    storage.archive.busy.insert("/h/a");
-    EXPECT_EQ(itemLineBusyLabel("/h/a", false, storage, false), "Waiting…");
-    storage.archive.current = "a";
-    EXPECT_EQ(itemLineBusyLabel("/h/a", false, storage, false), "Archiving…");
-    storage.compress.busy.insert("/h/b");
-    EXPECT_EQ(itemLineBusyLabel("/h/b", true, storage, true), "Compressing…");
-    EXPECT_EQ(itemLineBusyLabel("/h/c", true, storage, true), "Waiting…");
-    EXPECT_EQ(itemLineBusyLabel("/h/c", true, storage, false), "Moving to quarantine…");
+    ArchiveState archive;
+    CompressState compress;
+    EXPECT_FALSE(itemLineBusyLabel("/h/a", false, archive, compress, false).has_value());
+    archive.busy.insert("/h/a");
+    EXPECT_EQ(itemLineBusyLabel("/h/a", false, archive, compress, false), "Waiting…");
+    archive.current = "a";
+    EXPECT_EQ(itemLineBusyLabel("/h/a", false, archive, compress, false), "Archiving…");
+    compress.busy.insert("/h/b");
+    EXPECT_EQ(itemLineBusyLabel("/h/b", true, archive, compress, true), "Compressing…");
+    EXPECT_EQ(itemLineBusyLabel("/h/c", true, archive, compress, true), "Waiting…");
+    EXPECT_EQ(itemLineBusyLabel("/h/c", true, archive, compress, false), "Moving to quarantine…");
     EXPECT_EQ(itemLineDetail(std::nullopt, "3/14/26"), "changed 3/14/26");
     EXPECT_EQ(itemLineDetail("~/x", "3/14/26"), "~/x · changed 3/14/26");
 

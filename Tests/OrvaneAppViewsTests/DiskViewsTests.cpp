@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/SearchField.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Design/TreemapView.hpp"
+#include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
 #include "OrvaneApp/Views/Disk/BrowserRow.hpp"
 #include "OrvaneApp/Views/Disk/CategorySheet.hpp"
 #include "OrvaneApp/Views/Disk/FileActionBanner.hpp"
@@ -290,17 +291,17 @@ TEST_F(DiskViews, RowsAreKeptByItemAcrossRefreshesAndFollowTheirItems) {
     settle();
     browser.rebuild();
     EXPECT_EQ(browser.rows(), (std::vector<BrowserRow*>{alpha, beta}));
-    model().mutateStorage([&](StorageState& state) {
-        state.archive.working = true;
-        state.archive.busy.insert(inHome("Projects/beta"));
+    inject(model().jobs()).mutateArchiveJob([&](ArchiveState& state) {
+        state.working = true;
+        state.busy.insert(inHome("Projects/beta"));
     });
     browser.rebuild();
     EXPECT_EQ(browser.rows(), (std::vector<BrowserRow*>{alpha, beta}));
     EXPECT_TRUE(beta->busy());
     EXPECT_EQ(beta->actions().busyText(), "Waiting…");
-    model().mutateStorage([&](StorageState& state) {
-        state.archive.working = false;
-        state.archive.busy.clear();
+    inject(model().jobs()).mutateArchiveJob([&](ArchiveState& state) {
+        state.working = false;
+        state.busy.clear();
     });
 
     // beta grows past alpha, alpha goes and gamma comes: beta's row moves up with its new
@@ -406,25 +407,29 @@ TEST_F(DiskViews, RowsShowBusyLabelsAndTheirActionsFollowTheJobs) {
         ASSERT_TRUE(deleted.has_value());
         EXPECT_EQ(deleted->item.path, row.item.path);
     }
-    model().mutateStorage([&](StorageState& state) {
-        state.archive.working = true;
-        state.archive.busy.insert(row.item.path);
-        state.archive.current = "other.bin";
+    inject(model().jobs()).mutateArchiveJob([&](ArchiveState& state) {
+        state.working = true;
+        state.busy.insert(row.item.path);
+        state.current = "other.bin";
     });
     BrowserRow busy(model(), row, {});
     EXPECT_TRUE(busy.busy());
     EXPECT_FALSE(busy.isEnabled());
     EXPECT_EQ(busy.actions().busyText(), "Waiting…");
 
+    inject(model().jobs()).mutateArchiveJob([&](ArchiveState& state) {
+        state.busy.clear();
+        state.message = "Archived 1 item.";
+        state.details = {"a", "b", "c", "d", "e", "f", "g"};
+        state.working = false;
+    });
+    inject(model().jobs()).mutateCompressionJob([&](CompressState& state) {
+        state.message = "Compressed 1 item.";
+    });
     model().mutateStorage([&](StorageState& state) {
-        state.archive.busy.clear();
-        state.archive.message = "Archived 1 item.";
-        state.archive.details = {"a", "b", "c", "d", "e", "f", "g"};
-        state.archive.working = false;
-        state.compress.message = "Compressed 1 item.";
         state.rowProblems[row.item.path] = "Not archived: Editor holds it open.";
     });
-    FileActionBanner banner(model(), [](const std::string&) {});
+    FileActionBanner banner(model().jobs(), [](const std::string&) {});
     ASSERT_NE(banner.archiveNotice(), nullptr);
     EXPECT_EQ(banner.archiveNotice()->kind(), design::NoticeKind::warning);
     EXPECT_EQ(banner.archiveNotice()->messageLabel()->text().count(QLatin1Char('\n')), 6);
@@ -432,8 +437,8 @@ TEST_F(DiskViews, RowsShowBusyLabelsAndTheirActionsFollowTheJobs) {
     ASSERT_NE(banner.compressNotice(), nullptr);
     EXPECT_EQ(banner.compressNotice()->kind(), design::NoticeKind::info);
     banner.archiveNotice()->dismissButton()->click();
-    EXPECT_FALSE(storage().archive.message.has_value());
-    EXPECT_TRUE(storage().compress.message.has_value()) << "the other notice stays";
+    EXPECT_FALSE(model().jobs().archiveJob().message.has_value());
+    EXPECT_TRUE(model().jobs().compressionJob().message.has_value()) << "the other notice stays";
 
     BrowserRow withProblem(model(), row, {});
     ASSERT_NE(withProblem.problemLine(), nullptr);
@@ -469,10 +474,10 @@ TEST_F(DiskViews, ARowOffersItsActionsToAssistiveTechnologiesAsItsRulesAllow) {
     EXPECT_EQ(asked, (std::vector<std::string>{"details report.bin", "delete report.bin"}));
 
     // While a job holds the item every rule refuses, and only the details are offered.
-    model().mutateStorage([&](StorageState& state) {
-        state.archive.working = true;
-        state.archive.busy.insert(row.item.path);
-        state.archive.current = "other.bin";
+    inject(model().jobs()).mutateArchiveJob([&](ArchiveState& state) {
+        state.working = true;
+        state.busy.insert(row.item.path);
+        state.current = "other.bin";
     });
     EXPECT_EQ(design::accessibleActionsOf(widget), QStringList{QStringLiteral("Details")});
     design::runAccessibleActionOf(widget, QStringLiteral("Delete"));

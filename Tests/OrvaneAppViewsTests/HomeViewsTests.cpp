@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/ProgressBar.hpp"
 #include "OrvaneApp/Design/ProgressPanel.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
@@ -457,11 +458,11 @@ TEST_F(HomeViews, TheStripTellsOfTheRunningJobAndLetsClicksThrough) {
     EXPECT_FALSE(strip.isVisible());
     EXPECT_TRUE(strip.testAttribute(Qt::WA_TransparentForMouseEvents));
 
-    model().mutateStorage([](StorageState& storage) {
-        storage.archive.working = true;
-        storage.archive.current = "thesis";
-        storage.archive.phase = ZrkArchive::Phase::scanning;
-        storage.archive.count = 1;
+    inject(model().jobs()).mutateArchiveJob([](ArchiveState& archive) {
+        archive.working = true;
+        archive.current = "thesis";
+        archive.phase = ZrkArchive::Phase::scanning;
+        archive.count = 1;
     });
     settle();
     ASSERT_TRUE(strip.isVisible());
@@ -481,7 +482,7 @@ TEST_F(HomeViews, TheStripTellsOfTheRunningJobAndLetsClicksThrough) {
     EXPECT_TRUE(centred());
     EXPECT_GT(strip.geometry().bottom(), area.bottom());
 
-    model().mutateStorage([](StorageState& storage) { storage.archive.working = false; });
+    inject(model().jobs()).mutateArchiveJob([](ArchiveState& archive) { archive.working = false; });
     settle();
     EXPECT_FALSE(strip.isVisible());
 }
@@ -499,11 +500,11 @@ TEST_F(HomeViews, TheStripMovesInAndOutWhereTheDesktopAnimates) {
     ActivityStrip& strip = shown.activityStrip();
     const QRect area = shown.sectionView().geometry();
 
-    model().mutateStorage([](StorageState& storage) {
-        storage.archive.working = true;
-        storage.archive.current = "thesis";
-        storage.archive.phase = ZrkArchive::Phase::scanning;
-        storage.archive.count = 1;
+    inject(model().jobs()).mutateArchiveJob([](ArchiveState& archive) {
+        archive.working = true;
+        archive.current = "thesis";
+        archive.phase = ZrkArchive::Phase::scanning;
+        archive.count = 1;
     });
     settle();
     ASSERT_TRUE(strip.isVisible());
@@ -511,7 +512,7 @@ TEST_F(HomeViews, TheStripMovesInAndOutWhereTheDesktopAnimates) {
     QTRY_VERIFY(strip.geometry().bottom() <= area.bottom());
     const QRect resting = strip.geometry();
 
-    model().mutateStorage([](StorageState& storage) { storage.archive.working = false; });
+    inject(model().jobs()).mutateArchiveJob([](ArchiveState& archive) { archive.working = false; });
     settle();
     EXPECT_TRUE(strip.isVisible()) << "it fades out rather than vanishing";
     QTRY_VERIFY(!strip.isVisible());

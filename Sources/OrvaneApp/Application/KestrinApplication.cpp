@@ -10,6 +10,7 @@
 #include "OrvaneApp/Desktop/ApplicationSettingsPlace.hpp"
 #include "OrvaneApp/Desktop/DBusNotifier.hpp"
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/SystemHelper/HelperPrograms.hpp"
 #include "OrvaneApp/Views/Revealer.hpp"
@@ -257,7 +258,7 @@ void KestrinApplication::handle(const LaunchRequest& incoming) {
                          handOff.pathsToArchive.size());
         } else {
             std::fprintf(stderr, "kestrin-app: nothing archived: %s\n",
-                         model_.storage().archive.message.value_or("").c_str());
+                         model_.jobs().archiveJob().message.value_or("").c_str());
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
@@ -37,7 +38,10 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
       live_(std::make_unique<LiveModel>(
           services_.alertStore, services_.notifier, clock,
           [this]() -> const AppSettings& { return settings_; },
-          [this]() -> const ChargeControlState& { return charge_->chargeState(); })) {
+          [this]() -> const ChargeControlState& { return charge_->chargeState(); })),
+      jobs_(std::make_unique<JobsModel>(
+          services_.audit, *outcomes_, services_.home, services_.paths.root, clock,
+          [this]() -> const SafetyPolicy& { return removalPolicy(); })) {
     lastHousekeeping_ = distantPast;
     junkNotifiedAt_ = distantPast;
     settings_ = services_.settingsStore->load();
@@ -78,6 +82,26 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
     connect(assistant_.get(), &AssistantModel::localModelInstalled, this,
             &AppModel::useLocalModelWhereRulesWork);
     connect(live_.get(), &LiveModel::snapshotArrived, this, &AppModel::followSnapshot);
+    connect(jobs_.get(), &JobsModel::rowProblemsChanged, this,
+            [this](const RowProblemChanges& changes) {
+                mutateStorage([&changes](StorageState& state) {
+                    for (const auto& [path, problem] : changes) {
+                        if (problem) {
+                            state.rowProblems[path] = *problem;
+                        } else {
+                            state.rowProblems.erase(path);
+                        }
+                    }
+                });
+            });
+    connect(jobs_.get(), &JobsModel::itemsReplaced, this,
+            [this](const std::vector<std::string>& paths) {
+                rescanParents(paths, [this] { refreshStorage(true); });
+            });
+    connect(jobs_.get(), &JobsModel::filesRewritten, this, [this] { refreshStorage(false); });
+    // The aggregate storage signal, until every screen follows the storage side's areas.
+    connect(jobs_.get(), &JobsModel::archiveJobDidChange, this, &AppModel::storageDidChange);
+    connect(jobs_.get(), &JobsModel::compressionJobDidChange, this, &AppModel::storageDidChange);
     // The screens that show the temporary folders and caches measure them as they open.
     connect(this, &AppModel::sectionDidChange, this, [this] {
         if (section_ == AppSection::disk || section_ == AppSection::cleanup) {
@@ -163,8 +187,17 @@ const LiveModel& AppModel::live() const {
     return *live_;
 }
 
+JobsModel& AppModel::jobs() {
+    return *jobs_;
+}
+
+const JobsModel& AppModel::jobs() const {
+    return *jobs_;
+}
+
 void AppModel::setStorageWorkPool(QThreadPool* pool) {
     storagePool_ = pool;
+    jobs_->setWorkPool(pool);
     assistant_->setWorkPool(pool);
 }
 

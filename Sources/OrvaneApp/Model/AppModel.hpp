@@ -63,6 +63,7 @@ class PolicyModel;
 class SystemFactsModel;
 class AssistantModel;
 class LiveModel;
+class JobsModel;
 // The one way outcomes are told, and the one clean-up action at a time, shared by the areas.
 class OutcomeLog;
 class ActionGate;
@@ -74,7 +75,9 @@ class ActionGate;
 //
 // Observation (see Observed.hpp): assigning an equal value notifies nobody, a different one
 // notifies once; `tabRequest` and `storage` notify on every assignment, and every in-place
-// change (`mutateX`) notifies.
+// change (`mutateX`) notifies. While the storage side is being taken apart into areas,
+// `storageDidChange` also follows the changes of its areas that are models already (`jobs()`),
+// so that a screen still reading them through it stays current.
 // Settings edits are followed by `settingsChanged()`, which sanitises, saves and applies them.
 //
 // Everything here is called on the GUI thread only. Slow work runs elsewhere and comes back
@@ -82,8 +85,8 @@ class ActionGate;
 // injected `AppClock`. The operations of each area live in files of their own named
 // "AppModel<Area>.cpp" (AppModelHousekeeping.cpp, …), all members of this one class, except
 // for the areas that are models of their own (`charge()`, `policies()`, `systemFacts()`,
-// `assistant()`, `live()`): the model owns them, and screens include the headers of the areas
-// they show.
+// `assistant()`, `live()`, `jobs()`): the model owns them, and screens include the headers of
+// the areas they show.
 class AppModel : public QObject {
     Q_OBJECT
 
@@ -148,6 +151,8 @@ public:
     const AssistantModel& assistant() const;
     LiveModel& live();
     const LiveModel& live() const;
+    JobsModel& jobs();
+    const JobsModel& jobs() const;
 
     // --- Plain state, stored without notification -----------------------------------------
     // Which decider built the current clean-up proposals; none when the rules did.
@@ -240,8 +245,8 @@ public:
                          std::function<void(std::optional<AppDependencies>)> done);
     // The plain-language description of `app`; none without a graph.
     std::optional<AppDescription> describe(const InstalledApp& app) const;
-    // Where the storage and assistant sides' background work runs; tests hold work back with a
-    // pool of their own. The pool must outlive the work it is given.
+    // Where the storage, jobs and assistant sides' background work runs; tests hold work back with
+    // a pool of their own. The pool must outlive the work it is given.
     void setStorageWorkPool(QThreadPool* pool);
 
     // --- Start-up, live tasks and shutdown ------------------------------------------------
@@ -341,55 +346,14 @@ public:
     // failed, and the outcome log names each failure.
     void deleteAllLocalData();
 
-    // --- archive and compression jobs ---
-    // One archive job and one compression or undo job at a time; each writes its "started"
-    // audit entry before touching anything and refuses with a sentence when it cannot. The
-    // jobs run their items one at a time on the storage work pool and publish their state in
-    // `storage.archive` and `storage.compress` (AppModelArchiveJob.cpp,
-    // AppModelQuitBlockers.cpp, AppModelCompressionJob.cpp).
-
-    // Packs each admitted item into a ".zrk" archive beside it, checks it and removes the item.
-    // A path named twice is archived once.
-    void archive(const std::vector<std::string>& paths);
-    // Asks the running archive job to stop: the current item ends as the library decides, the
-    // rest are skipped. Nothing without a running job.
-    void stopArchiving();
-    // Asks (or, with `force`, makes) the processes that kept `path` from being archived quit,
-    // waits for them and then archives the item again. Processes are reached only by the
-    // identity recorded with the blockers; protected ones never.
-    void quitBlockers(const std::string& path, bool force);
-    // The pause between two checks of a quit wait and the number of pauses before it gives up.
-    static constexpr std::chrono::milliseconds quitPause{200};
-    static constexpr int quitPauses = 50;
-
-    // Compresses each admitted item in place (btrfs transparent compression).
-    void compress(const std::vector<std::string>& paths);
-    // Stops the running compression job before its next file.
-    void stopCompressing();
-    // Rewrites the files uncompressed; files another process holds open are left as they are.
-    // Dropped without a word while a compression or undo job runs.
-    void undoCompression(const std::vector<std::string>& paths);
-    // Whether the screens offer in-place compression for `path` of `category`: the advice,
-    // and not a file declined before that is still of the size and age it had then. Reads no
-    // file: the declined list comes from `storage.compress.declined`.
-    bool offersCompression(const std::string& path, DataCategory category) const;
-    // Why `path` cannot be compressed where it lies: its volume has no transparent
-    // compression. Reads the mount table once per device, then answers from memory.
-    std::optional<std::string> compressionVolumeRefusal(const std::string& path) const;
     // The cleanup proposals of `category`, and the first `folderChildLimit` children of
-    // `folder`, handed to `done` on the GUI thread; empty without a storage service.
+    // `folder`, for the Disk screen's category sheet, handed to `done` on the GUI thread; empty
+    // without a storage service (AppModelCategoryItems.cpp).
     void categoryItems(DataCategory category,
                        std::function<void(std::vector<CleanupProposal>)> done);
     void folderChildren(const std::string& folder,
                         std::function<void(std::vector<ItemSummary>)> done);
     static constexpr std::int64_t folderChildLimit = 300;
-    // The compression log and the declined list in the data folder.
-    std::string compressionLogPath() const;
-    std::string compressionDeclinesPath() const;
-    // Reads the declined list off the GUI thread into `storage.compress.declined`; called at
-    // start, and a compression job reads it again when it ends.
-    void loadCompressionDeclines();
-    using DeclinedFiles = std::shared_ptr<const std::map<std::string, CompressionDecline>>;
 
     // --- removals and the quarantine ---
     // Only one cleanup action runs at a time (`actionGate()`). Path removals and single
@@ -565,6 +529,7 @@ private:
     std::unique_ptr<SystemFactsModel> systemFacts_;
     std::unique_ptr<AssistantModel> assistant_;
     std::unique_ptr<LiveModel> live_;
+    std::unique_ptr<JobsModel> jobs_;
 
     // --- clean-up decisions ---
     DeciderFacts deciderFacts() const;
@@ -645,23 +610,6 @@ private:
     // --- Diagnostics and deletion of local data ---
     // The document before redaction, its members as the support desk reads them.
     JSONValue diagnosticsDocument() const;
-
-    // --- archive and compression jobs ---
-    struct ArchiveRun;
-    struct CompressionRun;
-    struct UndoRun;
-    struct QuitWait;
-    void archiveNext(std::shared_ptr<ArchiveRun> run, std::size_t position);
-    void endArchiveJob(std::shared_ptr<ArchiveRun> run);
-    void checkQuitWait(std::shared_ptr<QuitWait> wait);
-    void compressNext(std::shared_ptr<CompressionRun> run, std::size_t position);
-    void endCompressionJob(std::shared_ptr<CompressionRun> run);
-    void storeDeclines(DeclinedFiles declined);
-    void undoNext(std::shared_ptr<UndoRun> run, std::size_t position);
-    void endUndoJob(std::shared_ptr<UndoRun> run);
-    // Tags the progress of each job, so that a late report of an earlier job is dropped.
-    std::uint64_t archiveJobSerial_ = 0;
-    std::uint64_t compressionJobSerial_ = 0;
 
     // --- removals and the quarantine ---
     // `area` is the area whose screen tells the outcome.
@@ -754,9 +702,6 @@ private:
     // The identity each blocker had when it was found, and that of each process asked to stop.
     std::map<std::int32_t, ProcessIdentity> blockerIdentities_;
     std::map<std::int32_t, ProcessIdentity> stopIdentities_;
-    // By device number: the file-system type of the volumes asked about, for the
-    // compression refusal.
-    mutable std::map<std::uint64_t, std::string> volumeTypes_;
 
     // --- product uninstall ---
     Uninstaller::Targets uninstallTargets() const;

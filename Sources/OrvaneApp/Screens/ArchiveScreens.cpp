@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Model/Jobs/ArchiveDocument.hpp"
 #include "OrvaneApp/Model/Jobs/ArchiveJobText.hpp"
+#include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveJobView.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveWindowView.hpp"
@@ -42,8 +43,7 @@ void settleLoading() {
 
 std::unique_ptr<QWidget> buildArchiveJob(ArchiveJobState state) {
     auto made = std::make_unique<ScreenModelHost>(std::make_unique<ScreenModel>());
-    made->model().mutateStorage([state](StorageState& storage) {
-        auto& archive = storage.archive;
+    inject(made->model().jobs()).mutateArchiveJob([state](ArchiveState& archive) {
         if (state == ArchiveJobState::running) {
             archive.working = true;
             archive.current = "Trip";
@@ -62,7 +62,7 @@ std::unique_ptr<QWidget> buildArchiveJob(ArchiveJobState state) {
         }
     });
     made->setScreen(new ArchiveJobView(
-        made->model(), [] {}, noReveal));
+        made->model().jobs(), [] {}, noReveal));
     return made;
 }
 

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Screens/DiskScreens.hpp"
 
+#include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
 #include "OrvaneApp/Screens/LongNames.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Disk/CategorySheet.hpp"
@@ -178,6 +179,11 @@ namespace {
 std::unique_ptr<QWidget> diskBrowser(bool longNames) {
     auto made = host();
     const std::string home = made->model().removalPolicy().home();
+    // The archive job found mpv holding files of the fourth row open.
+    inject(made->model().jobs()).mutateArchiveJob([&home](ArchiveState& archive) {
+        archive.blockers[projectRows(home)[3].item.path] = {
+            {"mpv (pid 4120)", std::nullopt, "mpv", std::nullopt, {4120}, false}};
+    });
     made->model().mutateStorage([&home, longNames](StorageState& state) {
         state.overview = scannedOverview();
         state.systemData = systemData();
@@ -191,8 +197,6 @@ std::unique_ptr<QWidget> diskBrowser(bool longNames) {
             item(home, 3, "Projects/kestrin", ItemKind::directory, 13'800'000'000, 75'600)};
         state.rows = projectRows(home);
         state.rowProblems[state.rows[3].item.path] = "Not archived: mpv holds files in it open.";
-        state.archive.blockers[state.rows[3].item.path] = {
-            {"mpv (pid 4120)", std::nullopt, "mpv", std::nullopt, {4120}, false}};
         if (longNames) {
             const std::string folder(longFolderPath);
             state.crumbs.clear();

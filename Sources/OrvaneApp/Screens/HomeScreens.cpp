@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 #include "OrvaneApp/Model/ActionGateInjection.hpp"
+#include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
@@ -171,13 +172,13 @@ std::unique_ptr<QWidget> buildHomeAlerts() {
 std::unique_ptr<QWidget> buildStripArchive() {
     auto screen = std::make_unique<ScreenModel>();
     scanned(*screen, {proposal("pip", 3 * gigabyte, true)});
-    screen->model().mutateStorage([](StorageState& storage) {
-        storage.archive.working = true;
-        storage.archive.current = "thesis-2019";
-        storage.archive.phase = ZrkArchive::Phase::writing;
-        storage.archive.done = 820'000'000;
-        storage.archive.total = 2'100'000'000;
-        storage.archive.count = 1;
+    inject(screen->model().jobs()).mutateArchiveJob([](ArchiveState& archive) {
+        archive.working = true;
+        archive.current = "thesis-2019";
+        archive.phase = ZrkArchive::Phase::writing;
+        archive.done = 820'000'000;
+        archive.total = 2'100'000'000;
+        archive.count = 1;
     });
     return hostWindow(std::move(screen));
 }
@@ -185,16 +186,16 @@ std::unique_ptr<QWidget> buildStripArchive() {
 std::unique_ptr<QWidget> buildStripSeveral() {
     auto screen = std::make_unique<ScreenModel>();
     screen->model().setSection(AppSection::activity);
-    screen->model().mutateStorage([](StorageState& storage) {
-        storage.compress.working = true;
-        storage.compress.current = "holiday-recordings";
-        storage.compress.done = 2;
-        storage.compress.total = 5;
-        storage.compress.filesDone = 1'204;
-        storage.compress.filesTotal = 3'310;
-        storage.compress.savedSoFar = 1'700'000'000;
-        storage.removalQueue.resize(2);
+    inject(screen->model().jobs()).mutateCompressionJob([](CompressState& compress) {
+        compress.working = true;
+        compress.current = "holiday-recordings";
+        compress.done = 2;
+        compress.total = 5;
+        compress.filesDone = 1'204;
+        compress.filesTotal = 3'310;
+        compress.savedSoFar = 1'700'000'000;
     });
+    screen->model().mutateStorage([](StorageState& storage) { storage.removalQueue.resize(2); });
     inject(screen->model().actionGate()).setActivity("Moving 3 items to the Quarantine…");
     return hostWindow(std::move(screen));
 }

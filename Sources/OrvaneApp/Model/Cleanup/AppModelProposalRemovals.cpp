@@ -5,6 +5,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/Cleanup/UserUnitStop.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "Platform/SystemFiles.hpp"
@@ -316,7 +317,8 @@ bool AppModel::isGone(const CleanupProposal& proposal) const {
         return storage_.removedIDs.contains(proposal.id);
     }
     // A compressed item is still there but no longer a proposal: its space has been won.
-    return storage_.compress.compressedPaths.contains(proposal.path) || isRemoved(proposal.path);
+    return jobs_->compressionJob().compressedPaths.contains(proposal.path) ||
+           isRemoved(proposal.path);
 }
 
 bool AppModel::isRemoved(const std::string& path) const {

@@ -15,7 +15,7 @@
 
 namespace orvane {
 
-// The archive job's observable state, held in `StorageState::archive`: the running job, the
+// The archive job's observable state, held in `JobsModel::archiveJob`: the running job, the
 // result of the last request or job, and the processes that kept items from being archived.
 // Written on the GUI thread only.
 struct ArchiveState {

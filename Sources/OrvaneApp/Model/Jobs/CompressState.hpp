@@ -14,7 +14,7 @@
 namespace orvane {
 
 // The observable state of the compression job and of its undo, held in
-// `StorageState::compress`; one of the two runs at a time. Written on the GUI thread only.
+// `JobsModel::compressionJob`; one of the two runs at a time. Written on the GUI thread only.
 struct CompressState {
     // A compression or an undo job runs.
     bool working = false;

@@ -3,6 +3,7 @@
 // folders a scan could not read.
 
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneApp/Model/Storage/StorageLimits.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
@@ -65,7 +66,7 @@ void AppModel::startStorage() {
         const std::string folder = paths().quarantine().string();
         mutateStorage([&folder](StorageState& state) { state.quarantineUnreadFolder = folder; });
     }
-    loadCompressionDeclines();
+    jobs_->loadCompressionDeclines();
     auto [packs, report] = RuleEngine::loadSignedPacks(paths().rulePacks(), std::nullopt, 1);
     mutateStorage(
         [&report](StorageState& state) { state.rulePackReport = rulePackReportLines(report); });

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "OrvaneApp/Model/Cleanup/PurgeProgress.hpp"
-#include "OrvaneApp/Model/Jobs/ArchiveState.hpp"
-#include "OrvaneApp/Model/Jobs/CompressState.hpp"
 #include "OrvaneApp/Model/LastActions.hpp"
 #include "OrvaneApp/Model/Storage/BrowseRow.hpp"
 #include "OrvaneApp/Model/Storage/DuplicateBox.hpp"
@@ -180,10 +178,6 @@ struct StorageState {
     std::vector<IndexedItem> roots;
     std::optional<std::vector<BrowseRow>> searchResults;
     std::vector<std::string> rulePackReport;
-    // The archive job (with the quit requests for its blockers), and the compression job
-    // with its undo.
-    ArchiveState archive;
-    CompressState compress;
 
     // How an unset date of the state reads ("distant past").
     static constexpr Date distantPast{-62'135'596'800.0};

@@ -7,7 +7,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveWindowText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
@@ -21,9 +21,9 @@ namespace orvane {
 
 using namespace design;
 
-ArchiveJobView::ArchiveJobView(AppModel& model, std::function<void()> close,
+ArchiveJobView::ArchiveJobView(JobsModel& jobs, std::function<void()> close,
                                std::function<void(const std::string&)> reveal, QWidget* parent)
-    : QWidget(parent), model_(model), close_(std::move(close)), revealPath_(std::move(reveal)),
+    : QWidget(parent), jobs_(jobs), close_(std::move(close)), revealPath_(std::move(reveal)),
       refresh_(new RefreshScheduler([this] { rebuild(); }, this)),
       title_(new TokenLabel(QString(), uiFont(15, QFont::DemiBold), Theme::ink)),
       body_(new QWidget) {
@@ -49,12 +49,12 @@ ArchiveJobView::ArchiveJobView(AppModel& model, std::function<void()> close,
     layout->addStretch(1);
     stack->addWidget(column);
     stack->addWidget(new WindowBackdrop(Theme::signal));
-    refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&jobs_, &JobsModel::archiveJobDidChange);
     rebuild();
 }
 
 void ArchiveJobView::rebuild() {
-    const auto& state = model_.storage().archive;
+    const auto& state = jobs_.archiveJob();
     title_->setText(toQString(archiveJobTitle(state)));
     auto* layout = static_cast<QVBoxLayout*>(body_->layout());
     design::clearLayout(*layout, design::RowWidgets::deleteNow);
@@ -77,7 +77,7 @@ void ArchiveJobView::rebuild() {
         stop->setButtonSize(ButtonSize::compact);
         stop->setObjectName(QStringLiteral("stop"));
         stop->setEnabled(!state.stopping);
-        connect(stop, &QAbstractButton::clicked, this, [this] { model_.stopArchiving(); });
+        connect(stop, &QAbstractButton::clicked, this, [this] { jobs_.stopArchiving(); });
         row->addWidget(stop);
         stop_ = stop;
         layout->addLayout(row);

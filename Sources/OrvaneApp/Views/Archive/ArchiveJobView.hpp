@@ -1,5 +1,5 @@
 #pragma once
-// The content of the archive-job window: the model's archive job while it runs (heading, bar,
+// The content of the archive-job window: the archive job while it runs (heading, bar,
 // progress line and Stop), then its result (summary, the lines of items worth mentioning,
 // "Show in the file manager" for the last archive and Done). It keeps no state of its own.
 
@@ -11,7 +11,7 @@ class QAbstractButton;
 
 namespace orvane {
 
-class AppModel;
+class JobsModel;
 class RefreshScheduler;
 namespace design {
 class ProgressBar;
@@ -22,7 +22,7 @@ class ArchiveJobView : public QWidget {
     Q_OBJECT
 
 public:
-    ArchiveJobView(AppModel& model, std::function<void()> close,
+    ArchiveJobView(JobsModel& jobs, std::function<void()> close,
                    std::function<void(const std::string&)> reveal, QWidget* parent = nullptr);
 
     design::TokenLabel& titleLabel() const { return *title_; }
@@ -36,7 +36,7 @@ public:
     void rebuild();
 
 private:
-    AppModel& model_;
+    JobsModel& jobs_;
     std::function<void()> close_;
     std::function<void(const std::string&)> revealPath_;
     RefreshScheduler* refresh_;

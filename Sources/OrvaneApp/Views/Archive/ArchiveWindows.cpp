@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Jobs/ArchiveDocument.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveJobView.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveWindowView.hpp"
@@ -94,12 +95,13 @@ bool ArchiveWindows::archive(const std::vector<std::string>& paths) {
         return false;
     }
     // A job starts only where none ran; every refusal leaves the model's job as it was.
-    const bool wasWorking = model_.storage().archive.working;
-    model_.archive(paths);
-    const bool started = !wasWorking && model_.storage().archive.working;
+    auto& jobs = model_.jobs();
+    const bool wasWorking = jobs.archiveJob().working;
+    jobs.archive(paths);
+    const bool started = !wasWorking && jobs.archiveJob().working;
     if (!job_) {
         auto* view = new ArchiveJobView(
-            model_,
+            jobs,
             [this] {
                 if (job_) {
                     job_->close();

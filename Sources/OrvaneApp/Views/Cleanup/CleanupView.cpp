@@ -82,7 +82,7 @@ CleanupView::CleanupView(AppModel& model, const CleanupLaunchPresets& presets,
     sections.addWidget(initError_);
     sections.addWidget(recovery_);
     sections.addWidget(lastResult_);
-    sections.addWidget(new FileActionBanner(model_, reveal_));
+    sections.addWidget(new FileActionBanner(model_.jobs(), reveal_));
     list_ = new ProposalList(
         model_, state_,
         {[this](const std::string& query) { setQuery(query); },

@@ -14,6 +14,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneApp/Views/Cleanup/BlockersLine.hpp"
 #include "OrvaneApp/Views/Cleanup/ConsequenceText.hpp"
@@ -89,6 +90,8 @@ ProposalRow::ProposalRow(AppModel& model, const CleanupProposal& proposal, QWidg
     setObjectName(QStringLiteral("proposalRow"));
     buildSkeleton();
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.jobs(), &JobsModel::archiveJobDidChange);
+    refresh_->follow(&model_.jobs(), &JobsModel::compressionJobDidChange);
     refresh_->follow(&model_, &AppModel::settingsDidChange);
     refresh();
 }
@@ -268,11 +271,11 @@ void ProposalRow::setOpacity(double opacity) {
 }
 
 void ProposalRow::refresh() {
-    const auto& storage = model_.storage();
+    const auto& archive = model_.jobs().archiveJob();
     const bool wasBusy = state_.busy();
-    state_ = proposalRowState(proposal_, storage);
+    state_ = proposalRowState(proposal_, model_.storage(), archive, model_.jobs().compressionJob());
     busyText_ =
-        proposalBusyText(proposal_, state_, storage.archive.current,
+        proposalBusyText(proposal_, state_, archive.current,
                          state_.removing && model_.isQueuedForRemoval(proposal_.id, std::nullopt));
     refusals_ = proposalRefusals(proposal_, state_, formatChecks());
     updateTexts();
@@ -284,7 +287,7 @@ void ProposalRow::refresh() {
 }
 
 FormatChecks ProposalRow::formatChecks() {
-    const bool compressing = model_.storage().compress.working;
+    const bool compressing = model_.jobs().compressionJob().working;
     if (!placeChecks_ || placeChecks_->path != proposal_.path ||
         placeChecks_->category != proposal_.classification.category ||
         placeChecks_->compressing != compressing) {
@@ -307,14 +310,14 @@ FormatChecks ProposalRow::formatChecks() {
                 checks.inPlace =
                     InPlaceCompression::refusal(checks.path, model_.removalPolicy().home());
                 if (!*checks.inPlace) {
-                    checks.inPlace = model_.compressionVolumeRefusal(checks.path);
+                    checks.inPlace = model_.jobs().compressionVolumeRefusal(checks.path);
                 }
             }
             return *checks.inPlace;
         },
         [this, &checks] {
             if (!checks.offers) {
-                checks.offers = model_.offersCompression(checks.path, checks.category);
+                checks.offers = model_.jobs().offersCompression(checks.path, checks.category);
             }
             return *checks.offers;
         },
@@ -382,7 +385,8 @@ void ProposalRow::updateProblemLine() {
         const auto& storage = model_.storage();
         const auto found = storage.rowProblems.find(proposal_.path);
         if (found != storage.rowProblems.end()) {
-            const auto part = rowQuitPart(proposal_.path, proposal_.title, storage.archive);
+            const auto part =
+                rowQuitPart(proposal_.path, proposal_.title, model_.jobs().archiveJob());
             key = found->second + '\n' + std::to_string(static_cast<int>(part.kind)) + '\n' +
                   part.title + '\n' + part.tooltip + (part.force ? "\nforce" : "");
         }
@@ -411,7 +415,7 @@ void ProposalRow::updateBlockersLine() {
 }
 
 void ProposalRow::updateActions() {
-    const auto& storage = model_.storage();
+    const auto& jobs = model_.jobs();
     std::string key;
     if (busyText_) {
         key = "busy\n" + *busyText_;
@@ -419,8 +423,8 @@ void ProposalRow::updateActions() {
         for (const auto& refusal : {refusals_.archive, refusals_.compress, refusals_.remove}) {
             key += refusal ? "-" + *refusal + "\n" : "+\n";
         }
-        key += storage.archive.working ? "a" : "";
-        key += storage.compress.working ? "c" : "";
+        key += jobs.archiveJob().working ? "a" : "";
+        key += jobs.compressionJob().working ? "c" : "";
     }
     if (key == actionsKey_) {
         return;

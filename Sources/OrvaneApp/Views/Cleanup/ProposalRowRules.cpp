@@ -15,7 +15,8 @@ bool startsWith(const std::optional<std::string>& text, std::string_view prefix)
 
 } // namespace
 
-ProposalRowState proposalRowState(const CleanupProposal& proposal, const StorageState& storage) {
+ProposalRowState proposalRowState(const CleanupProposal& proposal, const StorageState& storage,
+                                  const ArchiveState& archive, const CompressState& compress) {
     ProposalRowState state;
     state.deciding = storage.decidingModel.has_value();
     state.cleared = storage.unblocked.contains(proposal.id);
@@ -23,9 +24,9 @@ ProposalRowState proposalRowState(const CleanupProposal& proposal, const Storage
         !state.cleared &&
         (state.deciding ? CleanupGuard::blocksRemoval(proposal.guardReason) : proposal.inUse());
     state.removable = !state.blocked && proposal.classification.risk != RiskLevel::protected_;
-    state.archiving = storage.archive.busy.contains(proposal.path);
+    state.archiving = archive.busy.contains(proposal.path);
     state.removing = storage.removing.contains(proposal.id);
-    state.compressing = storage.compress.busy.contains(proposal.path);
+    state.compressing = compress.busy.contains(proposal.path);
     return state;
 }
 

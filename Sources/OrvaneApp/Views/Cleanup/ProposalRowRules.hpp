@@ -4,6 +4,8 @@
 // blockers check, or busy with a job; the refusals of its three file actions; the busy label;
 // the badges; which of its optional lines show; and what "Delete" does.
 
+#include "OrvaneApp/Model/Jobs/ArchiveState.hpp"
+#include "OrvaneApp/Model/Jobs/CompressState.hpp"
 #include "OrvaneApp/Model/Storage/StorageState.hpp"
 #include "OrvaneStorage/Planner/CleanupProposal.hpp"
 
@@ -31,7 +33,8 @@ struct ProposalRowState {
 
 // While a model decides, the guard's reason blocks when it forbids removal; while the rules
 // decide, any use does. A cleared item is never blocked.
-ProposalRowState proposalRowState(const CleanupProposal& proposal, const StorageState& storage);
+ProposalRowState proposalRowState(const CleanupProposal& proposal, const StorageState& storage,
+                                  const ArchiveState& archive, const CompressState& compress);
 
 // The checks of the item's place that only the last rule asks, each called at most once and
 // only when no earlier rule refuses: the archive format's refusal, in-place compression's

@@ -10,6 +10,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Views/Disk/BrowserColumns.hpp"
 #include "OrvaneApp/Views/Disk/CategoryText.hpp"
 #include "OrvaneApp/Views/Disk/FolderBrowserRules.hpp"
@@ -102,7 +103,8 @@ QStringList BrowserRow::accessibleActionNames() const {
     QStringList names;
     // Judged now, by the same rules as the buttons. A row whose item a job holds takes no
     // input, so nothing but its details is offered until the job lets go.
-    if (!isBusy(row_.item.path, model_.storage())) {
+    const auto& jobs = model_.jobs();
+    if (!isBusy(row_.item.path, model_.storage(), jobs.archiveJob(), jobs.compressionJob())) {
         const ItemRefusals refusals = itemRefusals(row_, model_);
         if (!refusals.archive) {
             names << QString::fromUtf8(FolderBrowserText::archiveAction);
@@ -121,9 +123,9 @@ QStringList BrowserRow::accessibleActionNames() const {
 void BrowserRow::runAccessibleAction(const QString& name) {
     const std::string action = name.toStdString();
     if (action == FolderBrowserText::archiveAction) {
-        model_.archive({row_.item.path});
+        model_.jobs().archive({row_.item.path});
     } else if (action == FolderBrowserText::compressAction) {
-        model_.compress({row_.item.path});
+        model_.jobs().compress({row_.item.path});
     } else if (action == FolderBrowserText::deleteAction) {
         if (handlers_.remove) {
             handlers_.remove(row_);
@@ -229,7 +231,8 @@ void BrowserRow::showTexts() {
 void BrowserRow::followModel(bool first) {
     const auto& item = row_.item;
     const auto& storage = model_.storage();
-    const bool busy = isBusy(item.path, storage);
+    const auto& jobs = model_.jobs();
+    const bool busy = isBusy(item.path, storage, jobs.archiveJob(), jobs.compressionJob());
     if (first || busy != busy_) {
         busy_ = busy;
         if (busy_) {

@@ -11,6 +11,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
 #include "OrvaneApp/Views/Disk/CategorySheetRules.hpp"
 #include "OrvaneApp/Views/Disk/CategoryText.hpp"
@@ -143,6 +144,8 @@ CategorySheet::CategorySheet(AppModel& model, DataCategory category,
     followSearchAndPager(this, search_, pager_, query_, page_, [this] { refresh_->schedule(); });
 
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.jobs(), &JobsModel::archiveJobDidChange);
+    refresh_->follow(&model_.jobs(), &JobsModel::compressionJobDidChange);
     rebuild();
 }
 
@@ -218,7 +221,7 @@ std::vector<ItemSummary> CategorySheet::visibleChildren() const {
         return {};
     }
     return orvane::visibleChildren(
-        *children_, model_.storage().compress.compressedPaths,
+        *children_, model_.jobs().compressionJob().compressedPaths,
         [this](const std::string& path) { return model_.isRemoved(path); },
         [this](const ItemSummary& c) { return ListSearch::matches(query_, {toQString(c.name)}); });
 }
@@ -243,7 +246,7 @@ void CategorySheet::rebuildHeader() {
     design::clearLayout(*bulk, design::RowWidgets::deleteNow);
     compress_ = nullptr;
     delete_ = nullptr;
-    const bool compressing = model_.storage().compress.working;
+    const bool compressing = model_.jobs().compressionJob().working;
 
     if (inFolder) {
         const Folder folder = trail_.back();
@@ -251,13 +254,13 @@ void CategorySheet::rebuildHeader() {
         title_->setText(toQString(name));
         subtitle_->setText(toQString(tildePath(folder.path, home)));
         subtitle_->setVisible(true);
-        if (model_.offersCompression(folder.path, category_) &&
-            !model_.compressionVolumeRefusal(folder.path)) {
+        if (model_.jobs().offersCompression(folder.path, category_) &&
+            !model_.jobs().compressionVolumeRefusal(folder.path)) {
             auto* button = new QuietButton(toQString(CategorySheetText::compressFolder));
             button->setObjectName(QStringLiteral("compressFolder"));
             button->setEnabled(!compressing);
             connect(button, &QAbstractButton::clicked, this,
-                    [this, path = folder.path] { model_.compress({path}); });
+                    [this, path = folder.path] { model_.jobs().compress({path}); });
             bulk->addWidget(button);
             compress_ = button;
         }
@@ -296,10 +299,10 @@ void CategorySheet::rebuildHeader() {
         connect(button, &QAbstractButton::clicked, this, [this] {
             const auto paths = compressAllPaths(visibleItems(), [this](const std::string& path) {
                 // A volume that cannot compress is refused by the job, with its sentence.
-                return model_.offersCompression(path, category_);
+                return model_.jobs().offersCompression(path, category_);
             });
             if (!paths.empty()) {
-                model_.compress(paths);
+                model_.jobs().compress(paths);
             }
         });
         bulk->addWidget(button);
@@ -355,9 +358,9 @@ void CategorySheet::rebuildCategoryRows() {
         content.isFolder = namesFolder(proposal);
         content.busy = storage.removing.contains(proposal.id) ||
                        storage.removingPaths.contains(proposal.path) ||
-                       storage.compress.busy.contains(proposal.path);
-        content.canCompress = model_.offersCompression(proposal.path, category_);
-        content.compressRefusal = model_.compressionVolumeRefusal(proposal.path);
+                       model_.jobs().compressionJob().busy.contains(proposal.path);
+        content.canCompress = model_.jobs().offersCompression(proposal.path, category_);
+        content.compressRefusal = model_.jobs().compressionVolumeRefusal(proposal.path);
         content.canDelete =
             proposal.classification.risk != RiskLevel::protected_ && !proposal.inUse();
         auto* line = new ItemLine(
@@ -405,9 +408,9 @@ void CategorySheet::rebuildFolderRows() {
         content.modified = child.modified;
         content.isFolder = child.kind == ItemKind::directory || child.kind == ItemKind::package;
         content.busy = storage.removingPaths.contains(child.path) ||
-                       storage.compress.busy.contains(child.path);
-        content.canCompress = model_.offersCompression(child.path, category_);
-        content.compressRefusal = model_.compressionVolumeRefusal(child.path);
+                       model_.jobs().compressionJob().busy.contains(child.path);
+        content.canCompress = model_.jobs().offersCompression(child.path, category_);
+        content.compressRefusal = model_.jobs().compressionVolumeRefusal(child.path);
         content.canDelete = child.risk != RiskLevel::protected_;
         auto* line = new ItemLine(
             model_, content,

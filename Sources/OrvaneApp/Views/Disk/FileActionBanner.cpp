@@ -1,7 +1,7 @@
 #include "OrvaneApp/Views/Disk/FileActionBanner.hpp"
 
 #include "OrvaneApp/Design/NoticeView.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
 #include "OrvaneApp/Views/Disk/FileActionRules.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
@@ -34,15 +34,16 @@ std::optional<NoticeView::Content> jobNotice(const char* title, bool working,
 
 } // namespace
 
-FileActionBanner::FileActionBanner(AppModel& model, std::function<void(const std::string&)> reveal,
+FileActionBanner::FileActionBanner(JobsModel& jobs, std::function<void(const std::string&)> reveal,
                                    QWidget* parent)
-    : QWidget(parent), model_(model), reveal_(std::move(reveal)),
+    : QWidget(parent), jobs_(jobs), reveal_(std::move(reveal)),
       refresh_(new RefreshScheduler([this] { rebuild(); }, this)) {
     setObjectName(QStringLiteral("fileActionBanner"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&jobs_, &JobsModel::archiveJobDidChange);
+    refresh_->follow(&jobs_, &JobsModel::compressionJobDidChange);
     rebuild();
 }
 
@@ -51,8 +52,8 @@ void FileActionBanner::rebuild() {
     delete compress_;
     archive_ = nullptr;
     compress_ = nullptr;
-    const auto& archive = model_.storage().archive;
-    const auto& compress = model_.storage().compress;
+    const auto& archive = jobs_.archiveJob();
+    const auto& compress = jobs_.compressionJob();
 
     if (auto notice = jobNotice(FileActionText::archiveTitle, archive.working, archive.message,
                                 archive.details)) {
@@ -65,24 +66,14 @@ void FileActionBanner::rebuild() {
                 }
             };
         }
-        notice->onDismiss = [model = &model_] {
-            model->mutateStorage([](StorageState& state) {
-                state.archive.message.reset();
-                state.archive.details.clear();
-            });
-        };
+        notice->onDismiss = [jobs = &jobs_] { jobs->dismissArchiveOutcome(); };
         archive_ = new NoticeView(std::move(*notice), this);
         archive_->setObjectName(QStringLiteral("archiveNotice"));
         layout()->addWidget(archive_);
     }
     if (auto notice = jobNotice(FileActionText::compressTitle, compress.working, compress.message,
                                 compress.details)) {
-        notice->onDismiss = [model = &model_] {
-            model->mutateStorage([](StorageState& state) {
-                state.compress.message.reset();
-                state.compress.details.clear();
-            });
-        };
+        notice->onDismiss = [jobs = &jobs_] { jobs->dismissCompressionOutcome(); };
         compress_ = new NoticeView(std::move(*notice), this);
         compress_->setObjectName(QStringLiteral("compressNotice"));
         layout()->addWidget(compress_);

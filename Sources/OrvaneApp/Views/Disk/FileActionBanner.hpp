@@ -9,7 +9,7 @@
 
 namespace orvane {
 
-class AppModel;
+class JobsModel;
 class RefreshScheduler;
 namespace design {
 class NoticeView;
@@ -20,7 +20,7 @@ class FileActionBanner : public QWidget {
 
 public:
     // `reveal` shows one file selected in the file manager.
-    FileActionBanner(AppModel& model, std::function<void(const std::string&)> reveal,
+    FileActionBanner(JobsModel& jobs, std::function<void(const std::string&)> reveal,
                      QWidget* parent = nullptr);
 
     // Null while not shown.
@@ -30,7 +30,7 @@ public:
     void rebuild();
 
 private:
-    AppModel& model_;
+    JobsModel& jobs_;
     std::function<void(const std::string&)> reveal_;
     RefreshScheduler* refresh_;
     design::NoticeView* archive_ = nullptr;

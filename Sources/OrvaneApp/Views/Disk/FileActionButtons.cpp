@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Views/Disk/FileActionRules.hpp"
 
 #include <QHBoxLayout>
@@ -36,14 +37,15 @@ FileActionButtons::FileActionButtons(AppModel& model, FileActionInputs inputs,
         setVisible(false);
         return;
     }
-    const auto& storage = model.storage();
+    auto& jobs = model.jobs();
     archive_ = makeButton(ButtonStyle::quiet, FileActionText::archive,
-                          orvane::archiveButton(inputs.archiveRefusal, storage.archive.working),
+                          orvane::archiveButton(inputs.archiveRefusal, jobs.archiveJob().working),
                           inputs.mini, this);
     archive_->setObjectName(QStringLiteral("archive"));
-    compress_ = makeButton(ButtonStyle::quiet, FileActionText::compress,
-                           orvane::compressButton(inputs.compressRefusal, storage.compress.working),
-                           inputs.mini, this);
+    compress_ =
+        makeButton(ButtonStyle::quiet, FileActionText::compress,
+                   orvane::compressButton(inputs.compressRefusal, jobs.compressionJob().working),
+                   inputs.mini, this);
     compress_->setObjectName(QStringLiteral("compress"));
     delete_ = makeButton(inputs.deleteProminent ? ButtonStyle::primary : ButtonStyle::quiet,
                          FileActionText::remove, orvane::deleteButton(inputs.deleteRefusal),
@@ -53,9 +55,9 @@ FileActionButtons::FileActionButtons(AppModel& model, FileActionInputs inputs,
         row->addWidget(button);
     }
     connect(archive_, &QAbstractButton::clicked, this,
-            [&model, path = inputs.path] { model.archive({path}); });
+            [&jobs, path = inputs.path] { jobs.archive({path}); });
     connect(compress_, &QAbstractButton::clicked, this,
-            [&model, path = inputs.path] { model.compress({path}); });
+            [&jobs, path = inputs.path] { jobs.compress({path}); });
     connect(delete_, &QAbstractButton::clicked, this, [onDelete = std::move(onDelete)] {
         if (onDelete) {
             onDelete();

@@ -12,6 +12,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Design/TreemapView.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
 #include "OrvaneApp/Views/Disk/BrowserColumns.hpp"
 #include "OrvaneApp/Views/Disk/BrowserRow.hpp"
@@ -224,6 +225,8 @@ FolderBrowser::FolderBrowser(AppModel& model, std::function<void(const BrowseRow
             [this](const TreemapItem& item) { tileSelected(item.id); });
     connect(pager_, &Pager::pageChosen, this, &FolderBrowser::choosePage);
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.jobs(), &JobsModel::archiveJobDidChange);
+    refresh_->follow(&model_.jobs(), &JobsModel::compressionJobDidChange);
     rebuild();
 }
 

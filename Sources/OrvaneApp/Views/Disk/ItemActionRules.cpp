@@ -84,21 +84,22 @@ bool canDelete(const BrowseRow& row, const SafetyPolicy& policy) {
            !policy.pathRefusal(row.item.path).has_value();
 }
 
-bool isBusy(const std::string& path, const StorageState& storage) {
-    return storage.removingPaths.contains(path) || storage.compress.busy.contains(path) ||
-           storage.archive.busy.contains(path);
+bool isBusy(const std::string& path, const StorageState& storage, const ArchiveState& archive,
+            const CompressState& compress) {
+    return storage.removingPaths.contains(path) || compress.busy.contains(path) ||
+           archive.busy.contains(path);
 }
 
 std::optional<std::string> busyLabel(const std::string& path, const std::string& name,
-                                     const StorageState& storage, bool queued) {
-    if (storage.archive.busy.contains(path)) {
-        return storage.archive.current == name ? ItemActionText::archiving
-                                               : ItemActionText::waiting;
+                                     const StorageState& storage, const ArchiveState& archive,
+                                     const CompressState& compress, bool queued) {
+    if (archive.busy.contains(path)) {
+        return archive.current == name ? ItemActionText::archiving : ItemActionText::waiting;
     }
     if (storage.removingPaths.contains(path)) {
         return queued ? ItemActionText::waiting : ItemActionText::moving;
     }
-    if (storage.compress.busy.contains(path)) {
+    if (compress.busy.contains(path)) {
         return ItemActionText::compressing;
     }
     return std::nullopt;

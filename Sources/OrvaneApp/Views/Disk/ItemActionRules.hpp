@@ -4,6 +4,8 @@
 // says instead of its buttons, and the message of the move-to-quarantine confirmation.
 // A refusal is a sentence; none means allowed. The rules never change anything.
 
+#include "OrvaneApp/Model/Jobs/ArchiveState.hpp"
+#include "OrvaneApp/Model/Jobs/CompressState.hpp"
 #include "OrvaneApp/Model/Storage/BrowseRow.hpp"
 #include "OrvaneApp/Model/Storage/StorageState.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
@@ -45,11 +47,13 @@ std::optional<std::string> deleteRefusal(const BrowseRow& row, const SafetyPolic
 bool canDelete(const BrowseRow& row, const SafetyPolicy& policy);
 
 // A job holds the item: moving it, compressing it or archiving it.
-bool isBusy(const std::string& path, const StorageState& storage);
+bool isBusy(const std::string& path, const StorageState& storage, const ArchiveState& archive,
+            const CompressState& compress);
 // What a busy row shows in place of its buttons, or none while no job holds it. `queued`: the
 // item's removal waits its turn.
 std::optional<std::string> busyLabel(const std::string& path, const std::string& name,
-                                     const StorageState& storage, bool queued);
+                                     const StorageState& storage, const ArchiveState& archive,
+                                     const CompressState& compress, bool queued);
 
 // "1.2 GB, Title\n~/path\n\nIt goes to …".
 std::string deleteMessage(const BrowseRow& row, const std::string& home);

@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/BusyLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Views/Disk/FileActionButtons.hpp"
 #include "OrvaneApp/Views/Disk/ItemActionRules.hpp"
 
@@ -11,23 +12,25 @@ namespace orvane {
 
 ItemRefusals itemRefusals(const BrowseRow& row, AppModel& model) {
     const auto& policy = model.removalPolicy();
-    return {archiveRefusal(row, policy),
-            compressRefusal(row, policy,
-                            model.offersCompression(row.item.path, row.classification.category),
-                            model.compressionVolumeRefusal(row.item.path)),
-            deleteRefusal(row, policy)};
+    return {
+        archiveRefusal(row, policy),
+        compressRefusal(row, policy,
+                        model.jobs().offersCompression(row.item.path, row.classification.category),
+                        model.jobs().compressionVolumeRefusal(row.item.path)),
+        deleteRefusal(row, policy)};
 }
 
 ItemActionsLook itemActionsLook(const BrowseRow& row, AppModel& model) {
     const auto& item = row.item;
-    const auto& storage = model.storage();
-    ItemActionsLook look{
-        item.path,
-        item.name,
-        busyLabel(item.path, item.name, storage, model.isQueuedForRemoval(std::nullopt, item.path)),
-        {},
-        storage.archive.working,
-        storage.compress.working};
+    const auto& archive = model.jobs().archiveJob();
+    const auto& compress = model.jobs().compressionJob();
+    ItemActionsLook look{item.path,
+                         item.name,
+                         busyLabel(item.path, item.name, model.storage(), archive, compress,
+                                   model.isQueuedForRemoval(std::nullopt, item.path)),
+                         {},
+                         archive.working,
+                         compress.working};
     if (!look.busy) {
         look.refusals = itemRefusals(row, model);
     }

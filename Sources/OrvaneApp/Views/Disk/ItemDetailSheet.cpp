@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/Text/TimeText.hpp"
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
 #include "OrvaneApp/Views/Disk/FileActionRules.hpp"
@@ -104,7 +105,7 @@ ItemDetailSheet::ItemDetailSheet(AppModel& model, BrowseRow row,
         archive_->setObjectName(QStringLiteral("archive"));
         archive_->setToolTip(toQString(FileActionText::archiveTip));
         connect(archive_, &QAbstractButton::clicked, this, [this] {
-            model_.archive({row_.item.path});
+            model_.jobs().archive({row_.item.path});
             accept();
         });
         actions->addWidget(archive_);
@@ -114,7 +115,7 @@ ItemDetailSheet::ItemDetailSheet(AppModel& model, BrowseRow row,
         uncompress_->setObjectName(QStringLiteral("uncompress"));
         uncompress_->setToolTip(toQString(ItemDetailText::uncompressTip));
         connect(uncompress_, &QAbstractButton::clicked, this, [this] {
-            model_.undoCompression({row_.item.path});
+            model_.jobs().undoCompression({row_.item.path});
             accept();
         });
         actions->addWidget(uncompress_);
@@ -123,7 +124,7 @@ ItemDetailSheet::ItemDetailSheet(AppModel& model, BrowseRow row,
         compress_ = new QuietButton(toQString(FileActionText::compress));
         compress_->setObjectName(QStringLiteral("compress"));
         connect(compress_, &QAbstractButton::clicked, this, [this] {
-            model_.compress({row_.item.path});
+            model_.jobs().compress({row_.item.path});
             accept();
         });
         actions->addWidget(compress_);
@@ -137,20 +138,23 @@ ItemDetailSheet::ItemDetailSheet(AppModel& model, BrowseRow row,
     stack->addLayout(actions);
 
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.jobs(), &JobsModel::archiveJobDidChange);
+    refresh_->follow(&model_.jobs(), &JobsModel::compressionJobDidChange);
     updateEnabled();
 }
 
 void ItemDetailSheet::updateEnabled() {
-    const auto& storage = model_.storage();
-    const bool busy = isBusy(row_.item.path, storage);
+    const auto& archive = model_.jobs().archiveJob();
+    const auto& compress = model_.jobs().compressionJob();
+    const bool busy = isBusy(row_.item.path, model_.storage(), archive, compress);
     if (archive_ != nullptr) {
-        archive_->setEnabled(!storage.archive.working && !busy);
+        archive_->setEnabled(!archive.working && !busy);
     }
     if (uncompress_ != nullptr) {
-        uncompress_->setEnabled(!storage.compress.working && !busy);
+        uncompress_->setEnabled(!compress.working && !busy);
     }
     if (compress_ != nullptr) {
-        compress_->setEnabled(!storage.compress.working && !busy);
+        compress_->setEnabled(!compress.working && !busy);
     }
     if (delete_ != nullptr) {
         delete_->setEnabled(!busy);

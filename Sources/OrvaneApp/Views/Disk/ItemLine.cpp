@@ -9,6 +9,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/Text/TimeText.hpp"
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
 #include "OrvaneApp/Views/Disk/FileActionButtons.hpp"
@@ -54,7 +55,7 @@ ItemLine::ItemLine(AppModel& model, ItemLineContent content, std::function<void(
     : QWidget(parent), content_(std::move(content)), open_(new OpenButton),
       reveal_(new QuietButton(QString())) {
     setObjectName(QStringLiteral("itemLine"));
-    const auto& storage = model.storage();
+    const auto& jobs = model.jobs();
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 6, 0, 6);
     stack->setSpacing(4);
@@ -128,8 +129,9 @@ ItemLine::ItemLine(AppModel& model, ItemLineContent content, std::function<void(
     });
     line->addWidget(reveal_);
 
-    busyText_ = itemLineBusyLabel(content_.path, content_.busy, storage,
-                                  model.isQueuedForRemoval(std::nullopt, content_.path));
+    busyText_ =
+        itemLineBusyLabel(content_.path, content_.busy, jobs.archiveJob(), jobs.compressionJob(),
+                          model.isQueuedForRemoval(std::nullopt, content_.path));
     if (busyText_) {
         line->addWidget(new BusyLabel(toQString(*busyText_)));
     } else {

@@ -11,16 +11,17 @@ std::string itemLineDetail(const std::optional<std::string>& subtitle, const std
 }
 
 std::optional<std::string> itemLineBusyLabel(const std::string& path, bool busy,
-                                             const StorageState& storage, bool queued) {
-    const bool archiving = storage.archive.busy.contains(path);
+                                             const ArchiveState& archive,
+                                             const CompressState& compress, bool queued) {
+    const bool archiving = archive.busy.contains(path);
     if (!busy && !archiving) {
         return std::nullopt;
     }
     if (archiving) {
-        return storage.archive.current == PathUtil::lastComponent(path) ? ItemActionText::archiving
-                                                                        : ItemActionText::waiting;
+        return archive.current == PathUtil::lastComponent(path) ? ItemActionText::archiving
+                                                                : ItemActionText::waiting;
     }
-    if (storage.compress.busy.contains(path)) {
+    if (compress.busy.contains(path)) {
         return ItemActionText::compressing;
     }
     return queued ? ItemActionText::waiting : ItemActionText::moving;

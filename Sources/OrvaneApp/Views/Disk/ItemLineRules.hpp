@@ -2,7 +2,8 @@
 // The rules of one row of the category sheet: its detail line, what a job is doing to it, and
 // the refusals its action buttons show.
 
-#include "OrvaneApp/Model/Storage/StorageState.hpp"
+#include "OrvaneApp/Model/Jobs/ArchiveState.hpp"
+#include "OrvaneApp/Model/Jobs/CompressState.hpp"
 #include "OrvaneCore/Time/Date.hpp"
 
 #include <functional>
@@ -21,7 +22,8 @@ std::string itemLineDetail(const std::optional<std::string>& subtitle, const std
 
 // The busy label while the row is busy or the archive job holds it, otherwise none.
 std::optional<std::string> itemLineBusyLabel(const std::string& path, bool busy,
-                                             const StorageState& storage, bool queued);
+                                             const ArchiveState& archive,
+                                             const CompressState& compress, bool queued);
 
 struct ItemLineRefusals {
     std::optional<std::string> archive;

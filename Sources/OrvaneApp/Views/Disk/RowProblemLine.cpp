@@ -3,6 +3,7 @@
 #include "OrvaneApp/Design/BusyLabel.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Views/Cleanup/RowProblem.hpp"
 #include "OrvaneApp/Views/Disk/RowProblemRules.hpp"
 
@@ -17,7 +18,7 @@ RowProblemLook rowProblemLook(AppModel& model, const std::string& path, const st
     const auto& storage = model.storage();
     if (const auto found = storage.rowProblems.find(path); found != storage.rowProblems.end()) {
         look.problem = found->second;
-        look.quit = rowQuitPart(path, name, storage.archive);
+        look.quit = rowQuitPart(path, name, model.jobs().archiveJob());
     }
     return look;
 }
@@ -37,7 +38,7 @@ RowProblemLine::RowProblemLine(AppModel& model, const std::string& path, const s
     }
     problem_ = new RowProblem(found->second, this);
     row->addWidget(problem_, 1);
-    const auto part = rowQuitPart(path, name, storage.archive);
+    const auto part = rowQuitPart(path, name, model.jobs().archiveJob());
     switch (part.kind) {
     case RowQuitPart::Kind::nothing:
         break;
@@ -50,8 +51,9 @@ RowProblemLine::RowProblemLine(AppModel& model, const std::string& path, const s
         button->setButtonSize(ButtonSize::mini);
         button->setObjectName(QStringLiteral("quitBlockers"));
         button->setToolTip(QString::fromStdString(part.tooltip));
-        connect(button, &QAbstractButton::clicked, this,
-                [&model, path, force = part.force] { model.quitBlockers(path, force); });
+        connect(
+            button, &QAbstractButton::clicked, this,
+            [&jobs = model.jobs(), path, force = part.force] { jobs.quitBlockers(path, force); });
         row->addWidget(button);
         quit_ = button;
         break;

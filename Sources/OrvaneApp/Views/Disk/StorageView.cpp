@@ -80,7 +80,7 @@ StorageView::StorageView(AppModel& model, std::function<void(const std::string&)
     initError_->setObjectName(QStringLiteral("initError"));
     sections.addWidget(initError_);
     sections.addWidget(new LastActionBanner(model_, ActionArea::cleanup));
-    sections.addWidget(new FileActionBanner(model_, reveal_));
+    sections.addWidget(new FileActionBanner(model_.jobs(), reveal_));
     scanControls_ = new ScanControls(model_);
     sections.addWidget(scanControls_);
     sections.addWidget(unreadableSlot_);

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 
@@ -92,6 +93,8 @@ ActivityStrip::ActivityStrip(AppModel& model, QWidget& area, QWidget* parent)
     area.installEventFilter(this);
     refresh_->follow(&model_, &AppModel::storageDidChange);
     refresh_->follow(&model_.actionGate(), &ActionGate::activityDidChange);
+    refresh_->follow(&model_.jobs(), &JobsModel::archiveJobDidChange);
+    refresh_->follow(&model_.jobs(), &JobsModel::compressionJobDidChange);
     refresh();
 }
 
@@ -123,10 +126,12 @@ QSize ActivityStrip::sizeHint() const {
 void ActivityStrip::refresh() {
     const StorageState& storage = model_.storage();
     const bool wasShown = content_.has_value();
-    content_ = activityStrip(storage.archive, storage.compress, model_.actionGate().activity(),
+    const auto& archive = model_.jobs().archiveJob();
+    const auto& compress = model_.jobs().compressionJob();
+    const auto& activity = model_.actionGate().activity();
+    content_ = activityStrip(archive, compress, activity,
                              storage.removalQueue.size() + storage.pathRemovalQueue.size());
-    const Motion motion{model_.actionGate().activity(), storage.compress.working,
-                        storage.archive.working};
+    const Motion motion{activity, compress.working, archive.working};
     const bool moved = std::exchange(motion_, motion) != motion;
     if (!content_) {
         if (wasShown) {

@@ -2,9 +2,11 @@
 // pauses of the model's clock, and archiving the item again once they are gone. Processes are
 // reached only through the identity (pid and start time) read when they were found.
 
-#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/Cleanup/ProcessSignal.hpp"
 #include "OrvaneApp/Model/Jobs/ArchiveJobText.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
+#include "OrvaneCore/Stores/AuditLog.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
 
 #include <algorithm>
@@ -54,7 +56,7 @@ std::string joinedNames(const std::vector<OpenFiles::Holder>& holders) {
 
 } // namespace
 
-struct AppModel::QuitWait {
+struct JobsModel::QuitWait {
     struct Waited {
         ProcessIdentity identity;
         // The target it was waited for.
@@ -73,10 +75,10 @@ struct AppModel::QuitWait {
     }
 };
 
-void AppModel::quitBlockers(const std::string& path, bool force) {
-    const auto& job = storage_.archive;
-    const auto found = job.blockers.find(path);
-    if (found == job.blockers.end()) {
+void JobsModel::quitBlockers(const std::string& path, bool force) {
+    const auto& recorded = archiveJob_;
+    const auto found = recorded.blockers.find(path);
+    if (found == recorded.blockers.end()) {
         return;
     }
     auto wait = std::make_shared<QuitWait>();
@@ -84,7 +86,7 @@ void AppModel::quitBlockers(const std::string& path, bool force) {
     wait->force = force;
     std::copy_if(found->second.begin(), found->second.end(), std::back_inserter(wait->targets),
                  [](const OpenFiles::Holder& holder) { return !holder.isProtected; });
-    if (wait->targets.empty() || job.quitting.contains(path)) {
+    if (wait->targets.empty() || recorded.quitting.contains(path)) {
         return;
     }
     wait->names = joinedNames(wait->targets);
@@ -93,21 +95,18 @@ void AppModel::quitBlockers(const std::string& path, bool force) {
         detail += (detail.empty() ? "" : "; ") + target.text + " " + pidList(target.pids);
     }
     try {
-        services_.audit->recordOrThrow(
-            {.actor = AuditActor::user,
-             .action = force ? "force-quit-for-archive" : "quit-for-archive",
-             .target = path,
-             .outcome = AuditOutcome::started,
-             .detail = detail});
+        audit_->recordOrThrow({.actor = AuditActor::user,
+                               .action = force ? "force-quit-for-archive" : "quit-for-archive",
+                               .target = path,
+                               .outcome = AuditOutcome::started,
+                               .detail = detail});
     } catch (const std::exception&) {
-        mutateStorage([&](StorageState& state) {
-            state.rowProblems[path] = ArchiveJobText::quitAuditUnwritable;
-        });
+        Q_EMIT rowProblemsChanged({{path, ArchiveJobText::quitAuditUnwritable}});
         return;
     }
 
-    const auto identities = job.blockerIdentities.contains(path)
-                                ? job.blockerIdentities.at(path)
+    const auto identities = recorded.blockerIdentities.contains(path)
+                                ? recorded.blockerIdentities.at(path)
                                 : std::map<std::int32_t, ProcessIdentity>{};
     const auto send = [](const ProcessIdentity& identity, int signal) {
         if (mayBeSignalled(identity)) {
@@ -141,15 +140,13 @@ void AppModel::quitBlockers(const std::string& path, bool force) {
             }
         }
     }
-    mutateStorage([&](StorageState& state) {
-        state.archive.quitting.insert(path);
-        state.rowProblems[path] = ArchiveJobText::waitingForQuit(wait->names);
-    });
+    mutateArchiveJob([&](ArchiveState& job) { job.quitting.insert(path); });
+    Q_EMIT rowProblemsChanged({{path, ArchiveJobText::waitingForQuit(wait->names)}});
     wait->dropGone();
     checkQuitWait(std::move(wait));
 }
 
-void AppModel::checkQuitWait(std::shared_ptr<QuitWait> wait) {
+void JobsModel::checkQuitWait(std::shared_ptr<QuitWait> wait) {
     if (!wait->alive.empty() && wait->pauses < quitPauses) {
         clock_.schedule(quitPause, this, [this, wait] {
             ++wait->pauses;
@@ -162,19 +159,19 @@ void AppModel::checkQuitWait(std::shared_ptr<QuitWait> wait) {
         return;
     }
     const auto& path = wait->path;
-    mutateStorage([&](StorageState& state) { state.archive.quitting.erase(path); });
+    mutateArchiveJob([&](ArchiveState& job) { job.quitting.erase(path); });
     if (wait->alive.empty()) {
-        services_.audit->record({.actor = AuditActor::user,
-                                 .action = "quit-for-archive",
-                                 .target = path,
-                                 .outcome = AuditOutcome::succeeded,
-                                 .detail = wait->names});
-        mutateStorage([&](StorageState& state) {
-            state.archive.blockers.erase(path);
-            state.archive.blockerIdentities.erase(path);
-            state.archive.forceNeeded.erase(path);
-            state.rowProblems.erase(path);
+        audit_->record({.actor = AuditActor::user,
+                        .action = "quit-for-archive",
+                        .target = path,
+                        .outcome = AuditOutcome::succeeded,
+                        .detail = wait->names});
+        mutateArchiveJob([&](ArchiveState& job) {
+            job.blockers.erase(path);
+            job.blockerIdentities.erase(path);
+            job.forceNeeded.erase(path);
         });
+        Q_EMIT rowProblemsChanged({{path, std::nullopt}});
         archive({path});
         return;
     }
@@ -188,16 +185,14 @@ void AppModel::checkQuitWait(std::shared_ptr<QuitWait> wait) {
         }
     }
     const auto list = joinedNames(stillRunning);
-    services_.audit->record({.actor = AuditActor::user,
-                             .action = "quit-for-archive",
-                             .target = path,
-                             .outcome = AuditOutcome::failed,
-                             .detail = "still running: " + list});
-    mutateStorage([&](StorageState& state) {
-        state.rowProblems[path] =
-            ArchiveJobText::didNotQuit(list.empty() ? wait->names : list, wait->force);
-        state.archive.forceNeeded.insert(path);
-    });
+    audit_->record({.actor = AuditActor::user,
+                    .action = "quit-for-archive",
+                    .target = path,
+                    .outcome = AuditOutcome::failed,
+                    .detail = "still running: " + list});
+    Q_EMIT rowProblemsChanged(
+        {{path, ArchiveJobText::didNotQuit(list.empty() ? wait->names : list, wait->force)}});
+    mutateArchiveJob([&](ArchiveState& job) { job.forceNeeded.insert(path); });
 }
 
 } // namespace orvane

@@ -1,17 +1,19 @@
 // The archive job: admission, one item after the other on the storage work pool, progress
 // tagged by job and item, audit entries and the final sentence.
 
-#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Jobs/ArchiveJobText.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/ProgressMailbox.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneCore/Stores/AuditLog.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 #include "OrvaneStorage/Archive/ArchiveCreation.hpp"
 #include "OrvaneStorage/Archive/ArchiveError.hpp"
 #include "OrvaneStorage/Archive/ArchiveWorkRegister.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
+#include "OrvaneStorage/Safety/SafetyPolicy.hpp"
 #include "Platform/HeapRelease.hpp"
 
 #include <QCoreApplication>
@@ -77,7 +79,7 @@ ItemOutcome archiveOne(const std::string& path, const std::string& home,
 
 } // namespace
 
-struct AppModel::ArchiveRun {
+struct JobsModel::ArchiveRun {
     std::uint64_t serial = 0;
     std::vector<std::string> admitted;
     // Refusal lines of the request first, then failures and problems.
@@ -91,26 +93,26 @@ struct AppModel::ArchiveRun {
     bool stopped = false;
 };
 
-void AppModel::archive(const std::vector<std::string>& paths) {
+void JobsModel::archive(const std::vector<std::string>& paths) {
     const auto requested = ArchiveJobText::distinct(paths);
-    const auto policy = removalPolicy().refusalMessages();
+    const auto policy = removalPolicy_().refusalMessages();
     std::vector<std::string> refusalLines;
     std::map<std::string, std::string> refusals;
     std::vector<std::string> admitted;
     for (const auto& path : requested) {
-        if (auto refusal = ZrkArchive::refusal(path, services_.home, policy)) {
+        if (auto refusal = ZrkArchive::refusal(path, home_, policy)) {
             refusalLines.push_back(ArchiveJobText::line(path, *refusal));
             refusals.emplace(path, std::move(*refusal));
-        } else if (!storage_.archive.busy.contains(path)) {
+        } else if (!archiveJob_.busy.contains(path)) {
             admitted.push_back(path);
         }
     }
     const auto answer = [this](std::string message, std::vector<std::string> details) {
-        mutateStorage([&](StorageState& state) {
-            state.archive.message = message;
-            state.archive.details = std::move(details);
+        mutateArchiveJob([&](ArchiveState& job) {
+            job.message = message;
+            job.details = std::move(details);
         });
-        outcomes_->tellNewest(message);
+        outcomes_.tellNewest(message);
     };
     if (admitted.empty()) {
         if (refusalLines.empty()) {
@@ -120,15 +122,14 @@ void AppModel::archive(const std::vector<std::string>& paths) {
         }
         return;
     }
-    if (storage_.archive.working) {
-        mutateStorage(
-            [](StorageState& state) { state.archive.message = ArchiveJobText::hasToWait; });
-        outcomes_->tellNewest(ArchiveJobText::hasToWait);
+    if (archiveJob_.working) {
+        mutateArchiveJob([](ArchiveState& job) { job.message = ArchiveJobText::hasToWait; });
+        outcomes_.tellNewest(ArchiveJobText::hasToWait);
         return;
     }
     // Nothing is removed unless the log says it was about to be.
     try {
-        services_.audit->recordOrThrow(
+        audit_->recordOrThrow(
             {.actor = AuditActor::user,
              .action = "archive",
              .target = ArchiveJobText::jobTarget(admitted),
@@ -145,29 +146,31 @@ void AppModel::archive(const std::vector<std::string>& paths) {
     run->details = refusalLines;
     run->stop = std::make_shared<CompressionStop>();
     run->policy = policy;
-    run->home = services_.home;
+    run->home = home_;
     run->version = applicationVersionText();
-    mutateStorage([&](StorageState& state) {
-        for (const auto& path : requested) {
-            state.rowProblems.erase(path);
-        }
-        for (const auto& [path, refusal] : refusals) {
-            state.rowProblems[path] = "Not archived: " + refusal;
-        }
+    RowProblemChanges problems;
+    for (const auto& path : requested) {
+        problems[path] = std::nullopt;
+    }
+    for (const auto& [path, refusal] : refusals) {
+        problems[path] = "Not archived: " + refusal;
+    }
+    Q_EMIT rowProblemsChanged(problems);
+    mutateArchiveJob([&](ArchiveState& job) {
         ArchiveState next;
         next.working = true;
         next.busy = {admitted.begin(), admitted.end()};
         next.stop = run->stop;
-        next.blockers = std::move(state.archive.blockers);
-        next.blockerIdentities = std::move(state.archive.blockerIdentities);
-        next.forceNeeded = std::move(state.archive.forceNeeded);
+        next.blockers = std::move(job.blockers);
+        next.blockerIdentities = std::move(job.blockerIdentities);
+        next.forceNeeded = std::move(job.forceNeeded);
         for (const auto& path : requested) {
             next.blockers.erase(path);
             next.blockerIdentities.erase(path);
             next.forceNeeded.erase(path);
         }
         next.count = static_cast<int>(admitted.size());
-        state.archive = std::move(next);
+        job = std::move(next);
     });
     // One snapshot of the open files serves every item of the job.
     runThenApply(
@@ -180,23 +183,22 @@ void AppModel::archive(const std::vector<std::string>& paths) {
             run->openFiles = std::make_shared<const std::set<std::string>>();
             archiveNext(run, 0);
         },
-        storagePool_);
+        pool_);
 }
 
-void AppModel::stopArchiving() {
-    if (!storage_.archive.stop) {
+void JobsModel::stopArchiving() {
+    if (!archiveJob_.stop) {
         return;
     }
-    storage_.archive.stop->request();
-    mutateStorage([](StorageState& state) { state.archive.stopping = true; });
+    archiveJob_.stop->request();
+    mutateArchiveJob([](ArchiveState& job) { job.stopping = true; });
 }
 
-void AppModel::archiveNext(std::shared_ptr<ArchiveRun> run, std::size_t position) {
+void JobsModel::archiveNext(std::shared_ptr<ArchiveRun> run, std::size_t position) {
     // A stop skips every item not yet begun; they stay as they were.
     while (position < run->admitted.size() && run->stop->isRequested()) {
         run->stopped = true;
-        mutateStorage(
-            [&](StorageState& state) { state.archive.busy.erase(run->admitted[position]); });
+        mutateArchiveJob([&](ArchiveState& job) { job.busy.erase(run->admitted[position]); });
         ++position;
     }
     if (position == run->admitted.size()) {
@@ -204,24 +206,23 @@ void AppModel::archiveNext(std::shared_ptr<ArchiveRun> run, std::size_t position
         return;
     }
     const auto path = run->admitted[position];
-    mutateStorage([&](StorageState& state) {
-        state.archive.index = static_cast<int>(position);
-        state.archive.current = PathUtil::lastComponent(path);
-        state.archive.phase = ZrkArchive::Phase::scanning;
-        state.archive.done = 0;
-        state.archive.total = 0;
+    mutateArchiveJob([&](ArchiveState& job) {
+        job.index = static_cast<int>(position);
+        job.current = PathUtil::lastComponent(path);
+        job.phase = ZrkArchive::Phase::scanning;
+        job.done = 0;
+        job.total = 0;
     });
     // Reports are tagged by job and position: a name may repeat, a position does not.
     const ProgressMailbox<ArchiveProgress> mailbox(this, [this](const ArchiveProgress& report) {
-        const auto& job = storage_.archive;
-        if (report.serial != archiveJobSerial_ || !job.working ||
-            job.index != static_cast<int>(report.position)) {
+        if (report.serial != archiveJobSerial_ || !archiveJob_.working ||
+            archiveJob_.index != static_cast<int>(report.position)) {
             return;
         }
-        mutateStorage([&](StorageState& state) {
-            state.archive.phase = report.phase;
-            state.archive.done = report.done;
-            state.archive.total = report.total;
+        mutateArchiveJob([&](ArchiveState& job) {
+            job.phase = report.phase;
+            job.done = report.done;
+            job.total = report.total;
         });
     });
     ZrkArchive::Progress progress = [mailbox, serial = run->serial,
@@ -233,7 +234,7 @@ void AppModel::archiveNext(std::shared_ptr<ArchiveRun> run, std::size_t position
         this,
         [path, home = run->home, policy = run->policy, openFiles = run->openFiles,
          version = run->version, stop = run->stop, progress = std::move(progress),
-         work = ZrkArchive::ArchiveWorkRegister(paths().root)] {
+         work = ZrkArchive::ArchiveWorkRegister(dataFolder_)] {
             work.note(PathUtil::parent(path).value_or("/"));
             return archiveOne(path, home, policy, *openFiles, version, stop, progress);
         },
@@ -246,7 +247,7 @@ void AppModel::archiveNext(std::shared_ptr<ArchiveRun> run, std::size_t position
                 for (const auto& problem : result.problems) {
                     run->details.push_back(itemLine(problem));
                 }
-                services_.audit->record(
+                audit_->record(
                     {.actor = AuditActor::user,
                      .action = "archive",
                      .target = path,
@@ -265,36 +266,35 @@ void AppModel::archiveNext(std::shared_ptr<ArchiveRun> run, std::size_t position
                 } else {
                     run->details.push_back(itemLine(outcome.description));
                 }
-                mutateStorage([&](StorageState& state) {
-                    if (outcome.errorCase == Case::inUse) {
-                        state.archive.blockers[path] = outcome.holders;
-                        state.archive.blockerIdentities[path] = outcome.identities;
-                    }
-                    if (outcome.errorCase != Case::stopped) {
-                        state.rowProblems[path] = "Not archived: " + outcome.description;
-                    }
-                });
-                services_.audit->record({.actor = AuditActor::user,
-                                         .action = "archive",
-                                         .target = path,
-                                         .outcome = AuditOutcome::failed,
-                                         .detail = outcome.description});
+                if (outcome.errorCase == Case::inUse) {
+                    mutateArchiveJob([&](ArchiveState& job) {
+                        job.blockers[path] = outcome.holders;
+                        job.blockerIdentities[path] = outcome.identities;
+                    });
+                }
+                if (outcome.errorCase != Case::stopped) {
+                    Q_EMIT rowProblemsChanged({{path, "Not archived: " + outcome.description}});
+                }
+                audit_->record({.actor = AuditActor::user,
+                                .action = "archive",
+                                .target = path,
+                                .outcome = AuditOutcome::failed,
+                                .detail = outcome.description});
             }
-            mutateStorage([&](StorageState& state) { state.archive.busy.erase(path); });
+            mutateArchiveJob([&](ArchiveState& job) { job.busy.erase(path); });
             archiveNext(run, position + 1);
         },
-        warnOfFailedWork, storagePool_);
+        warnOfFailedWork, pool_);
 }
 
-void AppModel::endArchiveJob(std::shared_ptr<ArchiveRun> run) {
+void JobsModel::endArchiveJob(std::shared_ptr<ArchiveRun> run) {
     std::vector<ArchiveJobText::ArchivedItem> archived;
     for (const auto& result : run->results) {
         archived.push_back({result.manifest.root, PathUtil::lastComponent(result.archive),
                             result.manifest.bytes, result.archiveBytes, result.removedOriginal});
     }
     const auto message = ArchiveJobText::finalMessage(archived, run->stopped, run->details.size());
-    mutateStorage([&](StorageState& state) {
-        auto& job = state.archive;
+    mutateArchiveJob([&](ArchiveState& job) {
         job.message = message;
         job.details.assign(run->details.begin(),
                            run->details.begin() +
@@ -309,8 +309,8 @@ void AppModel::endArchiveJob(std::shared_ptr<ArchiveRun> run) {
         job.stopping = false;
         job.working = false;
     });
-    outcomes_->tellNewest(message);
-    rescanParents(run->admitted, [this] { refreshStorage(true); });
+    outcomes_.tellNewest(message);
+    Q_EMIT itemsReplaced(run->admitted);
 }
 
 } // namespace orvane

@@ -1,13 +1,15 @@
 // The compression job, its undo, and the compression offers and lists of the screens.
 
-#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/Jobs/ArchiveJobText.hpp"
 #include "OrvaneApp/Model/Jobs/CompressionAdvice.hpp"
 #include "OrvaneApp/Model/Jobs/CompressionJobText.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/ProgressMailbox.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneCore/Stores/AuditLog.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 #include "OrvaneStorage/Compression/CompressionDeclines.hpp"
 #include "OrvaneStorage/Compression/CompressionLog.hpp"
@@ -25,7 +27,7 @@ namespace orvane {
 namespace {
 
 // Off the GUI thread only: the list may hold tens of thousands of files.
-AppModel::DeclinedFiles readDeclines(const std::string& path) {
+JobsModel::DeclinedFiles readDeclines(const std::string& path) {
     return std::make_shared<const std::map<std::string, CompressionDecline>>(
         CompressionDeclines(path).load());
 }
@@ -65,7 +67,7 @@ void appendFirst(std::vector<T>& into, const std::vector<T>& from, std::size_t c
 
 } // namespace
 
-struct AppModel::CompressionRun {
+struct JobsModel::CompressionRun {
     std::uint64_t serial = 0;
     std::vector<std::string> admitted;
     std::vector<std::string> refusalLines;
@@ -77,51 +79,51 @@ struct AppModel::CompressionRun {
     TreeCompressionResult totals;
 };
 
-struct AppModel::UndoRun {
+struct JobsModel::UndoRun {
     std::vector<std::string> requested;
     std::string log;
     std::set<std::string> undone;
     std::vector<std::string> failures;
 };
 
-std::string AppModel::compressionLogPath() const {
-    return (services_.paths.root / "compressed.json").string();
+std::string JobsModel::compressionLogPath() const {
+    return (dataFolder_ / "compressed.json").string();
 }
 
-std::string AppModel::compressionDeclinesPath() const {
-    return (services_.paths.root / "compress-declined.json").string();
+std::string JobsModel::compressionDeclinesPath() const {
+    return (dataFolder_ / "compress-declined.json").string();
 }
 
-void AppModel::compress(const std::vector<std::string>& paths) {
+void JobsModel::compress(const std::vector<std::string>& paths) {
     // A path named twice is compressed once: its second pass would only pass over its files.
     const auto requested = ArchiveJobText::distinct(paths);
     std::vector<std::string> refusalLines;
     std::vector<std::string> admitted;
     for (const auto& path : requested) {
-        auto refusal = InPlaceCompression::refusal(path, services_.home);
+        auto refusal = InPlaceCompression::refusal(path, home_);
         if (!refusal) {
             refusal = compressionVolumeRefusal(path);
         }
         if (refusal) {
             refusalLines.push_back(ArchiveJobText::line(path, *refusal));
-        } else if (!storage_.compress.busy.contains(path)) {
+        } else if (!compressionJob_.busy.contains(path)) {
             admitted.push_back(path);
         }
     }
     const auto answer = [this](const std::string& message) {
-        mutateStorage([&](StorageState& state) { state.compress.message = message; });
-        outcomes_->tellNewest(message);
+        mutateCompressionJob([&](CompressState& job) { job.message = message; });
+        outcomes_.tellNewest(message);
     };
     if (admitted.empty()) {
         answer(refusalLines.empty() ? CompressionJobText::nothingToCompress : refusalLines.front());
         return;
     }
-    if (storage_.compress.working) {
+    if (compressionJob_.working) {
         answer(CompressionJobText::hasToWait);
         return;
     }
     try {
-        services_.audit->recordOrThrow(
+        audit_->recordOrThrow(
             {.actor = AuditActor::user,
              .action = "compress",
              .target = ArchiveJobText::jobTarget(admitted),
@@ -136,11 +138,10 @@ void AppModel::compress(const std::vector<std::string>& paths) {
     run->admitted = admitted;
     run->refusalLines = std::move(refusalLines);
     run->stop = std::make_shared<CompressionStop>();
-    run->home = services_.home;
+    run->home = home_;
     run->log = compressionLogPath();
     run->declines = compressionDeclinesPath();
-    mutateStorage([&](StorageState& state) {
-        auto& job = state.compress;
+    mutateCompressionJob([&](CompressState& job) {
         job.working = true;
         job.busy.insert(admitted.begin(), admitted.end());
         job.done = 0;
@@ -162,22 +163,21 @@ void AppModel::compress(const std::vector<std::string>& paths) {
             run->openFiles = std::make_shared<const std::set<std::string>>();
             compressNext(run, 0);
         },
-        storagePool_);
+        pool_);
 }
 
-void AppModel::stopCompressing() {
-    if (!storage_.compress.stop || storage_.compress.undoing) {
+void JobsModel::stopCompressing() {
+    if (!compressionJob_.stop || compressionJob_.undoing) {
         return;
     }
-    storage_.compress.stop->request();
-    mutateStorage([](StorageState& state) { state.compress.stopping = true; });
+    compressionJob_.stop->request();
+    mutateCompressionJob([](CompressState& job) { job.stopping = true; });
 }
 
-void AppModel::compressNext(std::shared_ptr<CompressionRun> run, std::size_t position) {
+void JobsModel::compressNext(std::shared_ptr<CompressionRun> run, std::size_t position) {
     while (position < run->admitted.size() && run->stop->isRequested()) {
         run->totals.stopped = true;
-        mutateStorage(
-            [&](StorageState& state) { state.compress.busy.erase(run->admitted[position]); });
+        mutateCompressionJob([&](CompressState& job) { job.busy.erase(run->admitted[position]); });
         ++position;
     }
     if (position == run->admitted.size()) {
@@ -185,24 +185,24 @@ void AppModel::compressNext(std::shared_ptr<CompressionRun> run, std::size_t pos
         return;
     }
     const auto path = run->admitted[position];
-    mutateStorage([&](StorageState& state) {
-        state.compress.current = PathUtil::lastComponent(path);
-        state.compress.done = static_cast<int>(position);
-        state.compress.filesDone = 0;
-        state.compress.filesTotal = 0;
+    mutateCompressionJob([&](CompressState& job) {
+        job.current = PathUtil::lastComponent(path);
+        job.done = static_cast<int>(position);
+        job.filesDone = 0;
+        job.filesTotal = 0;
     });
     const auto savedBefore = run->totals.saved;
     const ProgressMailbox<TreeProgress> mailbox(
         this, [this, savedBefore](const TreeProgress& report) {
-            const auto& job = storage_.compress;
-            if (report.serial != compressionJobSerial_ || !job.working || job.undoing ||
-                job.done != static_cast<int>(report.position)) {
+            const auto& running = compressionJob_;
+            if (report.serial != compressionJobSerial_ || !running.working || running.undoing ||
+                running.done != static_cast<int>(report.position)) {
                 return;
             }
-            mutateStorage([&](StorageState& state) {
-                state.compress.savedSoFar = savedBefore + report.saved;
-                state.compress.filesDone = report.filesDone;
-                state.compress.filesTotal = report.filesTotal;
+            mutateCompressionJob([&](CompressState& job) {
+                job.savedSoFar = savedBefore + report.saved;
+                job.filesDone = report.filesDone;
+                job.filesTotal = report.filesTotal;
             });
         });
     runThenApply(
@@ -224,22 +224,22 @@ void AppModel::compressNext(std::shared_ptr<CompressionRun> run, std::size_t pos
             const bool complete =
                 result.compressed >= 1 && result.failed.empty() && !result.stopped;
             addUp(run->totals, std::move(result));
-            mutateStorage([&](StorageState& state) {
+            mutateCompressionJob([&](CompressState& job) {
                 if (complete) {
-                    state.compress.compressedPaths.insert(path);
+                    job.compressedPaths.insert(path);
                 }
-                state.compress.busy.erase(path);
-                state.compress.savedSoFar = run->totals.saved;
+                job.busy.erase(path);
+                job.savedSoFar = run->totals.saved;
             });
             compressNext(run, position + 1);
         },
-        warnOfFailedWork, storagePool_);
+        warnOfFailedWork, pool_);
 }
 
-void AppModel::endCompressionJob(std::shared_ptr<CompressionRun> run) {
-    mutateStorage([](StorageState& state) {
-        state.compress.stop.reset();
-        state.compress.stopping = false;
+void JobsModel::endCompressionJob(std::shared_ptr<CompressionRun> run) {
+    mutateCompressionJob([](CompressState& job) {
+        job.stop.reset();
+        job.stopping = false;
     });
     runThenApply(
         this,
@@ -267,48 +267,46 @@ void AppModel::endCompressionJob(std::shared_ptr<CompressionRun> run) {
             if (totals.stopped) {
                 detail += ", stopped by the user";
             }
-            mutateStorage([&](StorageState& state) {
-                state.compress.message = message;
-                state.compress.details = std::move(details);
+            mutateCompressionJob([&](CompressState& job) {
+                job.message = message;
+                job.details = std::move(details);
             });
-            outcomes_->tellNewest(message);
-            services_.audit->record(
+            outcomes_.tellNewest(message);
+            audit_->record(
                 {.actor = AuditActor::user,
                  .action = "compress",
                  .target = ArchiveJobText::jobTarget(run->admitted),
                  .outcome = totals.failed.empty() ? AuditOutcome::succeeded : AuditOutcome::failed,
                  .detail = detail});
-            mutateStorage([](StorageState& state) {
-                state.compress.current.reset();
-                state.compress.working = false;
+            mutateCompressionJob([](CompressState& job) {
+                job.current.reset();
+                job.working = false;
             });
-            rescanParents(run->admitted, [this] { refreshStorage(true); });
+            Q_EMIT itemsReplaced(run->admitted);
         },
-        warnOfFailedWork, storagePool_);
+        warnOfFailedWork, pool_);
 }
 
-void AppModel::undoCompression(const std::vector<std::string>& paths) {
-    if (paths.empty() || storage_.compress.working) {
+void JobsModel::undoCompression(const std::vector<std::string>& paths) {
+    if (paths.empty() || compressionJob_.working) {
         return;
     }
     const auto requested = ArchiveJobText::distinct(paths);
     try {
-        services_.audit->recordOrThrow({.actor = AuditActor::user,
-                                        .action = "decompress",
-                                        .target = ArchiveJobText::jobTarget(requested),
-                                        .outcome = AuditOutcome::started,
-                                        .detail = std::to_string(requested.size()) + " file(s)"});
+        audit_->recordOrThrow({.actor = AuditActor::user,
+                               .action = "decompress",
+                               .target = ArchiveJobText::jobTarget(requested),
+                               .outcome = AuditOutcome::started,
+                               .detail = std::to_string(requested.size()) + " file(s)"});
     } catch (const std::exception&) {
-        mutateStorage([](StorageState& state) {
-            state.compress.message = CompressionJobText::undoAuditUnwritable;
-        });
+        mutateCompressionJob(
+            [](CompressState& job) { job.message = CompressionJobText::undoAuditUnwritable; });
         return;
     }
     auto run = std::make_shared<UndoRun>();
     run->requested = requested;
     run->log = compressionLogPath();
-    mutateStorage([&](StorageState& state) {
-        auto& job = state.compress;
+    mutateCompressionJob([&](CompressState& job) {
         job.working = true;
         job.undoing = true;
         job.busy.insert(requested.begin(), requested.end());
@@ -319,14 +317,13 @@ void AppModel::undoCompression(const std::vector<std::string>& paths) {
     undoNext(std::move(run), 0);
 }
 
-void AppModel::undoNext(std::shared_ptr<UndoRun> run, std::size_t position) {
+void JobsModel::undoNext(std::shared_ptr<UndoRun> run, std::size_t position) {
     if (position == run->requested.size()) {
         endUndoJob(std::move(run));
         return;
     }
     const auto path = run->requested[position];
-    mutateStorage(
-        [&](StorageState& state) { state.compress.current = PathUtil::lastComponent(path); });
+    mutateCompressionJob([&](CompressState& job) { job.current = PathUtil::lastComponent(path); });
     runThenApply(
         this,
         [path] {
@@ -344,42 +341,42 @@ void AppModel::undoNext(std::shared_ptr<UndoRun> run, std::size_t position) {
             } else {
                 run->failures.push_back(ArchiveJobText::line(path, outcome.text));
             }
-            mutateStorage([&](StorageState& state) {
-                state.compress.busy.erase(path);
-                state.compress.done += 1;
+            mutateCompressionJob([&](CompressState& job) {
+                job.busy.erase(path);
+                job.done += 1;
             });
             undoNext(run, position + 1);
         },
-        warnOfFailedWork, storagePool_);
+        warnOfFailedWork, pool_);
 }
 
-void AppModel::endUndoJob(std::shared_ptr<UndoRun> run) {
+void JobsModel::endUndoJob(std::shared_ptr<UndoRun> run) {
     runThenApply(
         this, [log = run->log, undone = run->undone] { CompressionLog(log).remove(undone); },
         [this, run] {
-            mutateStorage([&](StorageState& state) {
-                state.compress.message =
+            mutateCompressionJob([&](CompressState& job) {
+                job.message =
                     CompressionJobText::undoMessage(run->undone.size(), run->failures.size());
-                state.compress.details = run->failures;
+                job.details = run->failures;
             });
-            services_.audit->record(
+            audit_->record(
                 {.actor = AuditActor::user,
                  .action = "decompress",
                  .target = ArchiveJobText::jobTarget(run->requested),
                  .outcome = run->failures.empty() ? AuditOutcome::succeeded : AuditOutcome::failed,
                  .detail = std::to_string(run->undone.size()) + " of " +
                            std::to_string(run->requested.size()) + " uncompressed"});
-            mutateStorage([](StorageState& state) {
-                state.compress.current.reset();
-                state.compress.undoing = false;
-                state.compress.working = false;
+            mutateCompressionJob([](CompressState& job) {
+                job.current.reset();
+                job.undoing = false;
+                job.working = false;
             });
-            refreshStorage(false);
+            Q_EMIT filesRewritten();
         },
-        warnOfFailedWork, storagePool_);
+        warnOfFailedWork, pool_);
 }
 
-std::optional<std::string> AppModel::compressionVolumeRefusal(const std::string& path) const {
+std::optional<std::string> JobsModel::compressionVolumeRefusal(const std::string& path) const {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
         // A path that is gone is refused later, by the job, with its own reason.
@@ -393,55 +390,23 @@ std::optional<std::string> AppModel::compressionVolumeRefusal(const std::string&
     return InPlaceCompression::volumeRefusal(known->second);
 }
 
-bool AppModel::offersCompression(const std::string& path, DataCategory category) const {
-    if (!CompressionAdvice::offers(path, category, services_.home)) {
+bool JobsModel::offersCompression(const std::string& path, DataCategory category) const {
+    if (!CompressionAdvice::offers(path, category, home_)) {
         return false;
     }
-    const auto& declined = storage_.compress.declined;
+    const auto& declined = compressionJob_.declined;
     return !declined || !CompressionAdvice::stillDeclined(path, *declined);
 }
 
-void AppModel::loadCompressionDeclines() {
+void JobsModel::loadCompressionDeclines() {
     runThenApply(
         this, [path = compressionDeclinesPath()] { return readDeclines(path); },
         [this](DeclinedFiles declined) { storeDeclines(std::move(declined)); }, warnOfFailedWork,
-        storagePool_);
+        pool_);
 }
 
-void AppModel::storeDeclines(DeclinedFiles declined) {
-    mutateStorage(
-        [&declined](StorageState& state) { state.compress.declined = std::move(declined); });
-}
-
-void AppModel::categoryItems(DataCategory category,
-                             std::function<void(std::vector<CleanupProposal>)> done) {
-    if (!storage_.service) {
-        done({});
-        return;
-    }
-    std::shared_ptr<const OwnershipGraph> graph = storage_.graph;
-    runThenApply(
-        this,
-        [service = storage_.service, graph, category, excluded = privacyProtectedPaths()] {
-            return service->categoryItems(category, graph.get(), excluded);
-        },
-        [done](std::vector<CleanupProposal> items) { done(std::move(items)); },
-        [done](const std::string&) { done({}); }, storagePool_);
-}
-
-void AppModel::folderChildren(const std::string& folder,
-                              std::function<void(std::vector<ItemSummary>)> done) {
-    if (!storage_.service) {
-        done({});
-        return;
-    }
-    runThenApply(
-        this,
-        [service = storage_.service, folder] {
-            return service->children(folder, folderChildLimit);
-        },
-        [done](std::vector<ItemSummary> items) { done(std::move(items)); },
-        [done](const std::string&) { done({}); }, storagePool_);
+void JobsModel::storeDeclines(DeclinedFiles declined) {
+    mutateCompressionJob([&declined](CompressState& job) { job.declined = std::move(declined); });
 }
 
 } // namespace orvane

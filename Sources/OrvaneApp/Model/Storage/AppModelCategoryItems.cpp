@@ -1,0 +1,42 @@
+// What the Disk screen's category sheet lists: the proposals of one category and the first
+// children of a folder, from the storage service.
+
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/RunThenApply.hpp"
+
+#include <utility>
+
+namespace orvane {
+
+void AppModel::categoryItems(DataCategory category,
+                             std::function<void(std::vector<CleanupProposal>)> done) {
+    if (!storage_.service) {
+        done({});
+        return;
+    }
+    std::shared_ptr<const OwnershipGraph> graph = storage_.graph;
+    runThenApply(
+        this,
+        [service = storage_.service, graph, category, excluded = privacyProtectedPaths()] {
+            return service->categoryItems(category, graph.get(), excluded);
+        },
+        [done](std::vector<CleanupProposal> items) { done(std::move(items)); },
+        [done](const std::string&) { done({}); }, storagePool_);
+}
+
+void AppModel::folderChildren(const std::string& folder,
+                              std::function<void(std::vector<ItemSummary>)> done) {
+    if (!storage_.service) {
+        done({});
+        return;
+    }
+    runThenApply(
+        this,
+        [service = storage_.service, folder] {
+            return service->children(folder, folderChildLimit);
+        },
+        [done](std::vector<ItemSummary> items) { done(std::move(items)); },
+        [done](const std::string&) { done({}); }, storagePool_);
+}
+
+} // namespace orvane
