@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/ActionGate.hpp"
+#include "OrvaneApp/Model/Apps/AppsStateInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
@@ -91,14 +92,14 @@ TEST_F(AppRemoval, QuitsOnlyTheInstanceRunningFromTheRemovedCopyThenMovesIt) {
     EXPECT_EQ(model().outcomes().lastActionMessage(),
               "Asking Editor to quit before it is removed\u2026");
     EXPECT_EQ(model().actionGate().activity(), "Asking Editor to quit before it is removed");
-    EXPECT_TRUE(storage().quittingApps.contains(app.path));
+    EXPECT_TRUE(model().apps().quittingApps().contains(app.path));
     EXPECT_TRUE(storage().removingPaths.contains(app.path));
 
     ASSERT_TRUE(ends(*instance)) << "asked to quit, it quits";
     wait(AppModel::quitCheckPause.count() / 1000.0);
     EXPECT_NE(appsOutcome(), "Asking Editor to quit before it is removed\u2026")
         << "the quitting sentence goes once the app has quit";
-    EXPECT_TRUE(storage().quittingApps.empty());
+    EXPECT_TRUE(model().apps().quittingApps().empty());
     wait(1);
 
     EXPECT_FALSE(std::filesystem::exists(app.path));
@@ -117,15 +118,15 @@ TEST_F(AppRemoval, AnAppThatDoesNotQuitStaysUntilItIsForced) {
     const std::string polite = RemovalText::didNotQuit("Stubborn", false);
     EXPECT_EQ(appsOutcome(), polite);
     EXPECT_EQ(model().outcomes().lastActionMessage(), polite);
-    ASSERT_TRUE(storage().appWouldNotQuit);
-    EXPECT_EQ(storage().appWouldNotQuit->app, app);
-    EXPECT_EQ(storage().appWouldNotQuit->dataPaths, std::vector<std::string>{data()});
+    ASSERT_TRUE(model().apps().appWouldNotQuit());
+    EXPECT_EQ(model().apps().appWouldNotQuit()->app, app);
+    EXPECT_EQ(model().apps().appWouldNotQuit()->dataPaths, std::vector<std::string>{data()});
     EXPECT_FALSE(storage().removingPaths.contains(app.path));
     EXPECT_TRUE(instance->isRunning());
     EXPECT_TRUE(std::filesystem::exists(app.path));
 
     model().removeApp(app, {data()}, true);
-    EXPECT_FALSE(storage().appWouldNotQuit);
+    EXPECT_FALSE(model().apps().appWouldNotQuit());
     EXPECT_EQ(model().outcomes().lastActionMessage(),
               "Forcing Stubborn to quit before it is removed\u2026");
     ASSERT_TRUE(ends(*instance));
@@ -146,7 +147,7 @@ TEST_F(AppRemoval, ARefusedFolderIsNotQuitNorMoved) {
     EXPECT_FALSE(instance->waitUntil(std::chrono::steady_clock::now() + 300ms));
     EXPECT_TRUE(appsOutcome()->starts_with("Refused " + app.path + ": "));
     EXPECT_TRUE(storage().rowProblems.contains(app.path));
-    EXPECT_TRUE(storage().quittingApps.empty());
+    EXPECT_TRUE(model().apps().quittingApps().empty());
     wait(20);
     EXPECT_TRUE(instance->isRunning());
     EXPECT_TRUE(std::filesystem::exists(program));
@@ -157,7 +158,7 @@ TEST_F(AppRemoval, AnAppThatDoesNotRunIsHandedOverAtOnce) {
     programIn(app);
     model().removeApp(app, {}, false);
     EXPECT_FALSE(model().outcomes().lastActionMessage());
-    EXPECT_TRUE(storage().quittingApps.empty());
+    EXPECT_TRUE(model().apps().quittingApps().empty());
     EXPECT_TRUE(model().actionGate().working()) << "the removal itself has started";
     finish();
     EXPECT_FALSE(std::filesystem::exists(app.path));
@@ -247,10 +248,8 @@ TEST_F(InstalledAppRemoval, AnAppImageAndItsEntryEachCarryTheirOwnSize) {
         AppInstallation{AppInstallKind::program, image.filename().string(), image.string(), false});
     OwnershipGraph graph;
     graph.apps.push_back(app);
-    model().mutateStorage([&graph](StorageState& state) {
-        state.graph = std::make_shared<const OwnershipGraph>(std::move(graph));
-    });
-    model().refreshPathSizes();
+    inject(model().apps()).setGraph(std::make_shared<const OwnershipGraph>(std::move(graph)));
+    model().apps().refreshPathSizes();
     finish();
     const auto ownSize = [](const std::filesystem::path& path) {
         struct stat status {};
@@ -259,7 +258,8 @@ TEST_F(InstalledAppRemoval, AnAppImageAndItsEntryEachCarryTheirOwnSize) {
     };
     const std::int64_t imageSize = ownSize(image);
     const std::int64_t entrySize = ownSize(app.path);
-    ASSERT_EQ(storage().pathSizes.at(app.path), imageSize) << "the row shows the installation";
+    ASSERT_EQ(model().apps().pathSizes().at(app.path), imageSize)
+        << "the row shows the installation";
 
     model().removeApp(app, {}, false);
     finish();

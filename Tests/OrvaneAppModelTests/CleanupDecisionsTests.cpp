@@ -1,6 +1,7 @@
 // Who decides the Clean up list, and when the list is rebuilt, in virtual time over a real
 // storage side.
 
+#include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Assistant/EngineChoice.hpp"
 #include "StorageModelSupport.hpp"
 
@@ -75,9 +76,9 @@ protected:
     // Opens the storage side with its graph built, and counts the builds from then on.
     void openWithGraph() {
         openedModel();
-        model().loadGraph(false);
+        model().apps().loadGraph(false);
         finish();
-        ASSERT_TRUE(storage().graph != nullptr);
+        ASSERT_TRUE(model().apps().graph() != nullptr);
         QObject::connect(&model(), &AppModel::storageDidChange, [this] {
             if (storage().proposalsLoading && !wasBuilding_) {
                 ++builds;
@@ -108,7 +109,8 @@ TEST_F(CleanupList, KestrinsOwnDataFolderIsNeverOffered) {
             proposals.begin(), proposals.end(),
             [&own](const CleanupProposal& proposal) { return proposal.path == own; });
     };
-    ASSERT_TRUE(listed(storage().service->cleanupCandidates(1000, &*storage().graph, true, {})))
+    ASSERT_TRUE(
+        listed(storage().service->cleanupCandidates(1000, &*model().apps().graph(), true, {})))
         << "the rules alone would offer it";
     model().refreshProposals(true);
     finish();
@@ -119,11 +121,11 @@ TEST_F(CleanupList, ARefreshWithoutTheGraphQueuesAndLoadsItOnce) {
     openedModel();
     int loads = 0;
     bool wasLoading = false;
-    QObject::connect(&model(), &AppModel::storageDidChange, [&] {
-        if (storage().graphLoading && !wasLoading) {
+    QObject::connect(&model().apps(), &AppsModel::graphLoadingDidChange, [&] {
+        if (model().apps().graphLoading() && !wasLoading) {
             ++loads;
         }
-        wasLoading = storage().graphLoading;
+        wasLoading = model().apps().graphLoading();
     });
     model().setStorageWorkPool(&held.pool);
     model().refreshProposals(false);
@@ -133,7 +135,7 @@ TEST_F(CleanupList, ARefreshWithoutTheGraphQueuesAndLoadsItOnce) {
     held.release();
     finish();
     EXPECT_EQ(loads, 1);
-    EXPECT_TRUE(storage().graph != nullptr);
+    EXPECT_TRUE(model().apps().graph() != nullptr);
 }
 
 TEST_F(CleanupList, AFreshListIsRebuiltOnceWhenItsWindowEnds) {

@@ -8,6 +8,7 @@
 #include "StorageModelSupport.hpp"
 
 // After the storage headers, whose evidence has a field that Qt's `signals` keyword would eat.
+#include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 
 #include <algorithm>
@@ -51,7 +52,7 @@ protected:
     void buildAndJudge() {
         openedModel();
         scanDeveloperFolders();
-        model().loadGraph(false);
+        model().apps().loadGraph(false);
         finish();
         model().assistant().start();
         settle();

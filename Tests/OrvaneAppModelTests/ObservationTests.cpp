@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/ActionGate.hpp"
+#include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeStateInjection.hpp"
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
@@ -129,6 +130,19 @@ std::map<std::string, FieldCase> observedFields() {
         {"tasks", {P::compareEqual, QVariant::fromValue(std::vector<TaskHandle>{TaskHandle()})}},
         {"windowIsVisible", {P::compareEqual, QVariant::fromValue(true)}},
         {"trayMissing", {P::compareEqual, QVariant::fromValue(true)}},
+        {"graph",
+         {P::compareEqual, QVariant::fromValue(std::shared_ptr<const OwnershipGraph>(
+                               std::make_shared<const OwnershipGraph>()))}},
+        {"graphLoading", {P::compareEqual, QVariant::fromValue(true)}},
+        {"graphReloadQueued", {P::compareEqual, QVariant::fromValue(true)}},
+        {"pathSizes", {P::compareEqual, QVariant::fromValue(PathSizes{{"/opt/app", 10}})}},
+        {"leftoverAges", {P::compareEqual, QVariant::fromValue(LeftoverAges{{"/opt/app", 3}})}},
+        {"appLastUsed",
+         {P::compareEqual, QVariant::fromValue(LastUsedDates{{"/opt/app", Date(5)}})}},
+        {"appWouldNotQuit",
+         {P::compareEqual,
+          QVariant::fromValue(std::optional<AppWouldNotQuit>(AppWouldNotQuit{{}, {"/data"}}))}},
+        {"quittingApps", {P::compareEqual, QVariant::fromValue(std::set<std::string>{"/opt/app"})}},
     };
 }
 
@@ -177,6 +191,7 @@ TEST(Observation, EveryObservedFieldFollowsItsPolicy) {
     checkObservedFields(model.outcomes(), fields, seen);
     checkObservedFields(model.actionGate(), fields, seen);
     checkObservedFields(model.jobs(), fields, seen);
+    checkObservedFields(model.apps(), fields, seen);
     EXPECT_EQ(seen.size(), fields.size()) << "a row of the table names no property";
 }
 

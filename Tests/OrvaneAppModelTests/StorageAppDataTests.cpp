@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Apps/AppsStateInjection.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "StorageModelSupport.hpp"
 
@@ -30,9 +31,7 @@ protected:
         return made;
     }
     void useGraph(OwnershipGraph graph) {
-        model().mutateStorage([&graph](StorageState& state) {
-            state.graph = std::make_shared<const OwnershipGraph>(std::move(graph));
-        });
+        inject(model().apps()).setGraph(std::make_shared<const OwnershipGraph>(std::move(graph)));
     }
 };
 
@@ -54,22 +53,22 @@ TEST_F(StorageAppData, SizesComeFromTheIndexThenFromDiskInGroupsOfTwelve) {
     useGraph(graph);
 
     std::vector<std::size_t> sizeCounts;
-    QObject::connect(&model(), &AppModel::storageDidChange, [&] {
-        if (sizeCounts.empty() || sizeCounts.back() != storage().pathSizes.size()) {
-            sizeCounts.push_back(storage().pathSizes.size());
+    QObject::connect(&model().apps(), &AppsModel::pathSizesDidChange, [&] {
+        if (sizeCounts.empty() || sizeCounts.back() != model().apps().pathSizes().size()) {
+            sizeCounts.push_back(model().apps().pathSizes().size());
         }
     });
-    model().refreshPathSizes();
+    model().apps().refreshPathSizes();
     finish();
 
     EXPECT_EQ(sizeCounts, (std::vector<std::size_t>{1, 13, 15}))
         << "the index's map, then one merge per group of 12";
-    const auto& sizes = storage().pathSizes;
+    const auto& sizes = model().apps().pathSizes();
     EXPECT_EQ(sizes.at(inHome("Projects/editor")), indexed->allocatedSize);
     EXPECT_GT(sizes.at(inHome("leftovers/item12")), 0);
     EXPECT_EQ(sizes.at(inHome("leftovers/gone")), 0);
-    EXPECT_EQ(storage().leftoverAges.count(inHome("leftovers/gone")), 0u);
-    EXPECT_EQ(storage().leftoverAges.size(), 13u);
+    EXPECT_EQ(model().apps().leftoverAges().count(inHome("leftovers/gone")), 0u);
+    EXPECT_EQ(model().apps().leftoverAges().size(), 13u);
 }
 
 TEST_F(StorageAppData, LeftoverAgesAreWholeDaysAndNeverNegative) {
@@ -84,9 +83,9 @@ TEST_F(StorageAppData, LeftoverAgesAreWholeDaysAndNeverNegative) {
         graph.orphans.push_back(leftover(inHome(std::string("leftovers/") + name)));
     }
     useGraph(graph);
-    model().refreshPathSizes();
+    model().apps().refreshPathSizes();
     finish();
-    const auto& ages = storage().leftoverAges;
+    const auto& ages = model().apps().leftoverAges();
     EXPECT_EQ(ages.at(inHome("leftovers/today")), 0);
     EXPECT_EQ(ages.at(inHome("leftovers/threeAndAHalfDays")), 3);
     EXPECT_EQ(ages.at(inHome("leftovers/future")), 0);
@@ -94,14 +93,14 @@ TEST_F(StorageAppData, LeftoverAgesAreWholeDaysAndNeverNegative) {
 
 TEST_F(StorageAppData, WithoutIndexOrGraphNothingIsMeasuredOrDescribed) {
     openedModel();
-    model().refreshPathSizes();
-    EXPECT_FALSE(model().describe(app("org.example.editor", "/opt/editor")).has_value());
+    model().apps().refreshPathSizes();
+    EXPECT_FALSE(model().apps().describe(app("org.example.editor", "/opt/editor")).has_value());
     std::optional<std::optional<AppDependencies>> answer;
-    model().appDependencies("org.example.editor", [&answer](auto found) { answer = found; });
+    model().apps().appDependencies("org.example.editor", [&answer](auto found) { answer = found; });
     finish();
     // Counting change notices would also count the storage side's own late ones (a watcher's
     // event on a loaded machine); what must hold is that nothing was measured.
-    EXPECT_TRUE(storage().pathSizes.empty());
+    EXPECT_TRUE(model().apps().pathSizes().empty());
     ASSERT_TRUE(answer.has_value());
     EXPECT_FALSE(answer->has_value());
 }
@@ -110,7 +109,8 @@ TEST_F(StorageAppData, AnUnknownApplicationGetsTheServicesNotFoundAnswer) {
     openedModel();
     useGraph(OwnershipGraph{});
     std::optional<std::optional<AppDependencies>> answer;
-    model().appDependencies("org.example.unknown", [&answer](auto found) { answer = found; });
+    model().apps().appDependencies("org.example.unknown",
+                                   [&answer](auto found) { answer = found; });
     finish();
     ASSERT_TRUE(answer.has_value());
     ASSERT_TRUE(answer->has_value()) << "not found is an answer, not none";
@@ -143,7 +143,7 @@ TEST_F(StorageAppData, AnApplicationRunsByItsIdentifierInAnyCaseOrItsExactPath) 
         process.bundleID = given.bundleID;
         snapshot.processes.push_back(process);
         inject(model().live()).setSnapshot(snapshot);
-        const auto description = model().describe(editor);
+        const auto description = model().apps().describe(editor);
         ASSERT_TRUE(description.has_value());
         const auto& facts = description->facts;
         EXPECT_EQ(std::find(facts.begin(), facts.end(), "Running right now") != facts.end(),

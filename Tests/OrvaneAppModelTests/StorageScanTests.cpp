@@ -1,3 +1,5 @@
+#include "OrvaneApp/Model/Apps/AppsModel.hpp"
+#include "OrvaneApp/Model/Apps/GraphBox.hpp"
 #include "OrvaneApp/Model/Storage/ScanSummaryText.hpp"
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
 #include "StorageModelSupport.hpp"
@@ -253,37 +255,37 @@ TEST_F(StorageScan, ForcedGraphRequestsDuringABuildLeadToOneMoreBuild) {
     openedModel();
     int builds = 0;
     bool wasLoading = false;
-    QObject::connect(&model(), &AppModel::storageDidChange, [&] {
-        if (storage().graphLoading && !wasLoading) {
+    QObject::connect(&model().apps(), &AppsModel::graphLoadingDidChange, [&] {
+        if (model().apps().graphLoading() && !wasLoading) {
             ++builds;
         }
-        wasLoading = storage().graphLoading;
+        wasLoading = model().apps().graphLoading();
     });
     model().setStorageWorkPool(&held.pool);
-    model().loadGraph(false);
-    model().loadGraph(true);
-    model().loadGraph(true);
-    model().loadGraph(false);
-    EXPECT_TRUE(storage().graphReloadQueued);
+    model().apps().loadGraph(false);
+    model().apps().loadGraph(true);
+    model().apps().loadGraph(true);
+    model().apps().loadGraph(false);
+    EXPECT_TRUE(model().apps().graphReloadQueued());
     held.release();
     finish();
     EXPECT_EQ(builds, 2);
-    EXPECT_FALSE(storage().graphLoading);
-    EXPECT_FALSE(storage().graphReloadQueued);
-    ASSERT_TRUE(storage().graph != nullptr);
-    ASSERT_NE(storage().graphBox->graph(), nullptr);
-    EXPECT_EQ(*storage().graphBox->graph(), *storage().graph);
+    EXPECT_FALSE(model().apps().graphLoading());
+    EXPECT_FALSE(model().apps().graphReloadQueued());
+    ASSERT_TRUE(model().apps().graph() != nullptr);
+    ASSERT_NE(model().apps().graphBox()->graph(), nullptr);
+    EXPECT_EQ(*model().apps().graphBox()->graph(), *model().apps().graph());
 
-    model().loadGraph(false);
-    EXPECT_FALSE(storage().graphLoading) << "a graph once built stays";
+    model().apps().loadGraph(false);
+    EXPECT_FALSE(model().apps().graphLoading()) << "a graph once built stays";
 }
 
 TEST_F(StorageScan, TheGraphIsBuiltWithTheSideClosed) {
     std::filesystem::create_directories(fixture.paths.storageIndex());
     openedModel();
-    model().loadGraph(false);
+    model().apps().loadGraph(false);
     finish();
-    EXPECT_TRUE(storage().graph != nullptr);
+    EXPECT_TRUE(model().apps().graph() != nullptr);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Apps/GraphBox.hpp"
 #include "OrvaneApp/Model/Storage/IndexSearchQuery.hpp"
 #include "OrvaneApp/Model/Storage/ScanSummaryText.hpp"
 #include "OrvaneApp/Model/Storage/StorageState.hpp"
@@ -17,7 +18,6 @@ TEST(StorageState, StartsEmptyWithTheSystemQuarantineAsItsManifestLists) {
     const StorageState missing(folder / "quarantine");
     EXPECT_EQ(missing.scanKind, ScanKind::quick);
     EXPECT_EQ(missing.proposalsBuiltAt, StorageState::distantPast);
-    EXPECT_EQ(missing.graphBox->graph(), nullptr);
     EXPECT_FALSE(missing.duplicateBox->groups().has_value());
     EXPECT_FALSE(missing.runningNative.has_value());
     EXPECT_TRUE(missing.systemQuarantine.empty());
@@ -36,7 +36,6 @@ TEST(StorageState, StartsEmptyWithTheSystemQuarantineAsItsManifestLists) {
 TEST(StorageState, EachStateHasBoxesOfItsOwn) {
     const StorageState first;
     const StorageState second;
-    EXPECT_NE(first.graphBox, second.graphBox);
     EXPECT_NE(first.duplicateBox, second.duplicateBox);
 }
 

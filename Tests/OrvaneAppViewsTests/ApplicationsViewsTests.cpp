@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/SearchField.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGateInjection.hpp"
+#include "OrvaneApp/Model/Apps/AppsStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Views/Applications/AppDetailPane.hpp"
@@ -97,7 +98,7 @@ TEST_F(ApplicationsViews, TheSectionShowsTheScreenAndItReadsTheInventory) {
     EXPECT_EQ(view->tabPicker().segment(1)->text(), QStringLiteral("Left behind"));
 
     showAndSettle(section);
-    ASSERT_TRUE(model().storage().graph != nullptr);
+    ASSERT_TRUE(model().apps().graph() != nullptr);
     EXPECT_TRUE(view->status().endsWith(QStringLiteral(" Removed apps left 1 item behind.")))
         << view->status().toStdString();
     EXPECT_EQ(view->tabPicker().segment(1)->text(), QStringLiteral("Left behind 1"));
@@ -248,9 +249,7 @@ TEST_F(ApplicationsViews, TheWouldNotQuitAlertClearsWhatItShows) {
     InstalledApp app;
     app.bundleID = "org.acme.Editor";
     app.name = "Acme Editor";
-    model().mutateStorage([&](StorageState& state) {
-        state.appWouldNotQuit = StorageState::AppWouldNotQuit{app, {}};
-    });
+    inject(model().apps()).setAppWouldNotQuit(AppWouldNotQuit{app, {}});
     model().outcomes().tell(ActionArea::apps, "Acme Editor did not quit, so nothing was removed.");
     settle();
     auto* alert = view.wouldNotQuitAlert();
@@ -261,7 +260,7 @@ TEST_F(ApplicationsViews, TheWouldNotQuitAlertClearsWhatItShows) {
         << "forcing loses what was not saved";
     alert->findChild<QAbstractButton*>(QStringLiteral("cancel"))->click();
     settle();
-    EXPECT_FALSE(model().storage().appWouldNotQuit.has_value());
+    EXPECT_FALSE(model().apps().appWouldNotQuit().has_value());
     EXPECT_FALSE(model().outcomes().lastActions().of(ActionArea::apps));
 }
 

@@ -9,6 +9,7 @@
 #include "OrvaneApp/Design/SearchField.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGate.hpp"
+#include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Views/Cleanup/CategoryTabs.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupReviewSheet.hpp"
@@ -113,7 +114,7 @@ protected:
     void buildList() {
         for (int round = 0; round < 200; ++round) {
             settle();
-            if (!storage().proposalsLoading && !storage().graphLoading &&
+            if (!storage().proposalsLoading && !model().apps().graphLoading() &&
                 !storage().protectedFoldersLoading && !model().actionGate().working() &&
                 !storage().modelTask && QThreadPool::globalInstance()->activeThreadCount() == 0) {
                 settle();
@@ -465,7 +466,7 @@ TEST_F(CleanupViews, AScannedHomeIsListedReviewedAndMovedIntoTheQuarantine) {
     EXPECT_FALSE(screen->list().scanFirstCard().isHidden());
 
     scanDeveloperFolders();
-    model().loadGraph(false);
+    model().apps().loadGraph(false);
     buildList();
     screen->rebuild();
     ProposalList& list = screen->list();

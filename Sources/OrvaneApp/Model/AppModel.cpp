@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
+#include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
@@ -41,7 +42,9 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
           [this]() -> const ChargeControlState& { return charge_->chargeState(); })),
       jobs_(std::make_unique<JobsModel>(
           services_.audit, *outcomes_, services_.home, services_.paths.root, clock,
-          [this]() -> const SafetyPolicy& { return removalPolicy(); })) {
+          [this]() -> const SafetyPolicy& { return removalPolicy(); })),
+      apps_(std::make_unique<AppsModel>(
+          services_.home, clock, [this]() -> const SystemSnapshot& { return live_->snapshot(); })) {
     lastHousekeeping_ = distantPast;
     junkNotifiedAt_ = distantPast;
     settings_ = services_.settingsStore->load();
@@ -99,9 +102,21 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
                 rescanParents(paths, [this] { refreshStorage(true); });
             });
     connect(jobs_.get(), &JobsModel::filesRewritten, this, [this] { refreshStorage(false); });
+    connect(apps_.get(), &AppsModel::graphBuilt, this, [this] {
+        if (storage_.overview && storage_.overview->hasScanData) {
+            refreshProposals(true);
+        }
+    });
     // The aggregate storage signal, until every screen follows the storage side's areas.
     connect(jobs_.get(), &JobsModel::archiveJobDidChange, this, &AppModel::storageDidChange);
     connect(jobs_.get(), &JobsModel::compressionJobDidChange, this, &AppModel::storageDidChange);
+    for (const auto change :
+         {&AppsModel::graphDidChange, &AppsModel::graphLoadingDidChange,
+          &AppsModel::graphReloadQueuedDidChange, &AppsModel::pathSizesDidChange,
+          &AppsModel::leftoverAgesDidChange, &AppsModel::appLastUsedDidChange,
+          &AppsModel::appWouldNotQuitDidChange, &AppsModel::quittingAppsDidChange}) {
+        connect(apps_.get(), change, this, &AppModel::storageDidChange);
+    }
     // The screens that show the temporary folders and caches measure them as they open.
     connect(this, &AppModel::sectionDidChange, this, [this] {
         if (section_ == AppSection::disk || section_ == AppSection::cleanup) {
@@ -195,9 +210,18 @@ const JobsModel& AppModel::jobs() const {
     return *jobs_;
 }
 
+AppsModel& AppModel::apps() {
+    return *apps_;
+}
+
+const AppsModel& AppModel::apps() const {
+    return *apps_;
+}
+
 void AppModel::setStorageWorkPool(QThreadPool* pool) {
     storagePool_ = pool;
     jobs_->setWorkPool(pool);
+    apps_->setWorkPool(pool);
     assistant_->setWorkPool(pool);
 }
 

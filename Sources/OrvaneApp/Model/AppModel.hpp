@@ -24,13 +24,11 @@
 #include "OrvaneCore/Records/AppSettings.hpp"
 #include "OrvaneCore/Records/ProcessIdentity.hpp"
 #include "OrvaneCore/Time/Date.hpp"
-#include "OrvaneStorage/Inventory/AppDescription.hpp"
 #include "OrvaneStorage/Inventory/InstalledApp.hpp"
 #include "OrvaneStorage/Inventory/RunningProcess.hpp"
 #include "OrvaneStorage/Model/IndexedItem.hpp"
 #include "OrvaneStorage/Model/ScanKind.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
-#include "OrvaneStorage/Service/AppDependencies.hpp"
 #include "OrvaneStorage/Service/ItemSummary.hpp"
 #include "OrvaneStorage/Uninstall/Uninstaller.hpp"
 
@@ -64,6 +62,7 @@ class SystemFactsModel;
 class AssistantModel;
 class LiveModel;
 class JobsModel;
+class AppsModel;
 // The one way outcomes are told, and the one clean-up action at a time, shared by the areas.
 class OutcomeLog;
 class ActionGate;
@@ -76,8 +75,8 @@ class ActionGate;
 // Observation (see Observed.hpp): assigning an equal value notifies nobody, a different one
 // notifies once; `tabRequest` and `storage` notify on every assignment, and every in-place
 // change (`mutateX`) notifies. While the storage side is being taken apart into areas,
-// `storageDidChange` also follows the changes of its areas that are models already (`jobs()`),
-// so that a screen still reading them through it stays current.
+// `storageDidChange` also follows the changes of its areas that are models already (`jobs()`,
+// `apps()`), so that a screen still reading them through it stays current.
 // Settings edits are followed by `settingsChanged()`, which sanitises, saves and applies them.
 //
 // Everything here is called on the GUI thread only. Slow work runs elsewhere and comes back
@@ -85,8 +84,8 @@ class ActionGate;
 // injected `AppClock`. The operations of each area live in files of their own named
 // "AppModel<Area>.cpp" (AppModelHousekeeping.cpp, …), all members of this one class, except
 // for the areas that are models of their own (`charge()`, `policies()`, `systemFacts()`,
-// `assistant()`, `live()`, `jobs()`): the model owns them, and screens include the headers of
-// the areas they show.
+// `assistant()`, `live()`, `jobs()`, `apps()`): the model owns them, and screens include the
+// headers of the areas they show.
 class AppModel : public QObject {
     Q_OBJECT
 
@@ -153,6 +152,8 @@ public:
     const LiveModel& live() const;
     JobsModel& jobs();
     const JobsModel& jobs() const;
+    AppsModel& apps();
+    const AppsModel& apps() const;
 
     // --- Plain state, stored without notification -----------------------------------------
     // Which decider built the current clean-up proposals; none when the rules did.
@@ -219,9 +220,6 @@ public:
     // folder of the browser, then restarts the watcher over the indexed roots. A newer
     // refresh supersedes an older one: the older one's results are dropped.
     void refreshStorage(bool includeProposals);
-    // Builds the ownership graph in the background unless one exists (`force` rebuilds);
-    // one build at a time, a forced request meanwhile runs once it ends.
-    void loadGraph(bool force);
     // Rescans the parent folders of `paths` in the background, then calls `then` on the GUI
     // thread (unless the model is gone). Errors of single folders are ignored.
     void rescanParents(const std::vector<std::string>& paths, std::function<void()> then);
@@ -236,17 +234,8 @@ public:
     void browse(const IndexedItem& into);
     void browseUp();
     void searchIndex(const std::string& query, bool largeFilesOnly);
-    // Sizes, ages and last-used dates of the graph's applications and leftovers
-    // (AppModelStorageAppData.cpp); a newer run supersedes an older one.
-    void refreshPathSizes();
-    // What data the application `bundleID` owns, handed to `done` on the GUI thread; none
-    // without a service or a graph.
-    void appDependencies(const std::string& bundleID,
-                         std::function<void(std::optional<AppDependencies>)> done);
-    // The plain-language description of `app`; none without a graph.
-    std::optional<AppDescription> describe(const InstalledApp& app) const;
-    // Where the storage, jobs and assistant sides' background work runs; tests hold work back with
-    // a pool of their own. The pool must outlive the work it is given.
+    // Where the storage, jobs, applications and assistant sides' background work runs; tests
+    // hold work back with a pool of their own. The pool must outlive the work it is given.
     void setStorageWorkPool(QThreadPool* pool);
 
     // --- Start-up, live tasks and shutdown ------------------------------------------------
@@ -530,6 +519,7 @@ private:
     std::unique_ptr<AssistantModel> assistant_;
     std::unique_ptr<LiveModel> live_;
     std::unique_ptr<JobsModel> jobs_;
+    std::unique_ptr<AppsModel> apps_;
 
     // --- clean-up decisions ---
     DeciderFacts deciderFacts() const;
@@ -581,13 +571,6 @@ private:
     // scan) and refreshes the views when any was walked.
     void remeasureOnDemandRoots();
     void reloadChildren(const IndexedItem& folder);
-    // The steps of one run of refreshPathSizes after the index's sizes; each stops once a
-    // newer run has started.
-    void measurePathSizes(RefreshGeneration::Ticket run,
-                          std::shared_ptr<const OwnershipGraph> graph,
-                          std::vector<std::string> unsized, std::size_t from);
-    void refreshAppDataDates(RefreshGeneration::Ticket run,
-                             std::shared_ptr<const OwnershipGraph> graph);
     QThreadPool* storagePool_ = QThreadPool::globalInstance();
     RefreshGeneration storageRefreshes_;
     // The second half of a storage refresh: the overview and System Data explanation.
@@ -598,7 +581,6 @@ private:
     std::optional<Date> lastRemeasure_;
     RefreshGeneration browseLoads_;
     RefreshGeneration searches_;
-    RefreshGeneration pathSizeRuns_;
     // Cancels a running scan when the model goes.
     CancelOnExit scanCancel_;
     // The threads of the snapshot and alert tasks, then the one that stops the engine at

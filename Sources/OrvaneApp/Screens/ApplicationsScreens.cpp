@@ -1,5 +1,6 @@
 #include "OrvaneApp/Screens/ApplicationsScreens.hpp"
 
+#include "OrvaneApp/Model/Apps/AppsStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Screens/LongNames.hpp"
@@ -84,24 +85,27 @@ ApplicationsFixture hostWithApplications(bool longNames = false) {
                                          "org.example.LongName"));
     }
     graph.builtAt = ScreenModel::fixedNow;
-    model.mutateStorage([&](StorageState& state) {
-        for (const auto& app : graph.apps) {
-            state.pathSizes[app.path] = 0;
-        }
-        state.pathSizes[graph.apps[0].path] = 412'000'000;
-        state.pathSizes[graph.apps[1].path] = 268'400'000;
-        state.pathSizes[graph.apps[2].path] = 131'900'000;
-        state.pathSizes[graph.apps[3].path] = 96'300'000;
-        state.pathSizes[graph.apps[4].path] = 12'700'000;
-        if (longNames) {
-            state.pathSizes[graph.apps[5].path] = 57'300'000;
-        }
-        state.pathSizes[graph.orphans[0].path] = 1'240'000'000;
-        state.pathSizes[graph.orphans[1].path] = 88'100'000;
-        state.leftoverAges[graph.orphans[0].path] = 40;
-        state.leftoverAges[graph.orphans[1].path] = 3;
-        state.graph = std::make_shared<const OwnershipGraph>(std::move(graph));
-    });
+    PathSizes sizes;
+    for (const auto& app : graph.apps) {
+        sizes[app.path] = 0;
+    }
+    sizes[graph.apps[0].path] = 412'000'000;
+    sizes[graph.apps[1].path] = 268'400'000;
+    sizes[graph.apps[2].path] = 131'900'000;
+    sizes[graph.apps[3].path] = 96'300'000;
+    sizes[graph.apps[4].path] = 12'700'000;
+    if (longNames) {
+        sizes[graph.apps[5].path] = 57'300'000;
+    }
+    sizes[graph.orphans[0].path] = 1'240'000'000;
+    sizes[graph.orphans[1].path] = 88'100'000;
+    LeftoverAges ages;
+    ages[graph.orphans[0].path] = 40;
+    ages[graph.orphans[1].path] = 3;
+    auto apps = inject(model.apps());
+    apps.setPathSizes(sizes);
+    apps.setLeftoverAges(ages);
+    apps.setGraph(std::make_shared<const OwnershipGraph>(std::move(graph)));
     return {std::move(host), home};
 }
 
@@ -110,7 +114,7 @@ ApplicationsFixture hostWithApplications(bool longNames = false) {
 ApplicationsOperations fixedOperations(const AppModel& model, const std::string& home) {
     ApplicationsOperations operations;
     operations.home = home;
-    operations.appDependencies = [graph = model.storage().graph, sizes = model.storage().pathSizes](
+    operations.appDependencies = [graph = model.apps().graph(), sizes = model.apps().pathSizes()](
                                      const std::string& bundleID,
                                      const ApplicationsOperations::Answer& answer) {
         AppDependencies deps;
@@ -221,7 +225,7 @@ std::unique_ptr<QWidget> buildApplicationsInstalled() {
     auto [host, home] = hostWithApplications();
     AppModel& model = host->model();
     auto* view = new ApplicationsView(model, fixedOperations(model, home));
-    view->select(model.storage().graph->apps[1]);
+    view->select(model.apps().graph()->apps[1]);
     host->setScreen(view);
     return std::move(host);
 }
@@ -243,7 +247,7 @@ std::unique_ptr<QWidget> buildApplicationsInstalledLongNames() {
     auto [host, home] = hostWithApplications(true);
     AppModel& model = host->model();
     auto* view = new ApplicationsView(model, fixedOperations(model, home));
-    view->select(model.storage().graph->apps.back());
+    view->select(model.apps().graph()->apps.back());
     host->setScreen(view);
     return std::move(host);
 }

@@ -11,6 +11,7 @@
 
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Cleanup/ProcessSignal.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalRoute.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
@@ -110,8 +111,8 @@ void AppModel::removeApp(const InstalledApp& app, const std::vector<std::string>
     }
 
     const std::vector<std::string> paths = quit->paths();
+    apps_->dismissWouldNotQuit();
     mutateStorage([&paths](StorageState& state) {
-        state.appWouldNotQuit.reset();
         for (const auto& path : paths) {
             state.rowProblems.erase(path);
         }
@@ -130,10 +131,8 @@ void AppModel::removeApp(const InstalledApp& app, const std::vector<std::string>
 
     const std::string sentence = RemovalText::quittingBeforeRemoval(app.name, force);
     outcomes_->tell(ActionArea::apps, sentence + "\u2026");
-    mutateStorage([&](StorageState& state) {
-        state.removingPaths.insert(app.path);
-        state.quittingApps.insert(app.path);
-    });
+    apps_->quitAsked(app.path);
+    mutateStorage([&](StorageState& state) { state.removingPaths.insert(app.path); });
     actionGate_->beginSideActivity(sentence);
     // The polite request is SIGTERM, which desktop applications answer by quitting cleanly.
     signalAll(quit->instances, force ? SIGKILL : SIGTERM);
@@ -198,7 +197,7 @@ void AppModel::continueAppQuit(std::shared_ptr<AppQuit> quit) {
 
 void AppModel::finishAppQuit(const std::shared_ptr<AppQuit>& quit) {
     const std::string& path = quit->app.path;
-    mutateStorage([&path](StorageState& state) { state.quittingApps.erase(path); });
+    apps_->quitWaitEnded(path);
     if (quit->anyInstanceRunning()) {
         const std::string sentence = RemovalText::didNotQuit(quit->app.name, quit->force);
         // The removal ends here: its row is no longer busy.
@@ -206,10 +205,11 @@ void AppModel::finishAppQuit(const std::shared_ptr<AppQuit>& quit) {
             state.removingPaths.erase(path);
             if (quit->force) {
                 state.rowProblems[path] = sentence;
-            } else {
-                state.appWouldNotQuit = StorageState::AppWouldNotQuit{quit->app, quit->data};
             }
         });
+        if (!quit->force) {
+            apps_->wouldNotQuit({quit->app, quit->data});
+        }
         actionGate_->endSideActivity();
         outcomes_->tellProblem(ActionArea::apps, sentence);
         return;
@@ -235,8 +235,8 @@ void AppModel::uninstallFlatpak(const InstalledApp& app, const std::vector<std::
     const std::string path = app.path;
     const Date confirmedAt = clock_.now();
     const std::string sentence = RemovalText::uninstalling(app.name);
+    apps_->dismissWouldNotQuit();
     mutateStorage([&](StorageState& state) {
-        state.appWouldNotQuit.reset();
         state.rowProblems.erase(path);
         state.removingPaths.insert(path);
     });

@@ -2,6 +2,7 @@
 // candidates of the privacy-protected folders.
 
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Cleanup/ProtectedFolderCandidate.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneStorage/Duplicates/DuplicateFinder.hpp"
@@ -135,7 +136,7 @@ void AppModel::buildWithModel(const std::string& modelVersion,
         state.decidingModel = modelVersion;
         state.modelNotice = notice;
     });
-    GatheringInput input{storage_.service,        storage_.graph,       services_.home,
+    GatheringInput input{storage_.service,        apps_->graph(),       services_.home,
                          privacyProtectedPaths(), storage_.systemItems, clock_.now()};
     runThenApply(
         this, [input = std::move(input)] { return gatherModelCandidates(input); },

@@ -2,6 +2,7 @@
 // debounced check of who decides.
 
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
@@ -51,10 +52,10 @@ void AppModel::refreshProposals(bool force) {
     if (!storage_.service) {
         return;
     }
-    if (!storage_.graph) {
+    if (!apps_->graph()) {
         mutateStorage([](StorageState& state) { state.proposalsRefreshQueued = true; });
-        if (!storage_.graphLoading) {
-            loadGraph(false);
+        if (!apps_->graphLoading()) {
+            apps_->loadGraph(false);
         }
         return;
     }
@@ -104,7 +105,7 @@ void AppModel::buildWithRules() {
     });
     runThenApply(
         this,
-        [service = storage_.service, graph = storage_.graph, excluded = privacyProtectedPaths()] {
+        [service = storage_.service, graph = apps_->graph(), excluded = privacyProtectedPaths()] {
             try {
                 return service->cleanupCandidates(ruleProposalLimit, graph.get(), true, excluded);
             } catch (const std::exception&) {

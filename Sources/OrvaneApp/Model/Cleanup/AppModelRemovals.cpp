@@ -3,6 +3,7 @@
 
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalRoute.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/Cleanup/UserUnitStop.hpp"
@@ -129,7 +130,7 @@ void AppModel::startPathRemoval(std::vector<std::string> paths, std::string what
     });
     actionGate_->begin(RemovalText::movingPaths(what));
     const std::map<std::string, std::int64_t> knownSizes =
-        ownSizesOf(paths, storage_.pathSizes, storage_.graph.get());
+        ownSizesOf(paths, apps_->pathSizes(), apps_->graph().get());
     runThenApply(
         this,
         [paths, home = services_.home, policy = removalPolicy(), knownSizes] {
@@ -262,7 +263,7 @@ void AppModel::afterPathRemoval(const std::vector<std::string>& targetPaths) {
             },
             warnOfFailedWork, storagePool_);
         mutateStorage([](StorageState& state) { state.forceNextProposalRefresh = true; });
-        loadGraph(true);
+        apps_->loadGraph(true);
         refreshStorage(true);
     });
 }

@@ -2,6 +2,7 @@
 // children of a folder, from the storage service.
 
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 
 #include <utility>
@@ -14,7 +15,7 @@ void AppModel::categoryItems(DataCategory category,
         done({});
         return;
     }
-    std::shared_ptr<const OwnershipGraph> graph = storage_.graph;
+    std::shared_ptr<const OwnershipGraph> graph = apps_->graph();
     runThenApply(
         this,
         [service = storage_.service, graph, category, excluded = privacyProtectedPaths()] {

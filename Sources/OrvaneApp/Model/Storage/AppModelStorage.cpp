@@ -4,6 +4,8 @@
 
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
+#include "OrvaneApp/Model/Apps/AppsModel.hpp"
+#include "OrvaneApp/Model/Apps/GraphBox.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneApp/Model/Storage/StorageLimits.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
@@ -78,7 +80,7 @@ void AppModel::startStorage() {
     const auto activity = std::make_shared<const SystemProcessActivity>();
     try {
         SafetyValidator::Services validatorServices;
-        validatorServices.ownership = [box = storage_.graphBox] { return box->graph(); };
+        validatorServices.ownership = [box = apps_->graphBox()] { return box->graph(); };
         const auto validator = std::make_shared<const SafetyValidator>(
             opened.rules, SafetyPolicy(home, std::nullopt, paths().root.string()), activity,
             std::move(validatorServices));
@@ -110,6 +112,7 @@ void AppModel::startStorage() {
         state.scanner = std::make_shared<StorageScanner>(opened.index, ScanBackend::bulk);
     });
     mutateStorage([&](StorageState& state) { state.service = opened.service; });
+    apps_->open(opened.index, opened.service);
     mutateStorage([&](StorageState& state) { state.rules = opened.rules; });
     mutateStorage([&](StorageState& state) { state.executor = opened.executor; });
     mutateStorage([&](StorageState& state) {

@@ -1,12 +1,11 @@
-// Keeping the storage views current: the refresh of the overview and quarantine lists, the
-// build of the ownership graph, rescans of the folders of moved items and the deletion of
-// all storage data.
+// Keeping the storage views current: the refresh of the overview and quarantine lists,
+// rescans of the folders of moved items and the deletion of all storage data.
 
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneApp/Model/Storage/StorageLimits.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
-#include "OrvaneStorage/Inventory/AppInventory.hpp"
 
 #include <exception>
 #include <set>
@@ -111,7 +110,7 @@ void AppModel::refreshOverview(RefreshGeneration::Ticket ticket) {
     }
     runThenApply(
         this,
-        [service = storage_.service, graph = storage_.graph] {
+        [service = storage_.service, graph = apps_->graph()] {
             // The overview and the explanation never fail.
             RefreshedOverview read;
             read.overview = service->overview(graph.get(), StorageLimits::overviewTopLimit);
@@ -147,48 +146,6 @@ void AppModel::refreshOverview(RefreshGeneration::Ticket ticket) {
             if (storageRefreshes_.isCurrent(ticket)) {
                 mutateStorage([](StorageState& state) { state.loading = false; });
             }
-        },
-        storagePool_);
-}
-
-void AppModel::loadGraph(bool force) {
-    if (storage_.graphLoading) {
-        if (force) {
-            mutateStorage([](StorageState& state) { state.graphReloadQueued = true; });
-        }
-        return;
-    }
-    if (!force && storage_.graph) {
-        return;
-    }
-    mutateStorage([](StorageState& state) { state.graphLoading = true; });
-    runThenApply(
-        this,
-        [home = services_.home] {
-            AppInventory::Options options;
-            options.readContainerMetadata = false;
-            options.examineSignatures = true;
-            return AppInventory(home, std::move(options)).buildGraph();
-        },
-        [this](OwnershipGraph built) {
-            // One graph, shared read-only by the screens, background work and the validator.
-            auto graph = std::make_shared<const OwnershipGraph>(std::move(built));
-            mutateStorage([&graph](StorageState& state) { state.graph = graph; });
-            refreshPathSizes();
-            storage_.graphBox->store(std::move(graph));
-            mutateStorage([](StorageState& state) { state.graphLoading = false; });
-            if (storage_.graphReloadQueued) {
-                mutateStorage([](StorageState& state) { state.graphReloadQueued = false; });
-                loadGraph(true);
-            }
-            if (storage_.overview && storage_.overview->hasScanData) {
-                refreshProposals(true);
-            }
-        },
-        [this](const std::string& message) {
-            // A build reports no error; should one escape all the same, the next may start.
-            warnOfFailedWork(message);
-            mutateStorage([](StorageState& state) { state.graphLoading = false; });
         },
         storagePool_);
 }

@@ -2,6 +2,7 @@
 // of the result and the sentence shown under the scan controls.
 
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/ProgressMailbox.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneApp/Model/Storage/ScanSummaryText.hpp"
@@ -27,7 +28,7 @@ void AppModel::startScan(ScanKind kind) {
     });
     scanCancel_.hold(task);
 
-    auto graph = storage_.graph;
+    auto graph = apps_->graph();
     // Without access to the privacy-protected folders a scan would only meet refusals (or
     // prompts) there, so it leaves them out unless the user let the system ask per folder.
     std::vector<std::string> excluded;

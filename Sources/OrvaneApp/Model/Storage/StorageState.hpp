@@ -4,12 +4,9 @@
 #include "OrvaneApp/Model/LastActions.hpp"
 #include "OrvaneApp/Model/Storage/BrowseRow.hpp"
 #include "OrvaneApp/Model/Storage/DuplicateBox.hpp"
-#include "OrvaneApp/Model/Storage/GraphBox.hpp"
 #include "OrvaneApp/Model/TaskHandle.hpp"
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
-#include "OrvaneStorage/Inventory/InstalledApp.hpp"
-#include "OrvaneStorage/Inventory/OwnershipGraph.hpp"
 #include "OrvaneStorage/Model/IndexedItem.hpp"
 #include "OrvaneStorage/Model/ScanKind.hpp"
 #include "OrvaneStorage/Model/ScanProgress.hpp"
@@ -54,18 +51,13 @@ namespace orvane {
 // `AppModel::storage`. Every write through the model notifies, so it needs no equality.
 //
 // Read and written on the GUI thread only; background work gets copies (and the shared
-// services) and hands its results back. The two boxes are the exception: they are shared
-// with background readers and guard themselves.
+// services) and hands its results back. The duplicate box is the exception: it is shared
+// with background readers and guards itself.
 //
 // The services (`index` to `watcher`, and `verdicts`) are set once when the storage side
 // opens and never replaced; a null pointer means the side did not open (`initError` says
 // why) or has not opened yet.
 struct StorageState {
-    // An application that did not quit when its removal asked it to, with the data chosen.
-    struct AppWouldNotQuit {
-        InstalledApp app;
-        std::vector<std::string> dataPaths;
-    };
     // A removal of chosen paths waiting for the running clean-up action.
     struct PathRemoval {
         std::vector<std::string> paths;
@@ -90,7 +82,6 @@ struct StorageState {
     std::shared_ptr<CleanupExecutor> executor;
     std::shared_ptr<NativeCommandRunner> native;
     std::shared_ptr<FSEventsWatcher> watcher;
-    std::shared_ptr<GraphBox> graphBox = std::make_shared<GraphBox>();
     std::optional<StorageOverview> overview;
     std::optional<SystemDataExplanation> systemData;
     // The first folders the scans could not read, each with why, as they are now.
@@ -104,8 +95,6 @@ struct StorageState {
     std::set<std::string> queuedConfirmed;
     std::set<std::string> removingPaths;
     std::set<std::int32_t> stopRequested;
-    std::optional<AppWouldNotQuit> appWouldNotQuit;
-    std::set<std::string> quittingApps;
     std::map<std::string, std::string> rowProblems;
     std::int64_t blockerCheck = 0;
     bool retryingUnreadable = false;
@@ -130,10 +119,6 @@ struct StorageState {
     // Cancelling it cancels the running scan; kept after the scan until the next one.
     std::optional<TaskHandle> scanTask;
     std::optional<std::string> scanMessage;
-    // Immutable once built: the screens, background work and `graphBox` share it uncopied.
-    std::shared_ptr<const OwnershipGraph> graph;
-    bool graphLoading = false;
-    bool graphReloadQueued = false;
     std::vector<CleanupProposal> proposals;
     bool proposalsLoading = false;
     bool proposalsRefreshQueued = false;
@@ -142,9 +127,6 @@ struct StorageState {
     bool protectedFoldersLoading = false;
     bool forceNextProposalRefresh = false;
     int cleanupTab = 0;
-    std::map<std::string, std::int64_t> leftoverAges;
-    std::map<std::string, Date> appLastUsed;
-    std::map<std::string, std::int64_t> pathSizes;
     std::shared_ptr<ModelVerdictStore> verdicts;
     std::vector<ModelCandidate> modelCandidates;
     std::optional<std::string> decidingModel;

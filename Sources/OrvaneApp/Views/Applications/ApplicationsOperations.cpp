@@ -1,6 +1,7 @@
 #include "OrvaneApp/Views/Applications/ApplicationsOperations.hpp"
 
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Apps/AppsModel.hpp"
 
 namespace orvane {
 
@@ -8,7 +9,7 @@ ApplicationsOperations ApplicationsOperations::of(AppModel& model) {
     ApplicationsOperations operations;
     operations.home = model.removalPolicy().home();
     operations.appDependencies = [&model](const std::string& bundleID, Answer answer) {
-        model.appDependencies(bundleID, std::move(answer));
+        model.apps().appDependencies(bundleID, std::move(answer));
     };
     operations.removeApp = [&model](const InstalledApp& app, const std::vector<std::string>& data,
                                     bool force) { model.removeApp(app, data, force); };

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
@@ -51,12 +52,12 @@ std::optional<std::int64_t> sizeOf(const PathSizes& sizes, const std::string& pa
 
 std::vector<QString> tabLabels(const AppModel& model) {
     const auto& storage = model.storage();
+    const auto& graph = model.apps().graph();
     const std::set<std::string> compressed;
     std::optional<std::int64_t> left;
-    if (storage.graph && !storage.graph->orphans.empty()) {
+    if (graph && !graph->orphans.empty()) {
         left = static_cast<std::int64_t>(
-            visibleLeftovers(storage.graph.get(), {}, storage.removedPaths, compressed)
-                .visible.size());
+            visibleLeftovers(graph.get(), {}, storage.removedPaths, compressed).visible.size());
     }
     return {toQString(ApplicationsText::installedTab), toQString(leftBehindTabLabel(left)),
             toQString(atLoginTabLabel(startupItemCount(model.systemFacts().launchItems(),
@@ -137,31 +138,36 @@ ApplicationsView::ApplicationsView(AppModel& model, ApplicationsOperations opera
     });
     refresh_->follow(&model_, &AppModel::storageDidChange);
     refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
+    refresh_->follow(&model_.apps(), &AppsModel::graphDidChange);
+    refresh_->follow(&model_.apps(), &AppsModel::pathSizesDidChange);
+    refresh_->follow(&model_.apps(), &AppsModel::appLastUsedDidChange);
+    refresh_->follow(&model_.apps(), &AppsModel::quittingAppsDidChange);
+    refresh_->follow(&model_.apps(), &AppsModel::appWouldNotQuitDidChange);
     refresh_->follow(&model_.systemFacts(), &SystemFactsModel::launchItemsDidChange);
     refresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     rebuild();
 }
 
 std::vector<InstalledApp> ApplicationsView::apps() const {
-    const auto& storage = model_.storage();
-    if (!storage.graph) {
+    const auto& area = model_.apps();
+    if (!area.graph()) {
         return {};
     }
-    return installedApps(storage.graph->apps, query_.toStdString(), showSystem_, storage.pathSizes,
+    return installedApps(area.graph()->apps, query_.toStdString(), showSystem_, area.pathSizes(),
                          platform::SystemFiles::exists);
 }
 
 QString ApplicationsView::status() const {
-    const auto& storage = model_.storage();
-    return toQString(applicationsStatus(applicationsFigures(storage.graph.get(), storage.pathSizes,
+    const auto& area = model_.apps();
+    return toQString(applicationsStatus(applicationsFigures(area.graph().get(), area.pathSizes(),
                                                             platform::SystemFiles::exists,
-                                                            storage.removedPaths, {})));
+                                                            model_.storage().removedPaths, {})));
 }
 
 void ApplicationsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    model_.loadGraph(false);
-    model_.refreshPathSizes();
+    model_.apps().loadGraph(false);
+    model_.apps().refreshPathSizes();
     if (const auto tab = requestedTab(model_.tabRequest())) {
         model_.setTabRequest(std::nullopt);
         chooseTab(*tab);
@@ -203,7 +209,7 @@ void ApplicationsView::select(const InstalledApp& app) {
 }
 
 void ApplicationsView::selectFirstIfNone() {
-    const auto& graph = model_.storage().graph;
+    const auto& graph = model_.apps().graph();
     const std::size_t count = graph ? graph->apps.size() : 0;
     if (selectionRunFor_ == count) {
         return;
@@ -218,11 +224,12 @@ void ApplicationsView::selectFirstIfNone() {
 
 void ApplicationsView::rebuild() {
     const auto& storage = model_.storage();
+    const auto& area = model_.apps();
     header_->subtitleLabel()->setText(status());
     picker_->setLabels(tabLabels(model_));
     picker_->setCurrent(tab_);
 
-    const bool hasGraph = storage.graph != nullptr;
+    const bool hasGraph = area.graph() != nullptr;
     reading_->setVisible(tab_ != 2 && !hasGraph);
     installed_->setVisible(tab_ == 0 && hasGraph);
     leftovers_->setVisible(tab_ != 0 && tab_ != 2 && hasGraph);
@@ -238,14 +245,14 @@ void ApplicationsView::rebuild() {
             AppRowContent row;
             row.name = app.name;
             row.iconPath = app.path;
-            row.subtitle = appSubtitle(app, model_.describe(app));
+            row.subtitle = appSubtitle(app, area.describe(app));
             row.selected = selected_ && selected_->bundleID == app.bundleID;
             row.removing = storage.removingPaths.contains(app.path);
-            row.quitting = storage.quittingApps.contains(app.path);
+            row.quitting = area.quittingApps().contains(app.path);
             row.busyText = removingText(app, row.quitting);
             row.notRemoved = storage.rowProblems.contains(app.path);
             row.signatureBadge = signatureLine(app.signature.status);
-            if (const auto size = sizeOf(storage.pathSizes, app.path)) {
+            if (const auto size = sizeOf(area.pathSizes(), app.path)) {
                 row.size = Format::bytes(std::max<std::int64_t>(*size, 0));
             }
             rows.push_back(std::move(row));
@@ -254,13 +261,14 @@ void ApplicationsView::rebuild() {
         updateDetail();
     }
     selectFirstIfNone();
-    if (storage.appWouldNotQuit && !wouldNotQuit_) {
+    if (area.appWouldNotQuit() && !wouldNotQuit_) {
         showWouldNotQuit();
     }
 }
 
 void ApplicationsView::updateDetail() {
     const auto& storage = model_.storage();
+    const auto& area = model_.apps();
     AppDetailInputs inputs;
     inputs.selected = selected_;
     inputs.deps = deps_;
@@ -272,17 +280,17 @@ void ApplicationsView::updateDetail() {
     }
     if (selected_) {
         const InstalledApp& app = *selected_;
-        inputs.description = model_.describe(app);
+        inputs.description = area.describe(app);
         inputs.removing = storage.removingPaths.contains(app.path);
-        inputs.quitting = storage.quittingApps.contains(app.path);
-        inputs.measuredBytes = sizeOf(storage.pathSizes, app.path);
+        inputs.quitting = area.quittingApps().contains(app.path);
+        inputs.measuredBytes = sizeOf(area.pathSizes(), app.path);
         inputs.problems =
             appProblemLines(app, dependencyPaths(deps_, operations_.home), storage.rowProblems);
         if (deps_) {
             for (const auto& item : deps_->items) {
                 if (item.shared) {
                     inputs.sharedNames[item.path] =
-                        sharedNames(item.sharedWith, storage.graph.get());
+                        sharedNames(item.sharedWith, area.graph().get());
                 }
             }
         }
@@ -298,7 +306,7 @@ void ApplicationsView::confirmDelete(const InstalledApp& app) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setText(toQString(deleteAppTitle(app)));
     dialog->setInformativeText(
-        toQString(deleteAppMessage(app, sizeOf(model_.storage().pathSizes, app.path))));
+        toQString(deleteAppMessage(app, sizeOf(model_.apps().pathSizes(), app.path))));
     dialog->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (removedByItsManager(app)) {
         // Nothing here removes a package: the dialog hands over the command.
@@ -346,7 +354,7 @@ void ApplicationsView::confirmDelete(const InstalledApp& app) {
 }
 
 void ApplicationsView::showWouldNotQuit() {
-    const auto pending = *model_.storage().appWouldNotQuit;
+    const auto pending = *model_.apps().appWouldNotQuit();
     auto* alert = new QMessageBox(this);
     alert->setObjectName(QStringLiteral("wouldNotQuitAlert"));
     alert->setAttribute(Qt::WA_DeleteOnClose);
@@ -365,9 +373,7 @@ void ApplicationsView::showWouldNotQuit() {
     });
     connect(cancel, &QAbstractButton::clicked, this,
             [this] { model_.outcomes().dismiss(ActionArea::apps); });
-    connect(alert, &QDialog::finished, this, [this] {
-        model_.mutateStorage([](StorageState& state) { state.appWouldNotQuit.reset(); });
-    });
+    connect(alert, &QDialog::finished, this, [this] { model_.apps().dismissWouldNotQuit(); });
     wouldNotQuit_ = alert;
     alert->open();
 }

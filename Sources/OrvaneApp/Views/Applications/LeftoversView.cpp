@@ -9,6 +9,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsRules.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsText.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
@@ -74,6 +75,9 @@ LeftoversView::LeftoversView(AppModel& model, ApplicationsOperations operations,
     followSearchAndPager(this, search_, pager_, query_, page_, [this] { refresh_->schedule(); });
     refresh_->follow(&model_, &AppModel::storageDidChange);
     refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
+    refresh_->follow(&model_.apps(), &AppsModel::graphDidChange);
+    refresh_->follow(&model_.apps(), &AppsModel::pathSizesDidChange);
+    refresh_->follow(&model_.apps(), &AppsModel::leftoverAgesDidChange);
     rebuild();
 }
 
@@ -87,10 +91,11 @@ QString LeftoversView::nothingText() const {
 
 void LeftoversView::rebuild() {
     const auto& storage = model_.storage();
+    const auto& apps = model_.apps();
     // The compression job does not record what it compressed yet, so only removals hide items.
     const std::set<std::string> compressed;
     const auto leftovers =
-        visibleLeftovers(storage.graph.get(), storage.pathSizes, storage.removedPaths, compressed);
+        visibleLeftovers(apps.graph().get(), apps.pathSizes(), storage.removedPaths, compressed);
     summary_->setText(toQString(leftoverSummary(leftovers.visible.size(), leftovers.totalBytes)));
 
     std::vector<OrphanCandidate> matching;
@@ -105,13 +110,13 @@ void LeftoversView::rebuild() {
     rows_.clear();
     design::clearLayout(*rowsLayout_, design::RowWidgets::deleteNow);
     const auto reasons = modelReasons(storage.proposals);
-    const auto& graph = storage.graph ? *storage.graph : OwnershipGraph::empty();
+    const auto& graph = apps.graph() ? *apps.graph() : OwnershipGraph::empty();
     const bool canRemove = static_cast<bool>(operations_.removePaths);
     for (const auto& orphan : orvane::page(std::span<const OrphanCandidate>(matching), page_,
                                            ApplicationsText::leftoverPageSize)) {
         std::optional<std::int64_t> age;
-        if (const auto found = storage.leftoverAges.find(orphan.path);
-            found != storage.leftoverAges.end()) {
+        if (const auto found = apps.leftoverAges().find(orphan.path);
+            found != apps.leftoverAges().end()) {
             age = found->second;
         }
         const auto risk =
@@ -128,7 +133,7 @@ void LeftoversView::rebuild() {
             content.modelReason = reason->second;
         }
         content.location = PathUtil::abbreviate(orphan.path, operations_.home);
-        content.size = sizeOf(storage.pathSizes, orphan.path);
+        content.size = sizeOf(apps.pathSizes(), orphan.path);
         content.removing = storage.removingPaths.contains(orphan.path);
         content.deleteDisabled = model_.actionGate().working() || !canRemove;
         if (!canRemove) {
@@ -147,7 +152,7 @@ void LeftoversView::rebuild() {
 
 void LeftoversView::confirm(const OrphanCandidate& orphan) {
     confirm_ = orphan;
-    const auto& sizes = model_.storage().pathSizes;
+    const auto& sizes = model_.apps().pathSizes();
     const std::string friendly = friendlyName(orphan.presumedBundleID);
     auto* dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("leftoverDialog"));

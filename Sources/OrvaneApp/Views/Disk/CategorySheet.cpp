@@ -12,6 +12,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
+#include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
 #include "OrvaneApp/Views/Disk/CategorySheetRules.hpp"
 #include "OrvaneApp/Views/Disk/CategoryText.hpp"
@@ -460,7 +461,7 @@ void CategorySheet::ask(PendingDelete pending) {
 }
 
 void CategorySheet::removeProposal(const CleanupProposal& proposal, bool confirmed) {
-    const auto& graph = model_.storage().graph;
+    const auto& graph = model_.apps().graph();
     if (proposal.path.ends_with(".app") && graph) {
         for (const auto& app : graph->apps) {
             if (app.path == proposal.path) {

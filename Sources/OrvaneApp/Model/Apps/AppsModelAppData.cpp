@@ -2,16 +2,19 @@
 // disk, the age of leftovers, last-used dates, an application's data elsewhere and its
 // plain-language description.
 
-#include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/Live/LiveModel.hpp"
+#include "OrvaneApp/Model/AppClock.hpp"
+#include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneApp/Model/Storage/StorageLimits.hpp"
 #include "OrvaneCore/Text/LetterCase.hpp"
+#include "OrvaneMetrics/Snapshots/SystemSnapshot.hpp"
 #include "OrvaneStorage/Evidence/ApplicationLastUsed.hpp"
 #include "OrvaneStorage/Inventory/AppDescriber.hpp"
 #include "OrvaneStorage/Inventory/InstallationSize.hpp"
+#include "OrvaneStorage/Service/StorageService.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "Platform/InstalledPackageFiles.hpp"
+#include "Platform/PlaceMap.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +25,6 @@
 namespace orvane {
 
 namespace {
-
-using PathSizes = std::map<std::string, std::int64_t>;
 
 // Whole days since the leftover at `path` last changed (0 for a time ahead of `now`); none
 // when it cannot be examined. A symbolic link is examined itself, not what it leads to.
@@ -41,11 +42,11 @@ std::optional<std::int64_t> ageInDays(const std::string& path, Date now) {
 
 } // namespace
 
-void AppModel::refreshPathSizes() {
-    if (!storage_.index || !storage_.graph) {
+void AppsModel::refreshPathSizes() {
+    if (!index_ || !graph_) {
         return;
     }
-    auto graph = storage_.graph;
+    auto graph = graph_;
     std::vector<std::string> paths;
     for (const auto& app : graph->apps) {
         // The entry of an installed program is only its launcher: its size is measured from
@@ -61,7 +62,7 @@ void AppModel::refreshPathSizes() {
     const auto run = pathSizeRuns_.begin();
     runThenApply(
         this,
-        [index = storage_.index, paths] {
+        [index = index_, paths] {
             PathSizes sizes;
             for (const auto& path : paths) {
                 try {
@@ -89,15 +90,15 @@ void AppModel::refreshPathSizes() {
                     unsized.push_back(path);
                 }
             }
-            mutateStorage([&sizes](StorageState& state) { state.pathSizes = std::move(sizes); });
+            setPathSizes(std::move(sizes));
             measurePathSizes(run, graph, std::move(unsized), 0);
         },
-        warnOfFailedWork, storagePool_);
+        warnOfFailedWork, pool_);
 }
 
-void AppModel::measurePathSizes(RefreshGeneration::Ticket run,
-                                std::shared_ptr<const OwnershipGraph> graph,
-                                std::vector<std::string> unsized, std::size_t from) {
+void AppsModel::measurePathSizes(RefreshGeneration::Ticket run,
+                                 std::shared_ptr<const OwnershipGraph> graph,
+                                 std::vector<std::string> unsized, std::size_t from) {
     if (from >= unsized.size()) {
         refreshAppDataDates(run, std::move(graph));
         return;
@@ -142,22 +143,22 @@ void AppModel::measurePathSizes(RefreshGeneration::Ticket run,
             if (!pathSizeRuns_.isCurrent(run)) {
                 return;
             }
-            mutateStorage([&measured](StorageState& state) {
+            mutatePathSizes([&measured](PathSizes& sizes) {
                 for (auto& [path, size] : measured) {
-                    state.pathSizes[path] = size;
+                    sizes[path] = size;
                 }
             });
             measurePathSizes(run, std::move(graph), std::move(unsized), to);
         },
-        warnOfFailedWork, storagePool_);
+        warnOfFailedWork, pool_);
 }
 
-void AppModel::refreshAppDataDates(RefreshGeneration::Ticket run,
-                                   std::shared_ptr<const OwnershipGraph> graph) {
+void AppsModel::refreshAppDataDates(RefreshGeneration::Ticket run,
+                                    std::shared_ptr<const OwnershipGraph> graph) {
     runThenApply(
         this,
         [graph, now = clock_.now()] {
-            std::map<std::string, std::int64_t> ages;
+            LeftoverAges ages;
             for (const auto& orphan : graph->orphans) {
                 if (const auto age = ageInDays(orphan.path, now)) {
                     ages[orphan.path] = *age;
@@ -165,34 +166,32 @@ void AppModel::refreshAppDataDates(RefreshGeneration::Ticket run,
             }
             return ages;
         },
-        [this, run, graph](std::map<std::string, std::int64_t> ages) {
+        [this, run, graph](LeftoverAges ages) {
             if (!pathSizeRuns_.isCurrent(run)) {
                 return;
             }
-            mutateStorage([&ages](StorageState& state) { state.leftoverAges = std::move(ages); });
+            setLeftoverAges(std::move(ages));
             runThenApply(
                 this, [graph] { return applicationLastUsed(graph->apps); },
-                [this, run](std::map<std::string, Date> lastUsed) {
+                [this, run](LastUsedDates lastUsed) {
                     if (pathSizeRuns_.isCurrent(run)) {
-                        mutateStorage([&lastUsed](StorageState& state) {
-                            state.appLastUsed = std::move(lastUsed);
-                        });
+                        setAppLastUsed(std::move(lastUsed));
                     }
                 },
-                warnOfFailedWork, storagePool_);
+                warnOfFailedWork, pool_);
         },
-        warnOfFailedWork, storagePool_);
+        warnOfFailedWork, pool_);
 }
 
-void AppModel::appDependencies(const std::string& bundleID,
-                               std::function<void(std::optional<AppDependencies>)> done) {
-    if (!storage_.service || !storage_.graph) {
+void AppsModel::appDependencies(const std::string& bundleID,
+                                std::function<void(std::optional<AppDependencies>)> done) {
+    if (!service_ || !graph_) {
         done(std::nullopt);
         return;
     }
     runThenApply(
         this,
-        [service = storage_.service, graph = storage_.graph, bundleID] {
+        [service = service_, graph = graph_, bundleID] {
             return service->appDependencies(bundleID, *graph);
         },
         [done](AppDependencies dependencies) { done(std::move(dependencies)); },
@@ -200,29 +199,28 @@ void AppModel::appDependencies(const std::string& bundleID,
             warnOfFailedWork(message);
             done(std::nullopt);
         },
-        storagePool_);
+        pool_);
 }
 
-std::optional<AppDescription> AppModel::describe(const InstalledApp& app) const {
-    if (!storage_.graph) {
+std::optional<AppDescription> AppsModel::describe(const InstalledApp& app) const {
+    if (!graph_) {
         return std::nullopt;
     }
     const std::string bundleID = lowercased(app.bundleID);
-    const auto& processes = live_->snapshot().processes;
+    const auto& processes = snapshot_().processes;
     const bool running = std::any_of(processes.begin(), processes.end(), [&](const auto& process) {
         return (process.bundlePath && *process.bundlePath == app.path) ||
                (process.bundleID && lowercased(*process.bundleID) == bundleID);
     });
-    const auto& lastUsed = storage_.appLastUsed;
+    const auto& lastUsed = appLastUsed_;
     const auto lastUsedOf = [&lastUsed](const std::string& bundlePath) -> std::optional<Date> {
         if (const auto found = lastUsed.find(bundlePath); found != lastUsed.end()) {
             return found->second;
         }
         return std::nullopt;
     };
-    return AppDescriber::describe(app, *storage_.graph, lastUsedOf(app.path), running, clock_.now(),
-                                  std::nullopt, lastUsedOf,
-                                  platform::PlaceMap::forHome(services_.home));
+    return AppDescriber::describe(app, *graph_, lastUsedOf(app.path), running, clock_.now(),
+                                  std::nullopt, lastUsedOf, platform::PlaceMap::forHome(home_));
 }
 
 } // namespace orvane
