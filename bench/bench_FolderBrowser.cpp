@@ -17,6 +17,7 @@
 #include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Views/Disk/BrowserRow.hpp"
 #include "OrvaneApp/Views/Disk/FolderBrowser.hpp"
 #include "OrvaneApp/Views/Disk/StorageView.hpp"
@@ -470,7 +471,7 @@ private:
 void refreshWithDeclines(benchmark::State& state, const IndexedHome& indexed) {
     const DeclinedList declined(indexed);
     OpenScreen screen(indexed);
-    if (!screen.session.model().storage().compress.declined) {
+    if (!screen.session.model().jobs().compressionJob().declined) {
         state.SkipWithError("the declined list was not read");
         return;
     }

@@ -2,6 +2,7 @@
 // delivers one a second while the window is visible), the table recomputes its rows, updates
 // its page in place and repaints. Measured per update, flat (sorted by CPU) and as a tree; the
 // repaint is measured with and without, so the model's share can be read apart.
+#include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Activity/ProcessList.hpp"
 
@@ -61,7 +62,7 @@ void BM_ProcessTableUpdate(benchmark::State& state) {
     QApplication::processEvents();
     int round = 0;
     for (auto _ : state) {
-        screen.model().setSnapshot(snapshots[round++ % 2]);
+        inject(screen.model().live()).setSnapshot(snapshots[round++ % 2]);
         // The queued rebuild runs on this turn of the event loop.
         QApplication::processEvents();
         if (paint) {
