@@ -107,6 +107,26 @@ TEST_F(DuplicateFinderTest, LeavesOutHardLinksByDesignFoldersAndExcludedPaths) {
     EXPECT_EQ(paths(groups[0]), (std::vector<std::string>{"keep/a.txt", "keep/b.txt"}));
 }
 
+// The same folders as they are on this system: the trash, the flatpak and snap stores, and
+// Debian's Python packages each keep copies of their own.
+TEST_F(DuplicateFinderTest, LeavesOutThisSystemsByDesignFolders) {
+    const std::string copy = pattern(70 * kib, 'd');
+    for (const char* place : {".local/share/Trash/files/", ".local/share/flatpak/app/org.x/",
+                              "snap/thing/12/", "lib/python3/dist-packages/m/"}) {
+        write(std::string(place) + "a.bin", copy);
+        write(std::string(place) + "b.bin", copy);
+    }
+    write("Documents/a.bin", copy);
+    write("Documents/Old/a.bin", copy);
+    scan();
+
+    const auto groups = find(1, {});
+    ASSERT_EQ(groups.size(), 1U);
+    auto found = paths(groups[0]);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"Documents/Old/a.bin", "Documents/a.bin"}));
+}
+
 TEST_F(DuplicateFinderTest, FilesThatCannotBeReadDropOutWithoutHanging) {
     const std::string content = pattern(40 * kib, 'r');
     for (const char* name : {"a.dat", "b.dat", "c.dat", "d.dat"}) {

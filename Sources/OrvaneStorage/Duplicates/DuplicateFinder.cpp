@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace orvane::DuplicateFinder {
 
@@ -27,6 +28,9 @@ const std::array<std::string_view, 14> byDesign{
     ".framework/",    ".photoslibrary/", ".xcarchive/", "/.Trash/",
 };
 
+const std::array<std::string_view, 4> byDesignHere{"/Trash/", "/flatpak/", "/snap/",
+                                                   "/dist-packages/"};
+
 namespace {
 
 using duplicates_detail::CandidateReader;
@@ -35,7 +39,11 @@ using duplicates_detail::CandidateReader;
 constexpr std::size_t chunkBytes = 1048576;
 
 bool isByDesign(const std::string& path) {
-    static const duplicates_detail::ByDesignTest test(byDesign);
+    static const duplicates_detail::ByDesignTest test = [] {
+        std::vector<std::string_view> fragments(byDesign.begin(), byDesign.end());
+        fragments.insert(fragments.end(), byDesignHere.begin(), byDesignHere.end());
+        return duplicates_detail::ByDesignTest(fragments);
+    }();
     return test.matches(path);
 }
 
