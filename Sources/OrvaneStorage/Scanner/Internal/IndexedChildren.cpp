@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Scanner/Internal/IndexedChildren.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneStorage/Scanner/Internal/RowRecord.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -8,6 +9,13 @@
 #include <utility>
 
 namespace orvane {
+
+namespace {
+
+// Room for the records of this many rows is kept from one folder to the next.
+constexpr std::size_t roomKept = 1024;
+
+} // namespace
 
 void IndexedChildren::load(const StorageIndex& index, std::int64_t folderID,
                            std::string_view folderPath) {
@@ -25,51 +33,35 @@ void IndexedChildren::load(const StorageIndex& index, std::int64_t folderID,
         return;
     }
     std::sort(rows_.begin(), rows_.end(),
-              [](const Held& a, const Held& b) { return a.name < b.name; });
+              [](const char* a, const char* b) { return RowRecord::name(a) < RowRecord::name(b); });
+    taken_.assign(rows_.size(), false);
 }
 
 void IndexedChildren::hold(const IndexedItem& row) {
-    Held& held = rows_.emplace_back();
-    held.id = row.id;
-    held.logicalSize = row.logicalSize;
-    held.allocatedSize = row.allocatedSize;
-    held.hasPrivateSize = row.privateSize.has_value();
-    held.privateSize = row.privateSize.value_or(0);
-    held.fileCount = row.fileCount;
-    held.dev = row.dev;
-    held.inode = row.inode;
-    held.linkCount = row.linkCount;
-    held.modified = row.modified;
-    held.scannedAt = row.scannedAt;
-    held.flags = row.flags;
-    held.name = names_.add(row.name);
-    held.kind = static_cast<std::uint8_t>(toNumber(row.kind));
+    if (rows_.empty()) {
+        usualScan_ = row.scannedAt;
+    }
+    record_.clear();
+    RowRecord::append(row, usualScan_, record_);
+    rows_.push_back(records_.add(record_).data());
 }
 
-const IndexedItem* IndexedChildren::unpacked(const Held& held) {
-    found_.id = held.id;
+const IndexedItem* IndexedChildren::unpacked(const char* record) {
+    RowRecord::read(record, usualScan_, found_);
     found_.parentID = folderID_;
     found_.path.clear();
-    found_.name.assign(held.name);
-    found_.kind = static_cast<ItemKind>(held.kind);
-    found_.logicalSize = held.logicalSize;
-    found_.allocatedSize = held.allocatedSize;
-    found_.privateSize =
-        held.hasPrivateSize ? std::optional<std::int64_t>(held.privateSize) : std::nullopt;
-    found_.fileCount = held.fileCount;
-    found_.dev = held.dev;
-    found_.inode = held.inode;
-    found_.linkCount = held.linkCount;
-    found_.modified = held.modified;
-    found_.flags = held.flags;
-    found_.scannedAt = held.scannedAt;
     return &found_;
 }
 
 void IndexedChildren::clear() {
-    // Cleared, a deque keeps a single block: what a wide folder held goes at once.
-    rows_.clear();
-    names_.clear();
+    records_.clear();
+    if (rows_.capacity() > roomKept) {
+        rows_ = {};
+        taken_ = {};
+    } else {
+        rows_.clear();
+        taken_.clear();
+    }
     lookedUp_ = false;
     index_ = nullptr;
     takenIDs_.clear();
@@ -87,13 +79,17 @@ const IndexedItem* IndexedChildren::take(std::string_view name) {
         found_ = std::move(*row);
         return &found_;
     }
-    const auto found =
-        std::lower_bound(rows_.begin(), rows_.end(), name,
-                         [](const Held& row, std::string_view key) { return row.name < key; });
-    if (found == rows_.end() || found->name != name || found->taken) {
+    const auto found = std::lower_bound(
+        rows_.begin(), rows_.end(), name,
+        [](const char* record, std::string_view key) { return RowRecord::name(record) < key; });
+    if (found == rows_.end() || RowRecord::name(*found) != name) {
         return nullptr;
     }
-    found->taken = true;
+    const auto position = static_cast<std::size_t>(found - rows_.begin());
+    if (taken_[position]) {
+        return nullptr;
+    }
+    taken_[position] = true;
     return unpacked(*found);
 }
 
@@ -103,24 +99,29 @@ void IndexedChildren::forgetTaken() {
     if (lookedUp_ || rows_.size() < worthForgetting) {
         return;
     }
-    std::deque<Held> left;
-    PackedNames leftNames;
-    for (const Held& row : rows_) {
-        if (!row.taken) {
-            Held& kept = left.emplace_back(row);
-            kept.name = leftNames.add(row.name);
+    std::vector<const char*> left;
+    PackedNames leftRecords;
+    IndexedItem row;
+    for (std::size_t k = 0; k < rows_.size(); ++k) {
+        if (!taken_[k]) {
+            // Written again with the same usual time, so the record reads back the same.
+            RowRecord::read(rows_[k], usualScan_, row);
+            record_.clear();
+            RowRecord::append(row, usualScan_, record_);
+            left.push_back(leftRecords.add(record_).data());
         }
     }
     rows_.swap(left);
-    std::swap(names_, leftNames);
+    std::swap(records_, leftRecords);
+    taken_.assign(rows_.size(), false);
 }
 
 void IndexedChildren::forEachLeft(const std::function<void(const std::string&)>& visit) const {
     if (!lookedUp_) {
         std::string name;
-        for (const Held& row : rows_) {
-            if (!row.taken) {
-                name.assign(row.name);
+        for (std::size_t k = 0; k < rows_.size(); ++k) {
+            if (!taken_[k]) {
+                name.assign(RowRecord::name(rows_[k]));
                 visit(name);
             }
         }

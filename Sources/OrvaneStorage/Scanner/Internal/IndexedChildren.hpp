@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,10 +16,10 @@ namespace orvane {
 // The rows a folder had in the index before a walk entered it again, so that the walk
 // writes only what changed: each row met again is taken by name, and the rows never taken
 // belong to entries that are gone. Their paths are not kept; a row's path is its folder's
-// path and its name. The rows are held packed, their names side by side, and those taken can
-// be let go once the folder's listing is through; a wide folder's rows otherwise stay while
-// the walk goes through everything below it. A folder of more rows than `mostHeld` is never
-// held: each row is looked up when its name is met, only the ids taken are kept, and the rows
+// path and its name. The rows are held packed, each a few dozen bytes beside its name, and
+// those taken can be let go once the folder's listing is through; a wide folder's rows otherwise
+// stay while the walk goes through everything below it. A folder of more rows than `mostHeld` is
+// never held: each row is looked up when its name is met, only the ids taken are kept, and the rows
 // left are found by reading the folder's rows again at the end.
 class IndexedChildren {
 public:
@@ -48,32 +47,18 @@ public:
     static bool unchanged(const IndexedItem& before, const IndexedItem& now);
 
 private:
-    // A row without its path, its parent (the folder) or a string of its own.
-    struct Held {
-        std::int64_t id = 0;
-        std::int64_t logicalSize = 0;
-        std::int64_t allocatedSize = 0;
-        std::int64_t privateSize = 0;
-        std::int64_t fileCount = 0;
-        std::int64_t dev = 0;
-        std::uint64_t inode = 0;
-        std::int64_t linkCount = 0;
-        Date modified;
-        Date scannedAt;
-        ItemFlags flags;
-        std::string_view name; // in names_
-        std::uint8_t kind = 0; // the ItemKind's number, which fits
-        bool hasPrivateSize = false;
-        bool taken = false;
-    };
     void hold(const IndexedItem& row);
-    // The row `held` stands for, made in `found_`.
-    const IndexedItem* unpacked(const Held& held);
+    // The row the record at `record` stands for, made in `found_`.
+    const IndexedItem* unpacked(const char* record);
 
-    // By name, in byte order, for a folder whose rows are held. A deque, so that a wide
-    // folder's rows never stand twice in memory while they are read.
-    std::deque<Held> rows_;
-    PackedNames names_;
+    // For a folder whose rows are held: each row one record (RowRecord) in `records_`,
+    // the records by name in byte order in `rows_`, and whether each was met in `taken_`.
+    PackedNames records_;
+    std::vector<const char*> rows_;
+    std::vector<bool> taken_;
+    // The scan time most held rows share, so that their records leave it out.
+    Date usualScan_;
+    std::string record_;
     std::int64_t folderID_ = 0;
     IndexedItem found_;
 

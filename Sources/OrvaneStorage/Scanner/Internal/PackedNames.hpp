@@ -7,9 +7,9 @@
 
 namespace orvane {
 
-// Names copied side by side into blocks that never move, so that each stays valid as a view
-// until the store is cleared: tens of thousands of names cost their bytes, not a string and
-// an allocation each.
+// Names (or other byte strings) copied side by side into blocks that never move, so that each
+// stays valid as a view until the store is cleared: tens of thousands of names cost their
+// bytes, not a string and an allocation each.
 class PackedNames {
 public:
     static constexpr std::size_t blockSize = 16384;

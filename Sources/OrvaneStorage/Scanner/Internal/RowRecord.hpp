@@ -1,0 +1,26 @@
+#pragma once
+
+#include "OrvaneCore/Time/Date.hpp"
+#include "OrvaneStorage/Model/IndexedItem.hpp"
+
+#include <string>
+#include <string_view>
+
+// An indexed row without its path and parent as a short run of bytes: the name's length and
+// bytes first, then every value as a variable-length integer. A wide folder's rows held this
+// way take a few dozen bytes each beside their names, where whole rows take well over a
+// hundred; reading a record back gives exactly the values written.
+namespace orvane::RowRecord {
+
+// Appends the record of `row` to `out`. `usualScan` is the scan time that most rows of the
+// same holder share: a row with exactly that time stores none.
+void append(const IndexedItem& row, Date usualScan, std::string& out);
+
+// The name of the record that starts at `record`.
+std::string_view name(const char* record);
+
+// Sets every field of `into` but `path` and `parentID` from the record that starts at
+// `record`, written with the same `usualScan`.
+void read(const char* record, Date usualScan, IndexedItem& into);
+
+} // namespace orvane::RowRecord
