@@ -143,14 +143,14 @@ TEST(ArchiveBlockStream, NoiseIsStoredRawAndNoiseThatRepeatsItselfShrinks) {
 
 TEST(ArchiveBlockStream, ThreadsFollowTheInput) {
     TemporaryFolder folder;
-    const unsigned processors =
-        std::clamp(std::thread::hardware_concurrency(), 1U, BlockStreamWriter::mostThreads);
+    const unsigned processors = BlockStreamWriter::mostThreads();
     constexpr std::uint64_t block = archiveBlockSize;
+    constexpr auto smallInputBlocks = static_cast<unsigned>(BlockStreamWriter::smallInput / block);
     const std::vector<std::pair<std::optional<std::uint64_t>, unsigned>> cases{
         {std::nullopt, processors},
         {0, 1},
         {BlockStreamWriter::smallInput - 1, 1},
-        {BlockStreamWriter::smallInput, processors},
+        {BlockStreamWriter::smallInput, std::min(processors, smallInputBlocks)},
         {BlockStreamWriter::smallInput + 2 * block, std::min(processors, 10U)},
         {100 * block, processors},
     };

@@ -25,8 +25,7 @@ unsigned threadsFor(unsigned requested, std::size_t blockSize,
     if (expected && *expected < BlockStreamWriter::smallInput) {
         return 1;
     }
-    unsigned threads =
-        std::clamp(std::thread::hardware_concurrency(), 1U, BlockStreamWriter::mostThreads);
+    unsigned threads = BlockStreamWriter::mostThreads(blockSize);
     if (expected) {
         // A thread for a block that never fills would only hold memory.
         const std::uint64_t blocks = (*expected + blockSize - 1) / blockSize;
@@ -62,6 +61,16 @@ private:
     std::mutex lock_;
     std::vector<std::unique_ptr<archive_detail::ChunkCompressor>> idle_;
 };
+
+unsigned BlockStreamWriter::mostThreads(std::size_t blockSize) {
+    const std::uint64_t block = blockSize;
+    const std::uint64_t perThread = archive_detail::ChunkCompressor::encoderMemory() + 2 * block;
+    const std::uint64_t shared = 2 * block;
+    const std::uint64_t fitting =
+        memoryBudget > shared + perThread ? (memoryBudget - shared) / perThread : 1;
+    const unsigned processors = std::max(std::thread::hardware_concurrency(), 1U);
+    return static_cast<unsigned>(std::clamp<std::uint64_t>(fitting, 1, processors));
+}
 
 BlockStreamWriter::BlockStreamWriter(int fd, std::size_t blockSize, unsigned threadCount,
                                      std::optional<std::uint64_t> expectedBytes)

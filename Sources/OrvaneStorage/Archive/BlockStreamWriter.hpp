@@ -31,9 +31,13 @@ class BlockStreamWriter {
 public:
     // An input below this is small: its compression stays within 64 MiB.
     static constexpr std::uint64_t smallInput = 64ULL * 1024 * 1024;
-    // Threads at most: each holds at most about 40 MiB (encoder, block and its output), so
-    // eight take less than six did with twice the dictionary.
-    static constexpr unsigned mostThreads = 8;
+    // What the compressing threads may hold together: below the 492 MiB packing once took
+    // with six threads and a 4 MiB dictionary.
+    static constexpr std::uint64_t memoryBudget = 448ULL * 1024 * 1024;
+
+    // Threads at most: one per processor, as many as fit the budget when each holds an
+    // encoder, its block and as much output, beside the block being filled and one waiting.
+    static unsigned mostThreads(std::size_t blockSize = archiveBlockSize);
 
     // Writes the stream's prefix. `threadCount` 0 chooses by `expectedBytes` (the length of the
     // stream, when the caller knows it) and the processors; 1 compresses on the caller's

@@ -17,6 +17,15 @@ constexpr std::uint32_t compressionPreset = 6;
 // takes little more than its compressed size.
 constexpr std::size_t outputStep = 1024 * 1024;
 
+lzma_options_lzma encoderOptions() {
+    lzma_options_lzma options{};
+    if (lzma_lzma_preset(&options, compressionPreset)) {
+        throw std::runtime_error("the compressor could not be started");
+    }
+    options.dict_size = ChunkCompressor::dictionarySize;
+    return options;
+}
+
 } // namespace
 
 struct ChunkCompressor::Stream {
@@ -26,6 +35,16 @@ struct ChunkCompressor::Stream {
     Stream& operator=(const Stream&) = delete;
     ~Stream() { lzma_end(&stream); }
 };
+
+std::uint64_t ChunkCompressor::encoderMemory() {
+    lzma_options_lzma options = encoderOptions();
+    const lzma_filter filters[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    const std::uint64_t memory = lzma_raw_encoder_memusage(filters);
+    if (memory == UINT64_MAX) {
+        throw std::runtime_error("the compressor could not be started");
+    }
+    return memory;
+}
 
 ChunkCompressor::ChunkCompressor() : stream_(std::make_unique<Stream>()) {}
 
@@ -39,11 +58,7 @@ StoredChunk ChunkCompressor::compress(std::span<const std::uint8_t> chunk) {
     if (looksIncompressible(chunk)) {
         return {{}, true};
     }
-    lzma_options_lzma options{};
-    if (lzma_lzma_preset(&options, compressionPreset)) {
-        throw std::runtime_error("the compressor could not be started");
-    }
-    options.dict_size = dictionarySize;
+    lzma_options_lzma options = encoderOptions();
     const lzma_filter filters[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
     lzma_stream& stream = stream_->stream;
     if (lzma_stream_encoder(&stream, filters, LZMA_CHECK_CRC64) != LZMA_OK) {

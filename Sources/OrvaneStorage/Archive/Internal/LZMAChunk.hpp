@@ -24,10 +24,14 @@ struct StoredChunk {
 // compress. Its memory is taken on the first chunk and given back when it is destroyed.
 class ChunkCompressor {
 public:
-    // A quarter of the default preset's: about 24 MiB an encoder instead of 94, so that twice
-    // the threads fit where six did with 4 MiB. Within an 8 MiB block it costs about 0.3 % of
-    // the archive's size, and it keeps a small input's whole job under 64 MiB.
-    static constexpr std::uint32_t dictionarySize = 2 * 1024 * 1024;
+    // An eighth of the default preset's: about 13 MiB an encoder instead of 94, so that a
+    // thread per processor fits in less than six took with 4 MiB, and the match finder does a
+    // tenth less work. Within an 8 MiB block it costs about 0.5 % of the archive's size, and
+    // it keeps a small input's whole job under 64 MiB.
+    static constexpr std::uint32_t dictionarySize = 1024 * 1024;
+
+    // The memory one encoder takes once it has compressed a chunk.
+    static std::uint64_t encoderMemory();
 
     ChunkCompressor();
     ChunkCompressor(const ChunkCompressor&) = delete;
