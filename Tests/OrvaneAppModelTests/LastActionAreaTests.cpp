@@ -2,6 +2,7 @@
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/LastActions.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "RemovalModelSupport.hpp"
 
 #include <algorithm>
@@ -57,7 +58,8 @@ protected:
              [](LastActionAreas& test) {
                  test.model().removePaths({test.freshFile("back")}, "Back");
                  test.finish();
-                 test.model().restore({test.storage().quarantine.back().id});
+                 test.model().quarantine().restore(
+                     {test.model().quarantine().quarantine().back().id});
                  test.finish();
              },
              "Restored 1 of 1 item."},

@@ -6,6 +6,7 @@
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "Support/AppModelFixture.hpp"
 
@@ -52,6 +53,10 @@ std::map<std::string, FieldCase> observedFields() {
     rule.key = "app";
     LaunchItem launchItem;
     launchItem.plistPath = "/etc/xdg/autostart/x.desktop";
+    QuarantinedItem quarantined;
+    quarantined.id = 7;
+    UnjournalledItem found;
+    found.batchID = "batch";
     return {
         {"settings", {P::compareEqual, QVariant::fromValue(settings)}},
         {"section", {P::compareEqual, QVariant::fromValue(AppSection::disk)}},
@@ -143,6 +148,22 @@ std::map<std::string, FieldCase> observedFields() {
          {P::compareEqual,
           QVariant::fromValue(std::optional<AppWouldNotQuit>(AppWouldNotQuit{{}, {"/data"}}))}},
         {"quittingApps", {P::compareEqual, QVariant::fromValue(std::set<std::string>{"/opt/app"})}},
+        {"quarantineUnreadFolder",
+         {P::compareEqual, QVariant::fromValue(std::optional<std::string>("/data/Quarantine"))}},
+        {"quarantine",
+         {P::compareEqual, QVariant::fromValue(std::vector<QuarantinedItem>{quarantined})}},
+        {"quarantineBytes", {P::compareEqual, QVariant::fromValue(std::int64_t{4096})}},
+        {"foundInQuarantine",
+         {P::compareEqual, QVariant::fromValue(std::vector<UnjournalledItem>{found})}},
+        {"expired",
+         {P::compareEqual, QVariant::fromValue(std::vector<QuarantinedItem>{quarantined})}},
+        {"recovery",
+         {P::compareEqual, QVariant::fromValue(std::optional<RecoveryReport>(RecoveryReport{}))}},
+        {"restoring", {P::compareEqual, QVariant::fromValue(std::set<std::int64_t>{7})}},
+        {"purging", {P::compareEqual, QVariant::fromValue(std::set<std::int64_t>{7})}},
+        {"purgeProgress",
+         {P::compareEqual, QVariant::fromValue(std::optional<PurgeProgress>(
+                               PurgeProgress::starting(1, 10, Date(5))))}},
     };
 }
 
@@ -192,6 +213,7 @@ TEST(Observation, EveryObservedFieldFollowsItsPolicy) {
     checkObservedFields(model.actionGate(), fields, seen);
     checkObservedFields(model.jobs(), fields, seen);
     checkObservedFields(model.apps(), fields, seen);
+    checkObservedFields(model.quarantine(), fields, seen);
     EXPECT_EQ(seen.size(), fields.size()) << "a row of the table names no property";
 }
 

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/Life/ProductName.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
 #include "Support/AppModelFixture.hpp"
 
 #include <QSignalSpy>
@@ -71,9 +72,9 @@ TEST(AppModelOverview, QuarantineTotalsAddBothQuarantines) {
     testing::AppModelFixture fixture;
     auto& model = fixture.model();
     EXPECT_EQ(model.quarantineTotals(), QuarantineTotals{});
+    inject(model.quarantine()).setQuarantine(std::vector<QuarantinedItem>(2));
+    inject(model.quarantine()).setQuarantineBytes(1000);
     model.mutateStorage([](StorageState& storage) {
-        storage.quarantine.resize(2);
-        storage.quarantineBytes = 1000;
         storage.systemQuarantine.resize(3);
         storage.systemQuarantine[0].bytes = 5;
         storage.systemQuarantine[2].bytes = 20;

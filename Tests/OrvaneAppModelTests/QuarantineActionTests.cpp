@@ -1,6 +1,7 @@
 #include "OrvaneApp/Model/ActionGateInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "RemovalModelSupport.hpp"
 
@@ -31,10 +32,10 @@ protected:
         openedModel();
         model().removePaths({inHome("Downloads/a.bin"), inHome("Downloads/b.bin")}, "Files");
         finish();
-        ASSERT_EQ(storage().quarantine.size(), 2u);
+        ASSERT_EQ(model().quarantine().quarantine().size(), 2u);
     }
     std::int64_t idOf(const std::string& relative) {
-        for (const auto& item : storage().quarantine) {
+        for (const auto& item : model().quarantine().quarantine()) {
             if (item.originalPath == inHome(relative)) {
                 return item.id;
             }
@@ -49,22 +50,22 @@ protected:
 TEST_F(QuarantineActions, RestorePutsTheSameBytesBackAndShowsTheProposalsAgain) {
     const std::int64_t id = idOf("Downloads/a.bin");
     model().mutateStorage([](StorageState& state) { state.removedIDs = {"some-set"}; });
-    model().restore({id});
+    model().quarantine().restore({id});
     EXPECT_EQ(model().actionGate().activity(), "Putting \u201ca.bin\u201d back");
-    EXPECT_TRUE(storage().restoring.contains(id));
+    EXPECT_TRUE(model().quarantine().restoring().contains(id));
     EXPECT_FALSE(storage().removedPaths.contains(inHome("Downloads/a.bin")));
     EXPECT_TRUE(storage().removedIDs.empty());
     finish();
     EXPECT_EQ(contents(home() / "Downloads/a.bin"), original);
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), "Restored 1 of 1 item.");
     EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::cleanup).empty());
-    EXPECT_TRUE(storage().restoring.empty());
-    EXPECT_EQ(storage().quarantine.size(), 1u) << "the refresh reloads the list";
+    EXPECT_TRUE(model().quarantine().restoring().empty());
+    EXPECT_EQ(model().quarantine().quarantine().size(), 1u) << "the refresh reloads the list";
 }
 
 TEST_F(QuarantineActions, ARestoreOntoATakenPlaceComesBackBesideIt) {
     writeFile("Downloads/a.bin", 10);
-    model().restore({idOf("Downloads/a.bin"), 999});
+    model().quarantine().restore({idOf("Downloads/a.bin"), 999});
     EXPECT_EQ(model().actionGate().activity(), "Putting 2 items back");
     finish();
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), RemovalText::restored(1, 2, 1));
@@ -87,20 +88,21 @@ TEST_F(QuarantineActions, EachOutcomeTellsHowItsOwnActionEnded) {
         std::function<void()> act;
         bool failed;
     } steps[] = {
-        {"nothing chosen", [this] { model().restore({}); }, true},
-        {"a restore that works", [this] { model().restore({idOf("Downloads/a.bin")}); }, false},
-        {"an item that is not there", [this] { model().restore({999}); }, true},
+        {"nothing chosen", [this] { model().quarantine().restore({}); }, true},
+        {"a restore that works",
+         [this] { model().quarantine().restore({idOf("Downloads/a.bin")}); }, false},
+        {"an item that is not there", [this] { model().quarantine().restore({999}); }, true},
         {"a removal that works",
          [this] { model().removePaths({inHome("Downloads/a.bin")}, "Files"); }, false},
         {"one of two put back",
          [this] {
-             model().restore({idOf("Downloads/b.bin"), 999});
+             model().quarantine().restore({idOf("Downloads/b.bin"), 999});
          },
          true},
         {"put back beside what took its place",
          [this] {
              writeFile("Downloads/a.bin", 10);
-             model().restore({idOf("Downloads/a.bin")});
+             model().quarantine().restore({idOf("Downloads/a.bin")});
          },
          false},
     };
@@ -123,9 +125,9 @@ TEST_F(QuarantineActions, PuttingBackFoundItemsTellsHowEachEnded) {
     }
     std::filesystem::resize_file(fixture.paths.database(), 0);
     openedModel();
-    ASSERT_EQ(storage().foundInQuarantine.size(), 2u);
-    const std::string first = storage().foundInQuarantine[0].key();
-    const std::string second = storage().foundInQuarantine[1].key();
+    ASSERT_EQ(model().quarantine().foundInQuarantine().size(), 2u);
+    const std::string first = model().quarantine().foundInQuarantine()[0].key();
+    const std::string second = model().quarantine().foundInQuarantine()[1].key();
 
     const struct {
         const char* what;
@@ -138,7 +140,7 @@ TEST_F(QuarantineActions, PuttingBackFoundItemsTellsHowEachEnded) {
         {"the other that is there", {second}, false},
     };
     for (const auto& step : steps) {
-        model().restoreFound(step.keys, std::nullopt);
+        model().quarantine().restoreFound(step.keys, std::nullopt);
         finish();
         ASSERT_TRUE(model().outcomes().messageOf(ActionArea::cleanup)) << step.what;
         EXPECT_EQ(model().outcomes().failed(ActionArea::cleanup), step.failed)
@@ -154,19 +156,19 @@ TEST_F(QuarantineActions, PuttingBackFoundItemsTellsHowEachEnded) {
 TEST_F(QuarantineActions, PurgeDeletesForGoodAndKeepsItsProgressUntilItEnds) {
     const std::int64_t a = idOf("Downloads/a.bin");
     const std::int64_t b = idOf("Downloads/b.bin");
-    const auto before = storage().quarantineBytes;
+    const auto before = model().quarantine().quarantineBytes();
     std::int64_t aBytes = 0;
-    for (const auto& item : storage().quarantine) {
+    for (const auto& item : model().quarantine().quarantine()) {
         if (item.id == a) {
             aBytes = item.allocatedSize;
         }
     }
     model().setStorageWorkPool(&held.pool);
-    model().purge({a, 777});
+    model().quarantine().purge({a, 777});
     EXPECT_EQ(model().actionGate().activity(), "Deleting 2 items permanently");
-    ASSERT_TRUE(storage().purgeProgress);
-    EXPECT_EQ(storage().purgeProgress->total, 2) << "asked-for ids, listed or not";
-    EXPECT_EQ(storage().purgeProgress->totalBytes, aBytes) << "listed ones only";
+    ASSERT_TRUE(model().quarantine().purgeProgress());
+    EXPECT_EQ(model().quarantine().purgeProgress()->total, 2) << "asked-for ids, listed or not";
+    EXPECT_EQ(model().quarantine().purgeProgress()->totalBytes, aBytes) << "listed ones only";
     held.release();
     finish();
 
@@ -178,32 +180,32 @@ TEST_F(QuarantineActions, PurgeDeletesForGoodAndKeepsItsProgressUntilItEnds) {
     EXPECT_EQ(model().outcomes().detailsOf(ActionArea::cleanup).size(), 1u);
     EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::cleanup)[0].starts_with(
         "Could not remove item 777: "));
-    EXPECT_FALSE(storage().purgeProgress) << "late progress events are dropped";
-    EXPECT_TRUE(storage().purging.empty());
-    ASSERT_EQ(storage().quarantine.size(), 1u);
-    EXPECT_EQ(storage().quarantine[0].id, b);
-    EXPECT_EQ(storage().quarantineBytes, before - aBytes);
+    EXPECT_FALSE(model().quarantine().purgeProgress()) << "late progress events are dropped";
+    EXPECT_TRUE(model().quarantine().purging().empty());
+    ASSERT_EQ(model().quarantine().quarantine().size(), 1u);
+    EXPECT_EQ(model().quarantine().quarantine()[0].id, b);
+    EXPECT_EQ(model().quarantine().quarantineBytes(), before - aBytes);
     EXPECT_FALSE(model().actionGate().working());
 }
 
 TEST_F(QuarantineActions, EmptyingPurgesEveryListedItem) {
-    model().emptyQuarantine();
+    model().quarantine().emptyQuarantine();
     finish();
     EXPECT_TRUE(model()
                     .outcomes()
                     .messageOf(ActionArea::cleanup)
                     ->starts_with("Permanently removed 2 quarantined items."));
-    EXPECT_TRUE(storage().quarantine.empty());
+    EXPECT_TRUE(model().quarantine().quarantine().empty());
     EXPECT_TRUE(quarantined().empty());
 
-    model().emptyQuarantine();
+    model().quarantine().emptyQuarantine();
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
               "Nothing is selected in the quarantine.");
 }
 
 TEST_F(QuarantineActions, NothingChosenOrBusyIsSaidAndChangesNothing) {
-    for (auto act :
-         {+[](AppModel& model) { model.restore({}); }, +[](AppModel& model) { model.purge({}); }}) {
+    for (auto act : {+[](AppModel& model) { model.quarantine().restore({}); },
+                     +[](AppModel& model) { model.quarantine().purge({}); }}) {
         model().outcomes().tell(ActionArea::cleanup, "old", {"old"});
         act(model());
         EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
@@ -211,15 +213,15 @@ TEST_F(QuarantineActions, NothingChosenOrBusyIsSaidAndChangesNothing) {
         EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::cleanup).empty());
     }
     inject(model().actionGate()).setWorking(true);
-    model().restore({idOf("Downloads/a.bin")});
+    model().quarantine().restore({idOf("Downloads/a.bin")});
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
               RemovalText::hasToWait("Restoring"));
-    model().purge({idOf("Downloads/a.bin")});
+    model().quarantine().purge({idOf("Downloads/a.bin")});
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
               RemovalText::hasToWait("Deleting from the quarantine"));
-    EXPECT_TRUE(storage().restoring.empty());
-    EXPECT_TRUE(storage().purging.empty());
-    EXPECT_FALSE(storage().purgeProgress);
+    EXPECT_TRUE(model().quarantine().restoring().empty());
+    EXPECT_TRUE(model().quarantine().purging().empty());
+    EXPECT_FALSE(model().quarantine().purgeProgress());
     EXPECT_EQ(quarantined().size(), 2u);
 }
 
@@ -243,9 +245,9 @@ TEST_F(RemovalModelTest, AFolderHoldingASecondNameOfAFileKeptElsewhereIsShownAtW
     openedModel();
     model().removePaths({inHome("Backups/monday")}, "Files");
     finish();
-    ASSERT_EQ(storage().quarantine.size(), 1u);
-    EXPECT_EQ(storage().quarantine.front().allocatedSize, folderBytes - videoBytes);
-    EXPECT_EQ(storage().quarantineBytes, folderBytes - videoBytes);
+    ASSERT_EQ(model().quarantine().quarantine().size(), 1u);
+    EXPECT_EQ(model().quarantine().quarantine().front().allocatedSize, folderBytes - videoBytes);
+    EXPECT_EQ(model().quarantine().quarantineBytes(), folderBytes - videoBytes);
     EXPECT_TRUE(existsInHome("Videos/holiday.bin"));
 }
 

@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneStorage/Quarantine/QuarantineJournal.hpp"
 #include "StorageModelSupport.hpp"
 
@@ -31,7 +32,8 @@ TEST_F(StorageOpening, OpensEveryServiceAndRefreshesOnce) {
         EXPECT_TRUE(set);
     }
     EXPECT_TRUE(std::filesystem::exists(fixture.paths.storageIndex()));
-    EXPECT_FALSE(state.recovery.has_value()) << "a journal with nothing to settle shows nothing";
+    EXPECT_FALSE(opened.quarantine().recovery().has_value())
+        << "a journal with nothing to settle shows nothing";
     EXPECT_TRUE(state.rulePackReport.empty());
     ASSERT_TRUE(state.overview.has_value());
     EXPECT_FALSE(state.overview->hasScanData);
@@ -51,9 +53,9 @@ TEST_F(StorageOpening, ShowsWhatTheRecoveryOfAnInterruptedCleanupDid) {
         planned.title = "Installer";
         journal.plan(planned, "setup.bin");
     }
-    const auto& state = openedModel().storage();
-    ASSERT_TRUE(state.recovery.has_value());
-    EXPECT_EQ(state.recovery->rolledBack, 1);
+    const auto& quarantine = openedModel().quarantine();
+    ASSERT_TRUE(quarantine.recovery().has_value());
+    EXPECT_EQ(quarantine.recovery()->rolledBack, 1);
     EXPECT_TRUE(std::filesystem::exists(inHome("Downloads/setup.bin")));
 }
 
@@ -157,19 +159,19 @@ TEST_F(StorageOpening, WithTheIndexClosedTheQuarantineStillWorks) {
     writeFile("Downloads/b.bin", mebibyte);
     openedModel().removePaths({inHome("Downloads/a.bin"), inHome("Downloads/b.bin")}, "Files");
     finish();
-    ASSERT_EQ(storage().quarantine.size(), 2u);
+    ASSERT_EQ(model().quarantine().quarantine().size(), 2u);
     fixture.releaseModel();
     std::filesystem::remove_all(fixture.paths.storageIndex());
     std::filesystem::create_directories(fixture.paths.storageIndex());
 
     openedModel();
     ASSERT_TRUE(storage().initError.has_value());
-    ASSERT_EQ(storage().quarantine.size(), 2u);
-    EXPECT_GT(storage().quarantineBytes, 0);
+    ASSERT_EQ(model().quarantine().quarantine().size(), 2u);
+    EXPECT_GT(model().quarantine().quarantineBytes(), 0);
     EXPECT_TRUE(storage().roots.empty());
-    model().restore({storage().quarantine.front().id});
+    model().quarantine().restore({model().quarantine().quarantine().front().id});
     finish();
-    EXPECT_EQ(storage().quarantine.size(), 1u);
+    EXPECT_EQ(model().quarantine().quarantine().size(), 1u);
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), "Restored 1 of 1 item.");
     EXPECT_FALSE(storage().loading);
 }

@@ -2,6 +2,7 @@
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
 #include "OrvaneCore/Stores/AuditOutcome.hpp"
 #include "Platform/FileDescriptor.hpp"
@@ -103,7 +104,7 @@ protected:
         testing::finishBackgroundWork();
         model().removePaths({file.string()}, "Files");
         testing::finishBackgroundWork();
-        EXPECT_EQ(model().storage().quarantine.size(), 1u);
+        EXPECT_EQ(model().quarantine().quarantine().size(), 1u);
         return file.string();
     }
 
@@ -306,7 +307,7 @@ TEST_F(UninstallTest, ADamagedIndexStillPutsTheQuarantineBack) {
     testing::finishBackgroundWork();
     ASSERT_TRUE(model().storage().initError.has_value());
     ASSERT_TRUE(model().storage().executor);
-    EXPECT_EQ(model().storage().quarantine.size(), 1u) << "the Quarantine list still shows it";
+    EXPECT_EQ(model().quarantine().quarantine().size(), 1u) << "the Quarantine list still shows it";
     const auto& steps = model().uninstallPlan(true).steps;
     EXPECT_NE(std::find(steps.begin(), steps.end(),
                         "Put the 1 item in the quarantine back where they were."),
@@ -384,7 +385,7 @@ TEST_F(UninstallTest, AMainDatabaseThatDoesNotOpenKeepsTheQuarantineWholeAndSays
     model().startStorage();
     testing::finishBackgroundWork();
     ASSERT_TRUE(model().startupError().has_value());
-    EXPECT_EQ(model().storage().quarantineUnreadFolder, fixture.paths.quarantine().string());
+    EXPECT_EQ(model().quarantine().quarantineUnreadFolder(), fixture.paths.quarantine().string());
 
     const auto kept = home / "Kestrin Quarantine";
     const auto& steps = model().uninstallPlan(false).steps;
@@ -468,7 +469,7 @@ TEST_F(UninstallTest, TheRunningApplicationWritesNothingBackAfterACompleteUninst
     ASSERT_FALSE(model().storage().scanning);
     model().removePaths({file.string()}, "Files");
     testing::finishBackgroundWork();
-    ASSERT_EQ(model().storage().quarantine.size(), 1u);
+    ASSERT_EQ(model().quarantine().quarantine().size(), 1u);
     const auto runFor = [this](std::chrono::milliseconds span) {
         const auto end = std::chrono::steady_clock::now() + span;
         while (std::chrono::steady_clock::now() < end) {

@@ -11,6 +11,7 @@
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
 #include "OrvaneApp/Views/Cleanup/CategoryTabs.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupReviewSheet.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupText.hpp"
@@ -337,12 +338,13 @@ TEST_F(CleanupViews, LaunchPresetsNoticesAndTheDecider) {
         state.decidingModel = "cloud:anthropic:claude-x";
         state.modelNotice = "Judged in batches of twelve.";
         state.initError = "The storage index could not be opened.";
-        state.recovery = RecoveryReport();
-        state.recovery->completed = 1;
-        state.recovery->restoreResolved = 2;
         state.protectedFoldersLoading = true;
         state.overview->scannedRoots.front().kind = ScanKind::developer;
     });
+    RecoveryReport recovery;
+    recovery.completed = 1;
+    recovery.restoreResolved = 2;
+    inject(model().quarantine()).setRecovery(recovery);
     auto screen = view(CleanupLaunchPresets{2, "  ", DataCategory::buildArtifact});
     ProposalList& list = screen->list();
 

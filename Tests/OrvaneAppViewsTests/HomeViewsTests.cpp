@@ -8,6 +8,7 @@
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 #include "OrvaneApp/Views/Home/AlertRow.hpp"
 #include "OrvaneApp/Views/Home/DiskHero.hpp"
@@ -411,7 +412,9 @@ TEST_F(HomeViews, RecentChangesReloadWhenTheQuarantineOrTheResultChanges) {
     model().outcomes().tell(ActionArea::cleanup, "Moved.");
     settle();
     EXPECT_EQ(view.changeLoads(), 2);
-    model().mutateStorage([](StorageState& storage) { storage.quarantine.emplace_back(); });
+    inject(model().quarantine()).mutateQuarantine([](std::vector<QuarantinedItem>& items) {
+        items.emplace_back();
+    });
     settle();
     EXPECT_EQ(view.changeLoads(), 3);
     // The next sample after a minute redraws, and the new minute reads the log again.

@@ -7,6 +7,7 @@
 #include "OrvaneApp/Model/ActionGateInjection.hpp"
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
 #include "OrvaneApp/Views/Quarantine/ChangesList.hpp"
 #include "OrvaneApp/Views/Quarantine/FoundItemsCard.hpp"
 #include "OrvaneApp/Views/Quarantine/PurgeProgressCard.hpp"
@@ -90,7 +91,7 @@ TEST_F(QuarantineViews, PutsBackAndDeletesThroughTheScreen) {
     model().removePaths({kept, gone}, "two files");
     settle();
     ASSERT_FALSE(fs::exists(kept));
-    ASSERT_EQ(model().storage().quarantine.size(), 2U);
+    ASSERT_EQ(model().quarantine().quarantine().size(), 2U);
 
     SectionView section(model());
     model().setSection(AppSection::quarantine);
@@ -120,7 +121,7 @@ TEST_F(QuarantineViews, PutsBackAndDeletesThroughTheScreen) {
     confirm(panel->dialog());
     EXPECT_EQ(read(kept), std::string(5000, 'k')) << "the bytes came back";
     ASSERT_NE(view->resultNotice(), nullptr) << "the put back's outcome shows until dismissed";
-    ASSERT_EQ(model().storage().quarantine.size(), 1U);
+    ASSERT_EQ(model().quarantine().quarantine().size(), 1U);
 
     panel = view->panel();
     auto* goneRow = rowNamed(*panel, "gone.bin");
@@ -131,7 +132,7 @@ TEST_F(QuarantineViews, PutsBackAndDeletesThroughTheScreen) {
     ASSERT_NE(panel->dialog(), nullptr);
     EXPECT_EQ(panel->dialog()->text(), QStringLiteral("Delete \u201cgone.bin\u201d for good?"));
     confirm(panel->dialog());
-    EXPECT_TRUE(model().storage().quarantine.empty());
+    EXPECT_TRUE(model().quarantine().quarantine().empty());
     EXPECT_FALSE(fs::exists(gone));
     EXPECT_EQ(view->header().subtitleLabel()->text(),
               QStringLiteral("Empty. What you delete waits here first, so you can put it back."));
@@ -197,7 +198,7 @@ TEST_F(QuarantineViews, AnEmptiedDatabaseStillShowsAndPutsBackTheQuarantinedItem
     settle();
     model().removePaths({first, second}, "two files");
     settle();
-    ASSERT_EQ(model().storage().quarantine.size(), 2U);
+    ASSERT_EQ(model().quarantine().quarantine().size(), 2U);
     fixture.releaseModel();
     for (const char* suffix : {"-wal", "-shm"}) {
         fs::remove(fixture.paths.database().string() + suffix);
@@ -206,8 +207,8 @@ TEST_F(QuarantineViews, AnEmptiedDatabaseStillShowsAndPutsBackTheQuarantinedItem
 
     model().startStorage();
     settle();
-    EXPECT_TRUE(model().storage().quarantine.empty());
-    ASSERT_EQ(model().storage().foundInQuarantine.size(), 2U);
+    EXPECT_TRUE(model().quarantine().quarantine().empty());
+    ASSERT_EQ(model().quarantine().foundInQuarantine().size(), 2U);
 
     SectionView section(model());
     model().setSection(AppSection::quarantine);
@@ -236,14 +237,14 @@ TEST_F(QuarantineViews, AnEmptiedDatabaseStillShowsAndPutsBackTheQuarantinedItem
         card.rows().front()->findChild<QAbstractButton*>(QStringLiteral("foundPutBack")),
         Qt::LeftButton);
     settle();
-    ASSERT_EQ(model().storage().foundInQuarantine.size(), 1U);
+    ASSERT_EQ(model().quarantine().foundInQuarantine().size(), 1U);
     QTest::mouseClick(panel->foundCard().rows().front()->findChild<QAbstractButton*>(
                           QStringLiteral("foundPutBack")),
                       Qt::LeftButton);
     settle();
     EXPECT_EQ(read(first), std::string(5000, 'f'));
     EXPECT_EQ(read(second), std::string(7000, 's'));
-    EXPECT_TRUE(model().storage().foundInQuarantine.empty());
+    EXPECT_TRUE(model().quarantine().foundInQuarantine().empty());
     EXPECT_TRUE(view->panel()->foundCard().isHidden());
 }
 
@@ -303,7 +304,7 @@ TEST_F(QuarantineViews, ReturnInAConfirmationToDeleteForGoodCancels) {
                       Qt::LeftButton);
     pressReturn(card.dialog(), "delete a system item");
 
-    EXPECT_EQ(model().storage().quarantine.size(), 2U);
+    EXPECT_EQ(model().quarantine().quarantine().size(), 2U);
     EXPECT_EQ(model().storage().systemQuarantine.size(), 1U);
 }
 
@@ -362,12 +363,11 @@ TEST_F(QuarantineViews, BusyRowsEaseTheirDimmingWhereTheDesktopAnimates) {
     item.originalPath = "/home/u/report.pdf";
     item.allocatedSize = 4096;
     item.quarantinedAt = fixture.clock.now();
-    model().mutateStorage([&](StorageState& state) { state.quarantine = {item}; });
+    inject(model().quarantine()).setQuarantine({item});
     QuarantinePanel panel(model());
     const auto busy = [&](bool on) {
-        model().mutateStorage([on](StorageState& state) {
-            state.restoring = on ? std::set<std::int64_t>{7} : std::set<std::int64_t>{};
-        });
+        inject(model().quarantine())
+            .setRestoring(on ? std::set<std::int64_t>{7} : std::set<std::int64_t>{});
         inject(model().actionGate()).setWorking(on);
         settle();
         EXPECT_EQ(panel.rows().size(), 1U);
@@ -414,7 +414,7 @@ TEST_F(QuarantineViews, ThePurgeCardFollowsTheProgress) {
     item.id = 4;
     item.title = "Big folder";
     item.originalPath = "/home/u/Big folder";
-    model().mutateStorage([&](StorageState& state) { state.quarantine = {item}; });
+    inject(model().quarantine()).setQuarantine({item});
     PurgeProgress progress = PurgeProgress::starting(2, 3'000, fixture.clock.now());
     progress.done = 1;
     progress.doneBytes = 1'000;

@@ -9,6 +9,7 @@
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneMetrics/Engine/MetricsEngineConfiguration.hpp"
 #include "OrvaneMetrics/Policies/PerformanceProfile.hpp"
@@ -44,7 +45,9 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
           services_.audit, *outcomes_, services_.home, services_.paths.root, clock,
           [this]() -> const SafetyPolicy& { return removalPolicy(); })),
       apps_(std::make_unique<AppsModel>(
-          services_.home, clock, [this]() -> const SystemSnapshot& { return live_->snapshot(); })) {
+          services_.home, clock, [this]() -> const SystemSnapshot& { return live_->snapshot(); })),
+      quarantine_(std::make_unique<QuarantineModel>(*outcomes_, *actionGate_, services_.paths.root,
+                                                    clock)) {
     lastHousekeeping_ = distantPast;
     junkNotifiedAt_ = distantPast;
     settings_ = services_.settingsStore->load();
@@ -102,6 +105,21 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
                 rescanParents(paths, [this] { refreshStorage(true); });
             });
     connect(jobs_.get(), &JobsModel::filesRewritten, this, [this] { refreshStorage(false); });
+    connect(quarantine_.get(), &QuarantineModel::restoreStarting, this,
+            [this](const std::vector<std::string>& originalPaths) {
+                mutateStorage([&originalPaths](StorageState& state) {
+                    for (const auto& path : originalPaths) {
+                        state.removedPaths.erase(path);
+                    }
+                    state.removedIDs.clear();
+                });
+            });
+    connect(quarantine_.get(), &QuarantineModel::itemsPutBack, this,
+            [this](const std::vector<std::string>& places) {
+                rescanParents(places, [this] { refreshStorage(true); });
+            });
+    connect(quarantine_.get(), &QuarantineModel::itemsDeleted, this,
+            [this] { refreshStorage(false); });
     connect(apps_.get(), &AppsModel::graphBuilt, this, [this] {
         if (storage_.overview && storage_.overview->hasScanData) {
             refreshProposals(true);
@@ -116,6 +134,14 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
           &AppsModel::leftoverAgesDidChange, &AppsModel::appLastUsedDidChange,
           &AppsModel::appWouldNotQuitDidChange, &AppsModel::quittingAppsDidChange}) {
         connect(apps_.get(), change, this, &AppModel::storageDidChange);
+    }
+    for (const auto change :
+         {&QuarantineModel::quarantineUnreadFolderDidChange, &QuarantineModel::quarantineDidChange,
+          &QuarantineModel::quarantineBytesDidChange, &QuarantineModel::foundInQuarantineDidChange,
+          &QuarantineModel::expiredDidChange, &QuarantineModel::recoveryDidChange,
+          &QuarantineModel::restoringDidChange, &QuarantineModel::purgingDidChange,
+          &QuarantineModel::purgeProgressDidChange}) {
+        connect(quarantine_.get(), change, this, &AppModel::storageDidChange);
     }
     // The screens that show the temporary folders and caches measure them as they open.
     connect(this, &AppModel::sectionDidChange, this, [this] {
@@ -218,10 +244,19 @@ const AppsModel& AppModel::apps() const {
     return *apps_;
 }
 
+QuarantineModel& AppModel::quarantine() {
+    return *quarantine_;
+}
+
+const QuarantineModel& AppModel::quarantine() const {
+    return *quarantine_;
+}
+
 void AppModel::setStorageWorkPool(QThreadPool* pool) {
     storagePool_ = pool;
     jobs_->setWorkPool(pool);
     apps_->setWorkPool(pool);
+    quarantine_->setWorkPool(pool);
     assistant_->setWorkPool(pool);
 }
 

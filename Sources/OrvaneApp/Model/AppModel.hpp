@@ -9,11 +9,11 @@
 #include "OrvaneApp/Model/Assistant/EngineHandOff.hpp"
 #include "OrvaneApp/Model/CancelOnExit.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupTotals.hpp"
-#include "OrvaneApp/Model/Cleanup/QuarantineTotals.hpp"
 #include "OrvaneApp/Model/LastActions.hpp"
 #include "OrvaneApp/Model/Notifier.hpp"
 #include "OrvaneApp/Model/Observed.hpp"
 #include "OrvaneApp/Model/OwnedThreads.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineTotals.hpp"
 #include "OrvaneApp/Model/RefreshGeneration.hpp"
 #include "OrvaneApp/Model/Storage/AppModelHistory.hpp"
 #include "OrvaneApp/Model/Storage/StorageState.hpp"
@@ -63,6 +63,7 @@ class AssistantModel;
 class LiveModel;
 class JobsModel;
 class AppsModel;
+class QuarantineModel;
 // The one way outcomes are told, and the one clean-up action at a time, shared by the areas.
 class OutcomeLog;
 class ActionGate;
@@ -76,7 +77,7 @@ class ActionGate;
 // notifies once; `tabRequest` and `storage` notify on every assignment, and every in-place
 // change (`mutateX`) notifies. While the storage side is being taken apart into areas,
 // `storageDidChange` also follows the changes of its areas that are models already (`jobs()`,
-// `apps()`), so that a screen still reading them through it stays current.
+// `apps()`, `quarantine()`), so that a screen still reading them through it stays current.
 // Settings edits are followed by `settingsChanged()`, which sanitises, saves and applies them.
 //
 // Everything here is called on the GUI thread only. Slow work runs elsewhere and comes back
@@ -84,8 +85,8 @@ class ActionGate;
 // injected `AppClock`. The operations of each area live in files of their own named
 // "AppModel<Area>.cpp" (AppModelHousekeeping.cpp, …), all members of this one class, except
 // for the areas that are models of their own (`charge()`, `policies()`, `systemFacts()`,
-// `assistant()`, `live()`, `jobs()`, `apps()`): the model owns them, and screens include the
-// headers of the areas they show.
+// `assistant()`, `live()`, `jobs()`, `apps()`, `quarantine()`): the model owns them, and
+// screens include the headers of the areas they show.
 class AppModel : public QObject {
     Q_OBJECT
 
@@ -154,6 +155,8 @@ public:
     const JobsModel& jobs() const;
     AppsModel& apps();
     const AppsModel& apps() const;
+    QuarantineModel& quarantine();
+    const QuarantineModel& quarantine() const;
 
     // --- Plain state, stored without notification -----------------------------------------
     // Which decider built the current clean-up proposals; none when the rules did.
@@ -234,8 +237,9 @@ public:
     void browse(const IndexedItem& into);
     void browseUp();
     void searchIndex(const std::string& query, bool largeFilesOnly);
-    // Where the storage, jobs, applications and assistant sides' background work runs; tests
-    // hold work back with a pool of their own. The pool must outlive the work it is given.
+    // Where the storage, jobs, applications, quarantine and assistant sides' background work
+    // runs; tests hold work back with a pool of their own. The pool must outlive the work it is
+    // given.
     void setStorageWorkPool(QThreadPool* pool);
 
     // --- Start-up, live tasks and shutdown ------------------------------------------------
@@ -344,14 +348,15 @@ public:
                         std::function<void(std::vector<ItemSummary>)> done);
     static constexpr std::int64_t folderChildLimit = 300;
 
-    // --- removals and the quarantine ---
+    // --- removals ---
     // Only one cleanup action runs at a time (`actionGate()`). Path removals and single
     // proposals asked for meanwhile wait in their queues; the other actions are refused with
     // the sentence of `ActionGate::notBusy`. A confirmation is stamped when the user asks, and one
     // that waited longer than `UserAuthorization::maximumAge` is not used: the request is dropped
     // with a sentence that asks for it again. The executor checks, journals and audits every
-    // move itself (AppModelRemovals.cpp, AppModelProposalRemovals.cpp, AppModelQuarantine.cpp,
-    // AppModelAppRemoval.cpp, AppModelDevTools.cpp).
+    // move itself (AppModelRemovals.cpp, AppModelProposalRemovals.cpp, AppModelAppRemoval.cpp,
+    // AppModelDevTools.cpp); putting back and deleting from the quarantine are the quarantine
+    // area's (`quarantine()`).
 
     // Moves the chosen `paths` into the quarantine under one confirmation, or queues them
     // while another action runs; `what` names them in the result sentence. Paths that only an
@@ -379,15 +384,6 @@ public:
     // Waits in the proposal queue (by id) or in the path queue (by exact path).
     bool isQueuedForRemoval(const std::optional<std::string>& id,
                             const std::optional<std::string>& path) const;
-
-    // Puts quarantined items back, deletes them for good, or deletes every listed one.
-    void restore(const std::vector<std::int64_t>& itemIDs);
-    void purge(const std::vector<std::int64_t>& itemIDs);
-    void emptyQuarantine();
-    // Puts items found in the quarantine without a journal row back, by key: to where they
-    // came from, or into `intoFolder` when given.
-    void restoreFound(const std::vector<std::string>& keys,
-                      const std::optional<std::string>& intoFolder);
 
     // Removes an installed application with the chosen data: its instances (processes of
     // this user running from inside its folder, never another copy) are asked to quit, or
@@ -520,6 +516,7 @@ private:
     std::unique_ptr<LiveModel> live_;
     std::unique_ptr<JobsModel> jobs_;
     std::unique_ptr<AppsModel> apps_;
+    std::unique_ptr<QuarantineModel> quarantine_;
 
     // --- clean-up decisions ---
     DeciderFacts deciderFacts() const;
@@ -564,7 +561,6 @@ private:
     // With the index closed, the quarantine still opens: its lists, restores and purges, the
     // recovery of an interrupted clean-up and the product's uninstall need only the executor.
     void openQuarantineOnly(std::shared_ptr<CleanupExecutor> executor);
-    void recoverQuarantine();
     void startWatching();
     // Walks the indexed roots that are temporary folders or caches (which the watcher leaves
     // out) again in the background (at most once per interval, never beside a
@@ -634,11 +630,6 @@ private:
     bool startWaitingAction();
     // Starts the waiting proposals as one batch; true when it started one.
     bool drainRemovalQueue();
-    void finishRestore(const std::vector<std::int64_t>& itemIDs,
-                       const std::vector<std::string>& originalPaths,
-                       const std::vector<RestoreResult>& results);
-    void finishPurge(const std::vector<std::int64_t>& itemIDs, const PurgeResult& result);
-    void applyPurgeEvent(const PurgeEvent& event);
     struct AppQuit;
     void continueAppQuit(std::shared_ptr<AppQuit> quit);
     // Runs flatpak's own uninstall of a confirmed flatpak application, then removes the

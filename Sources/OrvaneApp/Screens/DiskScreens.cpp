@@ -1,6 +1,7 @@
 #include "OrvaneApp/Screens/DiskScreens.hpp"
 
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
 #include "OrvaneApp/Screens/LongNames.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Disk/CategorySheet.hpp"
@@ -184,11 +185,11 @@ std::unique_ptr<QWidget> diskBrowser(bool longNames) {
         archive.blockers[projectRows(home)[3].item.path] = {
             {"mpv (pid 4120)", std::nullopt, "mpv", std::nullopt, {4120}, false}};
     });
+    inject(made->model().quarantine()).setQuarantineBytes(2'400'000'000);
     made->model().mutateStorage([&home, longNames](StorageState& state) {
         state.overview = scannedOverview();
         state.systemData = systemData();
         state.scanMessage = "Scanned 412,908 items (318 GB) in 6 min 12 s.";
-        state.quarantineBytes = 2'400'000'000;
         state.unreadableFolders = {{home + "/Shared/family-photos", UnreadableReason::anotherUser},
                                    {home + "/.cache/old-build", UnreadableReason::ownerLockedOut},
                                    {"/var/lib/private", UnreadableReason::onlyRoot}};

@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Model/ActionGateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
 #include "OrvaneApp/Screens/LongNames.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineView.hpp"
@@ -53,29 +54,32 @@ std::vector<QuarantinedItem> sampleItems() {
 // The host with the quarantine lists set; the screen is built after.
 std::unique_ptr<ScreenModelHost> hostWith(std::vector<QuarantinedItem> items,
                                           std::vector<SystemData::QuarantinedEntry> system,
-                                          const std::function<void(StorageState&)>& more = {}) {
+                                          const std::function<void(AppModel&)>& more = {}) {
     auto host = std::make_unique<ScreenModelHost>(std::make_unique<ScreenModel>());
-    const std::string home = host->model().removalPolicy().home();
-    host->model().mutateStorage([&](StorageState& state) {
-        std::int64_t bytes = 0;
-        for (auto& one : items) {
-            bytes += one.allocatedSize;
-            if (one.originalPath.starts_with("~/")) {
-                one.originalPath = home + one.originalPath.substr(1);
+    AppModel& model = host->model();
+    const std::string home = model.removalPolicy().home();
+    std::int64_t bytes = 0;
+    for (auto& one : items) {
+        bytes += one.allocatedSize;
+        if (one.originalPath.starts_with("~/")) {
+            one.originalPath = home + one.originalPath.substr(1);
+        }
+    }
+    inject(model.quarantine()).setQuarantine(items);
+    inject(model.quarantine()).setQuarantineBytes(bytes);
+    model.mutateStorage(
+        [&system](StorageState& state) { state.systemQuarantine = std::move(system); });
+    if (more) {
+        more(model);
+    }
+    inject(model.quarantine())
+        .mutateFoundInQuarantine([&home](std::vector<UnjournalledItem>& found) {
+            for (auto& one : found) {
+                if (one.originalPath && one.originalPath->starts_with("~/")) {
+                    one.originalPath = home + one.originalPath->substr(1);
+                }
             }
-        }
-        state.quarantine = std::move(items);
-        state.quarantineBytes = bytes;
-        state.systemQuarantine = std::move(system);
-        if (more) {
-            more(state);
-        }
-        for (auto& found : state.foundInQuarantine) {
-            if (found.originalPath && found.originalPath->starts_with("~/")) {
-                found.originalPath = home + found.originalPath->substr(1);
-            }
-        }
-    });
+        });
     return host;
 }
 
@@ -105,8 +109,10 @@ std::unique_ptr<QWidget> buildQuarantineOneItem() {
 }
 
 std::unique_ptr<QWidget> buildQuarantineSystemEntries() {
-    auto host = hostWith(sampleItems(), {}, [](StorageState& state) {
-        state.systemQuarantineBusy = "20260314-082000/var/log/journal/old";
+    auto host = hostWith(sampleItems(), {}, [](AppModel& model) {
+        model.mutateStorage([](StorageState& state) {
+            state.systemQuarantineBusy = "20260314-082000/var/log/journal/old";
+        });
     });
     inject(host->model().actionGate()).setWorking(true);
     inject(host->model().actionGate()).setActivity("Putting \u201cold\u201d back");
@@ -130,15 +136,16 @@ std::unique_ptr<QWidget> buildQuarantineExpired() {
     auto items = sampleItems();
     items[3].quarantinedAt = ScreenModel::fixedNow.addingSeconds(-20 * day);
     items[2].quarantinedAt = ScreenModel::fixedNow.addingSeconds(-16 * day);
-    return shown(hostWith(items, {}, [](StorageState& state) {
-        state.expired = {state.quarantine[2], state.quarantine[3]};
+    return shown(hostWith(items, {}, [](AppModel& model) {
+        const auto& listed = model.quarantine().quarantine();
+        inject(model.quarantine()).setExpired({listed[2], listed[3]});
     }));
 }
 
 // What an emptied database leaves: nothing journalled, two items found in the folder, one
 // with its recorded place and one from before places were recorded.
 std::unique_ptr<QWidget> buildQuarantineFound() {
-    return shown(hostWith({}, {}, [](StorageState& state) {
+    return shown(hostWith({}, {}, [](AppModel& model) {
         UnjournalledItem recorded;
         recorded.batchID = "2026-03-14T082000Z-9F3C1A";
         recorded.storedName = "12-ubuntu-24.04-desktop-amd64.iso";
@@ -149,12 +156,12 @@ std::unique_ptr<QWidget> buildQuarantineFound() {
         older.batchID = "2026-03-01T101500Z-07AB44";
         older.storedName = "3-old-notes.txt";
         older.allocatedSize = 24'000;
-        state.foundInQuarantine = {recorded, older};
+        inject(model.quarantine()).setFoundInQuarantine({recorded, older});
     }));
 }
 
 std::unique_ptr<QWidget> buildQuarantinePurging() {
-    auto host = hostWith(sampleItems(), {}, [](StorageState& state) {
+    auto host = hostWith(sampleItems(), {}, [](AppModel& model) {
         PurgeProgress progress =
             PurgeProgress::starting(3, 8'366'300'000, ScreenModel::fixedNow.addingSeconds(-12));
         progress.done = 1;
@@ -163,8 +170,8 @@ std::unique_ptr<QWidget> buildQuarantinePurging() {
         progress.currentBytes = 1'840'000'000;
         progress.currentSince = ScreenModel::fixedNow.addingSeconds(-9);
         progress.gone = {2};
-        state.purgeProgress = progress;
-        state.purging = {1, 3};
+        inject(model.quarantine()).setPurgeProgress(progress);
+        inject(model.quarantine()).setPurging({1, 3});
     });
     inject(host->model().actionGate()).setWorking(true);
     inject(host->model().actionGate()).setActivity("Deleting 3 items permanently");

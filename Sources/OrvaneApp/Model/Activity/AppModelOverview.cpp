@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Life/ProductName.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 
 namespace orvane {
@@ -10,9 +11,9 @@ app::CleanupTotals AppModel::cleanupTotals() const {
 
 QuarantineTotals AppModel::quarantineTotals() const {
     QuarantineTotals totals;
-    totals.count =
-        static_cast<std::int64_t>(storage_.quarantine.size() + storage_.systemQuarantine.size());
-    totals.bytes = storage_.quarantineBytes;
+    totals.count = static_cast<std::int64_t>(quarantine_->quarantine().size() +
+                                             storage_.systemQuarantine.size());
+    totals.bytes = quarantine_->quarantineBytes();
     for (const auto& entry : storage_.systemQuarantine) {
         totals.bytes += entry.bytes;
     }

@@ -2,6 +2,7 @@
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneCore/Application/Brand.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
@@ -69,7 +70,7 @@ Uninstaller::Targets AppModel::uninstallTargets() const {
 
 Uninstaller::Plan AppModel::uninstallPlan(bool restoreQuarantine) const {
     const auto userItems =
-        storage_.quarantineUnreadFolder ? std::nullopt : committedItems(storage_.executor);
+        quarantine_->quarantineUnreadFolder() ? std::nullopt : committedItems(storage_.executor);
     const auto systemItems =
         std::ssize(SystemData::manifest(services_.systemRoot, SystemData::quarantineRoot()));
     return Uninstaller::plan(uninstallTargets(), choiceOf(restoreQuarantine), userItems,
@@ -80,7 +81,7 @@ void AppModel::uninstallEverything(bool restoreQuarantine,
                                    std::function<void(Uninstaller::Report)> done) {
     auto plan = uninstallPlan(restoreQuarantine);
     // A journal that could not be read handles no item: the quarantine is kept whole.
-    const auto executor = storage_.quarantineUnreadFolder ? nullptr : storage_.executor;
+    const auto executor = quarantine_->quarantineUnreadFolder() ? nullptr : storage_.executor;
     if (executor) {
         try {
             plan.unaccountedUserItems =

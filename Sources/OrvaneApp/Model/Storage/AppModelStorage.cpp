@@ -3,14 +3,14 @@
 // folders a scan could not read.
 
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Apps/GraphBox.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneApp/Model/Storage/StorageLimits.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
-#include "OrvaneStorage/Archive/ArchiveWorkRegister.hpp"
 #include "OrvaneStorage/Inventory/SystemProcessActivity.hpp"
 #include "OrvaneStorage/Safety/EmergencyStop.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
@@ -65,8 +65,7 @@ void AppModel::startStorage() {
     // Without the main database this session's journal is an empty one in memory, which must
     // not pass for an empty quarantine.
     if (services_.startupError && services_.db->path() == ":memory:") {
-        const std::string folder = paths().quarantine().string();
-        mutateStorage([&folder](StorageState& state) { state.quarantineUnreadFolder = folder; });
+        quarantine_->journalUnread(paths().quarantine().string());
     }
     jobs_->loadCompressionDeclines();
     auto [packs, report] = RuleEngine::loadSignedPacks(paths().rulePacks(), std::nullopt, 1);
@@ -115,10 +114,11 @@ void AppModel::startStorage() {
     apps_->open(opened.index, opened.service);
     mutateStorage([&](StorageState& state) { state.rules = opened.rules; });
     mutateStorage([&](StorageState& state) { state.executor = opened.executor; });
+    quarantine_->open(opened.executor);
     mutateStorage([&](StorageState& state) {
         state.native = std::make_shared<NativeCommandRunner>(audit(), home);
     });
-    recoverQuarantine();
+    quarantine_->recoverInterrupted();
     mutateStorage([&](StorageState& state) {
         state.watcher = std::make_shared<FSEventsWatcher>(opened.index);
     });
@@ -127,20 +127,10 @@ void AppModel::startStorage() {
 }
 
 void AppModel::openQuarantineOnly(std::shared_ptr<CleanupExecutor> executor) {
-    mutateStorage([&executor](StorageState& state) { state.executor = std::move(executor); });
-    recoverQuarantine();
+    mutateStorage([&executor](StorageState& state) { state.executor = executor; });
+    quarantine_->open(std::move(executor));
+    quarantine_->recoverInterrupted();
     refreshStorage(false);
-}
-
-void AppModel::recoverQuarantine() {
-    // What killed archive runs left in the folders they noted goes with the rest.
-    ZrkArchive::ArchiveWorkRegister(paths().root).sweep();
-    const RecoveryReport recovery = storage_.executor->recoverInterrupted();
-    if (recovery.completed + recovery.rolledBack + recovery.restoreResolved +
-            recovery.purgeIncomplete !=
-        0) {
-        mutateStorage([&recovery](StorageState& state) { state.recovery = recovery; });
-    }
 }
 
 void AppModel::failStorage(const std::string& description) {

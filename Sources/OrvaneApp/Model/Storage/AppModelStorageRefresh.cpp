@@ -3,6 +3,7 @@
 
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneApp/Model/Storage/StorageLimits.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
@@ -18,10 +19,7 @@ namespace {
 // What one refresh reads off the GUI thread first: the lists the screens show at once.
 struct RefreshedLists {
     std::vector<IndexedItem> roots;
-    std::vector<QuarantinedItem> quarantine;
-    std::vector<UnjournalledItem> found;
-    std::int64_t quarantineBytes = 0;
-    std::vector<QuarantinedItem> expired;
+    QuarantineLists quarantine;
 };
 
 // And then what needs the planner over the whole index.
@@ -44,7 +42,7 @@ void AppModel::refreshStorage(bool includeProposals) {
     runThenApply(
         this,
         [index = storage_.index, executor = storage_.executor,
-         journalRead = !storage_.quarantineUnreadFolder,
+         journalRead = !quarantine_->quarantineUnreadFolder(),
          retentionDays = static_cast<double>(settings_.quarantineRetentionDays),
          now = clock_.now()] {
             // Each part that fails reads as empty.
@@ -56,20 +54,20 @@ void AppModel::refreshStorage(bool includeProposals) {
                 }
             }
             try {
-                read.quarantine = executor->items({QuarantineState::committed});
+                read.quarantine.items = executor->items({QuarantineState::committed});
             } catch (const std::exception&) {
             }
             try {
                 if (journalRead) {
-                    read.found = executor->unjournalledItems();
+                    read.quarantine.found = executor->unjournalledItems();
                 }
             } catch (const std::exception&) {
             }
             try {
-                read.expired = executor->expiredItems(retentionDays, now);
+                read.quarantine.expired = executor->expiredItems(retentionDays, now);
             } catch (const std::exception&) {
             }
-            read.quarantineBytes = executor->quarantinedBytes();
+            read.quarantine.bytes = executor->quarantinedBytes();
             return read;
         },
         [this, ticket](RefreshedLists read) {
@@ -79,13 +77,7 @@ void AppModel::refreshStorage(bool includeProposals) {
             if (storage_.index) {
                 mutateStorage([&](StorageState& state) { state.roots = std::move(read.roots); });
             }
-            mutateStorage(
-                [&](StorageState& state) { state.quarantine = std::move(read.quarantine); });
-            mutateStorage(
-                [&](StorageState& state) { state.foundInQuarantine = std::move(read.found); });
-            mutateStorage(
-                [&](StorageState& state) { state.quarantineBytes = read.quarantineBytes; });
-            mutateStorage([&](StorageState& state) { state.expired = std::move(read.expired); });
+            quarantine_->showLists(std::move(read.quarantine));
             if (storage_.crumbs.empty()) {
                 browseRoot();
             } else if (storage_.index) {

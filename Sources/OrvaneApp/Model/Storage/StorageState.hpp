@@ -1,6 +1,5 @@
 #pragma once
 
-#include "OrvaneApp/Model/Cleanup/PurgeProgress.hpp"
 #include "OrvaneApp/Model/LastActions.hpp"
 #include "OrvaneApp/Model/Storage/BrowseRow.hpp"
 #include "OrvaneApp/Model/Storage/DuplicateBox.hpp"
@@ -15,9 +14,6 @@
 #include "OrvaneStorage/NativeCleanup/ToolReclaim.hpp"
 #include "OrvaneStorage/Planner/CleanupProposal.hpp"
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
-#include "OrvaneStorage/Quarantine/QuarantinedItem.hpp"
-#include "OrvaneStorage/Quarantine/RecoveryReport.hpp"
-#include "OrvaneStorage/Quarantine/UnjournalledItem.hpp"
 #include "OrvaneStorage/Rules/NativeCommandID.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
@@ -99,9 +95,6 @@ struct StorageState {
     std::int64_t blockerCheck = 0;
     bool retryingUnreadable = false;
     std::set<std::string> unblocked;
-    std::optional<PurgeProgress> purgeProgress;
-    std::set<std::int64_t> restoring;
-    std::set<std::int64_t> purging;
     std::optional<NativeCommandID> runningNative;
     std::optional<std::string> systemQuarantineBusy;
     bool helperBusy = false;
@@ -143,18 +136,6 @@ struct StorageState {
     std::shared_ptr<DuplicateBox> duplicateBox = std::make_shared<DuplicateBox>();
     std::set<std::string> selected;
     std::set<std::string> individuallyConfirmed;
-    // Where the quarantined items lie when the quarantine's journal could not be read (the
-    // main database did not open, so this session's journal is an empty one in memory); none
-    // when it was read.
-    std::optional<std::string> quarantineUnreadFolder;
-    std::vector<QuarantinedItem> quarantine;
-    std::int64_t quarantineBytes = 0;
-    // What lies in batch folders of the quarantine that its journal does not know (a lost or
-    // emptied database): listed apart, to be put back by key. Empty while the journal could
-    // not be read, since then nothing tells which batches it knows.
-    std::vector<UnjournalledItem> foundInQuarantine;
-    std::vector<QuarantinedItem> expired;
-    std::optional<RecoveryReport> recovery;
     std::vector<IndexedItem> crumbs;
     std::vector<BrowseRow> rows;
     std::vector<IndexedItem> roots;

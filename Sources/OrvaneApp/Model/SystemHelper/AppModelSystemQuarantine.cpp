@@ -5,6 +5,7 @@
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/SystemHelper/SystemHelperText.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 
@@ -172,8 +173,8 @@ void AppModel::runSystemQuarantineAction(SystemQuarantineAction action) {
 
 void AppModel::emptyAllQuarantines() {
     std::vector<SystemData::QuarantinedEntry> confirmed = storage_.systemQuarantine;
-    if (!storage_.quarantine.empty()) {
-        emptyQuarantine();
+    if (!quarantine_->quarantine().empty()) {
+        quarantine_->emptyQuarantine();
     }
     if (!confirmed.empty()) {
         emptyAllWhenIdle(std::move(confirmed));

@@ -9,6 +9,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/PackageDownloadsText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupReviewSheet.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupText.hpp"
 #include "OrvaneApp/Views/Disk/FileActionBanner.hpp"
@@ -178,9 +179,10 @@ void CleanupView::rebuild() {
     const StorageState& storage = model_.storage();
     initError_->setVisible(storage.initError.has_value());
     setMessage(*initError_, toQString(storage.initError.value_or(std::string())));
-    recovery_->setVisible(storage.recovery.has_value());
-    if (storage.recovery) {
-        setMessage(*recovery_, toQString(recoveryMessage(*storage.recovery)));
+    const auto& recovery = model_.quarantine().recovery();
+    recovery_->setVisible(recovery.has_value());
+    if (recovery) {
+        setMessage(*recovery_, toQString(recoveryMessage(*recovery)));
     }
     const LastAction* outcome = model_.outcomes().of(ActionArea::cleanup);
     lastResult_->setVisible(outcome != nullptr);

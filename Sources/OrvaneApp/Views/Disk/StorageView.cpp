@@ -10,6 +10,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionBanner.hpp"
 #include "OrvaneApp/Views/Disk/CategorySheet.hpp"
@@ -152,8 +153,8 @@ void StorageView::rebuildHeaderControls() {
 
 void StorageView::rebuild() {
     const auto& storage = model_.storage();
-    header_->subtitleLabel()->setText(toQString(
-        diskStatusLine(homeVolume(model_), homeCleanupTotals(model_), storage.quarantineBytes)));
+    header_->subtitleLabel()->setText(toQString(diskStatusLine(
+        homeVolume(model_), homeCleanupTotals(model_), model_.quarantine().quarantineBytes())));
     rebuildHeaderControls();
 
     initError_->setVisible(storage.initError.has_value());

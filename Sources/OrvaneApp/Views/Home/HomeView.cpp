@@ -14,6 +14,7 @@
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
 #include "OrvaneApp/Views/Home/AlertRow.hpp"
@@ -170,9 +171,9 @@ void HomeView::refresh() {
 }
 
 void HomeView::loadChangesIfDue() {
-    const StorageState& storage = model_.storage();
-    std::string key = changesReloadKey(model_.outcomes().messageOf(ActionArea::cleanup),
-                                       storage.quarantine.size(), model_.clock().now());
+    std::string key =
+        changesReloadKey(model_.outcomes().messageOf(ActionArea::cleanup),
+                         model_.quarantine().quarantine().size(), model_.clock().now());
     if (key == changesKey_) {
         return;
     }

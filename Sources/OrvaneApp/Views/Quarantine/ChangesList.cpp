@@ -12,6 +12,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneApp/Model/Text/TimeText.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
@@ -61,7 +62,7 @@ ChangesList::ChangesList(AppModel& model, QWidget* parent)
     card->content().addLayout(daysLayout_);
     card->content().addWidget(pager_);
     followSearchAndPager(this, search_, pager_, query_, page_, [this] { refresh_->schedule(); });
-    refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.quarantine(), &QuarantineModel::quarantineDidChange);
     refresh_->follow(&model_.outcomes(), &OutcomeLog::lastActionsDidChange);
     refresh_->follow(&model_.policies(), &PolicyModel::cpuLimitsDidChange);
     rebuild();
@@ -85,9 +86,8 @@ std::vector<QString> ChangesList::sentences() const {
 
 // The log is read on the GUI thread, at most 2000 rows, only when what it depends on changed.
 void ChangesList::reloadIfNeeded() {
-    const auto& storage = model_.storage();
     const std::string key = QuarantineRules::changesReloadKey(
-        model_.outcomes().messageOf(ActionArea::cleanup), storage.quarantine.size(),
+        model_.outcomes().messageOf(ActionArea::cleanup), model_.quarantine().quarantine().size(),
         model_.policies().cpuLimits().size());
     if (loadedKey_ == key) {
         return;

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineText.hpp"
@@ -37,7 +38,7 @@ FoundItemsCard::FoundItemsCard(AppModel& model, QWidget* parent)
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(0);
     card_->content().addLayout(rowsLayout_);
-    refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.quarantine(), &QuarantineModel::foundInQuarantineDidChange);
     refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     rebuild();
 }
@@ -58,7 +59,7 @@ std::vector<QWidget*> FoundItemsCard::rows() const {
 }
 
 void FoundItemsCard::rebuild() {
-    items_ = model_.storage().foundInQuarantine;
+    items_ = model_.quarantine().foundInQuarantine();
     setVisible(!items_.empty());
     std::int64_t bytes = 0;
     for (const auto& item : items_) {
@@ -106,8 +107,9 @@ QWidget* FoundItemsCard::makeRow(const UnjournalledItem& item) {
         auto* back = new QuietButton(QString::fromUtf8(QuarantineText::putBack));
         back->setObjectName(QStringLiteral("foundPutBack"));
         back->setEnabled(!working);
-        connect(back, &QAbstractButton::clicked, this,
-                [this, key = item.key()] { model_.restoreFound({key}, std::nullopt); });
+        connect(back, &QAbstractButton::clicked, this, [this, key = item.key()] {
+            model_.quarantine().restoreFound({key}, std::nullopt);
+        });
         layout->addWidget(back);
     }
     auto* into = new QuietButton(QString::fromUtf8(QuarantineText::putBackInFolder));
@@ -128,7 +130,7 @@ void FoundItemsCard::chooseFolder(const UnjournalledItem& item) {
     connect(dialog, &QFileDialog::fileSelected, this,
             [this, key = item.key()](const QString& folder) {
                 if (!folder.isEmpty()) {
-                    model_.restoreFound({key}, folder.toStdString());
+                    model_.quarantine().restoreFound({key}, folder.toStdString());
                 }
             });
     folderDialog_ = dialog;

@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineRules.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineText.hpp"
 
@@ -60,7 +61,8 @@ QString PurgeProgressCard::nowLine() const {
 }
 
 void PurgeProgressCard::tick() {
-    const auto title = QuarantineRules::currentPurgeTitle(progress_, model_.storage().quarantine);
+    const auto title =
+        QuarantineRules::currentPurgeTitle(progress_, model_.quarantine().quarantine());
     now_->setVisible(title.has_value());
     if (title) {
         const QString line = QString::fromStdString(QuarantineText::purgeNow(

@@ -4,7 +4,7 @@
 // running seconds once it takes long (redrawn every second). It has no buttons.
 
 #include "OrvaneApp/Design/Card.hpp"
-#include "OrvaneApp/Model/Cleanup/PurgeProgress.hpp"
+#include "OrvaneApp/Model/Quarantine/PurgeProgress.hpp"
 
 #include <QTimer>
 

@@ -10,6 +10,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneApp/Model/Text/TimeText.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
@@ -83,6 +84,13 @@ QuarantinePanel::QuarantinePanel(AppModel& model, QWidget* parent)
 
     followSearchAndPager(this, search_, pager_, query_, page_, [this] { refresh_->schedule(); });
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    for (const auto change :
+         {&QuarantineModel::quarantineDidChange, &QuarantineModel::foundInQuarantineDidChange,
+          &QuarantineModel::expiredDidChange, &QuarantineModel::quarantineUnreadFolderDidChange,
+          &QuarantineModel::restoringDidChange, &QuarantineModel::purgingDidChange,
+          &QuarantineModel::purgeProgressDidChange}) {
+        refresh_->follow(&model_.quarantine(), change);
+    }
     refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     refresh_->follow(&model_, &AppModel::settingsDidChange);
     rebuild();
@@ -110,46 +118,48 @@ bool QuarantinePanel::listCardShown() const {
 
 void QuarantinePanel::rebuild() {
     const auto& storage = model_.storage();
+    const QuarantineModel& quarantine = model_.quarantine();
     const std::int64_t retention = model_.settings().quarantineRetentionDays;
     clear(progressSlot_);
     purgeCard_ = nullptr;
-    if (storage.purgeProgress) {
-        purgeCard_ = new PurgeProgressCard(model_, *storage.purgeProgress);
+    if (quarantine.purgeProgress()) {
+        purgeCard_ = new PurgeProgressCard(model_, *quarantine.purgeProgress());
         progressSlot_->addWidget(purgeCard_);
     }
 
     clear(expiredSlot_);
     expired_ = nullptr;
-    if (!storage.expired.empty()) {
-        const auto count = storage.expired.size();
+    if (!quarantine.expired().empty()) {
+        const auto count = quarantine.expired().size();
         expired_ =
             new NoticeView({.kind = NoticeKind::info,
                             .title = toQString(QuarantineText::expiredTitle(count, retention)),
                             .message = toQString(QuarantineText::expiredMessage(
-                                count, QuarantineRules::allocatedTotal(storage.expired))),
+                                count, QuarantineRules::allocatedTotal(quarantine.expired()))),
                             .actionTitle = toQString(QuarantineText::expiredAction(count)),
-                            .action = [this] { confirmPurge(model_.storage().expired); },
+                            .action = [this] { confirmPurge(model_.quarantine().expired()); },
                             .onDismiss = {}});
         expired_->setObjectName(QStringLiteral("expiredNotice"));
         expiredSlot_->addWidget(expired_);
     }
 
     // An empty list says "Nothing" only when nothing else is there to show.
-    listCard_->setVisible(storage.quarantineUnreadFolder || !storage.quarantine.empty() ||
-                          (storage.systemQuarantine.empty() && storage.foundInQuarantine.empty()));
+    listCard_->setVisible(
+        quarantine.quarantineUnreadFolder() || !quarantine.quarantine().empty() ||
+        (storage.systemQuarantine.empty() && quarantine.foundInQuarantine().empty()));
     clear(emptySlot_);
     empty_ = nullptr;
-    if (storage.quarantineUnreadFolder) {
-        empty_ = new NoticeView(
-            {.kind = NoticeKind::warning,
-             .title = QString::fromUtf8(QuarantineText::unreadTitle),
-             .message = toQString(QuarantineText::unreadMessage(*storage.quarantineUnreadFolder)),
-             .actionTitle = std::nullopt,
-             .action = {},
-             .onDismiss = {}});
+    if (quarantine.quarantineUnreadFolder()) {
+        empty_ = new NoticeView({.kind = NoticeKind::warning,
+                                 .title = QString::fromUtf8(QuarantineText::unreadTitle),
+                                 .message = toQString(QuarantineText::unreadMessage(
+                                     *quarantine.quarantineUnreadFolder())),
+                                 .actionTitle = std::nullopt,
+                                 .action = {},
+                                 .onDismiss = {}});
         empty_->setObjectName(QStringLiteral("unreadNotice"));
         emptySlot_->addWidget(empty_);
-    } else if (storage.quarantine.empty() && storage.foundInQuarantine.empty()) {
+    } else if (quarantine.quarantine().empty() && quarantine.foundInQuarantine().empty()) {
         empty_ = new NoticeView({.kind = NoticeKind::empty,
                                  .title = QString::fromUtf8(QuarantineText::nothingTitle),
                                  .message = QString::fromUtf8(QuarantineText::nothingMessage),
@@ -162,17 +172,17 @@ void QuarantinePanel::rebuild() {
 
     std::vector<QuarantinedItem> filtered;
     for (const auto& item :
-         QuarantineRules::panelItems(storage.quarantine, storage.purgeProgress)) {
+         QuarantineRules::panelItems(quarantine.quarantine(), quarantine.purgeProgress())) {
         if (ListSearch::matches(query_,
                                 {toQString(item.title), toQString(item.originalPath),
                                  toQString(QuarantineText::categoryTitle(item.category))})) {
             filtered.push_back(item);
         }
     }
-    searchRow_->setVisible(storage.quarantine.size() >= QuarantineRules::searchFrom);
+    searchRow_->setVisible(quarantine.quarantine().size() >= QuarantineRules::searchFrom);
     searchCount_->setVisible(!query_.isEmpty());
     searchCount_->setText(
-        toQString(QuarantineText::searchCount(filtered.size(), storage.quarantine.size())));
+        toQString(QuarantineText::searchCount(filtered.size(), quarantine.quarantine().size())));
 
     // The rows are made anew; a fade of a row that is still listed goes on in its successor.
     std::map<std::int64_t, QuarantineRow::Fade> fades;
@@ -212,11 +222,11 @@ void QuarantinePanel::rebuild() {
             QuarantineRowContent content;
             content.item = item;
             content.path = PathUtil::abbreviate(item.originalPath, model_.removalPolicy().home());
-            content.expired = QuarantineRules::isExpired(item, storage.expired);
+            content.expired = QuarantineRules::isExpired(item, quarantine.expired());
             content.time = content.expired ? QuarantineText::overRetention(retention)
                                            : TimeText::shortTime(item.quarantinedAt);
-            content.restoring = storage.restoring.contains(item.id);
-            content.purging = !content.restoring && storage.purging.contains(item.id);
+            content.restoring = quarantine.restoring().contains(item.id);
+            content.purging = !content.restoring && quarantine.purging().contains(item.id);
             content.actionsDisabled = model_.actionGate().working();
             const auto fade = fades.find(item.id);
             auto* row = new QuarantineRow(
@@ -247,7 +257,7 @@ void QuarantinePanel::confirmRestore(const QuarantinedItem& item) {
     dialog->addButton(QString::fromUtf8(QuarantineText::cancel), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));
     connect(confirm, &QAbstractButton::clicked, this,
-            [this, id = item.id] { model_.restore({id}); });
+            [this, id = item.id] { model_.quarantine().restore({id}); });
     dialog_ = dialog;
     dialog->open();
 }
@@ -271,7 +281,8 @@ void QuarantinePanel::confirmPurge(const std::vector<QuarantinedItem>& items) {
         QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirm"));
     addCancelByDefault(*dialog, QString::fromUtf8(QuarantineText::cancel));
-    connect(confirm, &QAbstractButton::clicked, this, [this, ids] { model_.purge(ids); });
+    connect(confirm, &QAbstractButton::clicked, this,
+            [this, ids] { model_.quarantine().purge(ids); });
     dialog_ = dialog;
     dialog->open();
 }

@@ -3,7 +3,7 @@
 // system quarantine and the list of all changes), what the list of all changes leaves out, and
 // where the purge card stands. Pure: nothing here reads anything but its arguments.
 
-#include "OrvaneApp/Model/Cleanup/PurgeProgress.hpp"
+#include "OrvaneApp/Model/Quarantine/PurgeProgress.hpp"
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneStorage/Quarantine/QuarantinedItem.hpp"

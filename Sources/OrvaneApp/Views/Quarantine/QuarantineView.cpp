@@ -10,6 +10,7 @@
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Views/CancelByDefault.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
@@ -58,6 +59,12 @@ QuarantineView::QuarantineView(AppModel& model, QWidget* parent)
     page->sections().addStretch(1);
     connect(picker_, &SegmentedPicker::chosen, this, [this](int index) { setTab(index); });
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    for (const auto change :
+         {&QuarantineModel::quarantineDidChange, &QuarantineModel::quarantineBytesDidChange,
+          &QuarantineModel::foundInQuarantineDidChange,
+          &QuarantineModel::quarantineUnreadFolderDidChange}) {
+        refresh_->follow(&model_.quarantine(), change);
+    }
     refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     refresh_->follow(&model_.outcomes(), &OutcomeLog::lastActionsDidChange);
     // The screen is made afresh each time its section shows: the system quarantine is read
@@ -100,18 +107,18 @@ void QuarantineView::showTab() {
 }
 
 void QuarantineView::rebuild() {
-    const auto& storage = model_.storage();
+    const QuarantineModel& quarantine = model_.quarantine();
     const auto totals = model_.quarantineTotals();
     std::int64_t foundBytes = 0;
-    for (const auto& item : storage.foundInQuarantine) {
+    for (const auto& item : quarantine.foundInQuarantine()) {
         foundBytes += std::max<std::int64_t>(item.allocatedSize, 0);
     }
     header_->subtitleLabel()->setText(toQString(QuarantineText::subtitle(
         {.count = totals.count,
          .bytes = totals.bytes,
-         .foundCount = static_cast<std::int64_t>(storage.foundInQuarantine.size()),
+         .foundCount = static_cast<std::int64_t>(quarantine.foundInQuarantine().size()),
          .foundBytes = foundBytes,
-         .journalUnread = storage.quarantineUnreadFolder.has_value()})));
+         .journalUnread = quarantine.quarantineUnreadFolder().has_value()})));
     picker_->setLabels({toQString(QuarantineText::removedSegment(totals.count)),
                         QString::fromUtf8(QuarantineText::allChanges)});
     picker_->setCurrent(tab_ == 0 ? 0 : 1);

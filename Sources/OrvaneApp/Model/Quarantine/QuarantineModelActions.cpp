@@ -2,9 +2,10 @@
 // confirmation for exactly the chosen items; the executor does the file work and journals it.
 
 #include "OrvaneApp/Model/ActionGate.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneCore/Application/SpaceReserve.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
@@ -25,36 +26,32 @@ bool contains(const std::vector<std::int64_t>& ids, std::int64_t id) {
 
 } // namespace
 
-void AppModel::restore(const std::vector<std::int64_t>& itemIDs) {
+void QuarantineModel::restore(const std::vector<std::int64_t>& itemIDs) {
     if (itemIDs.empty()) {
-        outcomes_->tellProblem(ActionArea::cleanup, nothingSelected);
+        outcomes_.tellProblem(ActionArea::cleanup, nothingSelected);
         return;
     }
-    if (!storage_.executor || !actionGate_->notBusy("Restoring")) {
+    if (!executor_ || !actionGate_.notBusy("Restoring")) {
         return;
     }
     const UserAuthorization authorization(CleanupExecutor::scopeForRestore(itemIDs), false,
                                           clock_.now());
     std::vector<std::string> originalPaths;
-    for (const auto& item : storage_.quarantine) {
+    for (const auto& item : quarantine_) {
         if (contains(itemIDs, item.id)) {
             originalPaths.push_back(item.originalPath);
         }
     }
-    mutateStorage([&](StorageState& state) {
-        for (const auto& path : originalPaths) {
-            state.removedPaths.erase(path);
-        }
-        state.removedIDs.clear();
-        state.restoring.insert(itemIDs.begin(), itemIDs.end());
-    });
-    actionGate_->begin(RemovalText::puttingBack(
+    Q_EMIT restoreStarting(originalPaths);
+    mutateRestoring(
+        [&itemIDs](std::set<std::int64_t>& ids) { ids.insert(itemIDs.begin(), itemIDs.end()); });
+    actionGate_.begin(RemovalText::puttingBack(
         itemIDs.size(), originalPaths.empty()
                             ? std::nullopt
                             : std::optional(PathUtil::lastComponent(originalPaths.front()))));
     runThenApply(
         this,
-        [executor = storage_.executor, itemIDs, authorization] {
+        [executor = executor_, itemIDs, authorization] {
             return executor->restore(itemIDs, authorization);
         },
         [this, itemIDs, originalPaths](std::vector<RestoreResult> results) {
@@ -67,12 +64,12 @@ void AppModel::restore(const std::vector<std::int64_t>& itemIDs) {
             }
             finishRestore(itemIDs, originalPaths, failed);
         },
-        storagePool_);
+        pool_);
 }
 
-void AppModel::finishRestore(const std::vector<std::int64_t>& itemIDs,
-                             const std::vector<std::string>& originalPaths,
-                             const std::vector<RestoreResult>& results) {
+void QuarantineModel::finishRestore(const std::vector<std::int64_t>& itemIDs,
+                                    const std::vector<std::string>& originalPaths,
+                                    const std::vector<RestoreResult>& results) {
     std::size_t restoredCount = 0;
     std::size_t conflicts = 0;
     std::vector<std::string> details;
@@ -89,37 +86,37 @@ void AppModel::finishRestore(const std::vector<std::int64_t>& itemIDs,
         }
     }
     // An item put back beside its original was restored; only an error is a failure.
-    outcomes_->tellOutcome(ActionArea::cleanup,
-                           RemovalText::restored(restoredCount, results.size(), conflicts),
-                           std::move(details), restoredCount < results.size());
-    mutateStorage([&](StorageState& state) {
+    outcomes_.tellOutcome(ActionArea::cleanup,
+                          RemovalText::restored(restoredCount, results.size(), conflicts),
+                          std::move(details), restoredCount < results.size());
+    mutateRestoring([&itemIDs](std::set<std::int64_t>& ids) {
         for (const auto id : itemIDs) {
-            state.restoring.erase(id);
+            ids.erase(id);
         }
     });
-    actionGate_->finish();
-    rescanParents(originalPaths, [this] { refreshStorage(true); });
+    actionGate_.finish();
+    Q_EMIT itemsPutBack(originalPaths);
 }
 
-void AppModel::restoreFound(const std::vector<std::string>& keys,
-                            const std::optional<std::string>& intoFolder) {
+void QuarantineModel::restoreFound(const std::vector<std::string>& keys,
+                                   const std::optional<std::string>& intoFolder) {
     if (keys.empty()) {
-        outcomes_->tellProblem(ActionArea::cleanup, nothingSelected);
+        outcomes_.tellProblem(ActionArea::cleanup, nothingSelected);
         return;
     }
-    if (!storage_.executor || !actionGate_->notBusy("Restoring")) {
+    if (!executor_ || !actionGate_.notBusy("Restoring")) {
         return;
     }
     const UserAuthorization authorization(
         CleanupExecutor::scopeForRestoreUnjournalled(keys, intoFolder), false, clock_.now());
     std::vector<std::string> places;
-    for (const auto& item : storage_.foundInQuarantine) {
+    for (const auto& item : foundInQuarantine_) {
         if (std::find(keys.begin(), keys.end(), item.key()) != keys.end()) {
             places.push_back(intoFolder ? PathUtil::join(*intoFolder, item.restoreName())
                                         : item.originalPath.value_or(item.restoreName()));
         }
     }
-    actionGate_->begin(RemovalText::puttingBack(
+    actionGate_.begin(RemovalText::puttingBack(
         keys.size(),
         places.empty() ? std::nullopt : std::optional(PathUtil::lastComponent(places.front()))));
     const auto finish = [this, keys, places](const std::vector<RestoreResult>& results) {
@@ -141,49 +138,48 @@ void AppModel::restoreFound(const std::vector<std::string>& keys,
                                   result.restoredPath.value_or(""));
             }
         }
-        outcomes_->tellOutcome(ActionArea::cleanup,
-                               RemovalText::restored(restoredCount, results.size(), conflicts),
-                               std::move(details), restoredCount < results.size());
-        actionGate_->finish();
-        rescanParents(places, [this] { refreshStorage(true); });
+        outcomes_.tellOutcome(ActionArea::cleanup,
+                              RemovalText::restored(restoredCount, results.size(), conflicts),
+                              std::move(details), restoredCount < results.size());
+        actionGate_.finish();
+        Q_EMIT itemsPutBack(places);
     };
     runThenApply(
         this,
-        [executor = storage_.executor, keys, intoFolder, authorization] {
+        [executor = executor_, keys, intoFolder, authorization] {
             return executor->restoreUnjournalled(keys, intoFolder, authorization);
         },
         finish,
         [finish, count = keys.size()](const std::string& error) {
             finish(std::vector<RestoreResult>(count, RestoreResult{.error = error}));
         },
-        storagePool_);
+        pool_);
 }
 
-void AppModel::purge(const std::vector<std::int64_t>& itemIDs) {
+void QuarantineModel::purge(const std::vector<std::int64_t>& itemIDs) {
     if (itemIDs.empty()) {
-        outcomes_->tellProblem(ActionArea::cleanup, nothingSelected);
+        outcomes_.tellProblem(ActionArea::cleanup, nothingSelected);
         return;
     }
-    if (!storage_.executor || !actionGate_->notBusy("Deleting from the quarantine")) {
+    if (!executor_ || !actionGate_.notBusy("Deleting from the quarantine")) {
         return;
     }
     const UserAuthorization authorization(CleanupExecutor::scopeForPurge(itemIDs), false,
                                           clock_.now());
     std::int64_t totalBytes = 0;
-    for (const auto& item : storage_.quarantine) {
+    for (const auto& item : quarantine_) {
         if (contains(itemIDs, item.id)) {
             totalBytes += item.allocatedSize;
         }
     }
-    mutateStorage([&](StorageState& state) {
-        state.purging.insert(itemIDs.begin(), itemIDs.end());
-        state.purgeProgress = PurgeProgress::starting(static_cast<std::int64_t>(itemIDs.size()),
-                                                      totalBytes, clock_.now());
-    });
-    actionGate_->begin(RemovalText::deletingPermanently(itemIDs.size()));
+    mutatePurging(
+        [&itemIDs](std::set<std::int64_t>& ids) { ids.insert(itemIDs.begin(), itemIDs.end()); });
+    setPurgeProgress(PurgeProgress::starting(static_cast<std::int64_t>(itemIDs.size()), totalBytes,
+                                             clock_.now()));
+    actionGate_.begin(RemovalText::deletingPermanently(itemIDs.size()));
     // Events come from the executor's thread; each reaches the GUI thread on its own and is
-    // applied only while the model and the purge's progress still exist.
-    QPointer<AppModel> guard(this);
+    // applied only while the area and the purge's progress still exist.
+    QPointer<QuarantineModel> guard(this);
     auto onEvent = [guard](const PurgeEvent& event) {
         detail::postToApplication([guard, event] {
             if (guard) {
@@ -193,8 +189,7 @@ void AppModel::purge(const std::vector<std::int64_t>& itemIDs) {
     };
     runThenApply(
         this,
-        [executor = storage_.executor, root = services_.paths.root, itemIDs, authorization,
-         onEvent] {
+        [executor = executor_, root = dataFolder_, itemIDs, authorization, onEvent] {
             // On a full volume the journal written before any deletion needs the reserve's room.
             if (SpaceReserve::volumeIsFull(root)) {
                 SpaceReserve::release(root);
@@ -211,16 +206,16 @@ void AppModel::purge(const std::vector<std::int64_t>& itemIDs) {
             }
             finishPurge(itemIDs, failed);
         },
-        storagePool_);
+        pool_);
 }
 
-void AppModel::applyPurgeEvent(const PurgeEvent& event) {
-    if (!storage_.purgeProgress) {
+void QuarantineModel::applyPurgeEvent(const PurgeEvent& event) {
+    if (!purgeProgress_) {
         return;
     }
     const Date now = clock_.now();
-    mutateStorage([&event, now](StorageState& state) {
-        PurgeProgress& progress = *state.purgeProgress;
+    mutatePurgeProgress([&event, now](std::optional<PurgeProgress>& state) {
+        PurgeProgress& progress = *state;
         if (const auto* started = std::get_if<PurgeEvents::Started>(&event)) {
             progress.current = started->id;
             progress.currentBytes = started->bytes;
@@ -236,37 +231,40 @@ void AppModel::applyPurgeEvent(const PurgeEvent& event) {
     });
 }
 
-void AppModel::finishPurge(const std::vector<std::int64_t>& itemIDs, const PurgeResult& result) {
+void QuarantineModel::finishPurge(const std::vector<std::int64_t>& itemIDs,
+                                  const PurgeResult& result) {
     std::vector<std::string> details;
     for (const auto& failure : result.failed) {
         details.push_back("Could not remove item " + std::to_string(failure.id) + ": " +
                           failure.error);
     }
-    outcomes_->tellOutcome(ActionArea::cleanup,
-                           RemovalText::purged(result.purged.size(), result.recovered),
-                           std::move(details), !result.failed.empty());
-    mutateStorage([&](StorageState& state) {
-        std::int64_t freed = 0;
-        std::erase_if(state.quarantine, [&](const QuarantinedItem& item) {
+    outcomes_.tellOutcome(ActionArea::cleanup,
+                          RemovalText::purged(result.purged.size(), result.recovered),
+                          std::move(details), !result.failed.empty());
+    std::int64_t freed = 0;
+    mutateQuarantine([&](std::vector<QuarantinedItem>& items) {
+        std::erase_if(items, [&](const QuarantinedItem& item) {
             if (!contains(result.purged, item.id)) {
                 return false;
             }
             freed += item.allocatedSize;
             return true;
         });
-        state.quarantineBytes -= freed;
-        state.purgeProgress.reset();
+    });
+    setQuarantineBytes(quarantineBytes_ - freed);
+    setPurgeProgress(std::nullopt);
+    mutatePurging([&itemIDs](std::set<std::int64_t>& ids) {
         for (const auto id : itemIDs) {
-            state.purging.erase(id);
+            ids.erase(id);
         }
     });
-    actionGate_->finish();
-    refreshStorage(false);
+    actionGate_.finish();
+    Q_EMIT itemsDeleted();
 }
 
-void AppModel::emptyQuarantine() {
+void QuarantineModel::emptyQuarantine() {
     std::vector<std::int64_t> ids;
-    for (const auto& item : storage_.quarantine) {
+    for (const auto& item : quarantine_) {
         ids.push_back(item.id);
     }
     purge(ids);
