@@ -18,6 +18,12 @@ QuarantinedItem itemNamed(std::int64_t id, const std::string& path) {
     return item;
 }
 
+UnjournalledItem foundItem() {
+    UnjournalledItem item;
+    item.batchID = "batch";
+    return item;
+}
+
 // A screen that still follows the storage side as a whole sees every change of the area.
 TEST(QuarantineArea, EachChangeAlsoNotifiesTheStorageSide) {
     testing::AppModelFixture fixture;
@@ -30,8 +36,7 @@ TEST(QuarantineArea, EachChangeAlsoNotifiesTheStorageSide) {
         {"quarantineUnreadFolder", [&] { quarantine.journalUnread("/data/Quarantine"); }},
         {"quarantine", [&] { inject(quarantine).setQuarantine({itemNamed(1, "/home/u/a")}); }},
         {"quarantineBytes", [&] { inject(quarantine).setQuarantineBytes(4096); }},
-        {"foundInQuarantine",
-         [&] { inject(quarantine).setFoundInQuarantine({UnjournalledItem{.batchID = "b"}}); }},
+        {"foundInQuarantine", [&] { inject(quarantine).setFoundInQuarantine({foundItem()}); }},
         {"expired", [&] { inject(quarantine).setExpired({itemNamed(1, "/home/u/a")}); }},
         {"recovery", [&] { inject(quarantine).setRecovery(RecoveryReport{}); }},
         {"restoring", [&] { inject(quarantine).setRestoring({1}); }},
