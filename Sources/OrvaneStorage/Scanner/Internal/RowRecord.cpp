@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Scanner/Internal/RowRecord.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -13,25 +14,31 @@ constexpr std::uint8_t privateIsAllocated = 0x2;
 constexpr std::uint8_t modifiedInWholeSeconds = 0x4;
 constexpr std::uint8_t scannedAtUsualTime = 0x8;
 
-void appendUnsigned(std::uint64_t value, std::string& out) {
+// The most bytes a record takes beside its name: eleven variable-length integers of at most
+// ten bytes, the name's length, the form and two raw times.
+constexpr std::size_t mostBesideName = 11 * 10 + 10 + 1 + 2 * 8;
+
+char* putUnsigned(std::uint64_t value, char* at) {
     while (value >= 0x80) {
-        out.push_back(static_cast<char>((value & 0x7F) | 0x80));
+        *at++ = static_cast<char>((value & 0x7F) | 0x80);
         value >>= 7;
     }
-    out.push_back(static_cast<char>(value));
+    *at++ = static_cast<char>(value);
+    return at;
 }
 
 // Small magnitudes of either sign take few bytes.
-void appendSigned(std::int64_t value, std::string& out) {
+char* putSigned(std::int64_t value, char* at) {
     const auto bits = static_cast<std::uint64_t>(value);
-    appendUnsigned((bits << 1) ^ (value < 0 ? ~std::uint64_t{0} : 0), out);
+    return putUnsigned((bits << 1) ^ (value < 0 ? ~std::uint64_t{0} : 0), at);
 }
 
-void appendRaw(double value, std::string& out) {
+char* putRaw(double value, char* at) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     for (int shift = 0; shift < 64; shift += 8) {
-        out.push_back(static_cast<char>((bits >> shift) & 0xFF));
+        *at++ = static_cast<char>((bits >> shift) & 0xFF);
     }
+    return at;
 }
 
 std::uint64_t readUnsigned(const char*& at) {
@@ -74,8 +81,6 @@ bool sameTime(Date a, Date b) {
 } // namespace
 
 void append(const IndexedItem& row, Date usualScan, std::string& out) {
-    appendUnsigned(row.name.size(), out);
-    out.append(row.name);
     std::uint8_t form = 0;
     if (row.privateSize) {
         form |= hasPrivateSize;
@@ -89,32 +94,32 @@ void append(const IndexedItem& row, Date usualScan, std::string& out) {
     if (sameTime(row.scannedAt, usualScan)) {
         form |= scannedAtUsualTime;
     }
-    out.push_back(static_cast<char>(form));
-    appendSigned(row.id, out);
-    appendSigned(toNumber(row.kind), out);
-    appendSigned(row.logicalSize, out);
-    appendSigned(row.allocatedSize, out);
+    const std::size_t start = out.size();
+    out.resize(start + row.name.size() + mostBesideName);
+    char* at = putUnsigned(row.name.size(), out.data() + start);
+    at = std::copy(row.name.begin(), row.name.end(), at);
+    *at++ = static_cast<char>(form);
+    at = putSigned(row.id, at);
+    at = putSigned(toNumber(row.kind), at);
+    at = putSigned(row.logicalSize, at);
+    at = putSigned(row.allocatedSize, at);
     if ((form & hasPrivateSize) != 0 && (form & privateIsAllocated) == 0) {
-        appendSigned(*row.privateSize, out);
+        at = putSigned(*row.privateSize, at);
     }
-    appendSigned(row.fileCount, out);
-    appendSigned(row.dev, out);
-    appendUnsigned(row.inode, out);
-    appendSigned(row.linkCount, out);
-    appendSigned(row.flags.rawValue, out);
+    at = putSigned(row.fileCount, at);
+    at = putSigned(row.dev, at);
+    at = putUnsigned(row.inode, at);
+    at = putSigned(row.linkCount, at);
+    at = putSigned(row.flags.rawValue, at);
     if ((form & modifiedInWholeSeconds) != 0) {
-        appendSigned(static_cast<std::int64_t>(row.modified.secondsSince1970), out);
+        at = putSigned(static_cast<std::int64_t>(row.modified.secondsSince1970), at);
     } else {
-        appendRaw(row.modified.secondsSince1970, out);
+        at = putRaw(row.modified.secondsSince1970, at);
     }
     if ((form & scannedAtUsualTime) == 0) {
-        appendRaw(row.scannedAt.secondsSince1970, out);
+        at = putRaw(row.scannedAt.secondsSince1970, at);
     }
-}
-
-std::string_view name(const char* record) {
-    const std::uint64_t length = readUnsigned(record);
-    return {record, static_cast<std::size_t>(length)};
+    out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
 void read(const char* record, Date usualScan, IndexedItem& into) {
