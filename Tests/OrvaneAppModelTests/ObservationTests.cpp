@@ -164,6 +164,13 @@ std::map<std::string, FieldCase> observedFields() {
         {"purgeProgress",
          {P::compareEqual, QVariant::fromValue(std::optional<PurgeProgress>(
                                PurgeProgress::starting(1, 10, Date(5))))}},
+        {"systemQuarantine",
+         {P::compareEqual, QVariant::fromValue(std::vector<SystemData::QuarantinedEntry>{
+                               SystemData::QuarantinedEntry{}})}},
+        {"systemQuarantineBusy",
+         {P::compareEqual, QVariant::fromValue(std::optional<std::string>("*"))}},
+        {"helperBusy", {P::compareEqual, QVariant::fromValue(true)}},
+        {"sysHelperInstalled", {P::compareEqual, QVariant::fromValue(true)}},
     };
 }
 

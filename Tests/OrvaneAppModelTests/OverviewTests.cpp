@@ -71,15 +71,14 @@ TEST(AppModelOverview, CleanupTotalsWithoutAnOverviewAreNotScanned) {
 TEST(AppModelOverview, QuarantineTotalsAddBothQuarantines) {
     testing::AppModelFixture fixture;
     auto& model = fixture.model();
-    EXPECT_EQ(model.quarantineTotals(), QuarantineTotals{});
+    EXPECT_EQ(model.quarantine().quarantineTotals(), QuarantineTotals{});
     inject(model.quarantine()).setQuarantine(std::vector<QuarantinedItem>(2));
     inject(model.quarantine()).setQuarantineBytes(1000);
-    model.mutateStorage([](StorageState& storage) {
-        storage.systemQuarantine.resize(3);
-        storage.systemQuarantine[0].bytes = 5;
-        storage.systemQuarantine[2].bytes = 20;
-    });
-    EXPECT_EQ(model.quarantineTotals(), (QuarantineTotals{.count = 5, .bytes = 1025}));
+    std::vector<SystemData::QuarantinedEntry> system(3);
+    system[0].bytes = 5;
+    system[2].bytes = 20;
+    inject(model.quarantine()).setSystemQuarantine(system);
+    EXPECT_EQ(model.quarantine().quarantineTotals(), (QuarantineTotals{.count = 5, .bytes = 1025}));
 }
 
 // The request is there before the section changes, and asking again reaches the screen again.

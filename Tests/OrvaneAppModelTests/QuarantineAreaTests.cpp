@@ -1,7 +1,10 @@
 #include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
+#include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 #include "Support/AppModelFixture.hpp"
 
 #include <QSignalSpy>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -43,6 +46,11 @@ TEST(QuarantineArea, EachChangeAlsoNotifiesTheStorageSide) {
         {"purging", [&] { inject(quarantine).setPurging({1}); }},
         {"purgeProgress",
          [&] { inject(quarantine).setPurgeProgress(PurgeProgress::starting(1, 10, Date(5))); }},
+        {"systemQuarantine",
+         [&] { inject(quarantine).setSystemQuarantine({SystemData::QuarantinedEntry{}}); }},
+        {"systemQuarantineBusy", [&] { inject(quarantine).setSystemQuarantineBusy("*"); }},
+        {"helperBusy", [&] { inject(quarantine).setHelperBusy(true); }},
+        {"sysHelperInstalled", [&] { inject(quarantine).setSysHelperInstalled(true); }},
     };
     for (const auto& given : cases) {
         QSignalSpy storage(&model, &AppModel::storageDidChange);
@@ -74,6 +82,23 @@ TEST(QuarantineArea, PublishedListsNotifyOnlyWhereTheyChanged) {
     EXPECT_EQ(bytes.count(), 0);
     EXPECT_EQ(expired.count(), 1);
     EXPECT_TRUE(quarantine.expired().empty());
+}
+
+// The area lists what the system quarantine's manifest lists when it is made.
+TEST(QuarantineArea, StartsWithTheSystemQuarantineAsItsManifestLists) {
+    testing::AppModelFixture fixture;
+    EXPECT_TRUE(fixture.model().quarantine().systemQuarantine().empty());
+
+    const std::vector<SystemData::QuarantinedEntry> entries{
+        {"20251206-101500", "/var/cache/old", 4096, true, Date(1'765'000'000)},
+        {"20251206-101500", "/var/log/big.log", 8192, false, Date(1'765'000'001)}};
+    auto services = fixture.services();
+    services.systemRoot = (fixture.folder.path() / "system").string();
+    const std::filesystem::path folder = services.systemRoot + SystemData::quarantineRoot();
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "manifest.json") << SystemData::encodeManifest(entries);
+    AppModel model(std::move(services), fixture.clock);
+    EXPECT_EQ(model.quarantine().systemQuarantine(), entries);
 }
 
 } // namespace

@@ -2,35 +2,22 @@
 #include "OrvaneApp/Model/Storage/IndexSearchQuery.hpp"
 #include "OrvaneApp/Model/Storage/ScanSummaryText.hpp"
 #include "OrvaneApp/Model/Storage/StorageState.hpp"
-#include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
-#include "Support/TemporaryFolder.hpp"
 
 #include <atomic>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
 
 namespace orvane {
 namespace {
 
-TEST(StorageState, StartsEmptyWithTheSystemQuarantineAsItsManifestLists) {
-    testing::TemporaryFolder folder;
-    const StorageState missing(folder / "quarantine");
+TEST(StorageState, StartsEmpty) {
+    const StorageState missing;
     EXPECT_EQ(missing.scanKind, ScanKind::quick);
     EXPECT_EQ(missing.proposalsBuiltAt, StorageState::distantPast);
     EXPECT_FALSE(missing.duplicateBox->groups().has_value());
     EXPECT_FALSE(missing.runningNative.has_value());
-    EXPECT_TRUE(missing.systemQuarantine.empty());
     EXPECT_EQ(missing.index, nullptr);
     EXPECT_FALSE(missing.initError.has_value());
-
-    // The state lists what the manifest lists when it is made.
-    const std::vector<SystemData::QuarantinedEntry> entries{
-        {"20251206-101500", "/var/cache/old", 4096, true, Date(1'765'000'000)},
-        {"20251206-101500", "/var/log/big.log", 8192, false, Date(1'765'000'001)}};
-    folder.makeFolder("quarantine");
-    std::ofstream(folder / "quarantine/manifest.json") << SystemData::encodeManifest(entries);
-    EXPECT_EQ(StorageState(folder / "quarantine").systemQuarantine, entries);
 }
 
 TEST(StorageState, EachStateHasBoxesOfItsOwn) {

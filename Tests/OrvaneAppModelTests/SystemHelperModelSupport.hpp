@@ -4,6 +4,7 @@
 // and a stand-in for pkexec (which needs a password agent) that records each argument vector
 // and then runs it, succeeds without running it, fails, or plays a dismissed prompt.
 
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 #include "RemovalModelSupport.hpp"
@@ -126,7 +127,9 @@ protected:
 
     // Lets an installation end, its probes with their pauses included.
     void settleInstallation() {
-        for (int probe = 0; probe <= AppModel::installProbes && storage().helperBusy; ++probe) {
+        for (int probe = 0;
+             probe <= QuarantineModel::installProbes && model().quarantine().helperBusy();
+             ++probe) {
             settle();
             fixture.clock.advance(0.25);
         }

@@ -4,6 +4,7 @@
 
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/SystemHelper/SystemHelperText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 #include "SystemHelperModelSupport.hpp"
@@ -33,14 +34,14 @@ TEST_F(SystemHelperModelTest, SystemDataMovesIntoTheServicesQuarantineAndBack) {
     writeSystemFile("/var/log/old.log", 4096);
     openedModel();
     settle();
-    EXPECT_TRUE(storage().sysHelperInstalled);
+    EXPECT_TRUE(model().quarantine().sysHelperInstalled());
 
     model().quarantineReviewed({adminProposal("/var/log/old.log")});
     settle();
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), movedLine(1));
     EXPECT_FALSE(existsInSystem("/var/log/old.log"));
-    ASSERT_EQ(storage().systemQuarantine.size(), 1U);
-    const auto entry = storage().systemQuarantine.front();
+    ASSERT_EQ(model().quarantine().systemQuarantine().size(), 1U);
+    const auto entry = model().quarantine().systemQuarantine().front();
     EXPECT_EQ(entry.original, "/var/log/old.log");
     EXPECT_EQ(entry.stamp, SystemHelperText::stamp(fixture.clock.now()));
     EXPECT_TRUE(pkexec.calls().empty()) << "the service needs no password";
@@ -50,17 +51,17 @@ TEST_F(SystemHelperModelTest, SystemDataMovesIntoTheServicesQuarantineAndBack) {
     EXPECT_EQ(moves[0].detail, "1 of 1 moved by the administrator helper");
     EXPECT_EQ(moves[1].outcome, AuditOutcome::started);
 
-    model().restoreSystemItem(entry);
+    model().quarantine().restoreSystemItem(entry);
     EXPECT_TRUE(model().actionGate().working());
-    EXPECT_EQ(storage().systemQuarantineBusy, entry.id());
+    EXPECT_EQ(model().quarantine().systemQuarantineBusy(), entry.id());
     EXPECT_EQ(model().actionGate().activity(), "Putting \u201cold.log\u201d back");
     settle();
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), "Restored /var/log/old.log.");
     EXPECT_TRUE(existsInSystem("/var/log/old.log"));
     EXPECT_EQ(std::filesystem::file_size(systemRoot() + "/var/log/old.log"), 4096U);
-    EXPECT_TRUE(storage().systemQuarantine.empty());
+    EXPECT_TRUE(model().quarantine().systemQuarantine().empty());
     EXPECT_FALSE(model().actionGate().working());
-    EXPECT_FALSE(storage().systemQuarantineBusy);
+    EXPECT_FALSE(model().quarantine().systemQuarantineBusy());
     const auto restores = audited("system-restore");
     ASSERT_EQ(restores.size(), 2U);
     EXPECT_EQ(restores[0].outcome, AuditOutcome::succeeded);
@@ -70,7 +71,7 @@ TEST_F(SystemHelperModelTest, WithoutTheServiceTheProgramRunsAsRootThroughPkexec
     writeSystemFile("/var/log/a.log", 100);
     openedModel();
     settle();
-    EXPECT_FALSE(storage().sysHelperInstalled);
+    EXPECT_FALSE(model().quarantine().sysHelperInstalled());
     const auto before = pkexec.calls().size();
 
     model().quarantineReviewed(
@@ -87,10 +88,10 @@ TEST_F(SystemHelperModelTest, WithoutTheServiceTheProgramRunsAsRootThroughPkexec
                   SystemHelperText::refusedLine("/var/log/gone.log", "the item no longer exists")});
     EXPECT_EQ(storage().rowProblems.at("/var/log/gone.log"), "the item no longer exists");
     EXPECT_FALSE(storage().rowProblems.contains("/var/log/a.log"));
-    ASSERT_EQ(storage().systemQuarantine.size(), 1U);
+    ASSERT_EQ(model().quarantine().systemQuarantine().size(), 1U);
 
     // Put back through the prompt too.
-    model().restoreSystemItem(storage().systemQuarantine.front());
+    model().quarantine().restoreSystemItem(model().quarantine().systemQuarantine().front());
     settle();
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), "Restored /var/log/a.log.");
     EXPECT_TRUE(existsInSystem("/var/log/a.log"));
@@ -159,20 +160,20 @@ TEST_F(SystemHelperModelTest, WithoutAnAuditLogNothingIsMovedOrAsked) {
 
     // The system quarantine's actions stop before the helper too, and free the row.
     const auto entry = entryOf("/var/log/a.log");
-    model().purgeSystemItem(entry);
+    model().quarantine().purgeSystemItem(entry);
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
               "The audit log is unavailable, so nothing was deleted.");
-    EXPECT_FALSE(storage().systemQuarantineBusy);
+    EXPECT_FALSE(model().quarantine().systemQuarantineBusy());
     EXPECT_FALSE(model().actionGate().working());
-    model().restoreSystemItem(entry);
+    model().quarantine().restoreSystemItem(entry);
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
               "The audit log is unavailable, so nothing was restored.");
 
     // Installing the helper runs nothing as root either, and leaves the settings alone.
     pkexec.setMode(Mode::succeed);
-    model().installSysHelper(false);
+    model().quarantine().installSysHelper(false);
     EXPECT_EQ(model().outcomes().lastActionMessage(), SystemHelperText::auditUnavailableForInstall);
-    EXPECT_FALSE(storage().helperBusy);
+    EXPECT_FALSE(model().quarantine().helperBusy());
     settle();
     EXPECT_EQ(pkexec.calls().size(), before);
     EXPECT_FALSE(model().settings().systemHelperDeclined);
@@ -187,15 +188,15 @@ TEST_F(SystemHelperModelTest, EmptyingDeletesExactlyTheEntriesTheUserSaw) {
     settle();
     model().quarantineReviewed({adminProposal("/var/log/a.log"), adminProposal("/var/log/b.log")});
     settle();
-    ASSERT_EQ(storage().systemQuarantine.size(), 2U);
+    ASSERT_EQ(model().quarantine().systemQuarantine().size(), 2U);
     std::int64_t total = 0;
-    for (const auto& entry : storage().systemQuarantine) {
+    for (const auto& entry : model().quarantine().systemQuarantine()) {
         total += entry.bytes;
     }
 
     model().setStorageWorkPool(&held.pool);
-    model().emptySystemQuarantine();
-    EXPECT_EQ(storage().systemQuarantineBusy, "*");
+    model().quarantine().emptySystemQuarantine();
+    EXPECT_EQ(model().quarantine().systemQuarantineBusy(), "*");
     // Moved in after the user confirmed: not part of what was confirmed.
     const auto late = SystemHelperService::handle(
         {.cmd = "quarantine",
@@ -209,7 +210,7 @@ TEST_F(SystemHelperModelTest, EmptyingDeletesExactlyTheEntriesTheUserSaw) {
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), SystemHelperText::emptied(total));
     ASSERT_EQ(manifest().size(), 1U);
     EXPECT_EQ(manifest().front().original, "/var/log/late.log");
-    EXPECT_EQ(storage().systemQuarantine, manifest());
+    EXPECT_EQ(model().quarantine().systemQuarantine(), manifest());
     const auto empties = audited("system-quarantine-empty");
     ASSERT_EQ(empties.size(), 2U);
     EXPECT_EQ(empties[1].detail, "2 item(s): /var/log/a.log, /var/log/b.log");
@@ -225,13 +226,13 @@ TEST_F(SystemHelperModelTest, EmptyingWithoutTheServiceAsksOnceForEveryEntry) {
     settle();
     model().quarantineReviewed({adminProposal("/var/log/a.log"), adminProposal("/var/log/b.log")});
     settle();
-    ASSERT_EQ(storage().systemQuarantine.size(), 2U);
+    ASSERT_EQ(model().quarantine().systemQuarantine().size(), 2U);
     const auto before = pkexec.calls().size();
-    model().emptyAllQuarantines();
+    model().quarantine().emptyAllQuarantines();
     settle();
     EXPECT_EQ(pkexec.calls().size(), before + 1);
     EXPECT_TRUE(manifest().empty());
-    EXPECT_TRUE(storage().systemQuarantine.empty());
+    EXPECT_TRUE(model().quarantine().systemQuarantine().empty());
     EXPECT_FALSE(existsInSystem("/var/log/a.log"));
 }
 
@@ -240,7 +241,7 @@ TEST_F(SystemHelperModelTest, AFailedPutBackIsReportedAndAudited) {
     settle();
     pkexec.setMode(Mode::dismiss);
     const auto entry = entryOf("/var/log/a.log");
-    model().restoreSystemItem(entry);
+    model().quarantine().restoreSystemItem(entry);
     settle();
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
               "Could not restore /var/log/a.log: Cancelled at the administrator prompt.");
@@ -248,14 +249,14 @@ TEST_F(SystemHelperModelTest, AFailedPutBackIsReportedAndAudited) {
     ASSERT_EQ(restores.size(), 2U);
     EXPECT_EQ(restores[0].outcome, AuditOutcome::failed);
     EXPECT_EQ(restores[0].detail, "Cancelled at the administrator prompt.");
-    EXPECT_FALSE(storage().systemQuarantineBusy);
+    EXPECT_FALSE(model().quarantine().systemQuarantineBusy());
 }
 
 TEST_F(SystemHelperModelTest, TheStateCheckScansAsTheUserWhenNoServiceIsDue) {
     writeSystemFile("/var/log/big.log", 2 * mebibyte);
     openedModel();
     settle();
-    EXPECT_FALSE(storage().sysHelperInstalled);
+    EXPECT_FALSE(model().quarantine().sysHelperInstalled());
     EXPECT_FALSE(storage().systemScanRunning);
     EXPECT_FALSE(storage().systemScannedAsAdmin);
     EXPECT_TRUE(pkexec.calls().empty()) << "onboarding is not completed: nothing is installed";
@@ -272,9 +273,9 @@ TEST_F(SystemHelperModelTest, InstallingRunsTheScriptThenFindsTheService) {
     pkexec.setMode(Mode::succeed);
     std::optional<ServingHelper> helper;
     helper.emplace(socket(), systemRoot());
-    model().installSysHelper(false);
-    EXPECT_TRUE(storage().helperBusy);
-    model().installSysHelper(false); // ignored while one runs
+    model().quarantine().installSysHelper(false);
+    EXPECT_TRUE(model().quarantine().helperBusy());
+    model().quarantine().installSysHelper(false); // ignored while one runs
     settle();
     const auto calls = pkexec.calls();
     ASSERT_EQ(calls.size(), 1U);
@@ -283,8 +284,8 @@ TEST_F(SystemHelperModelTest, InstallingRunsTheScriptThenFindsTheService) {
                   "/bin/sh", "-c",
                   SystemHelperService::installCommand(KESTRIN_SYSHELPER_EXECUTABLE), "kestrin"}));
     EXPECT_EQ(model().outcomes().lastActionMessage(), SystemHelperText::installed);
-    EXPECT_TRUE(storage().sysHelperInstalled);
-    EXPECT_FALSE(storage().helperBusy);
+    EXPECT_TRUE(model().quarantine().sysHelperInstalled());
+    EXPECT_FALSE(model().quarantine().helperBusy());
     EXPECT_FALSE(model().settings().systemHelperDeclined);
     EXPECT_TRUE(storage().systemScannedAsAdmin);
     const auto installs = audited("system-helper-install");
@@ -292,13 +293,13 @@ TEST_F(SystemHelperModelTest, InstallingRunsTheScriptThenFindsTheService) {
     EXPECT_EQ(installs[0].outcome, AuditOutcome::succeeded);
 
     helper.reset(); // the removal script stops it
-    model().removeSysHelper();
+    model().quarantine().removeSysHelper();
     settle();
     EXPECT_EQ(pkexec.calls().back(),
               (std::vector<std::string>{"/bin/sh", "-c", SystemHelperService::uninstallCommand(),
                                         "kestrin"}));
     EXPECT_EQ(model().outcomes().lastActionMessage(), SystemHelperText::removal(std::nullopt));
-    EXPECT_FALSE(storage().sysHelperInstalled);
+    EXPECT_FALSE(model().quarantine().sysHelperInstalled());
     EXPECT_TRUE(model().settings().systemHelperDeclined);
     EXPECT_EQ(audited("system-helper-remove").front().outcome, AuditOutcome::succeeded);
 }
@@ -307,14 +308,14 @@ TEST_F(SystemHelperModelTest, AnInstallationThatNeverAnswersFailsAfterItsProbes)
     openedModel();
     settle();
     pkexec.setMode(Mode::fail);
-    model().installSysHelper(false);
-    for (int probe = 0; probe < AppModel::installProbes; ++probe) {
+    model().quarantine().installSysHelper(false);
+    for (int probe = 0; probe < QuarantineModel::installProbes; ++probe) {
         settle();
-        EXPECT_TRUE(storage().helperBusy) << probe;
+        EXPECT_TRUE(model().quarantine().helperBusy()) << probe;
         fixture.clock.advance(0.25);
     }
     settle();
-    EXPECT_FALSE(storage().helperBusy);
+    EXPECT_FALSE(model().quarantine().helperBusy());
     EXPECT_EQ(model().outcomes().lastActionMessage(), SystemHelperText::notInstalled("it broke"));
     EXPECT_TRUE(model().settings().systemHelperDeclined);
     EXPECT_EQ(audited("system-helper-install").front().outcome, AuditOutcome::failed);
@@ -324,9 +325,9 @@ TEST_F(SystemHelperModelTest, ADismissedInstallationFailsAtOnce) {
     openedModel();
     settle();
     pkexec.setMode(Mode::dismiss);
-    model().installSysHelper(false);
+    model().quarantine().installSysHelper(false);
     settle();
-    EXPECT_FALSE(storage().helperBusy);
+    EXPECT_FALSE(model().quarantine().helperBusy());
     EXPECT_EQ(model().outcomes().lastActionMessage(),
               "The System Data helper was not installed: cancelled at the administrator prompt "
               "You can install it under Settings \u203a System helper.");
@@ -354,14 +355,14 @@ TEST_F(SystemHelperModelTest, AFailedInstallationTheUserAskedForIsToldAsAFailure
         pkexec.setMode(mode);
         std::filesystem::permissions(pkexec.program(),
                                      std::filesystem::perms(promptRuns ? 0755 : 0644));
-        model().installSysHelper(false);
+        model().quarantine().installSysHelper(false);
         settleInstallation();
-        ASSERT_FALSE(storage().helperBusy);
+        ASSERT_FALSE(model().quarantine().helperBusy());
         const LastAction* told = model().outcomes().lastActions().of(ActionArea::general);
         ASSERT_NE(told, nullptr);
         EXPECT_TRUE(told->problem);
         EXPECT_EQ(told->message, SystemHelperText::notInstalled(reason));
-        EXPECT_FALSE(storage().sysHelperInstalled);
+        EXPECT_FALSE(model().quarantine().sysHelperInstalled());
         EXPECT_TRUE(model().settings().systemHelperDeclined);
         EXPECT_EQ(audited("system-helper-install").front().outcome, AuditOutcome::failed);
     }
@@ -378,7 +379,7 @@ TEST_F(SystemHelperModelTest, WithoutTheAdministratorPromptAnInstallationSaysSo)
     };
     openedModel();
     settle();
-    model().installSysHelper(false);
+    model().quarantine().installSysHelper(false);
     settle();
     const std::string sentence =
         SystemHelperText::notInstalled(SystemHelperText::noAdministratorPrompt);
@@ -409,14 +410,14 @@ protected:
         settle();
         const auto before = audited("system-helper-install").size();
         model().mutateSettings([](AppSettings& settings) { settings.onboardingCompleted = true; });
-        model().refreshSysHelperState();
+        model().quarantine().refreshSysHelperState();
         settle();
         return audited("system-helper-install").size() - before;
     }
     void expectNothingTold() {
         EXPECT_EQ(model().outcomes().lastActions().of(ActionArea::general), nullptr);
         EXPECT_FALSE(model().outcomes().lastActionMessage());
-        EXPECT_FALSE(storage().helperBusy);
+        EXPECT_FALSE(model().quarantine().helperBusy());
         EXPECT_FALSE(storage().systemItems.empty()) << "System Data is still measured";
     }
 };
@@ -437,7 +438,7 @@ TEST_P(FailedAutomaticHelperInstall, TellsNothing) {
     pkexec.setMode(GetParam());
     finishOnboarding(true);
     settleInstallation();
-    EXPECT_FALSE(storage().sysHelperInstalled);
+    EXPECT_FALSE(model().quarantine().sysHelperInstalled());
     EXPECT_TRUE(model().settings().systemHelperDeclined);
     expectNothingTold();
     const auto installs = audited("system-helper-install");
@@ -445,7 +446,7 @@ TEST_P(FailedAutomaticHelperInstall, TellsNothing) {
     EXPECT_EQ(installs.front().outcome, AuditOutcome::failed);
 
     const auto asked = pkexec.calls().size();
-    model().refreshSysHelperState();
+    model().quarantine().refreshSysHelperState();
     settle();
     EXPECT_EQ(pkexec.calls().size(), asked) << "declined: not attempted again";
 }

@@ -49,7 +49,7 @@ class ProposalRowRulesTest : public ::testing::TestWithParam<RowCase> {};
 TEST_P(ProposalRowRulesTest, DecidesBlockingRefusalsBadgesAndLines) {
     const RowCase& row = GetParam();
     CleanupProposal proposal = sample();
-    StorageState storage(std::string_view("/nonexistent"));
+    StorageState storage;
     row.setUp(proposal, storage);
 
     const auto state = proposalRowState(proposal, storage, ArchiveState{}, CompressState{});
@@ -212,8 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProposalRowRules, ThePlaceChecksDecideOnlyWhenNothingElseRefusesAndAreAskedOnce) {
     const auto proposal = sample();
-    const auto state = proposalRowState(proposal, StorageState(std::string_view("/nonexistent")),
-                                        ArchiveState{}, CompressState{});
+    const auto state = proposalRowState(proposal, StorageState(), ArchiveState{}, CompressState{});
     int asked = 0;
     const auto counting = [&asked](std::optional<std::string> answer) {
         return [&asked, answer] {
@@ -246,8 +245,7 @@ TEST(ProposalRowRules, ThePlaceChecksDecideOnlyWhenNothingElseRefusesAndAreAsked
     grouped.members.emplace();
     asked = 0;
     proposalRefusals(grouped,
-                     proposalRowState(grouped, StorageState(std::string_view("/none")),
-                                      ArchiveState{}, CompressState{}),
+                     proposalRowState(grouped, StorageState(), ArchiveState{}, CompressState{}),
                      {counting(std::nullopt), counting(std::nullopt), [&asked] {
                           ++asked;
                           return true;
@@ -257,7 +255,7 @@ TEST(ProposalRowRules, ThePlaceChecksDecideOnlyWhenNothingElseRefusesAndAreAsked
 
 // What the rows' rules read of the storage side and of the jobs.
 struct RowHolders {
-    StorageState storage{std::string_view("/nonexistent")};
+    StorageState storage;
     ArchiveState archive;
     CompressState compress;
 };

@@ -275,13 +275,11 @@ TEST_F(QuarantineViews, ReturnInAConfirmationToDeleteForGoodCancels) {
     ASSERT_NE(view, nullptr);
     show(section);
     // After the screen has read the (here empty) system quarantine.
-    model().mutateStorage([](StorageState& state) {
-        SystemData::QuarantinedEntry entry;
-        entry.stamp = "20260102-030405";
-        entry.original = "/var/log/a.log";
-        entry.bytes = 1'000'000;
-        state.systemQuarantine = {entry};
-    });
+    SystemData::QuarantinedEntry entry;
+    entry.stamp = "20260102-030405";
+    entry.original = "/var/log/a.log";
+    entry.bytes = 1'000'000;
+    inject(model().quarantine()).setSystemQuarantine({entry});
     settle();
     const auto pressReturn = [](QMessageBox* dialog, const char* which) {
         ASSERT_NE(dialog, nullptr) << which;
@@ -305,7 +303,7 @@ TEST_F(QuarantineViews, ReturnInAConfirmationToDeleteForGoodCancels) {
     pressReturn(card.dialog(), "delete a system item");
 
     EXPECT_EQ(model().quarantine().quarantine().size(), 2U);
-    EXPECT_EQ(model().storage().systemQuarantine.size(), 1U);
+    EXPECT_EQ(model().quarantine().systemQuarantine().size(), 1U);
 }
 
 TEST_F(QuarantineViews, TheSystemCardListsLargestFirstAndAsksBeforeDeleting) {
@@ -316,11 +314,10 @@ TEST_F(QuarantineViews, TheSystemCardListsLargestFirstAndAsksBeforeDeleting) {
         made.bytes = bytes;
         return made;
     };
-    model().mutateStorage([&](StorageState& state) {
-        state.systemQuarantine = {entry("/var/log/b.log", 1'000'000'000),
-                                  entry("/var/log/a.log", 5'000'000'000),
-                                  entry("/var/cache/c", 3'000'000'000)};
-    });
+    inject(model().quarantine())
+        .setSystemQuarantine({entry("/var/log/b.log", 1'000'000'000),
+                              entry("/var/log/a.log", 5'000'000'000),
+                              entry("/var/cache/c", 3'000'000'000)});
     QuarantinePanel panel(model());
     show(panel);
     auto& card = panel.systemCard();

@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
 #include "OrvaneApp/Views/AIEngine/EngineChooser.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneApp/Views/Settings/SettingsRows.hpp"
@@ -365,19 +366,17 @@ TEST_F(SettingsViews, StatusCardsFollowTheModel) {
     ASSERT_NE(child<QAbstractButton>(screen, "installHelper"), nullptr);
     child<QAbstractButton>(screen, "installHelper")->click();
     settle();
-    EXPECT_TRUE(model().storage().helperBusy ||
+    EXPECT_TRUE(model().quarantine().helperBusy() ||
                 model().outcomes().lastActions().of(ActionArea::general) != nullptr);
     testing::finishBackgroundWork();
     settle();
-    model().mutateStorage([](StorageState& storage) {
-        storage.sysHelperInstalled = true;
-        storage.helperBusy = true;
-    });
+    inject(model().quarantine()).setSysHelperInstalled(true);
+    inject(model().quarantine()).setHelperBusy(true);
     settle();
     settle();
     EXPECT_EQ(child<QWidget>(screen, "reinstallHelper"), nullptr);
     EXPECT_NE(child<QWidget>(screen, "helperRow")->findChild<design::BusyLabel*>(), nullptr);
-    model().mutateStorage([](StorageState& storage) { storage.helperBusy = false; });
+    inject(model().quarantine()).setHelperBusy(false);
     settle();
     settle();
     EXPECT_NE(child<QWidget>(screen, "reinstallHelper"), nullptr);

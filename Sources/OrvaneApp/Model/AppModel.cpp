@@ -46,15 +46,24 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
           [this]() -> const SafetyPolicy& { return removalPolicy(); })),
       apps_(std::make_unique<AppsModel>(
           services_.home, clock, [this]() -> const SystemSnapshot& { return live_->snapshot(); })),
-      quarantine_(std::make_unique<QuarantineModel>(*outcomes_, *actionGate_, services_.paths.root,
-                                                    clock)) {
+      quarantine_(std::make_unique<QuarantineModel>(
+          *outcomes_, *actionGate_, services_.audit, services_.paths.root,
+          SystemHelperRoad{
+              .places =
+                  {
+                      .socketPath = services_.sysHelper ? services_.sysHelper->socketPath : "",
+                      .bundledHelper =
+                          services_.bundledSysHelper.value_or(helperURL("kestrin-syshelper")),
+                      .pkexec = services_.sysHelper ? services_.sysHelper->pkexec
+                                                    : AppModelServices::SysHelperAccess{}.pkexec,
+                      .systemRoot = services_.systemRoot,
+                  },
+              .available = services_.sysHelper.has_value(),
+          },
+          clock, [this]() -> const AppSettings& { return settings_; })) {
     lastHousekeeping_ = distantPast;
     junkNotifiedAt_ = distantPast;
     settings_ = services_.settingsStore->load();
-    if (!services_.systemRoot.empty()) {
-        storage_.systemQuarantine =
-            SystemData::manifest(services_.systemRoot, SystemData::quarantineRoot());
-    }
     connect(charge_.get(), &ChargeModel::told, this,
             [this](const std::string& message) { outcomes_->tell(ActionArea::battery, message); });
     connect(charge_.get(), &ChargeModel::toldProblem, this, [this](const std::string& message) {
@@ -120,6 +129,24 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
             });
     connect(quarantine_.get(), &QuarantineModel::itemsDeleted, this,
             [this] { refreshStorage(false); });
+    connect(quarantine_.get(), &QuarantineModel::rowProblemsFound, this,
+            [this](const AdminMoveProblems& problems) {
+                mutateStorage([&problems](StorageState& state) {
+                    for (const auto& [path, problem] : problems) {
+                        state.rowProblems[path] = problem;
+                    }
+                });
+            });
+    connect(quarantine_.get(), &QuarantineModel::settingsToSave, this,
+            &AppModel::rememberHelperChoice);
+    connect(quarantine_.get(), &QuarantineModel::systemDataWanted, this,
+            [this](bool asAdministrator) {
+                if (storage_.systemItems.empty()) {
+                    scanSystemData(asAdministrator);
+                }
+            });
+    connect(quarantine_.get(), &QuarantineModel::helperInstallEnded, this,
+            &AppModel::scanSystemData);
     connect(apps_.get(), &AppsModel::graphBuilt, this, [this] {
         if (storage_.overview && storage_.overview->hasScanData) {
             refreshProposals(true);
@@ -140,7 +167,9 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
           &QuarantineModel::quarantineBytesDidChange, &QuarantineModel::foundInQuarantineDidChange,
           &QuarantineModel::expiredDidChange, &QuarantineModel::recoveryDidChange,
           &QuarantineModel::restoringDidChange, &QuarantineModel::purgingDidChange,
-          &QuarantineModel::purgeProgressDidChange}) {
+          &QuarantineModel::purgeProgressDidChange, &QuarantineModel::systemQuarantineDidChange,
+          &QuarantineModel::systemQuarantineBusyDidChange, &QuarantineModel::helperBusyDidChange,
+          &QuarantineModel::sysHelperInstalledDidChange}) {
         connect(quarantine_.get(), change, this, &AppModel::storageDidChange);
     }
     // The screens that show the temporary folders and caches measure them as they open.
@@ -197,6 +226,19 @@ SystemFactsModel& AppModel::systemFacts() {
 
 const SystemFactsModel& AppModel::systemFacts() const {
     return *systemFacts_;
+}
+
+void AppModel::rememberHelperChoice(std::optional<bool> helperDeclined) {
+    if (helperDeclined) {
+        mutateSettings([declined = *helperDeclined](AppSettings& settings) {
+            settings.systemHelperDeclined = declined;
+        });
+    }
+    try {
+        services_.settingsStore->save(settings_);
+    } catch (const std::exception&) {
+        // Kept in memory until the application quits.
+    }
 }
 
 void AppModel::rememberChargeLimit(std::int64_t limit) {

@@ -13,11 +13,9 @@
 #include "OrvaneApp/Model/Notifier.hpp"
 #include "OrvaneApp/Model/Observed.hpp"
 #include "OrvaneApp/Model/OwnedThreads.hpp"
-#include "OrvaneApp/Model/Quarantine/QuarantineTotals.hpp"
 #include "OrvaneApp/Model/RefreshGeneration.hpp"
 #include "OrvaneApp/Model/Storage/AppModelHistory.hpp"
 #include "OrvaneApp/Model/Storage/StorageState.hpp"
-#include "OrvaneApp/Model/SystemHelper/SysHelperClient.hpp"
 #include "OrvaneApp/Model/TabRequest.hpp"
 #include "OrvaneApp/Model/TaskHandle.hpp"
 #include "OrvaneCore/Application/AppPaths.hpp"
@@ -288,7 +286,6 @@ public:
     // --- Overview figures and navigation --------------------------------------------------
     // Computed from the current state on every call. Follow storageDidChange.
     app::CleanupTotals cleanupTotals() const;
-    QuarantineTotals quarantineTotals() const;
     // Sends the user to `section`, asking its screen for `tab` when one is given; the request
     // is made before the section changes, so the screen finds it when it shows.
     void go(AppSection section, std::optional<int> tab = std::nullopt);
@@ -410,38 +407,11 @@ public:
     // changed and measures the files again.
     void cleanPackageDownloads();
 
-    // --- system helper ---
-    // The privileged system helper for the System Data areas and the system quarantine
-    // (AppModelSystemHelper.cpp, AppModelSystemData.cpp, AppModelSystemQuarantine.cpp). Each
-    // returns at once; the helper runs off the GUI thread, through its service's socket when
-    // that answers, else as its program (as root through pkexec where administrator rights are
-    // needed). Outcomes land in `storage` and, for installing and removing, in
-    // the outcome log.
-
-    // Measures the System Data areas into `storage.systemItems`, unless a scan runs.
+    // --- System Data ---
+    // Measures the System Data areas into `storage.systemItems` through the quarantine area's
+    // road to the system helper (AppModelSystemData.cpp), unless a scan runs. The helper, its
+    // installation and the system quarantine are the quarantine area's (`quarantine()`).
     void scanSystemData(bool asAdministrator);
-    // Reads the system quarantine's manifest into `storage.systemQuarantine` now.
-    void refreshSystemQuarantine();
-    // Installs the helper as a system service (`updating`: replaces an outdated one), then
-    // probes for it; nothing while an installation or removal runs.
-    void installSysHelper(bool updating);
-    void removeSysHelper();
-    // Whether the service answers, and what follows from it: an installation or update
-    // when one is due, else a System Data scan when none has produced items yet.
-    void refreshSysHelperState();
-    // The system quarantine's actions, one cleanup action each, audited before the helper
-    // is asked. Emptying deletes exactly the entries listed when it was asked for.
-    void restoreSystemItem(const SystemData::QuarantinedEntry& entry);
-    void purgeSystemItem(const SystemData::QuarantinedEntry& entry);
-    void emptySystemQuarantine();
-    // Empties the user quarantine, then, once no action runs, the system quarantine's
-    // entries listed now.
-    void emptyAllQuarantines();
-    // How many probes an installation makes for the service, and the pause after each.
-    static constexpr int installProbes = 20;
-    static constexpr std::chrono::milliseconds installProbePause{250};
-    // How often emptying both quarantines looks whether the user quarantine's purge ended.
-    static constexpr std::chrono::milliseconds emptyAllPoll{200};
 
     // --- blockers ---
     // The running programs that hold up `proposal`, handed to `done` on the GUI thread unless
@@ -499,8 +469,8 @@ private:
     void publishSlowFacts(SlowFacts facts, std::function<void()> done);
     // The settings remember a limit in range that the charge service took.
     void rememberChargeLimit(std::int64_t limit);
-    // Hand-over to the system helper's side after onboarding.
-    void systemHelperStateMayHaveChanged();
+    // The settings are saved, with the helper's declined choice set first when given.
+    void rememberHelperChoice(std::optional<bool> helperDeclined);
 
     AppModelServices services_;
     AppClock& clock_;
@@ -607,10 +577,6 @@ private:
                            const std::vector<std::string>& adminPaths,
                            const CleanupBatchResult& batch);
     void afterPathRemoval(const std::vector<std::string>& targetPaths);
-    // Moves `paths` to the system quarantine through the helper; hands `then` the lines to
-    // report, having marked the rows of the paths it did not move.
-    void adminQuarantine(const std::vector<std::string>& paths,
-                         std::function<void(std::vector<std::string>)> then);
     bool confirmationExpired(Date confirmedAt) const;
     std::vector<ActionTarget> targets(const std::vector<CleanupProposal>& proposals) const;
     void quarantineProposals(const std::vector<CleanupProposal>& proposals,
@@ -638,36 +604,6 @@ private:
     void finishAppQuit(const std::shared_ptr<AppQuit>& quit);
     // When each queued proposal was confirmed, by id.
     std::map<std::string, Date> proposalConfirmedAt_;
-
-    // --- system helper ---
-    struct AdminMove;
-    struct SystemQuarantineAction;
-    SysHelperClient sysHelperClient() const;
-    // Runs one helper verb off the GUI thread and hands its outcome to `then` on it.
-    void runSysHelper(std::vector<std::string> arguments, bool asAdministrator,
-                      std::function<void(HelperOutcome)> then);
-    // Runs `work` with the client off the GUI thread; without a system helper it fails at once.
-    void askSysHelper(std::function<HelperOutcome(const SysHelperClient&)> work,
-                      std::function<void(HelperOutcome)> then);
-    void adminQuarantineDetailed(const std::vector<std::string>& paths,
-                                 std::function<void(AdminMove)> then);
-    struct AdminMoveRun;
-    void sendMoveChunk(std::shared_ptr<AdminMoveRun> run);
-    void endMove(const std::shared_ptr<AdminMoveRun>& run);
-    void deleteSnapshots(std::shared_ptr<AdminMoveRun> run, std::size_t next);
-    // One installation of the helper: what the prompt reported, and whether the user asked for
-    // it; a failure the user did not ask for is not told.
-    struct HelperInstallAttempt {
-        bool updating = false;
-        bool askedByUser = true;
-        std::optional<std::string> reason;
-    };
-    void startSysHelperInstall(bool updating, bool askedByUser);
-    void probeForInstalledHelper(HelperInstallAttempt attempt, int probe);
-    void finishHelperInstall(const HelperInstallAttempt& attempt, bool installed, bool answering);
-    void runSystemQuarantineAction(SystemQuarantineAction action);
-    void emptySystemEntries(std::vector<SystemData::QuarantinedEntry> confirmed);
-    void emptyAllWhenIdle(std::vector<SystemData::QuarantinedEntry> confirmed);
 
     // --- blockers ---
     // Drops from `storage.stopRequested` every process asked to stop that has ended.

@@ -67,8 +67,7 @@ std::unique_ptr<ScreenModelHost> hostWith(std::vector<QuarantinedItem> items,
     }
     inject(model.quarantine()).setQuarantine(items);
     inject(model.quarantine()).setQuarantineBytes(bytes);
-    model.mutateStorage(
-        [&system](StorageState& state) { state.systemQuarantine = std::move(system); });
+    inject(model.quarantine()).setSystemQuarantine(system);
     if (more) {
         more(model);
     }
@@ -87,8 +86,7 @@ std::unique_ptr<ScreenModelHost> hostWith(std::vector<QuarantinedItem> items,
 std::unique_ptr<QWidget> shown(std::unique_ptr<ScreenModelHost> host,
                                std::vector<SystemData::QuarantinedEntry> system = {}) {
     auto* view = new QuarantineView(host->model());
-    host->model().mutateStorage(
-        [&system](StorageState& state) { state.systemQuarantine = std::move(system); });
+    inject(host->model().quarantine()).setSystemQuarantine(system);
     view->rebuild();
     host->setScreen(view);
     return host;
@@ -110,9 +108,7 @@ std::unique_ptr<QWidget> buildQuarantineOneItem() {
 
 std::unique_ptr<QWidget> buildQuarantineSystemEntries() {
     auto host = hostWith(sampleItems(), {}, [](AppModel& model) {
-        model.mutateStorage([](StorageState& state) {
-            state.systemQuarantineBusy = "20260314-082000/var/log/journal/old";
-        });
+        inject(model.quarantine()).setSystemQuarantineBusy("20260314-082000/var/log/journal/old");
     });
     inject(host->model().actionGate()).setWorking(true);
     inject(host->model().actionGate()).setActivity("Putting \u201cold\u201d back");

@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantStateInjection.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Settings/SettingsView.hpp"
 #include "OrvaneApp/Views/Settings/UninstallSheet.hpp"
@@ -70,7 +71,7 @@ std::unique_ptr<QWidget> buildSettingsConfigured() {
         assistant.modelState = assistant.pinned ? ModelState::installed(assistant.pinned->version)
                                                 : ModelState::noModelPublishedForThisBuild();
     });
-    app.mutateStorage([](StorageState& storage) { storage.sysHelperInstalled = true; });
+    inject(app.quarantine()).setSysHelperInstalled(true);
     return hostOn(std::move(model), [](AppModel& model) { return new SettingsView(model); });
 }
 

@@ -7,6 +7,7 @@
 #include "OrvaneApp/Model/Cleanup/UserUnitStop.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "Platform/SystemFiles.hpp"
 
@@ -130,7 +131,7 @@ void AppModel::quarantineProposals(const std::vector<CleanupProposal>& proposals
     if (adminPaths.empty()) {
         moveUserItems({});
     } else {
-        adminQuarantine(adminPaths, std::move(moveUserItems));
+        quarantine_->adminQuarantine(adminPaths, std::move(moveUserItems));
     }
 }
 
@@ -141,7 +142,7 @@ void AppModel::moveProposalTargets(const std::vector<CleanupProposal>& proposals
                                    Date confirmedAt, std::vector<std::string> adminLines) {
     const UserAuthorization authorization(CleanupExecutor::scopeForQuarantine(made),
                                           suggestedByAssistant, confirmedAt);
-    refreshSystemQuarantine();
+    quarantine_->refreshSystemQuarantine();
     runThenApply(
         this,
         [executor = storage_.executor, made, authorization, home = services_.home,

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/Cleanup/UserUnitStop.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneMetrics/SystemHealth/LaunchItems.hpp"
@@ -142,11 +143,12 @@ void AppModel::startPathRemoval(std::vector<std::string> paths, std::string what
                                   {});
                 return;
             }
-            adminQuarantine(sorted.adminPaths, [this, paths, what, confirmedAt, area,
-                                                sorted](std::vector<std::string> adminLines) {
-                moveChosenTargets(paths, what, confirmedAt, area, sorted.targets,
-                                  std::move(adminLines), sorted.adminPaths);
-            });
+            quarantine_->adminQuarantine(
+                sorted.adminPaths, [this, paths, what, confirmedAt, area,
+                                    sorted](std::vector<std::string> adminLines) {
+                    moveChosenTargets(paths, what, confirmedAt, area, sorted.targets,
+                                      std::move(adminLines), sorted.adminPaths);
+                });
         },
         [this, paths, what, area](const std::string& error) {
             failPathRemoval(paths, what, area, error);
@@ -162,7 +164,7 @@ void AppModel::moveChosenTargets(const std::vector<std::string>& paths, const st
     // Dated when the user asked, so a request that waited does not pass as fresh.
     const UserAuthorization authorization(CleanupExecutor::scopeForQuarantine(targets), false,
                                           confirmedAt);
-    refreshSystemQuarantine();
+    quarantine_->refreshSystemQuarantine();
     std::vector<std::string> targetPaths;
     for (const auto& target : targets) {
         targetPaths.push_back(target.path);

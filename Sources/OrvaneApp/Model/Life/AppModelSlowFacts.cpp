@@ -2,6 +2,7 @@
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Model/Life/SlowFacts.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
@@ -98,7 +99,7 @@ void AppModel::refreshFullDiskAccess() {
 void AppModel::completeOnboarding() {
     mutateSettings([](AppSettings& settings) { settings.onboardingCompleted = true; });
     settingsChanged();
-    systemHelperStateMayHaveChanged();
+    quarantine_->refreshSysHelperState();
 }
 
 } // namespace orvane

@@ -1,18 +1,26 @@
 // The quarantine area's opening, its lists and the settling of an interrupted clean-up; the
-// user's put-backs and deletions live in QuarantineModelActions.cpp.
+// user's put-backs and deletions live in QuarantineModelActions.cpp, the system quarantine's
+// actions, the helper's installation and the moves to the system quarantine in SystemHelper/.
 
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 
 #include "OrvaneStorage/Archive/ArchiveWorkRegister.hpp"
+#include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 
 #include <utility>
 
 namespace orvane {
 
 QuarantineModel::QuarantineModel(OutcomeLog& outcomes, ActionGate& actionGate,
-                                 std::filesystem::path dataFolder, AppClock& clock)
-    : outcomes_(outcomes), actionGate_(actionGate), dataFolder_(std::move(dataFolder)),
-      clock_(clock) {}
+                                 std::shared_ptr<AuditLog> audit, std::filesystem::path dataFolder,
+                                 SystemHelperRoad helper, AppClock& clock,
+                                 std::function<const AppSettings&()> settings)
+    : outcomes_(outcomes), actionGate_(actionGate), audit_(std::move(audit)),
+      dataFolder_(std::move(dataFolder)), helper_(std::move(helper)), clock_(clock),
+      settings_(std::move(settings)) {
+    systemQuarantine_ =
+        SystemData::manifest(helper_.places.systemRoot, SystemData::quarantineRoot());
+}
 
 QuarantineModel::~QuarantineModel() = default;
 
@@ -36,6 +44,16 @@ void QuarantineModel::recoverInterrupted() {
         0) {
         setRecovery(report);
     }
+}
+
+QuarantineTotals QuarantineModel::quarantineTotals() const {
+    QuarantineTotals totals;
+    totals.count = static_cast<std::int64_t>(quarantine_.size() + systemQuarantine_.size());
+    totals.bytes = quarantineBytes_;
+    for (const auto& entry : systemQuarantine_) {
+        totals.bytes += entry.bytes;
+    }
+    return totals;
 }
 
 void QuarantineModel::showLists(QuarantineLists lists) {

@@ -2,15 +2,22 @@
 
 #include "OrvaneApp/Model/Observed.hpp"
 #include "OrvaneApp/Model/Quarantine/PurgeProgress.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineTotals.hpp"
+#include "OrvaneApp/Model/SystemHelper/SysHelperClient.hpp"
+#include "OrvaneApp/Model/SystemHelper/SystemHelperRoad.hpp"
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
 #include "OrvaneStorage/Quarantine/QuarantinedItem.hpp"
 #include "OrvaneStorage/Quarantine/RecoveryReport.hpp"
 #include "OrvaneStorage/Quarantine/UnjournalledItem.hpp"
+#include "OrvaneStorage/SystemQuarantine/QuarantinedEntry.hpp"
 
 #include <QObject>
 #include <QThreadPool>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -21,6 +28,8 @@ namespace orvane {
 
 class ActionGate;
 class AppClock;
+class AuditLog;
+struct AppSettings;
 class OutcomeLog;
 
 // What one read of the quarantine's journal and folder found, published whole.
@@ -31,14 +40,22 @@ struct QuarantineLists {
     std::vector<QuarantinedItem> expired;
 };
 
-// The user's quarantine in the application model: what it holds, what lies in it without a
-// journal row, what is past the retention, what an interrupted clean-up left to settle, and
-// the put-backs and deletions under way. Owned by `AppModel`, which hands it the executor once
-// the storage side opens and publishes the lists its refreshes read; lives on the GUI thread.
+// By path: why the system helper did not move it.
+using AdminMoveProblems = std::map<std::string, std::string>;
+
+// The quarantines of the application model and the privileged system helper. The user's
+// quarantine: what it holds, what lies in it without a journal row, what is past the retention,
+// what an interrupted clean-up left to settle, and the put-backs and deletions under way. The
+// system quarantine: what its manifest lists and the entry an action works on. The system
+// helper: whether its service is installed, its installation and removal, the one road every
+// request to it takes, and the moves of system items into the system quarantine that the
+// removals of the other areas make. Owned by `AppModel`, which hands it the executor once the
+// storage side opens and publishes the lists its refreshes read; lives on the GUI thread.
 // Each put-back and deletion is one clean-up action under a confirmation for exactly the
-// chosen items, told on the Clean up screens; the executor does the file work and journals it.
-// Screens read the fields and call the operations; only the area writes the fields, and
-// `QuarantineStateInjection` for tests and renders.
+// chosen items, told on the Clean up screens; the executor does the user quarantine's file work
+// and journals it, the helper alone changes the system quarantine. Screens read the fields and
+// call the operations; only the area writes the fields, and `QuarantineStateInjection` for
+// tests and renders.
 class QuarantineModel : public QObject {
     Q_OBJECT
     friend class QuarantineStateInjection;
@@ -62,12 +79,29 @@ class QuarantineModel : public QObject {
     ORVANE_OBSERVED_READONLY(std::set<std::int64_t>, purging, Purging, CompareEqual)
     ORVANE_OBSERVED_READONLY(std::optional<PurgeProgress>, purgeProgress, PurgeProgress,
                              CompareEqual)
+    // What the system quarantine's manifest listed when it was last read.
+    ORVANE_OBSERVED_READONLY(std::vector<SystemData::QuarantinedEntry>, systemQuarantine,
+                             SystemQuarantine, CompareEqual)
+    // The id of the entry a system quarantine action works on, "*" for the whole quarantine.
+    ORVANE_OBSERVED_READONLY(std::optional<std::string>, systemQuarantineBusy, SystemQuarantineBusy,
+                             CompareEqual)
+    // The helper's installation or removal waits for the administrator.
+    ORVANE_OBSERVED_READONLY(bool, helperBusy, HelperBusy, CompareEqual)
+    ORVANE_OBSERVED_READONLY(bool, sysHelperInstalled, SysHelperInstalled, CompareEqual)
 
 public:
+    // How many probes an installation makes for the service, and the pause after each.
+    static constexpr int installProbes = 20;
+    static constexpr std::chrono::milliseconds installProbePause{250};
+    // How often emptying both quarantines looks whether the user quarantine's purge ended.
+    static constexpr std::chrono::milliseconds emptyAllPoll{200};
+
     // `dataFolder` is the application's data folder, whose space reserve a deletion on a full
-    // volume may use. `outcomes`, `actionGate` and `clock` must outlive the area.
-    QuarantineModel(OutcomeLog& outcomes, ActionGate& actionGate, std::filesystem::path dataFolder,
-                    AppClock& clock);
+    // volume may use; `settings` answers the application's settings. Reads the system
+    // quarantine's manifest. `outcomes`, `actionGate` and `clock` must outlive the area.
+    QuarantineModel(OutcomeLog& outcomes, ActionGate& actionGate, std::shared_ptr<AuditLog> audit,
+                    std::filesystem::path dataFolder, SystemHelperRoad helper, AppClock& clock,
+                    std::function<const AppSettings&()> settings);
     ~QuarantineModel() override;
 
     // Where the area's work runs; tests hold work back with a pool of their own. The pool must
@@ -95,6 +129,43 @@ public:
     // came from, or into `intoFolder` when given.
     void restoreFound(const std::vector<std::string>& keys,
                       const std::optional<std::string>& intoFolder);
+    // What the user and the system quarantine hold together, from the current state.
+    QuarantineTotals quarantineTotals() const;
+
+    // --- The system quarantine ---
+    // Reads the system quarantine's manifest now.
+    void refreshSystemQuarantine();
+    // The system quarantine's actions, one cleanup action each, audited before the helper
+    // is asked. Emptying deletes exactly the entries listed when it was asked for.
+    void restoreSystemItem(const SystemData::QuarantinedEntry& entry);
+    void purgeSystemItem(const SystemData::QuarantinedEntry& entry);
+    void emptySystemQuarantine();
+    // Empties the user quarantine, then, once no action runs, the system quarantine's
+    // entries listed now.
+    void emptyAllQuarantines();
+
+    // --- The system helper ---
+    // Each returns at once; the helper runs off the GUI thread, through its service's socket
+    // when that answers, else as its program (as root through pkexec where administrator rights
+    // are needed).
+    // Installs the helper as a system service (`updating`: replaces an outdated one), then
+    // probes for it; nothing while an installation or removal runs. Told in the outcome log.
+    void installSysHelper(bool updating);
+    void removeSysHelper();
+    // Whether the service answers, and what follows from it: an installation or update
+    // when one is due, else `systemDataWanted`.
+    void refreshSysHelperState();
+    // The client of the helper's road, for work that runs it off the GUI thread itself.
+    SysHelperClient sysHelperClient() const;
+    // Runs `work` with the client off the GUI thread and hands its outcome to `then` on it;
+    // without a system helper it fails at once.
+    void askSysHelper(std::function<HelperOutcome(const SysHelperClient&)> work,
+                      std::function<void(HelperOutcome)> then);
+    // Moves `paths` to the system quarantine through the helper (a path "/.snapshot/NAME"
+    // deletes the local snapshot NAME instead); tells the paths it did not move in
+    // `rowProblemsFound`, then hands `then` the lines to report.
+    void adminQuarantine(const std::vector<std::string>& paths,
+                         std::function<void(std::vector<std::string>)> then);
 
 Q_SIGNALS:
     // Items are about to be put back to `originalPaths`: they no longer count as removed.
@@ -103,6 +174,15 @@ Q_SIGNALS:
     void itemsPutBack(const std::vector<std::string>& places);
     // A deletion ended; the storage side is to be refreshed.
     void itemsDeleted();
+    // The system helper did not move these paths: their rows say why.
+    void rowProblemsFound(const AdminMoveProblems& problems);
+    // The settings are to be saved, with the helper's declined choice set first when given.
+    void settingsToSave(std::optional<bool> helperDeclined);
+    // The helper's state is known and nothing is to be installed: the System Data areas are to
+    // be measured (as administrator when it is installed) unless a scan produced items already.
+    void systemDataWanted(bool asAdministrator);
+    // An installation ended: the System Data areas are to be measured again.
+    void helperInstallEnded(bool installed);
 
 private:
     void finishRestore(const std::vector<std::int64_t>& itemIDs,
@@ -111,10 +191,40 @@ private:
     void finishPurge(const std::vector<std::int64_t>& itemIDs, const PurgeResult& result);
     void applyPurgeEvent(const PurgeEvent& event);
 
+    struct SystemQuarantineAction;
+    void runSystemQuarantineAction(SystemQuarantineAction action);
+    void emptySystemEntries(std::vector<SystemData::QuarantinedEntry> confirmed);
+    void emptyAllWhenIdle(std::vector<SystemData::QuarantinedEntry> confirmed);
+
+    // Runs one helper verb off the GUI thread and hands its outcome to `then` on it.
+    void runSysHelper(std::vector<std::string> arguments, bool asAdministrator,
+                      std::function<void(HelperOutcome)> then);
+    // One installation of the helper: what the prompt reported, and whether the user asked for
+    // it; a failure the user did not ask for is not told.
+    struct HelperInstallAttempt {
+        bool updating = false;
+        bool askedByUser = true;
+        std::optional<std::string> reason;
+    };
+    void startSysHelperInstall(bool updating, bool askedByUser);
+    void probeForInstalledHelper(HelperInstallAttempt attempt, int probe);
+    void finishHelperInstall(const HelperInstallAttempt& attempt, bool installed, bool answering);
+
+    struct AdminMove;
+    struct AdminMoveRun;
+    void adminQuarantineDetailed(const std::vector<std::string>& paths,
+                                 std::function<void(AdminMove)> then);
+    void sendMoveChunk(std::shared_ptr<AdminMoveRun> run);
+    void endMove(const std::shared_ptr<AdminMoveRun>& run);
+    void deleteSnapshots(std::shared_ptr<AdminMoveRun> run, std::size_t next);
+
     OutcomeLog& outcomes_;
     ActionGate& actionGate_;
+    std::shared_ptr<AuditLog> audit_;
     std::filesystem::path dataFolder_;
+    SystemHelperRoad helper_;
     AppClock& clock_;
+    std::function<const AppSettings&()> settings_;
     std::shared_ptr<CleanupExecutor> executor_;
     QThreadPool* pool_ = QThreadPool::globalInstance();
 };

@@ -28,6 +28,14 @@ public:
     void setPurgeProgress(const std::optional<PurgeProgress>& value) {
         area_.setPurgeProgress(value);
     }
+    void setSystemQuarantine(const std::vector<SystemData::QuarantinedEntry>& value) {
+        area_.setSystemQuarantine(value);
+    }
+    void setSystemQuarantineBusy(const std::optional<std::string>& value) {
+        area_.setSystemQuarantineBusy(value);
+    }
+    void setHelperBusy(bool value) { area_.setHelperBusy(value); }
+    void setSysHelperInstalled(bool value) { area_.setSysHelperInstalled(value); }
     template <typename Change> void mutateQuarantine(Change&& change) {
         area_.mutateQuarantine(std::forward<Change>(change));
     }

@@ -7,6 +7,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/PackageDownloadsText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 
@@ -48,7 +49,7 @@ void AppModel::cleanPackageDownloads() {
     actionGate_->begin(PackageDownloadsText::activity);
     runThenApply(
         this,
-        [client = sysHelperClient(), root = services_.systemRoot] {
+        [client = quarantine_->sysHelperClient(), root = services_.systemRoot] {
             CleaningRun run{PackageDownloads::measure(root), {}, HelperFailure{}};
             run.outcome = client.run({std::string(PackageDownloads::helperVerb)}, true);
             run.after = PackageDownloads::measure(root);

@@ -105,7 +105,7 @@ void AppModel::startStorage() {
     }
 
     mutateStorage([&](StorageState& state) { state.verdicts = opened.verdicts; });
-    refreshSysHelperState();
+    quarantine_->refreshSysHelperState();
     mutateStorage([&](StorageState& state) { state.index = opened.index; });
     mutateStorage([&](StorageState& state) {
         state.scanner = std::make_shared<StorageScanner>(opened.index, ScanBackend::bulk);

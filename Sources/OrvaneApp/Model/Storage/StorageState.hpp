@@ -23,7 +23,6 @@
 #include "OrvaneStorage/Service/SystemDataExplanation.hpp"
 #include "OrvaneStorage/SystemData/PackageDownloads.hpp"
 #include "OrvaneStorage/SystemData/SystemDataItem.hpp"
-#include "OrvaneStorage/SystemQuarantine/QuarantinedEntry.hpp"
 // Qt's keyword macro "signals" would rewrite a field of the evidence record.
 #pragma push_macro("signals")
 #undef signals
@@ -65,11 +64,6 @@ struct StorageState {
         ActionArea area = ActionArea::cleanup;
     };
 
-    // The initial state; reads the system quarantine's manifest at its fixed place.
-    StorageState();
-    // The same with the system quarantine at `systemQuarantineRoot`.
-    explicit StorageState(std::string_view systemQuarantineRoot);
-
     std::optional<std::string> initError;
     std::shared_ptr<StorageIndex> index;
     std::shared_ptr<StorageScanner> scanner;
@@ -96,8 +90,6 @@ struct StorageState {
     bool retryingUnreadable = false;
     std::set<std::string> unblocked;
     std::optional<NativeCommandID> runningNative;
-    std::optional<std::string> systemQuarantineBusy;
-    bool helperBusy = false;
     std::map<NativeCommandID, std::optional<ToolReclaim>> toolReclaim;
     bool toolReclaimLoading = false;
     // The package manager's downloaded package files, while apt-get is installed and the
@@ -131,8 +123,6 @@ struct StorageState {
     std::vector<SystemData::Item> systemItems;
     bool systemScannedAsAdmin = false;
     bool systemScanRunning = false;
-    bool sysHelperInstalled = false;
-    std::vector<SystemData::QuarantinedEntry> systemQuarantine;
     std::shared_ptr<DuplicateBox> duplicateBox = std::make_shared<DuplicateBox>();
     std::set<std::string> selected;
     std::set<std::string> individuallyConfirmed;

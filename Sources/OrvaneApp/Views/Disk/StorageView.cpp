@@ -101,6 +101,7 @@ StorageView::StorageView(AppModel& model, std::function<void(const std::string&)
     sections.addStretch(1);
 
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.quarantine(), &QuarantineModel::sysHelperInstalledDidChange);
     refresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     refresh_->follow(&model_, &AppModel::fullDiskAccessGrantedDidChange);
     rebuild();
@@ -169,8 +170,9 @@ void StorageView::rebuild() {
 void StorageView::rebuildUnreadable() {
     const auto& storage = model_.storage();
     const std::int64_t count = storage.overview ? storage.overview->unreadableDirectories : 0;
-    const auto text = unreadableNotice(count, storage.unreadableFolders,
-                                       model_.removalPolicy().home(), storage.sysHelperInstalled);
+    const auto text =
+        unreadableNotice(count, storage.unreadableFolders, model_.removalPolicy().home(),
+                         model_.quarantine().sysHelperInstalled());
     unreadable_ = nullptr;
     if (!text || storage.scanning) {
         fill(*unreadableSlot_, nullptr);
@@ -183,10 +185,10 @@ void StorageView::rebuildUnreadable() {
     if (text->actionTitle) {
         content.actionTitle = toQString(*text->actionTitle);
         content.action = [this] {
-            if (model_.storage().sysHelperInstalled) {
+            if (model_.quarantine().sysHelperInstalled()) {
                 model_.scanSystemData(false);
             } else {
-                model_.installSysHelper(false);
+                model_.quarantine().installSysHelper(false);
             }
         };
     }

@@ -83,12 +83,11 @@ QuarantinePanel::QuarantinePanel(AppModel& model, QWidget* parent)
     listCard_->content().addWidget(footnote);
 
     followSearchAndPager(this, search_, pager_, query_, page_, [this] { refresh_->schedule(); });
-    refresh_->follow(&model_, &AppModel::storageDidChange);
     for (const auto change :
          {&QuarantineModel::quarantineDidChange, &QuarantineModel::foundInQuarantineDidChange,
           &QuarantineModel::expiredDidChange, &QuarantineModel::quarantineUnreadFolderDidChange,
           &QuarantineModel::restoringDidChange, &QuarantineModel::purgingDidChange,
-          &QuarantineModel::purgeProgressDidChange}) {
+          &QuarantineModel::purgeProgressDidChange, &QuarantineModel::systemQuarantineDidChange}) {
         refresh_->follow(&model_.quarantine(), change);
     }
     refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
@@ -117,7 +116,6 @@ bool QuarantinePanel::listCardShown() const {
 }
 
 void QuarantinePanel::rebuild() {
-    const auto& storage = model_.storage();
     const QuarantineModel& quarantine = model_.quarantine();
     const std::int64_t retention = model_.settings().quarantineRetentionDays;
     clear(progressSlot_);
@@ -146,7 +144,7 @@ void QuarantinePanel::rebuild() {
     // An empty list says "Nothing" only when nothing else is there to show.
     listCard_->setVisible(
         quarantine.quarantineUnreadFolder() || !quarantine.quarantine().empty() ||
-        (storage.systemQuarantine.empty() && quarantine.foundInQuarantine().empty()));
+        (quarantine.systemQuarantine().empty() && quarantine.foundInQuarantine().empty()));
     clear(emptySlot_);
     empty_ = nullptr;
     if (quarantine.quarantineUnreadFolder()) {

@@ -58,18 +58,18 @@ QuarantineView::QuarantineView(AppModel& model, QWidget* parent)
     page->sections().addLayout(tabSlot_);
     page->sections().addStretch(1);
     connect(picker_, &SegmentedPicker::chosen, this, [this](int index) { setTab(index); });
-    refresh_->follow(&model_, &AppModel::storageDidChange);
     for (const auto change :
          {&QuarantineModel::quarantineDidChange, &QuarantineModel::quarantineBytesDidChange,
           &QuarantineModel::foundInQuarantineDidChange,
-          &QuarantineModel::quarantineUnreadFolderDidChange}) {
+          &QuarantineModel::quarantineUnreadFolderDidChange,
+          &QuarantineModel::systemQuarantineDidChange}) {
         refresh_->follow(&model_.quarantine(), change);
     }
     refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     refresh_->follow(&model_.outcomes(), &OutcomeLog::lastActionsDidChange);
     // The screen is made afresh each time its section shows: the system quarantine is read
     // again then.
-    model_.refreshSystemQuarantine();
+    model_.quarantine().refreshSystemQuarantine();
     // A tab request left for this section before it showed.
     if (const auto request = model_.tabRequest();
         request && request->section == AppSection::quarantine) {
@@ -108,7 +108,7 @@ void QuarantineView::showTab() {
 
 void QuarantineView::rebuild() {
     const QuarantineModel& quarantine = model_.quarantine();
-    const auto totals = model_.quarantineTotals();
+    const auto totals = quarantine.quarantineTotals();
     std::int64_t foundBytes = 0;
     for (const auto& item : quarantine.foundInQuarantine()) {
         foundBytes += std::max<std::int64_t>(item.allocatedSize, 0);
@@ -167,19 +167,20 @@ void QuarantineView::rebuild() {
 }
 
 void QuarantineView::confirmEmptyAll() {
-    const auto totals = model_.quarantineTotals();
+    const auto totals = model_.quarantine().quarantineTotals();
     auto* dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("emptyAllDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setText(QString::fromUtf8(QuarantineText::emptyAllTitle));
-    dialog->setInformativeText(
-        toQString(QuarantineText::emptyAllMessage(!model_.storage().systemQuarantine.empty())));
+    dialog->setInformativeText(toQString(
+        QuarantineText::emptyAllMessage(!model_.quarantine().systemQuarantine().empty())));
     auto* confirm =
         dialog->addButton(toQString(QuarantineText::emptyAllButton(totals.count, totals.bytes)),
                           QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirm"));
     addCancelByDefault(*dialog, QString::fromUtf8(QuarantineText::cancel));
-    connect(confirm, &QAbstractButton::clicked, this, [this] { model_.emptyAllQuarantines(); });
+    connect(confirm, &QAbstractButton::clicked, this,
+            [this] { model_.quarantine().emptyAllQuarantines(); });
     dialog_ = dialog;
     dialog->open();
 }

@@ -9,6 +9,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/Text/TimeText.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
 #include "OrvaneApp/Views/CancelByDefault.hpp"
@@ -47,7 +48,8 @@ SystemQuarantineCard::SystemQuarantineCard(AppModel& model, QWidget* parent)
     rowsLayout_->setSpacing(0);
     card_->content().addLayout(rowsLayout_);
     connect(deleteAll_, &QAbstractButton::clicked, this, &SystemQuarantineCard::confirmAll);
-    refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.quarantine(), &QuarantineModel::systemQuarantineDidChange);
+    refresh_->follow(&model_.quarantine(), &QuarantineModel::systemQuarantineBusyDidChange);
     refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     refresh_->follow(&model_.actionGate(), &ActionGate::activityDidChange);
     rebuild();
@@ -69,8 +71,7 @@ std::vector<QWidget*> SystemQuarantineCard::rows() const {
 }
 
 void SystemQuarantineCard::rebuild() {
-    const auto& storage = model_.storage();
-    entries_ = QuarantineRules::largestFirst(storage.systemQuarantine);
+    entries_ = QuarantineRules::largestFirst(model_.quarantine().systemQuarantine());
     setVisible(!entries_.empty());
     summary_->setText(toQString(
         QuarantineText::systemSummary(entries_.size(), QuarantineRules::bytesTotal(entries_))));
@@ -83,9 +84,8 @@ void SystemQuarantineCard::rebuild() {
 }
 
 QWidget* SystemQuarantineCard::makeRow(const SystemData::QuarantinedEntry& entry) {
-    const auto& storage = model_.storage();
-    const auto busy = QuarantineRules::systemRowBusy(entry, storage.systemQuarantineBusy,
-                                                     model_.actionGate().activity());
+    const auto busy = QuarantineRules::systemRowBusy(
+        entry, model_.quarantine().systemQuarantineBusy(), model_.actionGate().activity());
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("systemRow"));
     row->setAccessibleName(toQString(entry.original));
@@ -121,7 +121,7 @@ QWidget* SystemQuarantineCard::makeRow(const SystemData::QuarantinedEntry& entry
     restore->setObjectName(QStringLiteral("systemRestore"));
     restore->setEnabled(!model_.actionGate().working());
     connect(restore, &QAbstractButton::clicked, this,
-            [this, entry] { model_.restoreSystemItem(entry); });
+            [this, entry] { model_.quarantine().restoreSystemItem(entry); });
     auto* remove = new QuietButton(QString::fromUtf8(QuarantineText::deleteEllipsis));
     remove->setObjectName(QStringLiteral("systemDelete"));
     remove->setEnabled(!model_.actionGate().working());
@@ -143,7 +143,7 @@ void SystemQuarantineCard::confirmEntry(const SystemData::QuarantinedEntry& entr
     confirm->setObjectName(QStringLiteral("confirm"));
     addCancelByDefault(*dialog, QString::fromUtf8(QuarantineText::cancel));
     connect(confirm, &QAbstractButton::clicked, this,
-            [this, entry] { model_.purgeSystemItem(entry); });
+            [this, entry] { model_.quarantine().purgeSystemItem(entry); });
     dialog_ = dialog;
     dialog->open();
 }
@@ -159,7 +159,8 @@ void SystemQuarantineCard::confirmAll() {
                                       QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirm"));
     addCancelByDefault(*dialog, QString::fromUtf8(QuarantineText::cancel));
-    connect(confirm, &QAbstractButton::clicked, this, [this] { model_.emptySystemQuarantine(); });
+    connect(confirm, &QAbstractButton::clicked, this,
+            [this] { model_.quarantine().emptySystemQuarantine(); });
     dialog_ = dialog;
     dialog->open();
 }

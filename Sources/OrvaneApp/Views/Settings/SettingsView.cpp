@@ -9,6 +9,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
@@ -79,7 +80,8 @@ SettingsView::SettingsView(AppModel& model, const AppUpdater* updater, QWidget* 
     refresh_->follow(&model_.assistant(), &AssistantModel::cloudKeyStoredDidChange);
     refresh_->follow(&model_.assistant(), &AssistantModel::cloudTokensUsedDidChange);
     refresh_->follow(&model_, &AppModel::fullDiskAccessGrantedDidChange);
-    refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.quarantine(), &QuarantineModel::sysHelperInstalledDidChange);
+    refresh_->follow(&model_.quarantine(), &QuarantineModel::helperBusyDidChange);
     refresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     refresh();
 }

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Views/CancelByDefault.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Revealer.hpp"
@@ -148,17 +149,18 @@ void SettingsView::confirmDeleteAll() {
 
 // "Install…" and "Reinstall…" make the same call, so the administrator prompt reads the same.
 void SettingsView::installHelper() {
-    model_.installSysHelper(false);
+    model_.quarantine().installSysHelper(false);
 }
 
 void SettingsView::removeHelper() {
-    model_.removeSysHelper();
+    model_.quarantine().removeSysHelper();
 }
 
 void SettingsView::refreshSystem() {
     // The helper row is rebuilt: its symbol and its actions follow the model's state.
-    const auto& storage = model_.storage();
-    const auto look = SystemHelperRules::row(storage.sysHelperInstalled, storage.helperBusy);
+    const QuarantineModel& quarantine = model_.quarantine();
+    const auto look =
+        SystemHelperRules::row(quarantine.sysHelperInstalled(), quarantine.helperBusy());
     auto* layout = static_cast<QHBoxLayout*>(helperRow_->layout());
     design::clearLayout(*layout, design::RowWidgets::deleteLater);
     layout->addWidget(new SymbolView(QString::fromLatin1(look.symbol), 16,

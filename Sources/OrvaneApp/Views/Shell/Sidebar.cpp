@@ -11,6 +11,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
@@ -276,6 +277,11 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent)
     refresh_->follow(&model_.systemFacts(), &SystemFactsModel::capabilitiesDidChange);
     refresh_->follow(&model_.live(), &LiveModel::activeAlertsDidChange);
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    for (const auto change :
+         {&QuarantineModel::quarantineDidChange, &QuarantineModel::quarantineBytesDidChange,
+          &QuarantineModel::systemQuarantineDidChange}) {
+        refresh_->follow(&model_.quarantine(), change);
+    }
     refresh_->follow(&model_.policies(), &PolicyModel::activePoliciesDidChange);
     refresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     rebuild();
@@ -293,7 +299,7 @@ SidebarFigures Sidebar::figuresOf(const AppModel& model) {
     const StorageState& storage = model.storage();
     figures.cleanupWorking = storage.scanning || storage.modelTask.has_value();
     figures.recommendedBytes = model.cleanupTotals().recommended;
-    const QuarantineTotals quarantine = model.quarantineTotals();
+    const QuarantineTotals quarantine = model.quarantine().quarantineTotals();
     figures.quarantineCount = quarantine.count;
     figures.quarantineBytes = quarantine.bytes;
     return figures;

@@ -5,10 +5,13 @@
 // prompt exists: without it, it could only fail, and the user did not ask for it. Nor is its
 // failure told: Settings › System helper shows the helper as not installed, with the offer.
 
-#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneApp/Model/SystemHelper/SystemHelperText.hpp"
+#include "OrvaneCore/Records/AppSettings.hpp"
+#include "OrvaneCore/Stores/AuditLog.hpp"
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
 
 #include <unistd.h>
@@ -26,18 +29,12 @@ bool hasAdministratorPrompt(const std::filesystem::path& pkexec) {
 
 } // namespace
 
-SysHelperClient AppModel::sysHelperClient() const {
-    const auto access = services_.sysHelper.value_or(AppModelServices::SysHelperAccess{});
-    return SysHelperClient({
-        .socketPath = access.socketPath,
-        .bundledHelper = services_.bundledSysHelper.value_or(helperURL("kestrin-syshelper")),
-        .pkexec = access.pkexec,
-        .systemRoot = services_.systemRoot,
-    });
+SysHelperClient QuarantineModel::sysHelperClient() const {
+    return SysHelperClient(helper_.places);
 }
 
-void AppModel::runSysHelper(std::vector<std::string> arguments, bool asAdministrator,
-                            std::function<void(HelperOutcome)> then) {
+void QuarantineModel::runSysHelper(std::vector<std::string> arguments, bool asAdministrator,
+                                   std::function<void(HelperOutcome)> then) {
     askSysHelper(
         [arguments = std::move(arguments), asAdministrator](const SysHelperClient& client) {
             return client.run(arguments, asAdministrator);
@@ -45,74 +42,66 @@ void AppModel::runSysHelper(std::vector<std::string> arguments, bool asAdministr
         std::move(then));
 }
 
-void AppModel::askSysHelper(std::function<HelperOutcome(const SysHelperClient&)> work,
-                            std::function<void(HelperOutcome)> then) {
-    if (!services_.sysHelper) {
+void QuarantineModel::askSysHelper(std::function<HelperOutcome(const SysHelperClient&)> work,
+                                   std::function<void(HelperOutcome)> then) {
+    if (!helper_.available) {
         then(HelperFailure{missingHelper});
         return;
     }
     runThenApply(
         this, [client = sysHelperClient(), work = std::move(work)] { return work(client); }, then,
-        [then](const std::string& error) { then(HelperFailure{error}); }, storagePool_);
+        [then](const std::string& error) { then(HelperFailure{error}); }, pool_);
 }
 
-void AppModel::systemHelperStateMayHaveChanged() {
-    refreshSysHelperState();
-}
-
-void AppModel::refreshSysHelperState() {
-    if (!services_.sysHelper) {
+void QuarantineModel::refreshSysHelperState() {
+    if (!helper_.available) {
         return;
     }
     runThenApply(
         this, [client = sysHelperClient()] { return client.installedVersion(); },
         [this, hasHelper = sysHelperClient().helperPath().has_value(),
-         hasPrompt =
-             hasAdministratorPrompt(services_.sysHelper->pkexec)](std::optional<int> version) {
-            mutateStorage([&version](StorageState& state) {
-                state.sysHelperInstalled = version.has_value();
-            });
+         hasPrompt = hasAdministratorPrompt(helper_.places.pkexec)](std::optional<int> version) {
+            setSysHelperInstalled(version.has_value());
+            const AppSettings& settings = settings_();
             const bool due =
-                (!version && !settings_.systemHelperDeclined) || (version && *version <= 1);
-            if (due && settings_.onboardingCompleted && hasHelper && hasPrompt) {
+                (!version && !settings.systemHelperDeclined) || (version && *version <= 1);
+            if (due && settings.onboardingCompleted && hasHelper && hasPrompt) {
                 startSysHelperInstall(version.has_value(), false);
                 return;
             }
-            if (storage_.systemItems.empty()) {
-                scanSystemData(version.has_value());
-            }
+            Q_EMIT systemDataWanted(version.has_value());
         },
-        warnOfFailedWork, storagePool_);
+        warnOfFailedWork, pool_);
 }
 
-void AppModel::installSysHelper(bool updating) {
+void QuarantineModel::installSysHelper(bool updating) {
     startSysHelperInstall(updating, true);
 }
 
-void AppModel::startSysHelperInstall(bool updating, bool askedByUser) {
-    if (storage_.helperBusy) {
+void QuarantineModel::startSysHelperInstall(bool updating, bool askedByUser) {
+    if (helperBusy_) {
         return;
     }
     const SysHelperClient client = sysHelperClient();
-    const auto helper = services_.sysHelper ? client.helperPath() : std::nullopt;
+    const auto helper = helper_.available ? client.helperPath() : std::nullopt;
     if (!helper) {
-        outcomes_->tellProblem(ActionArea::general, missingHelper);
+        outcomes_.tellProblem(ActionArea::general, missingHelper);
         return;
     }
     // Nothing runs as root unless the log can show it was asked for.
     try {
-        services_.audit->recordOrThrow({.actor = AuditActor::user,
-                                        .action = "system-helper-install",
-                                        .target = SystemHelperService::installedBinary(),
-                                        .outcome = AuditOutcome::started});
+        audit_->recordOrThrow({.actor = AuditActor::user,
+                               .action = "system-helper-install",
+                               .target = SystemHelperService::installedBinary(),
+                               .outcome = AuditOutcome::started});
     } catch (const std::exception&) {
         if (askedByUser) {
-            outcomes_->tellProblem(ActionArea::general,
-                                   std::string(SystemHelperText::auditUnavailableForInstall));
+            outcomes_.tellProblem(ActionArea::general,
+                                  std::string(SystemHelperText::auditUnavailableForInstall));
         }
         return;
     }
-    mutateStorage([](StorageState& state) { state.helperBusy = true; });
+    setHelperBusy(true);
     const HelperInstallAttempt attempt{
         .updating = updating, .askedByUser = askedByUser, .reason = std::nullopt};
     runThenApply(
@@ -130,14 +119,14 @@ void AppModel::startSysHelperInstall(bool updating, bool askedByUser) {
             reported.reason = error;
             probeForInstalledHelper(std::move(reported), 1);
         },
-        storagePool_);
+        pool_);
 }
 
 // Probes one after another, a pause after each that does not find the service at the current
 // version; the last pause is followed by the failure. An outdated service that still answers
 // has not been updated, and a dismissed, missing or unstartable prompt installed nothing, so it
 // is not waited for.
-void AppModel::probeForInstalledHelper(HelperInstallAttempt attempt, int probe) {
+void QuarantineModel::probeForInstalledHelper(HelperInstallAttempt attempt, int probe) {
     runThenApply(
         this, [client = sysHelperClient()] { return client.installedVersion(); },
         [this, attempt, probe](std::optional<int> version) {
@@ -156,42 +145,32 @@ void AppModel::probeForInstalledHelper(HelperInstallAttempt attempt, int probe) 
                 }
             });
         },
-        [this, attempt](const std::string&) { finishHelperInstall(attempt, false, false); },
-        storagePool_);
+        [this, attempt](const std::string&) { finishHelperInstall(attempt, false, false); }, pool_);
 }
 
-void AppModel::finishHelperInstall(const HelperInstallAttempt& attempt, bool installed,
-                                   bool answering) {
-    mutateStorage([answering](StorageState& state) { state.sysHelperInstalled = answering; });
-    if (!attempt.updating) {
-        mutateSettings(
-            [installed](AppSettings& settings) { settings.systemHelperDeclined = !installed; });
-    }
-    try {
-        services_.settingsStore->save(settings_);
-    } catch (const std::exception&) {
-        // Kept in memory until the application quits.
-    }
+void QuarantineModel::finishHelperInstall(const HelperInstallAttempt& attempt, bool installed,
+                                          bool answering) {
+    setSysHelperInstalled(answering);
+    Q_EMIT settingsToSave(attempt.updating ? std::nullopt : std::optional<bool>(!installed));
     if (installed) {
-        outcomes_->tell(ActionArea::general, std::string(SystemHelperText::installed));
+        outcomes_.tell(ActionArea::general, std::string(SystemHelperText::installed));
     } else if (attempt.askedByUser) {
         // Settings › System helper keeps telling the state and offering the installation.
-        outcomes_->tellProblem(ActionArea::general, SystemHelperText::notInstalled(attempt.reason));
+        outcomes_.tellProblem(ActionArea::general, SystemHelperText::notInstalled(attempt.reason));
     }
-    services_.audit->record(
-        {.actor = AuditActor::user,
-         .action = "system-helper-install",
-         .target = SystemHelperService::installedBinary(),
-         .outcome = installed ? AuditOutcome::succeeded : AuditOutcome::failed});
-    mutateStorage([](StorageState& state) { state.helperBusy = false; });
-    scanSystemData(installed);
+    audit_->record({.actor = AuditActor::user,
+                    .action = "system-helper-install",
+                    .target = SystemHelperService::installedBinary(),
+                    .outcome = installed ? AuditOutcome::succeeded : AuditOutcome::failed});
+    setHelperBusy(false);
+    Q_EMIT helperInstallEnded(installed);
 }
 
-void AppModel::removeSysHelper() {
-    if (storage_.helperBusy || !services_.sysHelper) {
+void QuarantineModel::removeSysHelper() {
+    if (helperBusy_ || !helper_.available) {
         return;
     }
-    mutateStorage([](StorageState& state) { state.helperBusy = true; });
+    setHelperBusy(true);
     struct Removal {
         std::optional<std::string> reason;
         bool stillAnswers = false;
@@ -205,31 +184,24 @@ void AppModel::removeSysHelper() {
             return removal;
         },
         [this](Removal removal) {
-            mutateStorage([&removal](StorageState& state) {
-                state.sysHelperInstalled = removal.stillAnswers;
-            });
+            setSysHelperInstalled(removal.stillAnswers);
             if (!removal.stillAnswers) {
-                mutateSettings([](AppSettings& settings) { settings.systemHelperDeclined = true; });
-                try {
-                    services_.settingsStore->save(settings_);
-                } catch (const std::exception&) {
-                    // Kept in memory until the application quits.
-                }
+                Q_EMIT settingsToSave(true);
             }
-            outcomes_->tellOutcome(ActionArea::general, SystemHelperText::removal(removal.reason),
-                                   {}, removal.reason.has_value());
-            services_.audit->record(
+            outcomes_.tellOutcome(ActionArea::general, SystemHelperText::removal(removal.reason),
+                                  {}, removal.reason.has_value());
+            audit_->record(
                 {.actor = AuditActor::user,
                  .action = "system-helper-remove",
                  .target = SystemHelperService::installedBinary(),
                  .outcome = removal.reason ? AuditOutcome::failed : AuditOutcome::succeeded});
-            mutateStorage([](StorageState& state) { state.helperBusy = false; });
+            setHelperBusy(false);
         },
         [this](const std::string& error) {
-            outcomes_->tellProblem(ActionArea::general, SystemHelperText::removal(error));
-            mutateStorage([](StorageState& state) { state.helperBusy = false; });
+            outcomes_.tellProblem(ActionArea::general, SystemHelperText::removal(error));
+            setHelperBusy(false);
         },
-        storagePool_);
+        pool_);
 }
 
 } // namespace orvane

@@ -3,10 +3,11 @@
 // the helper alone changes the system quarantine, and its manifest is read again afterwards.
 
 #include "OrvaneApp/Model/ActionGate.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/SystemHelper/SystemHelperText.hpp"
+#include "OrvaneCore/Stores/AuditLog.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 
 #include <set>
@@ -15,7 +16,7 @@
 namespace orvane {
 
 // One action's words and its request.
-struct AppModel::SystemQuarantineAction {
+struct QuarantineModel::SystemQuarantineAction {
     // For notBusy.
     std::string word;
     std::string activity;
@@ -36,7 +37,7 @@ struct AppModel::SystemQuarantineAction {
     bool refreshesStorage = false;
 };
 
-void AppModel::restoreSystemItem(const SystemData::QuarantinedEntry& entry) {
+void QuarantineModel::restoreSystemItem(const SystemData::QuarantinedEntry& entry) {
     runSystemQuarantineAction({
         .word = "Restoring",
         .activity = SystemHelperText::puttingBack(entry.original),
@@ -58,7 +59,7 @@ void AppModel::restoreSystemItem(const SystemData::QuarantinedEntry& entry) {
     });
 }
 
-void AppModel::purgeSystemItem(const SystemData::QuarantinedEntry& entry) {
+void QuarantineModel::purgeSystemItem(const SystemData::QuarantinedEntry& entry) {
     runSystemQuarantineAction({
         .word = "Deleting from the quarantine",
         .activity = SystemHelperText::deletingPermanently(entry.original),
@@ -81,13 +82,13 @@ void AppModel::purgeSystemItem(const SystemData::QuarantinedEntry& entry) {
     });
 }
 
-void AppModel::emptySystemQuarantine() {
-    emptySystemEntries(storage_.systemQuarantine);
+void QuarantineModel::emptySystemQuarantine() {
+    emptySystemEntries(systemQuarantine_);
 }
 
 // Deletes exactly the entries the user was shown: the manifest is read again just before, and
 // an entry added since is left alone (the helper's own "empty" would take it too).
-void AppModel::emptySystemEntries(std::vector<SystemData::QuarantinedEntry> confirmed) {
+void QuarantineModel::emptySystemEntries(std::vector<SystemData::QuarantinedEntry> confirmed) {
     std::int64_t total = 0;
     std::vector<std::string> originals;
     for (const auto& entry : confirmed) {
@@ -105,7 +106,7 @@ void AppModel::emptySystemEntries(std::vector<SystemData::QuarantinedEntry> conf
         .auditUnavailable = SystemHelperText::auditUnavailableForDelete,
         .request =
             [confirmed = std::move(confirmed),
-             root = services_.systemRoot](const SysHelperClient& client) {
+             root = helper_.places.systemRoot](const SysHelperClient& client) {
                 std::set<std::string> ids;
                 for (const auto& entry : confirmed) {
                     ids.insert(entry.id());
@@ -124,57 +125,62 @@ void AppModel::emptySystemEntries(std::vector<SystemData::QuarantinedEntry> conf
     });
 }
 
-void AppModel::runSystemQuarantineAction(SystemQuarantineAction action) {
-    if (!actionGate_->notBusy(action.word)) {
+void QuarantineModel::refreshSystemQuarantine() {
+    setSystemQuarantine(
+        SystemData::manifest(helper_.places.systemRoot, SystemData::quarantineRoot()));
+}
+
+void QuarantineModel::runSystemQuarantineAction(SystemQuarantineAction action) {
+    if (!actionGate_.notBusy(action.word)) {
         return;
     }
-    mutateStorage([&action](StorageState& state) { state.systemQuarantineBusy = action.busyKey; });
-    actionGate_->begin(action.activity);
+    setSystemQuarantineBusy(action.busyKey);
+    actionGate_.begin(action.activity);
     try {
-        services_.audit->recordOrThrow({.actor = AuditActor::user,
-                                        .action = action.auditAction,
-                                        .target = action.auditTarget,
-                                        .outcome = AuditOutcome::started,
-                                        .detail = action.startedDetail,
-                                        .bytes = action.bytes});
+        audit_->recordOrThrow({.actor = AuditActor::user,
+                               .action = action.auditAction,
+                               .target = action.auditTarget,
+                               .outcome = AuditOutcome::started,
+                               .detail = action.startedDetail,
+                               .bytes = action.bytes});
     } catch (const std::exception&) {
-        outcomes_->tellProblem(ActionArea::cleanup, action.auditUnavailable);
-        actionGate_->finish();
-        mutateStorage([](StorageState& state) { state.systemQuarantineBusy.reset(); });
+        outcomes_.tellProblem(ActionArea::cleanup, action.auditUnavailable);
+        actionGate_.finish();
+        setSystemQuarantineBusy(std::nullopt);
         return;
     }
     auto request = std::move(action.request);
     askSysHelper(std::move(request), [this, action = std::move(action)](HelperOutcome outcome) {
         if (const auto* failure = std::get_if<HelperFailure>(&outcome)) {
-            outcomes_->tellProblem(ActionArea::cleanup, action.failed(failure->message));
+            outcomes_.tellProblem(ActionArea::cleanup, action.failed(failure->message));
             if (action.auditsFailure) {
-                services_.audit->record({.actor = AuditActor::user,
-                                         .action = action.auditAction,
-                                         .target = action.auditTarget,
-                                         .outcome = AuditOutcome::failed,
-                                         .detail = failure->message});
+                audit_->record({.actor = AuditActor::user,
+                                .action = action.auditAction,
+                                .target = action.auditTarget,
+                                .outcome = AuditOutcome::failed,
+                                .detail = failure->message});
             }
         } else {
-            outcomes_->tell(ActionArea::cleanup, action.succeeded);
-            services_.audit->record({.actor = AuditActor::user,
-                                     .action = action.auditAction,
-                                     .target = action.auditTarget,
-                                     .outcome = AuditOutcome::succeeded,
-                                     .bytes = action.bytes});
+            outcomes_.tell(ActionArea::cleanup, action.succeeded);
+            audit_->record({.actor = AuditActor::user,
+                            .action = action.auditAction,
+                            .target = action.auditTarget,
+                            .outcome = AuditOutcome::succeeded,
+                            .bytes = action.bytes});
         }
         refreshSystemQuarantine();
-        actionGate_->finish();
+        actionGate_.finish();
         if (action.refreshesStorage) {
-            refreshStorage(false);
+            Q_EMIT itemsDeleted();
         }
-        mutateStorage([](StorageState& state) { state.systemQuarantineBusy.reset(); });
+        setSystemQuarantineBusy(std::nullopt);
     });
 }
 
-void AppModel::emptyAllQuarantines() {
-    std::vector<SystemData::QuarantinedEntry> confirmed = storage_.systemQuarantine;
-    if (!quarantine_->quarantine().empty()) {
-        quarantine_->emptyQuarantine();
+void QuarantineModel::emptyAllQuarantines() {
+    std::vector<SystemData::QuarantinedEntry> confirmed = systemQuarantine_;
+    if (!quarantine_.empty()) {
+        emptyQuarantine();
     }
     if (!confirmed.empty()) {
         emptyAllWhenIdle(std::move(confirmed));
@@ -182,8 +188,8 @@ void AppModel::emptyAllQuarantines() {
 }
 
 // Waits for the running action (the user quarantine's purge, or any other) to end.
-void AppModel::emptyAllWhenIdle(std::vector<SystemData::QuarantinedEntry> confirmed) {
-    if (!actionGate_->working()) {
+void QuarantineModel::emptyAllWhenIdle(std::vector<SystemData::QuarantinedEntry> confirmed) {
+    if (!actionGate_.working()) {
         emptySystemEntries(std::move(confirmed));
         return;
     }
