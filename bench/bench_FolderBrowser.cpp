@@ -17,6 +17,7 @@
 #include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Views/Disk/BrowserRow.hpp"
 #include "OrvaneApp/Views/Disk/FolderBrowser.hpp"
@@ -404,10 +405,10 @@ void openFolder(benchmark::State& state, const IndexedHome& indexed) {
     OpenScreen screen(indexed);
     const auto wide = screen.wide(indexed);
     for (auto _ : state) {
-        screen.session.model().browseRoot();
+        screen.session.model().index().browseRoot();
         DiskSession::settle();
         const auto start = std::chrono::steady_clock::now();
-        screen.session.model().browse(wide);
+        screen.session.model().index().browse(wide);
         if (!waitUntil([&] { return levelShown(screen.browser(), 100, wide.path + "/"); })) {
             state.SkipWithError("the wide folder was not shown");
             return;
@@ -420,7 +421,7 @@ void openFolder(benchmark::State& state, const IndexedHome& indexed) {
 
 void refreshKeepsRows(benchmark::State& state, const IndexedHome& indexed) {
     OpenScreen screen(indexed);
-    screen.session.model().browse(screen.wide(indexed));
+    screen.session.model().index().browse(screen.wide(indexed));
     DiskSession::settle();
     const auto kept = screen.browser().rows();
     for (auto _ : state) {
@@ -475,7 +476,7 @@ void refreshWithDeclines(benchmark::State& state, const IndexedHome& indexed) {
         state.SkipWithError("the declined list was not read");
         return;
     }
-    screen.session.model().browse(screen.wide(indexed));
+    screen.session.model().index().browse(screen.wide(indexed));
     DiskSession::settle();
     for (auto _ : state) {
         screen.browser().rebuild();
@@ -492,7 +493,7 @@ void declinesFileRead(benchmark::State& state, const IndexedHome& indexed) {
 
 void rowsMadeAnew(benchmark::State& state, const IndexedHome& indexed) {
     OpenScreen screen(indexed);
-    screen.session.model().browse(screen.wide(indexed));
+    screen.session.model().index().browse(screen.wide(indexed));
     DiskSession::settle();
     std::vector<orvane::BrowseRow> rows;
     for (const auto* row : screen.browser().rows()) {

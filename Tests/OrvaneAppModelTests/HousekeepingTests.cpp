@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 #include "Support/SimulatedMachineModel.hpp"
 
@@ -109,14 +110,13 @@ TEST(AppModelHousekeeping, StartsTheScheduledScanOnlyOnAFitMachine) {
         c.machine(live.machine);
         live.start();
         testing::finishBackgroundWork(); // the storage side opens and shows its own overview
-        live.model->mutateStorage([&](StorageState& storage) {
-            storage.overview.reset();
-            if (c.roots) {
-                storage.overview = StorageOverview{};
-                storage.overview->scannedRoots = *c.roots;
-                storage.overview->lastFullScan = c.completed;
-            }
-        });
+        std::optional<StorageOverview> overview;
+        if (c.roots) {
+            overview = StorageOverview{};
+            overview->scannedRoots = *c.roots;
+            overview->lastFullScan = c.completed;
+        }
+        inject(live.model->index()).setOverview(overview);
 
         live.run(180, 60);
         EXPECT_TRUE(scheduledScans(*live.model).empty());
@@ -133,7 +133,7 @@ TEST(AppModelHousekeeping, StartsTheScheduledScanOnlyOnAFitMachine) {
         EXPECT_EQ(scans[0].outcome, AuditOutcome::started);
         EXPECT_EQ(scans[0].detail, *c.detail);
         EXPECT_EQ(scans[0].time.secondsSince1970, at240.secondsSince1970);
-        EXPECT_TRUE(live.model->storage().scanning);
+        EXPECT_TRUE(live.model->index().scanning());
     }
 }
 

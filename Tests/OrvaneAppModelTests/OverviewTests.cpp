@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/Life/ProductName.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
@@ -54,11 +55,10 @@ TEST(AppModelOverview, CleanupTotalsCountEachVisibleProposalOnce) {
         SCOPED_TRACE(c.name);
         testing::AppModelFixture fixture;
         auto& model = fixture.model();
-        model.mutateStorage([&](StorageState& storage) {
-            storage.proposals = c.proposals;
-            storage.overview = StorageOverview{};
-            storage.overview->hasScanData = c.hasScanData;
-        });
+        model.mutateStorage([&](StorageState& storage) { storage.proposals = c.proposals; });
+        StorageOverview overview;
+        overview.hasScanData = c.hasScanData;
+        inject(model.index()).setOverview(overview);
         EXPECT_EQ(model.cleanupTotals(), c.expected);
     }
 }

@@ -35,68 +35,68 @@ protected:
     }
     std::vector<std::int64_t> crumbIDs() {
         std::vector<std::int64_t> ids;
-        for (const auto& crumb : storage().crumbs) {
+        for (const auto& crumb : index().crumbs()) {
             ids.push_back(crumb.id);
         }
         return ids;
     }
     void openSearch(const std::string& query, bool largeFilesOnly = false) {
-        model().searchIndex(query, largeFilesOnly);
+        model().index().searchIndex(query, largeFilesOnly);
         finish();
     }
     void open(const std::string& relative) {
-        model().browse(row(relative));
+        model().index().browse(row(relative));
         finish();
     }
 };
 
 TEST_F(StorageBrowser, WalksDownFoldersAndBackByCrumbs) {
     open("Projects");
-    EXPECT_EQ(names(storage().rows), (std::vector<std::string>{"alpha", "beta", "sale"}));
+    EXPECT_EQ(names(index().rows()), (std::vector<std::string>{"alpha", "beta", "sale"}));
     open("Projects/alpha");
     open("Projects/alpha/one");
-    EXPECT_EQ(names(storage().rows), (std::vector<std::string>{"near.bin", "two"}));
-    ASSERT_EQ(storage().crumbs.size(), 3u);
-    EXPECT_FALSE(storage().rows.front().classification.title.empty()) << "rows are classified";
+    EXPECT_EQ(names(index().rows()), (std::vector<std::string>{"near.bin", "two"}));
+    ASSERT_EQ(index().crumbs().size(), 3u);
+    EXPECT_FALSE(index().rows().front().classification.title.empty()) << "rows are classified";
 
     // The open folder itself: the crumbs stay and its rows are loaded again.
     open("Projects/alpha/one");
     EXPECT_EQ(crumbIDs().size(), 3u);
 
     // The first crumb: exactly that crumb remains.
-    model().browse(storage().crumbs.front());
+    model().index().browse(index().crumbs().front());
     finish();
     EXPECT_EQ(crumbIDs(), std::vector<std::int64_t>{row("Projects").id});
-    EXPECT_EQ(names(storage().rows), (std::vector<std::string>{"alpha", "beta", "sale"}));
+    EXPECT_EQ(names(index().rows()), (std::vector<std::string>{"alpha", "beta", "sale"}));
 
-    model().browseUp();
+    model().index().browseUp();
     finish();
-    EXPECT_TRUE(storage().crumbs.empty());
-    EXPECT_EQ(storage().rows.size(), storage().roots.size());
-    model().browseUp();
-    EXPECT_TRUE(storage().crumbs.empty()) << "up from the roots changes nothing";
+    EXPECT_TRUE(index().crumbs().empty());
+    EXPECT_EQ(index().rows().size(), index().roots().size());
+    model().index().browseUp();
+    EXPECT_TRUE(index().crumbs().empty()) << "up from the roots changes nothing";
 }
 
 TEST_F(StorageBrowser, ALeafChangesNothingAndKeepsTheSearchOpen) {
     openSearch("deep");
     int& changes = countStorageChanges();
-    model().browse(row("Projects/beta/b.bin"));
+    model().index().browse(row("Projects/beta/b.bin"));
     finish();
     EXPECT_EQ(changes, 0);
-    EXPECT_TRUE(storage().searchResults.has_value());
+    EXPECT_TRUE(index().searchResults().has_value());
 }
 
 TEST_F(StorageBrowser, RowsOfAFolderLeftBeforeTheyArriveNeverShow) {
     open("Projects");
     model().setStorageWorkPool(&held.pool);
-    model().browse(row("Projects/alpha")); // its rows are held back
+    model().index().browse(row("Projects/alpha")); // its rows are held back
     model().setStorageWorkPool(QThreadPool::globalInstance());
-    model().browseUp();
-    model().browse(row("Projects/beta"));
+    model().index().browseUp();
+    model().index().browse(row("Projects/beta"));
     finishBackgroundWork();
     held.release();
     finish();
-    EXPECT_EQ(names(storage().rows), std::vector<std::string>{"b.bin"});
+    EXPECT_EQ(names(index().rows()), std::vector<std::string>{"b.bin"});
 }
 
 TEST_F(StorageBrowser, ARefreshReloadsTheOpenFolderAndKeepsItsCrumbs) {
@@ -107,7 +107,7 @@ TEST_F(StorageBrowser, ARefreshReloadsTheOpenFolderAndKeepsItsCrumbs) {
     model().refreshStorage(false);
     finish();
     EXPECT_EQ(crumbIDs(), crumbs);
-    EXPECT_EQ(names(storage().rows), (std::vector<std::string>{"b.bin", "later.bin"}));
+    EXPECT_EQ(names(index().rows()), (std::vector<std::string>{"b.bin", "later.bin"}));
 }
 
 TEST_F(StorageBrowser, SearchTakesPercentUnderscoreAndBackslashLiterally) {
@@ -120,10 +120,10 @@ TEST_F(StorageBrowser, SearchTakesPercentUnderscoreAndBackslashLiterally) {
     };
     for (const auto& [query, expected] : cases) {
         openSearch(query);
-        ASSERT_TRUE(storage().searchResults.has_value()) << query;
+        ASSERT_TRUE(index().searchResults().has_value()) << query;
         auto sortedExpected = expected;
         std::sort(sortedExpected.begin(), sortedExpected.end());
-        EXPECT_EQ(names(*storage().searchResults), sortedExpected) << query;
+        EXPECT_EQ(names(*index().searchResults()), sortedExpected) << query;
     }
 }
 
@@ -135,33 +135,33 @@ TEST_F(StorageBrowser, LargeFilesAreListedUnderTheOpenFolderOrFoundByName) {
     open("Projects/beta");
 
     openSearch("   ", false);
-    EXPECT_FALSE(storage().searchResults.has_value()) << "only spaces end the search";
+    EXPECT_FALSE(index().searchResults().has_value()) << "only spaces end the search";
 
     openSearch("   ", true);
-    ASSERT_TRUE(storage().searchResults.has_value());
-    EXPECT_EQ(names(*storage().searchResults), std::vector<std::string>{"huge.iso"})
+    ASSERT_TRUE(index().searchResults().has_value());
+    EXPECT_EQ(names(*index().searchResults()), std::vector<std::string>{"huge.iso"})
         << "the largest files below the open folder only";
 
     openSearch("huge", true);
-    EXPECT_EQ(names(*storage().searchResults),
+    EXPECT_EQ(names(*index().searchResults()),
               (std::vector<std::string>{"huge-too.iso", "huge.iso"}))
         << "a name search covers the whole index";
     openSearch("b.bin", true);
-    EXPECT_TRUE(storage().searchResults->empty()) << "small files are not large files";
+    EXPECT_TRUE(index().searchResults()->empty()) << "small files are not large files";
 
-    model().browseUp();
-    EXPECT_TRUE(storage().searchResults.has_value()) << "going up keeps the search";
-    model().browseUp();
-    EXPECT_FALSE(storage().searchResults.has_value()) << "the roots end it";
+    model().index().browseUp();
+    EXPECT_TRUE(index().searchResults().has_value()) << "going up keeps the search";
+    model().index().browseUp();
+    EXPECT_FALSE(index().searchResults().has_value()) << "the roots end it";
 }
 
 TEST_F(StorageBrowser, ASearchEndedBeforeItsResultsArriveStaysEnded) {
     model().setStorageWorkPool(&held.pool);
-    model().searchIndex("deep", false);
-    model().searchIndex("", false);
+    model().index().searchIndex("deep", false);
+    model().index().searchIndex("", false);
     held.release();
     finish();
-    EXPECT_FALSE(storage().searchResults.has_value());
+    EXPECT_FALSE(index().searchResults().has_value());
 }
 
 } // namespace

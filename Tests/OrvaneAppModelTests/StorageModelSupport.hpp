@@ -4,6 +4,7 @@
 // (so that a test decides which of two pieces of work finishes last).
 
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/OwnedWork.hpp"
 
@@ -52,6 +53,7 @@ protected:
     std::string inHome(const std::string& relative) const { return (home() / relative).string(); }
     AppModel& model() { return fixture.model(); }
     const StorageState& storage() { return model().storage(); }
+    const IndexModel& index() { return model().index(); }
 
     // Applies everything the background work of the model has posted, on both pools, and
     // what that work started in turn, until the model has nothing pending.
@@ -87,7 +89,7 @@ protected:
     }
     // A developer scan: its roots lie below the home folder only ("Projects", ".cache", …).
     void scanDeveloperFolders() {
-        model().startScan(ScanKind::developer);
+        model().index().startScan(ScanKind::developer);
         finish();
     }
 

@@ -35,10 +35,10 @@ TEST_F(StorageOpening, OpensEveryServiceAndRefreshesOnce) {
     EXPECT_FALSE(opened.quarantine().recovery().has_value())
         << "a journal with nothing to settle shows nothing";
     EXPECT_TRUE(state.rulePackReport.empty());
-    ASSERT_TRUE(state.overview.has_value());
-    EXPECT_FALSE(state.overview->hasScanData);
-    EXPECT_FALSE(state.loading);
-    EXPECT_FALSE(state.retryingUnreadable);
+    ASSERT_TRUE(opened.index().overview().has_value());
+    EXPECT_FALSE(opened.index().overview()->hasScanData);
+    EXPECT_FALSE(opened.index().loading());
+    EXPECT_FALSE(opened.index().retryingUnreadable());
 }
 
 TEST_F(StorageOpening, ShowsWhatTheRecoveryOfAnInterruptedCleanupDid) {
@@ -90,8 +90,8 @@ TEST_P(StorageOpeningFailure, SaysSoOnceAndOpensNothing) {
         EXPECT_FALSE(set);
     }
     EXPECT_EQ(state.executor != nullptr, GetParam().quarantineOpens);
-    EXPECT_FALSE(state.overview.has_value()) << "no overview without the index";
-    EXPECT_FALSE(state.loading);
+    EXPECT_FALSE(opened.index().overview().has_value()) << "no overview without the index";
+    EXPECT_FALSE(opened.index().loading());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,23 +134,23 @@ TEST_F(StorageOpening, WithTheSideClosedTheOperationsChangeNothing) {
     bool rescanned = false;
 
     model().refreshStorage(true);
-    model().startScan(ScanKind::quick);
-    model().retryUnreadableFolders();
+    model().index().startScan(ScanKind::quick);
+    model().index().retryUnreadableFolders();
     model().rescanParents({inHome("Projects/a/file")}, [&rescanned] { rescanned = true; });
-    model().searchIndex("file", false);
+    model().index().searchIndex("file", false);
     IndexedItem folder;
     folder.id = 1;
     folder.path = inHome("Projects");
     folder.kind = ItemKind::directory;
-    model().browse(folder);
+    model().index().browse(folder);
     finish();
 
     EXPECT_TRUE(rescanned) << "a caller waiting for the rescan goes on";
     EXPECT_EQ(changes, 1) << "only the browser's own crumbs change";
-    EXPECT_EQ(storage().crumbs.size(), 1u);
-    EXPECT_FALSE(storage().scanning);
-    EXPECT_FALSE(storage().loading);
-    EXPECT_FALSE(storage().searchResults.has_value());
+    EXPECT_EQ(index().crumbs().size(), 1u);
+    EXPECT_FALSE(index().scanning());
+    EXPECT_FALSE(index().loading());
+    EXPECT_FALSE(index().searchResults().has_value());
 }
 
 // With the index closed, the quarantine still lists, settles and restores what it holds.
@@ -168,26 +168,26 @@ TEST_F(StorageOpening, WithTheIndexClosedTheQuarantineStillWorks) {
     ASSERT_TRUE(storage().initError.has_value());
     ASSERT_EQ(model().quarantine().quarantine().size(), 2u);
     EXPECT_GT(model().quarantine().quarantineBytes(), 0);
-    EXPECT_TRUE(storage().roots.empty());
+    EXPECT_TRUE(index().roots().empty());
     model().quarantine().restore({model().quarantine().quarantine().front().id});
     finish();
     EXPECT_EQ(model().quarantine().quarantine().size(), 1u);
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), "Restored 1 of 1 item.");
-    EXPECT_FALSE(storage().loading);
+    EXPECT_FALSE(index().loading());
 }
 
 TEST_F(StorageOpening, OneRetryOfUnreadableFoldersRunsAtATime) {
     openedModel();
     int& changes = countStorageChanges();
     model().setStorageWorkPool(&held.pool);
-    model().retryUnreadableFolders();
-    EXPECT_TRUE(storage().retryingUnreadable);
-    model().retryUnreadableFolders();
+    model().index().retryUnreadableFolders();
+    EXPECT_TRUE(index().retryingUnreadable());
+    model().index().retryUnreadableFolders();
     EXPECT_EQ(changes, 1);
     held.release();
     finish();
-    EXPECT_FALSE(storage().retryingUnreadable);
-    EXPECT_FALSE(storage().loading);
+    EXPECT_FALSE(index().retryingUnreadable());
+    EXPECT_FALSE(index().loading());
     EXPECT_EQ(changes, 2) << "a retry that read no new folder does not refresh";
 }
 

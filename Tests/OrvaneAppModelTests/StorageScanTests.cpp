@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Apps/GraphBox.hpp"
+#include "OrvaneApp/Model/Index/DuplicateBox.hpp"
 #include "OrvaneApp/Model/Storage/ScanSummaryText.hpp"
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
 #include "StorageModelSupport.hpp"
@@ -20,7 +21,7 @@ protected:
         writeFile("Projects/beta/data.bin", 2 * mebibyte);
     }
     bool isRoot(const std::string& path) {
-        const auto& roots = storage().roots;
+        const auto& roots = index().roots();
         return std::any_of(roots.begin(), roots.end(),
                            [&path](const IndexedItem& root) { return root.path == path; });
     }
@@ -31,76 +32,78 @@ TEST_F(StorageScan, ScansARealTreeIntoTheIndexAndReportsIt) {
     openedModel();
     std::vector<ScanProgress> reports;
     QObject::connect(&model(), &AppModel::storageDidChange, [&] {
-        if (reports.empty() || reports.back() != storage().progress) {
-            reports.push_back(storage().progress);
+        if (reports.empty() || reports.back() != index().progress()) {
+            reports.push_back(index().progress());
         }
     });
-    model().startScan(ScanKind::developer);
-    EXPECT_TRUE(storage().scanning);
-    EXPECT_EQ(storage().scanKind, ScanKind::developer);
-    EXPECT_TRUE(storage().scanTask.has_value());
+    model().index().startScan(ScanKind::developer);
+    EXPECT_TRUE(index().scanning());
+    EXPECT_EQ(index().scanKind(), ScanKind::developer);
+    EXPECT_TRUE(index().scanTask().has_value());
     finish();
 
     const auto& state = storage();
-    EXPECT_FALSE(state.scanning);
+    EXPECT_FALSE(index().scanning());
     // The refresh that follows the scan rebuilds the Clean up list, which uses up the request.
     EXPECT_FALSE(state.forceNextProposalRefresh);
     EXPECT_FALSE(state.proposalsBuiltAt == AppModel::distantPast);
-    ASSERT_TRUE(state.lastSummary.has_value());
-    const auto& summary = *state.lastSummary;
+    ASSERT_TRUE(index().lastSummary().has_value());
+    const auto& summary = *index().lastSummary();
     EXPECT_FALSE(summary.cancelled);
     EXPECT_GE(summary.itemsScanned, 6) << "the folders and the three files";
     EXPECT_GE(summary.allocatedBytes, static_cast<std::int64_t>(5 * mebibyte));
-    EXPECT_EQ(state.scanMessage, ScanSummaryText::finished(summary));
-    EXPECT_TRUE(state.scanMessage->starts_with("Scanned ")) << *state.scanMessage;
+    EXPECT_EQ(index().scanMessage(), ScanSummaryText::finished(summary));
+    EXPECT_TRUE(index().scanMessage()->starts_with("Scanned ")) << *index().scanMessage();
     ASSERT_FALSE(reports.empty()) << "progress reached the state";
-    EXPECT_EQ(state.progress.rootCount, state.progress.rootIndex) << "the final report stays";
+    EXPECT_EQ(index().progress().rootCount, index().progress().rootIndex)
+        << "the final report stays";
 
     // The refresh after the scan shows what the index now holds.
-    ASSERT_TRUE(state.overview.has_value());
-    EXPECT_TRUE(state.overview->hasScanData);
+    ASSERT_TRUE(index().overview().has_value());
+    EXPECT_TRUE(index().overview()->hasScanData);
     EXPECT_TRUE(isRoot(inHome("Projects")));
-    EXPECT_EQ(state.rows.size(), state.roots.size()) << "the browser shows the roots";
+    EXPECT_EQ(index().rows().size(), index().roots().size()) << "the browser shows the roots";
     EXPECT_TRUE(state.index->item(inHome("Projects/alpha/build/output.bin")).has_value());
     EXPECT_FALSE(state.index->item(inHome("Projects/alpha/notes.txt")).has_value());
     EXPECT_EQ(state.service->history().snapshots(5).size(), 1u) << "the scan was recorded";
-    EXPECT_FALSE(state.duplicateBox->groups().has_value());
+    EXPECT_FALSE(index().duplicateBox()->groups().has_value());
 }
 
 TEST_F(StorageScan, ASecondStartWhileOneRunsIsDropped) {
     makeProjects();
     openedModel();
     model().setStorageWorkPool(&held.pool);
-    model().startScan(ScanKind::developer);
-    const auto firstTask = storage().scanTask;
-    model().startScan(ScanKind::quick);
-    EXPECT_EQ(storage().scanKind, ScanKind::developer);
-    EXPECT_EQ(storage().scanTask, firstTask);
+    model().index().startScan(ScanKind::developer);
+    const auto firstTask = index().scanTask();
+    model().index().startScan(ScanKind::quick);
+    EXPECT_EQ(index().scanKind(), ScanKind::developer);
+    EXPECT_EQ(index().scanTask(), firstTask);
     held.release();
     finish();
-    EXPECT_FALSE(storage().scanning);
-    EXPECT_EQ(storage().lastSummary->kind, ScanKind::developer);
+    EXPECT_FALSE(index().scanning());
+    EXPECT_EQ(index().lastSummary()->kind, ScanKind::developer);
 }
 
 TEST_F(StorageScan, ACancelledScanKeepsItsSummaryRecordsNoHistoryAndRefreshes) {
     makeProjects();
     openedModel();
-    storage().duplicateBox->store(std::vector<DuplicateGroup>{});
+    index().duplicateBox()->store(std::vector<DuplicateGroup>{});
     model().setStorageWorkPool(&held.pool);
-    model().startScan(ScanKind::developer);
-    storage().scanTask->cancel();
+    model().index().startScan(ScanKind::developer);
+    index().scanTask()->cancel();
     held.release();
     finish();
 
     const auto& state = storage();
-    EXPECT_FALSE(state.scanning);
+    EXPECT_FALSE(index().scanning());
     EXPECT_TRUE(state.forceNextProposalRefresh);
-    ASSERT_TRUE(state.lastSummary.has_value());
-    EXPECT_TRUE(state.lastSummary->cancelled);
-    EXPECT_EQ(state.scanMessage, ScanSummaryText::cancelled());
-    EXPECT_FALSE(state.duplicateBox->groups().has_value()) << "the duplicate groups are dropped";
+    ASSERT_TRUE(index().lastSummary().has_value());
+    EXPECT_TRUE(index().lastSummary()->cancelled);
+    EXPECT_EQ(index().scanMessage(), ScanSummaryText::cancelled());
+    EXPECT_FALSE(index().duplicateBox()->groups().has_value())
+        << "the duplicate groups are dropped";
     EXPECT_TRUE(state.service->history().snapshots(5).empty());
-    EXPECT_FALSE(state.loading) << "the views were refreshed";
+    EXPECT_FALSE(index().loading()) << "the views were refreshed";
 }
 
 TEST_F(StorageScan, AFailedScanSaysWhyAndKeepsTheLastSummary) {
@@ -108,24 +111,24 @@ TEST_F(StorageScan, AFailedScanSaysWhyAndKeepsTheLastSummary) {
     openedModel();
     // The walk cannot stage its rows without the table that holds them.
     storage().index->db()->execute("DROP TABLE staging");
-    model().startScan(ScanKind::developer);
+    model().index().startScan(ScanKind::developer);
     finish();
 
     const auto& state = storage();
-    EXPECT_FALSE(state.scanning);
+    EXPECT_FALSE(index().scanning());
     EXPECT_TRUE(state.forceNextProposalRefresh);
-    EXPECT_FALSE(state.lastSummary.has_value());
-    ASSERT_TRUE(state.scanMessage.has_value());
-    EXPECT_TRUE(state.scanMessage->starts_with("Scan failed: ")) << *state.scanMessage;
-    EXPECT_GT(state.scanMessage->size(), std::string("Scan failed: ").size());
-    EXPECT_FALSE(state.loading) << "the views were refreshed";
+    EXPECT_FALSE(index().lastSummary().has_value());
+    ASSERT_TRUE(index().scanMessage().has_value());
+    EXPECT_TRUE(index().scanMessage()->starts_with("Scan failed: ")) << *index().scanMessage();
+    EXPECT_GT(index().scanMessage()->size(), std::string("Scan failed: ").size());
+    EXPECT_FALSE(index().loading()) << "the views were refreshed";
 }
 
 TEST_F(StorageScan, TheWatcherMarksAFileCreatedUnderAScannedFolderForTheNextRefresh) {
     makeProjects();
     openedModel();
     scanDeveloperFolders();
-    ASSERT_EQ(storage().overview->pendingChanges, 0);
+    ASSERT_EQ(index().overview()->pendingChanges, 0);
     ASSERT_TRUE(storage().watcher->isRunning()) << "the refresh started the watcher";
     model().refreshStorage(false);
     finish();
@@ -136,7 +139,7 @@ TEST_F(StorageScan, TheWatcherMarksAFileCreatedUnderAScannedFolderForTheNextRefr
     storage().watcher->flush();
     model().refreshStorage(false);
     finish();
-    EXPECT_GT(storage().overview->pendingChanges, 0);
+    EXPECT_GT(index().overview()->pendingChanges, 0);
 }
 
 TEST_F(StorageScan, TheTemporaryFolderIsNotFollowedButMeasuredWhenItsScreensOpen) {
@@ -200,9 +203,9 @@ TEST_F(StorageScan, AnOlderRefreshThatFinishesLastChangesNothing) {
     model().setStorageWorkPool(QThreadPool::globalInstance());
     model().refreshStorage(false);
     finishBackgroundWork();
-    EXPECT_FALSE(storage().loading);
-    const auto roots = storage().roots;
-    const auto overview = storage().overview;
+    EXPECT_FALSE(index().loading());
+    const auto roots = index().roots();
+    const auto overview = index().overview();
 
     // The older refresh now reads a changed index, yet its results are not shown.
     writeFile(".cache/big.bin", 2 * mebibyte);
@@ -214,8 +217,8 @@ TEST_F(StorageScan, AnOlderRefreshThatFinishesLastChangesNothing) {
     held.release();
     finish();
     EXPECT_EQ(changes, 0);
-    EXPECT_EQ(storage().roots, roots);
-    EXPECT_EQ(storage().overview, overview);
+    EXPECT_EQ(index().roots(), roots);
+    EXPECT_EQ(index().overview(), overview);
 }
 
 TEST_F(StorageScan, RescansTheFoldersOfMovedItemsOnce) {
@@ -235,17 +238,17 @@ TEST_F(StorageScan, DeletingStorageDataEmptiesTheIndexAndTheHistoryAndStopsTheWa
     makeProjects();
     openedModel();
     scanDeveloperFolders();
-    model().browse(storage().roots.front());
+    model().index().browse(index().roots().front());
     finish();
-    ASSERT_FALSE(storage().crumbs.empty());
+    ASSERT_FALSE(index().crumbs().empty());
 
     model().deleteStorageData();
-    EXPECT_TRUE(storage().crumbs.empty());
+    EXPECT_TRUE(index().crumbs().empty());
     EXPECT_FALSE(storage().watcher->isRunning());
     finish();
-    EXPECT_FALSE(storage().overview->hasScanData);
-    EXPECT_TRUE(storage().roots.empty());
-    EXPECT_TRUE(storage().rows.empty());
+    EXPECT_FALSE(index().overview()->hasScanData);
+    EXPECT_TRUE(index().roots().empty());
+    EXPECT_TRUE(index().rows().empty());
     EXPECT_EQ(storage().index->itemCount(), 0);
     EXPECT_TRUE(storage().service->history().snapshots(5).empty());
     EXPECT_FALSE(storage().watcher->isRunning()) << "no roots, so no watching";
@@ -318,7 +321,7 @@ TEST_P(StorageScanAccess, LeavesOutTheProtectedFoldersWithoutAccess) {
     model().setFullDiskAccessGranted(GetParam().fullDiskAccess);
     model().mutateSettings(
         [](AppSettings& settings) { settings.askPerFolder = GetParam().askPerFolder; });
-    model().startScan(ScanKind::quick);
+    model().index().startScan(ScanKind::quick);
     finish();
     EXPECT_TRUE(storage().index->item(inHome(".cache/open.bin")).has_value());
     EXPECT_EQ(storage().index->item(inHome(".var/app/org.example.App/data/disk.img")).has_value(),

@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/Apps/GraphBox.hpp"
+#include "OrvaneApp/Model/Storage/BrowseRow.hpp"
 #include "OrvaneApp/Model/Storage/IndexSearchQuery.hpp"
 #include "OrvaneApp/Model/Storage/ScanSummaryText.hpp"
 #include "OrvaneApp/Model/Storage/StorageState.hpp"
@@ -12,18 +13,10 @@ namespace {
 
 TEST(StorageState, StartsEmpty) {
     const StorageState missing;
-    EXPECT_EQ(missing.scanKind, ScanKind::quick);
     EXPECT_EQ(missing.proposalsBuiltAt, StorageState::distantPast);
-    EXPECT_FALSE(missing.duplicateBox->groups().has_value());
     EXPECT_FALSE(missing.runningNative.has_value());
     EXPECT_EQ(missing.index, nullptr);
     EXPECT_FALSE(missing.initError.has_value());
-}
-
-TEST(StorageState, EachStateHasBoxesOfItsOwn) {
-    const StorageState first;
-    const StorageState second;
-    EXPECT_NE(first.duplicateBox, second.duplicateBox);
 }
 
 TEST(BrowseRow, IsIdentifiedByItsItemAndEqualOnlyWhenBothPartsAre) {

@@ -3,6 +3,7 @@
 // quarantine's actions, and installing and removing the service.
 
 #include "OrvaneApp/Model/ActionGate.hpp"
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/SystemHelper/SystemHelperText.hpp"
@@ -257,14 +258,14 @@ TEST_F(SystemHelperModelTest, TheStateCheckScansAsTheUserWhenNoServiceIsDue) {
     openedModel();
     settle();
     EXPECT_FALSE(model().quarantine().sysHelperInstalled());
-    EXPECT_FALSE(storage().systemScanRunning);
-    EXPECT_FALSE(storage().systemScannedAsAdmin);
+    EXPECT_FALSE(index().systemScanRunning());
+    EXPECT_FALSE(index().systemScannedAsAdmin());
     EXPECT_TRUE(pkexec.calls().empty()) << "onboarding is not completed: nothing is installed";
     const auto scans = audited("system-data-scan");
     ASSERT_EQ(scans.size(), 1U);
     EXPECT_EQ(scans[0].detail,
-              std::to_string(storage().systemItems.size()) + " items, administrator: false");
-    EXPECT_FALSE(storage().systemItems.empty());
+              std::to_string(index().systemItems().size()) + " items, administrator: false");
+    EXPECT_FALSE(index().systemItems().empty());
 }
 
 TEST_F(SystemHelperModelTest, InstallingRunsTheScriptThenFindsTheService) {
@@ -287,7 +288,7 @@ TEST_F(SystemHelperModelTest, InstallingRunsTheScriptThenFindsTheService) {
     EXPECT_TRUE(model().quarantine().sysHelperInstalled());
     EXPECT_FALSE(model().quarantine().helperBusy());
     EXPECT_FALSE(model().settings().systemHelperDeclined);
-    EXPECT_TRUE(storage().systemScannedAsAdmin);
+    EXPECT_TRUE(index().systemScannedAsAdmin());
     const auto installs = audited("system-helper-install");
     ASSERT_EQ(installs.size(), 2U);
     EXPECT_EQ(installs[0].outcome, AuditOutcome::succeeded);
@@ -418,7 +419,7 @@ protected:
         EXPECT_EQ(model().outcomes().lastActions().of(ActionArea::general), nullptr);
         EXPECT_FALSE(model().outcomes().lastActionMessage());
         EXPECT_FALSE(model().quarantine().helperBusy());
-        EXPECT_FALSE(storage().systemItems.empty()) << "System Data is still measured";
+        EXPECT_FALSE(index().systemItems().empty()) << "System Data is still measured";
     }
 };
 

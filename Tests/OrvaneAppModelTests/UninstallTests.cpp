@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
@@ -464,9 +465,9 @@ TEST_F(UninstallTest, TheRunningApplicationWritesNothingBackAfterACompleteUninst
     std::ofstream(file) << "the report";
     model().start();
     testing::finishBackgroundWork();
-    model().startScan(ScanKind::fullHome);
+    model().index().startScan(ScanKind::fullHome);
     testing::finishBackgroundWork();
-    ASSERT_FALSE(model().storage().scanning);
+    ASSERT_FALSE(model().index().scanning());
     model().removePaths({file.string()}, "Files");
     testing::finishBackgroundWork();
     ASSERT_EQ(model().quarantine().quarantine().size(), 1u);
@@ -486,7 +487,7 @@ TEST_F(UninstallTest, TheRunningApplicationWritesNothingBackAfterACompleteUninst
     ASSERT_EQ(report.removed, std::vector<std::string>{fixture.paths.root.string()});
     EXPECT_EQ(quitRequests, 1);
     // Until the quit comes, the window may still ask for a scan or a rescan.
-    model().startScan(ScanKind::fullHome);
+    model().index().startScan(ScanKind::fullHome);
     model().rescanParents({(home / "Downloads" / "report.txt").string()}, {});
     // The application quits on the request, as its wiring does, after what is queued ran.
     runFor(std::chrono::milliseconds(1500));

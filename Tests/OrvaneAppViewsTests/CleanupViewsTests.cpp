@@ -10,6 +10,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
+#include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
 #include "OrvaneApp/Views/Cleanup/CategoryTabs.hpp"
@@ -87,14 +88,13 @@ protected:
 
     // The storage side shows a full scan and `proposals`.
     void show(std::vector<CleanupProposal> proposals) {
-        model().mutateStorage([&](StorageState& state) {
-            state.overview = StorageOverview();
-            state.overview->hasScanData = true;
-            ScanRootRecord root;
-            root.kind = ScanKind::fullHome;
-            state.overview->scannedRoots = {root};
-            state.proposals = std::move(proposals);
-        });
+        StorageOverview overview;
+        overview.hasScanData = true;
+        ScanRootRecord root;
+        root.kind = ScanKind::fullHome;
+        overview.scannedRoots = {root};
+        inject(model().index()).setOverview(overview);
+        model().mutateStorage([&](StorageState& state) { state.proposals = std::move(proposals); });
     }
 
     std::unique_ptr<CleanupView> view(CleanupLaunchPresets presets = {}) {
@@ -339,12 +339,14 @@ TEST_F(CleanupViews, LaunchPresetsNoticesAndTheDecider) {
         state.modelNotice = "Judged in batches of twelve.";
         state.initError = "The storage index could not be opened.";
         state.protectedFoldersLoading = true;
-        state.overview->scannedRoots.front().kind = ScanKind::developer;
     });
     RecoveryReport recovery;
     recovery.completed = 1;
     recovery.restoreResolved = 2;
     inject(model().quarantine()).setRecovery(recovery);
+    auto overview = model().index().overview();
+    overview->scannedRoots.front().kind = ScanKind::developer;
+    inject(model().index()).setOverview(overview);
     auto screen = view(CleanupLaunchPresets{2, "  ", DataCategory::buildArtifact});
     ProposalList& list = screen->list();
 
@@ -474,8 +476,9 @@ TEST_F(CleanupViews, AScannedHomeIsListedReviewedAndMovedIntoTheQuarantine) {
     ProposalList& list = screen->list();
     ASSERT_TRUE(list.scanFirstCard().isHidden());
     EXPECT_FALSE(list.partialNotice().isHidden()) << "a developer scan is a partial one";
-    EXPECT_EQ(screen->header().subtitleLabel()->text().toStdString(),
-              cleanupStatus(model().cleanupTotals(), CleanupStatusFacts::of(storage())));
+    EXPECT_EQ(
+        screen->header().subtitleLabel()->text().toStdString(),
+        cleanupStatus(model().cleanupTotals(), CleanupStatusFacts::of(storage(), model().index())));
 
     // Copies: the storage state they point into changes below.
     const auto shown = model().visibleProposals();

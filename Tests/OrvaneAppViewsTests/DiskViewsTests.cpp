@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/SearchField.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Design/TreemapView.hpp"
+#include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
 #include "OrvaneApp/Views/Disk/BrowserRow.hpp"
 #include "OrvaneApp/Views/Disk/CategorySheet.hpp"
@@ -103,8 +104,8 @@ TEST_F(DiskViews, TheRootsShowBeforeTheOverview) {
     view.resize(1300, 1000);
     view.show();
     settle();
-    ASSERT_FALSE(storage().roots.empty());
-    model().mutateStorage([](StorageState& state) { state.overview.reset(); });
+    ASSERT_FALSE(index().roots().empty());
+    inject(model().index()).setOverview(std::nullopt);
     view.rebuild();
     EXPECT_FALSE(view.browser()->isHidden());
     EXPECT_TRUE(view.notScannedNotice()->isHidden());
@@ -166,8 +167,8 @@ TEST_F(DiskViews, ScansThroughTheScreenAndBrowsesWhatTheIndexHolds) {
     ASSERT_EQ(entries.size(), 4);
     EXPECT_EQ(entries.at(1)->text(), QStringLiteral("Developer folders only"));
     entries.at(1)->trigger();
-    EXPECT_TRUE(storage().scanning);
-    EXPECT_EQ(storage().scanKind, ScanKind::developer);
+    EXPECT_TRUE(index().scanning());
+    EXPECT_EQ(index().scanKind(), ScanKind::developer);
     view->rebuild();
     view->scanControls()->rebuild();
     EXPECT_EQ(view->scanButton(), nullptr) << "no header controls while the scan runs";
@@ -176,8 +177,8 @@ TEST_F(DiskViews, ScansThroughTheScreenAndBrowsesWhatTheIndexHolds) {
               QStringLiteral("Developer scan in progress"));
     settle();
 
-    ASSERT_FALSE(storage().scanning);
-    ASSERT_TRUE(storage().overview && storage().overview->hasScanData);
+    ASSERT_FALSE(index().scanning());
+    ASSERT_TRUE(index().overview() && index().overview()->hasScanData);
     view->rebuild();
     EXPECT_EQ(view->scanButton()->text(), QStringLiteral("Scan again"));
     EXPECT_EQ(view->scanControls()->scanButtons().size(), 5u);
@@ -189,7 +190,7 @@ TEST_F(DiskViews, ScansThroughTheScreenAndBrowsesWhatTheIndexHolds) {
 
     // The roots of the scan, then a folder, each as the index has them.
     std::vector<std::string> roots;
-    for (const auto& root : storage().roots) {
+    for (const auto& root : index().roots()) {
         roots.push_back(root.path);
     }
     EXPECT_EQ(rowPaths(browser).size(), roots.size());
@@ -199,8 +200,8 @@ TEST_F(DiskViews, ScansThroughTheScreenAndBrowsesWhatTheIndexHolds) {
     QTest::mouseClick(projects, Qt::LeftButton, {}, QPoint(30, 10));
     settle();
     browser.rebuild();
-    ASSERT_FALSE(storage().crumbs.empty());
-    EXPECT_EQ(storage().crumbs.back().path, inHome("Projects"));
+    ASSERT_FALSE(index().crumbs().empty());
+    EXPECT_EQ(index().crumbs().back().path, inHome("Projects"));
     EXPECT_TRUE(browser.upButton().isEnabled());
 
     const auto folder = storage().index->item(inHome("Projects"));
@@ -244,11 +245,11 @@ TEST_F(DiskViews, ScansThroughTheScreenAndBrowsesWhatTheIndexHolds) {
     // A search replaces the list and hides the treemap; Return starts it.
     browser.searchField().lineEdit()->setText(QStringLiteral("data"));
     settle();
-    EXPECT_FALSE(storage().searchResults.has_value()) << "typing alone does not search";
+    EXPECT_FALSE(index().searchResults().has_value()) << "typing alone does not search";
     QTest::keyClick(browser.searchField().lineEdit(), Qt::Key_Return);
     settle();
     browser.rebuild();
-    ASSERT_TRUE(storage().searchResults.has_value());
+    ASSERT_TRUE(index().searchResults().has_value());
     EXPECT_EQ(rowPaths(browser), std::vector<std::string>{inHome("Projects/beta/data.bin")});
     EXPECT_EQ(browser.summaryLabel().text(), QStringLiteral("1 match in the index"));
     EXPECT_EQ(browser.treemap(), nullptr);
@@ -276,7 +277,7 @@ TEST_F(DiskViews, RowsAreKeptByItemAcrossRefreshesAndFollowTheirItems) {
     FolderBrowser browser(model(), {}, {});
     browser.resize(1300, 800);
     browser.show();
-    model().browse(*storage().index->item(inHome("Projects")));
+    model().index().browse(*storage().index->item(inHome("Projects")));
     settle();
     browser.rebuild();
     ASSERT_EQ(rowPaths(browser),
@@ -329,9 +330,9 @@ TEST_F(DiskViews, RowsAreKeptByItemAcrossRefreshesAndFollowTheirItems) {
 
     // The user leaves beta before its rows arrive: they are dropped, and Projects' rows stay.
     model().setStorageWorkPool(&held.pool);
-    model().browse(*betaItem);
+    model().index().browse(*betaItem);
     model().setStorageWorkPool(QThreadPool::globalInstance());
-    model().browseUp();
+    model().index().browseUp();
     testing::finishBackgroundWork();
     held.release();
     finish();

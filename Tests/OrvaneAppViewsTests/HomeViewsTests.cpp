@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/ProgressBar.hpp"
 #include "OrvaneApp/Design/ProgressPanel.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
@@ -88,11 +89,11 @@ protected:
     }
 
     void scannedWith(std::int64_t recommended, std::int64_t yourCall) {
+        StorageOverview overview;
+        overview.hasScanData = true;
+        overview.lastScan = fixture.clock.now().addingSeconds(-3 * 3600);
+        inject(model().index()).setOverview(overview);
         model().mutateStorage([&](StorageState& storage) {
-            StorageOverview overview;
-            overview.hasScanData = true;
-            overview.lastScan = fixture.clock.now().addingSeconds(-3 * 3600);
-            storage.overview = overview;
             storage.proposals.clear();
             const auto add = [&](const char* id, std::int64_t bytes, bool autoSelectable) {
                 CleanupProposal proposal;
@@ -164,10 +165,10 @@ TEST_F(HomeViews, WithASeparateHomeVolumeTheHeroShowsItWithItsOwnCandidates) {
     homeDisk.availableBytes = 10'000'000'000;
     snapshot.disk.volumes.push_back(homeDisk);
     inject(model().live()).setSnapshot(snapshot);
+    StorageOverview overview;
+    overview.hasScanData = true;
+    inject(model().index()).setOverview(overview);
     model().mutateStorage([&](StorageState& storage) {
-        StorageOverview overview;
-        overview.hasScanData = true;
-        storage.overview = overview;
         const auto add = [&](const std::string& id, const std::string& path, std::int64_t bytes) {
             CleanupProposal proposal;
             proposal.id = id;
@@ -246,12 +247,12 @@ TEST_F(HomeViews, YourCallOpensCleanUpWhereItWas) {
 TEST_F(HomeViews, AScanShowsItsProgressAndHidesTheScanButtons) {
     withRootVolume();
     const std::string home = model().removalPolicy().home();
-    model().mutateStorage([&home](StorageState& storage) {
-        storage.scanning = true;
-        storage.progress.itemsScanned = 1'234;
-        storage.progress.bytesAllocated = -1;
-        storage.progress.currentPath = home + "/Videos";
-    });
+    inject(model().index()).setScanning(true);
+    ScanProgress progress;
+    progress.itemsScanned = 1'234;
+    progress.bytesAllocated = -1;
+    progress.currentPath = home + "/Videos";
+    inject(model().index()).setProgress(progress);
     auto& view = show();
     auto* panel = child<design::ProgressPanel>(view, "scanProgress");
     ASSERT_NE(panel, nullptr);

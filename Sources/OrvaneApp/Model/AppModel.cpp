@@ -5,12 +5,14 @@
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
+#include "OrvaneApp/Model/SystemHelper/UserHelperRun.hpp"
 #include "OrvaneMetrics/Engine/MetricsEngineConfiguration.hpp"
 #include "OrvaneMetrics/Policies/PerformanceProfile.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
@@ -60,7 +62,28 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
                   },
               .available = services_.sysHelper.has_value(),
           },
-          clock, [this]() -> const AppSettings& { return settings_; })) {
+          clock, [this]() -> const AppSettings& { return settings_; })),
+      index_(std::make_unique<IndexModel>(
+          services_.home, clock, services_.audit,
+          IndexModel::Hooks{
+              .graph = [this] { return apps_->graph(); },
+              .scanExclusions = [this] { return scanExclusions(); },
+              // The scan as the user is only a walk that the next start does again: quitting
+              // stops it rather than waiting for it. One as administrator goes through the
+              // service or pkexec.
+              .systemHelperScan =
+                  [this](bool asAdministrator, std::function<void(HelperOutcome)> then) {
+                      const TaskHandle task = addTask();
+                      quarantine_->askSysHelper(
+                          [asAdministrator, stop = task.token(),
+                           systemRoot = services_.systemRoot](const SysHelperClient& client) {
+                              const std::vector<std::string> arguments{"scan"};
+                              return asAdministrator
+                                         ? client.run(arguments, true)
+                                         : runHelperAsUser(client, arguments, systemRoot, stop);
+                          },
+                          std::move(then));
+                  }})) {
     lastHousekeeping_ = distantPast;
     junkNotifiedAt_ = distantPast;
     settings_ = services_.settingsStore->load();
@@ -141,14 +164,14 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
             &AppModel::rememberHelperChoice);
     connect(quarantine_.get(), &QuarantineModel::systemDataWanted, this,
             [this](bool asAdministrator) {
-                if (storage_.systemItems.empty()) {
-                    scanSystemData(asAdministrator);
+                if (index_->systemItems().empty()) {
+                    index_->scanSystemData(asAdministrator);
                 }
             });
-    connect(quarantine_.get(), &QuarantineModel::helperInstallEnded, this,
-            &AppModel::scanSystemData);
+    connect(quarantine_.get(), &QuarantineModel::helperInstallEnded, index_.get(),
+            &IndexModel::scanSystemData);
     connect(apps_.get(), &AppsModel::graphBuilt, this, [this] {
-        if (storage_.overview && storage_.overview->hasScanData) {
+        if (index_->overview() && index_->overview()->hasScanData) {
             refreshProposals(true);
         }
     });
@@ -172,10 +195,36 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
           &QuarantineModel::sysHelperInstalledDidChange}) {
         connect(quarantine_.get(), change, this, &AppModel::storageDidChange);
     }
+    for (const auto change :
+         {&IndexModel::overviewDidChange, &IndexModel::systemDataDidChange,
+          &IndexModel::unreadableFoldersDidChange, &IndexModel::loadingDidChange,
+          &IndexModel::scanningDidChange, &IndexModel::retryingUnreadableDidChange,
+          &IndexModel::scanKindDidChange, &IndexModel::progressDidChange,
+          &IndexModel::lastSummaryDidChange, &IndexModel::scanTaskDidChange,
+          &IndexModel::scanMessageDidChange, &IndexModel::crumbsDidChange,
+          &IndexModel::rowsDidChange, &IndexModel::rootsDidChange,
+          &IndexModel::searchResultsDidChange, &IndexModel::systemItemsDidChange,
+          &IndexModel::systemScannedAsAdminDidChange, &IndexModel::systemScanRunningDidChange}) {
+        connect(index_.get(), change, this, &AppModel::storageDidChange);
+    }
+    // What the index area's work asks of the other areas, in the order the steps had.
+    connect(index_.get(), &IndexModel::scanEnded, this, [this] {
+        mutateStorage([](StorageState& state) { state.forceNextProposalRefresh = true; });
+        refreshStorage(true);
+    });
+    connect(index_.get(), &IndexModel::unreadableFoldersRead, this,
+            [this] { refreshStorage(true); });
+    connect(index_.get(), &IndexModel::onDemandRootsWalked, this,
+            [this] { refreshStorage(false); });
+    connect(index_.get(), &IndexModel::overviewRefreshed, this, &AppModel::followRefreshedOverview);
+    connect(index_.get(), &IndexModel::systemItemsMeasured, this, [this] {
+        mutateStorage([](StorageState& state) { state.forceNextProposalRefresh = true; });
+        refreshProposals(false);
+    });
     // The screens that show the temporary folders and caches measure them as they open.
     connect(this, &AppModel::sectionDidChange, this, [this] {
         if (section_ == AppSection::disk || section_ == AppSection::cleanup) {
-            remeasureOnDemandRoots();
+            index_->remeasureOnDemandRoots();
         }
     });
 }
@@ -294,11 +343,20 @@ const QuarantineModel& AppModel::quarantine() const {
     return *quarantine_;
 }
 
+IndexModel& AppModel::index() {
+    return *index_;
+}
+
+const IndexModel& AppModel::index() const {
+    return *index_;
+}
+
 void AppModel::setStorageWorkPool(QThreadPool* pool) {
     storagePool_ = pool;
     jobs_->setWorkPool(pool);
     apps_->setWorkPool(pool);
     quarantine_->setWorkPool(pool);
+    index_->setWorkPool(pool);
     assistant_->setWorkPool(pool);
 }
 

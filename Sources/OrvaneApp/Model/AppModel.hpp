@@ -13,7 +13,6 @@
 #include "OrvaneApp/Model/Notifier.hpp"
 #include "OrvaneApp/Model/Observed.hpp"
 #include "OrvaneApp/Model/OwnedThreads.hpp"
-#include "OrvaneApp/Model/RefreshGeneration.hpp"
 #include "OrvaneApp/Model/Storage/AppModelHistory.hpp"
 #include "OrvaneApp/Model/Storage/StorageState.hpp"
 #include "OrvaneApp/Model/TabRequest.hpp"
@@ -24,8 +23,6 @@
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneStorage/Inventory/InstalledApp.hpp"
 #include "OrvaneStorage/Inventory/RunningProcess.hpp"
-#include "OrvaneStorage/Model/IndexedItem.hpp"
-#include "OrvaneStorage/Model/ScanKind.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
 #include "OrvaneStorage/Service/ItemSummary.hpp"
 #include "OrvaneStorage/Uninstall/Uninstaller.hpp"
@@ -62,6 +59,7 @@ class LiveModel;
 class JobsModel;
 class AppsModel;
 class QuarantineModel;
+class IndexModel;
 // The one way outcomes are told, and the one clean-up action at a time, shared by the areas.
 class OutcomeLog;
 class ActionGate;
@@ -75,7 +73,8 @@ class ActionGate;
 // notifies once; `tabRequest` and `storage` notify on every assignment, and every in-place
 // change (`mutateX`) notifies. While the storage side is being taken apart into areas,
 // `storageDidChange` also follows the changes of its areas that are models already (`jobs()`,
-// `apps()`, `quarantine()`), so that a screen still reading them through it stays current.
+// `apps()`, `quarantine()`, `index()`), so that a screen still reading them through it stays
+// current.
 // Settings edits are followed by `settingsChanged()`, which sanitises, saves and applies them.
 //
 // Everything here is called on the GUI thread only. Slow work runs elsewhere and comes back
@@ -83,8 +82,8 @@ class ActionGate;
 // injected `AppClock`. The operations of each area live in files of their own named
 // "AppModel<Area>.cpp" (AppModelHousekeeping.cpp, …), all members of this one class, except
 // for the areas that are models of their own (`charge()`, `policies()`, `systemFacts()`,
-// `assistant()`, `live()`, `jobs()`, `apps()`, `quarantine()`): the model owns them, and
-// screens include the headers of the areas they show.
+// `assistant()`, `live()`, `jobs()`, `apps()`, `quarantine()`, `index()`): the model owns them,
+// and screens include the headers of the areas they show.
 class AppModel : public QObject {
     Q_OBJECT
 
@@ -155,6 +154,8 @@ public:
     const AppsModel& apps() const;
     QuarantineModel& quarantine();
     const QuarantineModel& quarantine() const;
+    IndexModel& index();
+    const IndexModel& index() const;
 
     // --- Plain state, stored without notification -----------------------------------------
     // Which decider built the current clean-up proposals; none when the rules did.
@@ -210,16 +211,15 @@ public:
     // Those that need a storage service do nothing while the side is closed.
 
     // Opens the storage index, rules, service, quarantine executor, verdict store, tool
-    // runner, scanner and watcher once, settles an interrupted clean-up and starts the first
-    // refresh; on failure `storage.initError` holds the one sentence and nothing else opens,
+    // runner, scanner and watcher once, hands the index area its services, settles an
+    // interrupted clean-up, starts the first refresh and retries the folders a scan could not
+    // read; on failure `storage.initError` holds the one sentence and nothing else opens,
     // except the quarantine executor when only the index failed.
     void startStorage();
-    // Walks again the folders a scan could not read, when Full Disk Access is granted and no
-    // retry runs; refreshes the views when it read any.
-    void retryUnreadableFolders();
-    // Reloads the overview, System Data explanation, roots and quarantine lists, the open
-    // folder of the browser, then restarts the watcher over the indexed roots. A newer
-    // refresh supersedes an older one: the older one's results are dropped.
+    // Reloads the roots, quarantine lists, the open folder of the browser, the overview and
+    // System Data explanation (the index area's `loading` meanwhile), then restarts the watcher
+    // over the indexed roots. A newer refresh supersedes an older one: the older one's results
+    // are dropped.
     void refreshStorage(bool includeProposals);
     // Rescans the parent folders of `paths` in the background, then calls `then` on the GUI
     // thread (unless the model is gone). Errors of single folders are ignored.
@@ -227,14 +227,6 @@ public:
     // Stops the watcher and deletes the index and the scan history, then refreshes; answers
     // what could not be deleted, each as "the storage index (reason)".
     std::vector<std::string> deleteStorageData();
-    // Starts a scan of `kind` unless one runs; `storage.scanTask` cancels it.
-    void startScan(ScanKind kind);
-    // The storage browser and index search (AppModelStorageBrowser.cpp).
-    void browseRoot();
-    // Opens a folder (a child of the open one, or a crumb); leaves do nothing.
-    void browse(const IndexedItem& into);
-    void browseUp();
-    void searchIndex(const std::string& query, bool largeFilesOnly);
     // Where the storage, jobs, applications, quarantine and assistant sides' background work
     // runs; tests hold work back with a pool of their own. The pool must outlive the work it is
     // given.
@@ -407,12 +399,6 @@ public:
     // changed and measures the files again.
     void cleanPackageDownloads();
 
-    // --- System Data ---
-    // Measures the System Data areas into `storage.systemItems` through the quarantine area's
-    // road to the system helper (AppModelSystemData.cpp), unless a scan runs. The helper, its
-    // installation and the system quarantine are the quarantine area's (`quarantine()`).
-    void scanSystemData(bool asAdministrator);
-
     // --- blockers ---
     // The running programs that hold up `proposal`, handed to `done` on the GUI thread unless
     // the model is gone first: the processes that work in its folder (its parent folder when
@@ -487,6 +473,7 @@ private:
     std::unique_ptr<JobsModel> jobs_;
     std::unique_ptr<AppsModel> apps_;
     std::unique_ptr<QuarantineModel> quarantine_;
+    std::unique_ptr<IndexModel> index_;
 
     // --- clean-up decisions ---
     DeciderFacts deciderFacts() const;
@@ -532,23 +519,15 @@ private:
     // recovery of an interrupted clean-up and the product's uninstall need only the executor.
     void openQuarantineOnly(std::shared_ptr<CleanupExecutor> executor);
     void startWatching();
-    // Walks the indexed roots that are temporary folders or caches (which the watcher leaves
-    // out) again in the background (at most once per interval, never beside a
-    // scan) and refreshes the views when any was walked.
-    void remeasureOnDemandRoots();
-    void reloadChildren(const IndexedItem& folder);
+    // The folders a scan leaves out now: without access to the privacy-protected folders a
+    // scan would only meet refusals (or prompts) there, unless the user let the system ask.
+    std::vector<std::string> scanExclusions() const;
+    // After the index area's overview of a refresh: the Clean up list when asked for, then the
+    // watcher.
+    void followRefreshedOverview(bool hasScanData);
     QThreadPool* storagePool_ = QThreadPool::globalInstance();
-    RefreshGeneration storageRefreshes_;
-    // The second half of a storage refresh: the overview and System Data explanation.
-    void refreshOverview(RefreshGeneration::Ticket ticket);
     // Whether a superseded refresh asked for the Clean up list; the one applied honours it.
     bool refreshWantsProposals_ = false;
-    bool remeasuring_ = false;
-    std::optional<Date> lastRemeasure_;
-    RefreshGeneration browseLoads_;
-    RefreshGeneration searches_;
-    // Cancels a running scan when the model goes.
-    CancelOnExit scanCancel_;
     // The threads of the snapshot and alert tasks, then the one that stops the engine at
     // shutdown (after them, so that no task starts the engine again). Declared after the
     // services, so they are joined while the engine still exists.

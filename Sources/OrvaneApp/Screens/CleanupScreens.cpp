@@ -1,5 +1,6 @@
 #include "OrvaneApp/Screens/CleanupScreens.hpp"
 
+#include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Screens/LongNames.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
@@ -87,6 +88,14 @@ std::unique_ptr<ScreenModelHost> host() {
     return std::make_unique<ScreenModelHost>(std::make_unique<ScreenModel>());
 }
 
+// An overview of a scanned home.
+StorageOverview scannedHome(const std::string& home) {
+    StorageOverview overview;
+    overview.hasScanData = true;
+    overview.scannedRoots = {homeRoot(home)};
+    return overview;
+}
+
 } // namespace
 
 std::unique_ptr<QWidget> buildCleanupNotScanned() {
@@ -98,10 +107,8 @@ std::unique_ptr<QWidget> buildCleanupNotScanned() {
 std::unique_ptr<QWidget> buildCleanupRecommended() {
     auto made = host();
     const std::string home = made->model().removalPolicy().home();
+    inject(made->model().index()).setOverview(scannedHome(home));
     made->model().mutateStorage([&home](StorageState& state) {
-        state.overview = StorageOverview();
-        state.overview->hasScanData = true;
-        state.overview->scannedRoots = {homeRoot(home)};
         state.modelNotice = "You chose the built-in rules for cleanup decisions. They make "
                             "cautious suggestions, and only for well-known junk. An AI can be "
                             "chosen under Settings › AI.";
@@ -133,10 +140,8 @@ std::unique_ptr<QWidget> buildCleanupLongNames() {
     auto made = host();
     const std::string home = made->model().removalPolicy().home();
     const std::string relative = std::string(longFolderPath) + "/" + std::string(longFileName);
+    inject(made->model().index()).setOverview(scannedHome(home));
     made->model().mutateStorage([&home, &relative](StorageState& state) {
-        state.overview = StorageOverview();
-        state.overview->hasScanData = true;
-        state.overview->scannedRoots = {homeRoot(home)};
         state.proposals =
             proposals(home, {
                                 {relative.c_str(), longFileName.data(), 9'100'000'000,
@@ -161,10 +166,8 @@ std::unique_ptr<QWidget> buildCleanupLongNames() {
 std::unique_ptr<QWidget> buildCleanupYourCall() {
     auto made = host();
     const std::string home = made->model().removalPolicy().home();
+    inject(made->model().index()).setOverview(scannedHome(home));
     made->model().mutateStorage([&home](StorageState& state) {
-        state.overview = StorageOverview();
-        state.overview->hasScanData = true;
-        state.overview->scannedRoots = {homeRoot(home)};
         state.decidingModel = "kestrin-small 2.1.0";
         state.modelJudged = 6;
         state.modelToJudge = 6;

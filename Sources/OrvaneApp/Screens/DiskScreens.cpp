@@ -1,5 +1,6 @@
 #include "OrvaneApp/Screens/DiskScreens.hpp"
 
+#include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
 #include "OrvaneApp/Screens/LongNames.hpp"
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace orvane::screens {
 
@@ -162,15 +164,16 @@ std::unique_ptr<QWidget> buildDiskNotScanned() {
 std::unique_ptr<QWidget> buildDiskScanning() {
     auto made = host();
     const std::string home = made->model().removalPolicy().home();
-    made->model().mutateStorage([&home](StorageState& state) {
-        state.scanning = true;
-        state.scanKind = ScanKind::fullHome;
-        state.progress.itemsScanned = 184'223;
-        state.progress.bytesAllocated = 212'400'000'000;
-        state.progress.deniedDirectories = 2;
-        state.progress.elapsed = 96;
-        state.progress.currentPath = home + "/Projects/kestrin/build/objects";
-    });
+    auto index = inject(made->model().index());
+    index.setScanning(true);
+    index.setScanKind(ScanKind::fullHome);
+    ScanProgress progress;
+    progress.itemsScanned = 184'223;
+    progress.bytesAllocated = 212'400'000'000;
+    progress.deniedDirectories = 2;
+    progress.elapsed = 96;
+    progress.currentPath = home + "/Projects/kestrin/build/objects";
+    index.setProgress(progress);
     made->setScreen(new StorageView(made->model(), noReveal));
     return made;
 }
@@ -185,37 +188,42 @@ std::unique_ptr<QWidget> diskBrowser(bool longNames) {
         archive.blockers[projectRows(home)[3].item.path] = {
             {"mpv (pid 4120)", std::nullopt, "mpv", std::nullopt, {4120}, false}};
     });
+    std::vector<IndexedItem> crumbs{
+        item(home, 2, "Projects", ItemKind::directory, 14'000'000'000, 90'000),
+        item(home, 3, "Projects/kestrin", ItemKind::directory, 13'800'000'000, 75'600)};
+    std::vector<BrowseRow> rows = projectRows(home);
+    std::map<std::string, std::string> rowProblems{
+        {rows[3].item.path, "Not archived: mpv holds files in it open."}};
+    if (longNames) {
+        const std::string folder(longFolderPath);
+        crumbs.clear();
+        std::string walked;
+        std::int64_t id = 2;
+        for (std::size_t start = 0; start < folder.size();) {
+            const std::size_t slash = std::min(folder.find('/', start), folder.size());
+            walked += (walked.empty() ? "" : "/") + folder.substr(start, slash - start);
+            crumbs.push_back(item(home, id++, walked, ItemKind::directory, 14'000'000'000, 90'000));
+            start = slash + 1;
+        }
+        rows.insert(rows.begin(), browseRow(item(home, 10, walked + "/" + std::string(longFileName),
+                                                 ItemKind::file, 9'100'000'000),
+                                            DataCategory::media, RiskLevel::medium));
+        rowProblems[rows[0].item.path] =
+            "Not archived: mpv holds \u201c" + std::string(longFileName) + "\u201d open.";
+    }
+    auto index = inject(made->model().index());
+    index.setOverview(scannedOverview());
+    index.setSystemData(systemData());
+    index.setScanMessage("Scanned 412,908 items (318 GB) in 6 min 12 s.");
+    index.setUnreadableFolders({{home + "/Shared/family-photos", UnreadableReason::anotherUser},
+                                {home + "/.cache/old-build", UnreadableReason::ownerLockedOut},
+                                {"/var/lib/private", UnreadableReason::onlyRoot}});
+    index.setCrumbs(crumbs);
+    index.setRows(rows);
     inject(made->model().quarantine()).setQuarantineBytes(2'400'000'000);
-    made->model().mutateStorage([&home, longNames](StorageState& state) {
-        state.overview = scannedOverview();
-        state.systemData = systemData();
-        state.scanMessage = "Scanned 412,908 items (318 GB) in 6 min 12 s.";
-        state.unreadableFolders = {{home + "/Shared/family-photos", UnreadableReason::anotherUser},
-                                   {home + "/.cache/old-build", UnreadableReason::ownerLockedOut},
-                                   {"/var/lib/private", UnreadableReason::onlyRoot}};
-        state.crumbs = {
-            item(home, 2, "Projects", ItemKind::directory, 14'000'000'000, 90'000),
-            item(home, 3, "Projects/kestrin", ItemKind::directory, 13'800'000'000, 75'600)};
-        state.rows = projectRows(home);
-        state.rowProblems[state.rows[3].item.path] = "Not archived: mpv holds files in it open.";
-        if (longNames) {
-            const std::string folder(longFolderPath);
-            state.crumbs.clear();
-            std::string walked;
-            std::int64_t id = 2;
-            for (std::size_t start = 0; start < folder.size();) {
-                const std::size_t slash = std::min(folder.find('/', start), folder.size());
-                walked += (walked.empty() ? "" : "/") + folder.substr(start, slash - start);
-                state.crumbs.push_back(
-                    item(home, id++, walked, ItemKind::directory, 14'000'000'000, 90'000));
-                start = slash + 1;
-            }
-            state.rows.insert(state.rows.begin(),
-                              browseRow(item(home, 10, walked + "/" + std::string(longFileName),
-                                             ItemKind::file, 9'100'000'000),
-                                        DataCategory::media, RiskLevel::medium));
-            state.rowProblems[state.rows[0].item.path] =
-                "Not archived: mpv holds \u201c" + std::string(longFileName) + "\u201d open.";
+    made->model().mutateStorage([&rowProblems](StorageState& state) {
+        for (const auto& [path, problem] : rowProblems) {
+            state.rowProblems[path] = problem;
         }
     });
     made->setScreen(new StorageView(made->model(), noReveal));

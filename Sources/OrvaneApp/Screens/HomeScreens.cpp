@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 #include "OrvaneApp/Model/ActionGateInjection.hpp"
+#include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
@@ -51,13 +52,12 @@ CleanupProposal proposal(const std::string& name, std::int64_t bytes, bool recom
 
 // A scanned index yesterday with these proposals.
 void scanned(ScreenModel& screen, std::vector<CleanupProposal> proposals) {
-    screen.model().mutateStorage([&](StorageState& storage) {
-        StorageOverview overview;
-        overview.hasScanData = true;
-        overview.lastScan = ScreenModel::fixedNow.addingSeconds(-26 * 3600);
-        storage.overview = overview;
-        storage.proposals = std::move(proposals);
-    });
+    StorageOverview overview;
+    overview.hasScanData = true;
+    overview.lastScan = ScreenModel::fixedNow.addingSeconds(-26 * 3600);
+    inject(screen.model().index()).setOverview(overview);
+    screen.model().mutateStorage(
+        [&](StorageState& storage) { storage.proposals = std::move(proposals); });
 }
 
 void record(ScreenModel& screen, const char* action, const std::string& target,
@@ -158,12 +158,12 @@ std::unique_ptr<QWidget> buildHomeAlerts() {
     scanned(*screen, {proposal("pip", 3 * gigabyte, true)});
     inject(screen->model().policies()).setRecoveredPolicies(2);
     const std::string home = screen->model().removalPolicy().home();
-    screen->model().mutateStorage([&home](StorageState& storage) {
-        storage.scanning = true;
-        storage.progress.itemsScanned = 184'233;
-        storage.progress.bytesAllocated = 61 * gigabyte;
-        storage.progress.currentPath = home + "/.local/share/Steam/steamapps/common";
-    });
+    inject(screen->model().index()).setScanning(true);
+    ScanProgress progress;
+    progress.itemsScanned = 184'233;
+    progress.bytesAllocated = 61 * gigabyte;
+    progress.currentPath = home + "/.local/share/Steam/steamapps/common";
+    inject(screen->model().index()).setProgress(progress);
     inject(screen->model().live())
         .setActiveAlerts(detectedAlerts(screen->model().live().snapshot()));
     return hostHome(std::move(screen));

@@ -4,6 +4,8 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Cleanup/ProtectedFolderCandidate.hpp"
+#include "OrvaneApp/Model/Index/DuplicateBox.hpp"
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneStorage/Duplicates/DuplicateFinder.hpp"
 #include "OrvaneStorage/Evidence/ApplicationLastUsed.hpp"
@@ -136,8 +138,8 @@ void AppModel::buildWithModel(const std::string& modelVersion,
         state.decidingModel = modelVersion;
         state.modelNotice = notice;
     });
-    GatheringInput input{storage_.service,        apps_->graph(),       services_.home,
-                         privacyProtectedPaths(), storage_.systemItems, clock_.now()};
+    GatheringInput input{storage_.service,        apps_->graph(),        services_.home,
+                         privacyProtectedPaths(), index_->systemItems(), clock_.now()};
     runThenApply(
         this, [input = std::move(input)] { return gatherModelCandidates(input); },
         [this, modelVersion, store](std::vector<ModelCandidate> gathered) {
@@ -183,7 +185,7 @@ void AppModel::loadProtectedFolderCandidates(const std::string& modelVersion,
     mutateStorage([](StorageState& state) { state.protectedFoldersLoading = true; });
     runThenApply(
         this,
-        [service = storage_.service, box = storage_.duplicateBox, home = services_.home,
+        [service = storage_.service, box = index_->duplicateBox(), home = services_.home,
          now = clock_.now()] { return gatherProtectedFolderCandidates(service, box, home, now); },
         [this, modelVersion, store](std::vector<ModelCandidate> gathered) {
             const std::set<std::string> ids = proposalIDs(gathered);

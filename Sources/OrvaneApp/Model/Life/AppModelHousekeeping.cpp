@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Life/HousekeepingRules.hpp"
 
 namespace orvane {
@@ -22,13 +23,13 @@ void AppModel::housekeeping(const SystemSnapshot& snapshot) {
 // A full scan of the home folder once the user's interval has run out, while the machine is
 // fit for a long scan: on power or well charged, and cool.
 void AppModel::startScheduledScanIfDue(const SystemSnapshot& snapshot, Date now) {
-    if (settings_.scanEveryDays < 1 || storage_.scanning ||
-        !(now.secondsSince(launchedAt_) > Rules::launchGuard) || !storage_.overview) {
+    if (settings_.scanEveryDays < 1 || index_->scanning() ||
+        !(now.secondsSince(launchedAt_) > Rules::launchGuard) || !index_->overview()) {
         return;
     }
     // Only a full scan that finished counts: one cut short (a crash, a logout) leaves fresh
     // roots behind, and must be run again.
-    const auto lastFull = storage_.overview->lastFullScan;
+    const auto lastFull = index_->overview()->lastFullScan;
     if (!Rules::scanDue(lastFull, now, settings_.scanEveryDays) ||
         !Rules::powerAllowsScan(snapshot.battery) ||
         !Rules::thermalAllowsScan(snapshot.thermal.state)) {
@@ -40,7 +41,7 @@ void AppModel::startScheduledScanIfDue(const SystemSnapshot& snapshot, Date now)
                              .outcome = AuditOutcome::started,
                              .detail = Rules::scheduledScanDetail(lastFull, now),
                              .at = now});
-    startScan(ScanKind::fullHome);
+    index_->startScan(ScanKind::fullHome);
 }
 
 // One notification a day at most when what the rules are sure about reaches the user's

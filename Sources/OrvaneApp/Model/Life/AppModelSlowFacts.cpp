@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Life/SlowFacts.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
@@ -88,9 +89,9 @@ void AppModel::refreshFullDiskAccess() {
     setFullDiskAccessGranted(granted);
     if (granted) {
         setFullDiskAccessPrompt(false);
-        retryUnreadableFolders();
-        if (!storage_.scanning) {
-            startScan(ScanKind::quick);
+        index_->retryUnreadableFolders();
+        if (!index_->scanning()) {
+            index_->startScan(ScanKind::quick);
         }
         refreshProposals(true);
     }

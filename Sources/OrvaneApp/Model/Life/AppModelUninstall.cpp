@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
@@ -123,9 +124,7 @@ void AppModel::uninstallEverything(bool restoreQuarantine,
     if (heldWatcher) {
         heldWatcher->stop();
     }
-    if (storage_.scanTask) {
-        storage_.scanTask->cancel();
-    }
+    index_->productRemovalStarted();
     mutateStorage([](StorageState& state) {
         state.scanner.reset();
         state.watcher.reset();
@@ -134,6 +133,7 @@ void AppModel::uninstallEverything(bool restoreQuarantine,
     const auto refused = [this, target, done, heldScanner,
                           heldWatcher](const std::string& detail, const std::string& message) {
         charge_->productRemovalRefused();
+        index_->productRemovalRefused();
         mutateStorage([&](StorageState& state) {
             state.scanner = heldScanner;
             state.watcher = heldWatcher;

@@ -1,26 +1,24 @@
 // Opening the storage side and keeping it in step with the file system: the services
-// opened once at start-up, the file-event watcher over the indexed roots and the retry of
-// folders a scan could not read.
+// opened once at start-up and the file-event watcher over the indexed roots.
 
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Apps/GraphBox.hpp"
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
+#include "OrvaneApp/Model/Index/OnDemandRoots.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneApp/Model/Storage/StorageLimits.hpp"
-#include "OrvaneCore/Paths/PathUtil.hpp"
-#include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
 #include "OrvaneStorage/Inventory/SystemProcessActivity.hpp"
 #include "OrvaneStorage/Safety/EmergencyStop.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
 #include "OrvaneStorage/Safety/SafetyValidator.hpp"
+#include "OrvaneStorage/Scanner/PrivacyProtectedLocations.hpp"
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
 #include "Platform/PlaceMap.hpp"
 
-#include <algorithm>
 #include <exception>
-#include <map>
 #include <utility>
 
 namespace orvane {
@@ -47,16 +45,6 @@ struct OpenedStorage {
     std::shared_ptr<CleanupExecutor> executor;
     std::shared_ptr<ModelVerdictStore> verdicts;
 };
-
-// A home kept inside a temporary folder is still followed as a home; the rest of that folder
-// is not.
-bool isOnDemandRoot(const std::string& root, const std::vector<std::string>& onDemand,
-                    const std::string& home) {
-    return std::any_of(onDemand.begin(), onDemand.end(), [&](const std::string& folder) {
-        return PathUtil::isSameOrInside(root, folder) &&
-               !(PathUtil::isSameOrInside(home, folder) && PathUtil::isSameOrInside(root, home));
-    });
-}
 
 } // namespace
 
@@ -107,14 +95,14 @@ void AppModel::startStorage() {
     mutateStorage([&](StorageState& state) { state.verdicts = opened.verdicts; });
     quarantine_->refreshSysHelperState();
     mutateStorage([&](StorageState& state) { state.index = opened.index; });
-    mutateStorage([&](StorageState& state) {
-        state.scanner = std::make_shared<StorageScanner>(opened.index, ScanBackend::bulk);
-    });
+    const auto scanner = std::make_shared<StorageScanner>(opened.index, ScanBackend::bulk);
+    mutateStorage([&](StorageState& state) { state.scanner = scanner; });
     mutateStorage([&](StorageState& state) { state.service = opened.service; });
     apps_->open(opened.index, opened.service);
     mutateStorage([&](StorageState& state) { state.rules = opened.rules; });
     mutateStorage([&](StorageState& state) { state.executor = opened.executor; });
     quarantine_->open(opened.executor);
+    index_->open(opened.index, scanner, opened.service, opened.rules, opened.executor);
     mutateStorage([&](StorageState& state) {
         state.native = std::make_shared<NativeCommandRunner>(audit(), home);
     });
@@ -123,7 +111,7 @@ void AppModel::startStorage() {
         state.watcher = std::make_shared<FSEventsWatcher>(opened.index);
     });
     refreshStorage(true);
-    retryUnreadableFolders();
+    index_->retryUnreadableFolders();
 }
 
 void AppModel::openQuarantineOnly(std::shared_ptr<CleanupExecutor> executor) {
@@ -140,29 +128,11 @@ void AppModel::failStorage(const std::string& description) {
     });
 }
 
-void AppModel::retryUnreadableFolders() {
-    if (!storage_.scanner || storage_.retryingUnreadable ||
-        !FullDiskAccess::isGranted(services_.home)) {
-        return;
+std::vector<std::string> AppModel::scanExclusions() const {
+    if (!fullDiskAccessGranted_ && !settings_.askPerFolder) {
+        return PrivacyProtectedLocations::paths(services_.home);
     }
-    mutateStorage([](StorageState& state) { state.retryingUnreadable = true; });
-    runThenApply(
-        this,
-        [scanner = storage_.scanner]() -> std::int64_t {
-            try {
-                return scanner->retryUnreadable(StorageLimits::minIndexedFileSize,
-                                                [] { return false; });
-            } catch (const std::exception&) {
-                return 0;
-            }
-        },
-        [this](std::int64_t readNow) {
-            mutateStorage([](StorageState& state) { state.retryingUnreadable = false; });
-            if (readNow > 0) {
-                refreshStorage(true);
-            }
-        },
-        warnOfFailedWork, storagePool_);
+    return {};
 }
 
 void AppModel::startWatching() {
@@ -196,48 +166,6 @@ void AppModel::startWatching() {
                 watcher->start(paths, StorageLimits::watcherLatencySeconds);
             }
         });
-}
-
-void AppModel::remeasureOnDemandRoots() {
-    if (!storage_.scanner || !storage_.index || storage_.scanning || remeasuring_) {
-        return;
-    }
-    const Date now = clock_.now();
-    if (lastRemeasure_ &&
-        now.secondsSince(*lastRemeasure_) < StorageLimits::onDemandRemeasureSeconds) {
-        return;
-    }
-    lastRemeasure_ = now;
-    remeasuring_ = true;
-    runThenApply(
-        this,
-        [index = storage_.index, scanner = storage_.scanner, home = services_.home,
-         onDemand = ScanLocations::onDemandRoots(platform::PlaceMap::forHome(services_.home))] {
-            // Each root keeps the kind of the scan that recorded it.
-            std::map<ScanKind, std::vector<std::string>> byKind;
-            for (const auto& root : index->roots()) {
-                if (isOnDemandRoot(root.path, onDemand, home)) {
-                    byKind[root.kind].push_back(root.path);
-                }
-            }
-            for (auto& [kind, roots] : byKind) {
-                scanner->scanSync({.kind = kind,
-                                   .roots = std::move(roots),
-                                   .minIndexedFileSize = StorageLimits::minIndexedFileSize});
-            }
-            return !byKind.empty();
-        },
-        [this](bool walked) {
-            remeasuring_ = false;
-            if (walked) {
-                refreshStorage(false);
-            }
-        },
-        [this](const std::string& message) {
-            remeasuring_ = false;
-            warnOfFailedWork(message);
-        },
-        storagePool_);
 }
 
 } // namespace orvane

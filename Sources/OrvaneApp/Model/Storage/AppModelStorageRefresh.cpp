@@ -2,7 +2,7 @@
 // rescans of the folders of moved items and the deletion of all storage data.
 
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/Apps/AppsModel.hpp"
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneApp/Model/Storage/StorageLimits.hpp"
@@ -22,13 +22,6 @@ struct RefreshedLists {
     QuarantineLists quarantine;
 };
 
-// And then what needs the planner over the whole index.
-struct RefreshedOverview {
-    StorageOverview overview;
-    std::optional<SystemDataExplanation> systemData;
-    std::vector<UnreadableFolder> unreadableFolders;
-};
-
 } // namespace
 
 void AppModel::refreshStorage(bool includeProposals) {
@@ -36,9 +29,8 @@ void AppModel::refreshStorage(bool includeProposals) {
     if (!storage_.executor) {
         return;
     }
-    mutateStorage([](StorageState& state) { state.loading = true; });
+    const auto ticket = index_->beginRefresh();
     refreshWantsProposals_ = refreshWantsProposals_ || includeProposals;
-    const auto ticket = storageRefreshes_.begin();
     runThenApply(
         this,
         [index = storage_.index, executor = storage_.executor,
@@ -71,75 +63,29 @@ void AppModel::refreshStorage(bool includeProposals) {
             return read;
         },
         [this, ticket](RefreshedLists read) {
-            if (!storageRefreshes_.isCurrent(ticket)) {
+            if (!index_->isCurrentRefresh(ticket)) {
                 return; // a newer refresh was started; its results are the ones to show
             }
-            if (storage_.index) {
-                mutateStorage([&](StorageState& state) { state.roots = std::move(read.roots); });
-            }
+            index_->rootsRead(std::move(read.roots));
             quarantine_->showLists(std::move(read.quarantine));
-            if (storage_.crumbs.empty()) {
-                browseRoot();
-            } else if (storage_.index) {
-                reloadChildren(storage_.crumbs.back());
+            index_->reloadOpenFolder();
+            if (!index_->refreshOverview(ticket)) {
+                refreshWantsProposals_ = false;
             }
-            refreshOverview(ticket);
         },
         [this, ticket](const std::string& message) {
             warnOfFailedWork(message);
-            if (storageRefreshes_.isCurrent(ticket)) {
-                mutateStorage([](StorageState& state) { state.loading = false; });
-            }
+            index_->refreshFailed(ticket);
         },
         storagePool_);
 }
 
-void AppModel::refreshOverview(RefreshGeneration::Ticket ticket) {
-    if (!storage_.service) {
-        refreshWantsProposals_ = false;
-        mutateStorage([](StorageState& state) { state.loading = false; });
-        return;
+void AppModel::followRefreshedOverview(bool hasScanData) {
+    const bool wantsProposals = std::exchange(refreshWantsProposals_, false);
+    if (wantsProposals && hasScanData) {
+        refreshProposals(false);
     }
-    runThenApply(
-        this,
-        [service = storage_.service, graph = apps_->graph()] {
-            // The overview and the explanation never fail.
-            RefreshedOverview read;
-            read.overview = service->overview(graph.get(), StorageLimits::overviewTopLimit);
-            read.systemData = service->systemDataExplanation();
-            const uid_t viewer = currentViewer();
-            const std::vector<gid_t> groups = currentViewerGroups();
-            for (const std::string& path :
-                 service->unreadableFolders(StorageLimits::unreadableFoldersNamed)) {
-                read.unreadableFolders.push_back(inspectUnreadableFolder(path, viewer, groups));
-            }
-            return read;
-        },
-        [this, ticket](RefreshedOverview read) {
-            if (!storageRefreshes_.isCurrent(ticket)) {
-                return;
-            }
-            const bool hasScanData = read.overview.hasScanData;
-            mutateStorage([&](StorageState& state) { state.overview = std::move(read.overview); });
-            mutateStorage(
-                [&](StorageState& state) { state.systemData = std::move(read.systemData); });
-            mutateStorage([&](StorageState& state) {
-                state.unreadableFolders = std::move(read.unreadableFolders);
-            });
-            mutateStorage([](StorageState& state) { state.loading = false; });
-            const bool wantsProposals = std::exchange(refreshWantsProposals_, false);
-            if (wantsProposals && hasScanData) {
-                refreshProposals(false);
-            }
-            startWatching();
-        },
-        [this, ticket](const std::string& message) {
-            warnOfFailedWork(message);
-            if (storageRefreshes_.isCurrent(ticket)) {
-                mutateStorage([](StorageState& state) { state.loading = false; });
-            }
-        },
-        storagePool_);
+    startWatching();
 }
 
 void AppModel::rescanParents(const std::vector<std::string>& paths, std::function<void()> then) {
@@ -197,13 +143,10 @@ std::vector<std::string> AppModel::deleteStorageData() {
             failures.push_back(std::string("the scan history (") + error.what() + ")");
         }
     }
+    index_->forgetScans();
     mutateStorage([](StorageState& state) {
-        state.overview.reset();
-        state.unreadableFolders.clear();
         state.proposals.clear();
         state.selected.clear();
-        state.crumbs.clear();
-        state.rows.clear();
     });
     refreshStorage(false);
     return failures;

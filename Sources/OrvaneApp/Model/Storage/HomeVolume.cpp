@@ -1,6 +1,7 @@
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 
@@ -9,7 +10,7 @@ namespace orvane {
 app::CleanupTotals cleanupTotalsWhere(const AppModel& model,
                                       const std::function<bool(const CleanupProposal&)>& counts) {
     app::CleanupTotals totals;
-    const auto& overview = model.storage().overview;
+    const auto& overview = model.index().overview();
     totals.scanned = overview && overview->hasScanData;
     const std::vector<const CleanupProposal*> visible = model.visibleProposals();
     totals.everythingCount = static_cast<std::int64_t>(visible.size());

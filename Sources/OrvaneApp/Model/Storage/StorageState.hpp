@@ -1,15 +1,9 @@
 #pragma once
 
 #include "OrvaneApp/Model/LastActions.hpp"
-#include "OrvaneApp/Model/Storage/BrowseRow.hpp"
-#include "OrvaneApp/Model/Storage/DuplicateBox.hpp"
 #include "OrvaneApp/Model/TaskHandle.hpp"
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
-#include "OrvaneStorage/Model/IndexedItem.hpp"
-#include "OrvaneStorage/Model/ScanKind.hpp"
-#include "OrvaneStorage/Model/ScanProgress.hpp"
-#include "OrvaneStorage/Model/ScanSummary.hpp"
 #include "OrvaneStorage/NativeCleanup/NativeCommandRunner.hpp"
 #include "OrvaneStorage/NativeCleanup/ToolReclaim.hpp"
 #include "OrvaneStorage/Planner/CleanupProposal.hpp"
@@ -17,12 +11,8 @@
 #include "OrvaneStorage/Rules/NativeCommandID.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
-#include "OrvaneStorage/Scanner/UnreadableFolder.hpp"
-#include "OrvaneStorage/Service/StorageOverview.hpp"
 #include "OrvaneStorage/Service/StorageService.hpp"
-#include "OrvaneStorage/Service/SystemDataExplanation.hpp"
 #include "OrvaneStorage/SystemData/PackageDownloads.hpp"
-#include "OrvaneStorage/SystemData/SystemDataItem.hpp"
 // Qt's keyword macro "signals" would rewrite a field of the evidence record.
 #pragma push_macro("signals")
 #undef signals
@@ -46,8 +36,7 @@ namespace orvane {
 // `AppModel::storage`. Every write through the model notifies, so it needs no equality.
 //
 // Read and written on the GUI thread only; background work gets copies (and the shared
-// services) and hands its results back. The duplicate box is the exception: it is shared
-// with background readers and guards itself.
+// services) and hands its results back.
 //
 // The services (`index` to `watcher`, and `verdicts`) are set once when the storage side
 // opens and never replaced; a null pointer means the side did not open (`initError` says
@@ -72,12 +61,6 @@ struct StorageState {
     std::shared_ptr<CleanupExecutor> executor;
     std::shared_ptr<NativeCommandRunner> native;
     std::shared_ptr<FSEventsWatcher> watcher;
-    std::optional<StorageOverview> overview;
-    std::optional<SystemDataExplanation> systemData;
-    // The first folders the scans could not read, each with why, as they are now.
-    std::vector<UnreadableFolder> unreadableFolders;
-    bool loading = false;
-    bool scanning = false;
     std::vector<CleanupProposal> removalQueue;
     std::set<std::string> removing;
     std::set<std::string> removedPaths;
@@ -87,7 +70,6 @@ struct StorageState {
     std::set<std::int32_t> stopRequested;
     std::map<std::string, std::string> rowProblems;
     std::int64_t blockerCheck = 0;
-    bool retryingUnreadable = false;
     std::set<std::string> unblocked;
     std::optional<NativeCommandID> runningNative;
     std::map<NativeCommandID, std::optional<ToolReclaim>> toolReclaim;
@@ -98,12 +80,6 @@ struct StorageState {
     bool packageDownloadsMeasured = false;
     bool cleaningPackageDownloads = false;
     std::vector<PathRemoval> pathRemovalQueue;
-    ScanKind scanKind = ScanKind::quick;
-    ScanProgress progress;
-    std::optional<ScanSummary> lastSummary;
-    // Cancelling it cancels the running scan; kept after the scan until the next one.
-    std::optional<TaskHandle> scanTask;
-    std::optional<std::string> scanMessage;
     std::vector<CleanupProposal> proposals;
     bool proposalsLoading = false;
     bool proposalsRefreshQueued = false;
@@ -120,16 +96,8 @@ struct StorageState {
     std::optional<TaskHandle> modelTask;
     std::optional<std::string> modelNotice;
     std::set<std::string> preTicked;
-    std::vector<SystemData::Item> systemItems;
-    bool systemScannedAsAdmin = false;
-    bool systemScanRunning = false;
-    std::shared_ptr<DuplicateBox> duplicateBox = std::make_shared<DuplicateBox>();
     std::set<std::string> selected;
     std::set<std::string> individuallyConfirmed;
-    std::vector<IndexedItem> crumbs;
-    std::vector<BrowseRow> rows;
-    std::vector<IndexedItem> roots;
-    std::optional<std::vector<BrowseRow>> searchResults;
     std::vector<std::string> rulePackReport;
 
     // How an unset date of the state reads ("distant past").

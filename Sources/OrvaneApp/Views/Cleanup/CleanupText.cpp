@@ -1,5 +1,6 @@
 #include "OrvaneApp/Views/Cleanup/CleanupText.hpp"
 
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Storage/StorageState.hpp"
 #include "OrvaneApp/Views/Cleanup/ConsequenceText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
@@ -22,8 +23,8 @@ bool present(const std::optional<std::string>& text) {
 
 } // namespace
 
-CleanupStatusFacts CleanupStatusFacts::of(const StorageState& storage) {
-    return {storage.scanning, storage.modelTask.has_value(), storage.modelJudged,
+CleanupStatusFacts CleanupStatusFacts::of(const StorageState& storage, const IndexModel& index) {
+    return {index.scanning(), storage.modelTask.has_value(), storage.modelJudged,
             storage.modelToJudge, storage.proposalsLoading};
 }
 

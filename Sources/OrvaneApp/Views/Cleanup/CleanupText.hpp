@@ -14,6 +14,7 @@
 
 namespace orvane {
 
+class IndexModel;
 struct StorageState;
 
 namespace CleanupText {
@@ -49,7 +50,7 @@ struct CleanupStatusFacts {
     std::int64_t modelToJudge = 0;
     bool proposalsLoading = false;
 
-    static CleanupStatusFacts of(const StorageState& storage);
+    static CleanupStatusFacts of(const StorageState& storage, const IndexModel& index);
 };
 
 // The header's subtitle: the scan running, the scan to make, the judgement under way, the

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/PackageDownloadsText.hpp"
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupReviewSheet.hpp"
@@ -74,7 +75,7 @@ CleanupView::CleanupView(AppModel& model, const CleanupLaunchPresets& presets,
     controls->setSpacing(10);
     scan_->setObjectName(QStringLiteral("scanButton"));
     connect(scan_, &QAbstractButton::clicked, this,
-            [this] { model_.startScan(ScanKind::fullHome); });
+            [this] { model_.index().startScan(ScanKind::fullHome); });
     controls->addWidget(scan_);
     header_->trailing().addWidget(headerControls_);
 
@@ -139,7 +140,8 @@ void CleanupView::setPage(int page) {
 void CleanupView::rebuildHeader() {
     const auto totals = model_.cleanupTotals();
     const StorageState& storage = model_.storage();
-    const QString status = toQString(cleanupStatus(totals, CleanupStatusFacts::of(storage)));
+    const QString status =
+        toQString(cleanupStatus(totals, CleanupStatusFacts::of(storage, model_.index())));
     if (header_->subtitleLabel()->text() != status) {
         header_->subtitleLabel()->setText(status);
     }
@@ -169,7 +171,7 @@ void CleanupView::rebuildHeader() {
         segments_.clear();
     }
 
-    scan_->setVisible(!storage.scanning);
+    scan_->setVisible(!model_.index().scanning());
     scan_->setText(
         toQString(totals.scanned ? CleanupText::scanAgain : CleanupText::scanThisComputer));
 }

@@ -14,6 +14,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Views/Cleanup/CategoryTabs.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
 #include "OrvaneApp/Views/Cleanup/ProposalListRules.hpp"
@@ -65,8 +66,8 @@ ProposalList::ProposalList(AppModel& model, const CleanupViewState& state, Actio
       partial_(notice("partialScan", NoticeKind::warning, ProposalListText::partialTitle,
                       ProposalListText::partialMessage, toQString(ProposalListText::scanNow),
                       [this] {
-                          if (!model_.storage().scanning) {
-                              model_.startScan(ScanKind::fullHome);
+                          if (!model_.index().scanning()) {
+                              model_.index().startScan(ScanKind::fullHome);
                           }
                       })),
       progress_(new ProgressPanel({}, new QWidget)),
@@ -176,7 +177,8 @@ std::vector<ProposalRow*> ProposalList::rows() const {
 
 void ProposalList::rebuild() {
     const StorageState& storage = model_.storage();
-    const bool scanned = storage.overview && storage.overview->hasScanData;
+    const IndexModel& index = model_.index();
+    const bool scanned = index.overview() && index.overview()->hasScanData;
     scanFirst_->setVisible(!scanned);
     for (QWidget* part : std::initializer_list<QWidget*>{
              partial_, progress_, decider_, recommended_, attachments_, listCard_, toolsSlot_}) {
@@ -188,13 +190,13 @@ void ProposalList::rebuild() {
     }
 
     std::vector<ScanKind> rootKinds;
-    for (const auto& root : storage.overview->scannedRoots) {
+    for (const auto& root : index.overview()->scannedRoots) {
         rootKinds.push_back(root.kind);
     }
     partial_->setVisible(onlyPartlyScanned(rootKinds));
     if (auto* action = partial_->actionButton()) {
         action->setText(
-            toQString(storage.scanning ? ProposalListText::scanning : ProposalListText::scanNow));
+            toQString(index.scanning() ? ProposalListText::scanning : ProposalListText::scanNow));
         action->updateGeometry();
     }
 

@@ -12,6 +12,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Design/TreemapView.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
 #include "OrvaneApp/Views/Disk/BrowserColumns.hpp"
@@ -104,7 +105,7 @@ FolderBrowser::FolderBrowser(AppModel& model, std::function<void(const BrowseRow
       treemapBlock_(new QWidget), treemapView_(new TreemapView),
       empty_(new TokenLabel(QString(), uiFont(12), Theme::inkTertiary)), list_(new QWidget),
       listLayout_(new QVBoxLayout(list_)), pager_(new Pager(0, FolderBrowserText::pageSize, 0)),
-      rowActions_{[this](const IndexedItem& item) { model_.browse(item); },
+      rowActions_{[this](const IndexedItem& item) { model_.index().browse(item); },
                   [this](const BrowseRow& row) {
                       if (details_) {
                           details_(row);
@@ -195,18 +196,18 @@ FolderBrowser::FolderBrowser(AppModel& model, std::function<void(const BrowseRow
     footnote->setWordWrap(true);
     content.addWidget(footnote);
 
-    connect(up_, &QAbstractButton::clicked, this, [this] { model_.browseUp(); });
+    connect(up_, &QAbstractButton::clicked, this, [this] { model_.index().browseUp(); });
     connect(search_->lineEdit(), &QLineEdit::returnPressed, this,
-            [this] { model_.searchIndex(query_.toStdString(), largeOnly_); });
+            [this] { model_.index().searchIndex(query_.toStdString(), largeOnly_); });
     connect(search_, &SearchField::textChanged, this, [this](const QString& text) {
         query_ = text;
         if (text.isEmpty()) {
-            model_.searchIndex(std::string(), largeOnly_);
+            model_.index().searchIndex(std::string(), largeOnly_);
         }
     });
     connect(large_, &QCheckBox::toggled, this, [this](bool on) {
         largeOnly_ = on;
-        model_.searchIndex(query_.toStdString(), on);
+        model_.index().searchIndex(query_.toStdString(), on);
     });
     connect(map_, &QCheckBox::toggled, this, [this](bool on) {
         showTreemap_ = on;
@@ -219,7 +220,7 @@ FolderBrowser::FolderBrowser(AppModel& model, std::function<void(const BrowseRow
         search_->setText(QString());
         largeOnly_ = false;
         large_->setChecked(false);
-        model_.searchIndex(std::string(), false);
+        model_.index().searchIndex(std::string(), false);
     });
     connect(treemapView_, &TreemapView::selected, this,
             [this](const TreemapItem& item) { tileSelected(item.id); });
@@ -231,8 +232,8 @@ FolderBrowser::FolderBrowser(AppModel& model, std::function<void(const BrowseRow
 }
 
 std::vector<BrowseRow> FolderBrowser::listed() const {
-    const auto& storage = model_.storage();
-    return listedRows(storage.rows, storage.searchResults,
+    const IndexModel& index = model_.index();
+    return listedRows(index.rows(), index.searchResults(),
                       [this](const std::string& path) { return model_.isRemoved(path); });
 }
 
@@ -251,14 +252,14 @@ void FolderBrowser::tileSelected(const QString& id) {
         return;
     }
     if (isFolderLike(row->item.kind)) {
-        model_.browse(row->item);
+        model_.index().browse(row->item);
     } else if (details_) {
         details_(*row);
     }
 }
 
 void FolderBrowser::rebuildTrail() {
-    const auto& crumbs = model_.storage().crumbs;
+    const auto& crumbs = model_.index().crumbs();
     std::string key;
     for (const auto& crumb : crumbs) {
         key += std::to_string(crumb.id) + "/";
@@ -273,7 +274,7 @@ void FolderBrowser::rebuildTrail() {
     auto* roots = new LinkButton(toQString(FolderBrowserText::scannedRoots), uiFont(12));
     roots->setObjectName(QStringLiteral("scannedRoots"));
     PointerOnHover::attach(*roots);
-    connect(roots, &QAbstractButton::clicked, this, [this] { model_.browseRoot(); });
+    connect(roots, &QAbstractButton::clicked, this, [this] { model_.index().browseRoot(); });
     layout->addWidget(roots);
     trail_.push_back(roots);
     for (const auto& crumb : crumbs) {
@@ -283,7 +284,8 @@ void FolderBrowser::rebuildTrail() {
         // A deep trail shortens its folders' names rather than cutting the last one.
         button->setElidable(true);
         PointerOnHover::attach(*button);
-        connect(button, &QAbstractButton::clicked, this, [this, crumb] { model_.browse(crumb); });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, crumb] { model_.index().browse(crumb); });
         layout->addWidget(button);
         trail_.push_back(button);
     }
@@ -292,17 +294,17 @@ void FolderBrowser::rebuildTrail() {
 }
 
 void FolderBrowser::rebuild() {
-    const auto& storage = model_.storage();
-    const auto key = browserPageKey(storage.crumbs, storage.searchResults);
+    const IndexModel& index = model_.index();
+    const auto key = browserPageKey(index.crumbs(), index.searchResults());
     if (key != pageKey_) {
         pageKey_ = key;
         page_ = 0;
     }
     rebuildTrail();
-    up_->setEnabled(!storage.crumbs.empty());
+    up_->setEnabled(!index.crumbs().empty());
 
     const auto rows = listed();
-    const bool searching = storage.searchResults.has_value();
+    const bool searching = index.searchResults().has_value();
     summaryRow_->setVisible(searching);
     summary_->setText(toQString(matchSummary(rows.size())));
 
@@ -317,7 +319,7 @@ void FolderBrowser::rebuild() {
         treemapView_->setItems(std::move(items));
     }
 
-    const auto emptyText = browserEmptyText(rows.size(), storage.loading);
+    const auto emptyText = browserEmptyText(rows.size(), index.loading());
     empty_->setVisible(emptyText.has_value());
     empty_->setText(emptyText ? toQString(*emptyText) : QString());
 

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/Text/TimeText.hpp"
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
@@ -70,7 +71,7 @@ ItemDetailSheet::ItemDetailSheet(AppModel& model, BrowseRow row,
     stack->addLayout(kind);
 
     BrowseRow shown = row_;
-    if (const auto& overview = model_.storage().overview) {
+    if (const auto& overview = model_.index().overview()) {
         shown.item.scannedAt = lastScanOf(item.path, item.scannedAt, overview->scannedRoots);
     }
     for (const auto& [key, value] : itemDetailRows(shown, TimeText::shortDateAndTime)) {

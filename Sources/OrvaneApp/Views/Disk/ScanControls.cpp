@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Text/TimeText.hpp"
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
@@ -45,11 +46,11 @@ void ScanControls::rebuild() {
     buttons_.clear();
     message_ = nullptr;
 
-    const auto& storage = model_.storage();
-    if (storage.scanning) {
-        const auto& progress = storage.progress;
+    const IndexModel& index = model_.index();
+    if (index.scanning()) {
+        const auto& progress = index.progress();
         ProgressPanel::Content content;
-        content.title = toQString(scanProgressTitle(storage.scanKind));
+        content.title = toQString(scanProgressTitle(index.scanKind()));
         content.detail =
             toQString(scanProgressDetail(progress, groupedNumber(progress.itemsScanned)));
         content.subdetail =
@@ -58,7 +59,7 @@ void ScanControls::rebuild() {
         auto* cancel = new QuietButton(QString::fromUtf8(DiskText::cancelScan));
         cancel->setObjectName(QStringLiteral("cancelScan"));
         connect(cancel, &QAbstractButton::clicked, this, [this] {
-            if (const auto& task = model_.storage().scanTask) {
+            if (const auto& task = model_.index().scanTask()) {
                 task->cancel();
             }
         });
@@ -79,21 +80,21 @@ void ScanControls::rebuild() {
                 button->setToolTip(toQString(*tip));
             }
             connect(button, &QAbstractButton::clicked, this,
-                    [this, kind] { model_.startScan(kind); });
+                    [this, kind] { model_.index().startScan(kind); });
             row->addWidget(button);
             buttons_.push_back(button);
         }
         row->addStretch(1);
-        if (storage.overview && storage.overview->lastScan) {
-            auto* last = new TokenLabel(lastScanText(*storage.overview->lastScan),
+        if (index.overview() && index.overview()->lastScan) {
+            auto* last = new TokenLabel(lastScanText(*index.overview()->lastScan),
                                         tokenFont(FontToken::micro), Theme::inkTertiary);
             last->setObjectName(QStringLiteral("lastScan"));
             row->addWidget(last);
         }
         layout->addLayout(row);
     }
-    if (storage.scanMessage) {
-        message_ = new TokenLabel(toQString(*storage.scanMessage), uiFont(11), Theme::inkSecondary);
+    if (index.scanMessage()) {
+        message_ = new TokenLabel(toQString(*index.scanMessage()), uiFont(11), Theme::inkSecondary);
         message_->setObjectName(QStringLiteral("scanMessage"));
         message_->setWordWrap(true);
         layout->addWidget(message_);

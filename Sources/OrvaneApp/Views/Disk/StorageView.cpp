@@ -9,6 +9,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
@@ -108,25 +109,25 @@ StorageView::StorageView(AppModel& model, std::function<void(const std::string&)
 }
 
 void StorageView::rebuildHeaderControls() {
-    const auto& storage = model_.storage();
+    const IndexModel& index = model_.index();
     delete headerControls_;
     headerControls_ = nullptr;
     scanButton_ = nullptr;
     scanMenuButton_ = nullptr;
     scanMenu_ = nullptr;
-    if (storage.scanning) {
+    if (index.scanning()) {
         return;
     }
     headerControls_ = new QWidget;
     auto* row = new QHBoxLayout(headerControls_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    const bool hasScanData = storage.overview && storage.overview->hasScanData;
+    const bool hasScanData = index.overview() && index.overview()->hasScanData;
     auto* scan = new QuietButton(toQString(scanButtonTitle(hasScanData)));
     scan->setObjectName(QStringLiteral("scanButton"));
     scan->setToolTip(toQString(DiskText::scanTip));
     connect(scan, &QAbstractButton::clicked, this,
-            [this] { model_.startScan(ScanKind::fullHome); });
+            [this] { model_.index().startScan(ScanKind::fullHome); });
     row->addWidget(scan);
     auto* menuButton =
         new PlainSymbolButton(QStringLiteral("ellipsis"), 14, Theme::inkSecondary, 24);
@@ -140,7 +141,8 @@ void StorageView::rebuildHeaderControls() {
         {DiskText::menuAITools, ScanKind::aiTools},
         {DiskText::menuVolume, ScanKind::fullVolume}};
     for (const auto& [title, kind] : entries) {
-        menu->addAction(toQString(title), this, [this, kind = kind] { model_.startScan(kind); });
+        menu->addAction(toQString(title), this,
+                        [this, kind = kind] { model_.index().startScan(kind); });
     }
     connect(menuButton, &QAbstractButton::clicked, menu, [menu, menuButton] {
         menu->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
@@ -154,6 +156,7 @@ void StorageView::rebuildHeaderControls() {
 
 void StorageView::rebuild() {
     const auto& storage = model_.storage();
+    const IndexModel& index = model_.index();
     header_->subtitleLabel()->setText(toQString(diskStatusLine(
         homeVolume(model_), homeCleanupTotals(model_), model_.quarantine().quarantineBytes())));
     rebuildHeaderControls();
@@ -162,19 +165,19 @@ void StorageView::rebuild() {
     if (storage.initError) {
         initError_->messageLabel()->setText(toQString(*storage.initError));
     }
-    scanControls_->setVisible(storage.scanning || storage.scanMessage.has_value());
+    scanControls_->setVisible(index.scanning() || index.scanMessage().has_value());
     rebuildUnreadable();
     rebuildContent();
 }
 
 void StorageView::rebuildUnreadable() {
-    const auto& storage = model_.storage();
-    const std::int64_t count = storage.overview ? storage.overview->unreadableDirectories : 0;
+    const IndexModel& index = model_.index();
+    const std::int64_t count = index.overview() ? index.overview()->unreadableDirectories : 0;
     const auto text =
-        unreadableNotice(count, storage.unreadableFolders, model_.removalPolicy().home(),
+        unreadableNotice(count, index.unreadableFolders(), model_.removalPolicy().home(),
                          model_.quarantine().sysHelperInstalled());
     unreadable_ = nullptr;
-    if (!text || storage.scanning) {
+    if (!text || index.scanning()) {
         fill(*unreadableSlot_, nullptr);
         return;
     }
@@ -186,7 +189,7 @@ void StorageView::rebuildUnreadable() {
         content.actionTitle = toQString(*text->actionTitle);
         content.action = [this] {
             if (model_.quarantine().sysHelperInstalled()) {
-                model_.scanSystemData(false);
+                model_.index().scanSystemData(false);
             } else {
                 model_.quarantine().installSysHelper(false);
             }
@@ -199,14 +202,15 @@ void StorageView::rebuildUnreadable() {
 
 void StorageView::rebuildContent() {
     const auto& storage = model_.storage();
-    const bool hasScanData = storage.overview && storage.overview->hasScanData;
+    const IndexModel& index = model_.index();
+    const bool hasScanData = index.overview() && index.overview()->hasScanData;
     if (hasScanData) {
-        fill(*spaceSlot_, new SpaceCard(model_, *storage.overview, [this](DataCategory category) {
+        fill(*spaceSlot_, new SpaceCard(model_, *index.overview(), [this](DataCategory category) {
             openCategorySheet(category);
         }));
         space_ = static_cast<SpaceCard*>(spaceSlot_->layout()->itemAt(0)->widget());
-        if (storage.systemData) {
-            fill(*systemSlot_, new SystemDataCard(*storage.systemData));
+        if (index.systemData()) {
+            fill(*systemSlot_, new SystemDataCard(*index.systemData()));
             systemData_ = static_cast<SystemDataCard*>(systemSlot_->layout()->itemAt(0)->widget());
         } else {
             fill(*systemSlot_, nullptr);
@@ -220,9 +224,9 @@ void StorageView::rebuildContent() {
     }
     // The scanned roots arrive before the overview, which waits for the planner: the browser
     // shows them at once.
-    const bool hasRoots = hasScanData || !storage.roots.empty();
+    const bool hasRoots = hasScanData || !index.roots().empty();
     browser_->setVisible(hasRoots);
-    notScanned_->setVisible(!hasRoots && !storage.initError && !storage.scanning);
+    notScanned_->setVisible(!hasRoots && !storage.initError && !index.scanning());
 }
 
 ItemDetailSheet* StorageView::detailSheet() const {

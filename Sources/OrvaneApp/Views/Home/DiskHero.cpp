@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 #include "OrvaneApp/Views/Home/AfterBracket.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
@@ -163,12 +164,13 @@ DiskHero::DiskHero(AppModel& model, const DiskHeroFigures& figures, QWidget* par
     figureLine->addStretch(1);
     leading->addLayout(figureLine);
 
-    const HeroSentence sentence = heroSentence(heroStorage(storage), totals, figures.after);
+    const HeroSentence sentence =
+        heroSentence(heroStorage(storage, model_.index()), totals, figures.after);
     auto* line = new SentenceLabel(sentence, this);
     line->setObjectName(QStringLiteral("heroSentence"));
     leading->addWidget(line);
     top->addLayout(leading, 1);
-    top->addWidget(makeTrailing(totals, storage.scanning), 0, Qt::AlignTop);
+    top->addWidget(makeTrailing(totals, model_.index().scanning()), 0, Qt::AlignTop);
     stack->addLayout(top);
 
     auto* barColumn = new QVBoxLayout;
@@ -202,14 +204,14 @@ QWidget* DiskHero::makeTrailing(const app::CleanupTotals& totals, bool scanning)
     auto* scanLine = new QHBoxLayout;
     scanLine->setSpacing(10);
     scanLine->addStretch(1);
-    const auto& overview = model_.storage().overview;
+    const auto& overview = model_.index().overview();
     if (const auto scanned = lastScanText(overview ? overview->lastScan : std::nullopt, scanning,
                                           model_.clock().now())) {
         auto* when = new TokenLabel(toQString(*scanned), uiFont(12), Theme::inkTertiary, trailing);
         when->setObjectName(QStringLiteral("lastScan"));
         scanLine->addWidget(when);
     }
-    const auto startScan = [this] { model_.startScan(ScanKind::fullHome); };
+    const auto startScan = [this] { model_.index().startScan(ScanKind::fullHome); };
     if (const auto link = scanLinkLabel(totals, scanning)) {
         auto* button = new LinkButton(toQString(*link), uiFont(12.5, QFont::Medium), trailing);
         button->setObjectName(QStringLiteral("scanLink"));

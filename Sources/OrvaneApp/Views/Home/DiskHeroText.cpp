@@ -1,5 +1,6 @@
 #include "OrvaneApp/Views/Home/DiskHeroText.hpp"
 
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Views/NumberText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
@@ -66,9 +67,9 @@ std::optional<DiskHeroFigures> diskHeroFigures(const std::optional<VolumeInfo>& 
     return figures;
 }
 
-HeroStorage heroStorage(const StorageState& storage) {
-    return {storage.scanning,
-            storage.loading,
+HeroStorage heroStorage(const StorageState& storage, const IndexModel& index) {
+    return {index.scanning(),
+            index.loading(),
             storage.proposalsLoading,
             !storage.proposals.empty(),
             storage.modelTask.has_value(),

@@ -15,6 +15,8 @@
 
 namespace orvane {
 
+class IndexModel;
+
 namespace DiskHeroText {
 
 inline constexpr const char* scanThisComputer = "Scan this computer";
@@ -62,7 +64,7 @@ struct HeroStorage {
     std::int64_t modelJudged = 0;
     std::int64_t modelToJudge = 0;
 };
-HeroStorage heroStorage(const StorageState& storage);
+HeroStorage heroStorage(const StorageState& storage, const IndexModel& index);
 
 // The sentence in three runs; `bold` (semibold in the ink colour) is empty for most cases.
 struct HeroSentence {

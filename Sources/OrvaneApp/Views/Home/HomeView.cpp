@@ -11,6 +11,7 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
@@ -254,9 +255,9 @@ void HomeView::showHero() {
                                          homeCleanupTotals(model_));
     // The hero reads the storage state besides its figures, and says how long ago the last
     // scan was.
-    const auto& overview = model_.storage().overview;
+    const auto& overview = model_.index().overview();
     HeroInputs inputs{figures, lastScanText(overview ? overview->lastScan : std::nullopt,
-                                            model_.storage().scanning, model_.clock().now())};
+                                            model_.index().scanning(), model_.clock().now())};
     if (shownHero_ == inputs && !storageChanged_) {
         return;
     }
@@ -269,25 +270,25 @@ void HomeView::showHero() {
 }
 
 void HomeView::showProgress() {
-    const StorageState& storage = model_.storage();
-    ProgressInputs inputs{storage.scanning, storage.scanning ? storage.progress : ScanProgress{}};
+    const IndexModel& index = model_.index();
+    ProgressInputs inputs{index.scanning(), index.scanning() ? index.progress() : ScanProgress{}};
     if (shownProgress_ == inputs) {
         return;
     }
     shownProgress_ = std::move(inputs);
     clear(progress_);
-    if (storage.scanning) {
+    if (index.scanning()) {
         ProgressPanel::Content content;
         content.title = QString::fromUtf8(HomeText::scanningTitle);
-        content.detail = toQString(scanProgressDetail(storage.progress));
+        content.detail = toQString(scanProgressDetail(index.progress()));
         content.subdetail = toQString(
-            PathUtil::abbreviate(storage.progress.currentPath, model_.removalPolicy().home()));
-        content.figure = toQString(scanProgressFigure(storage.progress));
+            PathUtil::abbreviate(index.progress().currentPath, model_.removalPolicy().home()));
+        content.figure = toQString(scanProgressFigure(index.progress()));
         auto* panel = new ProgressPanel(std::move(content), nullptr, progress_);
         panel->setObjectName(QStringLiteral("scanProgress"));
         progress_->layout()->addWidget(panel);
     }
-    progress_->setVisible(storage.scanning);
+    progress_->setVisible(index.scanning());
 }
 
 void HomeView::showAlerts() {

@@ -9,6 +9,7 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
@@ -297,7 +298,7 @@ SidebarFigures Sidebar::figuresOf(const AppModel& model) {
     figures.activeAlertCount = model.live().activeAlerts().size();
     figures.activityAlerts = model.live().activityAlerts();
     const StorageState& storage = model.storage();
-    figures.cleanupWorking = storage.scanning || storage.modelTask.has_value();
+    figures.cleanupWorking = model.index().scanning() || storage.modelTask.has_value();
     figures.recommendedBytes = model.cleanupTotals().recommended;
     const QuarantineTotals quarantine = model.quarantine().quarantineTotals();
     figures.quarantineCount = quarantine.count;

@@ -1,10 +1,12 @@
 // The storage browser and the index search of the Disk screen: index rows, folder by
 // folder or found by name, each with what the rules say of its path.
 
-#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneApp/Model/Storage/IndexSearchQuery.hpp"
 #include "OrvaneApp/Model/Storage/StorageLimits.hpp"
+#include "OrvaneStorage/Index/StorageIndex.hpp"
+#include "OrvaneStorage/Rules/RuleEngine.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -33,67 +35,68 @@ using Rows = std::optional<std::vector<BrowseRow>>;
 
 } // namespace
 
-void AppModel::browseRoot() {
+void IndexModel::browseRoot() {
     searches_.begin(); // a search still under way ends with the one shown
-    mutateStorage([](StorageState& state) {
-        state.crumbs.clear();
-        state.searchResults.reset();
-    });
-    if (!storage_.rules) {
+    setCrumbs({});
+    setSearchResults(std::nullopt);
+    if (!rules_) {
         return;
     }
     const auto ticket = browseLoads_.begin();
     runThenApply(
-        this, [rules = storage_.rules, roots = storage_.roots] { return classify(*rules, roots); },
+        this, [rules = rules_, roots = roots_] { return classify(*rules, roots); },
         [this, ticket](std::vector<BrowseRow> rows) {
             if (browseLoads_.isCurrent(ticket)) {
-                mutateStorage([&rows](StorageState& state) { state.rows = std::move(rows); });
+                setRows(rows);
             }
         },
-        warnOfFailedWork, storagePool_);
+        warnOfFailedWork, pool_);
 }
 
-void AppModel::browse(const IndexedItem& into) {
+void IndexModel::browse(const IndexedItem& into) {
     if (!isFolder(into)) {
         return;
     }
     searches_.begin();
-    mutateStorage([&into](StorageState& state) {
-        state.searchResults.reset();
-        auto& crumbs = state.crumbs;
-        const auto found = std::find_if(crumbs.begin(), crumbs.end(),
-                                        [&into](const auto& crumb) { return crumb.id == into.id; });
-        if (found != crumbs.end()) {
-            crumbs.erase(std::next(found), crumbs.end());
-        } else {
-            crumbs.push_back(into);
-        }
-    });
-    if (storage_.index) {
+    setSearchResults(std::nullopt);
+    auto crumbs = crumbs_;
+    const auto found = std::find_if(crumbs.begin(), crumbs.end(),
+                                    [&into](const auto& crumb) { return crumb.id == into.id; });
+    if (found != crumbs.end()) {
+        crumbs.erase(std::next(found), crumbs.end());
+    } else {
+        crumbs.push_back(into);
+    }
+    setCrumbs(crumbs);
+    if (index_) {
         reloadChildren(into);
     }
 }
 
-void AppModel::browseUp() {
-    if (storage_.crumbs.empty()) {
+void IndexModel::browseUp() {
+    if (crumbs_.empty()) {
         return;
     }
-    mutateStorage([](StorageState& state) { state.crumbs.pop_back(); });
-    if (storage_.crumbs.empty()) {
+    mutateCrumbs([](std::vector<IndexedItem>& crumbs) { crumbs.pop_back(); });
+    reloadOpenFolder();
+}
+
+void IndexModel::reloadOpenFolder() {
+    if (crumbs_.empty()) {
         browseRoot();
-    } else if (storage_.index) {
-        reloadChildren(storage_.crumbs.back());
+    } else if (index_) {
+        reloadChildren(crumbs_.back());
     }
 }
 
-void AppModel::reloadChildren(const IndexedItem& folder) {
-    if (!storage_.index) {
+void IndexModel::reloadChildren(const IndexedItem& folder) {
+    if (!index_) {
         return;
     }
     const auto ticket = browseLoads_.begin();
     runThenApply(
         this,
-        [index = storage_.index, rules = storage_.rules, id = folder.id]() -> Rows {
+        [index = index_, rules = rules_, id = folder.id]() -> Rows {
             std::vector<IndexedItem> children;
             try {
                 children =
@@ -107,33 +110,33 @@ void AppModel::reloadChildren(const IndexedItem& folder) {
         },
         [this, ticket, id = folder.id](Rows rows) {
             // Rows of a folder the user has left, or of an older load, are dropped.
-            if (!rows || !browseLoads_.isCurrent(ticket) || storage_.crumbs.empty() ||
-                storage_.crumbs.back().id != id) {
+            if (!rows || !browseLoads_.isCurrent(ticket) || crumbs_.empty() ||
+                crumbs_.back().id != id) {
                 return;
             }
-            mutateStorage([&rows](StorageState& state) { state.rows = std::move(*rows); });
+            setRows(*rows);
         },
-        warnOfFailedWork, storagePool_);
+        warnOfFailedWork, pool_);
 }
 
-void AppModel::searchIndex(const std::string& query, bool largeFilesOnly) {
-    if (!storage_.index) {
+void IndexModel::searchIndex(const std::string& query, bool largeFilesOnly) {
+    if (!index_) {
         return;
     }
     std::string name = trimmedSearchQuery(query);
     const auto ticket = searches_.begin();
     if (name.empty() && !largeFilesOnly) {
-        mutateStorage([](StorageState& state) { state.searchResults.reset(); });
+        setSearchResults(std::nullopt);
         return;
     }
     std::optional<std::string> scope;
-    if (!storage_.crumbs.empty()) {
-        scope = storage_.crumbs.back().path;
+    if (!crumbs_.empty()) {
+        scope = crumbs_.back().path;
     }
     runThenApply(
         this,
-        [index = storage_.index, rules = storage_.rules, name = std::move(name),
-         scope = std::move(scope), largeFilesOnly]() -> Rows {
+        [index = index_, rules = rules_, name = std::move(name), scope = std::move(scope),
+         largeFilesOnly]() -> Rows {
             std::vector<IndexedItem> found;
             try {
                 if (name.empty()) {
@@ -155,11 +158,10 @@ void AppModel::searchIndex(const std::string& query, bool largeFilesOnly) {
         },
         [this, ticket](Rows rows) {
             if (rows && searches_.isCurrent(ticket)) {
-                mutateStorage(
-                    [&rows](StorageState& state) { state.searchResults = std::move(*rows); });
+                setSearchResults(rows);
             }
         },
-        warnOfFailedWork, storagePool_);
+        warnOfFailedWork, pool_);
 }
 
 } // namespace orvane
