@@ -2,6 +2,7 @@
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeStateInjection.hpp"
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
@@ -57,6 +58,11 @@ std::map<std::string, FieldCase> observedFields() {
     quarantined.id = 7;
     UnjournalledItem found;
     found.batchID = "batch";
+    IndexedItem folder;
+    folder.id = 2;
+    folder.path = "/home/u/Projects";
+    ScanProgress progress;
+    progress.itemsScanned = 10;
     return {
         {"settings", {P::compareEqual, QVariant::fromValue(settings)}},
         {"section", {P::compareEqual, QVariant::fromValue(AppSection::disk)}},
@@ -171,6 +177,36 @@ std::map<std::string, FieldCase> observedFields() {
          {P::compareEqual, QVariant::fromValue(std::optional<std::string>("*"))}},
         {"helperBusy", {P::compareEqual, QVariant::fromValue(true)}},
         {"sysHelperInstalled", {P::compareEqual, QVariant::fromValue(true)}},
+        {"overview",
+         {P::compareEqual, QVariant::fromValue(std::optional<StorageOverview>(StorageOverview{}))}},
+        {"systemData",
+         {P::compareEqual,
+          QVariant::fromValue(std::optional<SystemDataExplanation>(SystemDataExplanation{}))}},
+        {"unreadableFolders",
+         {P::compareEqual, QVariant::fromValue(std::vector<UnreadableFolder>{
+                               {"/var/lib/private", UnreadableReason::onlyRoot}})}},
+        {"loading", {P::compareEqual, QVariant::fromValue(true)}},
+        {"scanning", {P::compareEqual, QVariant::fromValue(true)}},
+        {"retryingUnreadable", {P::compareEqual, QVariant::fromValue(true)}},
+        {"scanKind", {P::compareEqual, QVariant::fromValue(ScanKind::developer)}},
+        {"progress", {P::compareEqual, QVariant::fromValue(progress)}},
+        {"lastSummary",
+         {P::compareEqual, QVariant::fromValue(std::optional<ScanSummary>(ScanSummary{}))}},
+        {"scanTask",
+         {P::compareEqual, QVariant::fromValue(std::optional<TaskHandle>(TaskHandle()))}},
+        {"scanMessage",
+         {P::compareEqual, QVariant::fromValue(std::optional<std::string>("Scanned."))}},
+        {"crumbs", {P::compareEqual, QVariant::fromValue(std::vector<IndexedItem>{folder})}},
+        {"rows",
+         {P::compareEqual, QVariant::fromValue(std::vector<BrowseRow>{BrowseRow{folder, {}}})}},
+        {"roots", {P::compareEqual, QVariant::fromValue(std::vector<IndexedItem>{folder})}},
+        {"searchResults",
+         {P::compareEqual,
+          QVariant::fromValue(std::optional<std::vector<BrowseRow>>(std::vector<BrowseRow>{}))}},
+        {"systemItems",
+         {P::compareEqual, QVariant::fromValue(std::vector<SystemData::Item>{SystemData::Item{}})}},
+        {"systemScannedAsAdmin", {P::compareEqual, QVariant::fromValue(true)}},
+        {"systemScanRunning", {P::compareEqual, QVariant::fromValue(true)}},
     };
 }
 
@@ -221,6 +257,7 @@ TEST(Observation, EveryObservedFieldFollowsItsPolicy) {
     checkObservedFields(model.jobs(), fields, seen);
     checkObservedFields(model.apps(), fields, seen);
     checkObservedFields(model.quarantine(), fields, seen);
+    checkObservedFields(model.index(), fields, seen);
     EXPECT_EQ(seen.size(), fields.size()) << "a row of the table names no property";
 }
 
