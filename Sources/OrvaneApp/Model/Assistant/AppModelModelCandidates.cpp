@@ -90,15 +90,19 @@ std::vector<ModelCandidate> gatherModelCandidates(const GatheringInput& input) {
     return list;
 }
 
-// The duplicate search leaves out what applications keep for themselves (the home's library
-// folder and its places here) and what the rules call protected.
+// The duplicate search leaves out what applications keep for themselves (the places here of
+// the home's library folders) and what the rules call protected. Only mapped places count: a
+// folder the user named "Library" here is the user's own and is searched.
 DuplicateFinder::PathTest duplicateExclusion(const std::string& home, const RuleEngine& rules) {
-    std::vector<std::string> library = platform::PlaceMap::forHome(home).folders(
-        {home + "/Library/Application Support", home + "/Library/Caches",
-         home + "/Library/Preferences", home + "/Library/Logs", home + "/Library/Containers",
-         home + "/Library"});
-    for (std::string& place : library) {
-        place += "/";
+    const platform::PlaceMap places = platform::PlaceMap::forHome(home);
+    std::vector<std::string> library;
+    for (const std::string& libraryFolder :
+         {home + "/Library/Application Support", home + "/Library/Caches",
+          home + "/Library/Preferences", home + "/Library/Logs", home + "/Library/Containers",
+          home + "/Library"}) {
+        for (std::string& place : places.linuxPlaces(libraryFolder)) {
+            library.push_back(std::move(place) + "/");
+        }
     }
     return [&rules, library = std::move(library)](const std::string& path) {
         return std::any_of(library.begin(), library.end(),
