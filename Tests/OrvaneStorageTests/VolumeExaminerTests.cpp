@@ -164,7 +164,23 @@ TEST_P(RealVolume, IsDescribedByItsMountAndType) {
         GTEST_SKIP() << why;
     }
     ::mkdir((*mounted / "inner").c_str(), 0755);
-    const auto volume = VolumeExaminer::volume(*mounted / "inner");
+    // btrfs moves its free figures when a transaction commits, at a moment of its own: the
+    // volume is compared with a reading that did not move around it.
+    const auto reservedNow = [&] {
+        struct statvfs status {};
+        EXPECT_EQ(::statvfs(mounted->mountPoint().c_str(), &status), 0);
+        return static_cast<std::int64_t>((status.f_bfree - status.f_bavail) * status.f_frsize);
+    };
+    std::optional<VolumeInfo> volume;
+    std::int64_t reservedAround = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const std::int64_t before = reservedNow();
+        volume = VolumeExaminer::volume(*mounted / "inner");
+        reservedAround = reservedNow();
+        if (before == reservedAround) {
+            break;
+        }
+    }
     ASSERT_TRUE(volume);
     EXPECT_EQ(volume->mountPoint, mounted->mountPoint());
     EXPECT_EQ(volume->name, mounted->mountPoint()); // formatted without a label
@@ -173,10 +189,7 @@ TEST_P(RealVolume, IsDescribedByItsMountAndType) {
     EXPECT_GT(volume->totalBytes, 100 * 1024 * 1024);
     EXPECT_GT(volume->availableBytes, 0);
     EXPECT_LE(volume->availableBytes, volume->totalBytes);
-    struct statvfs status {};
-    ASSERT_EQ(::statvfs(mounted->mountPoint().c_str(), &status), 0);
-    EXPECT_EQ(volume->reservedBytes,
-              static_cast<std::int64_t>((status.f_bfree - status.f_bavail) * status.f_frsize));
+    EXPECT_EQ(volume->reservedBytes, reservedAround);
     if (GetParam() == TestVolume::Kind::ext4) {
         // mkfs.ext4 keeps 5 % back for root; an empty volume uses far less than that.
         EXPECT_GT(volume->reservedBytes, volume->totalBytes / 25);
