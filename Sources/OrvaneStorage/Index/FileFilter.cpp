@@ -9,8 +9,8 @@ namespace {
 constexpr std::string_view largestAllocatedCondition =
     "kind = 0 AND allocated >= ?1 AND path > ?2 AND path < ?3 ORDER BY allocated DESC LIMIT ?4";
 
-// "+kind" keeps SQLite off the index by kind and allocated size, through which it would visit
-// every file row by a lookup in an order of no use here; the path index finds the folder's.
+// "+kind" keeps SQLite off the index of plain files by allocated size, through which it would
+// visit every file row by a lookup in an order of no use here; the path index finds the folder's.
 constexpr std::string_view plainFilesCondition =
     "+kind = 0 AND logical >= ?1 AND path > ?2 AND path < ?3";
 

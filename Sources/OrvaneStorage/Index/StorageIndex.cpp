@@ -336,7 +336,11 @@ std::vector<IndexedItem> StorageIndex::search(std::string_view name,
                                               const std::optional<std::vector<ItemKind>>& kinds,
                                               std::int64_t minSize, std::int64_t limit) const {
     std::string condition = "name LIKE ? ESCAPE '\\' AND allocated >= ?";
-    if (kinds && !kinds->empty()) {
+    if (kinds && kinds->size() == 1) {
+        // An equality, not a list of one: only "kind = 0" lets SQLite read plain files from
+        // their index by size, already in the order asked for.
+        condition += " AND kind = " + kindNumber(kinds->front());
+    } else if (kinds && !kinds->empty()) {
         // Kind numbers of the enumeration only, never outside text.
         condition += " AND kind IN (";
         for (std::size_t index = 0; index < kinds->size(); ++index) {

@@ -77,6 +77,13 @@ CREATE INDEX hard_links_file ON hard_links(dev, inode);
         // 4: the paths a walk of an indexed root found gone, removed with their subtrees at
         // its commit; emptied with `staging`.
         "CREATE TABLE staging_gone (path TEXT NOT NULL);",
+        // 5: sizes of plain files only. Every reader of this index asks for plain files by
+        // size; the rows of folders (most rows when small files get none) only made a first
+        // scan sort them, since their kind number alone never ordered a reader's rows.
+        R"sql(
+DROP INDEX IF EXISTS items_kind_size;
+CREATE INDEX items_kind_size ON items(allocated DESC) WHERE kind = 0;
+)sql",
     };
     return scripts;
 }
