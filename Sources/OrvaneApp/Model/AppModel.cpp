@@ -409,6 +409,15 @@ void AppModel::settingsChanged() {
     cleanupDeciderMayHaveChanged();
 }
 
+void AppModel::changeSettings(const std::function<void(AppSettings&)>& change) {
+    mutateSettings(change);
+    settingsChanged();
+}
+
+void AppModel::appearanceChosen() {
+    mutateSettings([](AppSettings&) {});
+}
+
 void AppModel::applyLaunchArguments(const std::map<std::string, std::string>& environment) {
     if (const auto found = environment.find("KESTRIN_SECTION"); found != environment.end()) {
         if (const auto named = appSectionNamed(found->second)) {

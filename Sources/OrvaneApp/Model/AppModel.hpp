@@ -188,6 +188,11 @@ public:
     // throttling is off, copies the active policies, and tells the assistant and clean-up
     // sides that their engine choice may have changed.
     void settingsChanged();
+    // The user's edit of the settings: `change` is applied, then followed up as above.
+    void changeSettings(const std::function<void(AppSettings&)>& change);
+    // The appearance, kept beside the settings, was chosen anew: whoever paints the application
+    // follows settingsDidChange, which this emits with the settings unchanged.
+    void appearanceChosen();
 
     // Applies KESTRIN_SECTION (a section name or an older name) and KESTRIN_SKIP_ONBOARDING
     // (exactly "1") from `environment`; anything else changes nothing.
@@ -281,6 +286,8 @@ public:
     // Sends the user to `section`, asking its screen for `tab` when one is given; the request
     // is made before the section changes, so the screen finds it when it shows.
     void go(AppSection section, std::optional<int> tab = std::nullopt);
+    // The screen the pending tab request was meant for has opened its tab: the request is gone.
+    void tabRequestTaken();
     // The current clean-up proposals without what was moved away: a set of separate files by
     // its id, anything else when it or one of its folders was removed. They point into the
     // storage state and hold until its next change.

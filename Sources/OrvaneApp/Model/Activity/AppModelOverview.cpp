@@ -16,6 +16,10 @@ void AppModel::go(AppSection section, std::optional<int> tab) {
     setSection(section);
 }
 
+void AppModel::tabRequestTaken() {
+    setTabRequest(std::nullopt);
+}
+
 const std::optional<std::string>& AppModel::productName() {
     static const std::optional<std::string> name = ProductName::read();
     return name;

@@ -87,9 +87,8 @@ EngineChooser::EngineChooser(AppModel& model, AITask task, QWidget* parent)
     for (const AIEngine engine : allAIEngines) {
         auto* choice = new Choice(engine, this);
         connect(choice, &QAbstractButton::clicked, this, [this, engine] {
-            model_.mutateSettings(
+            model_.changeSettings(
                 [engine](AppSettings& settings) { settings.decisionsEngine = engine; });
-            model_.settingsChanged();
         });
         row->addWidget(choice);
         choices_.push_back(choice);

@@ -44,7 +44,7 @@ ActivityView::ActivityView(AppModel& model, QWidget* parent)
     // The screen has just appeared: a pending request for this section opens its tab.
     if (const auto request = model_.tabRequest();
         request && request->section == AppSection::activity) {
-        model_.setTabRequest(std::nullopt);
+        model_.tabRequestTaken();
         tab_ = request->tab;
     }
 

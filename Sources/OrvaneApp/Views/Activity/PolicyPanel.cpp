@@ -147,14 +147,11 @@ void PolicyPanel::buildProfileCard() {
     picker_->setObjectName(QStringLiteral("profilePicker"));
     connect(picker_, &SegmentedPicker::chosen, this, [this](int index) {
         const auto ids = profileChoices();
-        auto settings = model_.settings();
         const auto chosen = ids[static_cast<std::size_t>(index)];
-        if (settings.activeProfile == chosen) {
+        if (model_.settings().activeProfile == chosen) {
             return;
         }
-        settings.activeProfile = chosen;
-        model_.setSettings(settings);
-        model_.settingsChanged();
+        model_.changeSettings([chosen](AppSettings& settings) { settings.activeProfile = chosen; });
     });
     profile_->content().addWidget(picker_, 0, Qt::AlignLeft);
     summary_ = wrapped(QString(), uiFont(12), Theme::inkSecondary, profile_);

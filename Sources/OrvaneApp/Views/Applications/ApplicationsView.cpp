@@ -169,7 +169,7 @@ void ApplicationsView::showEvent(QShowEvent* event) {
     model_.apps().loadGraph(false);
     model_.apps().refreshPathSizes();
     if (const auto tab = requestedTab(model_.tabRequest())) {
-        model_.setTabRequest(std::nullopt);
+        model_.tabRequestTaken();
         chooseTab(*tab);
     }
     selectionRunFor_.reset();

@@ -122,8 +122,7 @@ void HeatCard::rebuild() {
         auto* read = new QuietButton(QString::fromUtf8(HeatText::readThem), line);
         read->setObjectName(QStringLiteral("readThemButton"));
         read->setButtonSize(ButtonSize::compact);
-        connect(read, &QAbstractButton::clicked, this,
-                [this] { model_.setSection(AppSection::settings); });
+        connect(read, &QAbstractButton::clicked, this, [this] { model_.go(AppSection::settings); });
         row->addWidget(read);
         layout->addWidget(line);
     }

@@ -111,13 +111,13 @@ void AlertRow::run(const AlertAction& action) {
         return;
     case AlertActionKind::freeUpSpace:
         model.mutateStorage([](StorageState& storage) { storage.cleanupTab = 0; });
-        model.setSection(AppSection::cleanup);
+        model.go(AppSection::cleanup);
         return;
     case AlertActionKind::showTheHeat:
-        model.setSection(AppSection::health);
+        model.go(AppSection::health);
         return;
     case AlertActionKind::openBattery:
-        model.setSection(AppSection::battery);
+        model.go(AppSection::battery);
         return;
     }
 }

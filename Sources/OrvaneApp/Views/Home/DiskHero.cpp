@@ -228,7 +228,7 @@ QWidget* DiskHero::makeTrailing(const app::CleanupTotals& totals, bool scanning)
         review->setObjectName(QStringLiteral("reviewButton"));
         connect(review, &QAbstractButton::clicked, this, [this] {
             model_.mutateStorage([](StorageState& storage) { storage.cleanupTab = 0; });
-            model_.setSection(AppSection::cleanup);
+            model_.go(AppSection::cleanup);
         });
         column->addWidget(review, 0, Qt::AlignRight);
         auto* note = new TokenLabel(toQString(reviewNote(totals.recommendedCount)), uiFont(11.5),
@@ -240,8 +240,7 @@ QWidget* DiskHero::makeTrailing(const app::CleanupTotals& totals, bool scanning)
     case HeroAction::seeYourCall: {
         auto* see = new QuietButton(QString::fromUtf8(DiskHeroText::seeYourCall), trailing);
         see->setObjectName(QStringLiteral("yourCallButton"));
-        connect(see, &QAbstractButton::clicked, this,
-                [this] { model_.setSection(AppSection::cleanup); });
+        connect(see, &QAbstractButton::clicked, this, [this] { model_.go(AppSection::cleanup); });
         column->addWidget(see, 0, Qt::AlignRight);
         break;
     }

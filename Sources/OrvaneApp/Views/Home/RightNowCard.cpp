@@ -104,7 +104,7 @@ QAbstractButton* vitalRow(AppModel& model, const VitalRow& vital, const std::vec
 
     const AppSection opens = vital.opens;
     QObject::connect(button, &QAbstractButton::clicked, button,
-                     [&model, opens] { model.setSection(opens); });
+                     [&model, opens] { model.go(opens); });
     return button;
 }
 

@@ -100,8 +100,7 @@ CloudForm::CloudForm(AppModel& model, QString& typedKey, QWidget* parent)
 }
 
 void CloudForm::edited(const std::function<void(AppSettings&)>& change) {
-    model_.mutateSettings(change);
-    model_.settingsChanged();
+    model_.changeSettings(change);
 }
 
 void CloudForm::refresh() {

@@ -215,7 +215,7 @@ void OnboardingView::applyAIChoice() {
     const auto outcome =
         Text::applyAIChoice(aiState_.choice, model_.assistant().state().modelState.stateCase,
                             model_.assistant().cloudKeyStored());
-    model_.mutateSettings(
+    model_.changeSettings(
         [&outcome](AppSettings& settings) { settings.decisionsEngine = outcome.engine; });
     if (outcome.startDownload) {
         model_.assistant().downloadModel();
@@ -223,7 +223,6 @@ void OnboardingView::applyAIChoice() {
     if (outcome.note) {
         aiState_.note = QString::fromStdString(*outcome.note);
     }
-    model_.settingsChanged();
 }
 
 void OnboardingView::followModel() {

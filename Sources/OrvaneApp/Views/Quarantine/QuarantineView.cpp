@@ -73,7 +73,7 @@ QuarantineView::QuarantineView(AppModel& model, QWidget* parent)
     // A tab request left for this section before it showed.
     if (const auto request = model_.tabRequest();
         request && request->section == AppSection::quarantine) {
-        model_.setTabRequest(std::nullopt);
+        model_.tabRequestTaken();
         tab_ = request->tab;
     }
     // What was said before the screen opened is another screen's outcome (Clean up's, say):

@@ -97,8 +97,7 @@ void SettingsView::edit(const std::function<void(AppSettings&)>& change) {
         return;
     }
     applying_ = true;
-    model_.mutateSettings(change);
-    model_.settingsChanged();
+    model_.changeSettings(change);
     ++changesApplied_;
     applying_ = false;
     refresh();
@@ -145,7 +144,7 @@ void SettingsView::buildAppearance() {
         const AppearanceChoice choice = allAppearanceChoices.at(static_cast<std::size_t>(index));
         storeAppearanceChoice(*appearanceSettings(), choice);
         // Whoever paints the application follows the settings' change signal.
-        model_.mutateSettings([](AppSettings&) {});
+        model_.appearanceChosen();
         ++changesApplied_;
         refresh();
     });

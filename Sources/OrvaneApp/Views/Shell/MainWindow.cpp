@@ -49,7 +49,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
             action->setShortcut(
                 QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + (*key - '0'))));
         }
-        connect(action, &QAction::triggered, this, [this, section] { model_.setSection(section); });
+        connect(action, &QAction::triggered, this, [this, section] { model_.go(section); });
         goActions_.append(action);
     }
 }

@@ -269,8 +269,7 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent)
             static_cast<PlainButton*>(diskButton_)->adopt(*child);
         }
     }
-    connect(diskButton_, &QAbstractButton::clicked, this,
-            [this] { model_.setSection(AppSection::disk); });
+    connect(diskButton_, &QAbstractButton::clicked, this, [this] { model_.go(AppSection::disk); });
     footer->addWidget(diskButton_);
     card->addLayout(footer);
 
@@ -325,7 +324,7 @@ void Sidebar::rebuildRows() {
             for (const AppSection section : blocks[block]) {
                 auto* row = new SidebarRow(section, holder);
                 connect(row, &QAbstractButton::clicked, this,
-                        [this, section] { model_.setSection(section); });
+                        [this, section] { model_.go(section); });
                 list_->addWidget(row);
                 rows_[section] = row;
             }
