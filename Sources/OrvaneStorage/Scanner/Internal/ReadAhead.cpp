@@ -286,12 +286,8 @@ std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<Bri
     std::vector<SharedDescriptor> closing;
     closing.swap(closing_);
     reader.unfreed.swap(unfreed_);
-    std::vector<RawEntry> entries;
-    if (!spare_.empty()) {
-        entries = std::move(spare_.back());
-        spare_.pop_back();
-        spareRoom_ -= entries.capacity();
-    }
+    std::vector<RawEntry> entries = takeSpare();
+    std::vector<RawEntry> later = accounting_ != nullptr ? takeSpare() : std::vector<RawEntry>();
     guard.unlock();
     closing.clear();
     reader.unfreed.clear();
@@ -303,7 +299,7 @@ std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<Bri
     bool read = false;
     Batch batch;
     try {
-        std::optional<Folder> folder = readOne(slot, reader, std::move(entries));
+        std::optional<Folder> folder = readOne(slot, reader, std::move(entries), std::move(later));
         if (folder) {
             std::vector<Child> children = childrenOf(order, slot, *folder);
             batch = prepare(folder->fd, slot.rootDevice, children);
@@ -334,8 +330,8 @@ std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<Bri
     std::optional<Slots::iterator> next;
     std::size_t wake = 0;
     if (read) {
-        slot.room = slot.folder->entries.capacity() +
-                    (slot.folder->filed ? slot.folder->filed->room() : 0);
+        slot.room =
+            slot.folder->entries.capacity() + (slot.folder->filed ? slot.folder->filed->room() : 0);
         parkedEntries_ += slot.room;
         slot.stage = Stage::parked;
         auto after = std::next(place);
@@ -364,8 +360,19 @@ std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<Bri
     return next;
 }
 
+std::vector<RawEntry> ReadAhead::takeSpare() {
+    std::vector<RawEntry> entries;
+    if (!spare_.empty()) {
+        entries = std::move(spare_.back());
+        spare_.pop_back();
+        spareRoom_ -= entries.capacity();
+    }
+    return entries;
+}
+
 std::optional<ReadAhead::Folder> ReadAhead::readOne(const Slot& job, Reader& reader,
-                                                    std::vector<RawEntry> entries) const {
+                                                    std::vector<RawEntry> entries,
+                                                    std::vector<RawEntry> later) const {
     Folder folder;
     folder.entries = std::move(entries);
     platform::FileDescriptor fd = fs_.openSubfolder(job.parent->get(), job.name.c_str());
@@ -387,6 +394,8 @@ std::optional<ReadAhead::Folder> ReadAhead::readOne(const Slot& job, Reader& rea
     // walk's parts is left to the walk, as without filing.
     std::vector<RawEntry>& read = reader.scratch;
     FiledListing& filed = folder.filed.emplace();
+    filed.later = std::move(later);
+    filed.later.clear();
     folder.entries.clear();
     const auto filePart = [&] {
         filed.file(*accounting_, read);
@@ -408,9 +417,11 @@ std::optional<ReadAhead::Folder> ReadAhead::readOne(const Slot& job, Reader& rea
     if (error != 0) {
         return std::nullopt;
     }
-    // Sized to the subfolders: a parked folder's room counts in the budget.
-    if (folder.entries.capacity() > 2 * folder.entries.size() + 8) {
-        folder.entries.shrink_to_fit();
+    // Sized to what they hold: a parked folder's room counts in the budget.
+    for (std::vector<RawEntry>* list : {&folder.entries, &filed.later}) {
+        if (list->capacity() > 2 * list->size() + 8) {
+            list->shrink_to_fit();
+        }
     }
     return folder;
 }

@@ -118,7 +118,9 @@ public:
 
     // Takes back an entry list the walk has finished with, for a helper to read the next
     // folder into, leaving `entries` empty. Fresh lists would have each helper's allocator
-    // grow and give back pages all the time, and every page it takes again is a fault.
+    // grow and give back pages all the time, and every page it takes again is a fault. What
+    // the list still holds is freed by the helper that empties it, in the heaps of the threads
+    // that read it.
     void recycle(std::vector<RawEntry>& entries);
 
     // The folder at `order`, waiting while a helper reads it; nothing when it was not
@@ -179,15 +181,17 @@ private:
     // it with its subfolders queued; called and returns under the lock. A helper, which
     // passes its `stop`, goes on into the first subfolder of each folder it read while the
     // bounds allow; the walk, which passes none, reads one folder only.
-    void readNext(std::unique_lock<BriefLock>& guard, Reader& reader,
-                  const std::stop_token* stop);
+    void readNext(std::unique_lock<BriefLock>& guard, Reader& reader, const std::stop_token* stop);
     // Reads and parks the folder at `place`; returns the subfolder to read next when
     // `follow` lets it go on.
     std::optional<Slots::iterator> readAt(std::unique_lock<BriefLock>& guard, Reader& reader,
                                           Slots::iterator place, bool follow);
-    // Reads into `entries`, a list to reuse, or, when filing, into the reader's own list.
-    std::optional<Folder> readOne(const Slot& job, Reader& reader,
-                                  std::vector<RawEntry> entries) const;
+    // Reads into `entries`, a list to reuse, or, when filing, into the reader's own list,
+    // filing into `later`, another list to reuse.
+    std::optional<Folder> readOne(const Slot& job, Reader& reader, std::vector<RawEntry> entries,
+                                  std::vector<RawEntry> later) const;
+    // A list given back by the walk, or an empty one; under the lock.
+    std::vector<RawEntry> takeSpare();
     // Queues the subfolders the walk will enter of a folder a helper has read.
     std::vector<Child> childrenOf(const Order& order, const Slot& job, const Folder& folder) const;
     // Subfolders to queue, made ready outside the lock so that queueing them under it

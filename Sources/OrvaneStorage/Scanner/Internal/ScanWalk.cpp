@@ -267,6 +267,10 @@ bool ScanWalk::enterReadAhead(const RawEntry& entry, const std::string& childPat
     if (folder->filed) {
         takeFiled(frame, *folder->filed, folder->entries);
         readAhead_->recycle(folder->entries);
+        // With a row for every entry these are most of what a helper read: their names are
+        // freed by the helper that reads into the list next, in the heaps of the threads
+        // that made them, rather than here.
+        readAhead_->recycle(folder->filed->later);
     } else {
         entries_.swap(folder->entries);
         readAhead_->recycle(folder->entries);
@@ -439,7 +443,6 @@ void ScanWalk::takeFiled(Frame& frame, FiledListing& filed, std::vector<RawEntry
                                  FolderAccounting::Folder{frame.id, frame.path}, entry));
         }
     }
-    filed.later.clear();
     for (RawEntry& entry : subfolders) {
         frame.pending.push_back(std::move(entry));
     }
