@@ -9,6 +9,7 @@
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/PendingTasks.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
@@ -19,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>
+#include <initializer_list>
 #include <utility>
 
 namespace orvane {
@@ -84,6 +86,13 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
                           },
                           std::move(then));
                   }})) {
+    // What an area starts is the model's work: whoever waits for the model's waits for it.
+    const PendingTasks& work = PendingTasks::of(*this);
+    for (QObject* area : std::initializer_list<QObject*>{
+             charge_.get(), policies_.get(), systemFacts_.get(), assistant_.get(), live_.get(),
+             jobs_.get(), apps_.get(), quarantine_.get(), index_.get()}) {
+        work.handTo(*area);
+    }
     lastHousekeeping_ = distantPast;
     junkNotifiedAt_ = distantPast;
     settings_ = services_.settingsStore->load();

@@ -31,9 +31,19 @@ PendingTasks& PendingTasks::of(QObject& owner) {
         return *found;
     }
     // Owned by its parent, as every Qt child.
-    return *new PendingTasks(owner);
+    return *new PendingTasks(owner, std::make_shared<Counts>());
 }
 
-PendingTasks::PendingTasks(QObject& owner) : QObject(&owner) {}
+void PendingTasks::handTo(QObject& part) const {
+    if (auto* own = part.findChild<PendingTasks*>(QString(), Qt::FindDirectChildrenOnly)) {
+        own->counts_ = counts_;
+        return;
+    }
+    // Owned by the part, as every Qt child; the counts are shared.
+    new PendingTasks(part, counts_);
+}
+
+PendingTasks::PendingTasks(QObject& owner, std::shared_ptr<Counts> counts)
+    : QObject(&owner), counts_(std::move(counts)) {}
 
 } // namespace orvane

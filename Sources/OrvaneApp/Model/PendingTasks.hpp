@@ -13,8 +13,9 @@ namespace orvane {
 // owner's work can ask whether anything is still on its way. A result that starts another
 // task when applied never lets the count touch zero in between: the next task counts first.
 //
-// It lives as a child of the owner, made at the owner's first task. Tickets end on any
-// thread and may outlive the count.
+// It lives as a child of the owner, made at the owner's first task. An owner made of parts
+// hands its count to each part (`handTo`), so that whoever waits for the owner's work also
+// waits for what its parts started. Tickets end on any thread and may outlive the count.
 class PendingTasks final : public QObject {
     Q_OBJECT
 
@@ -46,15 +47,19 @@ public:
 
     Ticket enter() const { return Ticket(counts_); }
 
+    // From now on the tasks of `part` count here, as this owner's: its own count is this one.
+    // Call on the owner's thread before `part` starts a task.
+    void handTo(QObject& part) const;
+
     // Tasks started and not yet applied.
     std::size_t count() const { return counts_->pending.load(); }
     // Tasks applied (or dropped) so far: a waiter sees from it whether a round moved on.
     std::uint64_t ended() const { return counts_->ended.load(); }
 
 private:
-    explicit PendingTasks(QObject& owner);
+    PendingTasks(QObject& owner, std::shared_ptr<Counts> counts);
 
-    std::shared_ptr<Counts> counts_ = std::make_shared<Counts>();
+    std::shared_ptr<Counts> counts_;
 };
 
 } // namespace orvane
