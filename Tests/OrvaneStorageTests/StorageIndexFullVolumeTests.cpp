@@ -92,6 +92,35 @@ TEST(StorageIndexFullVolume, AnIndexOnAFullVolumeOpensAndReads) {
     EXPECT_EQ(index->itemCount(), 211);
 }
 
+// A file that a build before the index of plain files by size left, on a volume with no room
+// to bring it up to date: it opens as it is and every reader reads it.
+TEST(StorageIndexFullVolume, AnIndexOfAnEarlierBuildOnAFullVolumeOpensAndReads) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a test volume needs root";
+    }
+    const auto volume = makeVolume();
+    ASSERT_TRUE(volume);
+    TemporaryFolder tree;
+    makeTree(tree, 10);
+    const std::string root = std::filesystem::canonical(tree.path()).string();
+    const AppPaths paths(volume->mountPoint() + "/data");
+    {
+        const auto index = std::make_shared<StorageIndex>(paths);
+        StorageScanner(index, ScanBackend::bulk).scanSync(requestFor({root}));
+        index->db()->executeScript("DROP INDEX items_kind_size; CREATE INDEX items_kind_size ON "
+                                   "items(kind, allocated DESC); UPDATE schema_version SET "
+                                   "version = 4 WHERE component = 'storage-index';");
+    }
+    fill(volume->mountPoint(), 0);
+
+    const auto index = std::make_shared<StorageIndex>(paths);
+    ASSERT_TRUE(index->item(root));
+    EXPECT_EQ(index->itemCount(), 211);
+    EXPECT_EQ(index->largestFiles(root, 0, 500).size(), 200U);
+    EXPECT_EQ(index->search("file-with", std::vector{ItemKind::file}, 0, 500).size(), 200U);
+    EXPECT_EQ(index->children(index->item(root)->id, ItemSort::allocated, -1, 0).size(), 10U);
+}
+
 TEST(StorageIndexFullVolume, AScanThatFillsTheVolumeLeavesNothingStagedOnceThereIsRoom) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "mounting a test volume needs root";

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <exception>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -210,7 +211,7 @@ StorageIndex::StorageIndex(std::shared_ptr<Database> db)
     if (db_ == nullptr) {
         throw std::invalid_argument("The storage index needs an open database.");
     }
-    db_->migrate(StorageIndexSchema::component, StorageIndexSchema::migrations());
+    migrate();
     // Replacing a subtree of hundreds of thousands of rows keeps a statement journal as
     // large as the rows; in a temporary file it costs disk, not memory that grows with the
     // tree.
@@ -235,6 +236,30 @@ StorageIndex::StorageIndex(std::shared_ptr<Database> db)
 StorageIndex::StorageIndex(const std::filesystem::path& file) : StorageIndex(openIndexFile(file)) {}
 
 StorageIndex::StorageIndex(const AppPaths& paths) : StorageIndex(paths.storageIndex()) {}
+
+void StorageIndex::migrate() {
+    try {
+        db_->migrate(StorageIndexSchema::component, StorageIndexSchema::migrations());
+    } catch (const DatabaseError& error) {
+        if (!meansNoSpace(error) && (error.code() & 0xFF) != SQLITE_READONLY) {
+            throw;
+        }
+        const std::exception_ptr failure = std::current_exception();
+        std::int64_t recorded = 0;
+        try {
+            recorded = RowDecoding::integerOr(
+                db_->scalar("SELECT version FROM schema_version WHERE component = ?",
+                            {StorageIndexSchema::component}),
+                0);
+        } catch (const DatabaseError&) {
+            // Not even its version can be read: the file is of no use as it is.
+        }
+        if (recorded < StorageIndexSchema::oldestVersionReadAsItIs) {
+            std::rethrow_exception(failure);
+        }
+        // Read as it is; the next opening with room to write brings it up to date.
+    }
+}
 
 void StorageIndex::clearLeftoverStaging() {
     try {

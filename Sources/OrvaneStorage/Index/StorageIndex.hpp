@@ -49,8 +49,10 @@ public:
     // Brings the "storage-index" tables up to date and, when no scan holds the gate in any
     // process, empties `staging`, so rows of an interrupted scan never survive an opening
     // while the rows of a running one are never touched. A full volume leaves leftover rows
-    // for a later opening or walk instead of failing. Throws what the migration throws; no
-    // object exists then. Throws std::invalid_argument for a null database.
+    // for a later opening or walk instead of failing, and a file it cannot bring up to date
+    // opens as it is when this build reads its tables right. Throws what the migration
+    // throws otherwise; no object exists then. Throws std::invalid_argument for a null
+    // database.
     explicit StorageIndex(std::shared_ptr<Database> db);
     // Opens the index file at `file` (creating it) and continues as above; every caller that
     // opens an index file does it this way. When the volume is too full to open it for
@@ -292,6 +294,9 @@ private:
                                          const std::vector<SQLValue>& params) const;
     std::int64_t countOf(std::string_view sql, const std::vector<SQLValue>& params) const;
 
+    // Runs the migrations; a file that cannot be written (a full volume, a read-only
+    // snapshot) stays as it is when its version is one read right as it is.
+    void migrate();
     // Empties `staging` when it holds rows, holding the gate; a full volume keeps them.
     void clearLeftoverStaging();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,5 +11,9 @@ inline constexpr const char* component = "storage-index";
 
 // Append-only: version n means the first n scripts are applied.
 const std::vector<std::string>& migrations();
+
+// The oldest version whose tables every operation reads right without the later scripts,
+// which change only how rows are found: a file of it that cannot be written opens as it is.
+inline constexpr std::int64_t oldestVersionReadAsItIs = 4;
 
 } // namespace orvane::StorageIndexSchema
