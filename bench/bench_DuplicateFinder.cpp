@@ -4,7 +4,8 @@
 //   bench_DuplicateFinder recordings TREE SEED FILES GROUPS
 //                                                      make a tree of look-alike recordings
 //   bench_DuplicateFinder index DATA TREE              scan the tree into an index in DATA
-//   bench_DuplicateFinder find DATA TREE RUNS          find its duplicates RUNS times
+//   bench_DuplicateFinder find DATA TREE RUNS [GROUPS] find its duplicates RUNS times, and
+//                                                      write the last run's groups to GROUPS
 //
 // The tree holds FILES files of mixed sizes (most small, some of a few hundred KiB, a few of
 // several MiB), sizes drawn from a coarse set so that many files share a size without sharing
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -148,7 +150,21 @@ int index(const fs::path& data, const fs::path& tree) {
     return 0;
 }
 
-int find(const fs::path& data, const fs::path& tree, int runs) {
+// One path a line, the groups parted by an empty line, as jdupes prints them.
+void writeGroups(const fs::path& file, const std::vector<orvane::DuplicateGroup>& groups) {
+    std::ofstream out(file);
+    for (const auto& group : groups) {
+        for (const auto& item : group.files) {
+            out << item.path << '\n';
+        }
+        out << '\n';
+    }
+    if (!out.flush()) {
+        throw std::runtime_error("cannot write " + file.string());
+    }
+}
+
+int find(const fs::path& data, const fs::path& tree, int runs, const fs::path& groupsFile) {
     const orvane::StorageIndex storage{orvane::AppPaths(data)};
     const std::string under = fs::canonical(tree).string();
     for (int run = 0; run < runs; ++run) {
@@ -167,6 +183,9 @@ int find(const fs::path& data, const fs::path& tree, int runs) {
         std::printf("seconds=%.4f groups=%zu files=%zu wasted=%lld read=%lld\n", seconds,
                     groups.size(), files, static_cast<long long>(wasted),
                     static_cast<long long>(read));
+        if (run + 1 == runs && !groupsFile.empty()) {
+            writeGroups(groupsFile, groups);
+        }
     }
     return 0;
 }
@@ -187,13 +206,13 @@ int main(int argc, char** argv) {
         if (mode == "index" && argc == 4) {
             return index(argv[2], argv[3]);
         }
-        if (mode == "find" && argc == 5) {
-            return find(argv[2], argv[3], std::atoi(argv[4]));
+        if (mode == "find" && (argc == 5 || argc == 6)) {
+            return find(argv[2], argv[3], std::atoi(argv[4]), argc == 6 ? argv[5] : "");
         }
         std::fprintf(
             stderr,
             "usage: %s make|recordings TREE SEED FILES GROUPS | index DATA TREE | find DATA TREE "
-            "RUNS\n",
+            "RUNS [GROUPS]\n",
             argv[0]);
         return 2;
     } catch (const std::exception& error) {

@@ -23,7 +23,10 @@
 # files (those sharing a size) per second. For ours it also prints the bytes actually read,
 # from /proc/self/io. A tree with more candidates than the finder's limit is measured over
 # the candidates it examines (the largest), with a warning; a line says so when the tools do
-# not find the same number of groups. The busy passes start one spinning process per processor.
+# not find the same number of groups. Each tree's groups are then compared with jdupes' member by
+# member, each file taken by its device and inode (a group holds one name of a file with several);
+# any difference is listed and fails the run once every table is printed. The busy passes start
+# one spinning process per processor.
 set -euo pipefail
 
 seed=7
@@ -104,6 +107,42 @@ timed() {
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 tools=(ours rdfind jdupes)
+differing=()
+
+# Whether two listings of groups (a path a line, groups parted by empty lines) hold the same
+# groups of files, each file known by its device and inode; prints what differs.
+sameGroups() {
+    python3 - "$1" "$2" <<'PYTHON'
+import os, sys
+
+def groups(listing):
+    found, group = set(), set()
+    with open(listing, encoding="utf-8", errors="surrogateescape") as lines:
+        for line in list(lines) + [""]:
+            path = line.rstrip("\n")
+            if path:
+                status = os.lstat(path)
+                group.add((status.st_dev, status.st_ino, path))
+            elif group:
+                found.add(frozenset((dev, ino) for dev, ino, _ in group))
+                names.update({(dev, ino): name for dev, ino, name in group})
+                group = set()
+    return found
+
+names = {}
+ours, theirs = groups(sys.argv[1]), groups(sys.argv[2])
+def show(group):
+    return ", ".join(sorted(names[file] for file in group))
+for group in sorted(ours - theirs, key=show)[:5]:
+    print("ours only:", show(group))
+for group in sorted(theirs - ours, key=show)[:5]:
+    print("jdupes only:", show(group))
+if ours != theirs:
+    print(f"groups differ from jdupes': {len(ours - theirs)} ours only, {len(theirs - ours)} jdupes' only")
+    sys.exit(1)
+print(f"groups equal to jdupes' member by member ({len(ours)} groups)")
+PYTHON
+}
 
 # Measures the three tools on one tree: bench NAME TREE MODE
 bench() {
@@ -129,7 +168,7 @@ bench() {
     for _ in $(seq "$runs"); do
         for name in "${tools[@]}"; do
             case "$name" in
-            ours) read -r t c m < <(timed "$finder" find "$data" "$tree" 1) ;;
+            ours) read -r t c m < <(timed "$finder" find "$data" "$tree" 1 "$work/ours-groups") ;;
             rdfind) read -r t c m < <(timed rdfind -dryrun true -outputname "$work/results.txt" "$tree") ;;
             jdupes) read -r t c m < <(timed jdupes -r -q "$tree") ;;
             esac
@@ -137,7 +176,10 @@ bench() {
             cpu[$name]="${cpu[$name]:-} $c"
             [ "$m" -gt "${mem[$name]:-0}" ] && mem[$name]=$m
             if [ "$name" = ours ]; then ours_line=$(cat "$work/out"); fi
-            if [ "$name" = jdupes ]; then jdupes_sets=$(awk 'BEGIN{RS=""} END{print NR}' "$work/out"); fi
+            if [ "$name" = jdupes ]; then
+                jdupes_sets=$(awk 'BEGIN{RS=""} END{print NR}' "$work/out")
+                cp "$work/out" "$work/jdupes-groups"
+            fi
         done
     done
     echo
@@ -154,6 +196,9 @@ bench() {
     echo "duplicate groups: ours $ours_sets, jdupes $jdupes_sets, rdfind $rdfind_sets"
     if [ "$ours_sets" != "$jdupes_sets" ] || [ "$ours_sets" != "$rdfind_sets" ]; then
         echo "warning: the tools found different numbers of groups, so they did not do the same work"
+    fi
+    if ! sameGroups "$work/ours-groups" "$work/jdupes-groups"; then
+        differing+=("$label tree, $mode")
     fi
     local ow oc
     ow=$(printf '%s\n' ${wall[ours]} | median)
@@ -182,3 +227,7 @@ for mode in "${modes[@]}"; do
     [ "$library" -eq 1 ] && bench library "$work/library" "$mode"
     stopLoad
 done
+if [ ${#differing[@]} -gt 0 ]; then
+    echo "failed: the groups differ from jdupes' on: ${differing[*]}"
+    exit 1
+fi
