@@ -1,8 +1,10 @@
 #include "ArchiveTestSupport.hpp"
 #include "OrvaneStorage/Archive/BlockStreamReader.hpp"
+#include "OrvaneStorage/Archive/Internal/LZMAChunk.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <lzma.h>
 #include <optional>
 #include <random>
@@ -164,6 +166,50 @@ TEST(ArchiveBlockStream, ThreadsFollowTheInput) {
     const platform::FileDescriptor sink(::open("/dev/null", O_WRONLY | O_CLOEXEC));
     const BlockStreamWriter asked(sink.get(), archiveBlockSize, 3, 0);
     EXPECT_EQ(asked.threads(), 3U) << "a count asked for is taken";
+}
+
+// Noise behind a block of random letters is ready long before the letters are compressed. With room
+// for two blocks at work and one waiting, the noise must go to the spill file for the threads to go
+// on, and the stream must come out byte for byte as one thread writes it, leaving no file.
+TEST(ArchiveBlockStream, BlocksReadyOutOfTurnWaitInTheSpillFileAndComeOutInOrder) {
+    TemporaryFolder folder;
+    constexpr std::size_t block = 1024 * 1024;
+    // Letters drawn at random shrink, but slowly: there are few matches to take.
+    Bytes data = randomBytes(block, 5);
+    for (auto& byte : data) {
+        byte = static_cast<std::uint8_t>('a' + byte % 16);
+    }
+    const Bytes noise = randomBytes(12 * block, 3);
+    data.insert(data.end(), noise.begin(), noise.end());
+    const Bytes text = textBytes(block + 5);
+    data.insert(data.end(), text.begin(), text.end());
+    data.insert(data.end(), 2 * block, 0);
+
+    const std::string oneThread = folder / "one";
+    writeStream(oneThread, data, block, 1, block);
+    const std::string spilledPath = folder / "spilled";
+    {
+        platform::FileDescriptor fd(
+            ::open(spilledPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        ASSERT_TRUE(fd);
+        const std::uint64_t budget =
+            2 * archive_detail::ChunkCompressor::encoderMemory() + 6 * block;
+        BlockStreamWriter writer(fd.get(), block, 2, std::nullopt, budget);
+        writer.spillInto(folder.path());
+        for (std::size_t at = 0; at < data.size(); at += block) {
+            writer.write(std::span(data).subspan(at, std::min(block, data.size() - at)));
+        }
+        writer.close();
+        EXPECT_GT(writer.blocksSpilled(), 0U);
+    }
+    EXPECT_EQ(testing::readBytes(spilledPath), testing::readBytes(oneThread));
+    EXPECT_EQ(readStream(spilledPath, 4), data);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"one", "spilled"}));
 }
 
 // A small input is compressed on the caller's thread; it reads back the same.

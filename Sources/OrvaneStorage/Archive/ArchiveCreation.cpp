@@ -394,6 +394,7 @@ void write(const Manifest& manifest, const std::string& parent, const std::strin
             expected += static_cast<std::uint64_t>(entry.a.value_or(entry.s));
         }
         BlockStreamWriter output(fd.get(), archiveBlockSize, 0, expected);
+        output.spillInto(parent);
         ArchiveEncoder encoder(output, &packed);
         const std::string json = encodedManifest(manifest);
         ArchiveHeader contents;

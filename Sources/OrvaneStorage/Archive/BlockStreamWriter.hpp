@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 // The outer layer of an archive file: the magic "pbzx", the block size as a 64-bit big-endian
@@ -16,6 +17,7 @@
 namespace orvane {
 
 namespace archive_detail {
+class ChunkSpill;
 class WorkerPool;
 struct StoredChunk;
 } // namespace archive_detail
@@ -24,9 +26,9 @@ inline constexpr std::size_t archiveBlockSize = 8 * 1024 * 1024;
 
 // Compresses a byte stream block by block into a file descriptor it does not own. Each block
 // is compressed on its own, so blocks are compressed on several threads at once and written
-// in order. The threads and their memory follow the input: no more threads than blocks, at
-// most one block waiting beyond those being compressed, and an input known to be small is
-// compressed on the caller's thread.
+// in order. The threads and their memory follow the input: no more threads than blocks, blocks
+// compressed ahead of the one written next as far as the memory budget holds them, and an input
+// known to be small is compressed on the caller's thread.
 class BlockStreamWriter {
 public:
     // An input below this is small: its compression stays within 64 MiB.
@@ -41,10 +43,12 @@ public:
 
     // Writes the stream's prefix. `threadCount` 0 chooses by `expectedBytes` (the length of the
     // stream, when the caller knows it) and the processors; 1 compresses on the caller's
-    // thread. Throws std::system_error when the write fails.
+    // thread. `budget` bounds what the blocks and encoders hold together (tests make it small).
+    // Throws std::system_error when the write fails.
     explicit BlockStreamWriter(int fd, std::size_t blockSize = archiveBlockSize,
                                unsigned threadCount = 0,
-                               std::optional<std::uint64_t> expectedBytes = std::nullopt);
+                               std::optional<std::uint64_t> expectedBytes = std::nullopt,
+                               std::uint64_t budget = memoryBudget);
     BlockStreamWriter(const BlockStreamWriter&) = delete;
     BlockStreamWriter& operator=(const BlockStreamWriter&) = delete;
     // Without close, abandons what was not written yet.
@@ -55,14 +59,23 @@ public:
     void write(std::span<const std::uint8_t> bytes);
     // Compresses and writes the last block and everything still waiting. Same errors.
     void close();
+    // Blocks compressed ahead that the budget cannot hold while an earlier one still
+    // compresses wait in an unnamed file in `folder` instead of holding up the threads, as
+    // long as the volume keeps room for the whole input beside them.
+    void spillInto(const std::string& folder);
 
     std::uint64_t bytesIn() const { return bytesIn_; }
     unsigned threads() const { return threads_; }
+    std::size_t blocksSpilled() const { return spilled_; }
 
 private:
     class Compressors;
+    struct Waiting;
 
     void submitBlock();
+    bool spillReady();
+    std::size_t heldInMemory() const;
+    bool oldestReady() const;
     void writeOldest();
     void writeAll(std::span<const std::uint8_t> bytes);
 
@@ -71,9 +84,12 @@ private:
     unsigned threads_ = 1;
     std::size_t maximumWaiting_;
     std::vector<std::uint8_t> block_;
+    std::optional<std::uint64_t> expectedBytes_;
     std::unique_ptr<Compressors> compressors_;
     std::unique_ptr<archive_detail::WorkerPool> workers_;
-    std::deque<std::pair<std::size_t, std::future<archive_detail::StoredChunk>>> waiting_;
+    std::deque<Waiting> waiting_;
+    std::unique_ptr<archive_detail::ChunkSpill> spill_;
+    std::size_t spilled_ = 0;
     std::uint64_t bytesIn_ = 0;
     bool closed_ = false;
 };
