@@ -13,7 +13,8 @@
 //
 // make adds, when asked, a disk image of that apparent size holding 16 MiB of data in 1 MiB
 // extents, the rest holes. Packing sizes and keys its stream as creation does; create is the
-// whole creation a user runs (walk, pack, check, place, remove the item).
+// whole creation a user runs (walk, pack, check, place, remove the item), and it also prints
+// on standard error how long each of its phases took, so that a serial phase shows.
 // Every command but make prints its wall time in seconds on standard output. unpack only
 // decodes and writes the files; extract does what the application does: stages beside the
 // archive, checks every digest, puts everything on disk, places it and deletes the archive.
@@ -34,6 +35,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -224,6 +226,7 @@ void pack(const std::string& parent, const std::string& item, const std::string&
         expected += static_cast<std::uint64_t>(entry.a.value_or(entry.s));
     }
     orvane::BlockStreamWriter output(fd.get(), orvane::archiveBlockSize, 0, expected);
+    output.spillInto(std::filesystem::path(archive).parent_path().string());
     orvane::ArchiveEncoder encoder(output);
     const std::string json = Zrk::encodedManifest(manifest);
     orvane::ArchiveHeader contents;
@@ -283,6 +286,39 @@ private:
     FileDescriptor file_;
 };
 
+// The time from each phase's first report to the next phase's, and the last's to the end.
+class PhaseClock {
+public:
+    Zrk::Progress progress() {
+        return [this](Zrk::Phase phase, std::int64_t, std::int64_t) {
+            const std::lock_guard guard(lock_);
+            if (phases_.empty() || phases_.back().first != phase) {
+                phases_.emplace_back(phase, std::chrono::steady_clock::now());
+            }
+        };
+    }
+
+    std::string summary() {
+        const std::lock_guard guard(lock_);
+        const auto end = std::chrono::steady_clock::now();
+        std::string text = "phases:";
+        for (std::size_t index = 0; index < phases_.size(); ++index) {
+            const auto until = index + 1 < phases_.size() ? phases_[index + 1].second : end;
+            char line[64];
+            const std::string_view name = Zrk::rawValue(phases_[index].first);
+            std::snprintf(line, sizeof line, " %.*s %.2f s", static_cast<int>(name.size()),
+                          name.data(),
+                          std::chrono::duration<double>(until - phases_[index].second).count());
+            text += line;
+        }
+        return text;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::pair<Zrk::Phase, std::chrono::steady_clock::time_point>> phases_;
+};
+
 double seconds(const std::function<void()>& action) {
     const auto start = std::chrono::steady_clock::now();
     action();
@@ -307,12 +343,15 @@ int main(int argc, char** argv) {
         } else if (command == "pack" && args.size() == 4) {
             time = seconds([&] { pack(args[1], args[2], args[3]); });
         } else if (command == "create" && args.size() == 3) {
+            PhaseClock clock;
             time = seconds([&] {
-                const auto result = Zrk::create(args[2], args[1], nullptr, {}, "bench");
+                const auto result =
+                    Zrk::create(args[2], args[1], nullptr, {}, "bench", nullptr, clock.progress());
                 if (!result.problems.empty() || !result.removedOriginal) {
                     throw std::runtime_error("the item was not removed completely");
                 }
             });
+            std::fprintf(stderr, "%s\n", clock.summary().c_str());
         } else if (command == "unpack" && args.size() == 3) {
             time = seconds([&] {
                 UnpackSink sink(args[2]);
