@@ -1,9 +1,11 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 
 #include "OrvaneApp/Model/ActionGate.hpp"
+#include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
+#include "OrvaneApp/Model/Assistant/EngineHandOff.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
@@ -26,7 +28,8 @@
 namespace orvane {
 
 AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
-    : QObject(parent), services_(std::move(services)), clock_(clock), launchedAt_(clock.now()),
+    : QObject(parent), ownedServices_(std::make_unique<AppModelServices>(std::move(services))),
+      services_(*ownedServices_), clock_(clock), launchedAt_(clock.now()),
       engineHandOff_(std::make_unique<EngineHandOff>(services_.engine)),
       outcomes_(std::make_unique<OutcomeLog>()),
       actionGate_(
@@ -244,6 +247,50 @@ AppModel::~AppModel() {
     for (const TaskHandle& task : tasks_) {
         task.cancel();
     }
+}
+
+const AppPaths& AppModel::paths() const {
+    return services_.paths;
+}
+
+const std::shared_ptr<Database>& AppModel::db() const {
+    return services_.db;
+}
+
+const std::shared_ptr<TimeSeriesStore>& AppModel::timeSeries() const {
+    return services_.timeSeries;
+}
+
+const std::shared_ptr<AuditLog>& AppModel::audit() const {
+    return services_.audit;
+}
+
+const std::shared_ptr<AlertStore>& AppModel::alertStore() const {
+    return services_.alertStore;
+}
+
+const std::shared_ptr<SettingsStore>& AppModel::settingsStore() const {
+    return services_.settingsStore;
+}
+
+const std::optional<std::string>& AppModel::startupError() const {
+    return services_.startupError;
+}
+
+const std::shared_ptr<MetricsEngine>& AppModel::engine() const {
+    return services_.engine;
+}
+
+const std::shared_ptr<ProcessPolicyEngine>& AppModel::policyEngine() const {
+    return services_.policyEngine;
+}
+
+const std::shared_ptr<ChargeControlManager>& AppModel::chargeManager() const {
+    return services_.chargeManager;
+}
+
+const std::shared_ptr<Notifier>& AppModel::notifier() const {
+    return services_.notifier;
 }
 
 OutcomeLog& AppModel::outcomes() {

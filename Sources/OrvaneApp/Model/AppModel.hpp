@@ -1,16 +1,13 @@
 #pragma once
 
 #include "OrvaneAI/Output/ModelClassification.hpp"
+#include "OrvaneApp/Model/ActionArea.hpp"
 #include "OrvaneApp/Model/AppClock.hpp"
-#include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/AppSection.hpp"
 #include "OrvaneApp/Model/Assistant/AITask.hpp"
 #include "OrvaneApp/Model/Assistant/EngineChoice.hpp"
-#include "OrvaneApp/Model/Assistant/EngineHandOff.hpp"
 #include "OrvaneApp/Model/CancelOnExit.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupTotals.hpp"
-#include "OrvaneApp/Model/LastActions.hpp"
-#include "OrvaneApp/Model/Notifier.hpp"
 #include "OrvaneApp/Model/Observed.hpp"
 #include "OrvaneApp/Model/OwnedThreads.hpp"
 #include "OrvaneApp/Model/Storage/AppModelHistory.hpp"
@@ -21,10 +18,8 @@
 #include "OrvaneCore/Records/AppSettings.hpp"
 #include "OrvaneCore/Records/ProcessIdentity.hpp"
 #include "OrvaneCore/Time/Date.hpp"
-#include "OrvaneStorage/Inventory/InstalledApp.hpp"
 #include "OrvaneStorage/Inventory/RunningProcess.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
-#include "OrvaneStorage/Service/ItemSummary.hpp"
 #include "OrvaneStorage/Uninstall/Uninstaller.hpp"
 
 #include <QObject>
@@ -43,12 +38,27 @@
 
 namespace orvane {
 
+// The services the model is built over (AppModelServices.hpp) and the stores among them.
+struct AppModelServices;
+class AlertStore;
+class AuditLog;
+class Database;
+class MetricsEngine;
+class ProcessPolicyEngine;
+class SettingsStore;
+class TimeSeriesStore;
+class Notifier;
+// Hands the metrics engine its configurations in order (EngineHandOff.hpp).
+class EngineHandOff;
 // The state of one judging pass and one cloud batch's outcome (JudgingRun.hpp).
 struct JudgingRun;
 struct CloudBatchOutcome;
 struct SlowFacts;
 class ChargeControlManager;
 struct SystemSnapshot;
+// What the applications and index areas show (InstalledApp.hpp, ItemSummary.hpp).
+struct InstalledApp;
+struct ItemSummary;
 
 // The areas the model owns, each in its own header.
 class ChargeModel;
@@ -78,8 +88,9 @@ class ActionGate;
 // Settings edits are followed by `settingsChanged()`, which sanitises, saves and applies them.
 //
 // Everything here is called on the GUI thread only. Slow work runs elsewhere and comes back
-// through `runThenApply` (progress through a `ProgressMailbox`); time and delays come from the
-// injected `AppClock`. The operations of each area live in files of their own named
+// through `runThenApply` (progress through a `ProgressMailbox`) and counts in the model's
+// `PendingTasks`, whichever area started it; time and delays come from the injected
+// `AppClock`. The operations of each area live in files of their own named
 // "AppModel<Area>.cpp" (AppModelHousekeeping.cpp, …), all members of this one class, except
 // for the areas that are models of their own (`charge()`, `policies()`, `systemFacts()`,
 // `assistant()`, `live()`, `jobs()`, `apps()`, `quarantine()`, `index()`): the model owns them,
@@ -114,21 +125,17 @@ public:
     ~AppModel() override;
 
     // --- Fixed for the model's life ------------------------------------------------------
-    const AppPaths& paths() const { return services_.paths; }
-    const std::shared_ptr<Database>& db() const { return services_.db; }
-    const std::shared_ptr<TimeSeriesStore>& timeSeries() const { return services_.timeSeries; }
-    const std::shared_ptr<AuditLog>& audit() const { return services_.audit; }
-    const std::shared_ptr<AlertStore>& alertStore() const { return services_.alertStore; }
-    const std::shared_ptr<SettingsStore>& settingsStore() const { return services_.settingsStore; }
-    const std::optional<std::string>& startupError() const { return services_.startupError; }
-    const std::shared_ptr<MetricsEngine>& engine() const { return services_.engine; }
-    const std::shared_ptr<ProcessPolicyEngine>& policyEngine() const {
-        return services_.policyEngine;
-    }
+    const AppPaths& paths() const;
+    const std::shared_ptr<Database>& db() const;
+    const std::shared_ptr<TimeSeriesStore>& timeSeries() const;
+    const std::shared_ptr<AuditLog>& audit() const;
+    const std::shared_ptr<AlertStore>& alertStore() const;
+    const std::shared_ptr<SettingsStore>& settingsStore() const;
+    const std::optional<std::string>& startupError() const;
+    const std::shared_ptr<MetricsEngine>& engine() const;
+    const std::shared_ptr<ProcessPolicyEngine>& policyEngine() const;
     Date launchedAt() const { return launchedAt_; }
-    const std::shared_ptr<ChargeControlManager>& chargeManager() const {
-        return services_.chargeManager;
-    }
+    const std::shared_ptr<ChargeControlManager>& chargeManager() const;
     AppClock& clock() const { return clock_; }
 
     // --- Areas ------------------------------------------------------------------------------
@@ -264,7 +271,7 @@ public:
 
     // --- Notifications ------------------------------------------------------------------------
     // Where notifications go; none when the model posts nothing.
-    const std::shared_ptr<Notifier>& notifier() const { return services_.notifier; }
+    const std::shared_ptr<Notifier>& notifier() const;
 
     // --- Slow facts, Full Disk Access and onboarding ------------------------------------
     // Gathers the slow facts off the GUI thread and publishes them in order (capabilities,
@@ -465,7 +472,9 @@ private:
     // The settings are saved, with the helper's declined choice set first when given.
     void rememberHelperChoice(std::optional<bool> helperDeclined);
 
-    AppModelServices services_;
+    // Held behind a pointer so that the shell's header needs only the services' name.
+    std::unique_ptr<AppModelServices> ownedServices_;
+    AppModelServices& services_;
     AppClock& clock_;
     Date launchedAt_;
     std::optional<SafetyPolicy> removalPolicy_;

@@ -10,6 +10,7 @@
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneCore/Records/CapabilityReport.hpp"
 #include "OrvaneMetrics/Alerts/Detectors.hpp"
+#include "OrvaneMetrics/Policies/ActivePolicy.hpp"
 
 #include <QTemporaryDir>
 #include <QWidget>

@@ -1,6 +1,7 @@
 // The Activity screen's own switches: per-process network measuring.
 
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/AppModelServices.hpp"
 
 #include <exception>
 #include <optional>

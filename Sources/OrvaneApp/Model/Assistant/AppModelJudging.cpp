@@ -4,6 +4,7 @@
 #include "OrvaneAI/Cloud/CloudError.hpp"
 #include "OrvaneAI/Prompts/PromptLibrary.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Assistant/JudgingRun.hpp"
 #include "OrvaneApp/Model/Assistant/ModelAnswers.hpp"

@@ -2,6 +2,7 @@
 // candidates of the privacy-protected folders.
 
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Cleanup/ProtectedFolderCandidate.hpp"
 #include "OrvaneApp/Model/Index/DuplicateBox.hpp"

@@ -3,6 +3,7 @@
 #include "OrvaneApp/Model/Storage/AppModelHistory.hpp"
 
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 
 #include <exception>

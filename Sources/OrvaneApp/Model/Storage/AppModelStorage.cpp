@@ -2,6 +2,7 @@
 // opened once at start-up and the file-event watcher over the indexed roots.
 
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Apps/GraphBox.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
