@@ -7,6 +7,7 @@
 // of its own.
 #include "OrvaneApp/Design/Pager.hpp"
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupView.hpp"
@@ -58,7 +59,7 @@ struct Screen {
         orvane::StorageOverview overview;
         overview.hasScanData = true;
         inject(model.model().index()).setOverview(overview);
-        model.model().mutateStorage([](StorageState& state) { state.proposals = proposals(); });
+        inject(model.model().cleanup()).setProposals(proposals());
         view = std::make_unique<CleanupView>(model.model(), CleanupLaunchPresets{1, {}, {}},
                                              [](const std::string&) {});
         // As in the window: the screen lies on the backdrop its glass shows frosted.

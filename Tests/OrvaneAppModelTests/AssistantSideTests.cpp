@@ -3,6 +3,7 @@
 
 #include "AssistantSupport.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneStorage/Evidence/EvidenceRevision.hpp"
 #include "Support/AppModelFixture.hpp"
@@ -116,16 +117,16 @@ TEST_F(AssistantSide, AnOlderProtocolDecidesOnlyWhenForced) {
         [](AppSettings& settings) { settings.decisionsEngine = AIEngine::local; });
     {
         const ScopedEnvironment unforced("KESTRIN_FORCE_MODEL_DECISIONS", nullptr);
-        EXPECT_EQ(model().effectiveEngine(AITask::decisions), AIEngine::rules);
-        EXPECT_EQ(model().fallbackReason(AITask::decisions),
+        EXPECT_EQ(model().cleanup().effectiveEngine(AITask::decisions), AIEngine::rules);
+        EXPECT_EQ(model().cleanup().fallbackReason(AITask::decisions),
                   "The installed model cannot make cleanup decisions, so the built-in rules "
                   "work instead.");
-        EXPECT_EQ(model().cleanupModelVersion(), std::nullopt);
+        EXPECT_EQ(model().cleanup().cleanupModelVersion(), std::nullopt);
     }
     const ScopedEnvironment forced("KESTRIN_FORCE_MODEL_DECISIONS", "");
-    EXPECT_EQ(model().effectiveEngine(AITask::decisions), AIEngine::local);
-    EXPECT_EQ(model().fallbackReason(AITask::decisions), std::nullopt);
-    EXPECT_EQ(model().cleanupModelVersion(), "2.1.0");
+    EXPECT_EQ(model().cleanup().effectiveEngine(AITask::decisions), AIEngine::local);
+    EXPECT_EQ(model().cleanup().fallbackReason(AITask::decisions), std::nullopt);
+    EXPECT_EQ(model().cleanup().cleanupModelVersion(), "2.1.0");
 }
 
 TEST_F(AssistantSide, InstallingFromAFileSwitchesTheRulesToTheLocalModel) {

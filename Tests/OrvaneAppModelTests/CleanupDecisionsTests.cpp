@@ -2,7 +2,8 @@
 // storage side.
 
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
-#include "OrvaneApp/Model/Assistant/EngineChoice.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/EngineChoice.hpp"
 #include "StorageModelSupport.hpp"
 
 #include <algorithm>
@@ -80,10 +81,10 @@ protected:
         finish();
         ASSERT_TRUE(model().apps().graph() != nullptr);
         QObject::connect(&model(), &AppModel::storageDidChange, [this] {
-            if (storage().proposalsLoading && !wasBuilding_) {
+            if (model().cleanup().proposalsLoading() && !wasBuilding_) {
                 ++builds;
             }
-            wasBuilding_ = storage().proposalsLoading;
+            wasBuilding_ = model().cleanup().proposalsLoading();
         });
     }
 
@@ -112,9 +113,9 @@ TEST_F(CleanupList, KestrinsOwnDataFolderIsNeverOffered) {
     ASSERT_TRUE(
         listed(storage().service->cleanupCandidates(1000, &*model().apps().graph(), true, {})))
         << "the rules alone would offer it";
-    model().refreshProposals(true);
+    model().cleanup().refreshProposals(true);
     finish();
-    EXPECT_FALSE(listed(storage().proposals));
+    EXPECT_FALSE(listed(model().cleanup().proposals()));
 }
 
 TEST_F(CleanupList, ARefreshWithoutTheGraphQueuesAndLoadsItOnce) {
@@ -128,10 +129,10 @@ TEST_F(CleanupList, ARefreshWithoutTheGraphQueuesAndLoadsItOnce) {
         wasLoading = model().apps().graphLoading();
     });
     model().setStorageWorkPool(&held.pool);
-    model().refreshProposals(false);
-    model().refreshProposals(true);
-    EXPECT_TRUE(storage().proposalsRefreshQueued);
-    EXPECT_FALSE(storage().proposalsLoading);
+    model().cleanup().refreshProposals(false);
+    model().cleanup().refreshProposals(true);
+    EXPECT_TRUE(model().cleanup().proposalsRefreshQueued());
+    EXPECT_FALSE(model().cleanup().proposalsLoading());
     held.release();
     finish();
     EXPECT_EQ(loads, 1);
@@ -140,15 +141,15 @@ TEST_F(CleanupList, ARefreshWithoutTheGraphQueuesAndLoadsItOnce) {
 
 TEST_F(CleanupList, AFreshListIsRebuiltOnceWhenItsWindowEnds) {
     openWithGraph();
-    model().refreshProposals(false);
+    model().cleanup().refreshProposals(false);
     finish();
     EXPECT_EQ(builds, 1) << "a list never built is stale";
 
     fixture.clock.advance(10);
-    model().refreshProposals(false);
-    EXPECT_TRUE(storage().proposalsRefreshScheduled);
+    model().cleanup().refreshProposals(false);
+    EXPECT_TRUE(model().cleanup().proposalsRefreshScheduled());
     fixture.clock.advance(10);
-    model().refreshProposals(false);
+    model().cleanup().refreshProposals(false);
     fixture.clock.advance(159);
     finish();
     EXPECT_EQ(builds, 1);
@@ -156,7 +157,7 @@ TEST_F(CleanupList, AFreshListIsRebuiltOnceWhenItsWindowEnds) {
     fixture.clock.advance(1);
     finish();
     EXPECT_EQ(builds, 2) << "one deferred build at 180 s after the last build started";
-    EXPECT_FALSE(storage().proposalsRefreshScheduled);
+    EXPECT_FALSE(model().cleanup().proposalsRefreshScheduled());
     fixture.clock.advance(600);
     finish();
     EXPECT_EQ(builds, 2);
@@ -165,18 +166,18 @@ TEST_F(CleanupList, AFreshListIsRebuiltOnceWhenItsWindowEnds) {
 TEST_F(CleanupList, AForcedRefreshDuringABuildBuildsAgainAtOnce) {
     openWithGraph();
     model().setStorageWorkPool(&held.pool);
-    model().refreshProposals(true);
-    model().refreshProposals(true);
-    model().refreshProposals(false);
-    EXPECT_TRUE(storage().proposalsRefreshQueued);
-    EXPECT_TRUE(storage().forceNextProposalRefresh);
+    model().cleanup().refreshProposals(true);
+    model().cleanup().refreshProposals(true);
+    model().cleanup().refreshProposals(false);
+    EXPECT_TRUE(model().cleanup().proposalsRefreshQueued());
+    EXPECT_TRUE(model().cleanup().forceNextProposalRefresh());
     held.release();
     finish();
     EXPECT_EQ(builds, 2);
-    EXPECT_FALSE(storage().proposalsLoading);
-    EXPECT_FALSE(storage().proposalsRefreshQueued);
-    EXPECT_FALSE(storage().forceNextProposalRefresh);
-    EXPECT_FALSE(storage().proposalsRefreshScheduled);
+    EXPECT_FALSE(model().cleanup().proposalsLoading());
+    EXPECT_FALSE(model().cleanup().proposalsRefreshQueued());
+    EXPECT_FALSE(model().cleanup().forceNextProposalRefresh());
+    EXPECT_FALSE(model().cleanup().proposalsRefreshScheduled());
 }
 
 struct NoticeCase {
@@ -191,12 +192,12 @@ TEST_P(CleanupListNotice, TheRulesSaySoWhoeverWasChosen) {
     openWithGraph();
     model().mutateSettings(
         [](AppSettings& settings) { settings.decisionsEngine = GetParam().chosen; });
-    model().refreshProposals(true);
+    model().cleanup().refreshProposals(true);
     finish();
-    EXPECT_EQ(storage().modelNotice, std::optional<std::string>(GetParam().notice));
-    EXPECT_FALSE(storage().decidingModel.has_value());
-    EXPECT_TRUE(storage().modelCandidates.empty());
-    EXPECT_EQ(model().lastCleanupDecider, std::optional<std::string>("rules"));
+    EXPECT_EQ(model().cleanup().modelNotice(), std::optional<std::string>(GetParam().notice));
+    EXPECT_FALSE(model().cleanup().decidingModel().has_value());
+    EXPECT_TRUE(model().cleanup().modelCandidates().empty());
+    EXPECT_EQ(model().cleanup().lastCleanupDecider(), std::optional<std::string>("rules"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -215,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CleanupList, ADeciderChangeThatKeepsTheRulesRebuildsNothing) {
     openWithGraph();
-    model().refreshProposals(true);
+    model().cleanup().refreshProposals(true);
     finish();
     for (const AIEngine chosen : {AIEngine::cloud, AIEngine::rules}) {
         model().mutateSettings(

@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 #include "Support/SimulatedMachineModel.hpp"
@@ -160,12 +161,13 @@ TEST(AppModelHousekeeping, AnnouncesSureJunkAtMostOnceADay) {
         services.notifier = notifier;
     });
     live.start();
-    live.model->mutateStorage([](StorageState& storage) {
-        storage.proposals = {sure("a", 600'000'000), sure("b", 400'000'000)};
+    {
+        std::vector<CleanupProposal> proposals{sure("a", 600'000'000), sure("b", 400'000'000)};
         auto folder = sure("folder", 5'000'000'000);
         folder.containsOtherProposals = true;
-        storage.proposals.push_back(folder);
-    });
+        proposals.push_back(folder);
+        inject(live.model->cleanup()).setProposals(std::move(proposals));
+    }
 
     live.run(60, 60);
     ASSERT_EQ(notifier->junk().size(), 1u);

@@ -4,6 +4,7 @@
 #include "AssistantSupport.hpp"
 #include "OrvaneAITests/LoopbackHTTPServer.hpp"
 #include "OrvaneApp/Model/Assistant/ModelAnswers.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Cleanup/ProtectedFolderCandidate.hpp"
 #include "StorageModelSupport.hpp"
 
@@ -62,8 +63,8 @@ protected:
     void settle() {
         for (int round = 0; round < 200; ++round) {
             finish();
-            if (!storage().modelTask && !storage().proposalsLoading &&
-                !storage().protectedFoldersLoading &&
+            if (!model().cleanup().modelTask() && !model().cleanup().proposalsLoading() &&
+                !model().cleanup().protectedFoldersLoading() &&
                 QThreadPool::globalInstance()->activeThreadCount() == 0) {
                 finish();
                 return;
@@ -76,7 +77,7 @@ protected:
     std::vector<std::size_t>& recordPublishedVerdicts() {
         QObject::connect(&model(), &AppModel::storageDidChange, [this] {
             std::size_t judged = 0;
-            for (const CleanupProposal& proposal : storage().proposals) {
+            for (const CleanupProposal& proposal : model().cleanup().proposals()) {
                 judged += proposal.modelVersion.has_value() ? 1 : 0;
             }
             if (published.empty() || published.back() != judged) {
@@ -116,10 +117,10 @@ TEST_F(Judging, TheLocalModelRepublishesEveryFifthAnswerAndAtTheEnd) {
     recordPublishedVerdicts();
     buildAndJudge();
 
-    const auto total = static_cast<std::size_t>(storage().modelToJudge);
+    const auto total = static_cast<std::size_t>(model().cleanup().modelToJudge());
     ASSERT_GE(total, 9U);
-    EXPECT_EQ(storage().decidingModel, version);
-    EXPECT_EQ(storage().modelJudged, storage().modelToJudge);
+    EXPECT_EQ(model().cleanup().decidingModel(), version);
+    EXPECT_EQ(model().cleanup().modelJudged(), model().cleanup().modelToJudge());
     EXPECT_EQ(storedVerdicts(version), static_cast<std::int64_t>(total));
     EXPECT_EQ(items->load(), static_cast<int>(total));
     std::vector<std::size_t> expected{0};
@@ -132,11 +133,11 @@ TEST_F(Judging, TheLocalModelRepublishesEveryFifthAnswerAndAtTheEnd) {
     EXPECT_EQ(published, expected);
 
     // Everything has a verdict now: a rebuild asks nothing and counts them all as judged.
-    model().refreshProposals(true);
+    model().cleanup().refreshProposals(true);
     settle();
     EXPECT_EQ(items->load(), static_cast<int>(total));
-    EXPECT_FALSE(storage().modelTask);
-    EXPECT_EQ(storage().modelJudged, storage().modelToJudge);
+    EXPECT_FALSE(model().cleanup().modelTask());
+    EXPECT_EQ(model().cleanup().modelJudged(), model().cleanup().modelToJudge());
 }
 
 TEST_F(Judging, ThreeUnusableAnswersInARowStopTheLocalPass) {
@@ -147,14 +148,14 @@ TEST_F(Judging, ThreeUnusableAnswersInARowStopTheLocalPass) {
     buildAndJudge();
 
     EXPECT_EQ(items->load(), 6) << "no seventh item is asked";
-    EXPECT_EQ(storage().modelJudged, 5);
+    EXPECT_EQ(model().cleanup().modelJudged(), 5);
     EXPECT_EQ(storedVerdicts(version), 5);
-    EXPECT_FALSE(storage().modelTask);
-    EXPECT_EQ(storage().modelNotice,
+    EXPECT_FALSE(model().cleanup().modelTask());
+    EXPECT_EQ(model().cleanup().modelNotice(),
               "The AI model stopped answering, so the remaining items are not judged. Check the "
               "model in Settings › Local model, then rebuild the list.");
     std::size_t fallbacks = 0;
-    for (const CleanupProposal& proposal : storage().proposals) {
+    for (const CleanupProposal& proposal : model().cleanup().proposals()) {
         fallbacks += proposal.modelReason == ModelAnswers::localFallbackReason ? 1 : 0;
     }
     EXPECT_EQ(fallbacks, 4U);
@@ -170,18 +171,18 @@ TEST_F(Judging, TheToyModelJudgesEveryCandidate) {
     recordPublishedVerdicts();
     buildAndJudge();
 
-    ASSERT_GE(storage().modelToJudge, 2);
-    EXPECT_EQ(storage().modelJudged, storage().modelToJudge);
-    EXPECT_EQ(storedVerdicts(version), storage().modelToJudge);
+    ASSERT_GE(model().cleanup().modelToJudge(), 2);
+    EXPECT_EQ(model().cleanup().modelJudged(), model().cleanup().modelToJudge());
+    EXPECT_EQ(storedVerdicts(version), model().cleanup().modelToJudge());
     ASSERT_FALSE(published.empty());
     // What the toy model answers is whatever its random weights say: an item it calls
     // protected leaves the list, and a folder it approves hides the items inside. So the
     // count shown may be below the count judged; what must hold is that everything listed
     // carries the model's verdict once the pass is over.
-    for (const CleanupProposal& proposal : storage().proposals) {
+    for (const CleanupProposal& proposal : model().cleanup().proposals()) {
         EXPECT_EQ(proposal.modelVersion, std::optional<std::string>(version)) << proposal.path;
     }
-    EXPECT_EQ(published.back(), storage().proposals.size());
+    EXPECT_EQ(published.back(), model().cleanup().proposals().size());
 }
 
 // A cloud provider on this computer: each request's items are counted and kept, and each
@@ -275,11 +276,11 @@ TEST_F(CloudJudging, SendsBatchesOfTwelveWithRedactedEvidence) {
     useCloud(cloud);
     buildAndJudge();
 
-    const auto total = static_cast<std::size_t>(storage().modelToJudge);
+    const auto total = static_cast<std::size_t>(model().cleanup().modelToJudge());
     ASSERT_GE(total, 25U);
-    EXPECT_EQ(storage().decidingModel, identity);
+    EXPECT_EQ(model().cleanup().decidingModel(), identity);
     EXPECT_EQ(cloud.sizes(), batchesOf(total, total));
-    EXPECT_EQ(storage().modelJudged, storage().modelToJudge);
+    EXPECT_EQ(model().cleanup().modelJudged(), model().cleanup().modelToJudge());
     EXPECT_EQ(storedVerdicts(identity), static_cast<std::int64_t>(total));
     EXPECT_EQ(model().assistant().cloudTokensUsed(),
               100 * static_cast<std::int64_t>(cloud.sizes().size()));
@@ -298,18 +299,18 @@ TEST_F(CloudJudging, TwoFailedBatchesInARowStopThePass) {
     useCloud(cloud);
     buildAndJudge();
 
-    const auto total = static_cast<std::size_t>(storage().modelToJudge);
+    const auto total = static_cast<std::size_t>(model().cleanup().modelToJudge());
     ASSERT_GT(total, 48U);
     EXPECT_EQ(cloud.sizes(), batchesOf(total, 4)) << "the fifth batch is not sent";
     EXPECT_EQ(storedVerdicts(identity), 12);
-    EXPECT_EQ(storage().modelJudged, 12);
-    EXPECT_FALSE(storage().modelTask);
-    ASSERT_TRUE(storage().modelNotice);
-    EXPECT_TRUE(storage().modelNotice->starts_with("Your cloud AI stopped answering ("));
-    EXPECT_TRUE(storage().modelNotice->ends_with(
+    EXPECT_EQ(model().cleanup().modelJudged(), 12);
+    EXPECT_FALSE(model().cleanup().modelTask());
+    ASSERT_TRUE(model().cleanup().modelNotice());
+    EXPECT_TRUE(model().cleanup().modelNotice()->starts_with("Your cloud AI stopped answering ("));
+    EXPECT_TRUE(model().cleanup().modelNotice()->ends_with(
         "), so the remaining items are not judged. Check the key under Settings › AI, then "
         "press Refresh."));
-    EXPECT_EQ(storage().modelNotice->find("sk-cloud-test"), std::string::npos);
+    EXPECT_EQ(model().cleanup().modelNotice()->find("sk-cloud-test"), std::string::npos);
 }
 
 TEST_F(CloudJudging, ASpentLimitEndsThePassAndTheRulesTakeOver) {
@@ -320,19 +321,19 @@ TEST_F(CloudJudging, ASpentLimitEndsThePassAndTheRulesTakeOver) {
 
     EXPECT_EQ(cloud.sizes().size(), 1U) << "the limit is reached after the first batch";
     EXPECT_EQ(storedVerdicts(identity), 12);
-    EXPECT_FALSE(storage().modelTask);
-    EXPECT_EQ(storage().decidingModel, identity) << "until the decider check";
-    const auto notice = storage().modelNotice;
+    EXPECT_FALSE(model().cleanup().modelTask());
+    EXPECT_EQ(model().cleanup().decidingModel(), identity) << "until the decider check";
+    const auto notice = model().cleanup().modelNotice();
     EXPECT_TRUE(!notice || !notice->starts_with("Your cloud AI stopped answering"));
 
     fixture.clock.advance(1.4);
     settle();
-    EXPECT_EQ(storage().decidingModel, identity);
+    EXPECT_EQ(model().cleanup().decidingModel(), identity);
     fixture.clock.advance(0.1);
     settle();
-    EXPECT_EQ(storage().decidingModel, std::nullopt);
-    EXPECT_EQ(model().lastCleanupDecider, "rules");
-    EXPECT_EQ(storage().modelNotice,
+    EXPECT_EQ(model().cleanup().decidingModel(), std::nullopt);
+    EXPECT_EQ(model().cleanup().lastCleanupDecider(), "rules");
+    EXPECT_EQ(model().cleanup().modelNotice(),
               "Your cloud limit of 500 tokens is used up for today, so the built-in rules work "
               "instead. You can change this under Settings › AI.");
 }
@@ -348,8 +349,8 @@ protected:
     }
     // No attachment store exists in the fixture's home, so these are the identical copies.
     std::size_t identicalCopies() {
-        return static_cast<std::size_t>(std::count_if(storage().modelCandidates.begin(),
-                                                      storage().modelCandidates.end(),
+        return static_cast<std::size_t>(std::count_if(model().cleanup().modelCandidates().begin(),
+                                                      model().cleanup().modelCandidates().end(),
                                                       isProtectedFolderCandidate));
     }
 };
@@ -366,21 +367,21 @@ TEST_F(ProtectedFolders, CopiesAreSearchedOncePerScanOnlyWhereTheyMayBeRead) {
     EXPECT_EQ(identicalCopies(), 0U) << "without access to the protected folders";
 
     model().setFullDiskAccessGranted(true);
-    model().refreshProposals(true);
+    model().cleanup().refreshProposals(true);
     settle();
     EXPECT_EQ(identicalCopies(), 1U) << "one copy stays; the application's own data is left out";
 
     // A copy made after the search is found only once a scan has finished.
     writeCopies("Projects/later");
-    model().refreshProposals(true);
+    model().cleanup().refreshProposals(true);
     settle();
     EXPECT_EQ(identicalCopies(), 1U);
     scanDeveloperFolders();
-    model().refreshProposals(true);
+    model().cleanup().refreshProposals(true);
     settle();
     EXPECT_EQ(identicalCopies(), 3U) << "all four copies outside the application data are equal";
     std::set<std::string> ids;
-    for (const ModelCandidate& candidate : storage().modelCandidates) {
+    for (const ModelCandidate& candidate : model().cleanup().modelCandidates()) {
         EXPECT_TRUE(ids.insert(candidate.proposal.id).second) << candidate.proposal.id;
     }
 }

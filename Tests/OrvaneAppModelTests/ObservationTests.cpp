@@ -2,6 +2,7 @@
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeStateInjection.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
@@ -207,6 +208,28 @@ std::map<std::string, FieldCase> observedFields() {
          {P::compareEqual, QVariant::fromValue(std::vector<SystemData::Item>{SystemData::Item{}})}},
         {"systemScannedAsAdmin", {P::compareEqual, QVariant::fromValue(true)}},
         {"systemScanRunning", {P::compareEqual, QVariant::fromValue(true)}},
+        {"proposals",
+         {P::alwaysNotify, QVariant::fromValue(std::vector<CleanupProposal>{CleanupProposal{}})}},
+        {"proposalsLoading", {P::compareEqual, QVariant::fromValue(true)}},
+        {"proposalsRefreshQueued", {P::compareEqual, QVariant::fromValue(true)}},
+        {"proposalsBuiltAt", {P::compareEqual, QVariant::fromValue(Date(5))}},
+        {"proposalsRefreshScheduled", {P::compareEqual, QVariant::fromValue(true)}},
+        {"protectedFoldersLoading", {P::compareEqual, QVariant::fromValue(true)}},
+        {"forceNextProposalRefresh", {P::compareEqual, QVariant::fromValue(true)}},
+        {"cleanupTab", {P::compareEqual, QVariant::fromValue(2)}},
+        {"modelCandidates", {P::alwaysNotify, QVariant::fromValue(std::vector<ModelCandidate>{})}},
+        {"decidingModel",
+         {P::compareEqual, QVariant::fromValue(std::optional<std::string>("kestrin-1"))}},
+        {"modelJudged", {P::compareEqual, QVariant::fromValue(std::int64_t{3})}},
+        {"modelToJudge", {P::compareEqual, QVariant::fromValue(std::int64_t{3})}},
+        {"modelTask",
+         {P::alwaysNotify, QVariant::fromValue(std::optional<TaskHandle>(TaskHandle()))}},
+        {"modelNotice",
+         {P::compareEqual, QVariant::fromValue(std::optional<std::string>("The rules decide."))}},
+        {"preTicked", {P::compareEqual, QVariant::fromValue(std::set<std::string>{"a"})}},
+        {"selected", {P::compareEqual, QVariant::fromValue(std::set<std::string>{"a"})}},
+        {"individuallyConfirmed",
+         {P::compareEqual, QVariant::fromValue(std::set<std::string>{"a"})}},
     };
 }
 
@@ -258,6 +281,7 @@ TEST(Observation, EveryObservedFieldFollowsItsPolicy) {
     checkObservedFields(model.apps(), fields, seen);
     checkObservedFields(model.quarantine(), fields, seen);
     checkObservedFields(model.index(), fields, seen);
+    checkObservedFields(model.cleanup(), fields, seen);
     EXPECT_EQ(seen.size(), fields.size()) << "a row of the table names no property";
 }
 

@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/Life/ProductName.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
@@ -55,7 +56,7 @@ TEST(AppModelOverview, CleanupTotalsCountEachVisibleProposalOnce) {
         SCOPED_TRACE(c.name);
         testing::AppModelFixture fixture;
         auto& model = fixture.model();
-        model.mutateStorage([&](StorageState& storage) { storage.proposals = c.proposals; });
+        inject(model.cleanup()).setProposals(c.proposals);
         StorageOverview overview;
         overview.hasScanData = c.hasScanData;
         inject(model.index()).setOverview(overview);

@@ -1,4 +1,6 @@
 #include "OrvaneApp/Model/ActionGateInjection.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
@@ -32,7 +34,7 @@ protected:
         return set;
     }
     void publish(std::vector<CleanupProposal> proposals) {
-        model().mutateStorage([&](StorageState& state) { state.proposals = std::move(proposals); });
+        inject(model().cleanup()).setProposals(std::move(proposals));
     }
 };
 
@@ -45,17 +47,16 @@ TEST_F(ProposalRemoval, RecommendedTicksReplaceTheSelection) {
     auto gone = proposalFor(".cache/tool/b.bin", "b");
     gone.autoSelectable = true;
     publish({recommended, container, gone, proposalFor(".cache/tool/c.bin", "c")});
-    model().mutateStorage([&](StorageState& state) {
-        state.selected = {"c", "stale-id"};
-        state.removedPaths = {gone.path};
-    });
-    model().selectRecommended();
-    EXPECT_EQ(storage().selected, std::set<std::string>{"a"});
-    ASSERT_EQ(model().selectedProposals().size(), 1u);
-    EXPECT_EQ(model().selectedProposals()[0].id, "a");
+    inject(model().cleanup()).setSelected({"c", "stale-id"});
+    model().mutateStorage([&](StorageState& state) { state.removedPaths = {gone.path}; });
+    model().cleanup().selectRecommended();
+    EXPECT_EQ(model().cleanup().selected(), std::set<std::string>{"a"});
+    ASSERT_EQ(model().cleanup().selectedProposals().size(), 1u);
+    EXPECT_EQ(model().cleanup().selectedProposals()[0].id, "a");
 
-    model().mutateStorage([](StorageState& state) { state.selected = {"nowhere"}; });
-    EXPECT_TRUE(model().selectedProposals().empty()) << "ids no longer listed are ignored";
+    inject(model().cleanup()).setSelected({"nowhere"});
+    EXPECT_TRUE(model().cleanup().selectedProposals().empty())
+        << "ids no longer listed are ignored";
 }
 
 TEST_F(ProposalRemoval, AFileSetIsOneTargetPerMemberAndGoneOnlyAsAWhole) {
@@ -72,7 +73,7 @@ TEST_F(ProposalRemoval, AFileSetIsOneTargetPerMemberAndGoneOnlyAsAWhole) {
     EXPECT_TRUE(existsInHome(".cache/tool/a.bin")) << "a dry run changes nothing";
 
     publish({set});
-    model().mutateStorage([](StorageState& state) { state.individuallyConfirmed = {"set"}; });
+    inject(model().cleanup()).setIndividuallyConfirmed({"set"});
     model().quarantineReviewed({set});
     EXPECT_EQ(model().actionGate().activity(), "Moving \u201cThree files\u201d to the quarantine");
     finish();
@@ -80,7 +81,7 @@ TEST_F(ProposalRemoval, AFileSetIsOneTargetPerMemberAndGoneOnlyAsAWhole) {
     EXPECT_EQ(storage().removedIDs, std::set<std::string>{"set"});
     EXPECT_TRUE(storage().removedPaths.empty()) << "members do not enter the removed paths";
     EXPECT_TRUE(model().isGone(set));
-    EXPECT_TRUE(model().visibleProposals().empty());
+    EXPECT_TRUE(model().cleanup().visibleProposals().empty());
     EXPECT_TRUE(existsInHome(".cache/tool/d.bin"));
 }
 
@@ -88,7 +89,7 @@ TEST_F(ProposalRemoval, OnlyWhatTheExecutorMovedCountsAndProblemsLandOnRows) {
     auto moves = proposalFor(".cache/tool/a.bin", "a");
     auto vanishes = proposalFor(".cache/tool/b.bin", "b");
     std::filesystem::remove(vanishes.path);
-    model().mutateStorage([](StorageState& state) { state.individuallyConfirmed = {"a", "b"}; });
+    inject(model().cleanup()).setIndividuallyConfirmed({"a", "b"});
     model().quarantineReviewed({moves, vanishes});
     EXPECT_EQ(model().actionGate().activity(), "Moving 2 items to the quarantine");
     finish();

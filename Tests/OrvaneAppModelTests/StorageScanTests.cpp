@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Apps/GraphBox.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Index/DuplicateBox.hpp"
 #include "OrvaneApp/Model/Storage/ScanSummaryText.hpp"
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
@@ -45,8 +46,8 @@ TEST_F(StorageScan, ScansARealTreeIntoTheIndexAndReportsIt) {
     const auto& state = storage();
     EXPECT_FALSE(index().scanning());
     // The refresh that follows the scan rebuilds the Clean up list, which uses up the request.
-    EXPECT_FALSE(state.forceNextProposalRefresh);
-    EXPECT_FALSE(state.proposalsBuiltAt == AppModel::distantPast);
+    EXPECT_FALSE(model().cleanup().forceNextProposalRefresh());
+    EXPECT_FALSE(model().cleanup().proposalsBuiltAt() == AppModel::distantPast);
     ASSERT_TRUE(index().lastSummary().has_value());
     const auto& summary = *index().lastSummary();
     EXPECT_FALSE(summary.cancelled);
@@ -96,7 +97,7 @@ TEST_F(StorageScan, ACancelledScanKeepsItsSummaryRecordsNoHistoryAndRefreshes) {
 
     const auto& state = storage();
     EXPECT_FALSE(index().scanning());
-    EXPECT_TRUE(state.forceNextProposalRefresh);
+    EXPECT_TRUE(model().cleanup().forceNextProposalRefresh());
     ASSERT_TRUE(index().lastSummary().has_value());
     EXPECT_TRUE(index().lastSummary()->cancelled);
     EXPECT_EQ(index().scanMessage(), ScanSummaryText::cancelled());
@@ -114,9 +115,8 @@ TEST_F(StorageScan, AFailedScanSaysWhyAndKeepsTheLastSummary) {
     model().index().startScan(ScanKind::developer);
     finish();
 
-    const auto& state = storage();
     EXPECT_FALSE(index().scanning());
-    EXPECT_TRUE(state.forceNextProposalRefresh);
+    EXPECT_TRUE(model().cleanup().forceNextProposalRefresh());
     EXPECT_FALSE(index().lastSummary().has_value());
     ASSERT_TRUE(index().scanMessage().has_value());
     EXPECT_TRUE(index().scanMessage()->starts_with("Scan failed: ")) << *index().scanMessage();

@@ -1,4 +1,5 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupReviewSheet.hpp"
 #include "OrvaneApp/Views/Cleanup/ReviewText.hpp"
 #include "OrvaneAppModelTests/RemovalModelSupport.hpp"
@@ -77,12 +78,11 @@ TEST_F(CleanupReview, TheReviewSheetDryRunsTheSelectionAndMovesItIntoTheQuaranti
     std::filesystem::remove(vanished.path);
     writeFile(".cache/gone/d.bin", mebibyte);
     auto gone = proposalFor(".cache/gone/d.bin", "d");
-    model().mutateStorage([&](StorageState& state) {
-        state.proposals = {first, second, vanished, gone};
-        state.selected = {"a", "b", "c", "d"};
-        state.individuallyConfirmed = {"a", "b", "c"};
-        state.removedPaths = {inHome(".cache/gone")};
-    });
+    inject(model().cleanup()).setProposals({first, second, vanished, gone});
+    inject(model().cleanup()).setSelected({"a", "b", "c", "d"});
+    inject(model().cleanup()).setIndividuallyConfirmed({"a", "b", "c"});
+    model().mutateStorage(
+        [&](StorageState& state) { state.removedPaths = {inHome(".cache/gone")}; });
     const auto firstBytes = std::filesystem::file_size(first.path);
 
     auto* sheet = new CleanupReviewSheet(model());
@@ -133,10 +133,8 @@ TEST_F(CleanupReview, TheReviewSheetDryRunsTheSelectionAndMovesItIntoTheQuaranti
 
 TEST_F(CleanupReview, CancelOrEscapeClosesTheReviewAndMovesNothing) {
     auto first = proposalFor(".cache/tool/a.bin", "a");
-    model().mutateStorage([&](StorageState& state) {
-        state.proposals = {first};
-        state.selected = {"a"};
-    });
+    inject(model().cleanup()).setProposals({first});
+    inject(model().cleanup()).setSelected({"a"});
     for (const bool escape : {false, true}) {
         CleanupReviewSheet sheet(model());
         sheet.open();

@@ -35,7 +35,7 @@ FormatChecks allowing() {
 
 struct RowCase {
     const char* name;
-    std::function<void(CleanupProposal&, StorageState&)> setUp;
+    std::function<void(CleanupProposal&, StorageState&, bool& deciding)> setUp;
     bool blocked;
     bool cleared;
     ProposalRefusals refusals;
@@ -50,9 +50,11 @@ TEST_P(ProposalRowRulesTest, DecidesBlockingRefusalsBadgesAndLines) {
     const RowCase& row = GetParam();
     CleanupProposal proposal = sample();
     StorageState storage;
-    row.setUp(proposal, storage);
+    bool deciding = false;
+    row.setUp(proposal, storage, deciding);
 
-    const auto state = proposalRowState(proposal, storage, ArchiveState{}, CompressState{});
+    const auto state =
+        proposalRowState(proposal, storage, deciding, ArchiveState{}, CompressState{});
     EXPECT_EQ(state.blocked, row.blocked);
     EXPECT_EQ(state.cleared, row.cleared);
     EXPECT_FALSE(state.busy());
@@ -72,10 +74,16 @@ const std::string inUseGuard = "In use by pycharm. Quit it and try again.";
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProposalRowRulesTest,
     ::testing::Values(
-        RowCase{
-            "Plain", [](CleanupProposal&, StorageState&) {}, false, false, {}, {}, false, false},
+        RowCase{"Plain",
+                [](CleanupProposal&, StorageState&, bool&) {},
+                false,
+                false,
+                {},
+                {},
+                false,
+                false},
         RowCase{"Protected",
-                [](CleanupProposal& p, StorageState&) {
+                [](CleanupProposal& p, StorageState&, bool&) {
                     p.classification.risk = RiskLevel::protected_;
                 },
                 false,
@@ -85,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 false},
         RowCase{"GroupCanOnlyBeDeleted",
-                [](CleanupProposal& p, StorageState&) { p.members.emplace(3); },
+                [](CleanupProposal& p, StorageState&, bool&) { p.members.emplace(3); },
                 false,
                 false,
                 {groupText, groupText, std::nullopt},
@@ -93,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 false},
         RowCase{"RulesDecideInUse",
-                [](CleanupProposal& p, StorageState&) { p.inUseBy = {"pycharm"}; },
+                [](CleanupProposal& p, StorageState&, bool&) { p.inUseBy = {"pycharm"}; },
                 true,
                 false,
                 {cannotChangeInUse, cannotChangeInUse, cannotRemoveInUse},
@@ -101,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 true},
         RowCase{"RulesDecideInUseWithItsGuard",
-                [](CleanupProposal& p, StorageState&) {
+                [](CleanupProposal& p, StorageState&, bool&) {
                     p.inUseBy = {"pycharm"};
                     p.guardReason = inUseGuard;
                 },
@@ -114,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 true},
         RowCase{"ClearedByACheckKeepsItsBadgeAndLine",
-                [](CleanupProposal& p, StorageState& s) {
+                [](CleanupProposal& p, StorageState& s, bool&) {
                     p.inUseBy = {"pycharm"};
                     p.guardReason = inUseGuard;
                     s.unblocked.insert(p.id);
@@ -126,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 true},
         RowCase{"ClearedButProtected",
-                [](CleanupProposal& p, StorageState& s) {
+                [](CleanupProposal& p, StorageState& s, bool&) {
                     p.inUseBy = {"pycharm"};
                     p.classification.risk = RiskLevel::protected_;
                     s.unblocked.insert(p.id);
@@ -138,8 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 true},
         RowCase{"ModelDecidesAndTheGuardHolds",
-                [](CleanupProposal& p, StorageState& s) {
-                    s.decidingModel = "kestrin-1";
+                [](CleanupProposal& p, StorageState&, bool& deciding) {
+                    deciding = true;
                     p.guardReason = holdsGuard;
                 },
                 true,
@@ -151,8 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 false},
         RowCase{"ModelDecidesInUseWithoutAGuard",
-                [](CleanupProposal& p, StorageState& s) {
-                    s.decidingModel = "kestrin-1";
+                [](CleanupProposal& p, StorageState&, bool& deciding) {
+                    deciding = true;
                     p.inUseBy = {"pycharm"};
                 },
                 false,
@@ -162,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 false},
         RowCase{"ModelDecidesARunningProcessGuard",
-                [](CleanupProposal& p, StorageState& s) {
-                    s.decidingModel = "kestrin-1";
+                [](CleanupProposal& p, StorageState&, bool& deciding) {
+                    deciding = true;
                     p.guardReason = "A running process works inside this folder.";
                 },
                 true,
@@ -175,8 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 true},
         RowCase{"WaitingForTheAI",
-                [](CleanupProposal& p, StorageState& s) {
-                    s.decidingModel = "kestrin-1";
+                [](CleanupProposal& p, StorageState&, bool& deciding) {
+                    deciding = true;
                     p.modelVersion.reset();
                 },
                 false,
@@ -186,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 false},
         RowCase{"NeedsPasswordOrphanContainsOthers",
-                [](CleanupProposal& p, StorageState&) {
+                [](CleanupProposal& p, StorageState&, bool&) {
                     p.needsAdmin = true;
                     p.isOrphanCandidate = true;
                     p.containsOtherProposals = true;
@@ -198,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 false},
         RowCase{"InUseWinsOverPassword",
-                [](CleanupProposal& p, StorageState&) {
+                [](CleanupProposal& p, StorageState&, bool&) {
                     p.needsAdmin = true;
                     p.inUseBy = {"pycharm"};
                 },
@@ -212,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProposalRowRules, ThePlaceChecksDecideOnlyWhenNothingElseRefusesAndAreAskedOnce) {
     const auto proposal = sample();
-    const auto state = proposalRowState(proposal, StorageState(), ArchiveState{}, CompressState{});
+    const auto state =
+        proposalRowState(proposal, StorageState(), false, ArchiveState{}, CompressState{});
     int asked = 0;
     const auto counting = [&asked](std::optional<std::string> answer) {
         return [&asked, answer] {
@@ -244,12 +253,12 @@ TEST(ProposalRowRules, ThePlaceChecksDecideOnlyWhenNothingElseRefusesAndAreAsked
     auto grouped = proposal;
     grouped.members.emplace();
     asked = 0;
-    proposalRefusals(grouped,
-                     proposalRowState(grouped, StorageState(), ArchiveState{}, CompressState{}),
-                     {counting(std::nullopt), counting(std::nullopt), [&asked] {
-                          ++asked;
-                          return true;
-                      }});
+    proposalRefusals(
+        grouped, proposalRowState(grouped, StorageState(), false, ArchiveState{}, CompressState{}),
+        {counting(std::nullopt), counting(std::nullopt), [&asked] {
+             ++asked;
+             return true;
+         }});
     EXPECT_EQ(asked, 0) << "nothing on disk is looked at for a group";
 }
 
@@ -276,7 +285,7 @@ TEST_P(ProposalBusyTextTest, NamesTheJobThatHoldsTheItem) {
     RowHolders holders;
     row.setUp(holders);
     const auto state =
-        proposalRowState(proposal, holders.storage, holders.archive, holders.compress);
+        proposalRowState(proposal, holders.storage, false, holders.archive, holders.compress);
     EXPECT_EQ(state.busy(), row.expected.has_value());
     EXPECT_EQ(proposalBusyText(proposal, state, row.archivingNow, row.queued), row.expected);
 }

@@ -3,6 +3,7 @@
 #include "OrvaneApp/Design/Spinner.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGateInjection.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Views/Cleanup/BlockersLine.hpp"
 #include "OrvaneApp/Views/Cleanup/ProposalRow.hpp"
 #include "OrvaneApp/Views/Cleanup/ToolCleanupsCard.hpp"
@@ -160,7 +161,7 @@ TEST_F(CleanupRowViews, DeleteGoesAtOnceOrAsksAndTheRowFollowsItsRemoval) {
     EXPECT_TRUE(storage().removing.empty()) << "nothing moves before the user confirms";
 
     // Ticked on its own, as the executor wants a plain file of no rule to be.
-    model().mutateStorage([](StorageState& state) { state.individuallyConfirmed = {"a"}; });
+    inject(model().cleanup()).setIndividuallyConfirmed({"a"});
     ProposalRow row(model(), immediate);
     EXPECT_EQ(row.consequenceLabel().accessibleName(),
               QStringLiteral("If removed: nothing is lost, caches are rebuilt"));

@@ -10,6 +10,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
@@ -94,7 +95,7 @@ protected:
         root.kind = ScanKind::fullHome;
         overview.scannedRoots = {root};
         inject(model().index()).setOverview(overview);
-        model().mutateStorage([&](StorageState& state) { state.proposals = std::move(proposals); });
+        inject(model().cleanup()).setProposals(std::move(proposals));
     }
 
     std::unique_ptr<CleanupView> view(CleanupLaunchPresets presets = {}) {
@@ -115,9 +116,10 @@ protected:
     void buildList() {
         for (int round = 0; round < 200; ++round) {
             settle();
-            if (!storage().proposalsLoading && !model().apps().graphLoading() &&
-                !storage().protectedFoldersLoading && !model().actionGate().working() &&
-                !storage().modelTask && QThreadPool::globalInstance()->activeThreadCount() == 0) {
+            if (!model().cleanup().proposalsLoading() && !model().apps().graphLoading() &&
+                !model().cleanup().protectedFoldersLoading() && !model().actionGate().working() &&
+                !model().cleanup().modelTask() &&
+                QThreadPool::globalInstance()->activeThreadCount() == 0) {
                 settle();
                 return;
             }
@@ -274,9 +276,9 @@ TEST_F(CleanupViews, RowsAreKeptByIdAcrossRebuilds) {
     EXPECT_FALSE(screen->lastResultNotice().isHidden());
 
     // A changed proposal reaches its row in place; a new largest one gets a new row on top.
-    model().mutateStorage([](StorageState& state) {
-        state.proposals[1].modelReason = "Rebuilt by the tool.";
-        state.proposals.push_back(listed("d", 9'000));
+    inject(model().cleanup()).mutateProposals([](std::vector<CleanupProposal>& proposals) {
+        proposals[1].modelReason = "Rebuilt by the tool.";
+        proposals.push_back(listed("d", 9'000));
     });
     screen->rebuild();
     const auto after = screen->list().rows();
@@ -334,12 +336,11 @@ TEST_F(CleanupViews, LaunchPresetsNoticesAndTheDecider) {
     auto offered = listed("offered", 4'000'000, DataCategory::buildArtifact, false);
     offered.modelOffers = true;
     show({listed("cache", 1'000'000), offered});
-    model().mutateStorage([](StorageState& state) {
-        state.decidingModel = "cloud:anthropic:claude-x";
-        state.modelNotice = "Judged in batches of twelve.";
-        state.initError = "The storage index could not be opened.";
-        state.protectedFoldersLoading = true;
-    });
+    inject(model().cleanup()).setDecidingModel("cloud:anthropic:claude-x");
+    inject(model().cleanup()).setModelNotice("Judged in batches of twelve.");
+    inject(model().cleanup()).setProtectedFoldersLoading(true);
+    model().mutateStorage(
+        [](StorageState& state) { state.initError = "The storage index could not be opened."; });
     RecoveryReport recovery;
     recovery.completed = 1;
     recovery.restoreResolved = 2;
@@ -375,11 +376,9 @@ TEST_F(CleanupViews, LaunchPresetsNoticesAndTheDecider) {
     EXPECT_TRUE(list.progressPanel().isHidden());
 
     // While the model judges: the panel and the status count, no caption.
-    model().mutateStorage([](StorageState& state) {
-        state.modelTask = TaskHandle();
-        state.modelJudged = 3;
-        state.modelToJudge = 7;
-    });
+    inject(model().cleanup()).setModelTask(TaskHandle());
+    inject(model().cleanup()).setModelJudged(3);
+    inject(model().cleanup()).setModelToJudge(7);
     screen->rebuild();
     EXPECT_FALSE(list.progressPanel().isHidden());
     EXPECT_EQ(list.progressPanel().figureLabel()->text(), QStringLiteral("43 %"));
@@ -388,10 +387,8 @@ TEST_F(CleanupViews, LaunchPresetsNoticesAndTheDecider) {
               QStringLiteral("The AI is going through what was found: 3 of 7 so far."));
 
     // The rules decide again: two segments, and the your-call filter shows none of them.
-    model().mutateStorage([](StorageState& state) {
-        state.decidingModel.reset();
-        state.modelTask.reset();
-    });
+    inject(model().cleanup()).setDecidingModel(std::nullopt);
+    inject(model().cleanup()).setModelTask(std::nullopt);
     screen->rebuild();
     EXPECT_EQ(screen->filterPicker()->count(), 2u);
     EXPECT_EQ(screen->filterPicker()->current(), -1);
@@ -476,12 +473,12 @@ TEST_F(CleanupViews, AScannedHomeIsListedReviewedAndMovedIntoTheQuarantine) {
     ProposalList& list = screen->list();
     ASSERT_TRUE(list.scanFirstCard().isHidden());
     EXPECT_FALSE(list.partialNotice().isHidden()) << "a developer scan is a partial one";
-    EXPECT_EQ(
-        screen->header().subtitleLabel()->text().toStdString(),
-        cleanupStatus(model().cleanupTotals(), CleanupStatusFacts::of(storage(), model().index())));
+    EXPECT_EQ(screen->header().subtitleLabel()->text().toStdString(),
+              cleanupStatus(model().cleanupTotals(),
+                            CleanupStatusFacts::of(model().index(), model().cleanup())));
 
     // Copies: the storage state they point into changes below.
-    const auto shown = model().visibleProposals();
+    const auto shown = model().cleanup().visibleProposals();
     std::vector<CleanupProposal> visible;
     for (const auto* each : shown) {
         visible.push_back(*each);
@@ -526,7 +523,7 @@ TEST_F(CleanupViews, AScannedHomeIsListedReviewedAndMovedIntoTheQuarantine) {
     for (const auto& each : recommended) {
         selected.insert(each.id);
     }
-    EXPECT_EQ(storage().selected, selected);
+    EXPECT_EQ(model().cleanup().selected(), selected);
     ASSERT_NE(screen->reviewSheet(), nullptr);
     settle();
     auto* move = buttonTitled(*screen->reviewSheet(), QStringLiteral("Move to quarantine"));

@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/ProgressBar.hpp"
 #include "OrvaneApp/Design/ProgressPanel.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
@@ -93,8 +94,8 @@ protected:
         overview.hasScanData = true;
         overview.lastScan = fixture.clock.now().addingSeconds(-3 * 3600);
         inject(model().index()).setOverview(overview);
-        model().mutateStorage([&](StorageState& storage) {
-            storage.proposals.clear();
+        std::vector<CleanupProposal> proposals;
+        {
             const auto add = [&](const char* id, std::int64_t bytes, bool autoSelectable) {
                 CleanupProposal proposal;
                 proposal.id = id;
@@ -102,7 +103,7 @@ protected:
                 proposal.size.estimatedReclaimable = bytes;
                 proposal.autoSelectable = autoSelectable;
                 proposal.modelOffers = autoSelectable ? std::nullopt : std::optional<bool>(true);
-                storage.proposals.push_back(proposal);
+                proposals.push_back(proposal);
             };
             if (recommended > 0) {
                 add("recommended", recommended, true);
@@ -110,7 +111,8 @@ protected:
             if (yourCall > 0) {
                 add("your-call", yourCall, false);
             }
-        });
+        }
+        inject(model().cleanup()).setProposals(std::move(proposals));
     }
 
     HomeView& show() { return screen.show(std::make_unique<HomeView>(model())); }
@@ -168,18 +170,18 @@ TEST_F(HomeViews, WithASeparateHomeVolumeTheHeroShowsItWithItsOwnCandidates) {
     StorageOverview overview;
     overview.hasScanData = true;
     inject(model().index()).setOverview(overview);
-    model().mutateStorage([&](StorageState& storage) {
-        const auto add = [&](const std::string& id, const std::string& path, std::int64_t bytes) {
-            CleanupProposal proposal;
-            proposal.id = id;
-            proposal.path = path;
-            proposal.size.estimatedReclaimable = bytes;
-            proposal.autoSelectable = true;
-            storage.proposals.push_back(proposal);
-        };
-        add("cache", home + "/.cache/thumbnails", 3'000'000'000);
-        add("packages", "/var/cache/apt/archives", 5'000'000'000);
-    });
+    std::vector<CleanupProposal> proposals;
+    const auto add = [&](const std::string& id, const std::string& path, std::int64_t bytes) {
+        CleanupProposal proposal;
+        proposal.id = id;
+        proposal.path = path;
+        proposal.size.estimatedReclaimable = bytes;
+        proposal.autoSelectable = true;
+        proposals.push_back(proposal);
+    };
+    add("cache", home + "/.cache/thumbnails", 3'000'000'000);
+    add("packages", "/var/cache/apt/archives", 5'000'000'000);
+    inject(model().cleanup()).setProposals(std::move(proposals));
     EXPECT_EQ(homeVolume(model())->mountPoint, home);
     EXPECT_EQ(homeCleanupTotals(model()).recommended, 3'000'000'000);
     EXPECT_EQ(model().cleanupTotals().recommended, 8'000'000'000);
@@ -215,7 +217,7 @@ TEST_F(HomeViews, WithoutAStartUpVolumeThereIsNoDiskCard) {
 TEST_F(HomeViews, TheReviewButtonOpensCleanUpOnItsFirstTab) {
     withRootVolume();
     scannedWith(4'000'000'000, 6'000'000'000);
-    model().mutateStorage([](StorageState& storage) { storage.cleanupTab = 2; });
+    inject(model().cleanup()).setCleanupTab(2);
     auto& view = show();
     auto* hero = child<DiskHero>(view, "diskHero");
     EXPECT_EQ(child<QLabel>(*hero, "heroSentence")->accessibleName(),
@@ -229,19 +231,19 @@ TEST_F(HomeViews, TheReviewButtonOpensCleanUpOnItsFirstTab) {
     EXPECT_EQ(hero->findChildren<QWidget*>(QStringLiteral("legendEntry")).size(), 4);
     QTest::mouseClick(child<QAbstractButton>(*hero, "reviewButton"), Qt::LeftButton);
     EXPECT_EQ(model().section(), AppSection::cleanup);
-    EXPECT_EQ(model().storage().cleanupTab, 0);
+    EXPECT_EQ(model().cleanup().cleanupTab(), 0);
 }
 
 TEST_F(HomeViews, YourCallOpensCleanUpWhereItWas) {
     withRootVolume();
     scannedWith(0, 6'000'000'000);
-    model().mutateStorage([](StorageState& storage) { storage.cleanupTab = 2; });
+    inject(model().cleanup()).setCleanupTab(2);
     auto& view = show();
     auto* hero = child<DiskHero>(view, "diskHero");
     EXPECT_EQ(child<QWidget>(*hero, "reviewButton"), nullptr);
     QTest::mouseClick(child<QAbstractButton>(*hero, "yourCallButton"), Qt::LeftButton);
     EXPECT_EQ(model().section(), AppSection::cleanup);
-    EXPECT_EQ(model().storage().cleanupTab, 2);
+    EXPECT_EQ(model().cleanup().cleanupTab(), 2);
 }
 
 TEST_F(HomeViews, AScanShowsItsProgressAndHidesTheScanButtons) {
@@ -326,13 +328,13 @@ TEST_F(HomeViews, AnAlertWhoseProcessHasNoNameOffersNoLimit) {
 }
 
 TEST_F(HomeViews, ADiskAlertOpensCleanUpOnItsFirstTab) {
-    model().mutateStorage([](StorageState& storage) { storage.cleanupTab = 1; });
+    inject(model().cleanup()).setCleanupTab(1);
     inject(model().live()).setActiveAlerts({alert("disk-low:/", 1)});
     auto& view = show();
     auto* row = view.attentionCard()->findChild<AlertRow*>();
     QTest::mouseClick(button(*row, QStringLiteral("Free up space")), Qt::LeftButton);
     EXPECT_EQ(model().section(), AppSection::cleanup);
-    EXPECT_EQ(model().storage().cleanupTab, 0);
+    EXPECT_EQ(model().cleanup().cleanupTab(), 0);
 }
 
 TEST_F(HomeViews, NoticesComeAndGoWithTheModel) {

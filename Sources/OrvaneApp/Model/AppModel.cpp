@@ -7,6 +7,7 @@
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Assistant/EngineHandOff.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
@@ -88,12 +89,22 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
                                          : runHelperAsUser(client, arguments, systemRoot, stop);
                           },
                           std::move(then));
-                  }})) {
+                  }})),
+      cleanup_(std::make_unique<CleanupModel>(
+          services_.home, clock, *assistant_, *apps_,
+          CleanupModel::Surroundings{
+              .settings = [this]() -> const AppSettings& { return settings_; },
+              .fullDiskAccessGranted = [this] { return fullDiskAccessGranted_; },
+              .removalPolicy = [this]() -> const SafetyPolicy& { return removalPolicy(); },
+              .systemItems = [this] { return index_->systemItems(); },
+              .duplicateBox = [this] { return index_->duplicateBox(); },
+              .isGone = [this](const CleanupProposal& proposal) { return isGone(proposal); },
+          })) {
     // What an area starts is the model's work: whoever waits for the model's waits for it.
     const PendingTasks& work = PendingTasks::of(*this);
     for (QObject* area : std::initializer_list<QObject*>{
              charge_.get(), policies_.get(), systemFacts_.get(), assistant_.get(), live_.get(),
-             jobs_.get(), apps_.get(), quarantine_.get(), index_.get()}) {
+             jobs_.get(), apps_.get(), quarantine_.get(), index_.get(), cleanup_.get()}) {
         work.handTo(*area);
     }
     lastHousekeeping_ = distantPast;
@@ -125,10 +136,10 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
             [this](const std::string& message) {
                 outcomes_->tellProblem(ActionArea::general, message);
             });
-    connect(assistant_.get(), &AssistantModel::deciderMayHaveChanged, this,
-            &AppModel::cleanupDeciderMayHaveChanged);
-    connect(assistant_.get(), &AssistantModel::localModelChanged, this,
-            [this] { refreshProposals(true); });
+    connect(assistant_.get(), &AssistantModel::deciderMayHaveChanged, cleanup_.get(),
+            &CleanupModel::deciderMayHaveChanged);
+    connect(assistant_.get(), &AssistantModel::localModelChanged, cleanup_.get(),
+            [this] { cleanup_->refreshProposals(true); });
     connect(assistant_.get(), &AssistantModel::localModelInstalled, this,
             &AppModel::useLocalModelWhereRulesWork);
     connect(live_.get(), &LiveModel::snapshotArrived, this, &AppModel::followSnapshot);
@@ -184,7 +195,7 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
             &IndexModel::scanSystemData);
     connect(apps_.get(), &AppsModel::graphBuilt, this, [this] {
         if (index_->overview() && index_->overview()->hasScanData) {
-            refreshProposals(true);
+            cleanup_->refreshProposals(true);
         }
     });
     // The aggregate storage signal, until every screen follows the storage side's areas.
@@ -219,9 +230,22 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
           &IndexModel::systemScannedAsAdminDidChange, &IndexModel::systemScanRunningDidChange}) {
         connect(index_.get(), change, this, &AppModel::storageDidChange);
     }
+    for (const auto change :
+         {&CleanupModel::proposalsDidChange, &CleanupModel::proposalsLoadingDidChange,
+          &CleanupModel::proposalsRefreshQueuedDidChange, &CleanupModel::proposalsBuiltAtDidChange,
+          &CleanupModel::proposalsRefreshScheduledDidChange,
+          &CleanupModel::protectedFoldersLoadingDidChange,
+          &CleanupModel::forceNextProposalRefreshDidChange, &CleanupModel::cleanupTabDidChange,
+          &CleanupModel::modelCandidatesDidChange, &CleanupModel::decidingModelDidChange,
+          &CleanupModel::modelJudgedDidChange, &CleanupModel::modelToJudgeDidChange,
+          &CleanupModel::modelTaskDidChange, &CleanupModel::modelNoticeDidChange,
+          &CleanupModel::preTickedDidChange, &CleanupModel::selectedDidChange,
+          &CleanupModel::individuallyConfirmedDidChange}) {
+        connect(cleanup_.get(), change, this, &AppModel::storageDidChange);
+    }
     // What the index area's work asks of the other areas, in the order the steps had.
     connect(index_.get(), &IndexModel::scanEnded, this, [this] {
-        mutateStorage([](StorageState& state) { state.forceNextProposalRefresh = true; });
+        cleanup_->refreshFullyNext();
         refreshStorage(true);
     });
     connect(index_.get(), &IndexModel::unreadableFoldersRead, this,
@@ -230,8 +254,8 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
             [this] { refreshStorage(false); });
     connect(index_.get(), &IndexModel::overviewRefreshed, this, &AppModel::followRefreshedOverview);
     connect(index_.get(), &IndexModel::systemItemsMeasured, this, [this] {
-        mutateStorage([](StorageState& state) { state.forceNextProposalRefresh = true; });
-        refreshProposals(false);
+        cleanup_->refreshFullyNext();
+        cleanup_->refreshProposals(false);
     });
     // The screens that show the temporary folders and caches measure them as they open.
     connect(this, &AppModel::sectionDidChange, this, [this] {
@@ -407,12 +431,21 @@ const IndexModel& AppModel::index() const {
     return *index_;
 }
 
+CleanupModel& AppModel::cleanup() {
+    return *cleanup_;
+}
+
+const CleanupModel& AppModel::cleanup() const {
+    return *cleanup_;
+}
+
 void AppModel::setStorageWorkPool(QThreadPool* pool) {
     storagePool_ = pool;
     jobs_->setWorkPool(pool);
     apps_->setWorkPool(pool);
     quarantine_->setWorkPool(pool);
     index_->setWorkPool(pool);
+    cleanup_->setWorkPool(pool);
     assistant_->setWorkPool(pool);
 }
 
@@ -462,7 +495,7 @@ void AppModel::settingsChanged() {
                          settings_.experimentalThrottlingEnabled);
 
     assistant_->rebuild();
-    cleanupDeciderMayHaveChanged();
+    cleanup_->deciderMayHaveChanged();
 }
 
 void AppModel::changeSettings(const std::function<void(AppSettings&)>& change) {

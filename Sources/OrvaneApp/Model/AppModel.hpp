@@ -1,11 +1,8 @@
 #pragma once
 
-#include "OrvaneAI/Output/ModelClassification.hpp"
 #include "OrvaneApp/Model/ActionArea.hpp"
 #include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/AppSection.hpp"
-#include "OrvaneApp/Model/Assistant/AITask.hpp"
-#include "OrvaneApp/Model/Assistant/EngineChoice.hpp"
 #include "OrvaneApp/Model/CancelOnExit.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupTotals.hpp"
 #include "OrvaneApp/Model/Observed.hpp"
@@ -50,9 +47,6 @@ class TimeSeriesStore;
 class Notifier;
 // Hands the metrics engine its configurations in order (EngineHandOff.hpp).
 class EngineHandOff;
-// The state of one judging pass and one cloud batch's outcome (JudgingRun.hpp).
-struct JudgingRun;
-struct CloudBatchOutcome;
 struct SlowFacts;
 class ChargeControlManager;
 struct SystemSnapshot;
@@ -70,6 +64,7 @@ class JobsModel;
 class AppsModel;
 class QuarantineModel;
 class IndexModel;
+class CleanupModel;
 // The one way outcomes are told, and the one clean-up action at a time, shared by the areas.
 class OutcomeLog;
 class ActionGate;
@@ -83,9 +78,9 @@ class ActionGate;
 // notifies once; `tabRequest` and `storage` notify on every assignment, and every in-place
 // change (`mutateX`) notifies. While the storage side is being taken apart into areas,
 // `storageDidChange` also follows the changes of its areas that are models already (`jobs()`,
-// `apps()`, `quarantine()`, `index()`), so that a screen still reading them through it stays
-// current.
-// Settings edits are followed by `settingsChanged()`, which sanitises, saves and applies them.
+// `apps()`, `quarantine()`, `index()`, `cleanup()`), so that a screen still reading them
+// through it stays current. Settings edits are followed by `settingsChanged()`, which
+// sanitises, saves and applies them.
 //
 // Everything here is called on the GUI thread only. Slow work runs elsewhere and comes back
 // through `runThenApply` (progress through a `ProgressMailbox`) and counts in the model's
@@ -93,8 +88,8 @@ class ActionGate;
 // `AppClock`. The operations of each area live in files of their own named
 // "AppModel<Area>.cpp" (AppModelHousekeeping.cpp, …), all members of this one class, except
 // for the areas that are models of their own (`charge()`, `policies()`, `systemFacts()`,
-// `assistant()`, `live()`, `jobs()`, `apps()`, `quarantine()`, `index()`): the model owns them,
-// and screens include the headers of the areas they show.
+// `assistant()`, `live()`, `jobs()`, `apps()`, `quarantine()`, `index()`, `cleanup()`): the
+// model owns them, and screens include the headers of the areas they show.
 class AppModel : public QObject {
     Q_OBJECT
 
@@ -163,12 +158,10 @@ public:
     const QuarantineModel& quarantine() const;
     IndexModel& index();
     const IndexModel& index() const;
+    CleanupModel& cleanup();
+    const CleanupModel& cleanup() const;
 
     // --- Plain state, stored without notification -----------------------------------------
-    // Which decider built the current clean-up proposals; none when the rules did.
-    std::optional<std::string> lastCleanupDecider;
-    // The pending debounced check of the clean-up decider.
-    ScheduledCall deciderCheck;
     // The process activity held while sampling; releasing it ends the hold.
     std::shared_ptr<void> samplingActivity;
     // The safety policy of every removal of the application, made on first use from the
@@ -295,32 +288,8 @@ public:
     void go(AppSection section, std::optional<int> tab = std::nullopt);
     // The screen the pending tab request was meant for has opened its tab: the request is gone.
     void tabRequestTaken();
-    // The current clean-up proposals without what was moved away: a set of separate files by
-    // its id, anything else when it or one of its folders was removed. They point into the
-    // storage state and hold until its next change.
-    std::vector<const CleanupProposal*> visibleProposals() const;
     // The computer's model name, read once per process; none where the firmware gives none.
     static const std::optional<std::string>& productName();
-
-    // --- clean-up decisions ---
-    // Rebuilds the Clean up list now, after the running build, or once 180 s after the last
-    // build started (`force` ignores that window); nothing without a storage service.
-    void refreshProposals(bool force);
-    // Who decides the clean-up list: the pinned model's version, "cloud:<provider>:<model>",
-    // or none when the rules decide. Verdicts are stored under it.
-    std::optional<std::string> cleanupModelVersion() const;
-    // The engine choice, evaluated afresh on every call (see EngineChoice).
-    bool canUse(AIEngine engine, AITask task) const;
-    AIEngine effectiveEngine(AITask task) const;
-    std::optional<std::string> fallbackReason(AITask task) const;
-    // A non-forced refresh within this long of the last build waits for its end.
-    static constexpr std::chrono::seconds proposalsFreshFor{180};
-    // Quick successive decider changes within this long cost one rebuild.
-    static constexpr std::chrono::milliseconds deciderSettleDelay{1500};
-    // The rule-based list's size.
-    static constexpr std::int64_t ruleProposalLimit = 400;
-    // How many candidates one request to the cloud model carries.
-    static constexpr std::size_t cloudBatchSize = 12;
 
     // --- Applications of the snapshot ---
     // Asks the desktop application among the snapshot's processes of `name` (by application
@@ -368,10 +337,6 @@ public:
     void removePaths(const std::vector<std::string>& paths, const std::string& what,
                      ActionArea area = ActionArea::cleanup);
 
-    // Ticks the recommended visible proposals, dropping every other tick.
-    void selectRecommended();
-    // The proposals whose id is ticked, in list order.
-    std::vector<CleanupProposal> selectedProposals() const;
     // What moving `proposals` (the ticked ones when absent) would do; changes nothing. `done`
     // gets the entries on the GUI thread while the model exists.
     void dryRun(std::optional<std::vector<CleanupProposal>> proposals,
@@ -461,7 +426,6 @@ private:
     void notifyOfJunkIfDue(Date now);
 
     // --- Steps of start-up and of each snapshot that belong to other areas (own files) ---
-    void cleanupDeciderMayHaveChanged();
     // After a model was installed: the rules give way to the local model.
     void useLocalModelWhereRulesWork();
 
@@ -490,44 +454,7 @@ private:
     std::unique_ptr<AppsModel> apps_;
     std::unique_ptr<QuarantineModel> quarantine_;
     std::unique_ptr<IndexModel> index_;
-
-    // --- clean-up decisions ---
-    DeciderFacts deciderFacts() const;
-    // The home's privacy-protected folders, empty when every folder may be read.
-    std::vector<std::string> privacyProtectedPaths() const;
-    void buildWithRules();
-    // Publishes `proposals` without the never-listed ones and keeps the ticks consistent.
-    void applyProposals(std::vector<CleanupProposal> proposals);
-    // The model pass: gathers the model candidates in the background, keeps the protected
-    // folders' ones of the previous list, publishes, then judges what has no verdict yet.
-    void buildWithModel(const std::string& modelVersion, std::shared_ptr<ModelVerdictStore> store);
-    void modelCandidatesGathered(std::vector<ModelCandidate> gathered,
-                                 const std::string& modelVersion,
-                                 const std::shared_ptr<ModelVerdictStore>& store);
-    // Turns the stored verdicts of `storage.decidingModel` into the published list.
-    void publishModelDecisions();
-    // Sets up a judging pass of the candidates without a verdict under `modelVersion` (by the
-    // cloud when it starts with "cloud:"), unless one runs or nothing can answer.
-    void judgePending(const std::string& modelVersion, std::shared_ptr<ModelVerdictStore> store);
-    void judgeWithCloud(const std::string& modelVersion, std::shared_ptr<ModelVerdictStore> store);
-    // Counts the candidates and returns the pass over the pending ones, now in `modelTask`;
-    // null when none is pending.
-    std::shared_ptr<JudgingRun> setUpJudging(const std::string& modelVersion,
-                                             std::shared_ptr<ModelVerdictStore> store);
-    void judgeNextItem(std::shared_ptr<JudgingRun> run);
-    void localAnswer(const std::shared_ptr<JudgingRun>& run,
-                     std::optional<ModelClassification> answer);
-    void endLocalPass(const std::shared_ptr<JudgingRun>& run, bool allTaken);
-    void judgeNextBatch(std::shared_ptr<JudgingRun> run);
-    void cloudAnswers(const std::shared_ptr<JudgingRun>& run, std::size_t size,
-                      CloudBatchOutcome outcome);
-    void endCloudPass(const std::shared_ptr<JudgingRun>& run, bool limitReached);
-    // Gathers the attachment groups and the duplicate copies of the privacy-protected folders
-    // in the background and merges them into the candidates, when they may be read.
-    void loadProtectedFolderCandidates(const std::string& modelVersion,
-                                       std::shared_ptr<ModelVerdictStore> store);
-    // Cancels the latest judging pass when the model goes.
-    CancelOnExit judgingCancel_;
+    std::unique_ptr<CleanupModel> cleanup_;
 
     // --- storage ---
     void failStorage(const std::string& description);

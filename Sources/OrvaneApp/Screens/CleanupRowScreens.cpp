@@ -3,6 +3,7 @@
 #include "OrvaneApp/Design/Divider.hpp"
 #include "OrvaneApp/Model/ActionGateInjection.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Screens/SampleProcesses.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Cleanup/BlockersLine.hpp"
@@ -145,7 +146,7 @@ std::unique_ptr<QWidget> buildProposalExpanded() {
     auto made = host();
     AppModel& model = made->model();
     const std::string home = model.removalPolicy().home();
-    model.mutateStorage([](StorageState& state) { state.decidingModel = "kestrin-1"; });
+    inject(model.cleanup()).setDecidingModel("kestrin-1");
     auto shown = proposal(home, "e1", "Projects/kestrin/build", "Build output", 8'400'000'000);
     shown.classification.category = DataCategory::buildArtifact;
     shown.classification.risk = RiskLevel::low;

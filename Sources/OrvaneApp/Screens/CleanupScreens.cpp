@@ -1,5 +1,6 @@
 #include "OrvaneApp/Screens/CleanupScreens.hpp"
 
+#include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Screens/LongNames.hpp"
@@ -108,28 +109,29 @@ std::unique_ptr<QWidget> buildCleanupRecommended() {
     auto made = host();
     const std::string home = made->model().removalPolicy().home();
     inject(made->model().index()).setOverview(scannedHome(home));
-    made->model().mutateStorage([&home](StorageState& state) {
-        state.modelNotice = "You chose the built-in rules for cleanup decisions. They make "
-                            "cautious suggestions, and only for well-known junk. An AI can be "
-                            "chosen under Settings › AI.";
-        state.proposals =
-            proposals(home, {
-                                {".cache/pip", "pip cache", 4'100'000'000,
-                                 DataCategory::packageCache, RiskLevel::safe, true},
-                                {"Projects/kestrin/build", "Build output", 3'400'000'000,
-                                 DataCategory::buildArtifact, RiskLevel::safe, true},
-                                {".cache/mozilla/firefox", "Firefox cache", 1'240'000'000,
-                                 DataCategory::cache, RiskLevel::safe, true},
-                                {".cache/thumbnails", "Thumbnails", 610'000'000,
-                                 DataCategory::cache, RiskLevel::safe, true},
-                                {".local/state/journal-export", "Old exported logs", 220'000'000,
-                                 DataCategory::log, RiskLevel::low, true},
-                                {"Downloads/installer.deb", "installer.deb", 140'000'000,
-                                 DataCategory::installer, RiskLevel::medium, false},
-                            });
-        state.proposals[1].ownerName = "CMake";
-        asDownloadedInstaller(state.proposals[5]);
-    });
+    inject(made->model().cleanup())
+        .setModelNotice("You chose the built-in rules for cleanup decisions. They make "
+                        "cautious suggestions, and only for well-known junk. An AI can be "
+                        "chosen under Settings › AI.");
+    {
+        auto listed = proposals(home, {
+                                          {".cache/pip", "pip cache", 4'100'000'000,
+                                           DataCategory::packageCache, RiskLevel::safe, true},
+                                          {"Projects/kestrin/build", "Build output", 3'400'000'000,
+                                           DataCategory::buildArtifact, RiskLevel::safe, true},
+                                          {".cache/mozilla/firefox", "Firefox cache", 1'240'000'000,
+                                           DataCategory::cache, RiskLevel::safe, true},
+                                          {".cache/thumbnails", "Thumbnails", 610'000'000,
+                                           DataCategory::cache, RiskLevel::safe, true},
+                                          {".local/state/journal-export", "Old exported logs",
+                                           220'000'000, DataCategory::log, RiskLevel::low, true},
+                                          {"Downloads/installer.deb", "installer.deb", 140'000'000,
+                                           DataCategory::installer, RiskLevel::medium, false},
+                                      });
+        listed[1].ownerName = "CMake";
+        asDownloadedInstaller(listed[5]);
+        inject(made->model().cleanup()).setProposals(std::move(listed));
+    }
     made->model().outcomes().tell(ActionArea::cleanup,
                                   "Moved 3 items to the quarantine (1.84 GB).");
     made->setScreen(new CleanupView(made->model(), CleanupLaunchPresets{}, noReveal));
@@ -141,8 +143,8 @@ std::unique_ptr<QWidget> buildCleanupLongNames() {
     const std::string home = made->model().removalPolicy().home();
     const std::string relative = std::string(longFolderPath) + "/" + std::string(longFileName);
     inject(made->model().index()).setOverview(scannedHome(home));
-    made->model().mutateStorage([&home, &relative](StorageState& state) {
-        state.proposals =
+    {
+        auto listed =
             proposals(home, {
                                 {relative.c_str(), longFileName.data(), 9'100'000'000,
                                  DataCategory::media, RiskLevel::medium, false},
@@ -153,10 +155,11 @@ std::unique_ptr<QWidget> buildCleanupLongNames() {
                                 {"Downloads/installer.deb", "installer.deb", 140'000'000,
                                  DataCategory::installer, RiskLevel::medium, false},
                             });
-        asDownloadedInstaller(state.proposals[3]);
-        state.proposals[0].ownerName = std::string(longFolderPath);
-        state.proposals[0].risks = {"You lose \u201c" + std::string(longFileName) + "\u201d."};
-    });
+        asDownloadedInstaller(listed[3]);
+        listed[0].ownerName = std::string(longFolderPath);
+        listed[0].risks = {"You lose \u201c" + std::string(longFileName) + "\u201d."};
+        inject(made->model().cleanup()).setProposals(std::move(listed));
+    }
     made->setScreen(new CleanupView(
         made->model(), CleanupLaunchPresets{CleanupFilter::everything, {}, std::nullopt},
         noReveal));
@@ -167,11 +170,11 @@ std::unique_ptr<QWidget> buildCleanupYourCall() {
     auto made = host();
     const std::string home = made->model().removalPolicy().home();
     inject(made->model().index()).setOverview(scannedHome(home));
-    made->model().mutateStorage([&home](StorageState& state) {
-        state.decidingModel = "kestrin-small 2.1.0";
-        state.modelJudged = 6;
-        state.modelToJudge = 6;
-        state.proposals =
+    inject(made->model().cleanup()).setDecidingModel("kestrin-small 2.1.0");
+    inject(made->model().cleanup()).setModelJudged(6);
+    inject(made->model().cleanup()).setModelToJudge(6);
+    {
+        auto listed =
             proposals(home, {
                                 {"Videos/screen-recordings", "Screen recordings", 7'800'000'000,
                                  DataCategory::media, RiskLevel::medium, false},
@@ -182,25 +185,26 @@ std::unique_ptr<QWidget> buildCleanupYourCall() {
                                 {"Downloads/dataset-2024.zip", "dataset-2024.zip", 1'100'000'000,
                                  DataCategory::userDocument, RiskLevel::medium, false},
                             });
-        for (auto& proposal : state.proposals) {
+        for (auto& proposal : listed) {
             proposal.modelVersion = "kestrin-small 2.1.0";
         }
-        auto& recordings = state.proposals[0];
+        auto& recordings = listed[0];
         recordings.modelOffers = true;
         recordings.modelReason = "Screen recordings from last spring, none opened since.";
         recordings.modelConsequence = "You lose the recordings: Nothing else depends on them";
-        state.proposals[1].modelReason = "The game rebuilds its shaders on the next start.";
-        state.proposals[1].modelConsequence = "Nothing is lost: The first start is slower";
-        auto& model = state.proposals[2];
+        listed[1].modelReason = "The game rebuilds its shaders on the next start.";
+        listed[1].modelConsequence = "Nothing is lost: The first start is slower";
+        auto& model = listed[2];
         model.modelOffers = true;
         model.modelReason = "A language model replaced by a newer version a month ago.";
         model.modelConsequence = "It can be downloaded again, about 4.7 GB";
         model.ownerName = "Ollama";
-        auto& dataset = state.proposals[3];
+        auto& dataset = listed[3];
         dataset.modelOffers = true;
         dataset.modelReason = "An archive whose unpacked copy sits beside it.";
         dataset.modelConsequence = "Only the archive goes: the unpacked folder stays";
-    });
+        inject(made->model().cleanup()).setProposals(std::move(listed));
+    }
     made->setScreen(new CleanupView(
         made->model(), CleanupLaunchPresets{CleanupFilter::yourCall, {}, std::nullopt}, noReveal));
     return made;

@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 #include "OrvaneApp/Model/ActionGateInjection.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
@@ -56,8 +57,7 @@ void scanned(ScreenModel& screen, std::vector<CleanupProposal> proposals) {
     overview.hasScanData = true;
     overview.lastScan = ScreenModel::fixedNow.addingSeconds(-26 * 3600);
     inject(screen.model().index()).setOverview(overview);
-    screen.model().mutateStorage(
-        [&](StorageState& storage) { storage.proposals = std::move(proposals); });
+    inject(screen.model().cleanup()).setProposals(std::move(proposals));
 }
 
 void record(ScreenModel& screen, const char* action, const std::string& target,

@@ -4,6 +4,7 @@
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/AppModelServices.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/Cleanup/UserUnitStop.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
@@ -17,30 +18,10 @@
 
 namespace orvane {
 
-void AppModel::selectRecommended() {
-    std::set<std::string> recommended;
-    for (const CleanupProposal* proposal : visibleProposals()) {
-        if (proposal->autoSelectable && !proposal->containsOtherProposals) {
-            recommended.insert(proposal->id);
-        }
-    }
-    mutateStorage([&recommended](StorageState& state) { state.selected = std::move(recommended); });
-}
-
-std::vector<CleanupProposal> AppModel::selectedProposals() const {
-    std::vector<CleanupProposal> chosen;
-    for (const auto& proposal : storage_.proposals) {
-        if (storage_.selected.contains(proposal.id)) {
-            chosen.push_back(proposal);
-        }
-    }
-    return chosen;
-}
-
 std::vector<ActionTarget> AppModel::targets(const std::vector<CleanupProposal>& proposals) const {
     std::vector<ActionTarget> made;
     for (const auto& proposal : proposals) {
-        const bool confirmed = storage_.individuallyConfirmed.contains(proposal.id) ||
+        const bool confirmed = cleanup_->individuallyConfirmed().contains(proposal.id) ||
                                storage_.queuedConfirmed.contains(proposal.id);
         if (!proposal.members) {
             made.push_back(ActionTarget::fromProposal(proposal, confirmed, std::nullopt));
@@ -72,7 +53,7 @@ void AppModel::dryRun(std::optional<std::vector<CleanupProposal>> proposals,
     runThenApply(
         this,
         [executor = storage_.executor,
-         made = targets(proposals ? *proposals : selectedProposals())] {
+         made = targets(proposals ? *proposals : cleanup_->selectedProposals())] {
             return executor->dryRun(made);
         },
         [done](std::vector<DryRunEntry> entries) { done(std::move(entries)); },
@@ -153,10 +134,13 @@ void AppModel::moveProposalTargets(const std::vector<CleanupProposal>& proposals
         },
         [this, userItems, adminItems, adminLines, proposals](CleanupBatchResult batch) {
             reportProposalRemoval(userItems, adminItems, adminLines, batch);
+            std::vector<std::string> ids;
+            for (const auto& proposal : proposals) {
+                ids.push_back(proposal.id);
+            }
+            cleanup_->forgetTicks(ids);
             mutateStorage([&proposals](StorageState& state) {
                 for (const auto& proposal : proposals) {
-                    state.selected.erase(proposal.id);
-                    state.individuallyConfirmed.erase(proposal.id);
                     state.queuedConfirmed.erase(proposal.id);
                     state.removing.erase(proposal.id);
                 }
@@ -167,7 +151,7 @@ void AppModel::moveProposalTargets(const std::vector<CleanupProposal>& proposals
                 userPaths.push_back(item.path);
             }
             rescanParents(userPaths, [this, startedNext] {
-                mutateStorage([](StorageState& state) { state.forceNextProposalRefresh = true; });
+                cleanup_->refreshFullyNext();
                 if (!startedNext) {
                     refreshStorage(true);
                 }

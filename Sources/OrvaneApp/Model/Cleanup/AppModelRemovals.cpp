@@ -5,6 +5,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalRoute.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/Cleanup/UserUnitStop.hpp"
@@ -265,7 +266,7 @@ void AppModel::afterPathRemoval(const std::vector<std::string>& targetPaths) {
                 systemFacts_->publishLaunchItems(std::move(items));
             },
             warnOfFailedWork, storagePool_);
-        mutateStorage([](StorageState& state) { state.forceNextProposalRefresh = true; });
+        cleanup_->refreshFullyNext();
         apps_->loadGraph(true);
         refreshStorage(true);
     });

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/AppModelServices.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Life/HousekeepingRules.hpp"
 
@@ -49,11 +50,11 @@ void AppModel::startScheduledScanIfDue(const SystemSnapshot& snapshot, Date now)
 // threshold; it only invites a review.
 void AppModel::notifyOfJunkIfDue(Date now) {
     if (!settings_.notificationsEnabled || !(settings_.notifyWhenJunkGB > 0) ||
-        storage_.modelTask || storage_.proposalsLoading ||
+        cleanup_->modelTask() || cleanup_->proposalsLoading() ||
         !Rules::junkNotificationDue(now, junkNotifiedAt_) || !services_.notifier) {
         return;
     }
-    const Rules::SureJunk junk = Rules::sureJunk(storage_.proposals);
+    const Rules::SureJunk junk = Rules::sureJunk(cleanup_->proposals());
     if (!Rules::junkReachesThreshold(junk, settings_.notifyWhenJunkGB)) {
         return;
     }

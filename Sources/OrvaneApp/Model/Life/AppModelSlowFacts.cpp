@@ -1,6 +1,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Life/SlowFacts.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
@@ -94,7 +95,7 @@ void AppModel::refreshFullDiskAccess() {
         if (!index_->scanning()) {
             index_->startScan(ScanKind::quick);
         }
-        refreshProposals(true);
+        cleanup_->refreshProposals(true);
     }
 }
 

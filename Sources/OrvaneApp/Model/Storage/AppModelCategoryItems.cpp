@@ -3,6 +3,7 @@
 
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 
 #include <utility>
@@ -18,7 +19,8 @@ void AppModel::categoryItems(DataCategory category,
     std::shared_ptr<const OwnershipGraph> graph = apps_->graph();
     runThenApply(
         this,
-        [service = storage_.service, graph, category, excluded = privacyProtectedPaths()] {
+        [service = storage_.service, graph, category,
+         excluded = cleanup_->privacyProtectedPaths()] {
             return service->categoryItems(category, graph.get(), excluded);
         },
         [done](std::vector<CleanupProposal> items) { done(std::move(items)); },

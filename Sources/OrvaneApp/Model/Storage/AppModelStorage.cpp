@@ -5,6 +5,7 @@
 #include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Apps/GraphBox.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Index/OnDemandRoots.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
@@ -100,6 +101,7 @@ void AppModel::startStorage() {
     mutateStorage([&](StorageState& state) { state.scanner = scanner; });
     mutateStorage([&](StorageState& state) { state.service = opened.service; });
     apps_->open(opened.index, opened.service);
+    cleanup_->open(opened.service, opened.verdicts);
     mutateStorage([&](StorageState& state) { state.rules = opened.rules; });
     mutateStorage([&](StorageState& state) { state.executor = opened.executor; });
     quarantine_->open(opened.executor);

@@ -2,6 +2,7 @@
 // rescans of the folders of moved items and the deletion of all storage data.
 
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
@@ -83,7 +84,7 @@ void AppModel::refreshStorage(bool includeProposals) {
 void AppModel::followRefreshedOverview(bool hasScanData) {
     const bool wantsProposals = std::exchange(refreshWantsProposals_, false);
     if (wantsProposals && hasScanData) {
-        refreshProposals(false);
+        cleanup_->refreshProposals(false);
     }
     startWatching();
 }
@@ -144,10 +145,7 @@ std::vector<std::string> AppModel::deleteStorageData() {
         }
     }
     index_->forgetScans();
-    mutateStorage([](StorageState& state) {
-        state.proposals.clear();
-        state.selected.clear();
-    });
+    cleanup_->clearList();
     refreshStorage(false);
     return failures;
 }

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
@@ -12,7 +13,7 @@ app::CleanupTotals cleanupTotalsWhere(const AppModel& model,
     app::CleanupTotals totals;
     const auto& overview = model.index().overview();
     totals.scanned = overview && overview->hasScanData;
-    const std::vector<const CleanupProposal*> visible = model.visibleProposals();
+    const std::vector<const CleanupProposal*> visible = model.cleanup().visibleProposals();
     totals.everythingCount = static_cast<std::int64_t>(visible.size());
     for (const CleanupProposal* proposal : visible) {
         // A folder that holds other proposals would count their bytes twice.

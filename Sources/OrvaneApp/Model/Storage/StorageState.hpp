@@ -80,24 +80,7 @@ struct StorageState {
     bool packageDownloadsMeasured = false;
     bool cleaningPackageDownloads = false;
     std::vector<PathRemoval> pathRemovalQueue;
-    std::vector<CleanupProposal> proposals;
-    bool proposalsLoading = false;
-    bool proposalsRefreshQueued = false;
-    Date proposalsBuiltAt = distantPast;
-    bool proposalsRefreshScheduled = false;
-    bool protectedFoldersLoading = false;
-    bool forceNextProposalRefresh = false;
-    int cleanupTab = 0;
     std::shared_ptr<ModelVerdictStore> verdicts;
-    std::vector<ModelCandidate> modelCandidates;
-    std::optional<std::string> decidingModel;
-    std::int64_t modelJudged = 0;
-    std::int64_t modelToJudge = 0;
-    std::optional<TaskHandle> modelTask;
-    std::optional<std::string> modelNotice;
-    std::set<std::string> preTicked;
-    std::set<std::string> selected;
-    std::set<std::string> individuallyConfirmed;
     std::vector<std::string> rulePackReport;
 
     // How an unset date of the state reads ("distant past").

@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Views/AIEngine/EngineChooserText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 
@@ -115,7 +116,7 @@ void EngineChooser::refresh() {
     Text::TooltipFacts facts{false, model_.assistant().localModelReady(),
                              model_.assistant().cloudKeyStored(), Text::cloudDisplayName(model_)};
     for (auto* choice : choices_) {
-        facts.usable = model_.canUse(choice->engine(), task_);
+        facts.usable = model_.cleanup().canUse(choice->engine(), task_);
         choice->setLook(Text::choiceLook(choice->engine() == chosen, facts.usable));
         choice->setToolTip(toQString(Text::tooltip(choice->engine(), facts)));
     }
@@ -172,7 +173,7 @@ EngineRow::EngineRow(AppModel& model, AITask task, const QString& title, const Q
 }
 
 void EngineRow::refresh() {
-    const auto sentence = model_.fallbackReason(task_);
+    const auto sentence = model_.cleanup().fallbackReason(task_);
     reasonRow_->setVisible(sentence.has_value());
     reason_->setText(sentence ? toQString(*sentence) : QString());
 }

@@ -4,7 +4,7 @@
 // stores the choice itself (settings, then `settingsChanged`). `EngineRow` puts it beside a
 // title and shows, below, why the chosen engine is not the one at work.
 
-#include "OrvaneApp/Model/Assistant/AITask.hpp"
+#include "OrvaneApp/Model/Cleanup/AITask.hpp"
 #include "OrvaneCore/Records/AIEngine.hpp"
 
 #include <QAbstractButton>

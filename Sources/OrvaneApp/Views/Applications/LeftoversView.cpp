@@ -10,6 +10,7 @@
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsRules.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsText.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
@@ -78,6 +79,7 @@ LeftoversView::LeftoversView(AppModel& model, ApplicationsOperations operations,
     refresh_->follow(&model_.apps(), &AppsModel::graphDidChange);
     refresh_->follow(&model_.apps(), &AppsModel::pathSizesDidChange);
     refresh_->follow(&model_.apps(), &AppsModel::leftoverAgesDidChange);
+    refresh_->follow(&model_.cleanup(), &CleanupModel::proposalsDidChange);
     rebuild();
 }
 
@@ -109,7 +111,7 @@ void LeftoversView::rebuild() {
 
     rows_.clear();
     design::clearLayout(*rowsLayout_, design::RowWidgets::deleteNow);
-    const auto reasons = modelReasons(storage.proposals);
+    const auto reasons = modelReasons(model_.cleanup().proposals());
     const auto& graph = apps.graph() ? *apps.graph() : OwnershipGraph::empty();
     const bool canRemove = static_cast<bool>(operations_.removePaths);
     for (const auto& orphan : orvane::page(std::span<const OrphanCandidate>(matching), page_,

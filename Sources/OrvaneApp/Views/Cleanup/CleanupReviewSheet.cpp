@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Views/Cleanup/ReviewText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 
@@ -120,7 +121,7 @@ void CleanupReviewSheet::start() {
     }
     started_ = true;
     reviewed_.clear();
-    for (auto& proposal : model_.selectedProposals()) {
+    for (auto& proposal : model_.cleanup().selectedProposals()) {
         if (!model_.isGone(proposal)) {
             reviewed_.push_back(std::move(proposal));
         }

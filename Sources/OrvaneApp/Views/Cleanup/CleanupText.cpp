@@ -1,5 +1,6 @@
 #include "OrvaneApp/Views/Cleanup/CleanupText.hpp"
 
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Storage/StorageState.hpp"
 #include "OrvaneApp/Views/Cleanup/ConsequenceText.hpp"
@@ -23,9 +24,9 @@ bool present(const std::optional<std::string>& text) {
 
 } // namespace
 
-CleanupStatusFacts CleanupStatusFacts::of(const StorageState& storage, const IndexModel& index) {
-    return {index.scanning(), storage.modelTask.has_value(), storage.modelJudged,
-            storage.modelToJudge, storage.proposalsLoading};
+CleanupStatusFacts CleanupStatusFacts::of(const IndexModel& index, const CleanupModel& cleanup) {
+    return {index.scanning(), cleanup.modelTask().has_value(), cleanup.modelJudged(),
+            cleanup.modelToJudge(), cleanup.proposalsLoading()};
 }
 
 std::string cleanupStatus(const app::CleanupTotals& totals, const CleanupStatusFacts& facts) {

@@ -14,8 +14,8 @@
 
 namespace orvane {
 
+class CleanupModel;
 class IndexModel;
-struct StorageState;
 
 namespace CleanupText {
 inline constexpr const char* title = "Clean up";
@@ -41,7 +41,7 @@ inline constexpr const char* orphanNote =
 inline constexpr std::size_t shownDetails = 6;
 } // namespace CleanupText
 
-// What the status line needs of the storage state.
+// What the status line needs of the index and the Clean up list.
 struct CleanupStatusFacts {
     bool scanning = false;
     // A judgement task runs.
@@ -50,7 +50,7 @@ struct CleanupStatusFacts {
     std::int64_t modelToJudge = 0;
     bool proposalsLoading = false;
 
-    static CleanupStatusFacts of(const StorageState& storage, const IndexModel& index);
+    static CleanupStatusFacts of(const IndexModel& index, const CleanupModel& cleanup);
 };
 
 // The header's subtitle: the scan running, the scan to make, the judgement under way, the

@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Cleanup/PackageDownloadsText.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
@@ -97,6 +98,12 @@ CleanupView::CleanupView(AppModel& model, const CleanupLaunchPresets& presets,
     sections.addStretch(1);
 
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    for (const auto change :
+         {&CleanupModel::proposalsDidChange, &CleanupModel::proposalsLoadingDidChange,
+          &CleanupModel::decidingModelDidChange, &CleanupModel::modelTaskDidChange,
+          &CleanupModel::modelJudgedDidChange, &CleanupModel::modelToJudgeDidChange}) {
+        refresh_->follow(&model_.cleanup(), change);
+    }
     refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     refresh_->follow(&model_.outcomes(), &OutcomeLog::lastActionsDidChange);
     refresh_->follow(&model_, &AppModel::settingsDidChange);
@@ -139,15 +146,14 @@ void CleanupView::setPage(int page) {
 
 void CleanupView::rebuildHeader() {
     const auto totals = model_.cleanupTotals();
-    const StorageState& storage = model_.storage();
     const QString status =
-        toQString(cleanupStatus(totals, CleanupStatusFacts::of(storage, model_.index())));
+        toQString(cleanupStatus(totals, CleanupStatusFacts::of(model_.index(), model_.cleanup())));
     if (header_->subtitleLabel()->text() != status) {
         header_->subtitleLabel()->setText(status);
     }
 
     if (totals.scanned) {
-        auto segments = filterSegments(totals, storage.decidingModel.has_value());
+        auto segments = filterSegments(totals, model_.cleanup().decidingModel().has_value());
         std::vector<QString> labels;
         for (const auto& segment : segments) {
             labels.push_back(toQString(segment.label));

@@ -14,6 +14,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Views/Cleanup/CategoryTabs.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
@@ -73,7 +74,7 @@ ProposalList::ProposalList(AppModel& model, const CleanupViewState& state, Actio
       progress_(new ProgressPanel({}, new QWidget)),
       decider_(notice("deciderNotice", NoticeKind::info, "", "")),
       recommended_(new RecommendedBar([this] {
-          model_.selectRecommended();
+          model_.cleanup().selectRecommended();
           if (actions_.review) {
               actions_.review();
           }
@@ -148,7 +149,7 @@ ProposalList::ProposalList(AppModel& model, const CleanupViewState& state, Actio
         }
     });
     connect(rebuildButton_, &QAbstractButton::clicked, this,
-            [this] { model_.refreshProposals(true); });
+            [this] { model_.cleanup().refreshProposals(true); });
     connect(pager_, &Pager::pageChosen, this, [this](int page) {
         if (actions_.setPage) {
             actions_.setPage(page);
@@ -176,8 +177,8 @@ std::vector<ProposalRow*> ProposalList::rows() const {
 }
 
 void ProposalList::rebuild() {
-    const StorageState& storage = model_.storage();
     const IndexModel& index = model_.index();
+    const CleanupModel& cleanup = model_.cleanup();
     const bool scanned = index.overview() && index.overview()->hasScanData;
     scanFirst_->setVisible(!scanned);
     for (QWidget* part : std::initializer_list<QWidget*>{
@@ -201,8 +202,8 @@ void ProposalList::rebuild() {
     }
 
     const auto progress =
-        modelProgress(storage.decidingModel, storage.modelTask.has_value(),
-                      storage.proposalsLoading, storage.modelJudged, storage.modelToJudge);
+        modelProgress(cleanup.decidingModel(), cleanup.modelTask().has_value(),
+                      cleanup.proposalsLoading(), cleanup.modelJudged(), cleanup.modelToJudge());
     progress_->setVisible(progress.has_value());
     if (progress) {
         progress_->setContent(
@@ -211,23 +212,23 @@ void ProposalList::rebuild() {
              progress->figure ? std::optional(toQString(*progress->figure)) : std::nullopt});
     }
 
-    decider_->setVisible(storage.modelNotice.has_value());
-    relabel(*decider_->titleLabel(), toQString(deciderNoticeTitle(storage.decidingModel)));
-    relabel(*decider_->messageLabel(), toQString(storage.modelNotice.value_or(std::string())));
+    decider_->setVisible(cleanup.modelNotice().has_value());
+    relabel(*decider_->titleLabel(), toQString(deciderNoticeTitle(cleanup.decidingModel())));
+    relabel(*decider_->messageLabel(), toQString(cleanup.modelNotice().value_or(std::string())));
 
-    const std::vector<const CleanupProposal*> visible = model_.visibleProposals();
+    const std::vector<const CleanupProposal*> visible = cleanup.visibleProposals();
     const auto recommended = recommendedProposals(visible);
     recommended_->setVisible(!recommended.empty());
     if (!recommended.empty()) {
         recommended_->setContent({recommended.size(),
                                   CleanupPlanner::totals(recommended).estimatedReclaimable,
                                   model_.settings().quarantineEnabled,
-                                  storage.proposalsLoading || model_.actionGate().working(),
+                                  cleanup.proposalsLoading() || model_.actionGate().working(),
                                   model_.actionGate().working()});
     }
-    attachments_->setVisible(storage.protectedFoldersLoading);
+    attachments_->setVisible(cleanup.protectedFoldersLoading());
 
-    rebuildButton_->setEnabled(!storage.proposalsLoading);
+    rebuildButton_->setEnabled(!cleanup.proposalsLoading());
     const QString query = toQString(state_.query);
     std::function<bool(const CleanupProposal&)> matches;
     if (!state_.query.empty()) {
@@ -272,9 +273,9 @@ void ProposalList::rebuild() {
 
     empty_->setVisible(!listed);
     relabel(*empty_->titleLabel(),
-            toQString(emptyListTitle(storage.proposalsLoading, state_.query)));
+            toQString(emptyListTitle(cleanup.proposalsLoading(), state_.query)));
     relabel(*empty_->messageLabel(),
-            toQString(emptyListMessage(storage.proposalsLoading, state_.filter)));
+            toQString(emptyListMessage(cleanup.proposalsLoading(), state_.filter)));
 
     const auto shown = page(std::span<const CleanupProposal* const>(listing.rows), state_.page,
                             ProposalListText::pageSize);
@@ -282,10 +283,10 @@ void ProposalList::rebuild() {
     pager_->setState(static_cast<int>(listing.rows.size()), ProposalListText::pageSize,
                      state_.page);
 
-    const bool captioned = storage.decidingModel.has_value() && !storage.modelTask.has_value();
+    const bool captioned = cleanup.decidingModel().has_value() && !cleanup.modelTask().has_value();
     caption_->setVisible(captioned);
     relabel(*caption_,
-            captioned ? toQString(orvane::deciderCaption(*storage.decidingModel)) : QString());
+            captioned ? toQString(orvane::deciderCaption(*cleanup.decidingModel())) : QString());
 }
 
 void ProposalList::placeRows(std::span<const CleanupProposal* const> shown) {

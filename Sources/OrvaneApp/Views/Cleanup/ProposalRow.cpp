@@ -14,6 +14,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneApp/Views/Cleanup/BlockersLine.hpp"
@@ -92,6 +93,7 @@ ProposalRow::ProposalRow(AppModel& model, const CleanupProposal& proposal, QWidg
     refresh_->follow(&model_, &AppModel::storageDidChange);
     refresh_->follow(&model_.jobs(), &JobsModel::archiveJobDidChange);
     refresh_->follow(&model_.jobs(), &JobsModel::compressionJobDidChange);
+    refresh_->follow(&model_.cleanup(), &CleanupModel::decidingModelDidChange);
     refresh_->follow(&model_, &AppModel::settingsDidChange);
     refresh();
 }
@@ -273,7 +275,9 @@ void ProposalRow::setOpacity(double opacity) {
 void ProposalRow::refresh() {
     const auto& archive = model_.jobs().archiveJob();
     const bool wasBusy = state_.busy();
-    state_ = proposalRowState(proposal_, model_.storage(), archive, model_.jobs().compressionJob());
+    state_ =
+        proposalRowState(proposal_, model_.storage(), model_.cleanup().decidingModel().has_value(),
+                         archive, model_.jobs().compressionJob());
     busyText_ =
         proposalBusyText(proposal_, state_, archive.current,
                          state_.removing && model_.isQueuedForRemoval(proposal_.id, std::nullopt));

@@ -16,9 +16,10 @@ bool startsWith(const std::optional<std::string>& text, std::string_view prefix)
 } // namespace
 
 ProposalRowState proposalRowState(const CleanupProposal& proposal, const StorageState& storage,
-                                  const ArchiveState& archive, const CompressState& compress) {
+                                  bool deciding, const ArchiveState& archive,
+                                  const CompressState& compress) {
     ProposalRowState state;
-    state.deciding = storage.decidingModel.has_value();
+    state.deciding = deciding;
     state.cleared = storage.unblocked.contains(proposal.id);
     state.blocked =
         !state.cleared &&

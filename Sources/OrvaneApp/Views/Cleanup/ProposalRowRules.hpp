@@ -32,9 +32,10 @@ struct ProposalRowState {
 };
 
 // While a model decides, the guard's reason blocks when it forbids removal; while the rules
-// decide, any use does. A cleared item is never blocked.
+// decide, any use does. A cleared item is never blocked. `deciding`: a model decides the list.
 ProposalRowState proposalRowState(const CleanupProposal& proposal, const StorageState& storage,
-                                  const ArchiveState& archive, const CompressState& compress);
+                                  bool deciding, const ArchiveState& archive,
+                                  const CompressState& compress);
 
 // The checks of the item's place that only the last rule asks, each called at most once and
 // only when no earlier rule refuses: the archive format's refusal, in-place compression's

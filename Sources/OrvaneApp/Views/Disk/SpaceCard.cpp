@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 #include "OrvaneApp/Views/Disk/CategoryText.hpp"
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
@@ -206,8 +207,8 @@ QSize SpaceLegendItem::sizeHint() const {
 SpaceCard::SpaceCard(AppModel& model, const StorageOverview& overview,
                      std::function<void(DataCategory)> open, QWidget* parent)
     : Card(QString::fromUtf8(DiskText::spaceTitle), 20, parent),
-      bar_(new SpaceBar(
-          spaceCardFigures(overview.categories, model.visibleProposals(), homeVolume(model)))) {
+      bar_(new SpaceBar(spaceCardFigures(overview.categories, model.cleanup().visibleProposals(),
+                                         homeVolume(model)))) {
     setObjectName(QStringLiteral("spaceCard"));
     const auto& figures = bar_->figures();
     QString scanned;

@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Views/Home/HomeRules.hpp"
@@ -110,7 +111,7 @@ void AlertRow::run(const AlertAction& action) {
         model.go(AppSection::activity, 0);
         return;
     case AlertActionKind::freeUpSpace:
-        model.mutateStorage([](StorageState& storage) { storage.cleanupTab = 0; });
+        model.cleanup().showTab(0);
         model.go(AppSection::cleanup);
         return;
     case AlertActionKind::showTheHeat:

@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 #include "OrvaneApp/Views/Home/AfterBracket.hpp"
@@ -138,7 +139,6 @@ DiskHero::DiskHero(AppModel& model, const DiskHeroFigures& figures, QWidget* par
     : GlassSurface(18, Theme::glass, false, parent), model_(model) {
     setObjectName(QStringLiteral("diskHero"));
     const app::CleanupTotals totals = homeCleanupTotals(model_);
-    const StorageState& storage = model_.storage();
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(28, 28, 28, 28);
@@ -165,7 +165,7 @@ DiskHero::DiskHero(AppModel& model, const DiskHeroFigures& figures, QWidget* par
     leading->addLayout(figureLine);
 
     const HeroSentence sentence =
-        heroSentence(heroStorage(storage, model_.index()), totals, figures.after);
+        heroSentence(heroStorage(model_.index(), model_.cleanup()), totals, figures.after);
     auto* line = new SentenceLabel(sentence, this);
     line->setObjectName(QStringLiteral("heroSentence"));
     leading->addWidget(line);
@@ -227,7 +227,7 @@ QWidget* DiskHero::makeTrailing(const app::CleanupTotals& totals, bool scanning)
                                         toQString(reviewLabel(totals.recommended)), trailing);
         review->setObjectName(QStringLiteral("reviewButton"));
         connect(review, &QAbstractButton::clicked, this, [this] {
-            model_.mutateStorage([](StorageState& storage) { storage.cleanupTab = 0; });
+            model_.cleanup().showTab(0);
             model_.go(AppSection::cleanup);
         });
         column->addWidget(review, 0, Qt::AlignRight);

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Views/Home/DiskHeroText.hpp"
 
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Views/NumberText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
@@ -67,14 +68,14 @@ std::optional<DiskHeroFigures> diskHeroFigures(const std::optional<VolumeInfo>& 
     return figures;
 }
 
-HeroStorage heroStorage(const StorageState& storage, const IndexModel& index) {
+HeroStorage heroStorage(const IndexModel& index, const CleanupModel& cleanup) {
     return {index.scanning(),
             index.loading(),
-            storage.proposalsLoading,
-            !storage.proposals.empty(),
-            storage.modelTask.has_value(),
-            storage.modelJudged,
-            storage.modelToJudge};
+            cleanup.proposalsLoading(),
+            !cleanup.proposals().empty(),
+            cleanup.modelTask().has_value(),
+            cleanup.modelJudged(),
+            cleanup.modelToJudge()};
 }
 
 HeroSentence heroSentence(const HeroStorage& storage, const app::CleanupTotals& totals,

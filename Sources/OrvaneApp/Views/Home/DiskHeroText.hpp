@@ -15,6 +15,7 @@
 
 namespace orvane {
 
+class CleanupModel;
 class IndexModel;
 
 namespace DiskHeroText {
@@ -54,7 +55,7 @@ std::optional<DiskHeroFigures> diskHeroFigures(const std::optional<VolumeInfo>& 
 // "Start-up volume “Debian” (/): 8.1 GB free of 30 GB."
 std::string startUpVolumeLine(const VolumeInfo& root);
 
-// What of the storage state the sentence reads.
+// What of the index and the Clean up list the sentence reads.
 struct HeroStorage {
     bool scanning = false;
     bool loading = false;
@@ -64,7 +65,7 @@ struct HeroStorage {
     std::int64_t modelJudged = 0;
     std::int64_t modelToJudge = 0;
 };
-HeroStorage heroStorage(const StorageState& storage, const IndexModel& index);
+HeroStorage heroStorage(const IndexModel& index, const CleanupModel& cleanup);
 
 // The sentence in three runs; `bold` (semibold in the ink colour) is empty for most cases.
 struct HeroSentence {

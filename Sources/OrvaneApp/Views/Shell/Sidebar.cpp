@@ -9,6 +9,7 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
@@ -282,6 +283,8 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent)
           &QuarantineModel::systemQuarantineDidChange}) {
         refresh_->follow(&model_.quarantine(), change);
     }
+    refresh_->follow(&model_.cleanup(), &CleanupModel::proposalsDidChange);
+    refresh_->follow(&model_.cleanup(), &CleanupModel::modelTaskDidChange);
     refresh_->follow(&model_.policies(), &PolicyModel::activePoliciesDidChange);
     refresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     rebuild();
@@ -296,8 +299,7 @@ SidebarFigures Sidebar::figuresOf(const AppModel& model) {
     SidebarFigures figures;
     figures.activeAlertCount = model.live().activeAlerts().size();
     figures.activityAlerts = model.live().activityAlerts();
-    const StorageState& storage = model.storage();
-    figures.cleanupWorking = model.index().scanning() || storage.modelTask.has_value();
+    figures.cleanupWorking = model.index().scanning() || model.cleanup().modelTask().has_value();
     figures.recommendedBytes = model.cleanupTotals().recommended;
     const QuarantineTotals quarantine = model.quarantine().quarantineTotals();
     figures.quarantineCount = quarantine.count;

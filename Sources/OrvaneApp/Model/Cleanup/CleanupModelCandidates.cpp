@@ -1,13 +1,12 @@
 // The model pass of the Clean up list: gathering the candidates a model judges, and the
 // candidates of the privacy-protected folders.
 
-#include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Cleanup/ProtectedFolderCandidate.hpp"
 #include "OrvaneApp/Model/Index/DuplicateBox.hpp"
-#include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneCore/Records/AppSettings.hpp"
 #include "OrvaneStorage/Duplicates/DuplicateFinder.hpp"
 #include "OrvaneStorage/Evidence/ApplicationLastUsed.hpp"
 #include "OrvaneStorage/Evidence/ExtraCandidateSources.hpp"
@@ -15,6 +14,7 @@
 #include "OrvaneStorage/Evidence/ModelCandidateList.hpp"
 #include "OrvaneStorage/Evidence/VendorAnnotation.hpp"
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
+#include "OrvaneStorage/Service/StorageService.hpp"
 #include "Platform/PlaceMap.hpp"
 
 #include <algorithm>
@@ -137,14 +137,13 @@ gatherProtectedFolderCandidates(const std::shared_ptr<StorageService>& service,
 
 } // namespace
 
-void AppModel::buildWithModel(const std::string& modelVersion,
-                              std::shared_ptr<ModelVerdictStore> store) {
-    mutateStorage([&modelVersion, notice = fallbackReason(AITask::decisions)](StorageState& state) {
-        state.decidingModel = modelVersion;
-        state.modelNotice = notice;
-    });
-    GatheringInput input{storage_.service,        apps_->graph(),        services_.home,
-                         privacyProtectedPaths(), index_->systemItems(), clock_.now()};
+void CleanupModel::buildWithModel(const std::string& modelVersion,
+                                  std::shared_ptr<ModelVerdictStore> store) {
+    setDecidingModel(modelVersion);
+    setModelNotice(fallbackReason(AITask::decisions));
+    GatheringInput input{
+        service_,    apps_.graph(), home_, privacyProtectedPaths(), surroundings_.systemItems(),
+        clock_.now()};
     runThenApply(
         this, [input = std::move(input)] { return gatherModelCandidates(input); },
         [this, modelVersion, store](std::vector<ModelCandidate> gathered) {
@@ -154,62 +153,63 @@ void AppModel::buildWithModel(const std::string& modelVersion,
             warnOfFailedWork(message);
             modelCandidatesGathered({}, modelVersion, store);
         },
-        storagePool_);
+        pool_);
 }
 
-void AppModel::modelCandidatesGathered(std::vector<ModelCandidate> gathered,
-                                       const std::string& modelVersion,
-                                       const std::shared_ptr<ModelVerdictStore>& store) {
+void CleanupModel::modelCandidatesGathered(std::vector<ModelCandidate> gathered,
+                                           const std::string& modelVersion,
+                                           const std::shared_ptr<ModelVerdictStore>& store) {
     const std::set<std::string> ids = proposalIDs(gathered);
-    mutateStorage([&gathered, &ids](StorageState& state) {
-        for (ModelCandidate& kept : state.modelCandidates) {
+    mutateModelCandidates([&gathered, &ids](std::vector<ModelCandidate>& candidates) {
+        for (ModelCandidate& kept : candidates) {
             if (isProtectedFolderCandidate(kept) && !ids.contains(kept.proposal.id)) {
                 gathered.push_back(std::move(kept));
             }
         }
-        state.modelCandidates = std::move(gathered);
+        candidates = std::move(gathered);
     });
     publishModelDecisions();
     loadProtectedFolderCandidates(modelVersion, store);
-    mutateStorage([](StorageState& state) { state.proposalsLoading = false; });
+    setProposalsLoading(false);
     judgePending(modelVersion, store);
-    if (storage_.proposalsRefreshQueued) {
-        mutateStorage([](StorageState& state) { state.proposalsRefreshQueued = false; });
+    if (proposalsRefreshQueued_) {
+        setProposalsRefreshQueued(false);
         refreshProposals(false);
     }
 }
 
-void AppModel::loadProtectedFolderCandidates(const std::string& modelVersion,
-                                             std::shared_ptr<ModelVerdictStore> store) {
-    if (!storage_.service || storage_.protectedFoldersLoading) {
+void CleanupModel::loadProtectedFolderCandidates(const std::string& modelVersion,
+                                                 std::shared_ptr<ModelVerdictStore> store) {
+    if (!service_ || protectedFoldersLoading_) {
         return;
     }
-    if (!fullDiskAccessGranted_ && !settings_.askPerFolder) {
+    if (!surroundings_.fullDiskAccessGranted() && !surroundings_.settings().askPerFolder) {
         return;
     }
-    mutateStorage([](StorageState& state) { state.protectedFoldersLoading = true; });
+    setProtectedFoldersLoading(true);
     runThenApply(
         this,
-        [service = storage_.service, box = index_->duplicateBox(), home = services_.home,
-         now = clock_.now()] { return gatherProtectedFolderCandidates(service, box, home, now); },
+        [service = service_, box = surroundings_.duplicateBox(), home = home_, now = clock_.now()] {
+            return gatherProtectedFolderCandidates(service, box, home, now);
+        },
         [this, modelVersion, store](std::vector<ModelCandidate> gathered) {
             const std::set<std::string> ids = proposalIDs(gathered);
-            mutateStorage([&gathered, &ids](StorageState& state) {
-                std::erase_if(state.modelCandidates, [&ids](const ModelCandidate& candidate) {
+            mutateModelCandidates([&gathered, &ids](std::vector<ModelCandidate>& candidates) {
+                std::erase_if(candidates, [&ids](const ModelCandidate& candidate) {
                     return isProtectedFolderCandidate(candidate) ||
                            ids.contains(candidate.proposal.id);
                 });
-                append(state.modelCandidates, std::move(gathered));
-                state.protectedFoldersLoading = false;
+                append(candidates, std::move(gathered));
             });
+            setProtectedFoldersLoading(false);
             publishModelDecisions();
             judgePending(modelVersion, store);
         },
         [this](const std::string& message) {
             warnOfFailedWork(message);
-            mutateStorage([](StorageState& state) { state.protectedFoldersLoading = false; });
+            setProtectedFoldersLoading(false);
         },
-        storagePool_);
+        pool_);
 }
 
 } // namespace orvane

@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/Assistant/EngineChoice.hpp"
+#include "OrvaneApp/Model/Cleanup/EngineChoice.hpp"
 
 #include <QLocale>
 

@@ -3,12 +3,12 @@
 
 #include "OrvaneAI/Cloud/CloudError.hpp"
 #include "OrvaneAI/Prompts/PromptLibrary.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
-#include "OrvaneApp/Model/Assistant/JudgingRun.hpp"
 #include "OrvaneApp/Model/Assistant/ModelAnswers.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/JudgingRun.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneCore/Records/AppSettings.hpp"
 #include "OrvaneStorage/Projects/ProjectActivity.hpp"
 #include "OrvaneStorage/Verdicts/ModelDecisionList.hpp"
 
@@ -30,26 +30,25 @@ constexpr const char* localStopNotice =
 
 } // namespace
 
-void AppModel::publishModelDecisions() {
-    if (!storage_.decidingModel || !storage_.verdicts) {
+void CleanupModel::publishModelDecisions() {
+    if (!decidingModel_ || !verdicts_) {
         return;
     }
-    ProjectActivity activity(services_.home);
+    ProjectActivity activity(home_);
     const Date now = clock_.now();
     std::vector<CleanupProposal> proposals;
-    proposals.reserve(storage_.modelCandidates.size());
-    for (const ModelCandidate& candidate : storage_.modelCandidates) {
+    proposals.reserve(modelCandidates_.size());
+    for (const ModelCandidate& candidate : modelCandidates_) {
         proposals.push_back(candidate.applying(
-            storage_.verdicts->verdict(candidate.evidence, *storage_.decidingModel), activity,
-            now));
+            verdicts_->verdict(candidate.evidence, *decidingModel_), activity, now));
     }
     applyProposals(ModelDecisionList::resolve(std::move(proposals)));
 }
 
-std::shared_ptr<JudgingRun> AppModel::setUpJudging(const std::string& modelVersion,
-                                                   std::shared_ptr<ModelVerdictStore> store) {
+std::shared_ptr<JudgingRun> CleanupModel::setUpJudging(const std::string& modelVersion,
+                                                       std::shared_ptr<ModelVerdictStore> store) {
     // What can be pre-selected gets its verdict first.
-    std::vector<ModelCandidate> ordered = storage_.modelCandidates;
+    std::vector<ModelCandidate> ordered = modelCandidates_;
     std::stable_partition(ordered.begin(), ordered.end(),
                           [](const ModelCandidate& candidate) { return !candidate.guardReason; });
     auto run = std::make_shared<JudgingRun>();
@@ -62,34 +61,32 @@ std::shared_ptr<JudgingRun> AppModel::setUpJudging(const std::string& modelVersi
     }
     const auto total = static_cast<std::int64_t>(ordered.size());
     const auto pending = static_cast<std::int64_t>(run->pending.size());
-    mutateStorage([total, pending](StorageState& state) {
-        state.modelToJudge = total;
-        state.modelJudged = total - pending;
-    });
+    setModelToJudge(total);
+    setModelJudged(total - pending);
     if (run->pending.empty()) {
         return nullptr;
     }
-    mutateStorage([&run](StorageState& state) { state.modelTask = run->task; });
+    setModelTask(run->task);
     judgingCancel_.hold(run->task);
     return run;
 }
 
-void AppModel::judgePending(const std::string& modelVersion,
-                            std::shared_ptr<ModelVerdictStore> store) {
+void CleanupModel::judgePending(const std::string& modelVersion,
+                                std::shared_ptr<ModelVerdictStore> store) {
     if (modelVersion.starts_with("cloud:")) {
         judgeWithCloud(modelVersion, std::move(store));
         return;
     }
-    if (!assistant_->state().engine || storage_.modelTask) {
+    if (!assistant_.state().engine || modelTask_) {
         return;
     }
     if (auto run = setUpJudging(modelVersion, std::move(store))) {
-        run->engine = assistant_->state().engine;
+        run->engine = assistant_.state().engine;
         judgeNextItem(std::move(run));
     }
 }
 
-void AppModel::judgeNextItem(std::shared_ptr<JudgingRun> run) {
+void CleanupModel::judgeNextItem(std::shared_ptr<JudgingRun> run) {
     if (run->task.isCancelled()) {
         return;
     }
@@ -104,11 +101,11 @@ void AppModel::judgeNextItem(std::shared_ptr<JudgingRun> run) {
         [this, run](std::optional<ModelClassification> answer) {
             localAnswer(run, std::move(answer));
         },
-        warnOfFailedWork, storagePool_);
+        warnOfFailedWork, pool_);
 }
 
-void AppModel::localAnswer(const std::shared_ptr<JudgingRun>& run,
-                           std::optional<ModelClassification> answer) {
+void CleanupModel::localAnswer(const std::shared_ptr<JudgingRun>& run,
+                               std::optional<ModelClassification> answer) {
     // A pass cancelled while its model thought stores nothing: the answer may be the
     // cancellation itself.
     if (run->task.isCancelled()) {
@@ -119,7 +116,7 @@ void AppModel::localAnswer(const std::shared_ptr<JudgingRun>& run,
         run->store->store(ModelAnswers::verdict(*answer, run->modelVersion), candidate.evidence);
         run->failuresInARow = 0;
     } else if (run->failuresInARow + 1 >= localFailuresToStop) {
-        mutateStorage([](StorageState& state) { state.modelNotice = localStopNotice; });
+        setModelNotice(std::string(localStopNotice));
         endLocalPass(run, false);
         return;
     } else {
@@ -128,7 +125,7 @@ void AppModel::localAnswer(const std::shared_ptr<JudgingRun>& run,
             candidate.evidence);
         ++run->failuresInARow;
     }
-    mutateStorage([](StorageState& state) { ++state.modelJudged; });
+    setModelJudged(modelJudged_ + 1);
     const std::size_t position = run->next++;
     if (position % localPublishEvery == localPublishEvery - 1 || run->next == run->pending.size()) {
         publishModelDecisions();
@@ -136,21 +133,21 @@ void AppModel::localAnswer(const std::shared_ptr<JudgingRun>& run,
     judgeNextItem(run);
 }
 
-void AppModel::endLocalPass(const std::shared_ptr<JudgingRun>& run, bool allTaken) {
+void CleanupModel::endLocalPass(const std::shared_ptr<JudgingRun>& run, bool allTaken) {
     publishModelDecisions();
-    mutateStorage([](StorageState& state) { state.modelTask.reset(); });
+    setModelTask(std::nullopt);
     if (allTaken) {
         // Candidates that arrived meanwhile get a pass of their own.
         judgePending(run->modelVersion, run->store);
     }
 }
 
-void AppModel::judgeWithCloud(const std::string& modelVersion,
-                              std::shared_ptr<ModelVerdictStore> store) {
-    if (storage_.modelTask) {
+void CleanupModel::judgeWithCloud(const std::string& modelVersion,
+                                  std::shared_ptr<ModelVerdictStore> store) {
+    if (modelTask_) {
         return;
     }
-    auto client = assistant_->cloudClient();
+    auto client = assistant_.cloudClient();
     if (!client) {
         return;
     }
@@ -160,7 +157,7 @@ void AppModel::judgeWithCloud(const std::string& modelVersion,
     }
 }
 
-void AppModel::judgeNextBatch(std::shared_ptr<JudgingRun> run) {
+void CleanupModel::judgeNextBatch(std::shared_ptr<JudgingRun> run) {
     if (run->task.isCancelled()) {
         return;
     }
@@ -176,7 +173,8 @@ void AppModel::judgeNextBatch(std::shared_ptr<JudgingRun> run) {
     runThenApply(
         this,
         [client = *run->client, items = std::move(items),
-         enabled = settings_.decisionsEngine == AIEngine::cloud, stop = run->task.token()] {
+         enabled = surroundings_.settings().decisionsEngine == AIEngine::cloud,
+         stop = run->task.token()] {
             CloudBatchOutcome outcome;
             try {
                 outcome.answers = client.classify(items, PromptLibrary::bundled(), enabled, stop);
@@ -188,18 +186,18 @@ void AppModel::judgeNextBatch(std::shared_ptr<JudgingRun> run) {
         [this, run, size = end - run->next](CloudBatchOutcome outcome) {
             cloudAnswers(run, size, std::move(outcome));
         },
-        warnOfFailedWork, storagePool_);
+        warnOfFailedWork, pool_);
 }
 
-void AppModel::cloudAnswers(const std::shared_ptr<JudgingRun>& run, std::size_t size,
-                            CloudBatchOutcome outcome) {
+void CleanupModel::cloudAnswers(const std::shared_ptr<JudgingRun>& run, std::size_t size,
+                                CloudBatchOutcome outcome) {
     if (run->task.isCancelled()) {
         return;
     }
     const auto& answers = outcome.answers;
     const auto& error = outcome.error;
     if (!error) {
-        assistant_->refreshCloudUsage();
+        assistant_.refreshCloudUsage();
         // A shorter answer list leaves the items past its end without a verdict.
         for (std::size_t slot = 0; slot < size && slot < answers.size(); ++slot) {
             const ModelCandidate& candidate = run->pending[run->next + slot];
@@ -209,8 +207,7 @@ void AppModel::cloudAnswers(const std::shared_ptr<JudgingRun>& run, std::size_t 
                     : ModelAnswers::fallback(ModelAnswers::cloudFallbackReason, run->modelVersion),
                 candidate.evidence);
         }
-        mutateStorage(
-            [size](StorageState& state) { state.modelJudged += static_cast<std::int64_t>(size); });
+        setModelJudged(modelJudged_ + static_cast<std::int64_t>(size));
         publishModelDecisions();
         run->previousBatchAnswered = true;
     } else if (error->errorCase() == CloudError::Case::limitReached) {
@@ -220,11 +217,9 @@ void AppModel::cloudAnswers(const std::shared_ptr<JudgingRun>& run, std::size_t 
         // One failed batch is skipped; its items stay pending for a later pass.
         run->previousBatchAnswered = false;
     } else {
-        mutateStorage([&error](StorageState& state) {
-            state.modelNotice = "Your cloud AI stopped answering (" + std::string(error->what()) +
-                                "), so the remaining items are not judged. Check the key under "
-                                "Settings › AI, then press Refresh.";
-        });
+        setModelNotice("Your cloud AI stopped answering (" + std::string(error->what()) +
+                       "), so the remaining items are not judged. Check the key under "
+                       "Settings › AI, then press Refresh.");
         endCloudPass(run, false);
         return;
     }
@@ -232,15 +227,15 @@ void AppModel::cloudAnswers(const std::shared_ptr<JudgingRun>& run, std::size_t 
     judgeNextBatch(run);
 }
 
-void AppModel::endCloudPass(const std::shared_ptr<JudgingRun>& run, bool limitReached) {
+void CleanupModel::endCloudPass(const std::shared_ptr<JudgingRun>& run, bool limitReached) {
     if (run->task.isCancelled()) {
         return;
     }
     publishModelDecisions();
-    mutateStorage([](StorageState& state) { state.modelTask.reset(); });
-    assistant_->refreshCloudUsage();
+    setModelTask(std::nullopt);
+    assistant_.refreshCloudUsage();
     if (limitReached) {
-        cleanupDeciderMayHaveChanged();
+        deciderMayHaveChanged();
     }
 }
 
