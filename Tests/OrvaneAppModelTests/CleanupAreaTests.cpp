@@ -48,6 +48,7 @@ TEST(CleanupArea, EachChangeAlsoNotifiesTheStorageSide) {
         {"modelNotice", [&] { inject(cleanup).setModelNotice("The rules decide."); }},
         {"showTab", [&] { cleanup.showTab(2); }},
         {"refreshFullyNext", [&] { cleanup.refreshFullyNext(); }},
+        {"blockersChecked", [&] { cleanup.blockersChecked("b", true); }},
     };
     for (const auto& given : cases) {
         QSignalSpy storage(&model, &AppModel::storageDidChange);
@@ -57,6 +58,7 @@ TEST(CleanupArea, EachChangeAlsoNotifiesTheStorageSide) {
     EXPECT_EQ(cleanup.selected(), std::set<std::string>{"a"});
     EXPECT_EQ(cleanup.cleanupTab(), 2);
     EXPECT_TRUE(cleanup.forceNextProposalRefresh());
+    EXPECT_EQ(cleanup.unblocked(), std::set<std::string>{"b"});
 }
 
 TEST(CleanupArea, ForgettingTicksAndClearingTheListLeaveNoTickBehind) {

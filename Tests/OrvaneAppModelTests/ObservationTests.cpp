@@ -230,6 +230,7 @@ std::map<std::string, FieldCase> observedFields() {
         {"selected", {P::compareEqual, QVariant::fromValue(std::set<std::string>{"a"})}},
         {"individuallyConfirmed",
          {P::compareEqual, QVariant::fromValue(std::set<std::string>{"a"})}},
+        {"unblocked", {P::compareEqual, QVariant::fromValue(std::set<std::string>{"a"})}},
     };
 }
 

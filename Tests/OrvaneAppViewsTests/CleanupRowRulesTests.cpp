@@ -35,7 +35,7 @@ FormatChecks allowing() {
 
 struct RowCase {
     const char* name;
-    std::function<void(CleanupProposal&, StorageState&, bool& deciding)> setUp;
+    std::function<void(CleanupProposal&, StorageState&, ProposalListFacts& list)> setUp;
     bool blocked;
     bool cleared;
     ProposalRefusals refusals;
@@ -50,11 +50,10 @@ TEST_P(ProposalRowRulesTest, DecidesBlockingRefusalsBadgesAndLines) {
     const RowCase& row = GetParam();
     CleanupProposal proposal = sample();
     StorageState storage;
-    bool deciding = false;
-    row.setUp(proposal, storage, deciding);
+    ProposalListFacts list;
+    row.setUp(proposal, storage, list);
 
-    const auto state =
-        proposalRowState(proposal, storage, deciding, ArchiveState{}, CompressState{});
+    const auto state = proposalRowState(proposal, storage, list, ArchiveState{}, CompressState{});
     EXPECT_EQ(state.blocked, row.blocked);
     EXPECT_EQ(state.cleared, row.cleared);
     EXPECT_FALSE(state.busy());
@@ -75,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ProposalRowRulesTest,
     ::testing::Values(
         RowCase{"Plain",
-                [](CleanupProposal&, StorageState&, bool&) {},
+                [](CleanupProposal&, StorageState&, ProposalListFacts&) {},
                 false,
                 false,
                 {},
@@ -83,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 false},
         RowCase{"Protected",
-                [](CleanupProposal& p, StorageState&, bool&) {
+                [](CleanupProposal& p, StorageState&, ProposalListFacts&) {
                     p.classification.risk = RiskLevel::protected_;
                 },
                 false,
@@ -93,23 +92,24 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 false},
         RowCase{"GroupCanOnlyBeDeleted",
-                [](CleanupProposal& p, StorageState&, bool&) { p.members.emplace(3); },
+                [](CleanupProposal& p, StorageState&, ProposalListFacts&) { p.members.emplace(3); },
                 false,
                 false,
                 {groupText, groupText, std::nullopt},
                 {},
                 false,
                 false},
-        RowCase{"RulesDecideInUse",
-                [](CleanupProposal& p, StorageState&, bool&) { p.inUseBy = {"pycharm"}; },
-                true,
-                false,
-                {cannotChangeInUse, cannotChangeInUse, cannotRemoveInUse},
-                {"in use"},
-                false,
-                true},
+        RowCase{
+            "RulesDecideInUse",
+            [](CleanupProposal& p, StorageState&, ProposalListFacts&) { p.inUseBy = {"pycharm"}; },
+            true,
+            false,
+            {cannotChangeInUse, cannotChangeInUse, cannotRemoveInUse},
+            {"in use"},
+            false,
+            true},
         RowCase{"RulesDecideInUseWithItsGuard",
-                [](CleanupProposal& p, StorageState&, bool&) {
+                [](CleanupProposal& p, StorageState&, ProposalListFacts&) {
                     p.inUseBy = {"pycharm"};
                     p.guardReason = inUseGuard;
                 },
@@ -122,10 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 true},
         RowCase{"ClearedByACheckKeepsItsBadgeAndLine",
-                [](CleanupProposal& p, StorageState& s, bool&) {
+                [](CleanupProposal& p, StorageState&, ProposalListFacts& list) {
                     p.inUseBy = {"pycharm"};
                     p.guardReason = inUseGuard;
-                    s.unblocked.insert(p.id);
+                    list.unblocked.insert(p.id);
                 },
                 false,
                 true,
@@ -134,10 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 true},
         RowCase{"ClearedButProtected",
-                [](CleanupProposal& p, StorageState& s, bool&) {
+                [](CleanupProposal& p, StorageState&, ProposalListFacts& list) {
                     p.inUseBy = {"pycharm"};
                     p.classification.risk = RiskLevel::protected_;
-                    s.unblocked.insert(p.id);
+                    list.unblocked.insert(p.id);
                 },
                 false,
                 true,
@@ -146,8 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 true},
         RowCase{"ModelDecidesAndTheGuardHolds",
-                [](CleanupProposal& p, StorageState&, bool& deciding) {
-                    deciding = true;
+                [](CleanupProposal& p, StorageState&, ProposalListFacts& list) {
+                    list.deciding = true;
                     p.guardReason = holdsGuard;
                 },
                 true,
@@ -159,8 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 false},
         RowCase{"ModelDecidesInUseWithoutAGuard",
-                [](CleanupProposal& p, StorageState&, bool& deciding) {
-                    deciding = true;
+                [](CleanupProposal& p, StorageState&, ProposalListFacts& list) {
+                    list.deciding = true;
                     p.inUseBy = {"pycharm"};
                 },
                 false,
@@ -170,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 false},
         RowCase{"ModelDecidesARunningProcessGuard",
-                [](CleanupProposal& p, StorageState&, bool& deciding) {
-                    deciding = true;
+                [](CleanupProposal& p, StorageState&, ProposalListFacts& list) {
+                    list.deciding = true;
                     p.guardReason = "A running process works inside this folder.";
                 },
                 true,
@@ -183,8 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 true},
         RowCase{"WaitingForTheAI",
-                [](CleanupProposal& p, StorageState&, bool& deciding) {
-                    deciding = true;
+                [](CleanupProposal& p, StorageState&, ProposalListFacts& list) {
+                    list.deciding = true;
                     p.modelVersion.reset();
                 },
                 false,
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 false},
         RowCase{"NeedsPasswordOrphanContainsOthers",
-                [](CleanupProposal& p, StorageState&, bool&) {
+                [](CleanupProposal& p, StorageState&, ProposalListFacts&) {
                     p.needsAdmin = true;
                     p.isOrphanCandidate = true;
                     p.containsOtherProposals = true;
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 false},
         RowCase{"InUseWinsOverPassword",
-                [](CleanupProposal& p, StorageState&, bool&) {
+                [](CleanupProposal& p, StorageState&, ProposalListFacts&) {
                     p.needsAdmin = true;
                     p.inUseBy = {"pycharm"};
                 },
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProposalRowRules, ThePlaceChecksDecideOnlyWhenNothingElseRefusesAndAreAskedOnce) {
     const auto proposal = sample();
     const auto state =
-        proposalRowState(proposal, StorageState(), false, ArchiveState{}, CompressState{});
+        proposalRowState(proposal, StorageState(), {}, ArchiveState{}, CompressState{});
     int asked = 0;
     const auto counting = [&asked](std::optional<std::string> answer) {
         return [&asked, answer] {
@@ -253,12 +253,12 @@ TEST(ProposalRowRules, ThePlaceChecksDecideOnlyWhenNothingElseRefusesAndAreAsked
     auto grouped = proposal;
     grouped.members.emplace();
     asked = 0;
-    proposalRefusals(
-        grouped, proposalRowState(grouped, StorageState(), false, ArchiveState{}, CompressState{}),
-        {counting(std::nullopt), counting(std::nullopt), [&asked] {
-             ++asked;
-             return true;
-         }});
+    proposalRefusals(grouped,
+                     proposalRowState(grouped, StorageState(), {}, ArchiveState{}, CompressState{}),
+                     {counting(std::nullopt), counting(std::nullopt), [&asked] {
+                          ++asked;
+                          return true;
+                      }});
     EXPECT_EQ(asked, 0) << "nothing on disk is looked at for a group";
 }
 
@@ -285,7 +285,7 @@ TEST_P(ProposalBusyTextTest, NamesTheJobThatHoldsTheItem) {
     RowHolders holders;
     row.setUp(holders);
     const auto state =
-        proposalRowState(proposal, holders.storage, false, holders.archive, holders.compress);
+        proposalRowState(proposal, holders.storage, {}, holders.archive, holders.compress);
     EXPECT_EQ(state.busy(), row.expected.has_value());
     EXPECT_EQ(proposalBusyText(proposal, state, row.archivingNow, row.queued), row.expected);
 }

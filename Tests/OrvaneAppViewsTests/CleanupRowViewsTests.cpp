@@ -93,14 +93,15 @@ TEST_F(CleanupRowViews, AStaleBlockersAnswerArrivingLastNeverEnablesDelete) {
     ASSERT_EQ(line.found()->size(), 1u);
     EXPECT_EQ(line.found()->front().pid, holder->pid());
     EXPECT_EQ(line.stopButtons().size(), 1u);
-    EXPECT_FALSE(storage().unblocked.contains("held"));
+    EXPECT_FALSE(model().cleanup().unblocked().contains("held"));
 
     // The holder ends; the first check now runs, finds nothing and answers last.
     holder.reset();
     held.release();
     finish();
     row.refresh();
-    EXPECT_FALSE(storage().unblocked.contains("held")) << "a stale answer never clears the item";
+    EXPECT_FALSE(model().cleanup().unblocked().contains("held"))
+        << "a stale answer never clears the item";
     EXPECT_EQ(line.found()->size(), 1u) << "the line still shows the latest answer";
     EXPECT_TRUE(row.state().blocked);
     EXPECT_EQ(enabledDelete(row), nullptr);
@@ -109,7 +110,7 @@ TEST_F(CleanupRowViews, AStaleBlockersAnswerArrivingLastNeverEnablesDelete) {
     raiseBlockerCheck();
     finish();
     row.refresh();
-    EXPECT_TRUE(storage().unblocked.contains("held"));
+    EXPECT_TRUE(model().cleanup().unblocked().contains("held"));
     EXPECT_NE(line.clearLabel(), nullptr);
     EXPECT_EQ(row.blockersLine(), &line) << "the line stays after clearing the item";
     EXPECT_NE(enabledDelete(row), nullptr);

@@ -240,7 +240,7 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
           &CleanupModel::modelJudgedDidChange, &CleanupModel::modelToJudgeDidChange,
           &CleanupModel::modelTaskDidChange, &CleanupModel::modelNoticeDidChange,
           &CleanupModel::preTickedDidChange, &CleanupModel::selectedDidChange,
-          &CleanupModel::individuallyConfirmedDidChange}) {
+          &CleanupModel::individuallyConfirmedDidChange, &CleanupModel::unblockedDidChange}) {
         connect(cleanup_.get(), change, this, &AppModel::storageDidChange);
     }
     // What the index area's work asks of the other areas, in the order the steps had.

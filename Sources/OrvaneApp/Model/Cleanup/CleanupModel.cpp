@@ -87,6 +87,16 @@ void CleanupModel::showTab(int tab) {
     setCleanupTab(tab);
 }
 
+void CleanupModel::blockersChecked(const std::string& id, bool nothingHolds) {
+    mutateUnblocked([&id, nothingHolds](std::set<std::string>& ids) {
+        if (nothingHolds) {
+            ids.insert(id);
+        } else {
+            ids.erase(id);
+        }
+    });
+}
+
 void CleanupModel::refreshFullyNext() {
     setForceNextProposalRefresh(true);
 }

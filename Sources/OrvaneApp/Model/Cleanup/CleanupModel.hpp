@@ -77,6 +77,8 @@ class CleanupModel : public QObject {
     // The proposals whose own confirmation the user gave on their row, by id.
     ORVANE_OBSERVED_READONLY(std::set<std::string>, individuallyConfirmed, IndividuallyConfirmed,
                              CompareEqual)
+    // The proposals whose latest blockers check found nothing holding them, by id.
+    ORVANE_OBSERVED_READONLY(std::set<std::string>, unblocked, Unblocked, CompareEqual)
 
 public:
     // What the area reads from the rest of the model, each answered afresh on every call.
@@ -140,6 +142,9 @@ public:
     void forgetTicks(const std::vector<std::string>& ids);
     // The Clean up screen opens on `tab` next.
     void showTab(int tab);
+    // The latest check of the programs that hold proposal `id` found none (`nothingHolds`) or
+    // some.
+    void blockersChecked(const std::string& id, bool nothingHolds);
 
     // A non-forced refresh within this long of the last build waits for its end.
     static constexpr std::chrono::seconds proposalsFreshFor{180};

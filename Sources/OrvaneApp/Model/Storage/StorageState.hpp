@@ -70,7 +70,6 @@ struct StorageState {
     std::set<std::int32_t> stopRequested;
     std::map<std::string, std::string> rowProblems;
     std::int64_t blockerCheck = 0;
-    std::set<std::string> unblocked;
     std::optional<NativeCommandID> runningNative;
     std::map<NativeCommandID, std::optional<ToolReclaim>> toolReclaim;
     bool toolReclaimLoading = false;

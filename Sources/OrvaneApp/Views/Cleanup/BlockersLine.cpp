@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Views/Cleanup/BlockersLineText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
@@ -65,13 +66,7 @@ void BlockersLine::answered(RefreshGeneration::Ticket check,
     }
     const bool nothing = processes.empty();
     found_ = std::move(processes);
-    model_.mutateStorage([&id = proposal_.id, nothing](StorageState& state) {
-        if (nothing) {
-            state.unblocked.insert(id);
-        } else {
-            state.unblocked.erase(id);
-        }
-    });
+    model_.cleanup().blockersChecked(proposal_.id, nothing);
     rebuild();
 }
 

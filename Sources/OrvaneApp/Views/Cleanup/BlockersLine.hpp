@@ -6,7 +6,7 @@
 //
 // Each check carries a generation number: only the answer of the latest check is applied, so
 // an earlier check whose answer arrives last changes nothing. An applied answer records in the
-// model's `unblocked` whether the item may be deleted; a stale one never adds to it. (The
+// Clean up area's `unblocked` whether the item may be deleted; a stale one never adds to it. (The
 // quarantine executor checks the item again when it moves it, whatever this line found.)
 
 #include "OrvaneApp/Model/RefreshGeneration.hpp"

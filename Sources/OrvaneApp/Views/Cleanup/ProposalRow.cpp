@@ -94,6 +94,7 @@ ProposalRow::ProposalRow(AppModel& model, const CleanupProposal& proposal, QWidg
     refresh_->follow(&model_.jobs(), &JobsModel::archiveJobDidChange);
     refresh_->follow(&model_.jobs(), &JobsModel::compressionJobDidChange);
     refresh_->follow(&model_.cleanup(), &CleanupModel::decidingModelDidChange);
+    refresh_->follow(&model_.cleanup(), &CleanupModel::unblockedDidChange);
     refresh_->follow(&model_, &AppModel::settingsDidChange);
     refresh();
 }
@@ -275,9 +276,10 @@ void ProposalRow::setOpacity(double opacity) {
 void ProposalRow::refresh() {
     const auto& archive = model_.jobs().archiveJob();
     const bool wasBusy = state_.busy();
-    state_ =
-        proposalRowState(proposal_, model_.storage(), model_.cleanup().decidingModel().has_value(),
-                         archive, model_.jobs().compressionJob());
+    const CleanupModel& cleanup = model_.cleanup();
+    state_ = proposalRowState(proposal_, model_.storage(),
+                              {cleanup.decidingModel().has_value(), cleanup.unblocked()}, archive,
+                              model_.jobs().compressionJob());
     busyText_ =
         proposalBusyText(proposal_, state_, archive.current,
                          state_.removing && model_.isQueuedForRemoval(proposal_.id, std::nullopt));

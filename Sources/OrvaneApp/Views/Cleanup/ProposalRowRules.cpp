@@ -16,11 +16,11 @@ bool startsWith(const std::optional<std::string>& text, std::string_view prefix)
 } // namespace
 
 ProposalRowState proposalRowState(const CleanupProposal& proposal, const StorageState& storage,
-                                  bool deciding, const ArchiveState& archive,
+                                  const ProposalListFacts& list, const ArchiveState& archive,
                                   const CompressState& compress) {
     ProposalRowState state;
-    state.deciding = deciding;
-    state.cleared = storage.unblocked.contains(proposal.id);
+    state.deciding = list.deciding;
+    state.cleared = list.unblocked.contains(proposal.id);
     state.blocked =
         !state.cleared &&
         (state.deciding ? CleanupGuard::blocksRemoval(proposal.guardReason) : proposal.inUse());

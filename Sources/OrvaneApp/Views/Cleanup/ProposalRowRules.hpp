@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,18 @@ struct ProposalRowState {
     friend bool operator==(const ProposalRowState&, const ProposalRowState&) = default;
 };
 
+// What the rows read of the Clean up list.
+struct ProposalListFacts {
+    // A language model decides the list.
+    bool deciding = false;
+    // The ids of the proposals the latest blockers check found free.
+    std::set<std::string> unblocked;
+};
+
 // While a model decides, the guard's reason blocks when it forbids removal; while the rules
-// decide, any use does. A cleared item is never blocked. `deciding`: a model decides the list.
+// decide, any use does. A cleared item is never blocked.
 ProposalRowState proposalRowState(const CleanupProposal& proposal, const StorageState& storage,
-                                  bool deciding, const ArchiveState& archive,
+                                  const ProposalListFacts& list, const ArchiveState& archive,
                                   const CompressState& compress);
 
 // The checks of the item's place that only the last rule asks, each called at most once and
