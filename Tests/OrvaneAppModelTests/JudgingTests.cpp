@@ -6,6 +6,7 @@
 #include "OrvaneApp/Model/Assistant/ModelAnswers.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Cleanup/ProtectedFolderCandidate.hpp"
+#include "OrvaneApp/Model/Index/DuplicateBox.hpp"
 #include "StorageModelSupport.hpp"
 
 // After the storage headers, whose evidence has a field that Qt's `signals` keyword would eat.
@@ -384,6 +385,35 @@ TEST_F(ProtectedFolders, CopiesAreSearchedOncePerScanOnlyWhereTheyMayBeRead) {
     for (const ModelCandidate& candidate : model().cleanup().modelCandidates()) {
         EXPECT_TRUE(ids.insert(candidate.proposal.id).second) << candidate.proposal.id;
     }
+}
+
+TEST_F(ProtectedFolders, AFolderTheUserNamedLibraryIsSearchedButAnApplicationsPlaceIsNot) {
+    writeCacheFolders(1);
+    writeCopies("Library/scans");
+    writeCopies(".cache/app-data");
+    auto items = std::make_shared<std::atomic<int>>(0);
+    useLocalModel(weightsFile(), scriptedSessions(scriptedAnswers({}, items)));
+    model().setFullDiskAccessGranted(true);
+    openedModel();
+    model().index().startScan(ScanKind::fullHome);
+    model().apps().loadGraph(false);
+    finish();
+    model().assistant().start();
+    settle();
+
+    const auto groups = index().duplicateBox()->groups();
+    ASSERT_TRUE(groups.has_value()) << "the copies were searched";
+    std::set<std::string> copies;
+    for (const DuplicateGroup& group : *groups) {
+        for (const IndexedItem& file : group.files) {
+            if (file.path.starts_with(inHome("Library/")) ||
+                file.path.starts_with(inHome(".cache/"))) {
+                copies.insert(file.path);
+            }
+        }
+    }
+    EXPECT_EQ(copies, (std::set<std::string>{inHome("Library/scans/one.bin"),
+                                             inHome("Library/scans/two.bin")}));
 }
 
 } // namespace
