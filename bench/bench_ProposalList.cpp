@@ -137,8 +137,7 @@ void BM_UnrelatedStorageChange(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         const auto before = screen.rows();
-        screen.model.model().mutateStorage(
-            [&round](StorageState& storage) { storage.blockerCheck = ++round; });
+        inject(screen.model.model().cleanup()).setBlockerCheck(++round);
         QApplication::processEvents();
         made += Screen::made(before, screen.rows());
     }

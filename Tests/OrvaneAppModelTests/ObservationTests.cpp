@@ -231,6 +231,8 @@ std::map<std::string, FieldCase> observedFields() {
         {"individuallyConfirmed",
          {P::compareEqual, QVariant::fromValue(std::set<std::string>{"a"})}},
         {"unblocked", {P::compareEqual, QVariant::fromValue(std::set<std::string>{"a"})}},
+        {"stopRequested", {P::compareEqual, QVariant::fromValue(std::set<std::int32_t>{42})}},
+        {"blockerCheck", {P::compareEqual, QVariant::fromValue(std::int64_t{1})}},
     };
 }
 

@@ -68,7 +68,7 @@ protected:
     }
 
     void raiseBlockerCheck() {
-        model().mutateStorage([](StorageState& state) { ++state.blockerCheck; });
+        inject(model().cleanup()).setBlockerCheck(model().cleanup().blockerCheck() + 1);
     }
 };
 
@@ -134,11 +134,10 @@ TEST_F(CleanupRowViews, StoppingAHolderAsksFirstAndAStopRequestedTurnsIntoForce)
     QCoreApplication::processEvents();
     EXPECT_FALSE(line.confirming().has_value());
     EXPECT_TRUE(holder->isRunning()) << "cancel stops nothing";
-    EXPECT_TRUE(storage().stopRequested.empty());
+    EXPECT_TRUE(model().cleanup().stopRequested().empty());
 
     // A stop already asked for turns the button into a forced one.
-    model().mutateStorage(
-        [pid = holder->pid()](StorageState& state) { state.stopRequested.insert(pid); });
+    inject(model().cleanup()).setStopRequested({holder->pid()});
     ASSERT_EQ(line.stopButtons().size(), 1u);
     EXPECT_EQ(line.stopButtons()[0]->text(), QStringLiteral("Force stop"));
     EXPECT_EQ(line.stopButtons()[0]->toolTip(),

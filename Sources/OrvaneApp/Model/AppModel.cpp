@@ -91,7 +91,7 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
                           std::move(then));
                   }})),
       cleanup_(std::make_unique<CleanupModel>(
-          services_.home, clock, *assistant_, *apps_,
+          services_.home, clock, *outcomes_, services_.audit, *assistant_, *apps_,
           CleanupModel::Surroundings{
               .settings = [this]() -> const AppSettings& { return settings_; },
               .fullDiskAccessGranted = [this] { return fullDiskAccessGranted_; },
@@ -99,6 +99,9 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
               .systemItems = [this] { return index_->systemItems(); },
               .duplicateBox = [this] { return index_->duplicateBox(); },
               .isGone = [this](const CleanupProposal& proposal) { return isGone(proposal); },
+              .snapshot = [this]() -> const SystemSnapshot& { return live_->snapshot(); },
+              .askApplicationToQuit = services_.askApplicationToQuit,
+              .rules = [this] { return storage_.rules; },
           })) {
     // What an area starts is the model's work: whoever waits for the model's waits for it.
     const PendingTasks& work = PendingTasks::of(*this);
@@ -230,17 +233,26 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
           &IndexModel::systemScannedAsAdminDidChange, &IndexModel::systemScanRunningDidChange}) {
         connect(index_.get(), change, this, &AppModel::storageDidChange);
     }
-    for (const auto change :
-         {&CleanupModel::proposalsDidChange, &CleanupModel::proposalsLoadingDidChange,
-          &CleanupModel::proposalsRefreshQueuedDidChange, &CleanupModel::proposalsBuiltAtDidChange,
-          &CleanupModel::proposalsRefreshScheduledDidChange,
-          &CleanupModel::protectedFoldersLoadingDidChange,
-          &CleanupModel::forceNextProposalRefreshDidChange, &CleanupModel::cleanupTabDidChange,
-          &CleanupModel::modelCandidatesDidChange, &CleanupModel::decidingModelDidChange,
-          &CleanupModel::modelJudgedDidChange, &CleanupModel::modelToJudgeDidChange,
-          &CleanupModel::modelTaskDidChange, &CleanupModel::modelNoticeDidChange,
-          &CleanupModel::preTickedDidChange, &CleanupModel::selectedDidChange,
-          &CleanupModel::individuallyConfirmedDidChange, &CleanupModel::unblockedDidChange}) {
+    for (const auto change : {&CleanupModel::proposalsDidChange,
+                              &CleanupModel::proposalsLoadingDidChange,
+                              &CleanupModel::proposalsRefreshQueuedDidChange,
+                              &CleanupModel::proposalsBuiltAtDidChange,
+                              &CleanupModel::proposalsRefreshScheduledDidChange,
+                              &CleanupModel::protectedFoldersLoadingDidChange,
+                              &CleanupModel::forceNextProposalRefreshDidChange,
+                              &CleanupModel::cleanupTabDidChange,
+                              &CleanupModel::modelCandidatesDidChange,
+                              &CleanupModel::decidingModelDidChange,
+                              &CleanupModel::modelJudgedDidChange,
+                              &CleanupModel::modelToJudgeDidChange,
+                              &CleanupModel::modelTaskDidChange,
+                              &CleanupModel::modelNoticeDidChange,
+                              &CleanupModel::preTickedDidChange,
+                              &CleanupModel::selectedDidChange,
+                              &CleanupModel::individuallyConfirmedDidChange,
+                              &CleanupModel::unblockedDidChange,
+                              &CleanupModel::stopRequestedDidChange,
+                              &CleanupModel::blockerCheckDidChange}) {
         connect(cleanup_.get(), change, this, &AppModel::storageDidChange);
     }
     // What the index area's work asks of the other areas, in the order the steps had.

@@ -378,20 +378,6 @@ public:
     // changed and measures the files again.
     void cleanPackageDownloads();
 
-    // --- blockers ---
-    // The running programs that hold up `proposal`, handed to `done` on the GUI thread unless
-    // the model is gone first: the processes that work in its folder (its parent folder when
-    // its rule needs a sibling) or hold a file open there, the processes named in its
-    // `inUseBy`, and then the running applications of those names, each pid once.
-    void blockers(const CleanupProposal& proposal,
-                  std::function<void(std::vector<RunningProcess>)> done);
-    // Asks `process` to stop (SIGTERM); a second request for the same process, while it still
-    // runs, ends it at once (SIGKILL). Only the process that was found is signalled, never one
-    // that took its pid over, and only processes of this user. Pid 0, pid 1 and this program
-    // are ignored. Audited, told in the outcome log; two seconds later the requests of
-    // processes that have ended are forgotten and `storage.blockerCheck` grows by one.
-    void stopProcess(const RunningProcess& process);
-
     // --- product uninstall ---
     static constexpr const char* uninstallPrompt =
         "Kestrin wants to remove its background services and the files it keeps outside your "
@@ -526,13 +512,6 @@ private:
     void finishAppQuit(const std::shared_ptr<AppQuit>& quit);
     // When each queued proposal was confirmed, by id.
     std::map<std::string, Date> proposalConfirmedAt_;
-
-    // --- blockers ---
-    // Drops from `storage.stopRequested` every process asked to stop that has ended.
-    void forgetEndedStopRequests();
-    // The identity each blocker had when it was found, and that of each process asked to stop.
-    std::map<std::int32_t, ProcessIdentity> blockerIdentities_;
-    std::map<std::int32_t, ProcessIdentity> stopIdentities_;
 
     // --- product uninstall ---
     Uninstaller::Targets uninstallTargets() const;

@@ -81,8 +81,7 @@ CleanupProposal proposal(const std::string& home, const std::string& id,
 
 // The fixture's running applications, the editor asked to stop already.
 void runningApplications(ScreenModelHost& made) {
-    made.model().mutateStorage(
-        [](StorageState& state) { state.stopRequested = {sampleEditorPID}; });
+    inject(made.model().cleanup()).setStopRequested({sampleEditorPID});
 }
 
 QWidget* column(const std::vector<QWidget*>& rows) {

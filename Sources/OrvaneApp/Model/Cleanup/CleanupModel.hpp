@@ -6,7 +6,9 @@
 #include "OrvaneApp/Model/Observed.hpp"
 #include "OrvaneApp/Model/TaskHandle.hpp"
 #include "OrvaneCore/Records/AIEngine.hpp"
+#include "OrvaneCore/Records/ProcessIdentity.hpp"
 #include "OrvaneCore/Time/Date.hpp"
+#include "OrvaneStorage/Inventory/RunningProcess.hpp"
 #include "OrvaneStorage/Planner/CleanupProposal.hpp"
 #include "OrvaneStorage/SystemData/SystemDataItem.hpp"
 // Qt's keyword macro "signals" would rewrite a field of the evidence record.
@@ -20,6 +22,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -30,8 +33,11 @@ namespace orvane {
 
 class AppsModel;
 class AssistantModel;
+class AuditLog;
 class DuplicateBox;
 class ModelVerdictStore;
+class OutcomeLog;
+class RuleEngine;
 class SafetyPolicy;
 class StorageService;
 struct AppSettings;
@@ -39,6 +45,7 @@ struct CloudBatchOutcome;
 struct DeciderFacts;
 struct JudgingRun;
 struct ModelClassification;
+struct SystemSnapshot;
 
 // The Clean up list of the application model: who decides it (the rules, the local model or
 // the cloud), building and publishing it, the judging passes of a model, the ticks and the
@@ -79,6 +86,10 @@ class CleanupModel : public QObject {
                              CompareEqual)
     // The proposals whose latest blockers check found nothing holding them, by id.
     ORVANE_OBSERVED_READONLY(std::set<std::string>, unblocked, Unblocked, CompareEqual)
+    // The processes asked to stop once (a second request ends them at once), by pid.
+    ORVANE_OBSERVED_READONLY(std::set<std::int32_t>, stopRequested, StopRequested, CompareEqual)
+    // Grows by one whenever the programs that hold proposals are to be looked for again.
+    ORVANE_OBSERVED_READONLY(std::int64_t, blockerCheck, BlockerCheck, CompareEqual)
 
 public:
     // What the area reads from the rest of the model, each answered afresh on every call.
@@ -92,10 +103,18 @@ public:
         std::function<std::shared_ptr<DuplicateBox>()> duplicateBox;
         // A proposal already moved away.
         std::function<bool(const CleanupProposal&)> isGone;
+        // The latest snapshot, whose processes name the running applications.
+        std::function<const SystemSnapshot&()> snapshot;
+        // Asks the application of a desktop id to quit as the desktop does; false where it
+        // does not take that request. Absent where no desktop is there to ask.
+        std::function<bool(const std::string& applicationID)> askApplicationToQuit;
+        // The storage side's rules, once it opened.
+        std::function<std::shared_ptr<const RuleEngine>()> rules;
     };
 
-    // `assistant`, `apps` and `clock` must outlive the area.
-    CleanupModel(std::string home, AppClock& clock, AssistantModel& assistant, AppsModel& apps,
+    // `outcomes`, `assistant`, `apps` and `clock` must outlive the area.
+    CleanupModel(std::string home, AppClock& clock, OutcomeLog& outcomes,
+                 std::shared_ptr<AuditLog> audit, AssistantModel& assistant, AppsModel& apps,
                  Surroundings surroundings);
     ~CleanupModel() override;
 
@@ -146,6 +165,20 @@ public:
     // some.
     void blockersChecked(const std::string& id, bool nothingHolds);
 
+    // --- What holds a proposal up ---
+    // The running programs that hold up `proposal`, handed to `done` on the GUI thread unless
+    // the area is gone first: the processes that work in its folder (its parent folder when
+    // its rule needs a sibling) or hold a file open there, the processes named in its
+    // `inUseBy`, and then the running applications of those names, each pid once.
+    void blockers(const CleanupProposal& proposal,
+                  std::function<void(std::vector<RunningProcess>)> done);
+    // Asks `process` to stop (SIGTERM); a second request for the same process, while it still
+    // runs, ends it at once (SIGKILL). Only the process that was found is signalled, never one
+    // that took its pid over, and only processes of this user. Pid 0, pid 1 and this program
+    // are ignored. Audited, told in the outcome log; two seconds later the requests of
+    // processes that have ended are forgotten and `blockerCheck` grows by one.
+    void stopProcess(const RunningProcess& process);
+
     // A non-forced refresh within this long of the last build waits for its end.
     static constexpr std::chrono::seconds proposalsFreshFor{180};
     // Quick successive decider changes within this long cost one rebuild.
@@ -192,9 +225,13 @@ private:
     // in the background and merges them into the candidates, when they may be read.
     void loadProtectedFolderCandidates(const std::string& modelVersion,
                                        std::shared_ptr<ModelVerdictStore> store);
+    // Drops from `stopRequested` every process asked to stop that has ended.
+    void forgetEndedStopRequests();
 
     std::string home_;
     AppClock& clock_;
+    OutcomeLog& outcomes_;
+    std::shared_ptr<AuditLog> audit_;
     AssistantModel& assistant_;
     AppsModel& apps_;
     Surroundings surroundings_;
@@ -206,6 +243,9 @@ private:
     ScheduledCall deciderCheck_;
     // Cancels the latest judging pass when the area goes.
     CancelOnExit judgingCancel_;
+    // The identity each blocker had when it was found, and that of each process asked to stop.
+    std::map<std::int32_t, ProcessIdentity> blockerIdentities_;
+    std::map<std::int32_t, ProcessIdentity> stopIdentities_;
 };
 
 } // namespace orvane

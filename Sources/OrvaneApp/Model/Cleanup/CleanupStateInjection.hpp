@@ -27,6 +27,8 @@ public:
         area_.setDecidingModel(value);
     }
     void setModelJudged(std::int64_t value) { area_.setModelJudged(value); }
+    void setStopRequested(const std::set<std::int32_t>& value) { area_.setStopRequested(value); }
+    void setBlockerCheck(std::int64_t value) { area_.setBlockerCheck(value); }
     void setModelToJudge(std::int64_t value) { area_.setModelToJudge(value); }
     void setModelTask(const std::optional<TaskHandle>& value) { area_.setModelTask(value); }
     void setModelNotice(const std::optional<std::string>& value) { area_.setModelNotice(value); }

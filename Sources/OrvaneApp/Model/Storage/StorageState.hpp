@@ -67,9 +67,7 @@ struct StorageState {
     std::set<std::string> removedIDs;
     std::set<std::string> queuedConfirmed;
     std::set<std::string> removingPaths;
-    std::set<std::int32_t> stopRequested;
     std::map<std::string, std::string> rowProblems;
-    std::int64_t blockerCheck = 0;
     std::optional<NativeCommandID> runningNative;
     std::map<NativeCommandID, std::optional<ToolReclaim>> toolReclaim;
     bool toolReclaimLoading = false;

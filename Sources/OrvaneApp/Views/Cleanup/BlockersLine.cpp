@@ -23,12 +23,16 @@ namespace orvane {
 using namespace design;
 
 BlockersLine::BlockersLine(AppModel& model, const CleanupProposal& proposal, QWidget* parent)
-    : QWidget(parent), model_(model), proposal_(proposal), seenCheck_(model.storage().blockerCheck),
-      seenStops_(model.storage().stopRequested), rows_(new QVBoxLayout(this)) {
+    : QWidget(parent), model_(model), proposal_(proposal),
+      seenCheck_(model.cleanup().blockerCheck()), seenStops_(model.cleanup().stopRequested()),
+      rows_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("blockersLine"));
     rows_->setContentsMargins(0, 2, 0, 0);
     rows_->setSpacing(4);
-    connect(&model_, &AppModel::storageDidChange, this, &BlockersLine::storageChanged);
+    connect(&model_.cleanup(), &CleanupModel::blockerCheckDidChange, this,
+            &BlockersLine::blockersChanged);
+    connect(&model_.cleanup(), &CleanupModel::stopRequestedDidChange, this,
+            &BlockersLine::blockersChanged);
     rebuild();
     check();
 }
@@ -40,21 +44,21 @@ void BlockersLine::setProposal(const CleanupProposal& proposal) {
 void BlockersLine::check() {
     const auto ticket = checks_.begin();
     QPointer<BlockersLine> line(this);
-    model_.blockers(proposal_, [line, ticket](std::vector<RunningProcess> processes) {
+    model_.cleanup().blockers(proposal_, [line, ticket](std::vector<RunningProcess> processes) {
         if (line) {
             line->answered(ticket, std::move(processes));
         }
     });
 }
 
-void BlockersLine::storageChanged() {
-    const auto& storage = model_.storage();
-    if (storage.blockerCheck != seenCheck_) {
-        seenCheck_ = storage.blockerCheck;
+void BlockersLine::blockersChanged() {
+    const CleanupModel& cleanup = model_.cleanup();
+    if (cleanup.blockerCheck() != seenCheck_) {
+        seenCheck_ = cleanup.blockerCheck();
         check();
     }
-    if (storage.stopRequested != seenStops_) {
-        seenStops_ = storage.stopRequested;
+    if (cleanup.stopRequested() != seenStops_) {
+        seenStops_ = cleanup.stopRequested();
         rebuild();
     }
 }
@@ -147,9 +151,9 @@ void BlockersLine::askToStop(const RunningProcess& process) {
         return;
     }
     confirm_ = process;
-    const auto texts = stopTexts(
-        stopKind(model_.storage().stopRequested.contains(process.pid), isApplication(process.pid)),
-        process);
+    const auto texts = stopTexts(stopKind(model_.cleanup().stopRequested().contains(process.pid),
+                                          isApplication(process.pid)),
+                                 process);
     auto* dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("stopConfirmation"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -161,7 +165,7 @@ void BlockersLine::askToStop(const RunningProcess& process) {
     dialog->addButton(QString::fromUtf8(BlockersLineText::cancel), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));
     connect(stop, &QAbstractButton::clicked, this,
-            [this, process] { model_.stopProcess(process); });
+            [this, process] { model_.cleanup().stopProcess(process); });
     connect(dialog, &QDialog::finished, this, [this] { confirm_.reset(); });
     dialog_ = dialog;
     dialog->open();

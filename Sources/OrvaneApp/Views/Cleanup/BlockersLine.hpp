@@ -55,7 +55,7 @@ public:
     QMessageBox* confirmation() const;
 
 private:
-    void storageChanged();
+    void blockersChanged();
     void answered(RefreshGeneration::Ticket check, std::vector<RunningProcess> processes);
     void rebuild();
     bool isApplication(std::int32_t pid) const;

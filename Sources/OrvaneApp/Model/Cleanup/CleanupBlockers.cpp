@@ -1,10 +1,13 @@
-#include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/AppModelServices.hpp"
+// What holds a proposal up: the running programs found in its way, and stopping them.
+
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Cleanup/ProcessSignal.hpp"
-#include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneCore/Stores/AuditLog.hpp"
+#include "OrvaneMetrics/Snapshots/SystemSnapshot.hpp"
 #include "OrvaneStorage/Inventory/SystemProcessActivity.hpp"
+#include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
 #include "Platform/ProcessTable.hpp"
 
@@ -78,11 +81,11 @@ std::string stopMessage(const std::string& name, SignalOutcome outcome, bool for
 
 } // namespace
 
-void AppModel::blockers(const CleanupProposal& proposal,
-                        std::function<void(std::vector<RunningProcess>)> done) {
+void CleanupModel::blockers(const CleanupProposal& proposal,
+                            std::function<void(std::vector<RunningProcess>)> done) {
     bool siblingRule = false;
-    if (proposal.classification.ruleID && storage_.rules) {
-        const auto rule = storage_.rules->rule(*proposal.classification.ruleID);
+    if (const auto rules = surroundings_.rules(); proposal.classification.ruleID && rules) {
+        const auto rule = rules->rule(*proposal.classification.ruleID);
         siblingRule = rule && !rule->requiresSibling.empty();
     }
     const std::string folder =
@@ -106,7 +109,7 @@ void AppModel::blockers(const CleanupProposal& proposal,
                 return (process.bundleID || process.bundlePath) && !process.appName.empty();
             };
             std::unordered_map<std::int32_t, const ProcessSample*> byPID;
-            for (const auto& process : live_->snapshot().processes) {
+            for (const auto& process : surroundings_.snapshot().processes) {
                 byPID.emplace(process.identity.pid, &process);
             }
             const auto startedByItsOwnApplication = [&](const ProcessSample& process) {
@@ -114,7 +117,7 @@ void AppModel::blockers(const CleanupProposal& proposal,
                 return parent != byPID.end() && isApplication(*parent->second) &&
                        parent->second->appName == process.appName;
             };
-            for (const auto& app : live_->snapshot().processes) {
+            for (const auto& app : surroundings_.snapshot().processes) {
                 if (!isApplication(app) || !names.contains(app.appName) ||
                     startedByItsOwnApplication(app)) {
                     continue;
@@ -135,10 +138,10 @@ void AppModel::blockers(const CleanupProposal& proposal,
             warnOfFailedWork(message);
             done({});
         },
-        storagePool_);
+        pool_);
 }
 
-void AppModel::stopProcess(const RunningProcess& process) {
+void CleanupModel::stopProcess(const RunningProcess& process) {
     const std::int32_t pid = process.pid;
     if (pid < 2 || pid == ::getpid()) {
         return;
@@ -152,18 +155,18 @@ void AppModel::stopProcess(const RunningProcess& process) {
     }
     // Only a second request for the very process asked before forces it.
     const auto asked = stopIdentities_.find(pid);
-    const bool forced = storage_.stopRequested.contains(pid) && asked != stopIdentities_.end() &&
+    const bool forced = stopRequested_.contains(pid) && asked != stopIdentities_.end() &&
                         identity && asked->second == *identity;
     // An application that takes the desktop's request to quit is asked so; otherwise the
     // polite request is SIGTERM, for applications as for other programs.
-    const auto& seen = live_->snapshot().processes;
+    const auto& seen = surroundings_.snapshot().processes;
     const auto application =
         std::find_if(seen.begin(), seen.end(), [&](const ProcessSample& sample) {
             return identity && sample.identity == *identity && sample.bundleID;
         });
     const bool askedApplication = !forced && application != seen.end() &&
-                                  services_.askApplicationToQuit &&
-                                  services_.askApplicationToQuit(*application->bundleID);
+                                  surroundings_.askApplicationToQuit &&
+                                  surroundings_.askApplicationToQuit(*application->bundleID);
     const SignalOutcome outcome = askedApplication ? SignalOutcome::delivered
                                   : identity
                                       ? signalOwnProcess(*identity, forced ? SIGKILL : SIGTERM)
@@ -173,28 +176,28 @@ void AppModel::stopProcess(const RunningProcess& process) {
     if (outcome == SignalOutcome::gone) {
         // A process that has gone leaves no mark, so whatever takes its pid is asked first.
         stopIdentities_.erase(pid);
-        mutateStorage([pid](StorageState& state) { state.stopRequested.erase(pid); });
+        mutateStopRequested([pid](std::set<std::int32_t>& asked) { asked.erase(pid); });
     } else {
         stopIdentities_[pid] = *identity;
-        mutateStorage([pid](StorageState& state) { state.stopRequested.insert(pid); });
+        mutateStopRequested([pid](std::set<std::int32_t>& asked) { asked.insert(pid); });
     }
 
-    services_.audit->record({
+    audit_->record({
         .actor = AuditActor::user,
         .action = forced ? "process-force-stop" : "process-stop",
         .target = process.name + " (pid " + std::to_string(pid) + ")",
         .outcome = succeeded ? AuditOutcome::succeeded : AuditOutcome::failed,
         .detail = process.workingDirectory ? "working in " + *process.workingDirectory : "",
     });
-    outcomes_->tell(ActionArea::cleanup, stopMessage(process.name, outcome, forced));
+    outcomes_.tell(ActionArea::cleanup, stopMessage(process.name, outcome, forced));
 
     clock_.schedule(blockerRecheckDelay, this, [this] {
         forgetEndedStopRequests();
-        mutateStorage([](StorageState& state) { ++state.blockerCheck; });
+        mutateBlockerCheck([](std::int64_t& check) { ++check; });
     });
 }
 
-void AppModel::forgetEndedStopRequests() {
+void CleanupModel::forgetEndedStopRequests() {
     for (auto asked = stopIdentities_.begin(); asked != stopIdentities_.end();) {
         if (ProcessIdentity::of(asked->first) == asked->second) {
             ++asked;
@@ -202,7 +205,7 @@ void AppModel::forgetEndedStopRequests() {
         }
         const auto pid = asked->first;
         asked = stopIdentities_.erase(asked);
-        mutateStorage([pid](StorageState& state) { state.stopRequested.erase(pid); });
+        mutateStopRequested([pid](std::set<std::int32_t>& asked) { asked.erase(pid); });
     }
 }
 
