@@ -24,6 +24,7 @@ TEST(CleanupArea, StartsWithNoListBuilt) {
     testing::AppModelFixture fixture;
     const auto& cleanup = fixture.model().cleanup();
     EXPECT_EQ(cleanup.proposalsBuiltAt(), AppModel::distantPast);
+    EXPECT_FALSE(cleanup.runningNative().has_value());
     EXPECT_TRUE(cleanup.proposals().empty());
     EXPECT_FALSE(cleanup.lastCleanupDecider().has_value());
     EXPECT_EQ(cleanup.cleanupTab(), 0);

@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/ActionGateInjection.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "Platform/SystemCalls.hpp"
@@ -80,9 +81,9 @@ protected:
 TEST_F(DevToolCleanups, AConfirmedRunGetsExactlyItsArgumentsAndReportsItsOutcome) {
     installBrew();
     useRunner();
-    model().runNativeCommand(brew);
+    model().cleanup().runNativeCommand(brew);
     EXPECT_TRUE(model().actionGate().working());
-    EXPECT_EQ(storage().runningNative, brew);
+    EXPECT_EQ(model().cleanup().runningNative(), brew);
     EXPECT_EQ(model().actionGate().activity(), "Running " + title());
     finish();
 
@@ -97,9 +98,9 @@ TEST_F(DevToolCleanups, AConfirmedRunGetsExactlyItsArgumentsAndReportsItsOutcome
               RemovalText::toolRun(title(), 1, gain));
     EXPECT_EQ(model().outcomes().detailsOf(ActionArea::cleanup),
               std::vector<std::string>{"Removing: old.tar.gz\n"});
-    EXPECT_FALSE(storage().runningNative);
+    EXPECT_FALSE(model().cleanup().runningNative());
     EXPECT_FALSE(model().actionGate().working());
-    EXPECT_TRUE(storage().toolReclaim.contains(brew)) << "measured again after the run";
+    EXPECT_TRUE(model().cleanup().toolReclaim().contains(brew)) << "measured again after the run";
     EXPECT_FALSE(model().audit()->entries(-1, std::string("native-command")).empty());
 }
 
@@ -108,7 +109,7 @@ TEST_F(DevToolCleanups, AConfirmedRunGetsExactlyItsArgumentsAndReportsItsOutcome
 TEST_F(DevToolCleanups, AnExpiredConfirmationIsRefusedByTheRunner) {
     installBrew();
     useRunner({1'000'000}, UserAuthorization::maximumAge + 1);
-    model().runNativeCommand(brew);
+    model().cleanup().runNativeCommand(brew);
     finish();
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
               "Could not run the command: Refused: This command was not confirmed (or the "
@@ -123,45 +124,46 @@ TEST_F(DevToolCleanups, ACommandConfirmedWhileAnotherActionRunsIsRefusedAloud) {
     installBrew();
     useRunner();
     inject(model().actionGate()).setWorking(true);
-    model().runNativeCommand(brew);
+    model().cleanup().runNativeCommand(brew);
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), RemovalText::hasToWait(title()));
-    EXPECT_FALSE(storage().runningNative);
+    EXPECT_FALSE(model().cleanup().runningNative());
     finish();
     EXPECT_TRUE(calls().empty());
 }
 
 TEST_F(DevToolCleanups, WithNoToolInstalledAMeasurementEndsEmpty) {
     useRunner();
-    model().measureToolCleanups(false);
-    EXPECT_TRUE(storage().toolReclaimLoading);
+    model().cleanup().measureToolCleanups(false);
+    EXPECT_TRUE(model().cleanup().toolReclaimLoading());
     finish();
-    EXPECT_FALSE(storage().toolReclaimLoading);
-    EXPECT_TRUE(storage().toolReclaim.empty());
+    EXPECT_FALSE(model().cleanup().toolReclaimLoading());
+    EXPECT_TRUE(model().cleanup().toolReclaim().empty());
 }
 
 TEST_F(DevToolCleanups, EstimatesStayUntilAForcedMeasurementWhichWaitsForTheRunningOne) {
     installBrew();
     useRunner();
-    model().measureToolCleanups(false);
+    model().cleanup().measureToolCleanups(false);
     finish();
-    ASSERT_EQ(storage().toolReclaim.size(), 1u);
-    model().measureToolCleanups(false);
-    EXPECT_FALSE(storage().toolReclaimLoading) << "estimates exist: nothing to do";
+    ASSERT_EQ(model().cleanup().toolReclaim().size(), 1u);
+    model().cleanup().measureToolCleanups(false);
+    EXPECT_FALSE(model().cleanup().toolReclaimLoading()) << "estimates exist: nothing to do";
 
     model().setStorageWorkPool(&held.pool);
-    model().measureToolCleanups(true);
-    EXPECT_TRUE(storage().toolReclaimLoading);
-    model().measureToolCleanups(true);
-    fixture.clock.advance(AppModel::measurementRetry.count());
-    EXPECT_TRUE(storage().toolReclaimLoading) << "still the first measurement";
+    model().cleanup().measureToolCleanups(true);
+    EXPECT_TRUE(model().cleanup().toolReclaimLoading());
+    model().cleanup().measureToolCleanups(true);
+    fixture.clock.advance(CleanupModel::measurementRetry.count());
+    EXPECT_TRUE(model().cleanup().toolReclaimLoading()) << "still the first measurement";
     held.release();
     finish();
-    EXPECT_FALSE(storage().toolReclaimLoading);
+    EXPECT_FALSE(model().cleanup().toolReclaimLoading());
     model().setStorageWorkPool(QThreadPool::globalInstance());
-    fixture.clock.advance(AppModel::measurementRetry.count());
-    EXPECT_TRUE(storage().toolReclaimLoading) << "the forced request runs at the next check";
+    fixture.clock.advance(CleanupModel::measurementRetry.count());
+    EXPECT_TRUE(model().cleanup().toolReclaimLoading())
+        << "the forced request runs at the next check";
     finish();
-    EXPECT_FALSE(storage().toolReclaimLoading);
+    EXPECT_FALSE(model().cleanup().toolReclaimLoading());
 }
 
 // The estimate of a tool's cache follows the cache into the quarantine: once the folder has
@@ -173,11 +175,11 @@ TEST_F(DevToolCleanups, AnEstimateIsMadeAgainAfterItsFolderMovedToTheQuarantine)
     writeFile(".npm/_cacache/content/a", 2 * mebibyte);
     writeFile(".npm/_cacache/content/b", mebibyte);
     useRunner();
-    model().measureToolCleanups(false);
+    model().cleanup().measureToolCleanups(false);
     finish();
     const auto estimate = [this] {
-        const auto found = storage().toolReclaim.find(NativeCommandID::npmCacheClean);
-        return found == storage().toolReclaim.end() ? std::nullopt : found->second;
+        const auto found = model().cleanup().toolReclaim().find(NativeCommandID::npmCacheClean);
+        return found == model().cleanup().toolReclaim().end() ? std::nullopt : found->second;
     };
     ASSERT_TRUE(estimate());
     EXPECT_GE(estimate()->bytes, static_cast<std::int64_t>(3 * mebibyte));

@@ -233,6 +233,18 @@ std::map<std::string, FieldCase> observedFields() {
         {"unblocked", {P::compareEqual, QVariant::fromValue(std::set<std::string>{"a"})}},
         {"stopRequested", {P::compareEqual, QVariant::fromValue(std::set<std::int32_t>{42})}},
         {"blockerCheck", {P::compareEqual, QVariant::fromValue(std::int64_t{1})}},
+        {"runningNative",
+         {P::compareEqual,
+          QVariant::fromValue(std::optional<NativeCommandID>(NativeCommandID::brewCleanup))}},
+        {"toolReclaim",
+         {P::compareEqual,
+          QVariant::fromValue(ToolEstimates{{NativeCommandID::brewCleanup, std::nullopt}})}},
+        {"toolReclaimLoading", {P::compareEqual, QVariant::fromValue(true)}},
+        {"packageDownloads",
+         {P::compareEqual, QVariant::fromValue(std::optional<PackageDownloads::Files>(
+                               PackageDownloads::Files{4096, 1}))}},
+        {"packageDownloadsMeasured", {P::compareEqual, QVariant::fromValue(true)}},
+        {"cleaningPackageDownloads", {P::compareEqual, QVariant::fromValue(true)}},
     };
 }
 

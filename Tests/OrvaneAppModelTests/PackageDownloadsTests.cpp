@@ -4,6 +4,7 @@
 // its own.
 
 #include "OrvaneApp/Model/ActionGate.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Cleanup/PackageDownloadsText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "SystemHelperModelSupport.hpp"
@@ -42,26 +43,26 @@ protected:
 TEST_F(PackageDownloadsModel, OfferedOnlyWithAptAndPackageFiles) {
     openedModel();
     fillCache();
-    model().measurePackageDownloads(true);
+    model().cleanup().measurePackageDownloads(true);
     settle();
-    EXPECT_TRUE(storage().packageDownloadsMeasured);
-    EXPECT_EQ(storage().packageDownloads, std::nullopt) << "no apt-get here";
+    EXPECT_TRUE(model().cleanup().packageDownloadsMeasured());
+    EXPECT_EQ(model().cleanup().packageDownloads(), std::nullopt) << "no apt-get here";
 
     installAptGet();
-    model().measurePackageDownloads(true);
+    model().cleanup().measurePackageDownloads(true);
     settle();
-    EXPECT_EQ(storage().packageDownloads, (Files{12288, 2}));
+    EXPECT_EQ(model().cleanup().packageDownloads(), (Files{12288, 2}));
 }
 
 TEST_F(PackageDownloadsModel, TheHelperRunsAptGetCleanAsRootAndTheFilesAreMeasuredAgain) {
     openedModel();
     fillCache();
     installAptGet();
-    model().measurePackageDownloads(true);
+    model().cleanup().measurePackageDownloads(true);
     settle();
     const auto before = pkexec.calls().size();
 
-    model().cleanPackageDownloads();
+    model().cleanup().cleanPackageDownloads();
     settle();
     const auto calls = pkexec.calls();
     ASSERT_EQ(calls.size(), before + 1);
@@ -72,9 +73,9 @@ TEST_F(PackageDownloadsModel, TheHelperRunsAptGetCleanAsRootAndTheFilesAreMeasur
               "apt-get clean removed 2 package files (12.3 KB) it had downloaded. Installed "
               "software was not changed.");
     EXPECT_TRUE(existsInSystem("/var/cache/apt/archives/lock"));
-    EXPECT_EQ(storage().packageDownloads, std::nullopt) << "nothing left to offer";
+    EXPECT_EQ(model().cleanup().packageDownloads(), std::nullopt) << "nothing left to offer";
     EXPECT_FALSE(model().actionGate().working());
-    EXPECT_FALSE(storage().cleaningPackageDownloads);
+    EXPECT_FALSE(model().cleanup().cleaningPackageDownloads());
     const auto audit = audited("native-command");
     ASSERT_FALSE(audit.empty());
     EXPECT_EQ(audit.front().target, "sudo apt-get clean");
@@ -86,17 +87,17 @@ TEST_F(PackageDownloadsModel, ADismissedPromptChangesNothingAndSaysSo) {
     openedModel();
     fillCache();
     installAptGet();
-    model().measurePackageDownloads(true);
+    model().cleanup().measurePackageDownloads(true);
     settle();
     pkexec.setMode(Mode::dismiss);
 
-    model().cleanPackageDownloads();
+    model().cleanup().cleanPackageDownloads();
     settle();
     EXPECT_EQ(aptGetCalls(), "");
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
               "Downloaded package files were not removed: Cancelled at "
               "the administrator prompt. Nothing was changed.");
-    EXPECT_EQ(storage().packageDownloads, (Files{12288, 2})) << "still offered";
+    EXPECT_EQ(model().cleanup().packageDownloads(), (Files{12288, 2})) << "still offered";
     const auto audit = audited("native-command");
     ASSERT_FALSE(audit.empty());
     EXPECT_EQ(audit.front().outcome, AuditOutcome::failed);

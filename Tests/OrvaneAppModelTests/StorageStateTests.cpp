@@ -13,7 +13,6 @@ namespace {
 
 TEST(StorageState, StartsEmpty) {
     const StorageState missing;
-    EXPECT_FALSE(missing.runningNative.has_value());
     EXPECT_EQ(missing.index, nullptr);
     EXPECT_FALSE(missing.initError.has_value());
 }

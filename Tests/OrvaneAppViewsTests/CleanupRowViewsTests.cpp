@@ -374,12 +374,11 @@ TEST_F(CleanupRowViews, TheToolsCardListsInstalledToolsAndOnlyHandsTheCommandOn)
                                                    SafeFS(), systemClock()};
     auto runner = std::make_shared<NativeCommandRunner>(model().audit(), home().string(),
                                                         std::nullopt, std::move(surroundings));
-    model().mutateStorage([&runner](StorageState& state) {
-        state.native = runner;
-        state.toolReclaim = {
-            {NativeCommandID::brewCleanup, ToolReclaim{1'000'000, ToolReclaim::Kind::frees}},
-            {NativeCommandID::npmCacheClean, ToolReclaim{9'000'000, ToolReclaim::Kind::store}}};
-    });
+    model().mutateStorage([&runner](StorageState& state) { state.native = runner; });
+    inject(model().cleanup())
+        .setToolReclaim(
+            {{NativeCommandID::brewCleanup, ToolReclaim{1'000'000, ToolReclaim::Kind::frees}},
+             {NativeCommandID::npmCacheClean, ToolReclaim{9'000'000, ToolReclaim::Kind::store}}});
 
     ToolCleanupsCard card(model());
     std::vector<NativeCommandID> requested;
@@ -406,8 +405,7 @@ TEST_F(CleanupRowViews, TheToolsCardListsInstalledToolsAndOnlyHandsTheCommandOn)
     EXPECT_FALSE(std::filesystem::exists(calls)) << "the card runs nothing itself";
 
     inject(model().actionGate()).setWorking(true);
-    model().mutateStorage(
-        [](StorageState& state) { state.runningNative = NativeCommandID::brewCleanup; });
+    inject(model().cleanup()).setRunningNative(NativeCommandID::brewCleanup);
     card.rebuild();
     ASSERT_EQ(card.runButtons().size(), 2u);
     EXPECT_EQ(card.runButtons()[0], nullptr) << "the running tool shows its busy label";
@@ -418,11 +416,9 @@ TEST_F(CleanupRowViews, TheToolsCardListsInstalledToolsAndOnlyHandsTheCommandOn)
 // The package manager's own clean-up sits among the tools' commands, with the exact size of
 // its package files; the card only hands the request on.
 TEST_F(CleanupRowViews, TheToolsCardOffersThePackageManagersCleanUp) {
-    model().mutateStorage([](StorageState& state) {
-        state.native.reset();
-        state.packageDownloads = PackageDownloads::Files{612'000'000, 182};
-        state.packageDownloadsMeasured = true;
-    });
+    model().mutateStorage([](StorageState& state) { state.native.reset(); });
+    inject(model().cleanup()).setPackageDownloads(PackageDownloads::Files{612'000'000, 182});
+    inject(model().cleanup()).setPackageDownloadsMeasured(true);
     ToolCleanupsCard card(model());
     int requested = 0;
     QObject::connect(&card, &ToolCleanupsCard::packageCleanRequested,
@@ -447,15 +443,13 @@ TEST_F(CleanupRowViews, TheToolsCardOffersThePackageManagersCleanUp) {
     EXPECT_EQ(requested, 1);
 
     inject(model().actionGate()).setWorking(true);
-    model().mutateStorage([](StorageState& state) { state.cleaningPackageDownloads = true; });
+    inject(model().cleanup()).setCleaningPackageDownloads(true);
     card.rebuild();
     EXPECT_EQ(card.packageCleanButton(), nullptr) << "the running command shows its busy label";
 
     inject(model().actionGate()).setWorking(false);
-    model().mutateStorage([](StorageState& state) {
-        state.cleaningPackageDownloads = false;
-        state.packageDownloads.reset();
-    });
+    inject(model().cleanup()).setCleaningPackageDownloads(false);
+    inject(model().cleanup()).setPackageDownloads(std::nullopt);
     card.rebuild();
     EXPECT_EQ(card.card(), nullptr) << "no package files, no tools: nothing is shown";
 }

@@ -91,7 +91,8 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
                           std::move(then));
                   }})),
       cleanup_(std::make_unique<CleanupModel>(
-          services_.home, clock, *outcomes_, services_.audit, *assistant_, *apps_,
+          services_.home, services_.systemRoot, clock, *outcomes_, *actionGate_, services_.audit,
+          *assistant_, *apps_,
           CleanupModel::Surroundings{
               .settings = [this]() -> const AppSettings& { return settings_; },
               .fullDiskAccessGranted = [this] { return fullDiskAccessGranted_; },
@@ -102,6 +103,9 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
               .snapshot = [this]() -> const SystemSnapshot& { return live_->snapshot(); },
               .askApplicationToQuit = services_.askApplicationToQuit,
               .rules = [this] { return storage_.rules; },
+              .toolRunner = [this] { return storage_.native; },
+              .hasSystemHelper = [this] { return services_.sysHelper.has_value(); },
+              .systemHelperClient = [this] { return quarantine_->sysHelperClient(); },
           })) {
     // What an area starts is the model's work: whoever waits for the model's waits for it.
     const PendingTasks& work = PendingTasks::of(*this);
@@ -252,9 +256,16 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
                               &CleanupModel::individuallyConfirmedDidChange,
                               &CleanupModel::unblockedDidChange,
                               &CleanupModel::stopRequestedDidChange,
-                              &CleanupModel::blockerCheckDidChange}) {
+                              &CleanupModel::blockerCheckDidChange,
+                              &CleanupModel::runningNativeDidChange,
+                              &CleanupModel::toolReclaimDidChange,
+                              &CleanupModel::toolReclaimLoadingDidChange,
+                              &CleanupModel::packageDownloadsDidChange,
+                              &CleanupModel::packageDownloadsMeasuredDidChange,
+                              &CleanupModel::cleaningPackageDownloadsDidChange}) {
         connect(cleanup_.get(), change, this, &AppModel::storageDidChange);
     }
+    connect(cleanup_.get(), &CleanupModel::toolCommandRan, this, [this] { refreshStorage(true); });
     // What the index area's work asks of the other areas, in the order the steps had.
     connect(index_.get(), &IndexModel::scanEnded, this, [this] {
         cleanup_->refreshFullyNext();

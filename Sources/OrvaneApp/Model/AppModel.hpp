@@ -366,18 +366,6 @@ public:
     // How long flatpak may take to uninstall an application.
     static constexpr double flatpakTimeoutSeconds = 600;
 
-    // Estimates what each installed developer tool would free (again with `force`).
-    void measureToolCleanups(bool force);
-    // Runs one confirmed developer-tool command; the confirmation is stamped now.
-    void runNativeCommand(NativeCommandID id);
-    // How long a forced measurement asked for during another waits before it tries again.
-    static constexpr std::chrono::seconds measurementRetry{3};
-    // Looks for the package manager's downloaded package files (again with `force`).
-    void measurePackageDownloads(bool force);
-    // Runs the confirmed "apt-get clean" as root through the system helper, says what it
-    // changed and measures the files again.
-    void cleanPackageDownloads();
-
     // --- product uninstall ---
     static constexpr const char* uninstallPrompt =
         "Kestrin wants to remove its background services and the files it keeps outside your "

@@ -223,18 +223,17 @@ std::unique_ptr<QWidget> buildBlockersLine() {
 std::unique_ptr<QWidget> buildToolsCard(bool expanded) {
     auto made = host();
     giveTools(*made);
-    made->model().mutateStorage([](StorageState& state) {
-        using Kind = ToolReclaim::Kind;
-        state.toolReclaim = {
-            {NativeCommandID::brewCleanup, ToolReclaim{2'300'000'000, Kind::frees}},
-            {NativeCommandID::npmCacheClean, ToolReclaim{3'400'000'000, Kind::cache}},
-            {NativeCommandID::pnpmStorePrune, ToolReclaim{5'900'000'000, Kind::store}},
-            {NativeCommandID::dockerBuilderPrune, std::nullopt},
-        };
-        state.runningNative = NativeCommandID::npmCacheClean;
-        state.packageDownloads = PackageDownloads::Files{612'000'000, 182};
-        state.packageDownloadsMeasured = true;
+    using Kind = ToolReclaim::Kind;
+    auto tools = inject(made->model().cleanup());
+    tools.setToolReclaim({
+        {NativeCommandID::brewCleanup, ToolReclaim{2'300'000'000, Kind::frees}},
+        {NativeCommandID::npmCacheClean, ToolReclaim{3'400'000'000, Kind::cache}},
+        {NativeCommandID::pnpmStorePrune, ToolReclaim{5'900'000'000, Kind::store}},
+        {NativeCommandID::dockerBuilderPrune, std::nullopt},
     });
+    tools.setRunningNative(NativeCommandID::npmCacheClean);
+    tools.setPackageDownloads(PackageDownloads::Files{612'000'000, 182});
+    tools.setPackageDownloadsMeasured(true);
     inject(made->model().actionGate()).setWorking(true);
     auto* card = new ToolCleanupsCard(made->model());
     card->setExpanded(expanded);

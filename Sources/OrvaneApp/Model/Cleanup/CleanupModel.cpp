@@ -1,6 +1,8 @@
 // The Clean up area's services, ticks and the screen's tab; building the list lives in
 // CleanupList.cpp, who decides in CleanupDecider.cpp, the model's passes in CleanupJudging.cpp
-// and CleanupModelCandidates.cpp, what holds a proposal up in CleanupBlockers.cpp.
+// and CleanupModelCandidates.cpp, what holds a proposal up in CleanupBlockers.cpp, the tools'
+// own clean-ups in CleanupToolCommands.cpp and the package manager's downloads in
+// CleanupPackageDownloads.cpp.
 
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 
@@ -17,11 +19,13 @@ constexpr Date distantPast{-62'135'596'800.0};
 
 } // namespace
 
-CleanupModel::CleanupModel(std::string home, AppClock& clock, OutcomeLog& outcomes,
+CleanupModel::CleanupModel(std::string home, std::string systemRoot, AppClock& clock,
+                           OutcomeLog& outcomes, ActionGate& actionGate,
                            std::shared_ptr<AuditLog> audit, AssistantModel& assistant,
                            AppsModel& apps, Surroundings surroundings)
-    : home_(std::move(home)), clock_(clock), outcomes_(outcomes), audit_(std::move(audit)),
-      assistant_(assistant), apps_(apps), surroundings_(std::move(surroundings)) {
+    : home_(std::move(home)), systemRoot_(std::move(systemRoot)), clock_(clock),
+      outcomes_(outcomes), actionGate_(actionGate), audit_(std::move(audit)), assistant_(assistant),
+      apps_(apps), surroundings_(std::move(surroundings)) {
     proposalsBuiltAt_ = distantPast;
 }
 

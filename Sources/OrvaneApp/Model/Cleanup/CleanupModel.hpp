@@ -4,12 +4,16 @@
 #include "OrvaneApp/Model/CancelOnExit.hpp"
 #include "OrvaneApp/Model/Cleanup/AITask.hpp"
 #include "OrvaneApp/Model/Observed.hpp"
+#include "OrvaneApp/Model/SystemHelper/SysHelperClient.hpp"
 #include "OrvaneApp/Model/TaskHandle.hpp"
 #include "OrvaneCore/Records/AIEngine.hpp"
 #include "OrvaneCore/Records/ProcessIdentity.hpp"
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneStorage/Inventory/RunningProcess.hpp"
+#include "OrvaneStorage/NativeCleanup/ToolReclaim.hpp"
 #include "OrvaneStorage/Planner/CleanupProposal.hpp"
+#include "OrvaneStorage/Rules/NativeCommandID.hpp"
+#include "OrvaneStorage/SystemData/PackageDownloads.hpp"
 #include "OrvaneStorage/SystemData/SystemDataItem.hpp"
 // Qt's keyword macro "signals" would rewrite a field of the evidence record.
 #pragma push_macro("signals")
@@ -31,11 +35,13 @@
 
 namespace orvane {
 
+class ActionGate;
 class AppsModel;
 class AssistantModel;
 class AuditLog;
 class DuplicateBox;
 class ModelVerdictStore;
+class NativeCommandRunner;
 class OutcomeLog;
 class RuleEngine;
 class SafetyPolicy;
@@ -46,6 +52,9 @@ struct DeciderFacts;
 struct JudgingRun;
 struct ModelClassification;
 struct SystemSnapshot;
+
+// What each developer tool's own clean-up would free, by tool; none where it could not say.
+using ToolEstimates = std::map<NativeCommandID, std::optional<ToolReclaim>>;
 
 // The Clean up list of the application model: who decides it (the rules, the local model or
 // the cloud), building and publishing it, the judging passes of a model, the ticks and the
@@ -90,6 +99,17 @@ class CleanupModel : public QObject {
     ORVANE_OBSERVED_READONLY(std::set<std::int32_t>, stopRequested, StopRequested, CompareEqual)
     // Grows by one whenever the programs that hold proposals are to be looked for again.
     ORVANE_OBSERVED_READONLY(std::int64_t, blockerCheck, BlockerCheck, CompareEqual)
+    // The developer tool whose confirmed clean-up runs.
+    ORVANE_OBSERVED_READONLY(std::optional<NativeCommandID>, runningNative, RunningNative,
+                             CompareEqual)
+    ORVANE_OBSERVED_READONLY(ToolEstimates, toolReclaim, ToolReclaim, CompareEqual)
+    ORVANE_OBSERVED_READONLY(bool, toolReclaimLoading, ToolReclaimLoading, CompareEqual)
+    // The package manager's downloaded package files, while apt-get is installed and the
+    // folder holds some; `packageDownloadsMeasured` once they were looked for.
+    ORVANE_OBSERVED_READONLY(std::optional<PackageDownloads::Files>, packageDownloads,
+                             PackageDownloads, CompareEqual)
+    ORVANE_OBSERVED_READONLY(bool, packageDownloadsMeasured, PackageDownloadsMeasured, CompareEqual)
+    ORVANE_OBSERVED_READONLY(bool, cleaningPackageDownloads, CleaningPackageDownloads, CompareEqual)
 
 public:
     // What the area reads from the rest of the model, each answered afresh on every call.
@@ -110,12 +130,19 @@ public:
         std::function<bool(const std::string& applicationID)> askApplicationToQuit;
         // The storage side's rules, once it opened.
         std::function<std::shared_ptr<const RuleEngine>()> rules;
+        // The developer tools' runner, once the storage side opened.
+        std::function<std::shared_ptr<NativeCommandRunner>()> toolRunner;
+        // Whether a system helper can be reached at all, and its client, which runs the
+        // package manager's clean-up as root.
+        std::function<bool()> hasSystemHelper;
+        std::function<SysHelperClient()> systemHelperClient;
     };
 
-    // `outcomes`, `assistant`, `apps` and `clock` must outlive the area.
-    CleanupModel(std::string home, AppClock& clock, OutcomeLog& outcomes,
-                 std::shared_ptr<AuditLog> audit, AssistantModel& assistant, AppsModel& apps,
-                 Surroundings surroundings);
+    // `outcomes`, `actionGate`, `assistant`, `apps` and `clock` must outlive the area.
+    // `systemRoot` is the folder the system's own paths are read below ("/" but in tests).
+    CleanupModel(std::string home, std::string systemRoot, AppClock& clock, OutcomeLog& outcomes,
+                 ActionGate& actionGate, std::shared_ptr<AuditLog> audit, AssistantModel& assistant,
+                 AppsModel& apps, Surroundings surroundings);
     ~CleanupModel() override;
 
     // The storage service and the verdict store, once the storage side opened; until then no
@@ -179,6 +206,20 @@ public:
     // processes that have ended are forgotten and `blockerCheck` grows by one.
     void stopProcess(const RunningProcess& process);
 
+    // --- Tool clean-ups and the package manager's downloads ---
+    // Estimates what each installed developer tool would free (again with `force`).
+    void measureToolCleanups(bool force);
+    // Runs one confirmed developer-tool command; the confirmation is stamped now. Its end is
+    // announced with `toolCommandRan`.
+    void runNativeCommand(NativeCommandID id);
+    // How long a forced measurement asked for during another waits before it tries again.
+    static constexpr std::chrono::seconds measurementRetry{3};
+    // Looks for the package manager's downloaded package files (again with `force`).
+    void measurePackageDownloads(bool force);
+    // Runs the confirmed "apt-get clean" as root through the system helper, says what it
+    // changed and measures the files again.
+    void cleanPackageDownloads();
+
     // A non-forced refresh within this long of the last build waits for its end.
     static constexpr std::chrono::seconds proposalsFreshFor{180};
     // Quick successive decider changes within this long cost one rebuild.
@@ -191,6 +232,11 @@ public:
     // The home's privacy-protected folders, which the list leaves out; empty when every
     // folder may be read.
     std::vector<std::string> privacyProtectedPaths() const;
+
+Q_SIGNALS:
+    // A developer tool's clean-up ran and its estimates are being measured again: what is on
+    // disk has changed.
+    void toolCommandRan();
 
 private:
     DeciderFacts deciderFacts() const;
@@ -229,8 +275,10 @@ private:
     void forgetEndedStopRequests();
 
     std::string home_;
+    std::string systemRoot_;
     AppClock& clock_;
     OutcomeLog& outcomes_;
+    ActionGate& actionGate_;
     std::shared_ptr<AuditLog> audit_;
     AssistantModel& assistant_;
     AppsModel& apps_;

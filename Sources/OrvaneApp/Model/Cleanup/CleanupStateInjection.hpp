@@ -29,6 +29,13 @@ public:
     void setModelJudged(std::int64_t value) { area_.setModelJudged(value); }
     void setStopRequested(const std::set<std::int32_t>& value) { area_.setStopRequested(value); }
     void setBlockerCheck(std::int64_t value) { area_.setBlockerCheck(value); }
+    void setRunningNative(std::optional<NativeCommandID> value) { area_.setRunningNative(value); }
+    void setToolReclaim(const ToolEstimates& value) { area_.setToolReclaim(value); }
+    void setPackageDownloads(std::optional<PackageDownloads::Files> value) {
+        area_.setPackageDownloads(value);
+    }
+    void setPackageDownloadsMeasured(bool value) { area_.setPackageDownloadsMeasured(value); }
+    void setCleaningPackageDownloads(bool value) { area_.setCleaningPackageDownloads(value); }
     void setModelToJudge(std::int64_t value) { area_.setModelToJudge(value); }
     void setModelTask(const std::optional<TaskHandle>& value) { area_.setModelTask(value); }
     void setModelNotice(const std::optional<std::string>& value) { area_.setModelNotice(value); }

@@ -91,8 +91,8 @@ void AppModel::followRefreshedOverview(bool hasScanData) {
 
 void AppModel::rescanParents(const std::vector<std::string>& paths, std::function<void()> then) {
     // Only estimates already shown are renewed; the screen asks for the first ones itself.
-    if (!storage_.toolReclaim.empty()) {
-        measureToolCleanups(true);
+    if (!cleanup_->toolReclaim().empty()) {
+        cleanup_->measureToolCleanups(true);
     }
     if (!storage_.scanner) {
         if (then) {

@@ -68,14 +68,6 @@ struct StorageState {
     std::set<std::string> queuedConfirmed;
     std::set<std::string> removingPaths;
     std::map<std::string, std::string> rowProblems;
-    std::optional<NativeCommandID> runningNative;
-    std::map<NativeCommandID, std::optional<ToolReclaim>> toolReclaim;
-    bool toolReclaimLoading = false;
-    // The package manager's downloaded package files, while apt-get is installed and the
-    // folder holds some; `packageDownloadsMeasured` once they were looked for.
-    std::optional<PackageDownloads::Files> packageDownloads;
-    bool packageDownloadsMeasured = false;
-    bool cleaningPackageDownloads = false;
     std::vector<PathRemoval> pathRemovalQueue;
     std::shared_ptr<ModelVerdictStore> verdicts;
     std::vector<std::string> rulePackReport;

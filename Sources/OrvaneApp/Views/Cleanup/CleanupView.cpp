@@ -234,7 +234,7 @@ void CleanupView::askToRun(NativeCommandID command) {
         ->setObjectName(QStringLiteral("cancel"));
     // The model runs the command's fixed argument vector, never a shell line.
     connect(run, &QAbstractButton::clicked, this,
-            [this, command] { model_.runNativeCommand(command); });
+            [this, command] { model_.cleanup().runNativeCommand(command); });
     connect(dialog, &QDialog::finished, this, [this] { nativeCommand_.reset(); });
     toolDialog_ = dialog;
     dialog->open();
@@ -254,7 +254,8 @@ void CleanupView::askToCleanPackageDownloads() {
     dialog->addButton(toQString(CleanupText::cancel), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));
     // The system helper runs the fixed "apt-get clean", never a shell line.
-    connect(run, &QAbstractButton::clicked, this, [this] { model_.cleanPackageDownloads(); });
+    connect(run, &QAbstractButton::clicked, this,
+            [this] { model_.cleanup().cleanPackageDownloads(); });
     toolDialog_ = dialog;
     dialog->open();
 }

@@ -9,6 +9,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Cleanup/PackageDownloadsText.hpp"
 #include "OrvaneApp/Views/Cleanup/ToolCleanupsText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
@@ -40,6 +41,12 @@ ToolCleanupsCard::ToolCleanupsCard(AppModel& model, QWidget* parent)
     setObjectName(QStringLiteral("toolCleanupsCard"));
     layout_->setContentsMargins(0, 0, 0, 0);
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    for (const auto change :
+         {&CleanupModel::runningNativeDidChange, &CleanupModel::toolReclaimDidChange,
+          &CleanupModel::toolReclaimLoadingDidChange, &CleanupModel::packageDownloadsDidChange,
+          &CleanupModel::cleaningPackageDownloadsDidChange}) {
+        refresh_->follow(&model_.cleanup(), change);
+    }
     refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     rebuild();
 }
@@ -54,27 +61,26 @@ void ToolCleanupsCard::setExpanded(bool expanded) {
 void ToolCleanupsCard::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!available_.empty()) {
-        model_.measureToolCleanups(false);
+        model_.cleanup().measureToolCleanups(false);
     }
-    model_.measurePackageDownloads(false);
+    model_.cleanup().measurePackageDownloads(false);
 }
 
 bool ToolCleanupsCard::offersPackageDownloads() const {
-    return model_.storage().packageDownloads.has_value();
+    return model_.cleanup().packageDownloads().has_value();
 }
 
 void ToolCleanupsCard::findAvailable() {
     // Looking for the tools reads their folders: done again only when the runner changes or a
     // measurement starts or ends, not on every change of the state.
-    const auto& storage = model_.storage();
-    const auto* runner = storage.native.get();
-    if (availableFound_ && availableFrom_ == runner &&
-        availableWhileMeasuring_ == storage.toolReclaimLoading) {
+    const auto* runner = model_.storage().native.get();
+    const bool measuring = model_.cleanup().toolReclaimLoading();
+    if (availableFound_ && availableFrom_ == runner && availableWhileMeasuring_ == measuring) {
         return;
     }
     availableFound_ = true;
     availableFrom_ = runner;
-    availableWhileMeasuring_ = storage.toolReclaimLoading;
+    availableWhileMeasuring_ = measuring;
     available_ =
         runner == nullptr
             ? std::vector<NativeCommandID>{}
@@ -82,21 +88,21 @@ void ToolCleanupsCard::findAvailable() {
 }
 
 std::string ToolCleanupsCard::contentKey() const {
-    const auto& storage = model_.storage();
+    const CleanupModel& cleanup = model_.cleanup();
     std::string key = expanded_ ? "open" : "shut";
-    key += storage.toolReclaimLoading ? " measuring" : "";
+    key += cleanup.toolReclaimLoading() ? " measuring" : "";
     key += model_.actionGate().working() ? " working" : "";
-    if (storage.runningNative) {
-        key += " running:" + std::string(rawValue(*storage.runningNative));
+    if (cleanup.runningNative()) {
+        key += " running:" + std::string(rawValue(*cleanup.runningNative()));
     }
     for (const auto id : available_) {
-        const auto estimate = toolEstimate(id, storage.toolReclaim);
+        const auto estimate = toolEstimate(id, cleanup.toolReclaim());
         key += "\n" + std::string(rawValue(id)) + ":" + estimate.figure + ":" +
                estimate.caption.value_or("");
     }
-    if (const auto& files = storage.packageDownloads) {
+    if (const auto& files = cleanup.packageDownloads()) {
         key += "\npackages:" + std::to_string(files->bytes) + ":" + std::to_string(files->count) +
-               (storage.cleaningPackageDownloads ? " running" : "");
+               (cleanup.cleaningPackageDownloads() ? " running" : "");
     }
     return key;
 }
@@ -126,7 +132,7 @@ void ToolCleanupsCard::rebuild() {
     if (!shown) {
         return;
     }
-    const auto& storage = model_.storage();
+    const CleanupModel& cleanup = model_.cleanup();
 
     card_ = new Card(std::nullopt, 14, this);
     auto& content = card_->content();
@@ -138,18 +144,18 @@ void ToolCleanupsCard::rebuild() {
     titles->setSpacing(2);
     titles->addWidget(new TokenLabel(QString::fromUtf8(ToolCleanupsText::title),
                                      uiFont(12, QFont::DemiBold), Theme::ink));
-    const auto& packages = storage.packageDownloads;
+    const auto& packages = cleanup.packageDownloads();
     subtitle_ = wrapping(toQString(toolsSubtitle(available_.size() + (packages ? 1 : 0))),
                          uiFont(11), Theme::inkSecondary);
     subtitle_->setObjectName(QStringLiteral("subtitle"));
     titles->addWidget(subtitle_);
     header->addLayout(titles, 1);
-    if (storage.toolReclaimLoading) {
+    if (cleanup.toolReclaimLoading()) {
         measuring_ = new BusyLabel(QString());
         measuring_->setObjectName(QStringLiteral("measuring"));
         header->addWidget(measuring_);
     }
-    if (const auto total = toolsTotalText(toolsTotal(available_, storage.toolReclaim) +
+    if (const auto total = toolsTotalText(toolsTotal(available_, cleanup.toolReclaim()) +
                                           (packages ? packages->bytes : 0))) {
         total_ = new TokenLabel(toQString(*total), uiFont(17, QFont::DemiBold), Theme::ink);
         total_->setObjectName(QStringLiteral("total"));
@@ -172,8 +178,8 @@ void ToolCleanupsCard::rebuild() {
         for (const auto id : available_) {
             const NativeCommand& command = NativeCommand::of(id);
             addRow(toQString(command.title), toQString(command.detail),
-                   toQString(command.commandLine()), toolEstimate(id, storage.toolReclaim),
-                   storage.runningNative == id, [this, id] { emit runRequested(id); });
+                   toQString(command.commandLine()), toolEstimate(id, cleanup.toolReclaim()),
+                   cleanup.runningNative() == id, [this, id] { emit runRequested(id); });
             runButtons_.push_back(lastRun_);
             estimates_.push_back(lastFigure_);
         }
@@ -181,7 +187,7 @@ void ToolCleanupsCard::rebuild() {
             addRow(
                 toQString(SystemData::packageDownloadsTitle), toQString(PackageDownloads::detail),
                 toQString(SystemData::packageDownloadsCommand), packageDownloadsEstimate(*packages),
-                storage.cleaningPackageDownloads, [this] { emit packageCleanRequested(); });
+                cleanup.cleaningPackageDownloads(), [this] { emit packageCleanRequested(); });
             packageCleanButton_ = lastRun_;
             packageEstimate_ = lastFigure_;
         }

@@ -4,104 +4,96 @@
 // audits the run itself.
 
 #include "OrvaneApp/Model/ActionGate.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/AppModelServices.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneStorage/NativeCleanup/NativeCommandRunner.hpp"
 
 #include <memory>
 #include <utility>
 
 namespace orvane {
 
-void AppModel::measureToolCleanups(bool force) {
-    if (!storage_.native || (!force && !storage_.toolReclaim.empty())) {
+void CleanupModel::measureToolCleanups(bool force) {
+    const std::shared_ptr<NativeCommandRunner> runner = surroundings_.toolRunner();
+    if (!runner || (!force && !toolReclaim_.empty())) {
         return;
     }
-    if (storage_.toolReclaimLoading) {
+    if (toolReclaimLoading_) {
         if (force) {
             clock_.schedule(measurementRetry, this, [this] { measureToolCleanups(true); });
         }
         return;
     }
-    mutateStorage([](StorageState& state) { state.toolReclaimLoading = true; });
+    setToolReclaimLoading(true);
     std::vector<NativeCommandID> available;
     for (const auto id : allNativeCommandIDs) {
-        if (storage_.native->isAvailable(id)) {
+        if (runner->isAvailable(id)) {
             available.push_back(id);
         }
     }
     if (available.empty()) {
         // Still ends on a later turn, as a measurement does.
         runThenApply(
-            this, [] {},
-            [this] {
-                mutateStorage([](StorageState& state) { state.toolReclaimLoading = false; });
-            },
-            warnOfFailedWork, storagePool_);
+            this, [] {}, [this] { setToolReclaimLoading(false); }, warnOfFailedWork, pool_);
         return;
     }
     // Every estimate runs on its own; each lands as it comes, and the last one ends the
     // measurement.
     auto outstanding = std::make_shared<std::size_t>(available.size());
     auto landed = [this, outstanding](NativeCommandID id, std::optional<ToolReclaim> estimate) {
-        mutateStorage([&](StorageState& state) {
-            state.toolReclaim[id] = std::move(estimate);
-            if (--*outstanding == 0) {
-                state.toolReclaimLoading = false;
-            }
-        });
+        mutateToolReclaim([&](ToolEstimates& estimates) { estimates[id] = std::move(estimate); });
+        if (--*outstanding == 0) {
+            setToolReclaimLoading(false);
+        }
     };
     for (const auto id : available) {
         runThenApply(
-            this,
-            [runner = storage_.native, id, home = services_.home] {
-                return runner->reclaimable(id, home);
-            },
+            this, [runner, id, home = home_] { return runner->reclaimable(id, home); },
             [landed, id](std::optional<ToolReclaim> estimate) { landed(id, std::move(estimate)); },
-            [landed, id](const std::string&) { landed(id, std::nullopt); }, storagePool_);
+            [landed, id](const std::string&) { landed(id, std::nullopt); }, pool_);
     }
 }
 
-void AppModel::runNativeCommand(NativeCommandID id) {
-    if (!storage_.native) {
+void CleanupModel::runNativeCommand(NativeCommandID id) {
+    const std::shared_ptr<NativeCommandRunner> runner = surroundings_.toolRunner();
+    if (!runner) {
         return;
     }
     const std::string title = NativeCommand::of(id).title;
     // A confirmed command is never dropped in silence: while another action runs it is
     // refused with the sentence every refused action gets.
-    if (!actionGate_->notBusy(title)) {
+    if (!actionGate_.notBusy(title)) {
         return;
     }
     const UserAuthorization authorization(NativeCommandRunner::scope(id), false, clock_.now());
-    mutateStorage([&](StorageState& state) { state.runningNative = id; });
-    actionGate_->begin("Running " + title);
+    setRunningNative(id);
+    actionGate_.begin("Running " + title);
     const auto finish = [this] {
-        actionGate_->finish();
+        actionGate_.finish();
         measureToolCleanups(true);
-        refreshStorage(true);
+        Q_EMIT toolCommandRan();
     };
     runThenApply(
-        this,
-        [runner = storage_.native, id, authorization] { return runner->run(id, authorization); },
+        this, [runner, id, authorization] { return runner->run(id, authorization); },
         [this, title, finish](NativeCommandResult result) {
-            mutateStorage([](StorageState& state) { state.runningNative.reset(); });
+            setRunningNative(std::nullopt);
             std::vector<std::string> details;
             if (!result.outputTail.empty()) {
                 details.push_back(result.outputTail);
             }
-            outcomes_->tellOutcome(ActionArea::cleanup,
-                                   RemovalText::toolRun(title, result.exitStatus, result.recovered),
-                                   std::move(details), result.exitStatus != 0);
+            outcomes_.tellOutcome(ActionArea::cleanup,
+                                  RemovalText::toolRun(title, result.exitStatus, result.recovered),
+                                  std::move(details), result.exitStatus != 0);
             finish();
         },
         [this, finish](const std::string& error) {
-            mutateStorage([](StorageState& state) { state.runningNative.reset(); });
-            outcomes_->tellProblem(ActionArea::cleanup, "Could not run the command: " + error);
+            setRunningNative(std::nullopt);
+            outcomes_.tellProblem(ActionArea::cleanup, "Could not run the command: " + error);
             finish();
         },
-        storagePool_);
+        pool_);
 }
 
 } // namespace orvane
