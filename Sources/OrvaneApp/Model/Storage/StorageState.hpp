@@ -38,9 +38,10 @@ namespace orvane {
 // Read and written on the GUI thread only; background work gets copies (and the shared
 // services) and hands its results back.
 //
-// The services (`index` to `watcher`, and `verdicts`) are set once when the storage side
-// opens and never replaced; a null pointer means the side did not open (`initError` says
-// why) or has not opened yet.
+// The services (`index` to `watcher`, and `verdicts`) are set when the storage side opens;
+// only the uninstall takes the scanner and the watcher away while it runs (and gives them
+// back if it is refused). A null pointer means the side did not open (`initError` says
+// why), has not opened yet, or is being removed.
 struct StorageState {
     // A removal of chosen paths waiting for the running clean-up action.
     struct PathRemoval {
