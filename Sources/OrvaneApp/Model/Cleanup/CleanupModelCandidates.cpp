@@ -18,9 +18,11 @@
 #include "Platform/PlaceMap.hpp"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <iterator>
 #include <set>
+#include <string_view>
 #include <utility>
 
 namespace orvane {
@@ -94,14 +96,18 @@ std::vector<ModelCandidate> gatherModelCandidates(const GatheringInput& input) {
 // The duplicate search leaves out what applications keep for themselves (the places here of
 // the home's library folders) and what the rules call protected. Only mapped places count: a
 // folder the user named "Library" here is the user's own and is searched.
+//
+// The home's library folders by their macOS places below the home, as the duplicate search's
+// table names them; only the place map says where they are here.
+constexpr std::array<std::string_view, 6> applicationLibraryFolders = {
+    "Library/Application Support", "Library/Caches", "Library/Preferences", "Library/Logs",
+    "Library/Containers",          "Library"};
+
 DuplicateFinder::PathTest duplicateExclusion(const std::string& home, const RuleEngine& rules) {
     const platform::PlaceMap places = platform::PlaceMap::forHome(home);
     std::vector<std::string> library;
-    for (const std::string& libraryFolder :
-         {home + "/Library/Application Support", home + "/Library/Caches",
-          home + "/Library/Preferences", home + "/Library/Logs", home + "/Library/Containers",
-          home + "/Library"}) {
-        for (std::string& place : places.linuxPlaces(libraryFolder)) {
+    for (const std::string_view libraryFolder : applicationLibraryFolders) {
+        for (std::string& place : places.linuxPlaces(home + "/" + std::string(libraryFolder))) {
             library.push_back(std::move(place) + "/");
         }
     }
