@@ -259,6 +259,7 @@ std::size_t ReadAhead::makeRoom(std::vector<std::unique_ptr<Folder>>& evicted) {
         parkedEntries_ -= held.room;
         held.room = 0;
         --held_;
+        held.path = std::move(held.folder->path); // read again from there
         evicted.push_back(std::move(held.folder));
         held.stage = Stage::queued;
         queued_.emplace(slot->first, slot);
@@ -303,6 +304,7 @@ std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<Bri
         if (folder) {
             std::vector<Child> children = childrenOf(order, slot, *folder);
             batch = prepare(folder->fd, slot.rootDevice, children);
+            folder->path = std::move(slot.path);
             slot.folder = std::make_unique<Folder>(std::move(*folder));
             read = true;
         }

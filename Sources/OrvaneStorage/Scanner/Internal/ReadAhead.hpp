@@ -78,6 +78,9 @@ public:
     // A folder read ahead: its open descriptor, its status and its entries; when the
     // helpers file what they read, `entries` holds only the subfolders and `filed` the rest.
     struct Folder {
+        // Its path, as it was asked for: made by the helper that queued it, so that the walk,
+        // which every folder passes through, neither joins nor copies it.
+        std::string path;
         SharedDescriptor fd;
         struct stat status {};
         std::vector<RawEntry> entries;

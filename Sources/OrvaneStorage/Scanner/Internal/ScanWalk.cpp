@@ -236,8 +236,7 @@ bool ScanWalk::walkLoop() {
         }
         Frame& top = frames_[depth_ - 1];
         if (top.next < top.pending.size()) {
-            const RawEntry& entry = top.pending[top.next++];
-            visitSubdirectory(top, entry, childPathOf(top, entry.name));
+            visitSubdirectory(top, top.pending[top.next++]);
         } else if (std::optional<IndexedItem> rootRow = finishTop()) {
             commitRoot(*rootRow);
         }
@@ -247,23 +246,29 @@ bool ScanWalk::walkLoop() {
 
 bool ScanWalk::entersDirectly(const RawEntry& entry, const std::string& childPath,
                               std::int64_t parentLevel, std::int64_t rootDevice) const {
-    return !isExcluded(childPath) && parentLevel + 1 < request_.maxDepth &&
-           (entry.bsdFlags & RawEntry::flagDataless) == 0 &&
+    return !isExcluded(childPath) && entersUnlessExcluded(entry, parentLevel, rootDevice);
+}
+
+bool ScanWalk::entersUnlessExcluded(const RawEntry& entry, std::int64_t parentLevel,
+                                    std::int64_t rootDevice) const {
+    return parentLevel + 1 < request_.maxDepth && (entry.bsdFlags & RawEntry::flagDataless) == 0 &&
            (request_.crossMountPoints || (entry.dev == rootDevice && !entry.mountRoot));
 }
 
-bool ScanWalk::enterReadAhead(const RawEntry& entry, const std::string& childPath,
-                              ReadAhead::Order order) {
-    std::optional<ReadAhead::Folder> folder = readAhead_->take(order);
+bool ScanWalk::enterReadAhead(RawEntry& entry) {
+    std::optional<ReadAhead::Folder> folder = readAhead_->take(order_);
     // A folder replaced since the listing, or read after the reader stopped asking for
     // file flags differently from ours, is read again here exactly as without helpers.
     if (!folder || static_cast<std::int64_t>(folder->status.st_dev) != entry.dev ||
         folder->status.st_ino != entry.inode || folder->extended != reader_.extendedSupported()) {
         return false;
     }
-    Frame& frame = pushFrame(childPath, entry.name, std::move(folder->fd), folder->status.st_ino,
-                             entry.mtime, takeIndexedChild(entry.name));
-    frame.order = std::move(order);
+    // The path the helper made and the listed name become the frame's, and then its row's:
+    // the walk allocates nothing for a folder read ahead.
+    const IndexedItem* before = takeIndexedChild(entry.name);
+    Frame& frame = pushFrame(std::move(folder->path), std::move(entry.name), std::move(folder->fd),
+                             folder->status.st_ino, entry.mtime, before);
+    std::swap(frame.order, order_);
     if (folder->filed) {
         takeFiled(frame, *folder->filed, folder->entries);
         readAhead_->recycle(folder->entries);
@@ -277,20 +282,22 @@ bool ScanWalk::enterReadAhead(const RawEntry& entry, const std::string& childPat
         process(frame, false);
     }
     frame.children.forgetTaken();
-    reportProgress(childPath);
+    reportProgress(frame.path);
     return true;
 }
 
-void ScanWalk::visitSubdirectory(Frame& parent, const RawEntry& entry, std::string childPath) {
-    ReadAhead::Order order;
+void ScanWalk::visitSubdirectory(Frame& parent, RawEntry& entry) {
     if (readAhead_) {
-        order = parent.order;
-        order.push_back(static_cast<std::uint32_t>(parent.next - 1));
-        if (entersDirectly(entry, childPath, static_cast<std::int64_t>(depth_) - 1, rootDevice_) &&
-            enterReadAhead(entry, childPath, order)) {
+        // Copied into the room the last place had, rather than into a new string.
+        order_ = parent.order;
+        order_.push_back(static_cast<std::uint32_t>(parent.next - 1));
+        if (entersUnlessExcluded(entry, static_cast<std::int64_t>(depth_) - 1, rootDevice_) &&
+            (excluded_.empty() || !isExcluded(childPathOf(parent, entry.name))) &&
+            enterReadAhead(entry)) {
             return;
         }
     }
+    std::string childPath = childPathOf(parent, entry.name);
     if (isExcluded(childPath) || static_cast<std::int64_t>(depth_) >= request_.maxDepth) {
         emitMarker(parent, entry, ItemFlags::skipped);
         return;
@@ -336,12 +343,14 @@ void ScanWalk::visitSubdirectory(Frame& parent, const RawEntry& entry, std::stri
         emitMarker(parent, entry, ItemFlags::mountPoint);
         return;
     }
-    Frame& frame = pushFrame(childPath, entry.name,
+    Frame& frame = pushFrame(std::move(childPath), entry.name,
                              std::make_shared<const platform::FileDescriptor>(std::move(fd)),
                              known ? status.st_ino : 0, entry.mtime, takeIndexedChild(entry.name));
-    frame.order = std::move(order);
+    if (readAhead_) {
+        std::swap(frame.order, order_);
+    }
     readAndProcess(frame);
-    reportProgress(childPath);
+    reportProgress(frame.path);
 }
 
 ScanWalk::Frame& ScanWalk::pushFrame(std::string path, std::string name,

@@ -114,7 +114,8 @@ private:
     void walkRoot(const std::string& root, std::size_t rootIndex);
     // False when the walk was cancelled inside this root.
     bool walkLoop();
-    void visitSubdirectory(Frame& parent, const RawEntry& entry, std::string childPath);
+    // Takes the entry's name when it enters the folder.
+    void visitSubdirectory(Frame& parent, RawEntry& entry);
     // `before` is the row the folder had, when the index holds the root already.
     Frame& pushFrame(std::string path, std::string name, ReadAhead::SharedDescriptor fd,
                      std::uint64_t inode, std::int64_t mtime, const IndexedItem* before);
@@ -130,9 +131,12 @@ private:
     // stays unchanged during the walk, as helpers call it too.
     bool entersDirectly(const RawEntry& entry, const std::string& childPath,
                         std::int64_t parentLevel, std::int64_t rootDevice) const;
-    // Enters the folder a helper read ahead, when it is the one listed; false otherwise.
-    bool enterReadAhead(const RawEntry& entry, const std::string& childPath,
-                        ReadAhead::Order order);
+    // The same tests but the exclusions, which alone need the child's path.
+    bool entersUnlessExcluded(const RawEntry& entry, std::int64_t parentLevel,
+                              std::int64_t rootDevice) const;
+    // Enters the folder at `order_` a helper read ahead, when it is the one listed, taking
+    // the entry's name; false otherwise, the entry left as it was.
+    bool enterReadAhead(RawEntry& entry);
     // Takes what the thread that read a part of `frame` filed, and its subfolders, left in
     // `subfolders`, which it empties: the rows get ids and the files with several links are
     // counted here, in the order they were listed, so the rows are those of a walk that
@@ -207,6 +211,8 @@ private:
     // Present while a walk with helpers runs; dropped (closing all it holds) when it ends.
     std::optional<ReadAhead> readAhead_;
     std::vector<ReadAhead::Child> handOver_;
+    // The place of the folder being visited, kept with its room between folders.
+    ReadAhead::Order order_;
     // Folders finished, to be closed by the helpers a few at a time.
     std::vector<ReadAhead::SharedDescriptor> finished_;
 
