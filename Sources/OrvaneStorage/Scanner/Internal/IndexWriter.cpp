@@ -2,6 +2,8 @@
 
 #include "Platform/ThreadName.hpp"
 
+#include <utility>
+
 namespace orvane {
 
 IndexWriter::IndexWriter(StorageIndex& index)
@@ -13,16 +15,16 @@ IndexWriter::~IndexWriter() {
     changed_.notify_all();
 }
 
-void IndexWriter::stage(std::vector<IndexedItem>& rows) {
+void IndexWriter::stage(RowBatch& rows) {
     if (rows.empty()) {
         return;
     }
     Job job;
-    job.rows.swap(rows);
+    std::swap(job.rows, rows);
     {
         std::lock_guard<std::mutex> guard(lock_);
         if (!spare_.empty()) {
-            rows.swap(spare_.back());
+            std::swap(rows, spare_.back());
             spare_.pop_back();
         }
     }
@@ -107,7 +109,7 @@ void IndexWriter::work(const std::stop_token& stop) {
             } else if (job.root) {
                 index_.commitStaging(*job.root, job.record, job.hardLinks);
             } else {
-                index_.stage(job.rows);
+                index_.stage(job.rows.rows());
                 index_.stageGone(job.gone);
                 index_.stageHardLinks(job.links);
             }

@@ -4,6 +4,7 @@
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Index/WalCheckpointer.hpp"
 #include "OrvaneStorage/Model/IndexedItem.hpp"
+#include "OrvaneStorage/Scanner/Internal/RowBatch.hpp"
 
 #include <condition_variable>
 #include <cstddef>
@@ -35,9 +36,9 @@ public:
     // Lets every queued job run, then stops the thread.
     ~IndexWriter();
 
-    // Queues `rows` for StorageIndex::stage and leaves `rows` empty (with capacity from an
-    // earlier batch where one is spare). Waits while the queue is full.
-    void stage(std::vector<IndexedItem>& rows);
+    // Queues `rows` for StorageIndex::stage and leaves `rows` empty (an earlier batch, with
+    // its rows' room, where one is spare). Waits while the queue is full.
+    void stage(RowBatch& rows);
     // Queues StorageIndex::stageGone for `paths` and leaves `paths` empty. Waits while the
     // queue is full.
     void stageGone(std::vector<std::string>& paths);
@@ -57,7 +58,7 @@ public:
 
 private:
     struct Job {
-        std::vector<IndexedItem> rows;
+        RowBatch rows;
         std::vector<std::string> gone;
         std::vector<HardLinkName> links;
         std::optional<IndexedItem> root;
@@ -76,7 +77,7 @@ private:
     std::deque<Job> jobs_;
     bool busy_ = false;
     std::exception_ptr error_;
-    std::vector<std::vector<IndexedItem>> spare_;
+    std::vector<RowBatch> spare_;
     // Made by the thread for its first job, ended by drain().
     std::optional<WalCheckpointer> checkpointer_;
     std::jthread thread_; // last: stopped and joined before anything above goes away

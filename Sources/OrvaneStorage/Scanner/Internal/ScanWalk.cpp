@@ -643,7 +643,7 @@ std::int64_t ScanWalk::newID() {
 }
 
 void ScanWalk::emit(IndexedItem row) {
-    staging_.push_back(std::move(row));
+    staging_.add(std::move(row));
     ++summary_.rowsIndexed;
     if (staging_.size() >= stagingBatch) {
         writer_.stage(staging_);

@@ -13,6 +13,7 @@
 #include "OrvaneStorage/Scanner/Internal/IndexWriter.hpp"
 #include "OrvaneStorage/Scanner/Internal/IndexedChildren.hpp"
 #include "OrvaneStorage/Scanner/Internal/ReadAhead.hpp"
+#include "OrvaneStorage/Scanner/Internal/RowBatch.hpp"
 #include "OrvaneStorage/Scanner/PrivateSizeMode.hpp"
 #include "OrvaneStorage/Scanner/RawEntry.hpp"
 #include "OrvaneStorage/Scanner/ScanBackend.hpp"
@@ -190,7 +191,7 @@ private:
     // What the walk files of the folders it reads itself.
     FiledListing filed_;
     HardLinkLedger hardLinks_;
-    std::vector<IndexedItem> staging_;
+    RowBatch staging_;
     std::vector<std::string> gone_;
     // The root being walked has a row already, so rows keep their ids and only the rows
     // that changed are written.

@@ -1,0 +1,41 @@
+#include "OrvaneStorage/Scanner/Internal/RowBatch.hpp"
+
+#include <string>
+#include <utility>
+
+namespace orvane {
+
+namespace {
+
+// Leaves `text` in `kept`: copied into its room when that fits without holding much more
+// than it needs, else `kept` takes `text`'s own block. Kept rooms then grow no further than
+// the texts they held, however long the longest path a row once had.
+void keep(std::string& kept, std::string& text) {
+    constexpr std::size_t slack = 32;
+    if (kept.capacity() >= text.size() && kept.capacity() <= 2 * text.size() + slack) {
+        kept.assign(text);
+    } else {
+        kept.swap(text);
+    }
+}
+
+} // namespace
+
+void RowBatch::add(IndexedItem row) {
+    if (used_ == rows_.size()) {
+        rows_.push_back(std::move(row));
+        ++used_;
+        return;
+    }
+    IndexedItem& kept = rows_[used_++];
+    keep(kept.path, row.path);
+    keep(kept.name, row.name);
+    std::string path = std::move(kept.path);
+    std::string name = std::move(kept.name);
+    kept = std::move(row);
+    // The texts kept go back in; the others are freed here, on the thread that made the row.
+    kept.path.swap(path);
+    kept.name.swap(name);
+}
+
+} // namespace orvane
