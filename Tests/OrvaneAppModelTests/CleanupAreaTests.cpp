@@ -50,6 +50,12 @@ TEST(CleanupArea, EachChangeAlsoNotifiesTheStorageSide) {
         {"showTab", [&] { cleanup.showTab(2); }},
         {"refreshFullyNext", [&] { cleanup.refreshFullyNext(); }},
         {"blockersChecked", [&] { cleanup.blockersChecked("b", true); }},
+        {"changeRowProblems",
+         [&] {
+             cleanup.changeRowProblems({{"/a", "It is in use."}});
+         }},
+        {"markRemoving", [&] { cleanup.markRemoving("/a"); }},
+        {"removedPaths", [&] { inject(cleanup).setRemovedPaths({"/b"}); }},
     };
     for (const auto& given : cases) {
         QSignalSpy storage(&model, &AppModel::storageDidChange);
@@ -60,6 +66,9 @@ TEST(CleanupArea, EachChangeAlsoNotifiesTheStorageSide) {
     EXPECT_EQ(cleanup.cleanupTab(), 2);
     EXPECT_TRUE(cleanup.forceNextProposalRefresh());
     EXPECT_EQ(cleanup.unblocked(), std::set<std::string>{"b"});
+    EXPECT_EQ(cleanup.rowProblems(), (RowProblemsByPath{{"/a", "It is in use."}}));
+    EXPECT_EQ(cleanup.removingPaths(), std::set<std::string>{"/a"});
+    EXPECT_TRUE(cleanup.isRemoved("/b/c"));
 }
 
 TEST(CleanupArea, ForgettingTicksAndClearingTheListLeaveNoTickBehind) {

@@ -184,7 +184,7 @@ TEST_F(DevToolCleanups, AnEstimateIsMadeAgainAfterItsFolderMovedToTheQuarantine)
     ASSERT_TRUE(estimate());
     EXPECT_GE(estimate()->bytes, static_cast<std::int64_t>(3 * mebibyte));
 
-    model().removePaths({inHome(".npm/_cacache")}, "npm's cache");
+    model().cleanup().removePaths({inHome(".npm/_cacache")}, "npm's cache");
     finish();
     ASSERT_FALSE(std::filesystem::exists(inHome(".npm/_cacache")));
     ASSERT_TRUE(estimate());

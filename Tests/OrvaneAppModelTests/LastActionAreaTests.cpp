@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/LastActions.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
@@ -50,13 +51,13 @@ protected:
         return {
             {"a file removed from the Disk screen", ActionArea::cleanup,
              [](LastActionAreas& test) {
-                 test.model().removePaths({test.freshFile("old")}, "Old log");
+                 test.model().cleanup().removePaths({test.freshFile("old")}, "Old log");
                  test.finish();
              },
              "Old log: 1 item moved"},
             {"a restore from the quarantine", ActionArea::cleanup,
              [](LastActionAreas& test) {
-                 test.model().removePaths({test.freshFile("back")}, "Back");
+                 test.model().cleanup().removePaths({test.freshFile("back")}, "Back");
                  test.finish();
                  test.model().quarantine().restore(
                      {test.model().quarantine().quarantine().back().id});
@@ -65,8 +66,8 @@ protected:
              "Restored 1 of 1 item."},
             {"a leftover removed from Apps", ActionArea::apps,
              [](LastActionAreas& test) {
-                 test.model().removePaths({test.freshFile("leftover")}, "Leftover of Sync",
-                                          ActionArea::apps);
+                 test.model().cleanup().removePaths({test.freshFile("leftover")},
+                                                    "Leftover of Sync", ActionArea::apps);
                  test.finish();
              },
              "Leftover of Sync: 1 item moved"},
@@ -164,7 +165,7 @@ TEST_F(LastActionAreas, EachAreaShowsItsOwnUntilANewerOneOrTheUsersDismissal) {
 // The archive and compression jobs keep their outcome in their own state: none of the other
 // areas' screens hears of them.
 TEST_F(LastActionAreas, AnArchiveOutcomeStaysWithTheJob) {
-    model().removePaths({freshFile("before")}, "Before");
+    model().cleanup().removePaths({freshFile("before")}, "Before");
     finish();
     model().jobs().archive({inHome("Downloads/does-not-exist")});
     finish();

@@ -245,6 +245,18 @@ std::map<std::string, FieldCase> observedFields() {
                                PackageDownloads::Files{4096, 1}))}},
         {"packageDownloadsMeasured", {P::compareEqual, QVariant::fromValue(true)}},
         {"cleaningPackageDownloads", {P::compareEqual, QVariant::fromValue(true)}},
+        {"removalQueue",
+         {P::alwaysNotify, QVariant::fromValue(std::vector<CleanupProposal>{CleanupProposal{}})}},
+        {"removing", {P::compareEqual, QVariant::fromValue(std::set<std::string>{"a"})}},
+        {"removedPaths", {P::compareEqual, QVariant::fromValue(std::set<std::string>{"/a"})}},
+        {"removedIDs", {P::compareEqual, QVariant::fromValue(std::set<std::string>{"a"})}},
+        {"queuedConfirmed", {P::compareEqual, QVariant::fromValue(std::set<std::string>{"a"})}},
+        {"removingPaths", {P::compareEqual, QVariant::fromValue(std::set<std::string>{"/a"})}},
+        {"rowProblems",
+         {P::compareEqual, QVariant::fromValue(RowProblemsByPath{{"/a", "It is in use."}})}},
+        {"pathRemovalQueue",
+         {P::compareEqual, QVariant::fromValue(std::vector<PathRemoval>{
+                               PathRemoval{{"/a"}, "a file", Date(5), ActionArea::apps}})}},
     };
 }
 

@@ -48,7 +48,7 @@ TEST_F(ProposalRemoval, RecommendedTicksReplaceTheSelection) {
     gone.autoSelectable = true;
     publish({recommended, container, gone, proposalFor(".cache/tool/c.bin", "c")});
     inject(model().cleanup()).setSelected({"c", "stale-id"});
-    model().mutateStorage([&](StorageState& state) { state.removedPaths = {gone.path}; });
+    inject(model().cleanup()).setRemovedPaths({gone.path});
     model().cleanup().selectRecommended();
     EXPECT_EQ(model().cleanup().selected(), std::set<std::string>{"a"});
     ASSERT_EQ(model().cleanup().selectedProposals().size(), 1u);
@@ -62,8 +62,9 @@ TEST_F(ProposalRemoval, RecommendedTicksReplaceTheSelection) {
 TEST_F(ProposalRemoval, AFileSetIsOneTargetPerMemberAndGoneOnlyAsAWhole) {
     const CleanupProposal set = fileSet();
     std::vector<DryRunEntry> entries;
-    model().dryRun(std::vector<CleanupProposal>{set},
-                   [&entries](std::vector<DryRunEntry> made) { entries = std::move(made); });
+    model().cleanup().dryRun(
+        std::vector<CleanupProposal>{set},
+        [&entries](std::vector<DryRunEntry> made) { entries = std::move(made); });
     finish();
     ASSERT_EQ(entries.size(), 3u);
     for (std::size_t number = 0; number < 3; ++number) {
@@ -74,13 +75,14 @@ TEST_F(ProposalRemoval, AFileSetIsOneTargetPerMemberAndGoneOnlyAsAWhole) {
 
     publish({set});
     inject(model().cleanup()).setIndividuallyConfirmed({"set"});
-    model().quarantineReviewed({set});
+    model().cleanup().quarantineReviewed({set});
     EXPECT_EQ(model().actionGate().activity(), "Moving \u201cThree files\u201d to the quarantine");
     finish();
     EXPECT_EQ(quarantined().size(), 3u);
-    EXPECT_EQ(storage().removedIDs, std::set<std::string>{"set"});
-    EXPECT_TRUE(storage().removedPaths.empty()) << "members do not enter the removed paths";
-    EXPECT_TRUE(model().isGone(set));
+    EXPECT_EQ(model().cleanup().removedIDs(), std::set<std::string>{"set"});
+    EXPECT_TRUE(model().cleanup().removedPaths().empty())
+        << "members do not enter the removed paths";
+    EXPECT_TRUE(model().cleanup().isGone(set));
     EXPECT_TRUE(model().cleanup().visibleProposals().empty());
     EXPECT_TRUE(existsInHome(".cache/tool/d.bin"));
 }
@@ -90,16 +92,16 @@ TEST_F(ProposalRemoval, OnlyWhatTheExecutorMovedCountsAndProblemsLandOnRows) {
     auto vanishes = proposalFor(".cache/tool/b.bin", "b");
     std::filesystem::remove(vanishes.path);
     inject(model().cleanup()).setIndividuallyConfirmed({"a", "b"});
-    model().quarantineReviewed({moves, vanishes});
+    model().cleanup().quarantineReviewed({moves, vanishes});
     EXPECT_EQ(model().actionGate().activity(), "Moving 2 items to the quarantine");
     finish();
-    EXPECT_EQ(storage().removedPaths, std::set<std::string>{moves.path});
-    EXPECT_TRUE(storage().rowProblems.contains(vanishes.path));
+    EXPECT_EQ(model().cleanup().removedPaths(), std::set<std::string>{moves.path});
+    EXPECT_TRUE(model().cleanup().rowProblems().contains(vanishes.path));
     ASSERT_EQ(model().outcomes().detailsOf(ActionArea::cleanup).size(), 1u);
     EXPECT_NE(model().outcomes().detailsOf(ActionArea::cleanup)[0].find(vanishes.path),
               std::string::npos);
-    EXPECT_FALSE(model().isGone(vanishes));
-    EXPECT_TRUE(storage().removing.empty());
+    EXPECT_FALSE(model().cleanup().isGone(vanishes));
+    EXPECT_TRUE(model().cleanup().removing().empty());
 }
 
 TEST_F(ProposalRemoval, ACompressedItemIsGoneThoughItStaysOnDisk) {
@@ -108,8 +110,8 @@ TEST_F(ProposalRemoval, ACompressedItemIsGoneThoughItStaysOnDisk) {
     inject(model().jobs()).mutateCompressionJob([&](CompressState& state) {
         state.compressedPaths = {compressed.path};
     });
-    EXPECT_TRUE(model().isGone(compressed));
-    EXPECT_FALSE(model().isGone(other));
+    EXPECT_TRUE(model().cleanup().isGone(compressed));
+    EXPECT_FALSE(model().cleanup().isGone(other));
     EXPECT_TRUE(existsInHome(".cache/tool/a.bin"));
 }
 
@@ -117,15 +119,15 @@ TEST_F(ProposalRemoval, TheReviewSheetIsRefusedWhileBusyAndGoneProposalsAreDropp
     auto first = proposalFor(".cache/tool/a.bin", "a");
     inject(model().actionGate()).setWorking(true);
     model().outcomes().tell(ActionArea::cleanup, "earlier");
-    model().quarantineReviewed({first});
+    model().cleanup().quarantineReviewed({first});
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
               RemovalText::hasToWait("Cleaning up"));
-    EXPECT_TRUE(storage().removing.empty());
+    EXPECT_TRUE(model().cleanup().removing().empty());
 
     inject(model().actionGate()).setWorking(false);
-    model().mutateStorage([&](StorageState& state) { state.removedPaths = {inHome(".cache")}; });
+    inject(model().cleanup()).setRemovedPaths({inHome(".cache")});
     model().outcomes().tell(ActionArea::cleanup, "earlier");
-    model().quarantineReviewed({first});
+    model().cleanup().quarantineReviewed({first});
     EXPECT_FALSE(model().actionGate().working()) << "everything was gone: no action starts";
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), "earlier");
 }
@@ -134,21 +136,22 @@ TEST_F(ProposalRemoval, QueuedProposalsMoveAsOneBatchAfterTheRunningAction) {
     auto a = proposalFor(".cache/tool/a.bin", "a");
     auto b = proposalFor(".cache/tool/b.bin", "b");
     inject(model().actionGate()).setWorking(true);
-    model().removeNow(a, true);
-    model().removeNow(a, true);
-    model().removeNow(b, true);
-    ASSERT_EQ(storage().removalQueue.size(), 2u) << "a second press of the same row is ignored";
-    EXPECT_EQ(storage().queuedConfirmed, (std::set<std::string>{"a", "b"}));
+    model().cleanup().removeNow(a, true);
+    model().cleanup().removeNow(a, true);
+    model().cleanup().removeNow(b, true);
+    ASSERT_EQ(model().cleanup().removalQueue().size(), 2u)
+        << "a second press of the same row is ignored";
+    EXPECT_EQ(model().cleanup().queuedConfirmed(), (std::set<std::string>{"a", "b"}));
 
     EXPECT_TRUE(model().actionGate().finish());
     EXPECT_EQ(model().actionGate().activity(), "Moving 2 items to the quarantine");
-    EXPECT_TRUE(storage().removalQueue.empty());
+    EXPECT_TRUE(model().cleanup().removalQueue().empty());
     finish();
     const auto moved = quarantined();
     ASSERT_EQ(moved.size(), 2u);
     EXPECT_EQ(moved[0].batchID, moved[1].batchID) << "one batch under one confirmation";
-    EXPECT_TRUE(storage().queuedConfirmed.empty());
-    EXPECT_TRUE(storage().removing.empty());
+    EXPECT_TRUE(model().cleanup().queuedConfirmed().empty());
+    EXPECT_TRUE(model().cleanup().removing().empty());
 }
 
 TEST(ProposalRemovalClosed, WithoutTheQuarantineNothingMovesAndTheRowsAreFreed) {
@@ -156,10 +159,10 @@ TEST(ProposalRemovalClosed, WithoutTheQuarantineNothingMovesAndTheRowsAreFreed) 
     CleanupProposal proposal;
     proposal.id = "a";
     proposal.path = "/nowhere/a";
-    fixture.model().removeNow(proposal, true);
+    fixture.model().cleanup().removeNow(proposal, true);
     EXPECT_EQ(fixture.model().outcomes().messageOf(ActionArea::cleanup),
               "Cleanup is unavailable: the quarantine could not be opened.");
-    EXPECT_TRUE(fixture.model().storage().removing.empty());
+    EXPECT_TRUE(fixture.model().cleanup().removing().empty());
     EXPECT_FALSE(fixture.model().actionGate().working());
 }
 

@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/ActionGateInjection.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
@@ -30,7 +31,8 @@ protected:
         writeFile("Downloads/keep/c.bin", mebibyte);
         original = contents(home() / "Downloads/a.bin");
         openedModel();
-        model().removePaths({inHome("Downloads/a.bin"), inHome("Downloads/b.bin")}, "Files");
+        model().cleanup().removePaths({inHome("Downloads/a.bin"), inHome("Downloads/b.bin")},
+                                      "Files");
         finish();
         ASSERT_EQ(model().quarantine().quarantine().size(), 2u);
     }
@@ -49,12 +51,12 @@ protected:
 
 TEST_F(QuarantineActions, RestorePutsTheSameBytesBackAndShowsTheProposalsAgain) {
     const std::int64_t id = idOf("Downloads/a.bin");
-    model().mutateStorage([](StorageState& state) { state.removedIDs = {"some-set"}; });
+    inject(model().cleanup()).setRemovedIDs({"some-set"});
     model().quarantine().restore({id});
     EXPECT_EQ(model().actionGate().activity(), "Putting \u201ca.bin\u201d back");
     EXPECT_TRUE(model().quarantine().restoring().contains(id));
-    EXPECT_FALSE(storage().removedPaths.contains(inHome("Downloads/a.bin")));
-    EXPECT_TRUE(storage().removedIDs.empty());
+    EXPECT_FALSE(model().cleanup().removedPaths().contains(inHome("Downloads/a.bin")));
+    EXPECT_TRUE(model().cleanup().removedIDs().empty());
     finish();
     EXPECT_EQ(contents(home() / "Downloads/a.bin"), original);
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), "Restored 1 of 1 item.");
@@ -93,7 +95,7 @@ TEST_F(QuarantineActions, EachOutcomeTellsHowItsOwnActionEnded) {
          [this] { model().quarantine().restore({idOf("Downloads/a.bin")}); }, false},
         {"an item that is not there", [this] { model().quarantine().restore({999}); }, true},
         {"a removal that works",
-         [this] { model().removePaths({inHome("Downloads/a.bin")}, "Files"); }, false},
+         [this] { model().cleanup().removePaths({inHome("Downloads/a.bin")}, "Files"); }, false},
         {"one of two put back",
          [this] {
              model().quarantine().restore({idOf("Downloads/b.bin"), 999});
@@ -243,7 +245,7 @@ TEST_F(RemovalModelTest, AFolderHoldingASecondNameOfAFileKeptElsewhereIsShownAtW
     const std::int64_t folderBytes = SystemData::sizeOnDisk(inHome("Backups/monday"));
     ASSERT_GT(folderBytes, videoBytes);
     openedModel();
-    model().removePaths({inHome("Backups/monday")}, "Files");
+    model().cleanup().removePaths({inHome("Backups/monday")}, "Files");
     finish();
     ASSERT_EQ(model().quarantine().quarantine().size(), 1u);
     EXPECT_EQ(model().quarantine().quarantine().front().allocatedSize, folderBytes - videoBytes);

@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/ActionGate.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "RemovalModelSupport.hpp"
@@ -20,16 +21,19 @@ protected:
 };
 
 TEST_F(PathRemoval, MovesWhatExistsCountsOnlyMovedItemsAndFreesTheRows) {
-    model().mutateStorage(
-        [this](StorageState& state) { state.rowProblems[inHome("Downloads/b.bin")] = "old"; });
+    inject(model().cleanup())
+        .mutateRowProblems([this](std::map<std::string, std::string>& problems) {
+            problems[inHome("Downloads/b.bin")] = "old";
+        });
     const std::vector<std::string> chosen{inHome("Downloads/old"), inHome("Downloads/b.bin"),
                                           inHome("Downloads/vanished.bin")};
-    model().removePaths(chosen, "Old downloads");
+    model().cleanup().removePaths(chosen, "Old downloads");
     EXPECT_TRUE(model().actionGate().working());
     EXPECT_EQ(model().actionGate().activity(),
               "Moving \u201cOld downloads\u201d to the quarantine");
-    EXPECT_FALSE(storage().rowProblems.contains(inHome("Downloads/b.bin")));
-    EXPECT_EQ(storage().removingPaths, std::set<std::string>(chosen.begin(), chosen.end()));
+    EXPECT_FALSE(model().cleanup().rowProblems().contains(inHome("Downloads/b.bin")));
+    EXPECT_EQ(model().cleanup().removingPaths(),
+              std::set<std::string>(chosen.begin(), chosen.end()));
     finish();
 
     const auto moved = quarantined();
@@ -42,13 +46,13 @@ TEST_F(PathRemoval, MovesWhatExistsCountsOnlyMovedItemsAndFreesTheRows) {
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
               RemovalText::pathsMoved("Old downloads", 2, bytes));
     EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::cleanup).empty());
-    EXPECT_EQ(storage().removedPaths,
+    EXPECT_EQ(model().cleanup().removedPaths(),
               (std::set<std::string>{inHome("Downloads/old"), inHome("Downloads/b.bin")}));
-    EXPECT_TRUE(storage().removingPaths.empty());
+    EXPECT_TRUE(model().cleanup().removingPaths().empty());
     EXPECT_FALSE(model().actionGate().working());
     EXPECT_FALSE(model().actionGate().activity());
     EXPECT_FALSE(existsInHome("Downloads/old/a.bin"));
-    EXPECT_TRUE(model().isRemoved(inHome("Downloads/old/x/y/z")));
+    EXPECT_TRUE(model().cleanup().isRemoved(inHome("Downloads/old/x/y/z")));
     for (const ActionArea other :
          {ActionArea::apps, ActionArea::activity, ActionArea::battery, ActionArea::general}) {
         EXPECT_FALSE(model().outcomes().lastActions().of(other))
@@ -58,30 +62,30 @@ TEST_F(PathRemoval, MovesWhatExistsCountsOnlyMovedItemsAndFreesTheRows) {
 
 TEST_F(PathRemoval, ARefusedPathIsReportedOnItsRowAndNotCounted) {
     std::filesystem::create_directories(home() / "Documents");
-    model().removePaths({inHome("Documents")}, "Documents");
+    model().cleanup().removePaths({inHome("Documents")}, "Documents");
     finish();
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
               RemovalText::pathsMoved("Documents", 0, std::nullopt));
     ASSERT_EQ(model().outcomes().detailsOf(ActionArea::cleanup).size(), 1u);
     const std::string prefix = "Refused " + inHome("Documents") + ": ";
     EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::cleanup)[0].starts_with(prefix));
-    EXPECT_EQ(storage().rowProblems.at(inHome("Documents")),
+    EXPECT_EQ(model().cleanup().rowProblems().at(inHome("Documents")),
               model().outcomes().detailsOf(ActionArea::cleanup)[0].substr(prefix.size()));
-    EXPECT_TRUE(storage().removedPaths.empty());
+    EXPECT_TRUE(model().cleanup().removedPaths().empty());
     EXPECT_TRUE(existsInHome("Documents"));
 }
 
 TEST_F(PathRemoval, NothingHappensWithoutPathsOrWithoutTheQuarantine) {
     const int& changes = countStorageChanges();
-    model().removePaths({}, "Nothing");
+    model().cleanup().removePaths({}, "Nothing");
     EXPECT_EQ(changes, 0);
     EXPECT_FALSE(model().actionGate().finish()) << "both queues are empty";
     EXPECT_FALSE(model().actionGate().working());
 
     AppModelFixture closed;
-    closed.model().removePaths({inHome("Downloads/b.bin")}, "Closed");
+    closed.model().cleanup().removePaths({inHome("Downloads/b.bin")}, "Closed");
     EXPECT_FALSE(closed.model().actionGate().working());
-    EXPECT_TRUE(closed.model().storage().removingPaths.empty());
+    EXPECT_TRUE(closed.model().cleanup().removingPaths().empty());
     EXPECT_TRUE(existsInHome("Downloads/b.bin"));
 }
 
@@ -90,15 +94,15 @@ TEST_F(PathRemoval, NothingHappensWithoutPathsOrWithoutTheQuarantine) {
 TEST_F(PathRemoval, WaitingRequestsRunOneAfterAnotherPathsFirst) {
     model().setStorageWorkPool(&held.pool);
     auto& seen = recordResults();
-    model().removePaths({inHome("Downloads/b.bin")}, "First");
-    model().removeNow(proposalFor(".cache/tool/c.bin", "p1"), true);
-    EXPECT_TRUE(model().isQueuedForRemoval(std::string("p1"), std::nullopt));
-    model().removePaths({inHome("Downloads/old")}, "Second");
+    model().cleanup().removePaths({inHome("Downloads/b.bin")}, "First");
+    model().cleanup().removeNow(proposalFor(".cache/tool/c.bin", "p1"), true);
+    EXPECT_TRUE(model().cleanup().isQueuedForRemoval(std::string("p1"), std::nullopt));
+    model().cleanup().removePaths({inHome("Downloads/old")}, "Second");
 
-    EXPECT_EQ(storage().pathRemovalQueue.size(), 1u);
-    EXPECT_TRUE(model().isQueuedForRemoval(std::nullopt, inHome("Downloads/old")));
-    EXPECT_FALSE(model().isQueuedForRemoval(std::nullopt, std::nullopt));
-    EXPECT_TRUE(storage().removingPaths.contains(inHome("Downloads/old")));
+    EXPECT_EQ(model().cleanup().pathRemovalQueue().size(), 1u);
+    EXPECT_TRUE(model().cleanup().isQueuedForRemoval(std::nullopt, inHome("Downloads/old")));
+    EXPECT_FALSE(model().cleanup().isQueuedForRemoval(std::nullopt, std::nullopt));
+    EXPECT_TRUE(model().cleanup().removingPaths().contains(inHome("Downloads/old")));
     EXPECT_FALSE(model().outcomes().messageOf(ActionArea::cleanup))
         << "a waiting request shows no message";
 
@@ -112,11 +116,11 @@ TEST_F(PathRemoval, WaitingRequestsRunOneAfterAnotherPathsFirst) {
     ASSERT_GE(seen.size(), 4u);
     EXPECT_TRUE(seen[1].starts_with("First: 1 item moved")) << seen[1];
     EXPECT_TRUE(seen[2].starts_with("Second: 1 item moved")) << seen[2];
-    EXPECT_EQ(storage().removedPaths,
+    EXPECT_EQ(model().cleanup().removedPaths(),
               (std::set<std::string>{inHome("Downloads/b.bin"), inHome("Downloads/old"),
                                      inHome(".cache/tool/c.bin")}));
     EXPECT_EQ(quarantined().size(), 3u);
-    EXPECT_TRUE(storage().removing.empty());
+    EXPECT_TRUE(model().cleanup().removing().empty());
     EXPECT_FALSE(model().actionGate().working());
 }
 
@@ -126,20 +130,20 @@ TEST_F(PathRemoval, WaitingRequestsRunOneAfterAnotherPathsFirst) {
 TEST_F(PathRemoval, EveryRequestKeepsThePressTimeAsItsConfirmation) {
     model().setStorageWorkPool(&held.pool);
     auto& seen = recordResults();
-    model().removePaths({inHome("Downloads/b.bin")}, "First");
-    model().removePaths({inHome("Downloads/old")}, "Stale");
+    model().cleanup().removePaths({inHome("Downloads/b.bin")}, "First");
+    model().cleanup().removePaths({inHome("Downloads/old")}, "Stale");
     fixture.clock.advance(UserAuthorization::maximumAge - 1);
-    model().removeNow(proposalFor(".cache/tool/c.bin", "p1"), true);
+    model().cleanup().removeNow(proposalFor(".cache/tool/c.bin", "p1"), true);
     fixture.clock.advance(2);
 
     held.release();
     finish();
     EXPECT_TRUE(existsInHome("Downloads/b.bin"));
-    EXPECT_TRUE(storage().rowProblems.contains(inHome("Downloads/b.bin")));
+    EXPECT_TRUE(model().cleanup().rowProblems().contains(inHome("Downloads/b.bin")));
     EXPECT_TRUE(std::find(seen.begin(), seen.end(), RemovalText::confirmationExpired("Stale")) !=
                 seen.end());
     EXPECT_TRUE(existsInHome("Downloads/old/a.bin"));
-    EXPECT_FALSE(storage().removingPaths.contains(inHome("Downloads/old")));
+    EXPECT_FALSE(model().cleanup().removingPaths().contains(inHome("Downloads/old")));
     EXPECT_FALSE(existsInHome(".cache/tool/c.bin")) << "pressed within the limit";
     EXPECT_EQ(quarantined().size(), 1u);
     EXPECT_FALSE(model().actionGate().working());
@@ -164,8 +168,8 @@ TEST(PathRemovalUnits, OnlyUnitFilesThatWillMoveAreStoppedAndEachStopIsAudited) 
     model.startStorage();
     finishBackgroundWork();
 
-    model.removePaths({(units / "sync.service").string(), (units / "linked.service").string()},
-                      "Sync");
+    model.cleanup().removePaths(
+        {(units / "sync.service").string(), (units / "linked.service").string()}, "Sync");
     finishBackgroundWork();
     EXPECT_EQ(calls, (std::vector<std::vector<std::string>>{{"--user", "stop", "sync.service"}}));
     EXPECT_FALSE(std::filesystem::exists(units / "sync.service"));

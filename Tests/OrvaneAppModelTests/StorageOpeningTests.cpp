@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneStorage/Quarantine/QuarantineJournal.hpp"
@@ -157,7 +158,8 @@ TEST_F(StorageOpening, WithTheSideClosedTheOperationsChangeNothing) {
 TEST_F(StorageOpening, WithTheIndexClosedTheQuarantineStillWorks) {
     writeFile("Downloads/a.bin", mebibyte);
     writeFile("Downloads/b.bin", mebibyte);
-    openedModel().removePaths({inHome("Downloads/a.bin"), inHome("Downloads/b.bin")}, "Files");
+    openedModel().cleanup().removePaths({inHome("Downloads/a.bin"), inHome("Downloads/b.bin")},
+                                        "Files");
     finish();
     ASSERT_EQ(model().quarantine().quarantine().size(), 2u);
     fixture.releaseModel();

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGateInjection.hpp"
 #include "OrvaneApp/Model/Apps/AppsStateInjection.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Views/Applications/AppDetailPane.hpp"
@@ -159,8 +160,9 @@ TEST_F(ApplicationsViews, LeftoversListTheGoneApplicationsDataUntilItIsRemoved) 
     EXPECT_EQ(leftovers.nothingText(), QStringLiteral("Nothing matches “nothing”."));
 
     // Once the folder holding it is in the quarantine the item is gone everywhere.
-    model().mutateStorage(
-        [&](StorageState& state) { state.removedPaths.insert(inHome(".cache")); });
+    inject(model().cleanup()).mutateRemovedPaths([&](std::set<std::string>& removed) {
+        removed.insert(inHome(".cache"));
+    });
     leftovers.searchField().setText(QString());
     settle();
     EXPECT_TRUE(leftovers.rows().empty());
@@ -402,9 +404,11 @@ TEST_F(ApplicationsViews, StartupItemsFilterByScopeAndSearchAndConfirmFirst) {
 
     // A file moved to the quarantine leaves the list at once; the row is busy while it moves.
     list->searchField().setText(QString());
-    model().mutateStorage([&](StorageState& state) {
-        state.removedPaths.insert(inHome(".config/autostart"));
-        state.removingPaths.insert(sync.plistPath);
+    inject(model().cleanup()).mutateRemovedPaths([&](std::set<std::string>& removed) {
+        removed.insert(inHome(".config/autostart"));
+    });
+    inject(model().cleanup()).mutateRemovingPaths([&](std::set<std::string>& busy) {
+        busy.insert(sync.plistPath);
     });
     settle();
     ASSERT_EQ(list->rows().size(), 1u);

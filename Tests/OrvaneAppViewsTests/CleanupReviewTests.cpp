@@ -81,8 +81,7 @@ TEST_F(CleanupReview, TheReviewSheetDryRunsTheSelectionAndMovesItIntoTheQuaranti
     inject(model().cleanup()).setProposals({first, second, vanished, gone});
     inject(model().cleanup()).setSelected({"a", "b", "c", "d"});
     inject(model().cleanup()).setIndividuallyConfirmed({"a", "b", "c"});
-    model().mutateStorage(
-        [&](StorageState& state) { state.removedPaths = {inHome(".cache/gone")}; });
+    inject(model().cleanup()).setRemovedPaths({inHome(".cache/gone")});
     const auto firstBytes = std::filesystem::file_size(first.path);
 
     auto* sheet = new CleanupReviewSheet(model());
@@ -127,7 +126,7 @@ TEST_F(CleanupReview, TheReviewSheetDryRunsTheSelectionAndMovesItIntoTheQuaranti
             EXPECT_EQ(std::filesystem::file_size(stored), firstBytes);
         }
     }
-    EXPECT_TRUE(storage().rowProblems.contains(vanished.path))
+    EXPECT_TRUE(model().cleanup().rowProblems().contains(vanished.path))
         << "the executor checked the vanished item again and reported it";
 }
 

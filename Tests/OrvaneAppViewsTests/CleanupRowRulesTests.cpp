@@ -35,7 +35,7 @@ FormatChecks allowing() {
 
 struct RowCase {
     const char* name;
-    std::function<void(CleanupProposal&, StorageState&, ProposalListFacts& list)> setUp;
+    std::function<void(CleanupProposal&, std::set<std::string>&, ProposalListFacts& list)> setUp;
     bool blocked;
     bool cleared;
     ProposalRefusals refusals;
@@ -49,11 +49,11 @@ class ProposalRowRulesTest : public ::testing::TestWithParam<RowCase> {};
 TEST_P(ProposalRowRulesTest, DecidesBlockingRefusalsBadgesAndLines) {
     const RowCase& row = GetParam();
     CleanupProposal proposal = sample();
-    StorageState storage;
+    std::set<std::string> removing;
     ProposalListFacts list;
-    row.setUp(proposal, storage, list);
+    row.setUp(proposal, removing, list);
 
-    const auto state = proposalRowState(proposal, storage, list, ArchiveState{}, CompressState{});
+    const auto state = proposalRowState(proposal, removing, list, ArchiveState{}, CompressState{});
     EXPECT_EQ(state.blocked, row.blocked);
     EXPECT_EQ(state.cleared, row.cleared);
     EXPECT_FALSE(state.busy());
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ProposalRowRulesTest,
     ::testing::Values(
         RowCase{"Plain",
-                [](CleanupProposal&, StorageState&, ProposalListFacts&) {},
+                [](CleanupProposal&, std::set<std::string>&, ProposalListFacts&) {},
                 false,
                 false,
                 {},
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 false},
         RowCase{"Protected",
-                [](CleanupProposal& p, StorageState&, ProposalListFacts&) {
+                [](CleanupProposal& p, std::set<std::string>&, ProposalListFacts&) {
                     p.classification.risk = RiskLevel::protected_;
                 },
                 false,
@@ -92,24 +92,27 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 false},
         RowCase{"GroupCanOnlyBeDeleted",
-                [](CleanupProposal& p, StorageState&, ProposalListFacts&) { p.members.emplace(3); },
+                [](CleanupProposal& p, std::set<std::string>&, ProposalListFacts&) {
+                    p.members.emplace(3);
+                },
                 false,
                 false,
                 {groupText, groupText, std::nullopt},
                 {},
                 false,
                 false},
-        RowCase{
-            "RulesDecideInUse",
-            [](CleanupProposal& p, StorageState&, ProposalListFacts&) { p.inUseBy = {"pycharm"}; },
-            true,
-            false,
-            {cannotChangeInUse, cannotChangeInUse, cannotRemoveInUse},
-            {"in use"},
-            false,
-            true},
+        RowCase{"RulesDecideInUse",
+                [](CleanupProposal& p, std::set<std::string>&, ProposalListFacts&) {
+                    p.inUseBy = {"pycharm"};
+                },
+                true,
+                false,
+                {cannotChangeInUse, cannotChangeInUse, cannotRemoveInUse},
+                {"in use"},
+                false,
+                true},
         RowCase{"RulesDecideInUseWithItsGuard",
-                [](CleanupProposal& p, StorageState&, ProposalListFacts&) {
+                [](CleanupProposal& p, std::set<std::string>&, ProposalListFacts&) {
                     p.inUseBy = {"pycharm"};
                     p.guardReason = inUseGuard;
                 },
@@ -122,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 true},
         RowCase{"ClearedByACheckKeepsItsBadgeAndLine",
-                [](CleanupProposal& p, StorageState&, ProposalListFacts& list) {
+                [](CleanupProposal& p, std::set<std::string>&, ProposalListFacts& list) {
                     p.inUseBy = {"pycharm"};
                     p.guardReason = inUseGuard;
                     list.unblocked.insert(p.id);
@@ -134,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 true},
         RowCase{"ClearedButProtected",
-                [](CleanupProposal& p, StorageState&, ProposalListFacts& list) {
+                [](CleanupProposal& p, std::set<std::string>&, ProposalListFacts& list) {
                     p.inUseBy = {"pycharm"};
                     p.classification.risk = RiskLevel::protected_;
                     list.unblocked.insert(p.id);
@@ -146,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 true},
         RowCase{"ModelDecidesAndTheGuardHolds",
-                [](CleanupProposal& p, StorageState&, ProposalListFacts& list) {
+                [](CleanupProposal& p, std::set<std::string>&, ProposalListFacts& list) {
                     list.deciding = true;
                     p.guardReason = holdsGuard;
                 },
@@ -159,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 false},
         RowCase{"ModelDecidesInUseWithoutAGuard",
-                [](CleanupProposal& p, StorageState&, ProposalListFacts& list) {
+                [](CleanupProposal& p, std::set<std::string>&, ProposalListFacts& list) {
                     list.deciding = true;
                     p.inUseBy = {"pycharm"};
                 },
@@ -170,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 false},
         RowCase{"ModelDecidesARunningProcessGuard",
-                [](CleanupProposal& p, StorageState&, ProposalListFacts& list) {
+                [](CleanupProposal& p, std::set<std::string>&, ProposalListFacts& list) {
                     list.deciding = true;
                     p.guardReason = "A running process works inside this folder.";
                 },
@@ -183,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 true},
         RowCase{"WaitingForTheAI",
-                [](CleanupProposal& p, StorageState&, ProposalListFacts& list) {
+                [](CleanupProposal& p, std::set<std::string>&, ProposalListFacts& list) {
                     list.deciding = true;
                     p.modelVersion.reset();
                 },
@@ -194,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 false},
         RowCase{"NeedsPasswordOrphanContainsOthers",
-                [](CleanupProposal& p, StorageState&, ProposalListFacts&) {
+                [](CleanupProposal& p, std::set<std::string>&, ProposalListFacts&) {
                     p.needsAdmin = true;
                     p.isOrphanCandidate = true;
                     p.containsOtherProposals = true;
@@ -206,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 false},
         RowCase{"InUseWinsOverPassword",
-                [](CleanupProposal& p, StorageState&, ProposalListFacts&) {
+                [](CleanupProposal& p, std::set<std::string>&, ProposalListFacts&) {
                     p.needsAdmin = true;
                     p.inUseBy = {"pycharm"};
                 },
@@ -220,8 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProposalRowRules, ThePlaceChecksDecideOnlyWhenNothingElseRefusesAndAreAskedOnce) {
     const auto proposal = sample();
-    const auto state =
-        proposalRowState(proposal, StorageState(), {}, ArchiveState{}, CompressState{});
+    const auto state = proposalRowState(proposal, {}, {}, ArchiveState{}, CompressState{});
     int asked = 0;
     const auto counting = [&asked](std::optional<std::string> answer) {
         return [&asked, answer] {
@@ -253,8 +255,7 @@ TEST(ProposalRowRules, ThePlaceChecksDecideOnlyWhenNothingElseRefusesAndAreAsked
     auto grouped = proposal;
     grouped.members.emplace();
     asked = 0;
-    proposalRefusals(grouped,
-                     proposalRowState(grouped, StorageState(), {}, ArchiveState{}, CompressState{}),
+    proposalRefusals(grouped, proposalRowState(grouped, {}, {}, ArchiveState{}, CompressState{}),
                      {counting(std::nullopt), counting(std::nullopt), [&asked] {
                           ++asked;
                           return true;
@@ -262,9 +263,9 @@ TEST(ProposalRowRules, ThePlaceChecksDecideOnlyWhenNothingElseRefusesAndAreAsked
     EXPECT_EQ(asked, 0) << "nothing on disk is looked at for a group";
 }
 
-// What the rows' rules read of the storage side and of the jobs.
+// What the rows' rules read of the Clean up area and of the jobs.
 struct RowHolders {
-    StorageState storage;
+    std::set<std::string> removing;
     ArchiveState archive;
     CompressState compress;
 };
@@ -285,7 +286,7 @@ TEST_P(ProposalBusyTextTest, NamesTheJobThatHoldsTheItem) {
     RowHolders holders;
     row.setUp(holders);
     const auto state =
-        proposalRowState(proposal, holders.storage, {}, holders.archive, holders.compress);
+        proposalRowState(proposal, holders.removing, {}, holders.archive, holders.compress);
     EXPECT_EQ(state.busy(), row.expected.has_value());
     EXPECT_EQ(proposalBusyText(proposal, state, row.archivingNow, row.queued), row.expected);
 }
@@ -294,7 +295,7 @@ void archiving(RowHolders& s) {
     s.archive.busy.insert("/home/u/.cache/tool");
 }
 void removing(RowHolders& s) {
-    s.storage.removing.insert("0123456789ab-42");
+    s.removing.insert("0123456789ab-42");
 }
 void compressing(RowHolders& s) {
     s.compress.busy.insert("/home/u/.cache/tool");

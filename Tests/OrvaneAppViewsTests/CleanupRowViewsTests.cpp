@@ -158,7 +158,7 @@ TEST_F(CleanupRowViews, DeleteGoesAtOnceOrAsksAndTheRowFollowsItsRemoval) {
     ASSERT_NE(enabledDelete(askingRow), nullptr);
     enabledDelete(askingRow)->click();
     EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(storage().removing.empty()) << "nothing moves before the user confirms";
+    EXPECT_TRUE(model().cleanup().removing().empty()) << "nothing moves before the user confirms";
 
     // Ticked on its own, as the executor wants a plain file of no rule to be.
     inject(model().cleanup()).setIndividuallyConfirmed({"a"});
@@ -168,7 +168,7 @@ TEST_F(CleanupRowViews, DeleteGoesAtOnceOrAsksAndTheRowFollowsItsRemoval) {
     ASSERT_NE(enabledDelete(row), nullptr);
     enabledDelete(row)->click();
     row.refresh();
-    EXPECT_TRUE(storage().removing.contains("a"));
+    EXPECT_TRUE(model().cleanup().removing().contains("a"));
     EXPECT_TRUE(row.state().busy());
     ASSERT_TRUE(row.busyText().has_value());
     EXPECT_EQ(*row.busyText(), "Moving to quarantine…");
@@ -312,10 +312,10 @@ TEST_F(CleanupRowViews, ARowHandedAnotherItemShowsWhatARowMadeForItShows) {
     plain.classification.risk = RiskLevel::safe;
     plain.classification.category = DataCategory::cache;
     plain.autoSelectable = true;
-    model().mutateStorage([&](StorageState& state) {
-        state.rowProblems[held.path] = "Some of it could not be read.";
-        state.removing = {"busy"};
+    inject(model().cleanup()).mutateRowProblems([&](std::map<std::string, std::string>& problems) {
+        problems[held.path] = "Some of it could not be read.";
     });
+    inject(model().cleanup()).setRemoving({"busy"});
     finish();
 
     // One row goes from item to item, unfolded and with a problem and a blockers line at

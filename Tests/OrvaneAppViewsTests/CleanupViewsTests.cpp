@@ -288,7 +288,7 @@ TEST_F(CleanupViews, RowsAreKeptByIdAcrossRebuilds) {
     EXPECT_EQ(after[2]->proposal().modelReason, "Rebuilt by the tool.");
 
     // A proposal moved away loses its row; the others stay.
-    model().mutateStorage([](StorageState& state) { state.removedPaths = {"/nowhere/a"}; });
+    inject(model().cleanup()).setRemovedPaths({"/nowhere/a"});
     screen->rebuild();
     EXPECT_EQ(rowIDs(screen->list()), (std::vector<std::string>{"d", "b", "c"}));
     EXPECT_EQ(screen->list().rows()[1], before[1]);

@@ -356,23 +356,25 @@ TEST_F(ItemActionRulesTest, RefusalsComeInTheirOrder) {
 }
 
 TEST_F(ItemActionRulesTest, BusyLabelsAndTheConfirmationMessage) {
-    StorageState storage;
+    std::set<std::string> removingPaths;
     ArchiveState archive;
     CompressState compress;
     const std::string path = home() + "/Documents/report.bin";
-    EXPECT_FALSE(busyLabel(path, "report.bin", storage, archive, compress, false).has_value());
+    EXPECT_FALSE(
+        busyLabel(path, "report.bin", removingPaths, archive, compress, false).has_value());
     compress.busy.insert(path);
-    EXPECT_EQ(busyLabel(path, "report.bin", storage, archive, compress, false), "Compressing…");
-    storage.removingPaths.insert(path);
-    EXPECT_EQ(busyLabel(path, "report.bin", storage, archive, compress, false),
+    EXPECT_EQ(busyLabel(path, "report.bin", removingPaths, archive, compress, false),
+              "Compressing…");
+    removingPaths.insert(path);
+    EXPECT_EQ(busyLabel(path, "report.bin", removingPaths, archive, compress, false),
               "Moving to quarantine…");
-    EXPECT_EQ(busyLabel(path, "report.bin", storage, archive, compress, true), "Waiting…");
+    EXPECT_EQ(busyLabel(path, "report.bin", removingPaths, archive, compress, true), "Waiting…");
     archive.busy.insert(path);
-    EXPECT_EQ(busyLabel(path, "report.bin", storage, archive, compress, true), "Waiting…")
+    EXPECT_EQ(busyLabel(path, "report.bin", removingPaths, archive, compress, true), "Waiting…")
         << "held by the archive job while another item is archived";
     archive.current = "report.bin";
-    EXPECT_EQ(busyLabel(path, "report.bin", storage, archive, compress, true), "Archiving…");
-    EXPECT_TRUE(isBusy(path, storage, archive, compress));
+    EXPECT_EQ(busyLabel(path, "report.bin", removingPaths, archive, compress, true), "Archiving…");
+    EXPECT_TRUE(isBusy(path, removingPaths, archive, compress));
 
     auto item = file("Documents/report.bin", 10, -5);
     item.classification.title = "";

@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/SearchField.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Design/TreemapView.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
 #include "OrvaneApp/Views/Disk/BrowserRow.hpp"
@@ -427,8 +428,8 @@ TEST_F(DiskViews, RowsShowBusyLabelsAndTheirActionsFollowTheJobs) {
     inject(model().jobs()).mutateCompressionJob([&](CompressState& state) {
         state.message = "Compressed 1 item.";
     });
-    model().mutateStorage([&](StorageState& state) {
-        state.rowProblems[row.item.path] = "Not archived: Editor holds it open.";
+    inject(model().cleanup()).mutateRowProblems([&](std::map<std::string, std::string>& problems) {
+        problems[row.item.path] = "Not archived: Editor holds it open.";
     });
     FileActionBanner banner(model().jobs(), [](const std::string&) {});
     ASSERT_NE(banner.archiveNotice(), nullptr);

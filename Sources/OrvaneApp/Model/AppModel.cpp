@@ -8,6 +8,7 @@
 #include "OrvaneApp/Model/Assistant/EngineHandOff.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/UserUnitStop.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
@@ -33,8 +34,8 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
       services_(*ownedServices_), clock_(clock), launchedAt_(clock.now()),
       engineHandOff_(std::make_unique<EngineHandOff>(services_.engine)),
       outcomes_(std::make_unique<OutcomeLog>()),
-      actionGate_(
-          std::make_unique<ActionGate>(*outcomes_, [this] { return startWaitingAction(); })),
+      actionGate_(std::make_unique<ActionGate>(*outcomes_,
+                                               [this] { return cleanup_->startWaitingAction(); })),
       charge_(std::make_unique<ChargeModel>(services_.chargeManager, clock,
                                             [this] { return settings_.chargeCeilingPercent; })),
       policies_(std::make_unique<PolicyModel>(services_.policyEngine, services_.db, services_.audit,
@@ -99,13 +100,28 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
               .removalPolicy = [this]() -> const SafetyPolicy& { return removalPolicy(); },
               .systemItems = [this] { return index_->systemItems(); },
               .duplicateBox = [this] { return index_->duplicateBox(); },
-              .isGone = [this](const CleanupProposal& proposal) { return isGone(proposal); },
+              .compressed =
+                  [this](const std::string& path) {
+                      return jobs_->compressionJob().compressedPaths.contains(path);
+                  },
               .snapshot = [this]() -> const SystemSnapshot& { return live_->snapshot(); },
               .askApplicationToQuit = services_.askApplicationToQuit,
               .rules = [this] { return storage_.rules; },
               .toolRunner = [this] { return storage_.native; },
               .hasSystemHelper = [this] { return services_.sysHelper.has_value(); },
               .systemHelperClient = [this] { return quarantine_->sysHelperClient(); },
+              .executor = [this] { return storage_.executor; },
+              .adminQuarantine =
+                  [this](const std::vector<std::string>& paths,
+                         std::function<void(std::vector<std::string>)> then) {
+                      quarantine_->adminQuarantine(paths, std::move(then));
+                  },
+              .refreshSystemQuarantine = [this] { quarantine_->refreshSystemQuarantine(); },
+              .stopUnitsToMove =
+                  [home = services_.home, serviceManager = services_.host.serviceManager,
+                   audit = services_.audit](const std::vector<DryRunEntry>& plan) {
+                      stopUserUnitsToMove(plan, home, serviceManager, *audit);
+                  },
           })) {
     // What an area starts is the model's work: whoever waits for the model's waits for it.
     const PendingTasks& work = PendingTasks::of(*this);
@@ -151,17 +167,7 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
             &AppModel::useLocalModelWhereRulesWork);
     connect(live_.get(), &LiveModel::snapshotArrived, this, &AppModel::followSnapshot);
     connect(jobs_.get(), &JobsModel::rowProblemsChanged, this,
-            [this](const RowProblemChanges& changes) {
-                mutateStorage([&changes](StorageState& state) {
-                    for (const auto& [path, problem] : changes) {
-                        if (problem) {
-                            state.rowProblems[path] = *problem;
-                        } else {
-                            state.rowProblems.erase(path);
-                        }
-                    }
-                });
-            });
+            [this](const RowProblemChanges& changes) { cleanup_->changeRowProblems(changes); });
     connect(jobs_.get(), &JobsModel::itemsReplaced, this,
             [this](const std::vector<std::string>& paths) {
                 rescanParents(paths, [this] { refreshStorage(true); });
@@ -169,12 +175,7 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
     connect(jobs_.get(), &JobsModel::filesRewritten, this, [this] { refreshStorage(false); });
     connect(quarantine_.get(), &QuarantineModel::restoreStarting, this,
             [this](const std::vector<std::string>& originalPaths) {
-                mutateStorage([&originalPaths](StorageState& state) {
-                    for (const auto& path : originalPaths) {
-                        state.removedPaths.erase(path);
-                    }
-                    state.removedIDs.clear();
-                });
+                cleanup_->forgetRemoved(originalPaths);
             });
     connect(quarantine_.get(), &QuarantineModel::itemsPutBack, this,
             [this](const std::vector<std::string>& places) {
@@ -184,11 +185,7 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
             [this] { refreshStorage(false); });
     connect(quarantine_.get(), &QuarantineModel::rowProblemsFound, this,
             [this](const AdminMoveProblems& problems) {
-                mutateStorage([&problems](StorageState& state) {
-                    for (const auto& [path, problem] : problems) {
-                        state.rowProblems[path] = problem;
-                    }
-                });
+                cleanup_->changeRowProblems({problems.begin(), problems.end()});
             });
     connect(quarantine_.get(), &QuarantineModel::settingsToSave, this,
             &AppModel::rememberHelperChoice);
@@ -262,10 +259,28 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
                               &CleanupModel::toolReclaimLoadingDidChange,
                               &CleanupModel::packageDownloadsDidChange,
                               &CleanupModel::packageDownloadsMeasuredDidChange,
-                              &CleanupModel::cleaningPackageDownloadsDidChange}) {
+                              &CleanupModel::cleaningPackageDownloadsDidChange,
+                              &CleanupModel::removalQueueDidChange,
+                              &CleanupModel::removingDidChange,
+                              &CleanupModel::removedPathsDidChange,
+                              &CleanupModel::removedIDsDidChange,
+                              &CleanupModel::queuedConfirmedDidChange,
+                              &CleanupModel::removingPathsDidChange,
+                              &CleanupModel::rowProblemsDidChange,
+                              &CleanupModel::pathRemovalQueueDidChange}) {
         connect(cleanup_.get(), change, this, &AppModel::storageDidChange);
     }
     connect(cleanup_.get(), &CleanupModel::toolCommandRan, this, [this] { refreshStorage(true); });
+    connect(cleanup_.get(), &CleanupModel::pathsRemoved, this, &AppModel::afterPathRemoval);
+    connect(cleanup_.get(), &CleanupModel::proposalsRemoved, this,
+            [this](const std::vector<std::string>& userPaths, bool nextStarted) {
+                rescanParents(userPaths, [this, nextStarted] {
+                    cleanup_->refreshFullyNext();
+                    if (!nextStarted) {
+                        refreshStorage(true);
+                    }
+                });
+            });
     // What the index area's work asks of the other areas, in the order the steps had.
     connect(index_.get(), &IndexModel::scanEnded, this, [this] {
         cleanup_->refreshFullyNext();

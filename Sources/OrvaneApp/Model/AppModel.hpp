@@ -321,43 +321,14 @@ public:
     static constexpr std::int64_t folderChildLimit = 300;
 
     // --- removals ---
-    // Only one cleanup action runs at a time (`actionGate()`). Path removals and single
-    // proposals asked for meanwhile wait in their queues; the other actions are refused with
-    // the sentence of `ActionGate::notBusy`. A confirmation is stamped when the user asks, and one
-    // that waited longer than `UserAuthorization::maximumAge` is not used: the request is dropped
-    // with a sentence that asks for it again. The executor checks, journals and audits every
-    // move itself (AppModelRemovals.cpp, AppModelProposalRemovals.cpp, AppModelAppRemoval.cpp,
-    // AppModelDevTools.cpp); putting back and deleting from the quarantine are the quarantine
-    // area's (`quarantine()`).
-
-    // Moves the chosen `paths` into the quarantine under one confirmation, or queues them
-    // while another action runs; `what` names them in the result sentence. Paths that only an
-    // administrator may move take the administrator route. Nothing without the executor. The
-    // outcome is told on the screens of `area`.
-    void removePaths(const std::vector<std::string>& paths, const std::string& what,
-                     ActionArea area = ActionArea::cleanup);
-
-    // What moving `proposals` (the ticked ones when absent) would do; changes nothing. `done`
-    // gets the entries on the GUI thread while the model exists.
-    void dryRun(std::optional<std::vector<CleanupProposal>> proposals,
-                std::function<void(std::vector<DryRunEntry>)> done);
-    // Moves the proposals reviewed on the review sheet, unless another action runs.
-    void quarantineReviewed(const std::vector<CleanupProposal>& proposals);
-    // Queues one proposal (once) and starts the queue; `confirmed`: the user confirmed it.
-    void removeNow(const CleanupProposal& proposal, bool confirmed);
-    // Already moved away: a set of files by its id, anything else by its path.
-    bool isGone(const CleanupProposal& proposal) const;
-    // `path` or one of its folders was moved away.
-    bool isRemoved(const std::string& path) const;
-    // Waits in the proposal queue (by id) or in the path queue (by exact path).
-    bool isQueuedForRemoval(const std::optional<std::string>& id,
-                            const std::optional<std::string>& path) const;
+    // Moving to the quarantine and its queues are the Clean up area's (`cleanup()`); putting
+    // back and deleting from the quarantine are the quarantine area's (`quarantine()`).
 
     // Removes an installed application with the chosen data: its instances (processes of
     // this user running from inside its folder, never another copy) are asked to quit, or
     // forced with `force`, only once the path is known to be removable; then everything goes
-    // to `removePaths`. An application that does not quit is not removed. A program of the
-    // user's own goes with its entry; a flatpak is uninstalled by flatpak (through
+    // to the Clean up area's `removePaths`. An application that does not quit is not removed. A
+    // program of the user's own goes with its entry; a flatpak is uninstalled by flatpak (through
     // `services.host.tools`) before its data goes; a package or snap is left to its manager,
     // with the sentence that says how it removes it.
     void removeApp(const InstalledApp& app, const std::vector<std::string>& data, bool force);
@@ -456,50 +427,15 @@ private:
     JSONValue diagnosticsDocument() const;
 
     // --- removals and the quarantine ---
-    // `area` is the area whose screen tells the outcome.
-    void requestPathRemoval(const std::vector<std::string>& paths, const std::string& what,
-                            Date confirmedAt, ActionArea area = ActionArea::cleanup);
-    void startPathRemoval(std::vector<std::string> paths, std::string what, Date confirmedAt,
-                          ActionArea area);
-    // After the administrator route: moves `targets` with the executor and reports both.
-    void moveChosenTargets(const std::vector<std::string>& paths, const std::string& what,
-                           Date confirmedAt, ActionArea area, std::vector<ActionTarget> targets,
-                           std::vector<std::string> adminLines,
-                           std::vector<std::string> adminPaths);
-    void failPathRemoval(const std::vector<std::string>& paths, const std::string& what,
-                         ActionArea area, const std::string& error);
-    void reportPathRemoval(const std::vector<std::string>& requested, const std::string& what,
-                           ActionArea area, const std::vector<std::string>& adminLines,
-                           const std::vector<std::string>& adminPaths,
-                           const CleanupBatchResult& batch);
+    // What follows a removal of chosen paths: their folders are read again, then the
+    // start-up items, the applications' graph and the storage side.
     void afterPathRemoval(const std::vector<std::string>& targetPaths);
-    bool confirmationExpired(Date confirmedAt) const;
-    std::vector<ActionTarget> targets(const std::vector<CleanupProposal>& proposals) const;
-    void quarantineProposals(const std::vector<CleanupProposal>& proposals,
-                             bool suggestedByAssistant, Date confirmedAt);
-    // After the administrator route: moves the user items' targets with the executor.
-    void moveProposalTargets(const std::vector<CleanupProposal>& proposals,
-                             const std::vector<CleanupProposal>& userItems,
-                             const std::vector<CleanupProposal>& adminItems,
-                             const std::vector<ActionTarget>& made, bool suggestedByAssistant,
-                             Date confirmedAt, std::vector<std::string> adminLines);
-    void reportProposalRemoval(const std::vector<CleanupProposal>& userItems,
-                               const std::vector<CleanupProposal>& adminItems,
-                               const std::vector<std::string>& adminLines,
-                               const CleanupBatchResult& batch);
-    // When an action finishes: starts the oldest waiting path removal, else the waiting
-    // proposals; true when it started one.
-    bool startWaitingAction();
-    // Starts the waiting proposals as one batch; true when it started one.
-    bool drainRemovalQueue();
     struct AppQuit;
     void continueAppQuit(std::shared_ptr<AppQuit> quit);
     // Runs flatpak's own uninstall of a confirmed flatpak application, then removes the
     // data chosen with it.
     void uninstallFlatpak(const InstalledApp& app, const std::vector<std::string>& data);
     void finishAppQuit(const std::shared_ptr<AppQuit>& quit);
-    // When each queued proposal was confirmed, by id.
-    std::map<std::string, Date> proposalConfirmedAt_;
 
     // --- product uninstall ---
     Uninstaller::Targets uninstallTargets() const;

@@ -132,7 +132,7 @@ std::unique_ptr<QWidget> buildProposalRows() {
 
     auto queued = proposal(home, "r4", ".cache/thumbnails", "Thumbnails", 610'000'000);
     queued.autoSelectable = true;
-    model.mutateStorage([](StorageState& state) { state.removing = {"r4"}; });
+    inject(model.cleanup()).setRemoving({"r4"});
     inject(model.actionGate()).setWorking(true);
     runningApplications(*made);
 

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Screens/DiskScreens.hpp"
 
+#include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
@@ -221,11 +222,12 @@ std::unique_ptr<QWidget> diskBrowser(bool longNames) {
     index.setCrumbs(crumbs);
     index.setRows(rows);
     inject(made->model().quarantine()).setQuarantineBytes(2'400'000'000);
-    made->model().mutateStorage([&rowProblems](StorageState& state) {
-        for (const auto& [path, problem] : rowProblems) {
-            state.rowProblems[path] = problem;
-        }
-    });
+    inject(made->model().cleanup())
+        .mutateRowProblems([&rowProblems](std::map<std::string, std::string>& problems) {
+            for (const auto& [path, problem] : rowProblems) {
+                problems[path] = problem;
+            }
+        });
     made->setScreen(new StorageView(made->model(), noReveal));
     return made;
 }

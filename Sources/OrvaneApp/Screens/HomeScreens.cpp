@@ -195,7 +195,9 @@ std::unique_ptr<QWidget> buildStripSeveral() {
         compress.filesTotal = 3'310;
         compress.savedSoFar = 1'700'000'000;
     });
-    screen->model().mutateStorage([](StorageState& storage) { storage.removalQueue.resize(2); });
+    inject(screen->model().cleanup()).mutateRemovalQueue([](std::vector<CleanupProposal>& queue) {
+        queue.resize(2);
+    });
     inject(screen->model().actionGate()).setActivity("Moving 3 items to the Quarantine…");
     return hostWindow(std::move(screen));
 }

@@ -13,6 +13,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Cleanup/ProcessSignal.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalRoute.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
@@ -113,19 +114,19 @@ void AppModel::removeApp(const InstalledApp& app, const std::vector<std::string>
 
     const std::vector<std::string> paths = quit->paths();
     apps_->dismissWouldNotQuit();
-    mutateStorage([&paths](StorageState& state) {
-        for (const auto& path : paths) {
-            state.rowProblems.erase(path);
-        }
-    });
+    std::map<std::string, std::optional<std::string>> cleared;
+    for (const auto& path : paths) {
+        cleared.emplace(path, std::nullopt);
+    }
+    cleanup_->changeRowProblems(cleared);
     if (quit->instances.empty()) {
-        requestPathRemoval(paths, quit->what, quit->confirmedAt, ActionArea::apps);
+        cleanup_->requestPathRemoval(paths, quit->what, quit->confirmedAt, ActionArea::apps);
         return;
     }
     // Nothing is stopped for a removal that the safety checks would refuse anyway.
     if (const auto refusal = refusalBeforeQuitting(runsFrom, services_.home, removalPolicy())) {
         const std::string sentence = "Refused " + runsFrom + ": " + refusal->message;
-        mutateStorage([&](StorageState& state) { state.rowProblems[app.path] = refusal->message; });
+        cleanup_->changeRowProblems({{app.path, refusal->message}});
         outcomes_->tellProblem(ActionArea::apps, sentence);
         return;
     }
@@ -133,7 +134,7 @@ void AppModel::removeApp(const InstalledApp& app, const std::vector<std::string>
     const std::string sentence = RemovalText::quittingBeforeRemoval(app.name, force);
     outcomes_->tell(ActionArea::apps, sentence + "\u2026");
     apps_->quitAsked(app.path);
-    mutateStorage([&](StorageState& state) { state.removingPaths.insert(app.path); });
+    cleanup_->markRemoving(app.path);
     actionGate_->beginSideActivity(sentence);
     // The polite request is SIGTERM, which desktop applications answer by quitting cleanly.
     signalAll(quit->instances, force ? SIGKILL : SIGTERM);
@@ -182,7 +183,8 @@ void AppModel::continueAppQuit(std::shared_ptr<AppQuit> quit) {
             continueAppQuit(std::move(quit));
             return;
         }
-        requestPathRemoval(quit->paths(), quit->what, quit->confirmedAt, ActionArea::apps);
+        cleanup_->requestPathRemoval(quit->paths(), quit->what, quit->confirmedAt,
+                                     ActionArea::apps);
         return;
     case AppQuit::Phase::afterKill:
         if (quit->checksLeft > 0 && !processesRunningFrom(quit->paths()).empty()) {
@@ -191,7 +193,8 @@ void AppModel::continueAppQuit(std::shared_ptr<AppQuit> quit) {
         }
         // What still runs from the paths does not stop the removal; the executor's own checks
         // apply to the paths.
-        requestPathRemoval(quit->paths(), quit->what, quit->confirmedAt, ActionArea::apps);
+        cleanup_->requestPathRemoval(quit->paths(), quit->what, quit->confirmedAt,
+                                     ActionArea::apps);
         return;
     }
 }
@@ -202,12 +205,7 @@ void AppModel::finishAppQuit(const std::shared_ptr<AppQuit>& quit) {
     if (quit->anyInstanceRunning()) {
         const std::string sentence = RemovalText::didNotQuit(quit->app.name, quit->force);
         // The removal ends here: its row is no longer busy.
-        mutateStorage([&](StorageState& state) {
-            state.removingPaths.erase(path);
-            if (quit->force) {
-                state.rowProblems[path] = sentence;
-            }
-        });
+        cleanup_->removingEnded(path, quit->force ? std::optional(sentence) : std::nullopt);
         if (!quit->force) {
             apps_->wouldNotQuit({quit->app, quit->data});
         }
@@ -237,10 +235,8 @@ void AppModel::uninstallFlatpak(const InstalledApp& app, const std::vector<std::
     const Date confirmedAt = clock_.now();
     const std::string sentence = RemovalText::uninstalling(app.name);
     apps_->dismissWouldNotQuit();
-    mutateStorage([&](StorageState& state) {
-        state.rowProblems.erase(path);
-        state.removingPaths.insert(path);
-    });
+    cleanup_->changeRowProblems({{path, std::nullopt}});
+    cleanup_->markRemoving(path);
     actionGate_->beginSideActivity(sentence);
     outcomes_->tell(ActionArea::apps, sentence + "\u2026");
     runThenApply(
@@ -256,12 +252,7 @@ void AppModel::uninstallFlatpak(const InstalledApp& app, const std::vector<std::
                                                           result ? std::optional(result->status)
                                                                  : std::nullopt);
             // The removal by flatpak ends here: its row is no longer busy.
-            mutateStorage([&](StorageState& state) {
-                state.removingPaths.erase(path);
-                if (!uninstalled) {
-                    state.rowProblems[path] = sentence;
-                }
-            });
+            cleanup_->removingEnded(path, uninstalled ? std::nullopt : std::optional(sentence));
             actionGate_->endSideActivity();
             outcomes_->tellOutcome(ActionArea::apps, sentence, {}, !uninstalled);
             if (!uninstalled) {
@@ -269,16 +260,14 @@ void AppModel::uninstallFlatpak(const InstalledApp& app, const std::vector<std::
             }
             // The data kept in ~/.var/app and elsewhere follows the user's choice.
             if (!data.empty()) {
-                requestPathRemoval(data, app.name + "'s data", confirmedAt, ActionArea::apps);
+                cleanup_->requestPathRemoval(data, app.name + "'s data", confirmedAt,
+                                             ActionArea::apps);
             } else {
                 refreshStorage(false);
             }
         },
         [this, path](const std::string& error) {
-            mutateStorage([&](StorageState& state) {
-                state.removingPaths.erase(path);
-                state.rowProblems[path] = error;
-            });
+            cleanup_->removingEnded(path, error);
             outcomes_->tellProblem(ActionArea::apps, error);
         },
         storagePool_);

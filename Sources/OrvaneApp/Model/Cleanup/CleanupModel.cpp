@@ -1,8 +1,9 @@
 // The Clean up area's services, ticks and the screen's tab; building the list lives in
 // CleanupList.cpp, who decides in CleanupDecider.cpp, the model's passes in CleanupJudging.cpp
 // and CleanupModelCandidates.cpp, what holds a proposal up in CleanupBlockers.cpp, the tools'
-// own clean-ups in CleanupToolCommands.cpp and the package manager's downloads in
-// CleanupPackageDownloads.cpp.
+// own clean-ups in CleanupToolCommands.cpp, the package manager's downloads in
+// CleanupPackageDownloads.cpp, and carrying chosen paths and the list to the quarantine in
+// CleanupPathRemovals.cpp and CleanupProposalRemovals.cpp.
 
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 
@@ -47,7 +48,7 @@ std::vector<const CleanupProposal*> CleanupModel::visibleProposals() const {
     std::vector<const CleanupProposal*> visible;
     visible.reserve(proposals_.size());
     for (const CleanupProposal& proposal : proposals_) {
-        if (!surroundings_.isGone(proposal)) {
+        if (!isGone(proposal)) {
             visible.push_back(&proposal);
         }
     }

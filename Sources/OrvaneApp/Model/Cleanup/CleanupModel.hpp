@@ -1,8 +1,10 @@
 #pragma once
 
+#include "OrvaneApp/Model/ActionArea.hpp"
 #include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/CancelOnExit.hpp"
 #include "OrvaneApp/Model/Cleanup/AITask.hpp"
+#include "OrvaneApp/Model/Cleanup/PathRemoval.hpp"
 #include "OrvaneApp/Model/Observed.hpp"
 #include "OrvaneApp/Model/SystemHelper/SysHelperClient.hpp"
 #include "OrvaneApp/Model/TaskHandle.hpp"
@@ -39,6 +41,7 @@ class ActionGate;
 class AppsModel;
 class AssistantModel;
 class AuditLog;
+class CleanupExecutor;
 class DuplicateBox;
 class ModelVerdictStore;
 class NativeCommandRunner;
@@ -49,19 +52,25 @@ class StorageService;
 struct AppSettings;
 struct CloudBatchOutcome;
 struct DeciderFacts;
+struct DryRunEntry;
+struct ActionTarget;
+struct CleanupBatchResult;
 struct JudgingRun;
 struct ModelClassification;
 struct SystemSnapshot;
 
 // What each developer tool's own clean-up would free, by tool; none where it could not say.
 using ToolEstimates = std::map<NativeCommandID, std::optional<ToolReclaim>>;
+// Why an item stayed where it is, by path.
+using RowProblemsByPath = std::map<std::string, std::string>;
 
 // The Clean up list of the application model: who decides it (the rules, the local model or
 // the cloud), building and publishing it, the judging passes of a model, the ticks and the
-// tab the Clean up screen opens on. Owned by `AppModel`, which hands it the storage service and
-// the verdict store once they open and tells it when the decider may have changed; lives on
-// the GUI thread. Screens read the fields and call the operations; only the area writes the
-// fields, and `CleanupStateInjection` for tests and renders.
+// tab the Clean up screen opens on, what holds a proposal up, the tools' own clean-ups, and
+// the removal queues that carry chosen paths and proposals to the quarantine. Owned by `AppModel`,
+// which hands it the storage service and the verdict store once they open and tells it when the
+// decider may have changed; lives on the GUI thread. Screens read the fields and call the
+// operations; only the area writes the fields, and `CleanupStateInjection` for tests and renders.
 class CleanupModel : public QObject {
     Q_OBJECT
     friend class CleanupStateInjection;
@@ -110,6 +119,22 @@ class CleanupModel : public QObject {
                              PackageDownloads, CompareEqual)
     ORVANE_OBSERVED_READONLY(bool, packageDownloadsMeasured, PackageDownloadsMeasured, CompareEqual)
     ORVANE_OBSERVED_READONLY(bool, cleaningPackageDownloads, CleaningPackageDownloads, CompareEqual)
+    // The single proposals waiting to move as one batch once the running action ends.
+    ORVANE_OBSERVED_READONLY(std::vector<CleanupProposal>, removalQueue, RemovalQueue, AlwaysNotify)
+    // The proposals moving or waiting to move, by id.
+    ORVANE_OBSERVED_READONLY(std::set<std::string>, removing, Removing, CompareEqual)
+    // What was moved away this run: paths, and the sets of separate files by id.
+    ORVANE_OBSERVED_READONLY(std::set<std::string>, removedPaths, RemovedPaths, CompareEqual)
+    ORVANE_OBSERVED_READONLY(std::set<std::string>, removedIDs, RemovedIDs, CompareEqual)
+    // The queued proposals whose own confirmation the user gave, by id.
+    ORVANE_OBSERVED_READONLY(std::set<std::string>, queuedConfirmed, QueuedConfirmed, CompareEqual)
+    // The chosen paths moving or waiting to move.
+    ORVANE_OBSERVED_READONLY(std::set<std::string>, removingPaths, RemovingPaths, CompareEqual)
+    // Why an item stayed where it is, by path, for its row.
+    ORVANE_OBSERVED_READONLY(RowProblemsByPath, rowProblems, RowProblems, CompareEqual)
+    // The removals of chosen paths waiting for the running action, oldest first.
+    ORVANE_OBSERVED_READONLY(std::vector<PathRemoval>, pathRemovalQueue, PathRemovalQueue,
+                             CompareEqual)
 
 public:
     // What the area reads from the rest of the model, each answered afresh on every call.
@@ -121,8 +146,8 @@ public:
         // The storage side's System Data items and its box of duplicate groups.
         std::function<std::vector<SystemData::Item>()> systemItems;
         std::function<std::shared_ptr<DuplicateBox>()> duplicateBox;
-        // A proposal already moved away.
-        std::function<bool(const CleanupProposal&)> isGone;
+        // An item compressed in place: still there, but its space is won.
+        std::function<bool(const std::string& path)> compressed;
         // The latest snapshot, whose processes name the running applications.
         std::function<const SystemSnapshot&()> snapshot;
         // Asks the application of a desktop id to quit as the desktop does; false where it
@@ -136,6 +161,17 @@ public:
         // package manager's clean-up as root.
         std::function<bool()> hasSystemHelper;
         std::function<SysHelperClient()> systemHelperClient;
+        // The quarantine's executor, once the storage side opened (or only the quarantine did).
+        std::function<std::shared_ptr<CleanupExecutor>()> executor;
+        // Moves `paths` that only an administrator may move to the system quarantine through
+        // the system helper, then hands `then` the lines to report.
+        std::function<void(const std::vector<std::string>& paths,
+                           std::function<void(std::vector<std::string>)> then)>
+            adminQuarantine;
+        // The system quarantine is to be read again (an administrator move may change it).
+        std::function<void()> refreshSystemQuarantine;
+        // Stops the user's own units that a dry run says will move; called off the GUI thread.
+        std::function<void(const std::vector<DryRunEntry>& plan)> stopUnitsToMove;
     };
 
     // `outcomes`, `actionGate`, `assistant`, `apps` and `clock` must outlive the area.
@@ -220,6 +256,54 @@ public:
     // changed and measures the files again.
     void cleanPackageDownloads();
 
+    // --- Removals ---
+    // Only one clean-up action runs at a time (the action gate). Path removals and single
+    // proposals asked for meanwhile wait in their queues; the other actions are refused with
+    // the gate's sentence. A confirmation is stamped when the user asks, and one that waited
+    // longer than `UserAuthorization::maximumAge` is not used: the request is dropped with a
+    // sentence that asks for it again. The executor checks, journals and audits every move
+    // itself; putting back and deleting from the quarantine are the quarantine area's.
+
+    // Moves the chosen `paths` into the quarantine under one confirmation, or queues them
+    // while another action runs; `what` names them in the result sentence. Paths that only an
+    // administrator may move take the administrator route. Nothing without the executor. The
+    // outcome is told on the screens of `area`.
+    void removePaths(const std::vector<std::string>& paths, const std::string& what,
+                     ActionArea area = ActionArea::cleanup);
+    // The same for a request the user confirmed at `confirmedAt` (an application's removal,
+    // after its wait for the application to quit).
+    void requestPathRemoval(const std::vector<std::string>& paths, const std::string& what,
+                            Date confirmedAt, ActionArea area);
+    // What moving `proposals` (the ticked ones when absent) would do; changes nothing. `done`
+    // gets the entries on the GUI thread while the area exists.
+    void dryRun(std::optional<std::vector<CleanupProposal>> proposals,
+                std::function<void(std::vector<DryRunEntry>)> done);
+    // Moves the proposals reviewed on the review sheet, unless another action runs.
+    void quarantineReviewed(const std::vector<CleanupProposal>& proposals);
+    // Queues one proposal (once) and starts the queue; `confirmed`: the user confirmed it.
+    void removeNow(const CleanupProposal& proposal, bool confirmed);
+    // Already moved away: a set of files by its id, anything else by its path.
+    bool isGone(const CleanupProposal& proposal) const;
+    // `path` or one of its folders was moved away.
+    bool isRemoved(const std::string& path) const;
+    // Waits in the proposal queue (by id) or in the path queue (by exact path).
+    bool isQueuedForRemoval(const std::optional<std::string>& id,
+                            const std::optional<std::string>& path) const;
+    // When an action finishes: starts the oldest waiting path removal, else the waiting
+    // proposals; true when it started one.
+    bool startWaitingAction();
+
+    // --- The rows' removal state, for what other areas do to an item ---
+    // Sets each row problem given, or clears it where none is given.
+    void changeRowProblems(const std::map<std::string, std::optional<std::string>>& changes);
+    // `path` is busy with a removal the shell leads (an application quitting or uninstalling).
+    void markRemoving(const std::string& path);
+    // That removal of `path` ended; `problem` is what its row says then, if anything.
+    void removingEnded(const std::string& path, const std::optional<std::string>& problem);
+    // Items are being put back to `originalPaths`: they, and every set of files, no longer count
+    // as moved away.
+    void forgetRemoved(const std::vector<std::string>& originalPaths);
+
     // A non-forced refresh within this long of the last build waits for its end.
     static constexpr std::chrono::seconds proposalsFreshFor{180};
     // Quick successive decider changes within this long cost one rebuild.
@@ -237,6 +321,12 @@ Q_SIGNALS:
     // A developer tool's clean-up ran and its estimates are being measured again: what is on
     // disk has changed.
     void toolCommandRan();
+    // Chosen paths were moved (or tried): their folders are to be read again, then what the
+    // paths may have held (start-up items, applications) and the storage side.
+    void pathsRemoved(const std::vector<std::string>& targetPaths);
+    // A batch of proposals was moved (or tried): the folders of the user's items are to be
+    // read again, then the storage side unless `nextStarted`, the next waiting action.
+    void proposalsRemoved(const std::vector<std::string>& userPaths, bool nextStarted);
 
 private:
     DeciderFacts deciderFacts() const;
@@ -274,6 +364,37 @@ private:
     // Drops from `stopRequested` every process asked to stop that has ended.
     void forgetEndedStopRequests();
 
+    // The removal steps (CleanupPathRemovals.cpp, CleanupProposalRemovals.cpp).
+    void startPathRemoval(std::vector<std::string> paths, std::string what, Date confirmedAt,
+                          ActionArea area);
+    // After the administrator route: moves `targets` with the executor and reports both.
+    void moveChosenTargets(const std::vector<std::string>& paths, const std::string& what,
+                           Date confirmedAt, ActionArea area, std::vector<ActionTarget> targets,
+                           std::vector<std::string> adminLines,
+                           std::vector<std::string> adminPaths);
+    void failPathRemoval(const std::vector<std::string>& paths, const std::string& what,
+                         ActionArea area, const std::string& error);
+    void reportPathRemoval(const std::vector<std::string>& requested, const std::string& what,
+                           ActionArea area, const std::vector<std::string>& adminLines,
+                           const std::vector<std::string>& adminPaths,
+                           const CleanupBatchResult& batch);
+    bool confirmationExpired(Date confirmedAt) const;
+    std::vector<ActionTarget> targets(const std::vector<CleanupProposal>& proposals) const;
+    void quarantineProposals(const std::vector<CleanupProposal>& proposals,
+                             bool suggestedByAssistant, Date confirmedAt);
+    // After the administrator route: moves the user items' targets with the executor.
+    void moveProposalTargets(const std::vector<CleanupProposal>& proposals,
+                             const std::vector<CleanupProposal>& userItems,
+                             const std::vector<CleanupProposal>& adminItems,
+                             const std::vector<ActionTarget>& made, bool suggestedByAssistant,
+                             Date confirmedAt, std::vector<std::string> adminLines);
+    void reportProposalRemoval(const std::vector<CleanupProposal>& userItems,
+                               const std::vector<CleanupProposal>& adminItems,
+                               const std::vector<std::string>& adminLines,
+                               const CleanupBatchResult& batch);
+    // Starts the waiting proposals as one batch; true when it started one.
+    bool drainRemovalQueue();
+
     std::string home_;
     std::string systemRoot_;
     AppClock& clock_;
@@ -294,6 +415,8 @@ private:
     // The identity each blocker had when it was found, and that of each process asked to stop.
     std::map<std::int32_t, ProcessIdentity> blockerIdentities_;
     std::map<std::int32_t, ProcessIdentity> stopIdentities_;
+    // When each queued proposal was confirmed, by id.
+    std::map<std::string, Date> proposalConfirmedAt_;
 };
 
 } // namespace orvane

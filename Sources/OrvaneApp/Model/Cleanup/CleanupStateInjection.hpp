@@ -6,7 +6,8 @@
 
 namespace orvane {
 
-// Writes the Clean up area's fields directly, as if a decider had built and judged the list:
+// Writes the Clean up area's fields directly, as if a decider had built and judged the list
+// and removals had run:
 // tests and the screen renders show lists other than this computer's. Screens never use it;
 // they read the area and call its operations.
 class CleanupStateInjection {
@@ -42,6 +43,21 @@ public:
     void setSelected(const std::set<std::string>& value) { area_.setSelected(value); }
     void setIndividuallyConfirmed(const std::set<std::string>& value) {
         area_.setIndividuallyConfirmed(value);
+    }
+    template <typename Change> void mutateRemovalQueue(Change&& change) {
+        area_.mutateRemovalQueue(std::forward<Change>(change));
+    }
+    void setRemoving(const std::set<std::string>& value) { area_.setRemoving(value); }
+    template <typename Change> void mutateRemovedPaths(Change&& change) {
+        area_.mutateRemovedPaths(std::forward<Change>(change));
+    }
+    void setRemovedPaths(const std::set<std::string>& value) { area_.setRemovedPaths(value); }
+    void setRemovedIDs(const std::set<std::string>& value) { area_.setRemovedIDs(value); }
+    template <typename Change> void mutateRemovingPaths(Change&& change) {
+        area_.mutateRemovingPaths(std::forward<Change>(change));
+    }
+    template <typename Change> void mutateRowProblems(Change&& change) {
+        area_.mutateRowProblems(std::forward<Change>(change));
     }
 
 private:

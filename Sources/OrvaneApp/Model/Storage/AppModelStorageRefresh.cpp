@@ -1,13 +1,18 @@
 // Keeping the storage views current: the refresh of the overview and quarantine lists,
-// rescans of the folders of moved items and the deletion of all storage data.
+// rescans of the folders of moved items (and what follows a removal of chosen paths) and the
+// deletion of all storage data.
 
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/AppModelServices.hpp"
+#include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneApp/Model/Storage/StorageLimits.hpp"
+#include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneMetrics/SystemHealth/LaunchItems.hpp"
 
 #include <exception>
 #include <set>
@@ -148,6 +153,25 @@ std::vector<std::string> AppModel::deleteStorageData() {
     cleanup_->clearList();
     refreshStorage(false);
     return failures;
+}
+
+void AppModel::afterPathRemoval(const std::vector<std::string>& targetPaths) {
+    rescanParents(targetPaths, [this] {
+        runThenApply(
+            this,
+            [home = services_.home, host = services_.host] {
+                return LaunchItems::inventory({LaunchDomain::userAgent, LaunchDomain::globalAgent,
+                                               LaunchDomain::globalDaemon},
+                                              home, true, host.uid, host.root, host.tools);
+            },
+            [this](std::vector<LaunchItem> items) {
+                systemFacts_->publishLaunchItems(std::move(items));
+            },
+            warnOfFailedWork, storagePool_);
+        cleanup_->refreshFullyNext();
+        apps_->loadGraph(true);
+        refreshStorage(true);
+    });
 }
 
 } // namespace orvane

@@ -43,17 +43,6 @@ namespace orvane {
 // back if it is refused). A null pointer means the side did not open (`initError` says
 // why), has not opened yet, or is being removed.
 struct StorageState {
-    // A removal of chosen paths waiting for the running clean-up action.
-    struct PathRemoval {
-        std::vector<std::string> paths;
-        // The words that name the removal.
-        std::string what;
-        // When the user asked for it: its confirmation dates from then.
-        Date confirmedAt;
-        // The area whose screen tells the outcome.
-        ActionArea area = ActionArea::cleanup;
-    };
-
     std::optional<std::string> initError;
     std::shared_ptr<StorageIndex> index;
     std::shared_ptr<StorageScanner> scanner;
@@ -62,14 +51,6 @@ struct StorageState {
     std::shared_ptr<CleanupExecutor> executor;
     std::shared_ptr<NativeCommandRunner> native;
     std::shared_ptr<FSEventsWatcher> watcher;
-    std::vector<CleanupProposal> removalQueue;
-    std::set<std::string> removing;
-    std::set<std::string> removedPaths;
-    std::set<std::string> removedIDs;
-    std::set<std::string> queuedConfirmed;
-    std::set<std::string> removingPaths;
-    std::map<std::string, std::string> rowProblems;
-    std::vector<PathRemoval> pathRemovalQueue;
     std::shared_ptr<ModelVerdictStore> verdicts;
     std::vector<std::string> rulePackReport;
 

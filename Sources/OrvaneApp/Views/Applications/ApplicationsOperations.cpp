@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 
 namespace orvane {
 
@@ -15,7 +16,7 @@ ApplicationsOperations ApplicationsOperations::of(AppModel& model) {
                                     bool force) { model.removeApp(app, data, force); };
     operations.removePaths = [&model](const std::vector<std::string>& paths,
                                       const std::string& what) {
-        model.removePaths(paths, what, ActionArea::apps);
+        model.cleanup().removePaths(paths, what, ActionArea::apps);
     };
     // The model stops only the user's own units before moving them.
     operations.systemWideStartupItemsStopped = false;

@@ -9,6 +9,7 @@
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
@@ -51,17 +52,17 @@ std::optional<std::int64_t> sizeOf(const PathSizes& sizes, const std::string& pa
 }
 
 std::vector<QString> tabLabels(const AppModel& model) {
-    const auto& storage = model.storage();
+    const CleanupModel& cleanup = model.cleanup();
     const auto& graph = model.apps().graph();
     const std::set<std::string> compressed;
     std::optional<std::int64_t> left;
     if (graph && !graph->orphans.empty()) {
         left = static_cast<std::int64_t>(
-            visibleLeftovers(graph.get(), {}, storage.removedPaths, compressed).visible.size());
+            visibleLeftovers(graph.get(), {}, cleanup.removedPaths(), compressed).visible.size());
     }
     return {toQString(ApplicationsText::installedTab), toQString(leftBehindTabLabel(left)),
             toQString(atLoginTabLabel(startupItemCount(model.systemFacts().launchItems(),
-                                                       storage.removedPaths, compressed)))};
+                                                       cleanup.removedPaths(), compressed)))};
 }
 
 } // namespace
@@ -161,7 +162,7 @@ QString ApplicationsView::status() const {
     const auto& area = model_.apps();
     return toQString(applicationsStatus(applicationsFigures(area.graph().get(), area.pathSizes(),
                                                             platform::SystemFiles::exists,
-                                                            model_.storage().removedPaths, {})));
+                                                            model_.cleanup().removedPaths(), {})));
 }
 
 void ApplicationsView::showEvent(QShowEvent* event) {
@@ -223,7 +224,7 @@ void ApplicationsView::selectFirstIfNone() {
 }
 
 void ApplicationsView::rebuild() {
-    const auto& storage = model_.storage();
+    const CleanupModel& cleanup = model_.cleanup();
     const auto& area = model_.apps();
     header_->subtitleLabel()->setText(status());
     picker_->setLabels(tabLabels(model_));
@@ -247,10 +248,10 @@ void ApplicationsView::rebuild() {
             row.iconPath = app.path;
             row.subtitle = appSubtitle(app, area.describe(app));
             row.selected = selected_ && selected_->bundleID == app.bundleID;
-            row.removing = storage.removingPaths.contains(app.path);
+            row.removing = cleanup.removingPaths().contains(app.path);
             row.quitting = area.quittingApps().contains(app.path);
             row.busyText = removingText(app, row.quitting);
-            row.notRemoved = storage.rowProblems.contains(app.path);
+            row.notRemoved = cleanup.rowProblems().contains(app.path);
             row.signatureBadge = signatureLine(app.signature.status);
             if (const auto size = sizeOf(area.pathSizes(), app.path)) {
                 row.size = Format::bytes(std::max<std::int64_t>(*size, 0));
@@ -267,7 +268,7 @@ void ApplicationsView::rebuild() {
 }
 
 void ApplicationsView::updateDetail() {
-    const auto& storage = model_.storage();
+    const CleanupModel& cleanup = model_.cleanup();
     const auto& area = model_.apps();
     AppDetailInputs inputs;
     inputs.selected = selected_;
@@ -281,11 +282,11 @@ void ApplicationsView::updateDetail() {
     if (selected_) {
         const InstalledApp& app = *selected_;
         inputs.description = area.describe(app);
-        inputs.removing = storage.removingPaths.contains(app.path);
+        inputs.removing = cleanup.removingPaths().contains(app.path);
         inputs.quitting = area.quittingApps().contains(app.path);
         inputs.measuredBytes = sizeOf(area.pathSizes(), app.path);
         inputs.problems =
-            appProblemLines(app, dependencyPaths(deps_, operations_.home), storage.rowProblems);
+            appProblemLines(app, dependencyPaths(deps_, operations_.home), cleanup.rowProblems());
         if (deps_) {
             for (const auto& item : deps_->items) {
                 if (item.shared) {

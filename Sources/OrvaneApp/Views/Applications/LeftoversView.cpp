@@ -92,12 +92,12 @@ QString LeftoversView::nothingText() const {
 }
 
 void LeftoversView::rebuild() {
-    const auto& storage = model_.storage();
+    const CleanupModel& cleanup = model_.cleanup();
     const auto& apps = model_.apps();
     // The compression job does not record what it compressed yet, so only removals hide items.
     const std::set<std::string> compressed;
     const auto leftovers =
-        visibleLeftovers(apps.graph().get(), apps.pathSizes(), storage.removedPaths, compressed);
+        visibleLeftovers(apps.graph().get(), apps.pathSizes(), cleanup.removedPaths(), compressed);
     summary_->setText(toQString(leftoverSummary(leftovers.visible.size(), leftovers.totalBytes)));
 
     std::vector<OrphanCandidate> matching;
@@ -136,7 +136,7 @@ void LeftoversView::rebuild() {
         }
         content.location = PathUtil::abbreviate(orphan.path, operations_.home);
         content.size = sizeOf(apps.pathSizes(), orphan.path);
-        content.removing = storage.removingPaths.contains(orphan.path);
+        content.removing = cleanup.removingPaths().contains(orphan.path);
         content.deleteDisabled = model_.actionGate().working() || !canRemove;
         if (!canRemove) {
             content.deleteHelp = ApplicationsOperationsText::unavailable;

@@ -15,6 +15,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
 #include "OrvaneApp/Views/Applications/StartupItemsRules.hpp"
@@ -95,12 +96,12 @@ StartupItemsList::StartupItemsList(AppModel& model, ApplicationsOperations opera
 }
 
 void StartupItemsList::rebuild() {
-    const auto& storage = model_.storage();
+    const CleanupModel& cleanup = model_.cleanup();
     // The compression job does not record what it compressed yet, so only removals hide items.
     const std::set<std::string> compressed;
     std::vector<LaunchItem> visible;
     for (auto& item : startupItemsInScope(model_.systemFacts().launchItems(), domainFilter_,
-                                          storage.removedPaths, compressed)) {
+                                          cleanup.removedPaths(), compressed)) {
         if (query_.isEmpty() || matches(query_, item)) {
             visible.push_back(std::move(item));
         }
@@ -131,7 +132,7 @@ void StartupItemsList::rebuild() {
 }
 
 QWidget* StartupItemsList::row(const LaunchItem& item) {
-    const bool busy = model_.storage().removingPaths.contains(item.plistPath);
+    const bool busy = model_.cleanup().removingPaths().contains(item.plistPath);
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("startupRow"));
     holder->setAccessibleDescription(toQString(item.plistPath));

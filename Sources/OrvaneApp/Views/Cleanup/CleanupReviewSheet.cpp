@@ -122,13 +122,13 @@ void CleanupReviewSheet::start() {
     started_ = true;
     reviewed_.clear();
     for (auto& proposal : model_.cleanup().selectedProposals()) {
-        if (!model_.isGone(proposal)) {
+        if (!model_.cleanup().isGone(proposal)) {
             reviewed_.push_back(std::move(proposal));
         }
     }
     title_->setText(toQString(reviewTitle(reviewed_.size())));
     QPointer<CleanupReviewSheet> sheet(this);
-    model_.dryRun(reviewed_, [sheet](std::vector<DryRunEntry> entries) {
+    model_.cleanup().dryRun(reviewed_, [sheet](std::vector<DryRunEntry> entries) {
         if (sheet) {
             sheet->showEntries(std::move(entries));
         }
@@ -203,7 +203,7 @@ void CleanupReviewSheet::moveReviewed() {
     AppModel& model = model_;
     const auto reviewed = reviewed_;
     accept();
-    model.quarantineReviewed(reviewed);
+    model.cleanup().quarantineReviewed(reviewed);
 }
 
 } // namespace orvane

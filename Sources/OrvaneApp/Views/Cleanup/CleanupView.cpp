@@ -214,7 +214,7 @@ void CleanupView::askToConfirm(const CleanupProposal& proposal) {
     dialog->addButton(toQString(CleanupText::cancel), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));
     connect(move, &QAbstractButton::clicked, this,
-            [this, proposal] { model_.removeNow(proposal, true); });
+            [this, proposal] { model_.cleanup().removeNow(proposal, true); });
     connect(dialog, &QDialog::finished, this, [this] { confirmItem_.reset(); });
     confirmDialog_ = dialog;
     dialog->open();

@@ -277,12 +277,12 @@ void ProposalRow::refresh() {
     const auto& archive = model_.jobs().archiveJob();
     const bool wasBusy = state_.busy();
     const CleanupModel& cleanup = model_.cleanup();
-    state_ = proposalRowState(proposal_, model_.storage(),
+    state_ = proposalRowState(proposal_, cleanup.removing(),
                               {cleanup.decidingModel().has_value(), cleanup.unblocked()}, archive,
                               model_.jobs().compressionJob());
     busyText_ =
         proposalBusyText(proposal_, state_, archive.current,
-                         state_.removing && model_.isQueuedForRemoval(proposal_.id, std::nullopt));
+                         state_.removing && cleanup.isQueuedForRemoval(proposal_.id, std::nullopt));
     refusals_ = proposalRefusals(proposal_, state_, formatChecks());
     updateTexts();
     updateBadges();
@@ -388,9 +388,9 @@ void ProposalRow::updateProblemLine() {
     // The line is drawn from the problem of the path and the quit offer of its blockers.
     std::string key;
     if (!state_.busy()) {
-        const auto& storage = model_.storage();
-        const auto found = storage.rowProblems.find(proposal_.path);
-        if (found != storage.rowProblems.end()) {
+        const CleanupModel& cleanup = model_.cleanup();
+        const auto found = cleanup.rowProblems().find(proposal_.path);
+        if (found != cleanup.rowProblems().end()) {
             const auto part =
                 rowQuitPart(proposal_.path, proposal_.title, model_.jobs().archiveJob());
             key = found->second + '\n' + std::to_string(static_cast<int>(part.kind)) + '\n' +
@@ -531,7 +531,7 @@ void ProposalRow::updateEvidence() {
 void ProposalRow::deleteAsked() {
     switch (deleteRoute(proposal_)) {
     case DeleteRoute::removeAtOnce:
-        model_.removeNow(proposal_, false);
+        model_.cleanup().removeNow(proposal_, false);
         break;
     case DeleteRoute::confirmFirst:
         emit needsConfirmation();

@@ -15,7 +15,8 @@ bool startsWith(const std::optional<std::string>& text, std::string_view prefix)
 
 } // namespace
 
-ProposalRowState proposalRowState(const CleanupProposal& proposal, const StorageState& storage,
+ProposalRowState proposalRowState(const CleanupProposal& proposal,
+                                  const std::set<std::string>& removing,
                                   const ProposalListFacts& list, const ArchiveState& archive,
                                   const CompressState& compress) {
     ProposalRowState state;
@@ -26,7 +27,7 @@ ProposalRowState proposalRowState(const CleanupProposal& proposal, const Storage
         (state.deciding ? CleanupGuard::blocksRemoval(proposal.guardReason) : proposal.inUse());
     state.removable = !state.blocked && proposal.classification.risk != RiskLevel::protected_;
     state.archiving = archive.busy.contains(proposal.path);
-    state.removing = storage.removing.contains(proposal.id);
+    state.removing = removing.contains(proposal.id);
     state.compressing = compress.busy.contains(proposal.path);
     return state;
 }

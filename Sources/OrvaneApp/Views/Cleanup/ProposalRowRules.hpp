@@ -1,12 +1,11 @@
 #pragma once
 // What one row of the Clean up list shows and allows, worked out afresh from the proposal and
-// the storage state every time the row is drawn: whether the item is blocked, cleared by a
+// the Clean up area's state every time the row is drawn: whether the item is blocked, cleared by a
 // blockers check, or busy with a job; the refusals of its three file actions; the busy label;
 // the badges; which of its optional lines show; and what "Delete" does.
 
 #include "OrvaneApp/Model/Jobs/ArchiveState.hpp"
 #include "OrvaneApp/Model/Jobs/CompressState.hpp"
-#include "OrvaneApp/Model/Storage/StorageState.hpp"
 #include "OrvaneStorage/Planner/CleanupProposal.hpp"
 
 #include <functional>
@@ -42,7 +41,9 @@ struct ProposalListFacts {
 
 // While a model decides, the guard's reason blocks when it forbids removal; while the rules
 // decide, any use does. A cleared item is never blocked.
-ProposalRowState proposalRowState(const CleanupProposal& proposal, const StorageState& storage,
+// `removing`: the ids of the proposals moving or waiting to move.
+ProposalRowState proposalRowState(const CleanupProposal& proposal,
+                                  const std::set<std::string>& removing,
                                   const ProposalListFacts& list, const ArchiveState& archive,
                                   const CompressState& compress);
 

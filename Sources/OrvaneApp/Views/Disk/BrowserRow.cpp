@@ -10,6 +10,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Views/Disk/BrowserColumns.hpp"
 #include "OrvaneApp/Views/Disk/CategoryText.hpp"
@@ -104,7 +105,8 @@ QStringList BrowserRow::accessibleActionNames() const {
     // Judged now, by the same rules as the buttons. A row whose item a job holds takes no
     // input, so nothing but its details is offered until the job lets go.
     const auto& jobs = model_.jobs();
-    if (!isBusy(row_.item.path, model_.storage(), jobs.archiveJob(), jobs.compressionJob())) {
+    if (!isBusy(row_.item.path, model_.cleanup().removingPaths(), jobs.archiveJob(),
+                jobs.compressionJob())) {
         const ItemRefusals refusals = itemRefusals(row_, model_);
         if (!refusals.archive) {
             names << QString::fromUtf8(FolderBrowserText::archiveAction);
@@ -230,9 +232,10 @@ void BrowserRow::showTexts() {
 
 void BrowserRow::followModel(bool first) {
     const auto& item = row_.item;
-    const auto& storage = model_.storage();
+    const CleanupModel& cleanup = model_.cleanup();
     const auto& jobs = model_.jobs();
-    const bool busy = isBusy(item.path, storage, jobs.archiveJob(), jobs.compressionJob());
+    const bool busy =
+        isBusy(item.path, cleanup.removingPaths(), jobs.archiveJob(), jobs.compressionJob());
     if (first || busy != busy_) {
         busy_ = busy;
         if (busy_) {
@@ -256,7 +259,7 @@ void BrowserRow::followModel(bool first) {
     }
 
     std::optional<RowProblemLook> problemLook;
-    if (!storage.removingPaths.contains(item.path)) {
+    if (!cleanup.removingPaths().contains(item.path)) {
         problemLook = rowProblemLook(model_, item.path, item.name);
     }
     if (!first && problemLook == problemLook_) {

@@ -11,8 +11,9 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
 #include "OrvaneApp/Views/Disk/CategorySheetRules.hpp"
 #include "OrvaneApp/Views/Disk/CategoryText.hpp"
@@ -211,7 +212,8 @@ void CategorySheet::showChildren(const std::string& folder, std::vector<ItemSumm
 std::vector<CleanupProposal> CategorySheet::visibleItems() const {
     static const std::vector<CleanupProposal> none;
     return visibleCategoryItems(
-        items_ ? *items_ : none, [this](const CleanupProposal& p) { return model_.isGone(p); },
+        items_ ? *items_ : none,
+        [this](const CleanupProposal& p) { return model_.cleanup().isGone(p); },
         [this](const CleanupProposal& p) {
             return ListSearch::matches(query_, {toQString(p.title), toQString(p.displayPath)});
         });
@@ -223,7 +225,7 @@ std::vector<ItemSummary> CategorySheet::visibleChildren() const {
     }
     return orvane::visibleChildren(
         *children_, model_.jobs().compressionJob().compressedPaths,
-        [this](const std::string& path) { return model_.isRemoved(path); },
+        [this](const std::string& path) { return model_.cleanup().isRemoved(path); },
         [this](const ItemSummary& c) { return ListSearch::matches(query_, {toQString(c.name)}); });
 }
 
@@ -272,7 +274,7 @@ void CategorySheet::rebuildHeader() {
         removeButton->setEnabled(folder.bytes.has_value());
         connect(removeButton, &QAbstractButton::clicked, this, [this, folder, name] {
             ask({quoted(name), folder.bytes.value_or(0), [this, folder, name] {
-                     model_.removePaths({folder.path}, name);
+                     model_.cleanup().removePaths({folder.path}, name);
                      if (!trail_.empty() && trail_.back().path == folder.path) {
                          back();
                      }
@@ -346,7 +348,7 @@ void CategorySheet::rebuildCategoryRows() {
                               CategorySheetText::nothingLeftMessage);
         rows_->addWidget(notice_);
     }
-    const auto& storage = model_.storage();
+    const CleanupModel& cleanup = model_.cleanup();
     for (const auto& proposal : orvane::page(std::span<const CleanupProposal>(visible), page_,
                                              CategorySheetText::pageSize)) {
         ItemLineContent content;
@@ -357,8 +359,8 @@ void CategorySheet::rebuildCategoryRows() {
         content.modified = proposal.lastModified;
         content.blockedBecause = blockedBecause(proposal);
         content.isFolder = namesFolder(proposal);
-        content.busy = storage.removing.contains(proposal.id) ||
-                       storage.removingPaths.contains(proposal.path) ||
+        content.busy = cleanup.removing().contains(proposal.id) ||
+                       cleanup.removingPaths().contains(proposal.path) ||
                        model_.jobs().compressionJob().busy.contains(proposal.path);
         content.canCompress = model_.jobs().offersCompression(proposal.path, category_);
         content.compressRefusal = model_.jobs().compressionVolumeRefusal(proposal.path);
@@ -398,7 +400,7 @@ void CategorySheet::rebuildFolderRows() {
             emptyNotice(CategorySheetText::emptyFolder, CategorySheetText::emptyFolderMessage);
         rows_->addWidget(notice_);
     }
-    const auto& storage = model_.storage();
+    const CleanupModel& cleanup = model_.cleanup();
     for (const auto& child :
          orvane::page(std::span<const ItemSummary>(visible), page_, CategorySheetText::pageSize)) {
         ItemLineContent content;
@@ -408,7 +410,7 @@ void CategorySheet::rebuildFolderRows() {
         content.bytes = child.allocatedBytes;
         content.modified = child.modified;
         content.isFolder = child.kind == ItemKind::directory || child.kind == ItemKind::package;
-        content.busy = storage.removingPaths.contains(child.path) ||
+        content.busy = cleanup.removingPaths().contains(child.path) ||
                        model_.jobs().compressionJob().busy.contains(child.path);
         content.canCompress = model_.jobs().offersCompression(child.path, category_);
         content.compressRefusal = model_.jobs().compressionVolumeRefusal(child.path);
@@ -420,7 +422,7 @@ void CategorySheet::rebuildFolderRows() {
             },
             [this, child] {
                 const auto run = [this, path = child.path, name = child.name] {
-                    model_.removePaths({path}, name);
+                    model_.cleanup().removePaths({path}, name);
                 };
                 if (childDeletesAtOnce(child)) {
                     run();
@@ -470,7 +472,7 @@ void CategorySheet::removeProposal(const CleanupProposal& proposal, bool confirm
             }
         }
     }
-    model_.removeNow(proposal, confirmed);
+    model_.cleanup().removeNow(proposal, confirmed);
 }
 
 } // namespace orvane

@@ -12,6 +12,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Design/TreemapView.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
@@ -234,7 +235,7 @@ FolderBrowser::FolderBrowser(AppModel& model, std::function<void(const BrowseRow
 std::vector<BrowseRow> FolderBrowser::listed() const {
     const IndexModel& index = model_.index();
     return listedRows(index.rows(), index.searchResults(),
-                      [this](const std::string& path) { return model_.isRemoved(path); });
+                      [this](const std::string& path) { return model_.cleanup().isRemoved(path); });
 }
 
 TreemapView* FolderBrowser::treemap() const {

@@ -84,19 +84,20 @@ bool canDelete(const BrowseRow& row, const SafetyPolicy& policy) {
            !policy.pathRefusal(row.item.path).has_value();
 }
 
-bool isBusy(const std::string& path, const StorageState& storage, const ArchiveState& archive,
-            const CompressState& compress) {
-    return storage.removingPaths.contains(path) || compress.busy.contains(path) ||
+bool isBusy(const std::string& path, const std::set<std::string>& removingPaths,
+            const ArchiveState& archive, const CompressState& compress) {
+    return removingPaths.contains(path) || compress.busy.contains(path) ||
            archive.busy.contains(path);
 }
 
 std::optional<std::string> busyLabel(const std::string& path, const std::string& name,
-                                     const StorageState& storage, const ArchiveState& archive,
-                                     const CompressState& compress, bool queued) {
+                                     const std::set<std::string>& removingPaths,
+                                     const ArchiveState& archive, const CompressState& compress,
+                                     bool queued) {
     if (archive.busy.contains(path)) {
         return archive.current == name ? ItemActionText::archiving : ItemActionText::waiting;
     }
-    if (storage.removingPaths.contains(path)) {
+    if (removingPaths.contains(path)) {
         return queued ? ItemActionText::waiting : ItemActionText::moving;
     }
     if (compress.busy.contains(path)) {

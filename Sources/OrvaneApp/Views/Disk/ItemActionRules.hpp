@@ -7,10 +7,10 @@
 #include "OrvaneApp/Model/Jobs/ArchiveState.hpp"
 #include "OrvaneApp/Model/Jobs/CompressState.hpp"
 #include "OrvaneApp/Model/Storage/BrowseRow.hpp"
-#include "OrvaneApp/Model/Storage/StorageState.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
 
 #include <optional>
+#include <set>
 #include <string>
 
 namespace orvane {
@@ -47,13 +47,15 @@ std::optional<std::string> deleteRefusal(const BrowseRow& row, const SafetyPolic
 bool canDelete(const BrowseRow& row, const SafetyPolicy& policy);
 
 // A job holds the item: moving it, compressing it or archiving it.
-bool isBusy(const std::string& path, const StorageState& storage, const ArchiveState& archive,
-            const CompressState& compress);
+// `removingPaths`: the chosen paths moving or waiting to move.
+bool isBusy(const std::string& path, const std::set<std::string>& removingPaths,
+            const ArchiveState& archive, const CompressState& compress);
 // What a busy row shows in place of its buttons, or none while no job holds it. `queued`: the
 // item's removal waits its turn.
 std::optional<std::string> busyLabel(const std::string& path, const std::string& name,
-                                     const StorageState& storage, const ArchiveState& archive,
-                                     const CompressState& compress, bool queued);
+                                     const std::set<std::string>& removingPaths,
+                                     const ArchiveState& archive, const CompressState& compress,
+                                     bool queued);
 
 // "1.2 GB, Title\n~/path\n\nIt goes to …".
 std::string deleteMessage(const BrowseRow& row, const std::string& home);

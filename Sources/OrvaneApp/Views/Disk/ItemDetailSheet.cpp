@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/Text/TimeText.hpp"
@@ -147,7 +148,7 @@ ItemDetailSheet::ItemDetailSheet(AppModel& model, BrowseRow row,
 void ItemDetailSheet::updateEnabled() {
     const auto& archive = model_.jobs().archiveJob();
     const auto& compress = model_.jobs().compressionJob();
-    const bool busy = isBusy(row_.item.path, model_.storage(), archive, compress);
+    const bool busy = isBusy(row_.item.path, model_.cleanup().removingPaths(), archive, compress);
     if (archive_ != nullptr) {
         archive_->setEnabled(!archive.working && !busy);
     }
@@ -173,7 +174,7 @@ void ItemDetailSheet::confirmDelete() {
     dialog->addButton(toQString(DiskText::cancel), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));
     connect(move, &QAbstractButton::clicked, this, [this] {
-        model_.removePaths({row_.item.path}, row_.item.name);
+        model_.cleanup().removePaths({row_.item.path}, row_.item.name);
         accept();
     });
     confirmation_ = dialog;

@@ -9,6 +9,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
@@ -258,7 +259,7 @@ void StorageView::askToDelete(const BrowseRow& row) {
     dialog->addButton(toQString(DiskText::cancel), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));
     connect(move, &QAbstractButton::clicked, this,
-            [this, row] { model_.removePaths({row.item.path}, row.item.name); });
+            [this, row] { model_.cleanup().removePaths({row.item.path}, row.item.name); });
     connect(dialog, &QDialog::finished, this, [this] { pendingDelete_.reset(); });
     deleteDialog_ = dialog;
     dialog->open();

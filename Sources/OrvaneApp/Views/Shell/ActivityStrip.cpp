@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
@@ -124,13 +125,13 @@ QSize ActivityStrip::sizeHint() const {
 }
 
 void ActivityStrip::refresh() {
-    const StorageState& storage = model_.storage();
+    const CleanupModel& cleanup = model_.cleanup();
     const bool wasShown = content_.has_value();
     const auto& archive = model_.jobs().archiveJob();
     const auto& compress = model_.jobs().compressionJob();
     const auto& activity = model_.actionGate().activity();
     content_ = activityStrip(archive, compress, activity,
-                             storage.removalQueue.size() + storage.pathRemovalQueue.size());
+                             cleanup.removalQueue().size() + cleanup.pathRemovalQueue().size());
     const Motion motion{activity, compress.working, archive.working};
     const bool moved = std::exchange(motion_, motion) != motion;
     if (!content_) {

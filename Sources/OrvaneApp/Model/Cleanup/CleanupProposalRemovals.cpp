@@ -2,15 +2,11 @@
 // single rows queued one batch at a time, and the questions the rows ask about what moved.
 
 #include "OrvaneApp/Model/ActionGate.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
-#include "OrvaneApp/Model/Cleanup/UserUnitStop.hpp"
-#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
-#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
 #include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
@@ -18,11 +14,12 @@
 
 namespace orvane {
 
-std::vector<ActionTarget> AppModel::targets(const std::vector<CleanupProposal>& proposals) const {
+std::vector<ActionTarget>
+CleanupModel::targets(const std::vector<CleanupProposal>& proposals) const {
     std::vector<ActionTarget> made;
     for (const auto& proposal : proposals) {
-        const bool confirmed = cleanup_->individuallyConfirmed().contains(proposal.id) ||
-                               storage_.queuedConfirmed.contains(proposal.id);
+        const bool confirmed =
+            individuallyConfirmed_.contains(proposal.id) || queuedConfirmed_.contains(proposal.id);
         if (!proposal.members) {
             made.push_back(ActionTarget::fromProposal(proposal, confirmed, std::nullopt));
             continue;
@@ -44,16 +41,16 @@ std::vector<ActionTarget> AppModel::targets(const std::vector<CleanupProposal>& 
     return made;
 }
 
-void AppModel::dryRun(std::optional<std::vector<CleanupProposal>> proposals,
-                      std::function<void(std::vector<DryRunEntry>)> done) {
-    if (!storage_.executor) {
+void CleanupModel::dryRun(std::optional<std::vector<CleanupProposal>> proposals,
+                          std::function<void(std::vector<DryRunEntry>)> done) {
+    const std::shared_ptr<CleanupExecutor> executor = surroundings_.executor();
+    if (!executor) {
         done({});
         return;
     }
     runThenApply(
         this,
-        [executor = storage_.executor,
-         made = targets(proposals ? *proposals : cleanup_->selectedProposals())] {
+        [executor, made = targets(proposals ? *proposals : selectedProposals())] {
             return executor->dryRun(made);
         },
         [done](std::vector<DryRunEntry> entries) { done(std::move(entries)); },
@@ -61,11 +58,11 @@ void AppModel::dryRun(std::optional<std::vector<CleanupProposal>> proposals,
             warnOfFailedWork(error);
             done({});
         },
-        storagePool_);
+        pool_);
 }
 
-void AppModel::quarantineReviewed(const std::vector<CleanupProposal>& proposals) {
-    if (!actionGate_->notBusy("Cleaning up")) {
+void CleanupModel::quarantineReviewed(const std::vector<CleanupProposal>& proposals) {
+    if (!actionGate_.notBusy("Cleaning up")) {
         return;
     }
     std::vector<CleanupProposal> remaining;
@@ -74,17 +71,18 @@ void AppModel::quarantineReviewed(const std::vector<CleanupProposal>& proposals)
     quarantineProposals(remaining, false, clock_.now());
 }
 
-void AppModel::quarantineProposals(const std::vector<CleanupProposal>& proposals,
-                                   bool suggestedByAssistant, Date confirmedAt) {
-    if (!storage_.executor || proposals.empty()) {
-        mutateStorage([&](StorageState& state) {
+void CleanupModel::quarantineProposals(const std::vector<CleanupProposal>& proposals,
+                                       bool suggestedByAssistant, Date confirmedAt) {
+    const bool executorOpen = surroundings_.executor() != nullptr;
+    if (!executorOpen || proposals.empty()) {
+        mutateRemoving([&proposals](std::set<std::string>& busy) {
             for (const auto& proposal : proposals) {
-                state.removing.erase(proposal.id);
+                busy.erase(proposal.id);
             }
         });
-        if (!storage_.executor) {
-            outcomes_->tellProblem(ActionArea::cleanup,
-                                   "Cleanup is unavailable: the quarantine could not be opened.");
+        if (!executorOpen) {
+            outcomes_.tellProblem(ActionArea::cleanup,
+                                  "Cleanup is unavailable: the quarantine could not be opened.");
         }
         return;
     }
@@ -94,12 +92,12 @@ void AppModel::quarantineProposals(const std::vector<CleanupProposal>& proposals
         (proposal.needsAdmin.value_or(false) ? adminItems : userItems).push_back(proposal);
     }
     std::vector<ActionTarget> made = targets(userItems);
-    mutateStorage([&](StorageState& state) {
+    mutateRemoving([&proposals](std::set<std::string>& busy) {
         for (const auto& proposal : proposals) {
-            state.removing.insert(proposal.id);
+            busy.insert(proposal.id);
         }
     });
-    actionGate_->begin(RemovalText::movingProposals(proposals.size(), proposals.front().title));
+    actionGate_.begin(RemovalText::movingProposals(proposals.size(), proposals.front().title));
 
     std::vector<std::string> adminPaths;
     for (const auto& item : adminItems) {
@@ -113,23 +111,24 @@ void AppModel::quarantineProposals(const std::vector<CleanupProposal>& proposals
     if (adminPaths.empty()) {
         moveUserItems({});
     } else {
-        quarantine_->adminQuarantine(adminPaths, std::move(moveUserItems));
+        surroundings_.adminQuarantine(adminPaths, std::move(moveUserItems));
     }
 }
 
-void AppModel::moveProposalTargets(const std::vector<CleanupProposal>& proposals,
-                                   const std::vector<CleanupProposal>& userItems,
-                                   const std::vector<CleanupProposal>& adminItems,
-                                   const std::vector<ActionTarget>& made, bool suggestedByAssistant,
-                                   Date confirmedAt, std::vector<std::string> adminLines) {
+void CleanupModel::moveProposalTargets(const std::vector<CleanupProposal>& proposals,
+                                       const std::vector<CleanupProposal>& userItems,
+                                       const std::vector<CleanupProposal>& adminItems,
+                                       const std::vector<ActionTarget>& made,
+                                       bool suggestedByAssistant, Date confirmedAt,
+                                       std::vector<std::string> adminLines) {
     const UserAuthorization authorization(CleanupExecutor::scopeForQuarantine(made),
                                           suggestedByAssistant, confirmedAt);
-    quarantine_->refreshSystemQuarantine();
+    surroundings_.refreshSystemQuarantine();
     runThenApply(
         this,
-        [executor = storage_.executor, made, authorization, home = services_.home,
-         serviceManager = services_.host.serviceManager, audit = services_.audit] {
-            stopUserUnitsToMove(executor->dryRun(made), home, serviceManager, *audit);
+        [executor = surroundings_.executor(), made, authorization,
+         stopUnits = surroundings_.stopUnitsToMove] {
+            stopUnits(executor->dryRun(made));
             return executor->quarantine(made, authorization);
         },
         [this, userItems, adminItems, adminLines, proposals](CleanupBatchResult batch) {
@@ -138,41 +137,40 @@ void AppModel::moveProposalTargets(const std::vector<CleanupProposal>& proposals
             for (const auto& proposal : proposals) {
                 ids.push_back(proposal.id);
             }
-            cleanup_->forgetTicks(ids);
-            mutateStorage([&proposals](StorageState& state) {
+            forgetTicks(ids);
+            mutateQueuedConfirmed([&proposals](std::set<std::string>& confirmed) {
                 for (const auto& proposal : proposals) {
-                    state.queuedConfirmed.erase(proposal.id);
-                    state.removing.erase(proposal.id);
+                    confirmed.erase(proposal.id);
                 }
             });
-            const bool startedNext = actionGate_->finish();
+            mutateRemoving([&proposals](std::set<std::string>& busy) {
+                for (const auto& proposal : proposals) {
+                    busy.erase(proposal.id);
+                }
+            });
+            const bool startedNext = actionGate_.finish();
             std::vector<std::string> userPaths;
             for (const auto& item : userItems) {
                 userPaths.push_back(item.path);
             }
-            rescanParents(userPaths, [this, startedNext] {
-                cleanup_->refreshFullyNext();
-                if (!startedNext) {
-                    refreshStorage(true);
-                }
-            });
+            Q_EMIT proposalsRemoved(userPaths, startedNext);
         },
         [this, proposals](const std::string& error) {
-            outcomes_->tellProblem(ActionArea::cleanup, "Cleaning up: " + error);
-            mutateStorage([&](StorageState& state) {
+            outcomes_.tellProblem(ActionArea::cleanup, "Cleaning up: " + error);
+            mutateRemoving([&proposals](std::set<std::string>& busy) {
                 for (const auto& proposal : proposals) {
-                    state.removing.erase(proposal.id);
+                    busy.erase(proposal.id);
                 }
             });
-            actionGate_->finish();
+            actionGate_.finish();
         },
-        storagePool_);
+        pool_);
 }
 
-void AppModel::reportProposalRemoval(const std::vector<CleanupProposal>& userItems,
-                                     const std::vector<CleanupProposal>& adminItems,
-                                     const std::vector<std::string>& adminLines,
-                                     const CleanupBatchResult& batch) {
+void CleanupModel::reportProposalRemoval(const std::vector<CleanupProposal>& userItems,
+                                         const std::vector<CleanupProposal>& adminItems,
+                                         const std::vector<std::string>& adminLines,
+                                         const CleanupBatchResult& batch) {
     std::vector<std::string> details;
     std::vector<std::pair<std::string, std::string>> problems;
     std::set<std::string> moved;
@@ -211,59 +209,67 @@ void AppModel::reportProposalRemoval(const std::vector<CleanupProposal>& userIte
             return !item.path.starts_with("/.snapshot/") &&
                    platform::SystemFiles::entryExists(item.path);
         });
-    outcomes_->tellOutcome(ActionArea::cleanup, result, std::move(allDetails),
-                           !problems.empty() || adminFailed);
-    mutateStorage([&](StorageState& state) {
+    outcomes_.tellOutcome(ActionArea::cleanup, result, std::move(allDetails),
+                          !problems.empty() || adminFailed);
+    mutateRowProblems([&problems](std::map<std::string, std::string>& rows) {
         for (const auto& [path, problem] : problems) {
-            state.rowProblems[path] = problem;
+            rows[path] = problem;
         }
-        // Only what the executor says it moved counts; a file set moves only as a whole.
-        for (const auto& item : userItems) {
-            if (!item.members) {
-                if (moved.contains(item.path)) {
-                    state.removedPaths.insert(item.path);
-                }
-            } else if (!item.members->empty() &&
-                       std::all_of(item.members->begin(), item.members->end(),
-                                   [&moved](const FileMember& member) {
-                                       return moved.contains(member.path);
-                                   })) {
-                state.removedIDs.insert(item.id);
+    });
+    // Only what the executor says it moved counts; a file set moves only as a whole.
+    std::set<std::string> movedPaths;
+    std::set<std::string> movedSets;
+    for (const auto& item : userItems) {
+        if (!item.members) {
+            if (moved.contains(item.path)) {
+                movedPaths.insert(item.path);
             }
+        } else if (!item.members->empty() && std::all_of(item.members->begin(), item.members->end(),
+                                                         [&moved](const FileMember& member) {
+                                                             return moved.contains(member.path);
+                                                         })) {
+            movedSets.insert(item.id);
         }
-        for (const auto& item : adminItems) {
-            if (!item.path.starts_with("/.snapshot/") &&
-                !platform::SystemFiles::entryExists(item.path)) {
-                state.removedPaths.insert(item.path);
-            }
+    }
+    for (const auto& item : adminItems) {
+        if (!item.path.starts_with("/.snapshot/") &&
+            !platform::SystemFiles::entryExists(item.path)) {
+            movedPaths.insert(item.path);
         }
+    }
+    mutateRemovedPaths([&movedPaths](std::set<std::string>& removed) {
+        removed.insert(movedPaths.begin(), movedPaths.end());
+    });
+    mutateRemovedIDs([&movedSets](std::set<std::string>& removed) {
+        removed.insert(movedSets.begin(), movedSets.end());
     });
 }
 
-void AppModel::removeNow(const CleanupProposal& proposal, bool confirmed) {
-    if (storage_.removing.contains(proposal.id)) {
+void CleanupModel::removeNow(const CleanupProposal& proposal, bool confirmed) {
+    if (removing_.contains(proposal.id)) {
         return;
     }
     proposalConfirmedAt_[proposal.id] = clock_.now();
-    mutateStorage([&](StorageState& state) {
-        state.rowProblems.erase(proposal.path);
-        if (confirmed) {
-            state.queuedConfirmed.insert(proposal.id);
-        }
-        state.removing.insert(proposal.id);
-        state.removalQueue.push_back(proposal);
+    mutateRowProblems([&proposal](std::map<std::string, std::string>& problems) {
+        problems.erase(proposal.path);
     });
+    if (confirmed) {
+        mutateQueuedConfirmed([&proposal](std::set<std::string>& ids) { ids.insert(proposal.id); });
+    }
+    mutateRemoving([&proposal](std::set<std::string>& busy) { busy.insert(proposal.id); });
+    mutateRemovalQueue(
+        [&proposal](std::vector<CleanupProposal>& queue) { queue.push_back(proposal); });
     drainRemovalQueue();
 }
 
-bool AppModel::drainRemovalQueue() {
-    if (actionGate_->working() || storage_.removalQueue.empty()) {
+bool CleanupModel::drainRemovalQueue() {
+    if (actionGate_.working() || removalQueue_.empty()) {
         return false;
     }
     std::vector<CleanupProposal> fresh;
     std::vector<CleanupProposal> expired;
     std::optional<Date> earliest;
-    for (const auto& proposal : storage_.removalQueue) {
+    for (const auto& proposal : removalQueue_) {
         const auto found = proposalConfirmedAt_.find(proposal.id);
         const Date confirmedAt = found != proposalConfirmedAt_.end() ? found->second : clock_.now();
         proposalConfirmedAt_.erase(proposal.id);
@@ -277,19 +283,24 @@ bool AppModel::drainRemovalQueue() {
         }
         fresh.push_back(proposal);
     }
-    mutateStorage([&expired](StorageState& state) {
-        state.removalQueue.clear();
-        for (const auto& proposal : expired) {
-            state.removing.erase(proposal.id);
-            state.queuedConfirmed.erase(proposal.id);
-        }
-    });
+    mutateRemovalQueue([](std::vector<CleanupProposal>& queue) { queue.clear(); });
     if (!expired.empty()) {
-        outcomes_->tellProblem(
-            ActionArea::cleanup,
-            RemovalText::confirmationExpired(expired.size() == 1
-                                                 ? expired.front().title
-                                                 : std::to_string(expired.size()) + " items"));
+        mutateRemoving([&expired](std::set<std::string>& busy) {
+            for (const auto& proposal : expired) {
+                busy.erase(proposal.id);
+            }
+        });
+        mutateQueuedConfirmed([&expired](std::set<std::string>& confirmed) {
+            for (const auto& proposal : expired) {
+                confirmed.erase(proposal.id);
+            }
+        });
+    }
+    if (!expired.empty()) {
+        outcomes_.tellProblem(ActionArea::cleanup,
+                              RemovalText::confirmationExpired(
+                                  expired.size() == 1 ? expired.front().title
+                                                      : std::to_string(expired.size()) + " items"));
     }
     if (fresh.empty()) {
         return false;
@@ -298,17 +309,16 @@ bool AppModel::drainRemovalQueue() {
     return true;
 }
 
-bool AppModel::isGone(const CleanupProposal& proposal) const {
+bool CleanupModel::isGone(const CleanupProposal& proposal) const {
     if (proposal.members) {
-        return storage_.removedIDs.contains(proposal.id);
+        return removedIDs_.contains(proposal.id);
     }
     // A compressed item is still there but no longer a proposal: its space has been won.
-    return jobs_->compressionJob().compressedPaths.contains(proposal.path) ||
-           isRemoved(proposal.path);
+    return surroundings_.compressed(proposal.path) || isRemoved(proposal.path);
 }
 
-bool AppModel::isRemoved(const std::string& path) const {
-    if (storage_.removedPaths.contains(path)) {
+bool CleanupModel::isRemoved(const std::string& path) const {
+    if (removedPaths_.contains(path)) {
         return true;
     }
     std::string current = path;
@@ -318,20 +328,20 @@ bool AppModel::isRemoved(const std::string& path) const {
             return false;
         }
         current.resize(slash);
-        if (storage_.removedPaths.contains(current)) {
+        if (removedPaths_.contains(current)) {
             return true;
         }
     }
 }
 
-bool AppModel::isQueuedForRemoval(const std::optional<std::string>& id,
-                                  const std::optional<std::string>& path) const {
-    if (id && std::any_of(storage_.removalQueue.begin(), storage_.removalQueue.end(),
+bool CleanupModel::isQueuedForRemoval(const std::optional<std::string>& id,
+                                      const std::optional<std::string>& path) const {
+    if (id && std::any_of(removalQueue_.begin(), removalQueue_.end(),
                           [&id](const CleanupProposal& queued) { return queued.id == *id; })) {
         return true;
     }
-    return path && std::any_of(storage_.pathRemovalQueue.begin(), storage_.pathRemovalQueue.end(),
-                               [&path](const StorageState::PathRemoval& request) {
+    return path && std::any_of(pathRemovalQueue_.begin(), pathRemovalQueue_.end(),
+                               [&path](const PathRemoval& request) {
                                    return std::find(request.paths.begin(), request.paths.end(),
                                                     *path) != request.paths.end();
                                });

@@ -1,19 +1,14 @@
-// Removing paths the user chose outside the Clean up list, and what starts when the running
-// clean-up action finishes.
+// Removing paths the user chose outside the Clean up list, what starts when the running
+// clean-up action finishes, and the rows' removal state that other areas' actions change.
 
 #include "OrvaneApp/Model/ActionGate.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalRoute.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
-#include "OrvaneApp/Model/Cleanup/UserUnitStop.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
-#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
-#include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
-#include "OrvaneMetrics/SystemHealth/LaunchItems.hpp"
+#include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "Platform/SystemFiles.hpp"
 
@@ -95,48 +90,46 @@ std::map<std::string, std::int64_t> ownSizesOf(const std::vector<std::string>& p
 
 } // namespace
 
-void AppModel::removePaths(const std::vector<std::string>& paths, const std::string& what,
-                           ActionArea area) {
+void CleanupModel::removePaths(const std::vector<std::string>& paths, const std::string& what,
+                               ActionArea area) {
     requestPathRemoval(paths, what, clock_.now(), area);
 }
 
-void AppModel::requestPathRemoval(const std::vector<std::string>& paths, const std::string& what,
-                                  Date confirmedAt, ActionArea area) {
-    if (paths.empty() || !storage_.executor) {
+void CleanupModel::requestPathRemoval(const std::vector<std::string>& paths,
+                                      const std::string& what, Date confirmedAt, ActionArea area) {
+    if (paths.empty() || !surroundings_.executor()) {
         return;
     }
-    mutateStorage([&paths](StorageState& state) {
+    mutateRowProblems([&paths](std::map<std::string, std::string>& problems) {
         for (const auto& path : paths) {
-            state.rowProblems.erase(path);
-            state.removingPaths.insert(path);
+            problems.erase(path);
         }
     });
-    if (actionGate_->working()) {
-        mutateStorage([&](StorageState& state) {
-            state.pathRemovalQueue.push_back({paths, what, confirmedAt, area});
+    mutateRemovingPaths(
+        [&paths](std::set<std::string>& busy) { busy.insert(paths.begin(), paths.end()); });
+    if (actionGate_.working()) {
+        mutatePathRemovalQueue([&](std::vector<PathRemoval>& queue) {
+            queue.push_back({paths, what, confirmedAt, area});
         });
         return;
     }
     startPathRemoval(paths, what, confirmedAt, area);
 }
 
-bool AppModel::confirmationExpired(Date confirmedAt) const {
+bool CleanupModel::confirmationExpired(Date confirmedAt) const {
     return clock_.now().secondsSince(confirmedAt) > UserAuthorization::maximumAge;
 }
 
-void AppModel::startPathRemoval(std::vector<std::string> paths, std::string what, Date confirmedAt,
-                                ActionArea area) {
-    mutateStorage([&](StorageState& state) {
-        for (const auto& path : paths) {
-            state.removingPaths.insert(path);
-        }
-    });
-    actionGate_->begin(RemovalText::movingPaths(what));
+void CleanupModel::startPathRemoval(std::vector<std::string> paths, std::string what,
+                                    Date confirmedAt, ActionArea area) {
+    mutateRemovingPaths(
+        [&paths](std::set<std::string>& busy) { busy.insert(paths.begin(), paths.end()); });
+    actionGate_.begin(RemovalText::movingPaths(what));
     const std::map<std::string, std::int64_t> knownSizes =
-        ownSizesOf(paths, apps_->pathSizes(), apps_->graph().get());
+        ownSizesOf(paths, apps_.pathSizes(), apps_.graph().get());
     runThenApply(
         this,
-        [paths, home = services_.home, policy = removalPolicy(), knownSizes] {
+        [paths, home = home_, policy = surroundings_.removalPolicy(), knownSizes] {
             return sortPaths(paths, home, policy, knownSizes);
         },
         [this, paths, what, confirmedAt, area](SortedPaths sorted) {
@@ -145,7 +138,7 @@ void AppModel::startPathRemoval(std::vector<std::string> paths, std::string what
                                   {});
                 return;
             }
-            quarantine_->adminQuarantine(
+            surroundings_.adminQuarantine(
                 sorted.adminPaths, [this, paths, what, confirmedAt, area,
                                     sorted](std::vector<std::string> adminLines) {
                     moveChosenTargets(paths, what, confirmedAt, area, sorted.targets,
@@ -155,58 +148,59 @@ void AppModel::startPathRemoval(std::vector<std::string> paths, std::string what
         [this, paths, what, area](const std::string& error) {
             failPathRemoval(paths, what, area, error);
         },
-        storagePool_);
+        pool_);
 }
 
-void AppModel::moveChosenTargets(const std::vector<std::string>& paths, const std::string& what,
-                                 Date confirmedAt, ActionArea area,
-                                 std::vector<ActionTarget> targets,
-                                 std::vector<std::string> adminLines,
-                                 std::vector<std::string> adminPaths) {
+void CleanupModel::moveChosenTargets(const std::vector<std::string>& paths, const std::string& what,
+                                     Date confirmedAt, ActionArea area,
+                                     std::vector<ActionTarget> targets,
+                                     std::vector<std::string> adminLines,
+                                     std::vector<std::string> adminPaths) {
     // Dated when the user asked, so a request that waited does not pass as fresh.
     const UserAuthorization authorization(CleanupExecutor::scopeForQuarantine(targets), false,
                                           confirmedAt);
-    quarantine_->refreshSystemQuarantine();
+    surroundings_.refreshSystemQuarantine();
     std::vector<std::string> targetPaths;
     for (const auto& target : targets) {
         targetPaths.push_back(target.path);
     }
     runThenApply(
         this,
-        [executor = storage_.executor, targets, authorization, home = services_.home,
-         serviceManager = services_.host.serviceManager, audit = services_.audit] {
+        [executor = surroundings_.executor(), targets, authorization,
+         stopUnits = surroundings_.stopUnitsToMove] {
             // The safety checks run first: only what will move is stopped.
-            stopUserUnitsToMove(executor->dryRun(targets), home, serviceManager, *audit);
+            stopUnits(executor->dryRun(targets));
             return executor->quarantine(targets, authorization);
         },
         [this, paths, what, area, adminLines, adminPaths, targetPaths](CleanupBatchResult batch) {
             reportPathRemoval(paths, what, area, adminLines, adminPaths, batch);
-            actionGate_->finish();
-            afterPathRemoval(targetPaths);
+            actionGate_.finish();
+            Q_EMIT pathsRemoved(targetPaths);
         },
         [this, paths, what, area](const std::string& error) {
             failPathRemoval(paths, what, area, error);
         },
-        storagePool_);
+        pool_);
 }
 
 // The executor reports per item and does not throw; should anything else fail, the request
 // still ends with a sentence and frees the queue.
-void AppModel::failPathRemoval(const std::vector<std::string>& paths, const std::string& what,
-                               ActionArea area, const std::string& error) {
-    outcomes_->tellProblem(area, what + ": " + error);
-    mutateStorage([&](StorageState& state) {
+void CleanupModel::failPathRemoval(const std::vector<std::string>& paths, const std::string& what,
+                                   ActionArea area, const std::string& error) {
+    outcomes_.tellProblem(area, what + ": " + error);
+    mutateRemovingPaths([&paths](std::set<std::string>& busy) {
         for (const auto& path : paths) {
-            state.removingPaths.erase(path);
+            busy.erase(path);
         }
     });
-    actionGate_->finish();
+    actionGate_.finish();
 }
 
-void AppModel::reportPathRemoval(const std::vector<std::string>& requested, const std::string& what,
-                                 ActionArea area, const std::vector<std::string>& adminLines,
-                                 const std::vector<std::string>& adminPaths,
-                                 const CleanupBatchResult& batch) {
+void CleanupModel::reportPathRemoval(const std::vector<std::string>& requested,
+                                     const std::string& what, ActionArea area,
+                                     const std::vector<std::string>& adminLines,
+                                     const std::vector<std::string>& adminPaths,
+                                     const CleanupBatchResult& batch) {
     std::vector<std::string> details = adminLines;
     std::map<std::string, std::string> problems;
     std::vector<std::string> moved;
@@ -240,60 +234,79 @@ void AppModel::reportPathRemoval(const std::vector<std::string>& requested, cons
     // nothing moved while something was asked for is one too.
     const bool anyFailed = !problems.empty() || goneAdminPaths.size() < adminPaths.size() ||
                            (count == 0 && !requested.empty());
-    outcomes_->tellOutcome(area, RemovalText::pathsMoved(what, count, bytes), details, anyFailed);
-    mutateStorage([&](StorageState& state) {
+    outcomes_.tellOutcome(area, RemovalText::pathsMoved(what, count, bytes), details, anyFailed);
+    mutateRowProblems([&problems](std::map<std::string, std::string>& rows) {
         for (auto& [path, problem] : problems) {
-            state.rowProblems[path] = problem;
+            rows[path] = problem;
         }
-        state.removedPaths.insert(moved.begin(), moved.end());
-        state.removedPaths.insert(goneAdminPaths.begin(), goneAdminPaths.end());
+    });
+    mutateRemovedPaths([&](std::set<std::string>& removed) {
+        removed.insert(moved.begin(), moved.end());
+        removed.insert(goneAdminPaths.begin(), goneAdminPaths.end());
+    });
+    mutateRemovingPaths([&requested](std::set<std::string>& busy) {
         for (const auto& path : requested) {
-            state.removingPaths.erase(path);
+            busy.erase(path);
         }
     });
 }
 
-void AppModel::afterPathRemoval(const std::vector<std::string>& targetPaths) {
-    rescanParents(targetPaths, [this] {
-        runThenApply(
-            this,
-            [home = services_.home, host = services_.host] {
-                return LaunchItems::inventory({LaunchDomain::userAgent, LaunchDomain::globalAgent,
-                                               LaunchDomain::globalDaemon},
-                                              home, true, host.uid, host.root, host.tools);
-            },
-            [this](std::vector<LaunchItem> items) {
-                systemFacts_->publishLaunchItems(std::move(items));
-            },
-            warnOfFailedWork, storagePool_);
-        cleanup_->refreshFullyNext();
-        apps_->loadGraph(true);
-        refreshStorage(true);
-    });
-}
-
-bool AppModel::startWaitingAction() {
-    while (!storage_.pathRemovalQueue.empty()) {
-        StorageState::PathRemoval next = storage_.pathRemovalQueue.front();
-        mutateStorage([&next](StorageState& state) {
-            state.pathRemovalQueue.erase(state.pathRemovalQueue.begin());
+bool CleanupModel::startWaitingAction() {
+    while (!pathRemovalQueue_.empty()) {
+        PathRemoval next = pathRemovalQueue_.front();
+        mutatePathRemovalQueue([](std::vector<PathRemoval>& queue) { queue.erase(queue.begin()); });
+        mutateRemovingPaths([&next](std::set<std::string>& busy) {
             for (const auto& path : next.paths) {
-                state.removingPaths.erase(path);
+                busy.erase(path);
             }
         });
         if (confirmationExpired(next.confirmedAt)) {
-            outcomes_->tellProblem(next.area, RemovalText::confirmationExpired(next.what));
+            outcomes_.tellProblem(next.area, RemovalText::confirmationExpired(next.what));
             continue;
         }
-        mutateStorage([&next](StorageState& state) {
+        mutateRowProblems([&next](std::map<std::string, std::string>& problems) {
             for (const auto& path : next.paths) {
-                state.rowProblems.erase(path);
+                problems.erase(path);
             }
         });
         startPathRemoval(std::move(next.paths), std::move(next.what), next.confirmedAt, next.area);
         return true;
     }
     return drainRemovalQueue();
+}
+
+void CleanupModel::changeRowProblems(
+    const std::map<std::string, std::optional<std::string>>& changes) {
+    mutateRowProblems([&changes](std::map<std::string, std::string>& problems) {
+        for (const auto& [path, problem] : changes) {
+            if (problem) {
+                problems[path] = *problem;
+            } else {
+                problems.erase(path);
+            }
+        }
+    });
+}
+
+void CleanupModel::markRemoving(const std::string& path) {
+    mutateRemovingPaths([&path](std::set<std::string>& busy) { busy.insert(path); });
+}
+
+void CleanupModel::removingEnded(const std::string& path,
+                                 const std::optional<std::string>& problem) {
+    mutateRemovingPaths([&path](std::set<std::string>& busy) { busy.erase(path); });
+    if (problem) {
+        changeRowProblems({{path, problem}});
+    }
+}
+
+void CleanupModel::forgetRemoved(const std::vector<std::string>& originalPaths) {
+    mutateRemovedPaths([&originalPaths](std::set<std::string>& removed) {
+        for (const auto& path : originalPaths) {
+            removed.erase(path);
+        }
+    });
+    mutateRemovedIDs([](std::set<std::string>& ids) { ids.clear(); });
 }
 
 } // namespace orvane
