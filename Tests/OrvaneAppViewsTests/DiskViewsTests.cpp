@@ -8,11 +8,14 @@
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
+#include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
 #include "OrvaneApp/Views/Disk/BrowserRow.hpp"
 #include "OrvaneApp/Views/Disk/CategorySheet.hpp"
 #include "OrvaneApp/Views/Disk/FileActionBanner.hpp"
 #include "OrvaneApp/Views/Disk/FileActionButtons.hpp"
 #include "OrvaneApp/Views/Disk/FolderBrowser.hpp"
+#include "OrvaneApp/Views/Disk/FolderBrowserRules.hpp"
 #include "OrvaneApp/Views/Disk/ItemActionsView.hpp"
 #include "OrvaneApp/Views/Disk/ItemDetailSheet.hpp"
 #include "OrvaneApp/Views/Disk/ItemLine.hpp"
@@ -32,6 +35,7 @@
 #include <QPointer>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -484,6 +488,166 @@ TEST_F(DiskViews, ARowOffersItsActionsToAssistiveTechnologiesAsItsRulesAllow) {
     EXPECT_EQ(design::accessibleActionsOf(widget), QStringList{QStringLiteral("Details")});
     design::runAccessibleActionOf(widget, QStringLiteral("Delete"));
     EXPECT_EQ(asked.size(), 2u) << "a refused action does nothing";
+}
+
+// Each change of what the screen shows reaches it through the area that holds it, without the
+// screen being made again: the index's scans, browser and overview, the Clean up list, the
+// quarantine's size and what was moved away.
+TEST_F(DiskViews, EachAreaItShowsReachesTheScreen) {
+    openedModel();
+    auto snapshot = model().live().snapshot();
+    VolumeInfo root;
+    root.mountPoint = "/";
+    root.name = "Debian";
+    root.isRoot = true;
+    root.totalBytes = 512'000'000'000;
+    root.availableBytes = 148'000'000'000;
+    snapshot.disk.volumes = {root};
+    inject(model().live()).setSnapshot(snapshot);
+    StorageView view(model());
+    view.resize(1300, 1000);
+    view.show();
+    settle();
+    ASSERT_EQ(view.spaceCard(), nullptr);
+    ASSERT_FALSE(view.notScannedNotice()->isHidden());
+
+    IndexedItem projects;
+    projects.id = 2;
+    projects.path = inHome("Projects");
+    projects.name = "Projects";
+    projects.kind = ItemKind::directory;
+    const auto rowOf = [&](std::int64_t id, const std::string& name) {
+        BrowseRow row;
+        row.item.id = id;
+        row.item.path = inHome("Projects/" + name);
+        row.item.name = name;
+        row.item.kind = ItemKind::file;
+        row.item.allocatedSize = 4096;
+        return row;
+    };
+    StorageOverview overview;
+    overview.hasScanData = true;
+    overview.unreadableDirectories = 1;
+    CleanupProposal build;
+    build.id = "build";
+    build.path = inHome("Projects/alpha/build");
+    build.size.estimatedReclaimable = 2'000'000'000;
+    build.autoSelectable = true;
+    ScanProgress progress;
+    progress.itemsScanned = 1'234;
+
+    const auto text = [](const QLabel* label) {
+        return label == nullptr ? QStringLiteral("(none)") : label->text();
+    };
+    const std::function<QString()> browser = [&] {
+        return view.browser()->isHidden() || !view.notScannedNotice()->isHidden()
+                   ? QStringLiteral("not scanned")
+                   : QStringLiteral("browser");
+    };
+    const std::function<QString()> rows = [&] {
+        QStringList names;
+        for (const auto* row : view.browser()->rows()) {
+            names << QString::fromStdString(row->row().item.name);
+        }
+        return view.browser()->emptyLabel().isHidden() ? names.join(QStringLiteral(", "))
+                                                       : view.browser()->emptyLabel().text();
+    };
+    const std::function<QString()> trail = [&] {
+        QStringList names;
+        for (const auto* button : view.browser()->trailButtons()) {
+            names << button->text();
+        }
+        return names.join(QStringLiteral(" > "));
+    };
+    const std::function<QString()> cards = [&] {
+        QStringList shown;
+        if (view.scanButton() != nullptr) {
+            shown << view.scanButton()->text();
+        }
+        if (view.spaceCard() != nullptr) {
+            shown << QStringLiteral("space");
+        }
+        if (view.systemDataCard() != nullptr) {
+            shown << QStringLiteral("system data");
+        }
+        if (view.unreadableFoldersNotice() != nullptr) {
+            shown << view.unreadableFoldersNotice()->titleLabel()->text();
+        }
+        return shown.join(QStringLiteral(", "));
+    };
+    const std::function<QString()> status = [&] { return view.header().subtitleLabel()->text(); };
+    const std::function<QString()> scan = [&] {
+        const ScanControls& controls = *view.scanControls();
+        if (controls.isHidden()) {
+            return QStringLiteral("(hidden)");
+        }
+        return controls.progressPanel() != nullptr
+                   ? controls.progressPanel()->titleLabel()->text() + QStringLiteral(": ") +
+                         controls.progressPanel()->detailLabel()->text()
+                   : text(controls.messageLabel());
+    };
+    const QString disk = QStringLiteral("Debian: 364 GB used, 148 GB free.");
+
+    IndexModel& index = model().index();
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        const std::function<QString()>& read;
+        QString shows;
+    } steps[] = {
+        {"index roots", [&] { inject(index).setRoots({projects}); }, browser, "browser"},
+        {"index rows",
+         [&] {
+             inject(index).setRows({rowOf(3, "a.bin"), rowOf(4, "b.bin")});
+         },
+         rows, "a.bin, b.bin"},
+        {"index crumbs", [&] { inject(index).setCrumbs({projects}); }, trail,
+         "Scanned roots > Projects"},
+        {"index search", [&] { inject(index).setSearchResults({{rowOf(4, "b.bin")}}); }, rows,
+         "b.bin"},
+        {"index search finds nothing",
+         [&] { inject(index).setSearchResults(std::vector<BrowseRow>{}); }, rows,
+         QString::fromUtf8(FolderBrowserText::nothingIndexed)},
+        {"index refresh", [&] { inject(index).setLoading(true); }, rows,
+         QString::fromUtf8(FolderBrowserText::loading)},
+        {"index overview", [&] { inject(index).setOverview(overview); }, cards,
+         "Scan again, space, system data, 1 folder could not be read"},
+        {"index unreadable folders",
+         [&] {
+             inject(index).setUnreadableFolders(
+                 {UnreadableFolder{inHome("Projects/beta"), UnreadableReason::ownerLockedOut},
+                  UnreadableFolder{inHome("Projects/gamma"), UnreadableReason::ownerLockedOut}});
+         },
+         cards, "Scan again, space, system data, 2 folders could not be read"},
+        {"index system data", [&] { inject(index).setSystemData(std::nullopt); }, cards,
+         "Scan again, space, 2 folders could not be read"},
+        {"clean up list", [&] { inject(model().cleanup()).setProposals({build}); }, status,
+         disk + " 2.00 GB of it can go."},
+        {"quarantine size", [&] { inject(model().quarantine()).setQuarantineBytes(5'000'000); },
+         status, disk + " 2.00 GB of it can go. 5.00 MB waits in the Quarantine."},
+        {"moved away",
+         [&] {
+             model().mutateStorage(
+                 [&](StorageState& state) { state.removedPaths.insert(build.path); });
+         },
+         status, disk + " 5.00 MB waits in the Quarantine."},
+        {"index scan starts", [&] { inject(index).setScanning(true); }, cards, "space"},
+        {"index scan kind", [&] { inject(index).setScanKind(ScanKind::developer); }, scan,
+         "Developer scan in progress: 0 items read in 0s. Scanning only reads."},
+        {"index scan progress", [&] { inject(index).setProgress(progress); }, scan,
+         "Developer scan in progress: 1,234 items read in 0s. Scanning only reads."},
+        {"index scan message",
+         [&] {
+             inject(index).setScanning(false);
+             inject(index).setScanMessage("The scan was cancelled.");
+         },
+         scan, "The scan was cancelled."},
+    };
+    for (const auto& step : steps) {
+        step.make();
+        settle();
+        EXPECT_EQ(step.read().toStdString(), step.shows.toStdString()) << step.change;
+    }
 }
 
 } // namespace

@@ -21,7 +21,6 @@ LastActionBanner::LastActionBanner(AppModel& model, ActionArea area, QWidget* pa
     setObjectName(QStringLiteral("lastActionBanner"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    refresh_->follow(&model_, &AppModel::storageDidChange);
     refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     refresh_->follow(&model_.outcomes(), &OutcomeLog::lastActionsDidChange);
     rebuild();

@@ -226,6 +226,12 @@ FolderBrowser::FolderBrowser(AppModel& model, std::function<void(const BrowseRow
     connect(treemapView_, &TreemapView::selected, this,
             [this](const TreemapItem& item) { tileSelected(item.id); });
     connect(pager_, &Pager::pageChosen, this, &FolderBrowser::choosePage);
+    for (const auto change : {&IndexModel::crumbsDidChange, &IndexModel::rowsDidChange,
+                              &IndexModel::searchResultsDidChange, &IndexModel::loadingDidChange}) {
+        refresh_->follow(&model_.index(), change);
+    }
+    // What was moved away, and the rows' removals and their problems, are still the storage
+    // side's own record.
     refresh_->follow(&model_, &AppModel::storageDidChange);
     refresh_->follow(&model_.jobs(), &JobsModel::archiveJobDidChange);
     refresh_->follow(&model_.jobs(), &JobsModel::compressionJobDidChange);

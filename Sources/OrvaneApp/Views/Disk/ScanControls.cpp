@@ -35,7 +35,11 @@ ScanControls::ScanControls(AppModel& model, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    refresh_->follow(&model_, &AppModel::storageDidChange);
+    for (const auto change : {&IndexModel::scanningDidChange, &IndexModel::progressDidChange,
+                              &IndexModel::scanKindDidChange, &IndexModel::overviewDidChange,
+                              &IndexModel::scanMessageDidChange}) {
+        refresh_->follow(&model_.index(), change);
+    }
     rebuild();
 }
 

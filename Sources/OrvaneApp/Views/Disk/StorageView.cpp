@@ -102,7 +102,17 @@ StorageView::StorageView(AppModel& model, std::function<void(const std::string&)
     sections.addWidget(notScanned_);
     sections.addStretch(1);
 
+    for (const auto change :
+         {&IndexModel::overviewDidChange, &IndexModel::systemDataDidChange,
+          &IndexModel::unreadableFoldersDidChange, &IndexModel::scanningDidChange,
+          &IndexModel::scanMessageDidChange, &IndexModel::rootsDidChange}) {
+        refresh_->follow(&model_.index(), change);
+    }
+    // The status line and the space card count only what the Clean up list still shows.
+    refresh_->follow(&model_.cleanup(), &CleanupModel::proposalsDidChange);
+    // The storage side's own record: whether it opened, and what was moved away.
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.quarantine(), &QuarantineModel::quarantineBytesDidChange);
     refresh_->follow(&model_.quarantine(), &QuarantineModel::sysHelperInstalledDidChange);
     refresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     refresh_->follow(&model_, &AppModel::fullDiskAccessGrantedDidChange);
