@@ -1,3 +1,5 @@
+#include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
+#include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
@@ -7,7 +9,9 @@
 #include "OrvaneApp/Views/Shell/RootView.hpp"
 #include "OrvaneApp/Views/Shell/SectionView.hpp"
 #include "OrvaneApp/Views/Shell/Sidebar.hpp"
+#include "OrvaneApp/Views/Shell/SidebarRules.hpp"
 #include "OrvaneApp/Views/Shell/TrayIconImage.hpp"
+#include "OrvaneCore/Text/Format.hpp"
 #include "Support/AppModelFixture.hpp"
 
 #include <QAbstractButton>
@@ -15,6 +19,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -172,6 +177,43 @@ TEST_F(ShellViews, TheSectionAreaKeepsItsMinimumSize) {
     EXPECT_GE(root->sectionView().width(), 760);
     EXPECT_GE(root->sectionView().height(), 560);
     EXPECT_EQ(root->sidebar().width(), Sidebar::sidebarWidth);
+}
+
+// The Clean up row's badge follows each area it reads as it changes: the Clean up list and its
+// judging, the index's scan, and what was moved away.
+TEST_F(ShellViews, TheCleanUpBadgeFollowsEachAreaItReads) {
+    CleanupProposal recommended;
+    recommended.id = "recommended";
+    recommended.path = "/nowhere/recommended";
+    recommended.size.estimatedReclaimable = 2'000'000'000;
+    recommended.autoSelectable = true;
+    const std::string size = Format::bytes(recommended.size.estimatedReclaimable) + " recommended";
+    const std::string working = SidebarText::working;
+    const auto badge = [&] {
+        return root->sidebar().row(AppSection::cleanup)->badge().accessibleName;
+    };
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        std::string shows;
+    } steps[] = {
+        {"clean up list", [&] { inject(model().cleanup()).setProposals({recommended}); }, size},
+        {"index scan starts", [&] { inject(model().index()).setScanning(true); }, working},
+        {"index scan ends", [&] { inject(model().index()).setScanning(false); }, size},
+        {"judging starts", [&] { inject(model().cleanup()).setModelTask(TaskHandle()); }, working},
+        {"judging ends", [&] { inject(model().cleanup()).setModelTask(std::nullopt); }, size},
+        {"moved away",
+         [&] {
+             model().mutateStorage(
+                 [&](StorageState& state) { state.removedPaths.insert(recommended.path); });
+         },
+         ""},
+    };
+    for (const auto& step : steps) {
+        step.make();
+        settle();
+        EXPECT_EQ(badge(), step.shows) << step.change;
+    }
 }
 
 class PanelViews : public ::testing::Test {

@@ -277,6 +277,8 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent)
     refresh_->follow(&model_, &AppModel::sectionDidChange);
     refresh_->follow(&model_.systemFacts(), &SystemFactsModel::capabilitiesDidChange);
     refresh_->follow(&model_.live(), &LiveModel::activeAlertsDidChange);
+    refresh_->follow(&model_.index(), &IndexModel::scanningDidChange);
+    // What was moved away, which the Clean up figures leave out, is still the storage side's.
     refresh_->follow(&model_, &AppModel::storageDidChange);
     for (const auto change :
          {&QuarantineModel::quarantineDidChange, &QuarantineModel::quarantineBytesDidChange,
