@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -524,6 +525,84 @@ TEST_F(HomeViews, TheStripMovesInAndOutWhereTheDesktopAnimates) {
     QTRY_VERIFY(!strip.isVisible());
     EXPECT_GT(strip.geometry().top(), resting.top());
     QApplication::setEffectEnabled(Qt::UI_General, animated);
+}
+
+// The hero and the scan's progress follow each area they read as it changes, without the screen
+// being made again: the index's overview, refresh and scan, the Clean up list and its judging,
+// and what was moved away.
+TEST_F(HomeViews, TheHeroFollowsEachAreaItReads) {
+    withRootVolume();
+    auto& view = show();
+    const std::function<std::string()> sentence = [&] {
+        auto* label = child<QLabel>(view, "heroSentence");
+        return label == nullptr ? std::string("(none)") : label->accessibleName().toStdString();
+    };
+    const std::function<std::string()> progress = [&] {
+        auto* panel = child<design::ProgressPanel>(view, "scanProgress");
+        return panel == nullptr ? std::string("(none)")
+                                : panel->detailLabel()->text().left(20).toStdString();
+    };
+    StorageOverview overview;
+    overview.hasScanData = true;
+    overview.lastScan = fixture.clock.now().addingSeconds(-3 * 3600);
+    CleanupProposal yourCall;
+    yourCall.id = "your-call";
+    yourCall.path = "/nowhere/your-call";
+    yourCall.size.estimatedReclaimable = 3'000'000'000;
+    yourCall.modelOffers = true;
+    ScanProgress read;
+    read.itemsScanned = 1'234;
+
+    const std::string nothing = "Nothing to clean up right now.";
+    const std::string goingThrough = "Going through what the last scan found…";
+    const std::string couldGo = "Nothing is recommended right now. " +
+                                Format::bytes(yourCall.size.estimatedReclaimable) +
+                                " could go if you decide so, each with what you would lose.";
+    IndexModel& index = model().index();
+    CleanupModel& cleanup = model().cleanup();
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        const std::function<std::string()>& read;
+        std::string shows;
+    } steps[] = {
+        {"index overview", [&] { inject(index).setOverview(overview); }, sentence, nothing},
+        {"judging starts", [&] { inject(cleanup).setModelTask(TaskHandle()); }, sentence,
+         goingThrough},
+        {"judging ends", [&] { inject(cleanup).setModelTask(std::nullopt); }, sentence, nothing},
+        {"index refresh starts", [&] { inject(index).setLoading(true); }, sentence, goingThrough},
+        {"index refresh ends", [&] { inject(index).setLoading(false); }, sentence, nothing},
+        {"clean up list", [&] { inject(cleanup).setProposals({yourCall}); }, sentence, couldGo},
+        {"judging the list", [&] { inject(cleanup).setModelTask(TaskHandle()); }, sentence,
+         couldGo},
+        {"what is to be judged", [&] { inject(cleanup).setModelToJudge(10); }, sentence,
+         "The AI is going through what was found: 0 of 10 so far."},
+        {"what was judged", [&] { inject(cleanup).setModelJudged(4); }, sentence,
+         "The AI is going through what was found: 4 of 10 so far."},
+        {"the list is built again", [&] { inject(cleanup).setProposalsLoading(true); }, sentence,
+         goingThrough},
+        {"the list is built",
+         [&] {
+             inject(cleanup).setModelTask(std::nullopt);
+             inject(cleanup).setProposalsLoading(false);
+         },
+         sentence, couldGo},
+        {"moved away",
+         [&] {
+             model().mutateStorage(
+                 [&](StorageState& state) { state.removedPaths.insert(yourCall.path); });
+         },
+         sentence, nothing},
+        {"index scan starts", [&] { inject(index).setScanning(true); }, sentence,
+         "Looking at what uses the space. This only reads, nothing is changed."},
+        {"index scan progress", [&] { inject(index).setProgress(read); }, progress,
+         "1,234 items read so "},
+    };
+    for (const auto& step : steps) {
+        step.make();
+        settle();
+        EXPECT_EQ(step.read(), step.shows) << step.change;
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
@@ -155,8 +156,27 @@ HomeView::HomeView(AppModel& model, QWidget* parent)
     refresh_->follow(&model_.outcomes(), &OutcomeLog::lastActionsDidChange);
     refresh_->follow(&model_.policies(), &PolicyModel::recoveredPoliciesDidChange);
     refresh_->follow(&model_, &AppModel::trayMissingDidChange);
-    refresh_->follow(&model_, &AppModel::storageDidChange);
-    connect(&model_, &AppModel::storageDidChange, this, [this] { storageChanged_ = true; });
+    // The hero reads the index and the Clean up list besides its figures: a change of what it
+    // reads makes it anew even when its figures stay.
+    const auto heroReadsAChange = [this](auto* area, auto change) {
+        refresh_->follow(area, change);
+        connect(area, change, this, [this] { heroStateChanged_ = true; });
+    };
+    for (const auto change : {&IndexModel::overviewDidChange, &IndexModel::scanningDidChange,
+                              &IndexModel::loadingDidChange}) {
+        heroReadsAChange(&model_.index(), change);
+    }
+    for (const auto change :
+         {&CleanupModel::proposalsDidChange, &CleanupModel::proposalsLoadingDidChange,
+          &CleanupModel::modelTaskDidChange, &CleanupModel::modelJudgedDidChange,
+          &CleanupModel::modelToJudgeDidChange}) {
+        heroReadsAChange(&model_.cleanup(), change);
+    }
+    // What was moved away, which the hero's figures leave out, is still the storage side's.
+    heroReadsAChange(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.index(), &IndexModel::progressDidChange);
+    // The recent changes are read again when the quarantine's list changes.
+    refresh_->follow(&model_.quarantine(), &QuarantineModel::quarantineDidChange);
     refresh_->follow(&model_.live(), &LiveModel::activeAlertsDidChange);
     refresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     refresh();
@@ -168,7 +188,7 @@ void HomeView::refresh() {
     showProgress();
     showAlerts();
     loadChangesIfDue();
-    storageChanged_ = false;
+    heroStateChanged_ = false;
 }
 
 void HomeView::loadChangesIfDue() {
@@ -253,12 +273,12 @@ void HomeView::showHero() {
     // The home's volume, where cleaning up frees space, with its own candidates.
     const auto figures = diskHeroFigures(homeVolume(model_), model_.live().snapshot().disk.root(),
                                          homeCleanupTotals(model_));
-    // The hero reads the storage state besides its figures, and says how long ago the last
-    // scan was.
+    // The hero reads the index and the Clean up list besides its figures, and says how long ago the
+    // last scan was.
     const auto& overview = model_.index().overview();
     HeroInputs inputs{figures, lastScanText(overview ? overview->lastScan : std::nullopt,
                                             model_.index().scanning(), model_.clock().now())};
-    if (shownHero_ == inputs && !storageChanged_) {
+    if (shownHero_ == inputs && !heroStateChanged_) {
         return;
     }
     shownHero_ = std::move(inputs);

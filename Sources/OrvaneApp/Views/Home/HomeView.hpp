@@ -65,8 +65,8 @@ private:
         bool lastActionIsProblem = false;
         // How many notices they make.
         int count() const {
-            return (startupError ? 1 : 0) + (recoveredPolicies >= 1 ? 1 : 0) + (trayMissing ? 1 : 0) +
-                   (lastAction ? 1 : 0);
+            return (startupError ? 1 : 0) + (recoveredPolicies >= 1 ? 1 : 0) +
+                   (trayMissing ? 1 : 0) + (lastAction ? 1 : 0);
         }
         friend bool operator==(const NoticeInputs&, const NoticeInputs&) = default;
     };
@@ -93,7 +93,7 @@ private:
     std::optional<HeroInputs> shownHero_;
     std::optional<ProgressInputs> shownProgress_;
     std::optional<AlertInputs> shownAlerts_;
-    bool storageChanged_ = true;
+    bool heroStateChanged_ = true;
     bool showAllAlerts_ = false;
     std::vector<AuditEntry> changes_;
     std::optional<std::string> changesKey_;
