@@ -37,6 +37,12 @@ using duplicates_detail::CandidateReader;
 
 // The whole-file reads of `hash`.
 constexpr std::size_t chunkBytes = 1048576;
+// The most workers a search reads with. Past about eight, threads opening and closing
+// files mostly wait on the process's table of descriptors and on one another, and with
+// every processor busy at a lower priority a woken worker lands beside the thread that
+// reads the index: on the duplicate bench's mixed tree 15 workers took half as long again
+// as 8, quiet and busy, and no tree was faster with more.
+constexpr unsigned workersMost = 8;
 
 bool isByDesign(const std::string& path) {
     static const duplicates_detail::ByDesignTest test = [] {
@@ -136,7 +142,9 @@ CandidateRows candidateRows(const StorageIndex& index, std::string_view under, s
     if (!room.empty()) {
         firstAnswer = cancelled();
         if (!*firstAnswer) {
-            reader.emplace(most, static_cast<unsigned>(platform::allowedProcessors().value_or(1)));
+            reader.emplace(
+                most, std::min(workersMost,
+                               static_cast<unsigned>(platform::allowedProcessors().value_or(1))));
         }
         const auto keepIfRoom = [&](IndexedItem item) {
             const auto size = room.find(item.logicalSize);

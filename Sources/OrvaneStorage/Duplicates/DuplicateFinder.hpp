@@ -14,11 +14,11 @@
 #include <tuple>
 #include <vector>
 
-// Finds files under a folder whose contents are byte for byte identical, from the storage
-// index rather than a walk: only files that share a logical size with another are opened,
-// hard links are left out before any is, the first and last 4 KiB of each are hashed fast and
-// only files still alike are compared side by side, piece by piece, parting as soon as their
-// bytes differ (on one worker thread per processor the process may run on, each file opened
+// Finds files under a folder whose contents are byte for byte identical, from the storage index
+// rather than a walk: only files that share a logical size with another are opened, hard links
+// are left out before any is, the first and last 4 KiB of each are hashed fast and only files
+// still alike are compared side by side, piece by piece, parting as soon as their bytes differ
+// (on one worker thread per processor the process may run on, at most eight, each file opened
 // once); each group gets the SHA-256 of its content and is ordered by which copy to keep.
 // Deletes nothing. Stateless; any thread.
 namespace orvane::DuplicateFinder {

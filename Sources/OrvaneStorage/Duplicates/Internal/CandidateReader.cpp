@@ -178,16 +178,25 @@ std::size_t CandidateReader::add(const std::string& path) {
 }
 
 void CandidateReader::handOutAdded() {
-    bool waiting = false;
+    published_.store(added_);
+    // The index is read more slowly than the workers look, so waking every idle worker for
+    // each hand-out woke most for nothing, and cost this thread, which reads the index, a
+    // wake-up and the lock each: one more is woken only when those awake fall behind by more
+    // than a hand-out each. A worker counts itself idle before it looks for work a last
+    // time, so either it finds these candidates or it is counted here.
+    const std::size_t idle = idle_.load();
+    if (idle == 0) {
+        return;
+    }
+    const std::size_t waiting = added_ - std::min(added_, nextLook_.load());
+    if (waiting <= (workers_.size() - idle) * publishedTogether) {
+        return;
+    }
     {
-        // Under the lock, so that a worker about to wait sees the candidates or is woken.
+        // A worker that found nothing either is waiting once this lock is free or finds them.
         std::lock_guard guard(lock_);
-        published_.store(added_, std::memory_order_release);
-        waiting = idle_ > 0;
     }
-    if (waiting) {
-        wake_.notify_all();
-    }
+    wake_.notify_one();
 }
 
 void CandidateReader::lookAt(std::size_t index, Worker& worker) {

@@ -17,16 +17,16 @@
 
 namespace orvane::duplicates_detail {
 
-// Reads the candidates of a duplicate search on a fixed set of worker threads, one per
-// processor the process may run on. Every candidate gets a quick look, in order: its first
-// and last blocks, hashed fast, which tells most files that differ apart for a few KiB read.
-// The sets of files whose looks are alike that the caller then asks for are compared side by
-// side (GroupComparison), and every file alike to another gets the SHA-256 of its content. A
-// set is owned by one worker until it parts; its parts then go back to the queue, so that one
-// large set of look-alikes keeps every worker busy once it splits, and idle workers take runs
-// of a large set's rounds from its owner before that. A file is opened once: its
-// descriptor is kept from the look to the comparison, as long as the kept descriptors stay
-// few; beyond that it is opened again.
+// Reads the candidates of a duplicate search on a fixed set of worker threads, as many as it is
+// given, and on the thread that awaits the looks. Every candidate gets a quick look, in order:
+// its first and last blocks, hashed fast, which tells most files that differ apart for a few
+// KiB read. The sets of files whose looks are alike that the caller then asks for are compared
+// side by side (GroupComparison), and every file alike to another gets the SHA-256 of its
+// content. A set is owned by one worker until it parts; its parts then go back to the queue, so
+// that one large set of look-alikes keeps every worker busy once it splits, and idle workers
+// take runs of a large set's rounds from its owner before that. A file is opened once: its
+// descriptor is kept from the look to the comparison, as long as the kept descriptors stay few;
+// beyond that it is opened again.
 //
 // Candidates are added while the caller still reads them from the index, so the looks begin
 // before the last is known; they are handed to the workers a few at a time.
@@ -129,8 +129,8 @@ private:
     std::atomic<std::size_t> queued_{0};
     // Sets queued or being read.
     std::size_t digestsPending_ = 0;
-    // Workers waiting for work, under the lock.
-    unsigned idle_ = 0;
+    // Workers waiting for work, changed under the lock.
+    std::atomic<unsigned> idle_{0};
     // The digests of the sets compared alike to the end, under the lock.
     std::vector<std::string> digests_;
     // The workers' room for pieces: what one worker gives back serves the next.
