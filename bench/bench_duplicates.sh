@@ -8,6 +8,7 @@
 #   bench/bench_duplicates.sh [--seed N] [--files N] [--groups N] [--recordings N]
 #                             [--runs N] [--quiet-only] [--keep] [--tree DIR]
 #                             [--generator PATH] [--no-library] [--work DIR]
+#                             [--reuse DIR] [--baseline BINARY]
 #
 # A third tree, the library, is made with the shared generator dupes_tree.py (ROOT SEED: about
 # 32,000 files and 2.9 GB, nearly every file sharing a size, 1,100 groups, near copies, hard
@@ -15,6 +16,10 @@
 # the checkout or given with --generator; --no-library leaves it out. --work puts the
 # temporary folder there instead of in TMPDIR. Each tree's table ends with the goal beside
 # its peer: our time over jdupes' (at most 0.5) and our peak memory (at most 32 MiB).
+# --reuse takes the trees and indexes of an earlier run kept in DIR (--keep says where), makes
+# only those missing there and keeps them. --baseline adds the runs of another
+# bench_DuplicateFinder (say one built from main) on the same indexes, in the same rounds,
+# so that a change is measured before and after under one load.
 #
 # Builds the release preset's bench_DuplicateFinder, installs rdfind and jdupes when missing
 # (Debian packages), makes the trees and scans each into an index (not timed: the finder reads
@@ -40,6 +45,8 @@ quietOnly=0
 generator=""
 library=1
 workRoot=${TMPDIR:-/tmp}
+reuse=""
+baseline=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --seed) seed=$2; shift 2 ;;
@@ -53,6 +60,8 @@ while [ $# -gt 0 ]; do
     --generator) generator=$(realpath "$2"); shift 2 ;;
     --no-library) library=0; shift ;;
     --work) workRoot=$(realpath "$2"); shift 2 ;;
+    --reuse) reuse=$(realpath "$2"); keep=1; shift 2 ;;
+    --baseline) baseline=$(realpath "$2"); shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -80,7 +89,11 @@ if [ "$library" -eq 1 ] && [ -z "$generator" ]; then
     done
     [ -n "$generator" ] || { echo "dupes_tree.py not found: the library tree is left out"; library=0; }
 fi
-work=$(mktemp -d "$workRoot/kestrin-bench-dupes-XXXXXX")
+if [ -n "$reuse" ]; then
+    work=$reuse
+else
+    work=$(mktemp -d "$workRoot/kestrin-bench-dupes-XXXXXX")
+fi
 cleanup() {
     stopLoad
     [ "$keep" -eq 1 ] && echo "trees kept in $work" || rm -rf "$work"
@@ -88,15 +101,24 @@ cleanup() {
 trap cleanup EXIT
 if [ -n "$given" ]; then
     mixed=$given
+elif [ -d "$work/mixed" ]; then
+    mixed="$work/mixed"
+    echo "reusing the mixed tree in $work"
 else
     mixed="$work/mixed"
     echo "making the mixed tree (seed $seed, $files files, $groups groups)"
     "$finder" make "$mixed" "$seed" "$files" "$groups"
 fi
 recorded="$work/recordings"
-echo "making the recordings tree (seed $seed, $takes recordings, $((takes / 4)) groups)"
-"$finder" recordings "$recorded" "$seed" "$takes" "$((takes / 4))"
-if [ "$library" -eq 1 ]; then
+if [ -d "$recorded" ]; then
+    echo "reusing the recordings tree in $work"
+else
+    echo "making the recordings tree (seed $seed, $takes recordings, $((takes / 4)) groups)"
+    "$finder" recordings "$recorded" "$seed" "$takes" "$((takes / 4))"
+fi
+if [ "$library" -eq 1 ] && [ -d "$work/library" ]; then
+    echo "reusing the library tree in $work"
+elif [ "$library" -eq 1 ]; then
     echo "making the library tree with $(basename "$generator") (seed $seed)"
     python3 "$generator" "$work/library" "$seed"
 fi
@@ -107,6 +129,7 @@ timed() {
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 tools=(ours rdfind jdupes)
+[ -n "$baseline" ] && tools+=(baseline)
 differing=()
 
 # Whether two listings of groups (a path a line, groups parted by empty lines) hold the same
@@ -171,6 +194,7 @@ bench() {
             ours) read -r t c m < <(timed "$finder" find "$data" "$tree" 1 "$work/ours-groups") ;;
             rdfind) read -r t c m < <(timed rdfind -dryrun true -outputname "$work/results.txt" "$tree") ;;
             jdupes) read -r t c m < <(timed jdupes -r -q "$tree") ;;
+            baseline) read -r t c m < <(timed "$baseline" find "$data" "$tree" 1 "$work/baseline-groups") ;;
             esac
             wall[$name]="${wall[$name]:-} $t"
             cpu[$name]="${cpu[$name]:-} $c"
@@ -200,6 +224,9 @@ bench() {
     if ! sameGroups "$work/ours-groups" "$work/jdupes-groups"; then
         differing+=("$label tree, $mode")
     fi
+    if [ -n "$baseline" ] && ! sameGroups "$work/baseline-groups" "$work/jdupes-groups"; then
+        differing+=("$label tree, $mode (baseline)")
+    fi
     local ow oc
     ow=$(printf '%s\n' ${wall[ours]} | median)
     oc=$(printf '%s\n' ${cpu[ours]} | median)
@@ -217,6 +244,11 @@ bench() {
         "$label" "$mode" "$(echo "$ow / $(printf '%s\n' ${wall[jdupes]} | median)" | bc -l)" \
         "$(echo "${mem[ours]} / 1024" | bc -l)" "$(echo "${mem[jdupes]} / 1024" | bc -l)" "$load" \
         "$(cut -d" " -f1-3 /proc/loadavg)"
+    if [ -n "$baseline" ]; then
+        printf 'baseline, %s tree, %s: its time / jdupes %.2f, ours / its time %.2f, its peak %.1f MiB\n' \
+            "$label" "$mode" "$(echo "$(printf '%s\n' ${wall[baseline]} | median) / $(printf '%s\n' ${wall[jdupes]} | median)" | bc -l)" \
+            "$(echo "$ow / $(printf '%s\n' ${wall[baseline]} | median)" | bc -l)" "$(echo "${mem[baseline]} / 1024" | bc -l)"
+    fi
 }
 
 read -r -a modes < <(loadModes "$quietOnly" | xargs)
