@@ -627,8 +627,9 @@ TEST_F(DiskViews, EachAreaItShowsReachesTheScreen) {
          status, disk + " 2.00 GB of it can go. 5.00 MB waits in the Quarantine."},
         {"moved away",
          [&] {
-             model().mutateStorage(
-                 [&](StorageState& state) { state.removedPaths.insert(build.path); });
+             inject(model().cleanup()).mutateRemovedPaths([&](std::set<std::string>& paths) {
+                 paths.insert(build.path);
+             });
          },
          status, disk + " 5.00 MB waits in the Quarantine."},
         {"index scan starts", [&] { inject(index).setScanning(true); }, cards, "space"},

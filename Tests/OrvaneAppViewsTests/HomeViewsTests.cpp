@@ -589,8 +589,9 @@ TEST_F(HomeViews, TheHeroFollowsEachAreaItReads) {
          sentence, couldGo},
         {"moved away",
          [&] {
-             model().mutateStorage(
-                 [&](StorageState& state) { state.removedPaths.insert(yourCall.path); });
+             inject(model().cleanup()).mutateRemovedPaths([&](std::set<std::string>& paths) {
+                 paths.insert(yourCall.path);
+             });
          },
          sentence, nothing},
         {"index scan starts", [&] { inject(index).setScanning(true); }, sentence,

@@ -204,8 +204,9 @@ TEST_F(ShellViews, TheCleanUpBadgeFollowsEachAreaItReads) {
         {"judging ends", [&] { inject(model().cleanup()).setModelTask(std::nullopt); }, size},
         {"moved away",
          [&] {
-             model().mutateStorage(
-                 [&](StorageState& state) { state.removedPaths.insert(recommended.path); });
+             inject(model().cleanup()).mutateRemovedPaths([&](std::set<std::string>& paths) {
+                 paths.insert(recommended.path);
+             });
          },
          ""},
     };
