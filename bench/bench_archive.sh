@@ -7,7 +7,7 @@
 # (at normal priority and at nice 15).
 #
 #   bench/bench_archive.sh [--seed N] [--mib N] [--small N] [--sparse-gib N] [--runs N]
-#                          [--quiet-only] [--creation-only] [--keep]
+#                          [--quiet-only] [--creation-only] [--keep] [--modes "M ..."]
 #
 # Builds the release preset's bench_archive_tool, installs pixz when missing (a Debian
 # package), makes the folder in a temporary folder, then prints each tool's median wall time,
@@ -19,7 +19,9 @@
 # 20 MiB one. The busy runs start one spinning process per processor beside each step.
 # --creation-only measures only the whole creation and tar -S | xz, for the creation goal.
 # Each condition's table ends with the goals beside their peers and the load average before
-# and after the condition's runs.
+# and after the condition's runs. --modes names the conditions to run, in that order (quiet,
+# busy, busy-nice), for a long creation round that may not have time for all three. Each
+# creation round prints its own ratio and the load average before and after it as it ends.
 set -euo pipefail
 
 seed=42
@@ -30,6 +32,7 @@ runs=3
 keep=0
 quietOnly=0
 creationOnly=0
+chosenModes=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --seed) seed=$2; shift 2 ;;
@@ -40,6 +43,7 @@ while [ $# -gt 0 ]; do
     --quiet-only) quietOnly=1; shift ;;
     --creation-only) creationOnly=1; shift ;;
     --keep) keep=1; shift ;;
+    --modes) chosenModes=$2; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -94,7 +98,8 @@ tarStep="tar -S -C '$work/src' -cf - Data"
 
 # The whole creation and its peer, each taking its turn, so that other load falls on both alike.
 creationRound() {
-    local mode=$1
+    local mode=$1 before
+    before=$(cut -d" " -f1-3 /proc/loadavg)
     rm -f "$work/a.tar.xz"
     # Creation removes the item, so it packs a copy, left to settle as a user's files are:
     # a file changed moments before is read again by the check.
@@ -106,6 +111,11 @@ creationRound() {
     rm -rf "$work/home"
     record "$mode" "pack tar -S | xz -T0 -6" "$(measured "$tarStep | xz -T0 -6 > '$work/a.tar.xz'")"
     size["pack tar -S | xz -T0 -6"]=$(stat -c %s "$work/a.tar.xz")
+    local ours theirs
+    ours=$(printf '%s\n' ${wall[$mode|create ours (pack + check)]} | tail -n 1)
+    theirs=$(printf '%s\n' ${wall[$mode|pack tar -S | xz -T0 -6]} | tail -n 1)
+    echo "  [$mode] round: create ours ÷ tar -S | xz -T0 -6 $(echo "$ours / $theirs" | bc -l | cut -c1-4);" \
+        "load average $before before, $(cut -d" " -f1-3 /proc/loadavg) after" >&2
 }
 
 round() {
@@ -145,6 +155,7 @@ round() {
 }
 
 read -r -a modes < <(loadModes "$quietOnly" | xargs)
+[ -n "$chosenModes" ] && read -r -a modes <<<"$chosenModes"
 declare -A loads loadsAfter
 for mode in "${modes[@]}"; do
     loads[$mode]=$(cut -d" " -f1-3 /proc/loadavg)
