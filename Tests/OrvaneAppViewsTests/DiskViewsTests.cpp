@@ -651,5 +651,69 @@ TEST_F(DiskViews, EachAreaItShowsReachesTheScreen) {
     }
 }
 
+// The browser's rows and an item's detail sheet follow the Clean up area's removals of their
+// item as they change, without being made again: a removal under way, an item that stayed,
+// and what was moved away.
+TEST_F(DiskViews, TheBrowserAndTheDetailSheetFollowTheRemovalsOfTheirItems) {
+    openedModel();
+    const BrowseRow report = writtenReport();
+    BrowseRow other = report;
+    other.item.id = 8;
+    other.item.path = inHome("Documents/other.bin");
+    other.item.name = "other.bin";
+    inject(model().index()).setRows({report, other});
+    FolderBrowser browser(model(), {}, {});
+    browser.resize(1200, 800);
+    browser.show();
+    ItemDetailSheet sheet(model(), report, {});
+    settle();
+    ASSERT_EQ(browser.rows().size(), 2u);
+    ASSERT_NE(sheet.deleteButton(), nullptr);
+
+    const auto shown = [&] {
+        std::string text;
+        for (const auto* row : browser.rows()) {
+            text += row->row().item.name + (row->busy() ? " busy" : "") +
+                    (row->problemLine() != nullptr && row->problemLine()->problem() != nullptr
+                         ? " stayed"
+                         : "") +
+                    ", ";
+        }
+        return text + (sheet.deleteButton()->isEnabled() ? "delete" : "no delete");
+    };
+    CleanupModel& cleanup = model().cleanup();
+    const auto removing = [&](bool on) {
+        inject(cleanup).mutateRemovingPaths([&](std::set<std::string>& paths) {
+            on ? (void)paths.insert(report.item.path) : (void)paths.erase(report.item.path);
+        });
+    };
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        std::string shows;
+    } steps[] = {
+        {"its removal starts", [&] { removing(true); }, "report.bin busy, other.bin, no delete"},
+        {"its removal ends", [&] { removing(false); }, "report.bin, other.bin, delete"},
+        {"it stayed",
+         [&] {
+             inject(cleanup).mutateRowProblems([&](std::map<std::string, std::string>& problems) {
+                 problems[report.item.path] = "It could not be moved.";
+             });
+         },
+         "report.bin stayed, other.bin, delete"},
+        {"it was moved away",
+         [&] {
+             inject(cleanup).mutateRemovedPaths(
+                 [&](std::set<std::string>& paths) { paths.insert(report.item.path); });
+         },
+         "other.bin, delete"},
+    };
+    for (const auto& step : steps) {
+        step.make();
+        settle();
+        EXPECT_EQ(shown(), step.shows) << step.change;
+    }
+}
+
 } // namespace
 } // namespace orvane

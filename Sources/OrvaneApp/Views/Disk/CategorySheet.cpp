@@ -145,7 +145,14 @@ CategorySheet::CategorySheet(AppModel& model, DataCategory category,
     stack->addWidget(scroll, 1);
     followSearchAndPager(this, search_, pager_, query_, page_, [this] { refresh_->schedule(); });
 
-    refresh_->follow(&model_, &AppModel::storageDidChange);
+    // What was moved away leaves the sheet; its rows show what is moving or waits to move.
+    for (const auto change :
+         {&CleanupModel::removedPathsDidChange, &CleanupModel::removedIDsDidChange,
+          &CleanupModel::removingDidChange, &CleanupModel::removingPathsDidChange,
+          &CleanupModel::rowProblemsDidChange, &CleanupModel::removalQueueDidChange,
+          &CleanupModel::pathRemovalQueueDidChange}) {
+        refresh_->follow(&model_.cleanup(), change);
+    }
     refresh_->follow(&model_.jobs(), &JobsModel::archiveJobDidChange);
     refresh_->follow(&model_.jobs(), &JobsModel::compressionJobDidChange);
     rebuild();

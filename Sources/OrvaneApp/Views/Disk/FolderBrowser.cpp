@@ -230,9 +230,14 @@ FolderBrowser::FolderBrowser(AppModel& model, std::function<void(const BrowseRow
                               &IndexModel::searchResultsDidChange, &IndexModel::loadingDidChange}) {
         refresh_->follow(&model_.index(), change);
     }
-    // What was moved away, and the rows' removals and their problems, are still the storage
-    // side's own record.
-    refresh_->follow(&model_, &AppModel::storageDidChange);
+    // What was moved away leaves the list; the rows show what is moving or waits to move, and
+    // why an item stayed.
+    for (const auto change :
+         {&CleanupModel::removedPathsDidChange, &CleanupModel::removingPathsDidChange,
+          &CleanupModel::rowProblemsDidChange, &CleanupModel::removalQueueDidChange,
+          &CleanupModel::pathRemovalQueueDidChange}) {
+        refresh_->follow(&model_.cleanup(), change);
+    }
     refresh_->follow(&model_.jobs(), &JobsModel::archiveJobDidChange);
     refresh_->follow(&model_.jobs(), &JobsModel::compressionJobDidChange);
     rebuild();

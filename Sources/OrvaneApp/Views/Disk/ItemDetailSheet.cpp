@@ -139,7 +139,7 @@ ItemDetailSheet::ItemDetailSheet(AppModel& model, BrowseRow row,
     }
     stack->addLayout(actions);
 
-    refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_.cleanup(), &CleanupModel::removingPathsDidChange);
     refresh_->follow(&model_.jobs(), &JobsModel::archiveJobDidChange);
     refresh_->follow(&model_.jobs(), &JobsModel::compressionJobDidChange);
     updateEnabled();

@@ -109,8 +109,12 @@ StorageView::StorageView(AppModel& model, std::function<void(const std::string&)
         refresh_->follow(&model_.index(), change);
     }
     // The status line and the space card count only what the Clean up list still shows.
-    refresh_->follow(&model_.cleanup(), &CleanupModel::proposalsDidChange);
-    // The storage side's own record: whether it opened, and what was moved away.
+    for (const auto change :
+         {&CleanupModel::proposalsDidChange, &CleanupModel::removedPathsDidChange,
+          &CleanupModel::removedIDsDidChange}) {
+        refresh_->follow(&model_.cleanup(), change);
+    }
+    // Whether the storage side opened is the shell's own record.
     refresh_->follow(&model_, &AppModel::storageDidChange);
     refresh_->follow(&model_.quarantine(), &QuarantineModel::quarantineBytesDidChange);
     refresh_->follow(&model_.quarantine(), &QuarantineModel::sysHelperInstalledDidChange);
