@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/ProgressBar.hpp"
 #include "OrvaneApp/Design/ProgressPanel.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/ActionGateInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
@@ -603,6 +604,29 @@ TEST_F(HomeViews, TheHeroFollowsEachAreaItReads) {
         step.make();
         settle();
         EXPECT_EQ(step.read(), step.shows) << step.change;
+    }
+}
+
+// While an action runs, the strip counts the single proposals waiting for it in the Clean up
+// area's queue as they come.
+TEST_F(HomeViews, TheStripCountsWhatWaitsForTheRunningAction) {
+    auto root = std::make_unique<RootView>(model());
+    auto& shown = *root;
+    root->resize(1200, 800);
+    root->show();
+    screen.hold(std::move(root));
+    inject(model().actionGate()).setActivity("Moving 2 items to the quarantine");
+    settle();
+    ActivityStrip& strip = shown.activityStrip();
+    ASSERT_TRUE(strip.isVisible());
+    EXPECT_EQ(strip.titleLabel()->text(), QStringLiteral("Moving 2 items to the quarantine"));
+    for (const char* waiting : {"1 more waiting", "2 more waiting"}) {
+        inject(model().cleanup()).mutateRemovalQueue([](std::vector<CleanupProposal>& queue) {
+            queue.emplace_back();
+        });
+        settle();
+        ASSERT_NE(strip.detailLabel(), nullptr);
+        EXPECT_EQ(strip.detailLabel()->text().toStdString(), waiting);
     }
 }
 

@@ -172,8 +172,11 @@ HomeView::HomeView(AppModel& model, QWidget* parent)
           &CleanupModel::modelToJudgeDidChange}) {
         heroReadsAChange(&model_.cleanup(), change);
     }
-    // What was moved away, which the hero's figures leave out, is still the storage side's.
-    heroReadsAChange(&model_, &AppModel::storageDidChange);
+    // The hero's figures leave out what was moved away.
+    for (const auto change :
+         {&CleanupModel::removedPathsDidChange, &CleanupModel::removedIDsDidChange}) {
+        heroReadsAChange(&model_.cleanup(), change);
+    }
     refresh_->follow(&model_.index(), &IndexModel::progressDidChange);
     // The recent changes are read again when the quarantine's list changes.
     refresh_->follow(&model_.quarantine(), &QuarantineModel::quarantineDidChange);

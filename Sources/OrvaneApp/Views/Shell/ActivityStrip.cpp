@@ -92,7 +92,10 @@ ActivityStrip::ActivityStrip(AppModel& model, QWidget& area, QWidget* parent)
     });
 
     area.installEventFilter(this);
-    refresh_->follow(&model_, &AppModel::storageDidChange);
+    for (const auto change :
+         {&CleanupModel::removalQueueDidChange, &CleanupModel::pathRemovalQueueDidChange}) {
+        refresh_->follow(&model_.cleanup(), change);
+    }
     refresh_->follow(&model_.actionGate(), &ActionGate::activityDidChange);
     refresh_->follow(&model_.jobs(), &JobsModel::archiveJobDidChange);
     refresh_->follow(&model_.jobs(), &JobsModel::compressionJobDidChange);

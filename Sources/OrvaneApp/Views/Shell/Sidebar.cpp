@@ -278,8 +278,11 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent)
     refresh_->follow(&model_.systemFacts(), &SystemFactsModel::capabilitiesDidChange);
     refresh_->follow(&model_.live(), &LiveModel::activeAlertsDidChange);
     refresh_->follow(&model_.index(), &IndexModel::scanningDidChange);
-    // What was moved away, which the Clean up figures leave out, is still the storage side's.
-    refresh_->follow(&model_, &AppModel::storageDidChange);
+    // The Clean up figures leave out what was moved away.
+    for (const auto change :
+         {&CleanupModel::removedPathsDidChange, &CleanupModel::removedIDsDidChange}) {
+        refresh_->follow(&model_.cleanup(), change);
+    }
     for (const auto change :
          {&QuarantineModel::quarantineDidChange, &QuarantineModel::quarantineBytesDidChange,
           &QuarantineModel::systemQuarantineDidChange}) {
