@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -417,6 +418,99 @@ TEST_F(ApplicationsViews, StartupItemsFilterByScopeAndSearchAndConfirmFirst) {
     QTest::mouseClick(view.tabPicker().segment(0), Qt::LeftButton);
     settle();
     EXPECT_EQ(view.startupItems(), nullptr) << "the tab's state goes with it";
+}
+
+// The lists follow the Clean up area's removals as they change, without the screen being made
+// again: a removal under way, an item that stayed, and what was moved away.
+TEST_F(ApplicationsViews, EachListFollowsTheRemovalsOfItsItems) {
+    auto sync = launchItem("sync.service", LaunchDomain::userAgent,
+                           inHome(".config/systemd/user/sync.service"));
+    inject(model().systemFacts()).setLaunchItems({sync});
+    ApplicationsView view(model(), ApplicationsOperations::of(model()));
+    showAndSettle(view);
+    ASSERT_FALSE(view.installedList().rows().empty());
+    const std::string cache = inHome(".cache/org.removed.App");
+    ASSERT_TRUE(view.selected().has_value());
+    const std::string app = view.selected()->path;
+
+    const std::function<std::string()> leftovers = [&] {
+        const auto& rows = view.leftovers().rows();
+        return std::to_string(rows.size()) +
+               (!rows.empty() && rows.front()->content().removing ? " removing" : "") + ", " +
+               view.tabPicker().segment(1)->text().toStdString();
+    };
+    const std::function<std::string()> installed = [&] {
+        for (const auto* row : view.installedList().rows()) {
+            if (row->content().selected) {
+                return std::string(row->content().removing ? "removing" : "-") +
+                       (row->content().notRemoved ? ", stayed" : "");
+            }
+        }
+        return std::string("(no chosen row)");
+    };
+    const std::function<std::string()> atLogin = [&] {
+        return view.tabPicker().segment(2)->text().toStdString();
+    };
+    CleanupModel& cleanup = model().cleanup();
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        const std::function<std::string()>& read;
+        std::string shows;
+    } steps[] = {
+        {"an application's removal starts",
+         [&] {
+             inject(cleanup).mutateRemovingPaths(
+                 [&](std::set<std::string>& paths) { paths.insert(app); });
+         },
+         installed, "removing"},
+        {"an application stayed",
+         [&] {
+             inject(cleanup).mutateRowProblems([&](std::map<std::string, std::string>& problems) {
+                 problems[app] = "It could not be moved.";
+             });
+         },
+         installed, "removing, stayed"},
+        {"the Left behind tab is chosen",
+         [&] { QTest::mouseClick(view.tabPicker().segment(1), Qt::LeftButton); }, leftovers,
+         "1, Left behind 1"},
+        {"a leftover's removal starts",
+         [&] {
+             inject(cleanup).mutateRemovingPaths(
+                 [&](std::set<std::string>& paths) { paths.insert(cache); });
+         },
+         leftovers, "1 removing, Left behind 1"},
+        {"a leftover was moved away",
+         [&] {
+             inject(cleanup).mutateRemovingPaths(
+                 [&](std::set<std::string>& paths) { paths.erase(cache); });
+             inject(cleanup).mutateRemovedPaths(
+                 [&](std::set<std::string>& paths) { paths.insert(cache); });
+         },
+         leftovers, "0, Left behind 0"},
+        {"a login item was moved away",
+         [&] {
+             inject(cleanup).mutateRemovedPaths(
+                 [&](std::set<std::string>& paths) { paths.insert(sync.plistPath); });
+         },
+         atLogin, "At login 0"},
+    };
+    for (const auto& step : steps) {
+        step.make();
+        settle();
+        EXPECT_EQ(step.read(), step.shows) << step.change;
+    }
+
+    // The login items' own list, once shown, lets the item go as well.
+    inject(cleanup).setRemovedPaths({});
+    QTest::mouseClick(view.tabPicker().segment(2), Qt::LeftButton);
+    settle();
+    ASSERT_NE(view.startupItems(), nullptr);
+    EXPECT_EQ(view.startupItems()->rows().size(), 1u);
+    inject(cleanup).mutateRemovedPaths(
+        [&](std::set<std::string>& paths) { paths.insert(sync.plistPath); });
+    settle();
+    EXPECT_TRUE(view.startupItems()->rows().empty());
 }
 
 } // namespace

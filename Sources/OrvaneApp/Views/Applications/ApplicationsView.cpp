@@ -137,7 +137,13 @@ ApplicationsView::ApplicationsView(AppModel& model, ApplicationsOperations opera
             confirmDelete(*selected_);
         }
     });
-    refresh_->follow(&model_, &AppModel::storageDidChange);
+    // What was moved away leaves the lists; the rows show a removal under way and why an item
+    // stayed.
+    for (const auto change :
+         {&CleanupModel::removedPathsDidChange, &CleanupModel::removingPathsDidChange,
+          &CleanupModel::rowProblemsDidChange}) {
+        refresh_->follow(&model_.cleanup(), change);
+    }
     refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     refresh_->follow(&model_.apps(), &AppsModel::graphDidChange);
     refresh_->follow(&model_.apps(), &AppsModel::pathSizesDidChange);

@@ -74,7 +74,11 @@ LeftoversView::LeftoversView(AppModel& model, ApplicationsOperations operations,
     card->content().addWidget(pager_);
 
     followSearchAndPager(this, search_, pager_, query_, page_, [this] { refresh_->schedule(); });
-    refresh_->follow(&model_, &AppModel::storageDidChange);
+    // What was moved away leaves the list; a row shows its removal under way.
+    for (const auto change :
+         {&CleanupModel::removedPathsDidChange, &CleanupModel::removingPathsDidChange}) {
+        refresh_->follow(&model_.cleanup(), change);
+    }
     refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     refresh_->follow(&model_.apps(), &AppsModel::graphDidChange);
     refresh_->follow(&model_.apps(), &AppsModel::pathSizesDidChange);

@@ -90,7 +90,11 @@ StartupItemsList::StartupItemsList(AppModel& model, ApplicationsOperations opera
         refresh_->schedule();
     });
     refresh_->follow(&model_.systemFacts(), &SystemFactsModel::launchItemsDidChange);
-    refresh_->follow(&model_, &AppModel::storageDidChange);
+    // What was moved away leaves the list; a row shows its removal under way.
+    for (const auto change :
+         {&CleanupModel::removedPathsDidChange, &CleanupModel::removingPathsDidChange}) {
+        refresh_->follow(&model_.cleanup(), change);
+    }
     refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     rebuild();
 }
