@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupTotals.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/Life/ProductName.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"

@@ -3,8 +3,6 @@
 #include "OrvaneApp/Model/ActionArea.hpp"
 #include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/AppSection.hpp"
-#include "OrvaneApp/Model/CancelOnExit.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupTotals.hpp"
 #include "OrvaneApp/Model/Observed.hpp"
 #include "OrvaneApp/Model/OwnedThreads.hpp"
 #include "OrvaneApp/Model/Storage/AppModelHistory.hpp"
@@ -13,9 +11,7 @@
 #include "OrvaneApp/Model/TaskHandle.hpp"
 #include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneCore/Records/AppSettings.hpp"
-#include "OrvaneCore/Records/ProcessIdentity.hpp"
 #include "OrvaneCore/Time/Date.hpp"
-#include "OrvaneStorage/Inventory/RunningProcess.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
 #include "OrvaneStorage/Uninstall/Uninstaller.hpp"
 
@@ -53,6 +49,11 @@ struct SystemSnapshot;
 // What the applications and index areas show (InstalledApp.hpp, ItemSummary.hpp).
 struct InstalledApp;
 struct ItemSummary;
+
+// What the overview figures add up (Cleanup/CleanupTotals.hpp).
+namespace app {
+struct CleanupTotals;
+}
 
 // The areas the model owns, each in its own header.
 class ChargeModel;
