@@ -243,6 +243,9 @@ public:
     void stopProcess(const RunningProcess& process);
 
     // --- Tool clean-ups and the package manager's downloads ---
+    // The developer tools' runner, once the storage side opened; the screens ask it which tools
+    // are installed.
+    std::shared_ptr<NativeCommandRunner> toolRunner() const { return surroundings_.toolRunner(); }
     // Estimates what each installed developer tool would free (again with `force`).
     void measureToolCleanups(bool force);
     // Runs one confirmed developer-tool command; the confirmation is stamped now. Its end is

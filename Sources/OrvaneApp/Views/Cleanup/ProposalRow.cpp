@@ -28,6 +28,7 @@
 #include "OrvaneApp/Views/Revealer.hpp"
 #include "OrvaneStorage/Archive/ArchiveCreation.hpp"
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
+#include "OrvaneStorage/NativeCleanup/NativeCommandRunner.hpp"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -351,7 +352,8 @@ void ProposalRow::updateTexts() {
         proposal_.lastModified, true, ChangeText::Calendar{model_.clock().now()}))));
     // Whether the tool is installed is asked once per command and runner, not on every
     // change of the state (it looks through the tool folders).
-    const auto* runner = model_.storage().native.get();
+    const std::shared_ptr<NativeCommandRunner> tools = model_.cleanup().toolRunner();
+    const auto* runner = tools.get();
     if (!toolChecked_ || toolChecked_->runner != runner ||
         toolChecked_->command != proposal_.nativeCommand) {
         toolChecked_ = ToolCheck{runner, proposal_.nativeCommand,

@@ -15,6 +15,7 @@
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneStorage/NativeCleanup/NativeCommand.hpp"
+#include "OrvaneStorage/NativeCleanup/NativeCommandRunner.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 
 #include <QHBoxLayout>
@@ -73,7 +74,8 @@ bool ToolCleanupsCard::offersPackageDownloads() const {
 void ToolCleanupsCard::findAvailable() {
     // Looking for the tools reads their folders: done again only when the runner changes or a
     // measurement starts or ends, not on every change of the state.
-    const auto* runner = model_.storage().native.get();
+    const std::shared_ptr<NativeCommandRunner> tools = model_.cleanup().toolRunner();
+    const auto* runner = tools.get();
     const bool measuring = model_.cleanup().toolReclaimLoading();
     if (availableFound_ && availableFrom_ == runner && availableWhileMeasuring_ == measuring) {
         return;
