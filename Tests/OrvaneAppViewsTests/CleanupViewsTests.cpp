@@ -22,6 +22,8 @@
 #include "OrvaneApp/Views/Cleanup/ProposalRow.hpp"
 #include "OrvaneApp/Views/Cleanup/RecommendedBar.hpp"
 #include "OrvaneApp/Views/Cleanup/ToolCleanupsCard.hpp"
+#include "OrvaneApp/Views/Disk/ItemActionRules.hpp"
+#include "OrvaneApp/Views/Disk/RowProblemLine.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneApp/Views/Shell/SectionView.hpp"
 #include "OrvaneAppModelTests/RemovalModelSupport.hpp"
@@ -33,6 +35,7 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -553,6 +556,100 @@ TEST_F(CleanupViews, AScannedHomeIsListedReviewedAndMovedIntoTheQuarantine) {
         EXPECT_FALSE(selected.contains(id)) << id << " is gone from the list";
     }
     EXPECT_FALSE(screen->lastResultNotice().isHidden());
+}
+
+// The screen and its rows follow each area they read as it changes, without being made again:
+// the index's scan and overview, the list's judging, its notices and what was moved away,
+// a row's removal, and the quarantine's settling of an interrupted clean-up.
+TEST_F(CleanupViews, TheScreenAndItsRowsFollowEachAreaTheyRead) {
+    show({listed("first", 3'000'000'000), listed("second", 1'000'000'000)});
+    auto screen = view();
+    settle();
+    ASSERT_EQ(rowIDs(screen->list()), (std::vector<std::string>{"first", "second"}));
+    const std::string listing = screen->header().subtitleLabel()->text().toStdString();
+
+    const auto visible = [](const QWidget& widget) { return !widget.isHidden(); };
+    const std::function<std::string()> status = [&] {
+        return screen->header().subtitleLabel()->text().toStdString();
+    };
+    const std::function<std::string()> notices = [&] {
+        std::string shown;
+        shown += visible(screen->list().deciderNotice()) ? "decider " : "";
+        shown += visible(screen->list().attachmentsNotice()) ? "attachments " : "";
+        shown += visible(screen->recoveryNotice()) ? "recovery " : "";
+        return shown;
+    };
+    const std::function<std::string()> rows = [&] {
+        std::string shown;
+        for (const auto* row : screen->list().rows()) {
+            shown += row->proposalId() + (row->busyText() ? " (" + *row->busyText() + ")" : "") +
+                     (row->problemLine() != nullptr && row->problemLine()->problem() != nullptr
+                          ? " stayed"
+                          : "") +
+                     "; ";
+        }
+        return shown;
+    };
+    RecoveryReport recovery;
+    recovery.completed = 1;
+    CleanupModel& cleanup = model().cleanup();
+    const CleanupProposal second = listed("second", 1'000'000'000);
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        const std::function<std::string()>& read;
+        std::string shows;
+    } steps[] = {
+        {"index scan starts", [&] { inject(model().index()).setScanning(true); }, status,
+         "Scanning. This only reads; the list fills in when it is done."},
+        {"index scan ends", [&] { inject(model().index()).setScanning(false); }, status, listing},
+        {"judging starts",
+         [&] {
+             inject(cleanup).setModelTask(TaskHandle());
+             inject(cleanup).setModelToJudge(5);
+         },
+         status, "The AI is going through what was found: 0 of 5 so far."},
+        {"judging goes on", [&] { inject(cleanup).setModelJudged(2); }, status,
+         "The AI is going through what was found: 2 of 5 so far."},
+        {"judging ends", [&] { inject(cleanup).setModelTask(std::nullopt); }, status, listing},
+        {"the decider's notice", [&] { inject(cleanup).setModelNotice("Judged in batches."); },
+         notices, "decider "},
+        {"the protected folders are read",
+         [&] { inject(cleanup).setProtectedFoldersLoading(true); }, notices,
+         "decider attachments "},
+        {"an interrupted clean-up was settled",
+         [&] { inject(model().quarantine()).setRecovery(recovery); }, notices,
+         "decider attachments recovery "},
+        {"a row's removal starts", [&] { inject(cleanup).setRemoving({"second"}); }, rows,
+         std::string("first; second (") + ItemActionText::moving + "); "},
+        {"a row waits in the queue",
+         [&] {
+             inject(cleanup).mutateRemovalQueue(
+                 [&](std::vector<CleanupProposal>& queue) { queue.push_back(second); });
+         },
+         rows, std::string("first; second (") + ItemActionText::waiting + "); "},
+        {"a row stayed",
+         [&] {
+             inject(cleanup).mutateRemovalQueue(
+                 [](std::vector<CleanupProposal>& queue) { queue.clear(); });
+             inject(cleanup).setRemoving({});
+             inject(cleanup).mutateRowProblems([&](std::map<std::string, std::string>& problems) {
+                 problems[second.path] = "It could not be moved.";
+             });
+         },
+         rows, "first; second stayed; "},
+        {"a row was moved away",
+         [&] {
+             inject(cleanup).mutateRemovedPaths(
+                 [&](std::set<std::string>& paths) { paths.insert(second.path); });
+         },
+         rows, "first; "},
+    };
+    for (const auto& step : steps) {
+        step.make();
+        settle();
+        EXPECT_EQ(step.read(), step.shows) << step.change;
+    }
 }
 
 } // namespace

@@ -97,13 +97,21 @@ CleanupView::CleanupView(AppModel& model, const CleanupLaunchPresets& presets,
     sections.addWidget(list_);
     sections.addStretch(1);
 
+    // Whether the storage side opened is the shell's own record.
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    for (const auto change : {&IndexModel::overviewDidChange, &IndexModel::scanningDidChange}) {
+        refresh_->follow(&model_.index(), change);
+    }
+    // The list shows what was not moved away, with who decided it and how far the judging is.
     for (const auto change :
          {&CleanupModel::proposalsDidChange, &CleanupModel::proposalsLoadingDidChange,
           &CleanupModel::decidingModelDidChange, &CleanupModel::modelTaskDidChange,
-          &CleanupModel::modelJudgedDidChange, &CleanupModel::modelToJudgeDidChange}) {
+          &CleanupModel::modelJudgedDidChange, &CleanupModel::modelToJudgeDidChange,
+          &CleanupModel::modelNoticeDidChange, &CleanupModel::protectedFoldersLoadingDidChange,
+          &CleanupModel::removedPathsDidChange, &CleanupModel::removedIDsDidChange}) {
         refresh_->follow(&model_.cleanup(), change);
     }
+    refresh_->follow(&model_.quarantine(), &QuarantineModel::recoveryDidChange);
     refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     refresh_->follow(&model_.outcomes(), &OutcomeLog::lastActionsDidChange);
     refresh_->follow(&model_, &AppModel::settingsDidChange);

@@ -91,7 +91,14 @@ ProposalRow::ProposalRow(AppModel& model, const CleanupProposal& proposal, QWidg
       refresh_(new RefreshScheduler([this] { refresh(); }, this)) {
     setObjectName(QStringLiteral("proposalRow"));
     buildSkeleton();
+    // The developer tools' runner comes with the storage side's opening, which only the shell's
+    // storage record tells.
     refresh_->follow(&model_, &AppModel::storageDidChange);
+    for (const auto change :
+         {&CleanupModel::removingDidChange, &CleanupModel::removalQueueDidChange,
+          &CleanupModel::rowProblemsDidChange}) {
+        refresh_->follow(&model_.cleanup(), change);
+    }
     refresh_->follow(&model_.jobs(), &JobsModel::archiveJobDidChange);
     refresh_->follow(&model_.jobs(), &JobsModel::compressionJobDidChange);
     refresh_->follow(&model_.cleanup(), &CleanupModel::decidingModelDidChange);

@@ -41,6 +41,8 @@ ToolCleanupsCard::ToolCleanupsCard(AppModel& model, QWidget* parent)
       layout_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("toolCleanupsCard"));
     layout_->setContentsMargins(0, 0, 0, 0);
+    // The developer tools' runner comes with the storage side's opening, which only the shell's
+    // storage record tells.
     refresh_->follow(&model_, &AppModel::storageDidChange);
     for (const auto change :
          {&CleanupModel::runningNativeDidChange, &CleanupModel::toolReclaimDidChange,
