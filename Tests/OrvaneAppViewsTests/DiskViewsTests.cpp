@@ -16,6 +16,7 @@
 #include "OrvaneApp/Views/Disk/FileActionButtons.hpp"
 #include "OrvaneApp/Views/Disk/FolderBrowser.hpp"
 #include "OrvaneApp/Views/Disk/FolderBrowserRules.hpp"
+#include "OrvaneApp/Views/Disk/ItemActionRules.hpp"
 #include "OrvaneApp/Views/Disk/ItemActionsView.hpp"
 #include "OrvaneApp/Views/Disk/ItemDetailSheet.hpp"
 #include "OrvaneApp/Views/Disk/ItemLine.hpp"
@@ -707,6 +708,66 @@ TEST_F(DiskViews, TheBrowserAndTheDetailSheetFollowTheRemovalsOfTheirItems) {
                  [&](std::set<std::string>& paths) { paths.insert(report.item.path); });
          },
          "other.bin, delete"},
+    };
+    for (const auto& step : steps) {
+        step.make();
+        settle();
+        EXPECT_EQ(shown(), step.shows) << step.change;
+    }
+}
+
+// The category sheet follows the Clean up area's removals of its items as they change, without
+// being made again: a removal under way, by the proposal or by its path, and what was moved away.
+TEST_F(DiskViews, TheCategorySheetFollowsTheRemovalsOfItsItems) {
+    openedModel();
+    const auto proposal = [&](const std::string& name) {
+        CleanupProposal made;
+        made.id = name;
+        made.path = inHome("Projects/" + name + "/build");
+        made.title = name;
+        made.size.allocated = 2 * mebibyte;
+        made.classification.category = DataCategory::buildArtifact;
+        return made;
+    };
+    const CleanupProposal alpha = proposal("alpha");
+    const CleanupProposal beta = proposal("beta");
+    CategorySheet sheet(model(), DataCategory::buildArtifact, [](const std::string&) {});
+    sheet.showItems({alpha, beta});
+    settle();
+    ASSERT_EQ(sheet.lines().size(), 2u);
+
+    const auto shown = [&] {
+        std::string text;
+        for (const auto* line : sheet.lines()) {
+            text += line->content().title +
+                    (line->busyText() ? " (" + *line->busyText() + ")" : std::string()) + "; ";
+        }
+        return text;
+    };
+    const std::string moving = std::string(" (") + ItemActionText::moving + ")";
+    CleanupModel& cleanup = model().cleanup();
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        std::string shows;
+    } steps[] = {
+        {"a proposal's removal starts", [&] { inject(cleanup).setRemoving({"beta"}); },
+         "alpha; beta" + moving + "; "},
+        {"it ends", [&] { inject(cleanup).setRemoving({}); }, "alpha; beta; "},
+        {"a path's removal starts",
+         [&] {
+             inject(cleanup).mutateRemovingPaths(
+                 [&](std::set<std::string>& paths) { paths.insert(alpha.path); });
+         },
+         "alpha" + moving + "; beta; "},
+        {"it was moved away",
+         [&] {
+             inject(cleanup).mutateRemovingPaths(
+                 [](std::set<std::string>& paths) { paths.clear(); });
+             inject(cleanup).mutateRemovedPaths(
+                 [&](std::set<std::string>& paths) { paths.insert(alpha.path); });
+         },
+         "beta; "},
     };
     for (const auto& step : steps) {
         step.make();
