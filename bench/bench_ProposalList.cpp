@@ -29,7 +29,6 @@ using orvane::CleanupProposal;
 using orvane::CleanupView;
 using orvane::DataCategory;
 using orvane::ProposalRow;
-using orvane::StorageState;
 using orvane::screens::ScreenModel;
 
 constexpr int proposalCount = 5000;

@@ -119,7 +119,7 @@ protected:
         auto rules = std::make_shared<const RuleEngine>(
             (fixture.folder.path() / "home").string(),
             std::vector<RulePack>{RulePack{"test", 1, 1, {needsSibling, plain}}});
-        fixture.model().mutateStorage([&](StorageState& state) { state.rules = rules; });
+        fixture.model().mutateStorage([&](StorageServices& state) { state.rules = rules; });
     }
 
     std::vector<RunningProcess> blockersOf(const CleanupProposal& made) {

@@ -56,7 +56,7 @@ protected:
             [this, clockOffset] { return fixture.clock.now().addingSeconds(clockOffset); }};
         auto runner = std::make_shared<NativeCommandRunner>(model().audit(), home().string(),
                                                             std::nullopt, std::move(surroundings));
-        model().mutateStorage([&runner](StorageState& state) { state.native = runner; });
+        model().mutateStorage([&runner](StorageServices& state) { state.native = runner; });
     }
     std::string title() const { return NativeCommand::of(brew).title; }
     // The calls of the stand-in, one line each.

@@ -135,7 +135,6 @@ std::map<std::string, FieldCase> observedFields() {
         {"cloudTokensUsed", {P::compareEqual, QVariant::fromValue(std::int64_t{10})}},
         {"onboardingSuppressed", {P::compareEqual, QVariant::fromValue(true)}},
         {"onboardingForced", {P::compareEqual, QVariant::fromValue(true)}},
-        {"storage", {P::alwaysNotify, QVariant::fromValue(StorageState{})}},
         {"archiveJob", {P::alwaysNotify, QVariant::fromValue(ArchiveState{})}},
         {"compressionJob", {P::alwaysNotify, QVariant::fromValue(CompressState{})}},
         {"state", {P::alwaysNotify, QVariant::fromValue(AssistantState{})}},

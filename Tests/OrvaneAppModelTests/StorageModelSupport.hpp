@@ -7,6 +7,18 @@
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/OwnedWork.hpp"
+#include "OrvaneStorage/Index/StorageIndex.hpp"
+#include "OrvaneStorage/NativeCleanup/NativeCommandRunner.hpp"
+#include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
+#include "OrvaneStorage/Rules/RuleEngine.hpp"
+#include "OrvaneStorage/Scanner/StorageScanner.hpp"
+#include "OrvaneStorage/Service/StorageService.hpp"
+// Qt's keyword macro "signals" would rewrite a field of the evidence record.
+#pragma push_macro("signals")
+#undef signals
+#include "OrvaneStorage/Verdicts/ModelVerdictStore.hpp"
+#pragma pop_macro("signals")
+#include "OrvaneStorage/Watcher/FSEventsWatcher.hpp"
 
 #include <QObject>
 #include <QThreadPool>
@@ -52,7 +64,7 @@ protected:
     std::filesystem::path home() const { return fixture.folder.path() / "home"; }
     std::string inHome(const std::string& relative) const { return (home() / relative).string(); }
     AppModel& model() { return fixture.model(); }
-    const StorageState& storage() { return model().storage(); }
+    const StorageServices& storage() { return model().storage(); }
     const IndexModel& index() { return model().index(); }
 
     // Applies everything the background work of the model has posted, on both pools, and

@@ -2,7 +2,7 @@
 #include "OrvaneApp/Model/Storage/BrowseRow.hpp"
 #include "OrvaneApp/Model/Storage/IndexSearchQuery.hpp"
 #include "OrvaneApp/Model/Storage/ScanSummaryText.hpp"
-#include "OrvaneApp/Model/Storage/StorageState.hpp"
+#include "OrvaneApp/Model/Storage/StorageServices.hpp"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 namespace orvane {
 namespace {
 
-TEST(StorageState, StartsEmpty) {
-    const StorageState missing;
+TEST(StorageServices, StartsEmpty) {
+    const StorageServices missing;
     EXPECT_EQ(missing.index, nullptr);
     EXPECT_FALSE(missing.initError.has_value());
 }

@@ -186,7 +186,7 @@ TEST_F(CleanupRowViews, KeptRowsTakeFreshProposalsInPlaceWithoutCheckingAgain) {
     proposal.inUseBy = {"Holder App"};
     proposal.nativeCommand = NativeCommandID::brewCleanup;
     proposal.size.certainty = ReclaimCertainty::likelyLower;
-    model().mutateStorage([](StorageState& state) { state.native.reset(); });
+    model().mutateStorage([](StorageServices& state) { state.native.reset(); });
     ProposalRow row(model(), proposal);
     finish();
     BlockersLine* line = row.blockersLine();
@@ -197,7 +197,7 @@ TEST_F(CleanupRowViews, KeptRowsTakeFreshProposalsInPlaceWithoutCheckingAgain) {
     // Neither a change of the state nor a fresh proposal of the same id starts a check: a
     // check would record its answer in the state when the pool lets it run.
     model().setStorageWorkPool(&held.pool);
-    model().mutateStorage([](StorageState&) {});
+    model().mutateStorage([](StorageServices&) {});
     proposal.title = "Held folder";
     row.setProposal(proposal);
     QCoreApplication::processEvents();
@@ -358,7 +358,7 @@ TEST_F(CleanupRowViews, ARowHandedAnotherItemShowsWhatARowMadeForItShows) {
 }
 
 TEST_F(CleanupRowViews, TheToolsCardListsInstalledToolsAndOnlyHandsTheCommandOn) {
-    model().mutateStorage([](StorageState& state) { state.native.reset(); });
+    model().mutateStorage([](StorageServices& state) { state.native.reset(); });
     ToolCleanupsCard empty(model());
     EXPECT_EQ(empty.card(), nullptr) << "no runner: nothing is shown";
 
@@ -374,7 +374,7 @@ TEST_F(CleanupRowViews, TheToolsCardListsInstalledToolsAndOnlyHandsTheCommandOn)
                                                    SafeFS(), systemClock()};
     auto runner = std::make_shared<NativeCommandRunner>(model().audit(), home().string(),
                                                         std::nullopt, std::move(surroundings));
-    model().mutateStorage([&runner](StorageState& state) { state.native = runner; });
+    model().mutateStorage([&runner](StorageServices& state) { state.native = runner; });
     inject(model().cleanup())
         .setToolReclaim(
             {{NativeCommandID::brewCleanup, ToolReclaim{1'000'000, ToolReclaim::Kind::frees}},
@@ -416,7 +416,7 @@ TEST_F(CleanupRowViews, TheToolsCardListsInstalledToolsAndOnlyHandsTheCommandOn)
 // The package manager's own clean-up sits among the tools' commands, with the exact size of
 // its package files; the card only hands the request on.
 TEST_F(CleanupRowViews, TheToolsCardOffersThePackageManagersCleanUp) {
-    model().mutateStorage([](StorageState& state) { state.native.reset(); });
+    model().mutateStorage([](StorageServices& state) { state.native.reset(); });
     inject(model().cleanup()).setPackageDownloads(PackageDownloads::Files{612'000'000, 182});
     inject(model().cleanup()).setPackageDownloadsMeasured(true);
     ToolCleanupsCard card(model());

@@ -343,7 +343,7 @@ TEST_F(CleanupViews, LaunchPresetsNoticesAndTheDecider) {
     inject(model().cleanup()).setModelNotice("Judged in batches of twelve.");
     inject(model().cleanup()).setProtectedFoldersLoading(true);
     model().mutateStorage(
-        [](StorageState& state) { state.initError = "The storage index could not be opened."; });
+        [](StorageServices& state) { state.initError = "The storage index could not be opened."; });
     RecoveryReport recovery;
     recovery.completed = 1;
     recovery.restoreResolved = 2;

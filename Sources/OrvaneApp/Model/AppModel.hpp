@@ -6,12 +6,14 @@
 #include "OrvaneApp/Model/Observed.hpp"
 #include "OrvaneApp/Model/OwnedThreads.hpp"
 #include "OrvaneApp/Model/Storage/AppModelHistory.hpp"
-#include "OrvaneApp/Model/Storage/StorageState.hpp"
+#include "OrvaneApp/Model/Storage/StorageServices.hpp"
 #include "OrvaneApp/Model/TabRequest.hpp"
 #include "OrvaneApp/Model/TaskHandle.hpp"
 #include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneCore/Records/AppSettings.hpp"
+#include "OrvaneCore/Records/DataCategory.hpp"
 #include "OrvaneCore/Time/Date.hpp"
+#include "OrvaneStorage/Planner/CleanupProposal.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
 #include "OrvaneStorage/Uninstall/Uninstaller.hpp"
 
@@ -76,9 +78,10 @@ class ActionGate;
 // they keep no state of their own beyond transient view state.
 //
 // Observation (see Observed.hpp): assigning an equal value notifies nobody, a different one
-// notifies once; `tabRequest` and `storage` notify on every assignment, and every in-place
-// change (`mutateX`) notifies. While the storage side is being taken apart into areas,
-// `storageDidChange` also follows the changes of its areas that are models already (`jobs()`,
+// notifies once; `tabRequest` notifies on every assignment, and every in-place change
+// (`mutateX`) notifies. The storage side's services are a plain record of the shell
+// (`storage()`), whose every change tells `storageDidChange`; until every screen follows only
+// its areas, `storageDidChange` also follows the changes of the storage side's areas (`jobs()`,
 // `apps()`, `quarantine()`, `index()`, `cleanup()`), so that a screen still reading them
 // through it stays current. Settings edits are followed by `settingsChanged()`, which
 // sanitises, saves and applies them.
@@ -107,7 +110,6 @@ class AppModel : public QObject {
     ORVANE_OBSERVED(bool, fullDiskAccessPrompt, FullDiskAccessPrompt, CompareEqual)
     ORVANE_OBSERVED(bool, onboardingSuppressed, OnboardingSuppressed, CompareEqual)
     ORVANE_OBSERVED(bool, onboardingForced, OnboardingForced, CompareEqual)
-    ORVANE_OBSERVED(StorageState, storage, Storage, AlwaysNotify)
     ORVANE_OBSERVED_PRIVATE(std::vector<TaskHandle>, tasks, Tasks, CompareEqual)
     ORVANE_OBSERVED_PRIVATE(bool, windowIsVisible, WindowIsVisible, CompareEqual)
 
@@ -133,6 +135,19 @@ public:
     Date launchedAt() const { return launchedAt_; }
     const std::shared_ptr<ChargeControlManager>& chargeManager() const;
     AppClock& clock() const { return clock_; }
+
+    // --- The storage side's services --------------------------------------------------------
+    // The shell's record of them (StorageServices.hpp); a screen reads at most `initError`.
+    const StorageServices& storage() const { return storage_; }
+    // Changes the record in place and tells `storageDidChange`: the shell's own steps, and
+    // tests and renders that hand the model services of their own.
+    template <typename Change> void mutateStorage(Change&& change) {
+        std::forward<Change>(change)(storage_);
+        Q_EMIT storageDidChange();
+    }
+    // The record changed, or (until every screen follows only its areas) a field of the
+    // storage side's areas.
+    Q_SIGNAL void storageDidChange();
 
     // --- Areas ------------------------------------------------------------------------------
     // How the user's actions ended, per area, and the newest sentence of the run.
@@ -213,7 +228,7 @@ public:
 
     // --- storage ---
     // Operations of the storage side (AppModelStorage*.cpp). Each returns at once; slow work
-    // runs on the storage work pool and its results land in `storage` on the GUI thread.
+    // runs on the storage work pool and its results land in the areas on the GUI thread.
     // Those that need a storage service do nothing while the side is closed.
 
     // Opens the storage index, rules, service, quarantine executor, verdict store, tool
@@ -385,6 +400,7 @@ private:
     // Held behind a pointer so that the shell's header needs only the services' name.
     std::unique_ptr<AppModelServices> ownedServices_;
     AppModelServices& services_;
+    StorageServices storage_;
     AppClock& clock_;
     Date launchedAt_;
     std::optional<SafetyPolicy> removalPolicy_;

@@ -10,6 +10,7 @@
 #include "OrvaneApp/Views/Cleanup/CleanupReviewSheet.hpp"
 #include "OrvaneApp/Views/Cleanup/ProposalRow.hpp"
 #include "OrvaneApp/Views/Cleanup/ToolCleanupsCard.hpp"
+#include "OrvaneStorage/NativeCleanup/NativeCommandRunner.hpp"
 
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -53,7 +54,7 @@ void giveTools(ScreenModelHost& made) {
     auto runner = std::make_shared<NativeCommandRunner>(made.model().audit(),
                                                         made.model().removalPolicy().home(),
                                                         std::nullopt, std::move(surroundings));
-    made.model().mutateStorage([&runner](StorageState& state) { state.native = runner; });
+    made.model().mutateStorage([&runner](StorageServices& state) { state.native = runner; });
 }
 
 CleanupProposal proposal(const std::string& home, const std::string& id,

@@ -7,8 +7,11 @@
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneCore/Application/Brand.hpp"
+#include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
+#include "OrvaneStorage/Scanner/StorageScanner.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 #include "OrvaneStorage/Uninstall/UserQuarantineHandler.hpp"
+#include "OrvaneStorage/Watcher/FSEventsWatcher.hpp"
 
 #include <stdexcept>
 #include <unistd.h>
@@ -126,7 +129,7 @@ void AppModel::uninstallEverything(bool restoreQuarantine,
         heldWatcher->stop();
     }
     index_->productRemovalStarted();
-    mutateStorage([](StorageState& state) {
+    mutateStorage([](StorageServices& state) {
         state.scanner.reset();
         state.watcher.reset();
     });
@@ -135,7 +138,7 @@ void AppModel::uninstallEverything(bool restoreQuarantine,
                           heldWatcher](const std::string& detail, const std::string& message) {
         charge_->productRemovalRefused();
         index_->productRemovalRefused();
-        mutateStorage([&](StorageState& state) {
+        mutateStorage([&](StorageServices& state) {
             state.scanner = heldScanner;
             state.watcher = heldWatcher;
         });

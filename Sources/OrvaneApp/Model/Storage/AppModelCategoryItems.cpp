@@ -5,6 +5,8 @@
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneStorage/Service/ItemSummary.hpp"
+#include "OrvaneStorage/Service/StorageService.hpp"
 
 #include <utility>
 

@@ -12,12 +12,24 @@
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneApp/Model/Storage/StorageLimits.hpp"
+#include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Inventory/SystemProcessActivity.hpp"
+#include "OrvaneStorage/NativeCleanup/NativeCommandRunner.hpp"
+#include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
+#include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "OrvaneStorage/Safety/EmergencyStop.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
 #include "OrvaneStorage/Safety/SafetyValidator.hpp"
 #include "OrvaneStorage/Scanner/PrivacyProtectedLocations.hpp"
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
+#include "OrvaneStorage/Scanner/StorageScanner.hpp"
+#include "OrvaneStorage/Service/StorageService.hpp"
+// Qt's keyword macro "signals" would rewrite a field of the evidence record.
+#pragma push_macro("signals")
+#undef signals
+#include "OrvaneStorage/Verdicts/ModelVerdictStore.hpp"
+#pragma pop_macro("signals")
+#include "OrvaneStorage/Watcher/FSEventsWatcher.hpp"
 #include "Platform/PlaceMap.hpp"
 
 #include <exception>
@@ -60,7 +72,7 @@ void AppModel::startStorage() {
     jobs_->loadCompressionDeclines();
     auto [packs, report] = RuleEngine::loadSignedPacks(paths().rulePacks(), std::nullopt, 1);
     mutateStorage(
-        [&report](StorageState& state) { state.rulePackReport = rulePackReportLines(report); });
+        [&report](StorageServices& state) { state.rulePackReport = rulePackReportLines(report); });
     OpenedStorage opened;
     opened.rules = std::make_shared<const RuleEngine>(home, std::nullopt, std::move(packs));
 
@@ -94,23 +106,23 @@ void AppModel::startStorage() {
         return;
     }
 
-    mutateStorage([&](StorageState& state) { state.verdicts = opened.verdicts; });
+    mutateStorage([&](StorageServices& state) { state.verdicts = opened.verdicts; });
     quarantine_->refreshSysHelperState();
-    mutateStorage([&](StorageState& state) { state.index = opened.index; });
+    mutateStorage([&](StorageServices& state) { state.index = opened.index; });
     const auto scanner = std::make_shared<StorageScanner>(opened.index, ScanBackend::bulk);
-    mutateStorage([&](StorageState& state) { state.scanner = scanner; });
-    mutateStorage([&](StorageState& state) { state.service = opened.service; });
+    mutateStorage([&](StorageServices& state) { state.scanner = scanner; });
+    mutateStorage([&](StorageServices& state) { state.service = opened.service; });
     apps_->open(opened.index, opened.service);
     cleanup_->open(opened.service, opened.verdicts);
-    mutateStorage([&](StorageState& state) { state.rules = opened.rules; });
-    mutateStorage([&](StorageState& state) { state.executor = opened.executor; });
+    mutateStorage([&](StorageServices& state) { state.rules = opened.rules; });
+    mutateStorage([&](StorageServices& state) { state.executor = opened.executor; });
     quarantine_->open(opened.executor);
     index_->open(opened.index, scanner, opened.service, opened.rules, opened.executor);
-    mutateStorage([&](StorageState& state) {
+    mutateStorage([&](StorageServices& state) {
         state.native = std::make_shared<NativeCommandRunner>(audit(), home);
     });
     quarantine_->recoverInterrupted();
-    mutateStorage([&](StorageState& state) {
+    mutateStorage([&](StorageServices& state) {
         state.watcher = std::make_shared<FSEventsWatcher>(opened.index);
     });
     refreshStorage(true);
@@ -118,14 +130,14 @@ void AppModel::startStorage() {
 }
 
 void AppModel::openQuarantineOnly(std::shared_ptr<CleanupExecutor> executor) {
-    mutateStorage([&executor](StorageState& state) { state.executor = executor; });
+    mutateStorage([&executor](StorageServices& state) { state.executor = executor; });
     quarantine_->open(std::move(executor));
     quarantine_->recoverInterrupted();
     refreshStorage(false);
 }
 
 void AppModel::failStorage(const std::string& description) {
-    mutateStorage([&description](StorageState& state) {
+    mutateStorage([&description](StorageServices& state) {
         state.initError = "The storage index could not be opened: " + description +
                           ". Storage scanning and cleanup are unavailable in this session.";
     });

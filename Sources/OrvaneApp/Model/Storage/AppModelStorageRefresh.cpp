@@ -13,6 +13,11 @@
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneMetrics/SystemHealth/LaunchItems.hpp"
+#include "OrvaneStorage/Index/StorageIndex.hpp"
+#include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
+#include "OrvaneStorage/Scanner/StorageScanner.hpp"
+#include "OrvaneStorage/Service/StorageService.hpp"
+#include "OrvaneStorage/Watcher/FSEventsWatcher.hpp"
 
 #include <exception>
 #include <set>

@@ -192,7 +192,7 @@ void CleanupView::rebuildHeader() {
 
 void CleanupView::rebuild() {
     rebuildHeader();
-    const StorageState& storage = model_.storage();
+    const StorageServices& storage = model_.storage();
     initError_->setVisible(storage.initError.has_value());
     setMessage(*initError_, toQString(storage.initError.value_or(std::string())));
     const auto& recovery = model_.quarantine().recovery();
