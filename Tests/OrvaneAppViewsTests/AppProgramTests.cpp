@@ -231,7 +231,8 @@ TEST_F(AppProgram, ArchivesTheItemWhoseNameIsInNoCharacterSetAndNotItsLookAlike)
 
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
     ASSERT_TRUE(first.waitForFinished(patienceMilliseconds));
-    EXPECT_EQ(first.exitCode(), 0);
+    firstErrors += first.readAllStandardError();
+    EXPECT_EQ(first.exitCode(), 0) << firstErrors.toStdString();
 }
 
 // The same program alone in a folder names each helper it cannot find there.
