@@ -27,6 +27,7 @@
 #include "OrvaneApp/Views/Shell/SectionView.hpp"
 #include "OrvaneAppModelTests/StorageModelSupport.hpp"
 #include "OrvaneCore/Text/Format.hpp"
+#include "Support/RootVolume.hpp"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -497,13 +498,7 @@ TEST_F(DiskViews, ARowOffersItsActionsToAssistiveTechnologiesAsItsRulesAllow) {
 TEST_F(DiskViews, EachAreaItShowsReachesTheScreen) {
     openedModel();
     auto snapshot = model().live().snapshot();
-    VolumeInfo root;
-    root.mountPoint = "/";
-    root.name = "Debian";
-    root.isRoot = true;
-    root.totalBytes = 512'000'000'000;
-    root.availableBytes = 148'000'000'000;
-    snapshot.disk.volumes = {root};
+    snapshot.disk.volumes = {testing::rootVolume()};
     inject(model().live()).setSnapshot(snapshot);
     StorageView view(model());
     view.resize(1300, 1000);

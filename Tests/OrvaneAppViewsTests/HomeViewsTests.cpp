@@ -24,6 +24,7 @@
 #include "OrvaneCore/Text/Format.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
+#include "Support/RootVolume.hpp"
 #include "Support/ShownScreen.hpp"
 
 #include <QAbstractButton>
@@ -81,13 +82,7 @@ protected:
 
     void withRootVolume() {
         auto snapshot = model().live().snapshot();
-        VolumeInfo root;
-        root.mountPoint = "/";
-        root.name = "Debian";
-        root.isRoot = true;
-        root.totalBytes = 512'000'000'000;
-        root.availableBytes = 148'000'000'000;
-        snapshot.disk.volumes = {root};
+        snapshot.disk.volumes = {testing::rootVolume()};
         inject(model().live()).setSnapshot(snapshot);
     }
 

@@ -13,6 +13,7 @@
 #include "OrvaneApp/Views/Shell/TrayIconImage.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 #include "Support/AppModelFixture.hpp"
+#include "Support/RootVolume.hpp"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -35,13 +36,7 @@ SystemSnapshot snapshotWithRoot() {
     SystemSnapshot snapshot;
     snapshot.cpu.totalPercent = 42;
     snapshot.cpu.intervalSeconds = 2;
-    VolumeInfo root;
-    root.mountPoint = "/";
-    root.name = "Debian";
-    root.isRoot = true;
-    root.totalBytes = 512'000'000'000;
-    root.availableBytes = 148'000'000'000;
-    snapshot.disk.volumes = {root};
+    snapshot.disk.volumes = {testing::rootVolume()};
     return snapshot;
 }
 
