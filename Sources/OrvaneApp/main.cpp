@@ -9,6 +9,7 @@
 #include "Platform/HeapRelease.hpp"
 
 #include <QApplication>
+#include <openssl/crypto.h>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ int main(int argc, char** argv) {
     // the system. Two pools: the window's thread and the workers, which seldom meet.
     orvane::platform::mapLargeBlocksAlone();
     orvane::platform::limitHeapPools(2);
+    // OpenSSL keeps its state until the process is gone. Its clean-up at exit would delete the
+    // per-thread keys while a worker of the shared pool, already counted as done, is still
+    // ending: that worker's error state is then never freed, or freed into a library that is
+    // gone.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     QApplication application(argc, argv);
     return orvane::KestrinApplication::run(application,
                                            std::vector<std::string>(argv + 1, argv + argc));
