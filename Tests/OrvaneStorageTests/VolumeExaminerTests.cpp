@@ -164,8 +164,15 @@ TEST_P(RealVolume, IsDescribedByItsMountAndType) {
         GTEST_SKIP() << why;
     }
     ::mkdir((*mounted / "inner").c_str(), 0755);
-    // btrfs moves its free figures when a transaction commits, at a moment of its own: the
-    // volume is compared with a reading that did not move around it.
+    // btrfs moves its free figures when a transaction commits, at a moment of its own, and its
+    // reserve can move and come back between two readings: the mkdir's transaction is
+    // committed first, and the volume is compared with readings that did not move around it.
+    {
+        const int root = ::open(mounted->mountPoint().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(root, 0);
+        EXPECT_EQ(::syncfs(root), 0);
+        ::close(root);
+    }
     const auto reservedNow = [&] {
         struct statvfs status {};
         EXPECT_EQ(::statvfs(mounted->mountPoint().c_str(), &status), 0);
@@ -177,7 +184,7 @@ TEST_P(RealVolume, IsDescribedByItsMountAndType) {
         const std::int64_t before = reservedNow();
         volume = VolumeExaminer::volume(*mounted / "inner");
         reservedAround = reservedNow();
-        if (before == reservedAround) {
+        if (before == reservedAround && volume && volume->reservedBytes == before) {
             break;
         }
     }
