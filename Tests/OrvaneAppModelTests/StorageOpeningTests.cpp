@@ -1,6 +1,7 @@
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
+#include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
-#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
 #include "OrvaneStorage/Quarantine/QuarantineJournal.hpp"
 #include "StorageModelSupport.hpp"
 
@@ -58,6 +59,46 @@ TEST_F(StorageOpening, ShowsWhatTheRecoveryOfAnInterruptedCleanupDid) {
     ASSERT_TRUE(quarantine.recovery().has_value());
     EXPECT_EQ(quarantine.recovery()->rolledBack, 1);
     EXPECT_TRUE(std::filesystem::exists(inHome("Downloads/setup.bin")));
+}
+
+// The screens wait for the services record, not for the areas: its signal tells each step of
+// an opening, the last one with everything open or the failure, and no area's change.
+TEST_F(StorageOpening, TheServicesSignalTellsTheOpeningAndNoAreasChange) {
+    std::vector<std::string> heard;
+    QObject::connect(&model(), &AppModel::storageServicesDidChange, [&] {
+        const StorageServices& state = storage();
+        heard.push_back(state.initError                                   ? "failed"
+                        : state.executor && state.native && state.watcher ? "open"
+                                                                          : "opening");
+    });
+    const struct {
+        const char* step;
+        std::function<void()> make;
+        std::string lastHeard;
+    } steps[] = {
+        {"the opening", [&] { openedModel(); }, "open"},
+        {"the areas change",
+         [&] {
+             inject(model().index()).setScanning(true);
+             inject(model().cleanup()).setProposals({CleanupProposal{}});
+             inject(model().quarantine()).setQuarantineBytes(1);
+         },
+         "(nothing)"},
+        {"a failed opening",
+         [&] {
+             fixture.releaseModel();
+             replaceQuarantineByAFile(fixture.paths);
+             QObject::connect(&model(), &AppModel::storageServicesDidChange,
+                              [&] { heard.push_back(storage().initError ? "failed" : "opening"); });
+             openedModel();
+         },
+         "failed"},
+    };
+    for (const auto& step : steps) {
+        heard.clear();
+        step.make();
+        EXPECT_EQ(heard.empty() ? "(nothing)" : heard.back(), step.lastHeard) << step.step;
+    }
 }
 
 // Each way the opening can fail gives the one sentence and publishes no service but the

@@ -413,6 +413,49 @@ TEST_F(CleanupRowViews, TheToolsCardListsInstalledToolsAndOnlyHandsTheCommandOn)
     EXPECT_FALSE(card.runButtons()[1]->isEnabled());
 }
 
+// The tools' runner comes with the storage side's opening: a row made before it shows its
+// tool's link once it arrives, and the card lists the tool, both without being made again.
+TEST_F(CleanupRowViews, TheRowAndTheToolsCardFollowTheToolRunnersArrival) {
+    model().mutateStorage([](StorageServices& state) { state.native.reset(); });
+    const auto tools = fixture.folder.path() / "tools";
+    std::filesystem::create_directories(tools);
+    const auto brew = tools / "brew";
+    std::ofstream(brew) << "#!/bin/sh\nexit 0\n";
+    ::chmod(brew.c_str(), 0755);
+    NativeCommandRunner::Surroundings surroundings{ToolRunner({tools.string()}), DeveloperTools{},
+                                                   SafeFS(), systemClock()};
+    const auto runner = std::make_shared<NativeCommandRunner>(
+        model().audit(), home().string(), std::nullopt, std::move(surroundings));
+
+    auto proposal = proposalFor(".cache/tool", "tool");
+    proposal.nativeCommand = NativeCommandID::brewCleanup;
+    ProposalRow row(model(), proposal);
+    ToolCleanupsCard card(model());
+    row.show();
+    card.show();
+    finish();
+    const auto shown = [&] {
+        return std::string(row.toolLink()->isVisibleTo(&row) ? "link" : "no link") +
+               (card.card() != nullptr ? ", card of " + std::to_string(card.available().size())
+                                       : ", no card");
+    };
+    ASSERT_EQ(shown(), "no link, no card");
+
+    const struct {
+        const char* change;
+        std::shared_ptr<NativeCommandRunner> runner;
+        std::string shows;
+    } steps[] = {
+        {"the runner arrives", runner, "link, card of 1"},
+        {"the runner goes", nullptr, "no link, no card"},
+    };
+    for (const auto& step : steps) {
+        model().mutateStorage([&](StorageServices& state) { state.native = step.runner; });
+        finish();
+        EXPECT_EQ(shown(), step.shows) << step.change;
+    }
+}
+
 // The package manager's own clean-up sits among the tools' commands, with the exact size of
 // its package files; the card only hands the request on.
 TEST_F(CleanupRowViews, TheToolsCardOffersThePackageManagersCleanUp) {

@@ -590,6 +590,11 @@ TEST_F(CleanupViews, TheScreenAndItsRowsFollowEachAreaTheyRead) {
         }
         return shown;
     };
+    const std::function<std::string()> opening = [&] {
+        return screen->initErrorNotice().isHidden()
+                   ? std::string("(opened)")
+                   : screen->initErrorNotice().messageLabel()->text().toStdString();
+    };
     RecoveryReport recovery;
     recovery.completed = 1;
     CleanupModel& cleanup = model().cleanup();
@@ -644,6 +649,13 @@ TEST_F(CleanupViews, TheScreenAndItsRowsFollowEachAreaTheyRead) {
                  [&](std::set<std::string>& paths) { paths.insert(second.path); });
          },
          rows, "first; "},
+        {"the storage side fails to open",
+         [&] {
+             model().mutateStorage([](StorageServices& state) {
+                 state.initError = "The storage index could not be opened.";
+             });
+         },
+         opening, "The storage index could not be opened."},
     };
     for (const auto& step : steps) {
         step.make();

@@ -582,6 +582,10 @@ TEST_F(DiskViews, EachAreaItShowsReachesTheScreen) {
                          controls.progressPanel()->detailLabel()->text()
                    : text(controls.messageLabel());
     };
+    const std::function<QString()> opening = [&] {
+        return view.initErrorNotice()->isHidden() ? QStringLiteral("(opened)")
+                                                  : view.initErrorNotice()->messageLabel()->text();
+    };
     const QString disk = QStringLiteral("Debian: 364 GB used, 148 GB free.");
 
     IndexModel& index = model().index();
@@ -639,6 +643,13 @@ TEST_F(DiskViews, EachAreaItShowsReachesTheScreen) {
              inject(index).setScanMessage("The scan was cancelled.");
          },
          scan, "The scan was cancelled."},
+        {"the storage side fails to open",
+         [&] {
+             model().mutateStorage([](StorageServices& state) {
+                 state.initError = "The storage index could not be opened.";
+             });
+         },
+         opening, "The storage index could not be opened."},
     };
     for (const auto& step : steps) {
         step.make();

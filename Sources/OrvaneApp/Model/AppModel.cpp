@@ -202,7 +202,7 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
             cleanup_->refreshProposals(true);
         }
     });
-    // The aggregate storage signal, until every screen follows the storage side's areas.
+    // The aggregate storage signal: no screen follows it, the model's tests count it.
     connect(jobs_.get(), &JobsModel::archiveJobDidChange, this, &AppModel::storageDidChange);
     connect(jobs_.get(), &JobsModel::compressionJobDidChange, this, &AppModel::storageDidChange);
     for (const auto change :

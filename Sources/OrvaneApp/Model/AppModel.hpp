@@ -80,11 +80,8 @@ class ActionGate;
 // Observation (see Observed.hpp): assigning an equal value notifies nobody, a different one
 // notifies once; `tabRequest` notifies on every assignment, and every in-place change
 // (`mutateX`) notifies. The storage side's services are a plain record of the shell
-// (`storage()`), whose every change tells `storageDidChange`; until every screen follows only
-// its areas, `storageDidChange` also follows the changes of the storage side's areas (`jobs()`,
-// `apps()`, `quarantine()`, `index()`, `cleanup()`), so that a screen still reading them
-// through it stays current. Settings edits are followed by `settingsChanged()`, which
-// sanitises, saves and applies them.
+// (`storage()`), whose every change tells `storageServicesDidChange`. Settings edits are
+// followed by `settingsChanged()`, which sanitises, saves and applies them.
 //
 // Everything here is called on the GUI thread only. Slow work runs elsewhere and comes back
 // through `runThenApply` (progress through a `ProgressMailbox`) and counts in the model's
@@ -139,14 +136,21 @@ public:
     // --- The storage side's services --------------------------------------------------------
     // The shell's record of them (StorageServices.hpp); a screen reads at most `initError`.
     const StorageServices& storage() const { return storage_; }
-    // Changes the record in place and tells `storageDidChange`: the shell's own steps, and
-    // tests and renders that hand the model services of their own.
+    // Changes the record in place and tells `storageServicesDidChange`, then
+    // `storageDidChange`: the shell's own steps, and tests and renders that hand the model
+    // services of their own.
     template <typename Change> void mutateStorage(Change&& change) {
         std::forward<Change>(change)(storage_);
+        Q_EMIT storageServicesDidChange();
         Q_EMIT storageDidChange();
     }
-    // The record changed, or (until every screen follows only its areas) a field of the
-    // storage side's areas.
+    // The storage side's services were set or let go, or it failed to open (`initError`):
+    // what a screen waits for before it offers what needs a service.
+    Q_SIGNAL void storageServicesDidChange();
+    // The record changed, or a field of the storage side's areas (`jobs()`, `apps()`,
+    // `quarantine()`, `index()`, `cleanup()`). No screen, tray or menu follows it: each follows
+    // its areas' own fields and `storageServicesDidChange`. It stays as the one signal for
+    // "anything of the storage side changed", which the model's tests count.
     Q_SIGNAL void storageDidChange();
 
     // --- Areas ------------------------------------------------------------------------------

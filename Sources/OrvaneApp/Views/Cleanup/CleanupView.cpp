@@ -98,7 +98,7 @@ CleanupView::CleanupView(AppModel& model, const CleanupLaunchPresets& presets,
     sections.addStretch(1);
 
     // Whether the storage side opened is the shell's own record.
-    refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_, &AppModel::storageServicesDidChange);
     for (const auto change : {&IndexModel::overviewDidChange, &IndexModel::scanningDidChange}) {
         refresh_->follow(&model_.index(), change);
     }

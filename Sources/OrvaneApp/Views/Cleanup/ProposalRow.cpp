@@ -93,7 +93,7 @@ ProposalRow::ProposalRow(AppModel& model, const CleanupProposal& proposal, QWidg
     buildSkeleton();
     // The developer tools' runner comes with the storage side's opening, which only the shell's
     // storage record tells.
-    refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_, &AppModel::storageServicesDidChange);
     for (const auto change :
          {&CleanupModel::removingDidChange, &CleanupModel::removalQueueDidChange,
           &CleanupModel::rowProblemsDidChange}) {

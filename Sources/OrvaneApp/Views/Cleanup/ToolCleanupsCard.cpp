@@ -43,7 +43,7 @@ ToolCleanupsCard::ToolCleanupsCard(AppModel& model, QWidget* parent)
     layout_->setContentsMargins(0, 0, 0, 0);
     // The developer tools' runner comes with the storage side's opening, which only the shell's
     // storage record tells.
-    refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_, &AppModel::storageServicesDidChange);
     for (const auto change :
          {&CleanupModel::runningNativeDidChange, &CleanupModel::toolReclaimDidChange,
           &CleanupModel::toolReclaimLoadingDidChange, &CleanupModel::packageDownloadsDidChange,

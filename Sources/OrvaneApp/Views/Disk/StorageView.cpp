@@ -115,7 +115,7 @@ StorageView::StorageView(AppModel& model, std::function<void(const std::string&)
         refresh_->follow(&model_.cleanup(), change);
     }
     // Whether the storage side opened is the shell's own record.
-    refresh_->follow(&model_, &AppModel::storageDidChange);
+    refresh_->follow(&model_, &AppModel::storageServicesDidChange);
     refresh_->follow(&model_.quarantine(), &QuarantineModel::quarantineBytesDidChange);
     refresh_->follow(&model_.quarantine(), &QuarantineModel::sysHelperInstalledDidChange);
     refresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
