@@ -4,6 +4,7 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
 #include "OrvaneApp/Views/AIEngine/EngineChooser.hpp"
@@ -12,6 +13,7 @@
 #include "OrvaneApp/Views/Settings/SettingsView.hpp"
 #include "OrvaneApp/Views/Settings/UninstallSheet.hpp"
 #include "OrvaneApp/Views/Shell/SectionView.hpp"
+#include "OrvaneAppModelTests/RemovalModelSupport.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
 
@@ -423,6 +425,54 @@ TEST_F(SettingsViews, TheUninstallSheetShowsThePlanForTheChoice) {
     QTest::keyClick(sheet, Qt::Key_Escape);
     settle();
     EXPECT_EQ(screen.uninstallSheet(), nullptr);
+}
+
+// An open sheet's plan counts what the quarantine holds as it changes, over the real
+// executor and quarantine of a fixture home.
+using UninstallSheetViews = testing::RemovalModelTest;
+
+TEST_F(UninstallSheetViews, AnOpenSheetFollowsWhatTheQuarantineHolds) {
+    writeFile("Downloads/a.bin", mebibyte);
+    writeFile("Downloads/b.bin", mebibyte);
+    openedModel();
+    UninstallSheet sheet(model());
+    sheet.show();
+    finish();
+    const auto quarantineStep = [&] {
+        for (const auto* step :
+             sheet.planBox()->findChildren<design::TokenLabel*>(QStringLiteral("planStep"))) {
+            if (step->text().contains(QStringLiteral(" in the quarantine "))) {
+                return step->text().toStdString();
+            }
+        }
+        return std::string("(none)");
+    };
+    ASSERT_EQ(quarantineStep(), "(none)");
+
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        std::string shows;
+    } steps[] = {
+        {"two items are moved to the quarantine",
+         [&] {
+             model().cleanup().removePaths({inHome("Downloads/a.bin"), inHome("Downloads/b.bin")},
+                                           "Files");
+         },
+         "Put the 2 items in the quarantine back where they were."},
+        {"one is put back",
+         [&] { model().quarantine().restore({model().quarantine().quarantine().front().id}); },
+         "Put the 1 item in the quarantine back where they were."},
+        {"the other is put back",
+         [&] { model().quarantine().restore({model().quarantine().quarantine().front().id}); },
+         "(none)"},
+    };
+    for (const auto& step : steps) {
+        step.make();
+        finish();
+        settle();
+        EXPECT_EQ(quarantineStep(), step.shows) << step.change;
+    }
 }
 
 TEST_F(SettingsViews, TheSectionShowsTheScreen) {

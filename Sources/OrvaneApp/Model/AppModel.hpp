@@ -301,7 +301,9 @@ public:
     void completeOnboarding();
 
     // --- Overview figures and navigation --------------------------------------------------
-    // Computed from the current state on every call. Follow storageDidChange.
+    // Computed from the current state on every call. Follow the index area's
+    // overviewDidChange and the Clean up area's proposalsDidChange, removedPathsDidChange and
+    // removedIDsDidChange.
     app::CleanupTotals cleanupTotals() const;
     // Sends the user to `section`, asking its screen for `tab` when one is given; the request
     // is made before the section changes, so the screen finds it when it shows.
@@ -362,7 +364,9 @@ public:
         "Kestrin wants to remove its background services and the files it keeps outside your "
         "home folder.";
     // What uninstalling would do with the quarantined items put back (true) or deleted for
-    // good (false). Follow storageDidChange: the count of quarantined items comes from it.
+    // good (false). The counts of quarantined items are read afresh: follow the quarantine
+    // area's quarantineDidChange, quarantineUnreadFolderDidChange and
+    // systemQuarantineDidChange, and storageServicesDidChange for its executor.
     Uninstaller::Plan uninstallPlan(bool restoreQuarantine) const;
     // Reverts every process policy, then removes the product off the GUI thread: its services
     // and system files behind one administrator prompt (paths passed as arguments of a fixed

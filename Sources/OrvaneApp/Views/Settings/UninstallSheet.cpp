@@ -7,7 +7,9 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
+#include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/Settings/UninstallText.hpp"
 
 #include <QButtonGroup>
@@ -113,6 +115,16 @@ UninstallSheet::UninstallSheet(AppModel& model, QWidget* parent)
     buttons->addWidget(cancel_);
     buttons->addWidget(uninstall_);
     column_->addLayout(buttons);
+
+    // The plan counts what the quarantines hold, read afresh whenever their lists change or
+    // the quarantine's executor comes or goes.
+    auto* refresh = new RefreshScheduler([this] { rebuild(); }, this);
+    for (const auto change :
+         {&QuarantineModel::quarantineDidChange, &QuarantineModel::quarantineUnreadFolderDidChange,
+          &QuarantineModel::systemQuarantineDidChange}) {
+        refresh->follow(&model_.quarantine(), change);
+    }
+    refresh->follow(&model_, &AppModel::storageServicesDidChange);
     rebuild();
 }
 

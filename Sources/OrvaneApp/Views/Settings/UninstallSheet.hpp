@@ -1,9 +1,9 @@
 #pragma once
 // The sheet that removes the whole product: what happens to the quarantined items, the plan
-// as numbered sentences (recomputed from the model whenever the choice changes), and the run
-// through the model. A run that removed nothing shows why; a run that left something behind
-// shows its report (the application then stays open until the user quits it); any other run
-// ends with the application quitting.
+// as numbered sentences (recomputed from the model whenever the choice or what the quarantines
+// hold changes), and the run through the model. A run that removed nothing shows why; a run
+// that left something behind shows its report (the application then stays open until the user
+// quits it); any other run ends with the application quitting.
 
 #include "OrvaneStorage/Uninstall/Uninstaller.hpp"
 
