@@ -720,6 +720,49 @@ TEST_F(DiskViews, TheBrowserAndTheDetailSheetFollowTheRemovalsOfTheirItems) {
         settle();
         EXPECT_EQ(shown(), step.shows) << step.change;
     }
+
+    // A removal that waits for the running action reads apart from one under way.
+    const auto labelled = [&] {
+        std::string text;
+        for (const auto* row : browser.rows()) {
+            const auto& busy = row->actions().busyText();
+            text += row->row().item.name + (busy ? " (" + *busy + ")" : "") + "; ";
+        }
+        return text;
+    };
+    const std::string name = other.item.name;
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        std::string shows;
+    } queued[] = {
+        {"its removal waits for the running action",
+         [&] {
+             inject(cleanup).mutateRemovingPaths(
+                 [&](std::set<std::string>& paths) { paths.insert(other.item.path); });
+             inject(cleanup).mutatePathRemovalQueue([&](std::vector<PathRemoval>& queue) {
+                 queue.push_back({{other.item.path}, name, Date{}});
+             });
+         },
+         name + " (" + ItemActionText::waiting + "); "},
+        {"it leaves the queue to move",
+         [&] {
+             inject(cleanup).mutatePathRemovalQueue(
+                 [](std::vector<PathRemoval>& queue) { queue.clear(); });
+         },
+         name + " (" + ItemActionText::moving + "); "},
+        {"its removal ends",
+         [&] {
+             inject(cleanup).mutateRemovingPaths(
+                 [&](std::set<std::string>& paths) { paths.erase(other.item.path); });
+         },
+         name + "; "},
+    };
+    for (const auto& step : queued) {
+        step.make();
+        settle();
+        EXPECT_EQ(labelled(), step.shows) << step.change;
+    }
 }
 
 // The category sheet follows the Clean up area's removals of its items as they change, without
@@ -751,6 +794,7 @@ TEST_F(DiskViews, TheCategorySheetFollowsTheRemovalsOfItsItems) {
         return text;
     };
     const std::string moving = std::string(" (") + ItemActionText::moving + ")";
+    const std::string waiting = std::string(" (") + ItemActionText::waiting + ")";
     CleanupModel& cleanup = model().cleanup();
     const struct {
         const char* change;
@@ -764,6 +808,19 @@ TEST_F(DiskViews, TheCategorySheetFollowsTheRemovalsOfItsItems) {
          [&] {
              inject(cleanup).mutateRemovingPaths(
                  [&](std::set<std::string>& paths) { paths.insert(alpha.path); });
+         },
+         "alpha" + moving + "; beta; "},
+        {"it waits for the running action",
+         [&] {
+             inject(cleanup).mutatePathRemovalQueue([&](std::vector<PathRemoval>& queue) {
+                 queue.push_back({{alpha.path}, alpha.title, Date{}});
+             });
+         },
+         "alpha" + waiting + "; beta; "},
+        {"it leaves the queue to move",
+         [&] {
+             inject(cleanup).mutatePathRemovalQueue(
+                 [](std::vector<PathRemoval>& queue) { queue.clear(); });
          },
          "alpha" + moving + "; beta; "},
         {"it was moved away",

@@ -59,6 +59,9 @@ public:
     template <typename Change> void mutateRowProblems(Change&& change) {
         area_.mutateRowProblems(std::forward<Change>(change));
     }
+    template <typename Change> void mutatePathRemovalQueue(Change&& change) {
+        area_.mutatePathRemovalQueue(std::forward<Change>(change));
+    }
 
 private:
     CleanupModel& area_;
