@@ -92,8 +92,16 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
                           std::move(then));
                   }})),
       cleanup_(std::make_unique<CleanupModel>(
-          services_.home, services_.systemRoot, clock, *outcomes_, *actionGate_, services_.audit,
-          *assistant_, *apps_,
+          CleanupModel::Parts{
+              .home = services_.home,
+              .systemRoot = services_.systemRoot,
+              .clock = clock,
+              .outcomes = *outcomes_,
+              .actionGate = *actionGate_,
+              .audit = services_.audit,
+              .assistant = *assistant_,
+              .apps = *apps_,
+          },
           CleanupModel::Surroundings{
               .settings = [this]() -> const AppSettings& { return settings_; },
               .fullDiskAccessGranted = [this] { return fullDiskAccessGranted_; },

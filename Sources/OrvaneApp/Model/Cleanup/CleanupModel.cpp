@@ -20,13 +20,10 @@ constexpr Date distantPast{-62'135'596'800.0};
 
 } // namespace
 
-CleanupModel::CleanupModel(std::string home, std::string systemRoot, AppClock& clock,
-                           OutcomeLog& outcomes, ActionGate& actionGate,
-                           std::shared_ptr<AuditLog> audit, AssistantModel& assistant,
-                           AppsModel& apps, Surroundings surroundings)
-    : home_(std::move(home)), systemRoot_(std::move(systemRoot)), clock_(clock),
-      outcomes_(outcomes), actionGate_(actionGate), audit_(std::move(audit)), assistant_(assistant),
-      apps_(apps), surroundings_(std::move(surroundings)) {
+CleanupModel::CleanupModel(Parts parts, Surroundings surroundings)
+    : home_(std::move(parts.home)), systemRoot_(std::move(parts.systemRoot)), clock_(parts.clock),
+      outcomes_(parts.outcomes), actionGate_(parts.actionGate), audit_(std::move(parts.audit)),
+      assistant_(parts.assistant), apps_(parts.apps), surroundings_(std::move(surroundings)) {
     proposalsBuiltAt_ = distantPast;
 }
 

@@ -137,6 +137,21 @@ class CleanupModel : public QObject {
                              CompareEqual)
 
 public:
+    // What the area is built over, fixed for its life. The clock, the outcome log, the action
+    // gate and the two areas must outlive it; `systemRoot` is the folder the system's own
+    // paths are read below ("/" but in tests).
+    struct Parts {
+        std::string home;
+        std::string systemRoot;
+        AppClock& clock;
+        OutcomeLog& outcomes;
+        ActionGate& actionGate;
+        std::shared_ptr<AuditLog> audit;
+        // The areas it reads: who may judge the list, and the applications' graph and sizes.
+        AssistantModel& assistant;
+        AppsModel& apps;
+    };
+
     // What the area reads from the rest of the model, each answered afresh on every call.
     struct Surroundings {
         std::function<const AppSettings&()> settings;
@@ -174,11 +189,7 @@ public:
         std::function<void(const std::vector<DryRunEntry>& plan)> stopUnitsToMove;
     };
 
-    // `outcomes`, `actionGate`, `assistant`, `apps` and `clock` must outlive the area.
-    // `systemRoot` is the folder the system's own paths are read below ("/" but in tests).
-    CleanupModel(std::string home, std::string systemRoot, AppClock& clock, OutcomeLog& outcomes,
-                 ActionGate& actionGate, std::shared_ptr<AuditLog> audit, AssistantModel& assistant,
-                 AppsModel& apps, Surroundings surroundings);
+    CleanupModel(Parts parts, Surroundings surroundings);
     ~CleanupModel() override;
 
     // The storage service and the verdict store, once the storage side opened; until then no
