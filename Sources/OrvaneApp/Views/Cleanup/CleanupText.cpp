@@ -2,7 +2,6 @@
 
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
-#include "OrvaneApp/Model/Storage/StorageServices.hpp"
 #include "OrvaneApp/Views/Cleanup/ConsequenceText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 #include "OrvaneStorage/NativeCleanup/NativeCommand.hpp"

@@ -4,7 +4,6 @@
 // over the space a recommended cleanup would leave free.
 
 #include "OrvaneApp/Model/Cleanup/CleanupTotals.hpp"
-#include "OrvaneApp/Model/Storage/StorageServices.hpp"
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneMetrics/Snapshots/SystemSnapshot.hpp"
 
