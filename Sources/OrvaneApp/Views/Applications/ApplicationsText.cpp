@@ -3,6 +3,7 @@
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/Format.hpp"
+#include "Platform/AsciiCase.hpp"
 
 #include <QRegularExpression>
 #include <QString>
@@ -42,12 +43,7 @@ bool isTeamIdentifier(const std::string& part) {
 bool isGenericLastPart(const std::string& part) {
     static constexpr std::string_view generic[] = {"desktop",     "client", "app",
                                                    "application", "linux",  "gui"};
-    std::string lower = part;
-    for (char& letter : lower) {
-        if (letter >= 'A' && letter <= 'Z') {
-            letter = static_cast<char>(letter - 'A' + 'a');
-        }
-    }
+    const std::string lower = platform::asciiLowercased(part);
     return std::find(std::begin(generic), std::end(generic), lower) != std::end(generic);
 }
 
