@@ -3,6 +3,7 @@
 // made from real files, and the quarantine's rows as the journal holds them.
 
 #include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneStorage/FileAccess/FileIdentity.hpp"
 #include "StorageModelSupport.hpp"
 
 #include <string>
@@ -22,8 +23,7 @@ protected:
         proposal.id = id;
         proposal.path = path;
         proposal.title = relative;
-        proposal.identity = {static_cast<std::int64_t>(status.st_dev),
-                             static_cast<std::uint64_t>(status.st_ino), S_ISDIR(status.st_mode)};
+        proposal.identity = FileIdentity::of(status);
         proposal.size.allocated = static_cast<std::int64_t>(status.st_blocks) * 512;
         proposal.size.estimatedReclaimable = proposal.size.allocated;
         return proposal;

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneStorage/FileAccess/FileIdentity.hpp"
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "Platform/SystemFiles.hpp"
@@ -33,8 +34,7 @@ ActionTarget chosenTarget(const std::string& path, const struct stat& status,
     ActionTarget target;
     target.id = path;
     target.path = path;
-    target.identity = {static_cast<std::int64_t>(status.st_dev),
-                       static_cast<std::uint64_t>(status.st_ino), S_ISDIR(status.st_mode)};
+    target.identity = FileIdentity::of(status);
     target.individuallyConfirmed = true;
     const auto known = knownSizes.find(path);
     const std::int64_t size =
