@@ -1,6 +1,7 @@
 #include "Platform/MountTable.hpp"
 
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/FullIO.hpp"
 #include "Platform/Internal/KernelEscapes.hpp"
 #include "Platform/PathJoin.hpp"
 
@@ -25,14 +26,14 @@ std::optional<std::string> wholeText(int fd) {
     std::string text;
     std::array<char, 16384> chunk{};
     for (;;) {
-        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        const ssize_t got = FullIO::read(fd, chunk.data(), chunk.size());
         if (got < 0) {
             return std::nullopt;
         }
-        if (got == 0) {
+        text.append(chunk.data(), static_cast<std::size_t>(got));
+        if (static_cast<std::size_t>(got) < chunk.size()) {
             return text;
         }
-        text.append(chunk.data(), static_cast<std::size_t>(got));
     }
 }
 
