@@ -1,12 +1,11 @@
 #include "OrvaneMetrics/Policies/PolicyStateFile.hpp"
 
 #include "OrvaneCore/Paths/AtomicFile.hpp"
+#include "Platform/SystemFiles.hpp"
 
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <system_error>
-#include <unistd.h>
 
 namespace orvane {
 namespace {
@@ -103,25 +102,12 @@ std::optional<PolicyStateFile> PolicyStateFile::decode(const std::string& text) 
 }
 
 std::optional<PolicyStateFile> PolicyStateFile::load(const std::filesystem::path& from) {
-    const int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    const std::optional<std::string> text = platform::SystemFiles::read(
+        from.string(), {.cap = sizeLimit, .wholeOrNothing = true, .refuseLinks = true});
+    if (!text) {
         return std::nullopt;
     }
-    std::string text;
-    char buffer[8192];
-    ssize_t length = 0;
-    while ((length = ::read(fd, buffer, sizeof buffer)) > 0) {
-        text.append(buffer, static_cast<std::size_t>(length));
-        if (text.size() > sizeLimit) {
-            length = -1;
-            break;
-        }
-    }
-    ::close(fd);
-    if (length < 0) {
-        return std::nullopt;
-    }
-    return decode(text);
+    return decode(*text);
 }
 
 } // namespace orvane
