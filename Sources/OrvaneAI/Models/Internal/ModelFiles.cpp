@@ -2,11 +2,10 @@
 
 #include "OrvaneCore/Paths/AtomicFile.hpp"
 #include "OrvaneCore/Text/NumericConversion.hpp"
+#include "Platform/SystemFiles.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace orvane::modelfiles {
 
@@ -38,23 +37,10 @@ std::filesystem::path recordFile(const std::filesystem::path& file) {
 
 std::optional<InstalledModel> readRecord(const std::filesystem::path& file) {
     constexpr std::size_t limit = 1 << 20;
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        return std::nullopt;
-    }
-    struct stat status {};
-    std::string contents;
-    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
-        static_cast<std::size_t>(status.st_size) <= limit) {
-        char buffer[65536];
-        ssize_t count = 0;
-        while ((count = ::read(descriptor, buffer, sizeof buffer)) > 0 &&
-               contents.size() <= limit) {
-            contents.append(buffer, static_cast<std::size_t>(count));
-        }
-    }
-    ::close(descriptor);
-    return contents.empty() ? std::nullopt : InstalledModel::fromRecordText(contents);
+    const std::optional<std::string> contents = platform::SystemFiles::read(
+        file.string(), {.cap = limit, .wholeOrNothing = true, .refuseLinks = true});
+    return !contents || contents->empty() ? std::nullopt
+                                          : InstalledModel::fromRecordText(*contents);
 }
 
 void writeAtomically(const std::filesystem::path& file, const std::string& contents) {
