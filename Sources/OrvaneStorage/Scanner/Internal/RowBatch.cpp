@@ -22,6 +22,7 @@ void keep(std::string& kept, std::string& text) {
 } // namespace
 
 void RowBatch::add(IndexedItem row) {
+    textBytes_ += row.path.size() + row.name.size();
     if (used_ == rows_.size()) {
         rows_.push_back(std::move(row));
         ++used_;

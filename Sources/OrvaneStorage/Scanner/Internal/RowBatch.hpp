@@ -20,14 +20,20 @@ public:
     std::span<const IndexedItem> rows() const { return {rows_.data(), used_}; }
     std::size_t size() const { return used_; }
     bool empty() const { return used_ == 0; }
+    // The bytes of the rows' paths and names.
+    std::size_t textBytes() const { return textBytes_; }
 
     // Forgets the rows, keeping them with their texts' room.
-    void clear() { used_ = 0; }
+    void clear() {
+        used_ = 0;
+        textBytes_ = 0;
+    }
     void reserve(std::size_t rows) { rows_.reserve(rows); }
 
 private:
     std::vector<IndexedItem> rows_;
     std::size_t used_ = 0;
+    std::size_t textBytes_ = 0;
 };
 
 } // namespace orvane

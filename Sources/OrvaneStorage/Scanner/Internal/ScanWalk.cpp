@@ -26,7 +26,11 @@ namespace {
 // takes two fifths of what is spare.
 constexpr std::uint64_t wantedDescriptors = 4 * ReadAhead::parkLimit;
 constexpr std::int64_t idBlock = 20000;
+// A batch goes to the writer at whichever bound it meets first. Each of the batches alive at
+// once (filling, queued, being written, spare) keeps its texts' room, so in a tree of long
+// paths the bytes bound them, where 4,000 rows would hold over 2 MiB each.
 constexpr std::size_t stagingBatch = 4000;
+constexpr std::size_t stagingBatchTextBytes = 1 << 20;
 constexpr std::size_t stagingCapacity = 4096;
 constexpr auto progressInterval = std::chrono::milliseconds(200);
 
@@ -645,7 +649,7 @@ std::int64_t ScanWalk::newID() {
 void ScanWalk::emit(IndexedItem row) {
     staging_.add(std::move(row));
     ++summary_.rowsIndexed;
-    if (staging_.size() >= stagingBatch) {
+    if (staging_.size() >= stagingBatch || staging_.textBytes() >= stagingBatchTextBytes) {
         writer_.stage(staging_);
     }
 }
