@@ -1,11 +1,12 @@
 #include "OrvaneStorage/Rules/CredentialFileName.hpp"
 
 #include "OrvaneCore/Text/LetterCase.hpp"
+#include "Platform/FileDescriptor.hpp"
+#include "Platform/FullIO.hpp"
 
 #include <algorithm>
 #include <array>
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace orvane::CredentialFileName {
 
@@ -29,21 +30,17 @@ bool isCertificateShaped(std::string_view lower) {
 }
 
 bool holdsPrivateKey(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    const platform::FileDescriptor file(
+        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file) {
         return false;
     }
     std::string head(inspectedBytes, '\0');
-    std::size_t filled = 0;
-    while (filled < head.size()) {
-        const ssize_t got = ::read(fd, head.data() + filled, head.size() - filled);
-        if (got <= 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(got);
+    const ssize_t got = platform::FullIO::read(file.get(), head.data(), head.size());
+    if (got < 0) {
+        return false;
     }
-    ::close(fd);
-    head.resize(filled);
+    head.resize(static_cast<std::size_t>(got));
     return head.find("PRIVATE KEY-----") != std::string::npos;
 }
 
