@@ -114,6 +114,16 @@ protected:
 
     HomeView& show() { return screen.show(std::make_unique<HomeView>(model())); }
 
+    // The whole window at a usual size, for what stands outside Home's own screen.
+    RootView& showWindow() {
+        auto root = std::make_unique<RootView>(model());
+        auto& shown = *root;
+        root->resize(1200, 800);
+        root->show();
+        screen.hold(std::move(root));
+        return shown;
+    }
+
     static void settle() { testing::ShownScreen::settle(); }
     // Also what a turn of the loop posted or timed for the next.
     static void settleTimers() {
@@ -451,11 +461,7 @@ TEST_F(HomeViews, AVitalRowOpensItsScreenFromTheSection) {
 }
 
 TEST_F(HomeViews, TheStripTellsOfTheRunningJobAndLetsClicksThrough) {
-    auto root = std::make_unique<RootView>(model());
-    auto& shown = *root;
-    root->resize(1200, 800);
-    root->show();
-    screen.hold(std::move(root));
+    RootView& shown = showWindow();
     settle();
     ActivityStrip& strip = shown.activityStrip();
     EXPECT_FALSE(strip.isVisible());
@@ -494,11 +500,7 @@ TEST_F(HomeViews, TheStripTellsOfTheRunningJobAndLetsClicksThrough) {
 TEST_F(HomeViews, TheStripMovesInAndOutWhereTheDesktopAnimates) {
     const bool animated = QApplication::isEffectEnabled(Qt::UI_General);
     QApplication::setEffectEnabled(Qt::UI_General, true);
-    auto root = std::make_unique<RootView>(model());
-    auto& shown = *root;
-    root->resize(1200, 800);
-    root->show();
-    screen.hold(std::move(root));
+    RootView& shown = showWindow();
     settle();
     ActivityStrip& strip = shown.activityStrip();
     const QRect area = shown.sectionView().geometry();
@@ -605,11 +607,7 @@ TEST_F(HomeViews, TheHeroFollowsEachAreaItReads) {
 // While an action runs, the strip counts the single proposals waiting for it in the Clean up
 // area's queue as they come.
 TEST_F(HomeViews, TheStripCountsWhatWaitsForTheRunningAction) {
-    auto root = std::make_unique<RootView>(model());
-    auto& shown = *root;
-    root->resize(1200, 800);
-    root->show();
-    screen.hold(std::move(root));
+    RootView& shown = showWindow();
     inject(model().actionGate()).setActivity("Moving 2 items to the quarantine");
     settle();
     ActivityStrip& strip = shown.activityStrip();
