@@ -5,6 +5,7 @@
 #include "OrvaneApp/Views/Shell/SidebarRules.hpp"
 #include "OrvaneApp/Views/Shell/TrayPanelText.hpp"
 #include "OrvaneApp/Views/Shell/TrayText.hpp"
+#include "Support/RootVolume.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -163,13 +164,7 @@ TEST(SidebarRules, TheDiskSummaryNeedsARootVolume) {
     other.totalBytes = 10;
     snapshot.disk.volumes = {other};
     EXPECT_EQ(sidebarDiskSummary(snapshot), std::nullopt);
-    VolumeInfo root;
-    root.mountPoint = "/";
-    root.name = "Debian";
-    root.isRoot = true;
-    root.totalBytes = 512'000'000'000;
-    root.availableBytes = 148'000'000'000;
-    snapshot.disk.volumes.push_back(root);
+    snapshot.disk.volumes.push_back(testing::rootVolume());
     const auto summary = sidebarDiskSummary(snapshot);
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->name, "Debian");
