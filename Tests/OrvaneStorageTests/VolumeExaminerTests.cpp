@@ -1,4 +1,5 @@
 #include "OrvaneStorage/Volumes/VolumeExaminer.hpp"
+#include "Platform/FileDescriptor.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "Support/TestVolume.hpp"
 #include "ToolTestSupport.hpp"
@@ -168,10 +169,10 @@ TEST_P(RealVolume, IsDescribedByItsMountAndType) {
     // reserve can move and come back between two readings: the mkdir's transaction is
     // committed first, and the volume is compared with readings that did not move around it.
     {
-        const int root = ::open(mounted->mountPoint().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ASSERT_GE(root, 0);
-        EXPECT_EQ(::syncfs(root), 0);
-        ::close(root);
+        const platform::FileDescriptor root(
+            ::open(mounted->mountPoint().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_GE(root.get(), 0);
+        EXPECT_EQ(::syncfs(root.get()), 0);
     }
     const auto reservedNow = [&] {
         struct statvfs status {};
