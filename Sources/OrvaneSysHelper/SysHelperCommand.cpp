@@ -99,12 +99,13 @@ public:
         if (!isRoot()) {
             return fail(needsAdministrator, notRoot);
         }
-        if (arguments_.size() != 1 || !Helper::isSnapshotName(arguments_[0])) {
+        const auto answer =
+            arguments_.size() == 1 ? Helper::snapshotDeletion(arguments_[0]) : std::nullopt;
+        if (!answer) {
             return fail(Helper::Text::snapshotName, usage);
         }
-        // No tool here deletes a snapshot for the helper: Timeshift or snapper, which made it,
-        // deletes it.
-        return fail(Helper::Text::snapshotFailed, failure);
+        // The tool that made the snapshot deletes it; nothing was deleted here.
+        return fail(*answer, failure);
     }
 
     int restore() {

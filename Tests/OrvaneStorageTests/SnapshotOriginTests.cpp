@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Volumes/SnapshotOrigin.hpp"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace orvane {
 namespace {
@@ -35,6 +36,35 @@ TEST(SnapshotOrigin, TheToolIsToldByWhereItKeepsItsSnapshots) {
         EXPECT_EQ(origin.id, c.id) << c.path;
         EXPECT_EQ(origin.taken.has_value(), c.dated) << c.path;
     }
+}
+
+TEST(SnapshotOrigin, AUsersNameIsTimeshiftsSnappersOrAListedPath) {
+    struct Case {
+        const char* name;
+        std::optional<Tool> tool;
+        const char* id;
+    };
+    const Case cases[] = {
+        {"2026-12-14_10-00-01", Tool::timeshift, "2026-12-14_10-00-01"},
+        {"timeshift-btrfs/snapshots/2026-12-14_10-00-01/@", Tool::timeshift, "2026-12-14_10-00-01"},
+        {"42", Tool::snapper, "42"},
+        {"999999999", Tool::snapper, "999999999"},
+        {"@home/.snapshots/3/snapshot", Tool::snapper, "3"},
+        {"1234567890", std::nullopt, ""},
+        {"2026-12-14_10-00-1", std::nullopt, ""},
+        {"2026-12-14T10-00-01", std::nullopt, ""},
+        {"data-snap", std::nullopt, ""},
+        {"", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        const auto origin = SnapshotOrigin::fromName(c.name);
+        ASSERT_EQ(origin.has_value(), c.tool.has_value()) << c.name;
+        if (origin) {
+            EXPECT_EQ(origin->tool, *c.tool) << c.name;
+            EXPECT_EQ(origin->id, c.id) << c.name;
+        }
+    }
+    EXPECT_TRUE(SnapshotOrigin::fromName("2026-12-14_10-00-01")->taken.has_value());
 }
 
 } // namespace

@@ -213,7 +213,7 @@ TEST_F(SysHelperProgram, WrongVerbsAndArgumentsAreUsageErrors) {
         "kestrin-syshelper: scan | quarantine <stamp> <path>... | restore <stamp> <path> | "
         "restore-all | purge <stamp> <path> | delete-snapshot <name> | empty-quarantine | "
         "clean-package-downloads | drive-health\n";
-    const std::string snapshots = "only local snapshots can be deleted\n";
+    const std::string snapshots = std::string(SystemHelperService::Text::snapshotName) + "\n";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{}, usage},
         {{"Scan"}, usage},
@@ -236,6 +236,8 @@ TEST_F(SysHelperProgram, WrongVerbsAndArgumentsAreUsageErrors) {
         {{"delete-snapshot", "com.apple.TimeMachine.2024-01-02-030405.local", "x"}, snapshots},
         {{"delete-snapshot", "com.apple.TimeMachine.2024-01-02-030405.local.x"}, snapshots},
         {{"delete-snapshot", "xcom.apple.TimeMachine.2024-01-02-030405"}, snapshots},
+        {{"delete-snapshot", "2026-12-14_10-00-01", "x"}, snapshots},
+        {{"delete-snapshot", "2026-12-14_10-00-0"}, snapshots},
         {{"clean-package-downloads", "/var/cache"}, "usage: clean-package-downloads\n"},
         {{"drive-health", "/dev/sda"}, "usage: drive-health\n"},
     };
@@ -460,16 +462,30 @@ TEST_F(SysHelperProgram, AnIncompleteEmptyingFailsAndKeepsWhatStayedListed) {
 }
 
 TEST_F(SysHelperProgram, SnapshotsAreLeftToTheToolThatMadeThem) {
-    const std::string answer = "a snapshot is deleted with the tool that made it, such as "
-                               "Timeshift or snapper\n";
+    const std::string timeMachine = "a snapshot is deleted with the tool that made it, such as "
+                                    "Timeshift or snapper\n";
     EXPECT_EQ(run({"delete-snapshot", "com.apple.TimeMachine.2024-01-02-030405.local"}),
-              (Outcome{1, "", answer}));
-    // No tool of the old name is run, even where one lies.
-    writeFile(root / "usr/bin/tmutil", "#!/bin/sh\necho \"$*\"\nexit 0\n", true);
-    for (const char* name : {"com.apple.TimeMachine.2024-01-02-030405.local",
-                             "com.apple.TimeMachine.2024-01-02-030405"}) {
-        EXPECT_EQ(run({"delete-snapshot", name}), (Outcome{1, "", answer}));
+              (Outcome{1, "", timeMachine}));
+    // Timeshift's and snapper's snapshots are theirs to delete: the helper names the command.
+    EXPECT_EQ(run({"delete-snapshot", "2026-12-14_10-00-01"}),
+              (Outcome{1, "",
+                       "this snapshot was created by Timeshift, which deletes it on its own "
+                       "schedule; delete it sooner in Timeshift (sudo timeshift --delete "
+                       "--snapshot '2026-12-14_10-00-01')\n"}));
+    EXPECT_EQ(run({"delete-snapshot", "home/.snapshots/7/snapshot"}),
+              (Outcome{1, "",
+                       "this snapshot was created by snapper, whose cleanup deletes it on its "
+                       "own schedule; delete it sooner with snapper (sudo snapper delete 7, with "
+                       "-c and the configuration's name for a subvolume other than the root)\n"}));
+    // Not even a tool of the right name that lies below the root is run for it.
+    for (const char* tool : {"usr/bin/tmutil", "usr/bin/timeshift", "usr/bin/snapper"}) {
+        writeFile(root / tool, "#!/bin/sh\ntouch \"$(dirname \"$0\")/../../ran\"\n", true);
     }
+    for (const char* name :
+         {"com.apple.TimeMachine.2024-01-02-030405", "2026-12-14_10-00-01", "42"}) {
+        EXPECT_EQ(run({"delete-snapshot", name}).status, 1) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(root / "ran"));
 }
 
 // The package manager empties its own download folder: the helper runs exactly "apt-get

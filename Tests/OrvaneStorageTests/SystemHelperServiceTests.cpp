@@ -26,15 +26,9 @@ using orvane::testing::TemporaryFolder;
 struct Recorded {
     std::vector<std::string> stopped;
     std::vector<std::string> started;
-    std::vector<std::string> snapshots;
-    bool snapshotSucceeds = true;
 
     Actions actions() {
         return Actions{
-            [this](const std::string& name) {
-                snapshots.push_back(name);
-                return snapshotSucceeds;
-            },
             [this](const std::string& path) { stopped.push_back(path); },
             [this](const std::string& path) { started.push_back(path); },
         };
@@ -329,9 +323,9 @@ TEST(SystemHelperHandler, FailedChecksAnswerTheirCommandsText) {
         {{.cmd = "restore", .stamp = stamp}, "restore needs a stamp and a path"},
         {{.cmd = "restore", .path = "/var/log/a"}, "restore needs a stamp and a path"},
         {{.cmd = "purge", .path = "/var/log/a"}, "purge needs a stamp and a path"},
-        {{.cmd = "delete-snapshot"}, "only local snapshots can be deleted"},
+        {{.cmd = "delete-snapshot"}, std::string(Text::snapshotName)},
         {{.cmd = "delete-snapshot", .name = "com.apple.os.update-ABC"},
-         "only local snapshots can be deleted"},
+         std::string(Text::snapshotName)},
         {{.cmd = "restore", .stamp = stamp, .path = "/var/log/a"},
          "this item is not in the system quarantine"},
     };
@@ -340,37 +334,44 @@ TEST(SystemHelperHandler, FailedChecksAnswerTheirCommandsText) {
                   Response::failure(check.error))
             << encode(check.request);
     }
-    EXPECT_TRUE(recorded.snapshots.empty());
 }
 
-TEST(SystemHelperHandler, SnapshotNamesAndTheirDeletion) {
+// The helper deletes no snapshot behind the back of the tool that keeps it: a name of
+// Timeshift or snapper, bare or as the btrfs listing shows it, is answered with that tool's
+// command, and any other name is refused as no snapshot's.
+TEST(SystemHelperHandler, SnapshotNamesAreAnsweredWithTheToolThatDeletesThem) {
     const TemporaryFolder folder;
     Recorded recorded;
-    for (const std::string name : {"com.apple.TimeMachine.2026-01-02-030405",
-                                   "com.apple.TimeMachine.2026-01-02-030405.local"}) {
+    const std::string timeshift =
+        "this snapshot was created by Timeshift, which deletes it on its own schedule; delete it "
+        "sooner in Timeshift (sudo timeshift --delete --snapshot '2026-12-14_10-00-01')";
+    const std::string snapper =
+        "this snapshot was created by snapper, whose cleanup deletes it on its own schedule; "
+        "delete it sooner with snapper (sudo snapper delete 42, with -c and the configuration's "
+        "name for a subvolume other than the root)";
+    const std::string refused(Text::snapshotName);
+    const std::pair<std::string, std::string> cases[] = {
+        {"2026-12-14_10-00-01", timeshift},
+        {"timeshift-btrfs/snapshots/2026-12-14_10-00-01/@", timeshift},
+        {"@/timeshift-btrfs/snapshots/2026-12-14_10-00-01/@home", timeshift},
+        {"42", snapper},
+        {"@/.snapshots/42/snapshot", snapper},
+        {"com.apple.TimeMachine.2026-01-02-030405.local", std::string(Text::snapshotFailed)},
+        {"com.apple.TimeMachine.2026-01-02-030405", std::string(Text::snapshotFailed)},
+        {"2026-12-14 10-00-01", refused},
+        {"2026-12-14_10-00-01'; rm -rf /", refused},
+        {"1234567890", refused},
+        {"-1", refused},
+        {"timeshift-btrfs/snapshots/latest/@", refused},
+        {"", refused},
+    };
+    for (const auto& [name, answer] : cases) {
         EXPECT_EQ(handle({.cmd = "delete-snapshot", .name = name}, folder.string(), 0,
                          recorded.actions()),
-                  Response::success());
+                  Response::failure(answer))
+            << name;
     }
-    recorded.snapshotSucceeds = false;
-    EXPECT_EQ(handle({.cmd = "delete-snapshot", .name = "com.apple.TimeMachine.2026-01-02-030405"},
-                     folder.string(), 0, recorded.actions()),
-              Response::failure("a snapshot is deleted with the tool that made it, such as "
-                                "Timeshift or snapper"));
-    EXPECT_EQ(recorded.snapshots.size(), 3u);
-    // Timeshift or snapper deletes a snapshot here, not the helper: the standard deletion fails
-    // instead of pretending, and runs no tool even where one of the old name lies.
-    const TemporaryFolder root;
-    std::filesystem::create_directories(root / "usr/bin");
-    {
-        std::ofstream tool(root / "usr/bin/tmutil");
-        tool << "#!/bin/sh\ntouch '" << (root / "ran") << "'\n";
-    }
-    std::filesystem::permissions(root / "usr/bin/tmutil", std::filesystem::perms::owner_all);
-    EXPECT_FALSE(tmutilDelete("com.apple.TimeMachine.2026-01-02-030405.local"));
-    EXPECT_FALSE(Actions::under(root.string())
-                     .deleteSnapshot("com.apple.TimeMachine.2026-01-02-030405.local"));
-    EXPECT_FALSE(std::filesystem::exists(root / "ran"));
+    EXPECT_TRUE(recorded.stopped.empty());
 }
 
 TEST(SystemHelperHandler, QuarantineAnswersEveryPathInOrderAndStopsServicesFirst) {

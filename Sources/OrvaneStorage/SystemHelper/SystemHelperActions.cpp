@@ -41,10 +41,6 @@ std::string serviceManagerTool(const std::string& root) {
     return root + "/usr/bin/systemctl";
 }
 
-bool tmutilDelete(const std::string& /*name*/) {
-    return false;
-}
-
 void bootoutDaemon(const std::string& unitPath) {
     runServiceManager("", "stop", unitPath);
 }
@@ -59,8 +55,6 @@ Actions Actions::standard() {
 
 Actions Actions::under(const std::string& root) {
     return Actions{
-        // The tool that made a snapshot deletes it; the helper does not.
-        [](const std::string& name) { return tmutilDelete(name); },
         [root](const std::string& unitPath) { runServiceManager(root, "stop", unitPath); },
         [root](const std::string& unitPath) { runServiceManager(root, "start", unitPath); },
         nullptr,

@@ -3,6 +3,7 @@
 #include "OrvaneStorage/SystemData/TemporaryEntryHold.hpp"
 #include "OrvaneStorage/SystemHelper/SystemHelperService.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
+#include "OrvaneStorage/Volumes/SnapshotOrigin.hpp"
 #include "Platform/PlaceMap.hpp"
 
 #include <exception>
@@ -14,6 +15,30 @@ const std::string& daemonFolder() {
     static const std::string folder =
         platform::PlaceMap::systemPlace("/Library/LaunchDaemons") + "/";
     return folder;
+}
+
+// "com.apple.TimeMachine.yyyy-MM-dd-HHmmss" with an optional ".local", the name a snapshot
+// listing of the other system gives.
+bool isTimeMachineName(std::string_view name) {
+    constexpr std::string_view prefix = "com.apple.TimeMachine.";
+    if (!name.starts_with(prefix)) {
+        return false;
+    }
+    std::string_view rest = name.substr(prefix.size());
+    if (rest.ends_with(".local")) {
+        rest.remove_suffix(6);
+    }
+    constexpr std::string_view shape = "0000-00-00-000000";
+    if (rest.size() != shape.size()) {
+        return false;
+    }
+    for (std::size_t index = 0; index < shape.size(); ++index) {
+        const bool digit = rest[index] >= '0' && rest[index] <= '9';
+        if (shape[index] == '-' ? rest[index] != '-' : !digit) {
+            return false;
+        }
+    }
+    return true;
 }
 
 Response quarantineItems(const Request& request, const std::string& root, const Actions& actions) {
@@ -72,12 +97,10 @@ Response respond(const Request& request, const std::string& root, uid_t requeste
         return response;
     }
     if (request.cmd == "delete-snapshot") {
-        if (!request.name || !isSnapshotName(*request.name)) {
-            return Response::failure(std::string(Text::snapshotName));
-        }
-        return actions.deleteSnapshot(*request.name)
-                   ? Response::success()
-                   : Response::failure(std::string(Text::snapshotFailed));
+        // Deleting it behind its tool's back would leave that tool's records pointing at
+        // nothing, so the answer says which tool deletes it.
+        const auto answer = request.name ? snapshotDeletion(*request.name) : std::nullopt;
+        return Response::failure(answer.value_or(std::string(Text::snapshotName)));
     }
     if (request.cmd == "drive-health") {
         // No argument: the helper finds the drive itself, so a caller names no device.
@@ -144,38 +167,14 @@ Response handle(const Request& request, const std::string& root, uid_t requester
     }
 }
 
-bool isSnapshotName(std::string_view name) {
-    constexpr std::string_view prefix = "com.apple.TimeMachine.";
-    if (!name.starts_with(prefix)) {
-        return false;
+std::optional<std::string> snapshotDeletion(std::string_view name) {
+    if (const auto origin = SnapshotOrigin::fromName(name)) {
+        return "this snapshot was " + origin->removal();
     }
-    std::string_view rest = name.substr(prefix.size());
-    if (rest.ends_with(".local")) {
-        rest.remove_suffix(6);
+    if (isTimeMachineName(name)) {
+        return std::string(Text::snapshotFailed);
     }
-    // dddd-dd-dd-dddddd
-    constexpr std::string_view shape = "0000-00-00-000000";
-    if (rest.size() != shape.size()) {
-        return false;
-    }
-    for (std::size_t index = 0; index < shape.size(); ++index) {
-        const bool digit = rest[index] >= '0' && rest[index] <= '9';
-        if (shape[index] == '-' ? rest[index] != '-' : !digit) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string snapshotDate(std::string_view name) {
-    std::string date(name);
-    for (const std::string_view part :
-         {std::string_view("com.apple.TimeMachine."), std::string_view(".local")}) {
-        for (auto at = date.find(part); at != std::string::npos; at = date.find(part, at)) {
-            date.erase(at, part.size());
-        }
-    }
-    return date;
+    return std::nullopt;
 }
 
 } // namespace orvane::SystemHelperService

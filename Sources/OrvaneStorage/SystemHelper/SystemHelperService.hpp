@@ -38,7 +38,9 @@ inline constexpr std::string_view quarantineArguments =
     "quarantine needs a stamp and 1 to 500 paths";
 inline constexpr std::string_view restoreArguments = "restore needs a stamp and a path";
 inline constexpr std::string_view purgeArguments = "purge needs a stamp and a path";
-inline constexpr std::string_view snapshotName = "only local snapshots can be deleted";
+inline constexpr std::string_view snapshotName =
+    "not a local snapshot's name: give Timeshift's name, snapper's number or the path that "
+    "btrfs subvolume list shows";
 // Here every local snapshot is a btrfs snapshot that the tool which made it deletes.
 inline constexpr std::string_view snapshotFailed =
     "a snapshot is deleted with the tool that made it, such as Timeshift or snapper";
@@ -56,14 +58,13 @@ inline constexpr std::size_t requestReadPiece = 16'384;
 inline constexpr std::size_t maximumPaths = 500;
 inline constexpr std::size_t socketPathLimit = 103;
 
-// Whether a snapshot name is a Time Machine local snapshot's.
-bool isSnapshotName(std::string_view name);
-// The date of such a name: the name without "com.apple.TimeMachine." and ".local".
-std::string snapshotDate(std::string_view name);
+// The helper's answer to deleting the local snapshot of that name, which it leaves to the
+// tool that made it: the clause that names that tool and its command; absent when the name
+// is no local snapshot's (Timeshift's, snapper's or one of the Time Machine form).
+std::optional<std::string> snapshotDeletion(std::string_view name);
 
 using Authorize = std::function<bool(uid_t)>;
 using Stop = std::function<bool()>;
-using DeleteSnapshot = std::function<bool(const std::string&)>;
 using DaemonAction = std::function<void(const std::string&)>;
 // The health report of the drive behind "/", as JSON, which the helper finds and asks itself;
 // absent when it cannot be read.
@@ -71,7 +72,6 @@ using DriveHealth = std::function<std::optional<JSONValue>()>;
 
 // What the helper does to the world outside the file system; tests pass their own.
 struct Actions {
-    DeleteSnapshot deleteSnapshot;
     // Stops the service whose unit file is given, before that file is quarantined.
     DaemonAction stopDaemon;
     // Starts it again when the file then could not be moved.
@@ -124,10 +124,6 @@ std::vector<SystemData::Item> systemDataFor(const std::string& root, uid_t reque
 Response handle(const Request& request, const std::string& root, uid_t requester,
                 const Actions& actions = Actions::standard());
 
-// Deletes a Time Machine local snapshot. This system has none and no tool for them: its
-// snapshots are btrfs snapshots that Timeshift or snapper keep and delete, so this always
-// answers false and runs nothing.
-bool tmutilDelete(const std::string& name);
 // Stops the service of a unit file; a missing tool is ignored.
 void bootoutDaemon(const std::string& unitPath);
 // Starts it again.

@@ -41,6 +41,14 @@ bool shaped(std::string_view text, std::string_view shape) {
     return true;
 }
 
+// Timeshift names a snapshot by its local time.
+constexpr std::string_view timeshiftShape = "dddd-dd-dd_dd-dd-dd";
+
+bool isSnapperNumber(std::string_view text) {
+    return !text.empty() && text.size() <= 9 &&
+           text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 int number(std::string_view text, std::size_t at, std::size_t length) {
     int value = 0;
     for (std::size_t i = at; i < at + length; ++i) {
@@ -106,18 +114,30 @@ SnapshotOrigin SnapshotOrigin::named(std::string_view path) {
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         if ((parts[i] == "timeshift-btrfs" || parts[i] == "timeshift") &&
             parts[i + 1] == "snapshots" && i + 2 < parts.size() &&
-            shaped(parts[i + 2], "dddd-dd-dd_dd-dd-dd")) {
+            shaped(parts[i + 2], timeshiftShape)) {
             return SnapshotOrigin{Tool::timeshift, std::string(parts[i + 2]),
                                   moment(parts[i + 2], false)};
         }
         if (parts[i] == ".snapshots" && i + 2 < parts.size() && parts[i + 2] == "snapshot" &&
-            !parts[i + 1].empty() &&
-            parts[i + 1].find_first_not_of("0123456789") == std::string_view::npos &&
-            parts[i + 1].size() <= 9) {
+            isSnapperNumber(parts[i + 1])) {
             return SnapshotOrigin{Tool::snapper, std::string(parts[i + 1]), std::nullopt};
         }
     }
     return SnapshotOrigin{};
+}
+
+std::optional<SnapshotOrigin> SnapshotOrigin::fromName(std::string_view name) {
+    if (shaped(name, timeshiftShape)) {
+        return SnapshotOrigin{Tool::timeshift, std::string(name), moment(name, false)};
+    }
+    if (isSnapperNumber(name)) {
+        return SnapshotOrigin{Tool::snapper, std::string(name), std::nullopt};
+    }
+    SnapshotOrigin origin = named(name);
+    if (origin.tool == Tool::other) {
+        return std::nullopt;
+    }
+    return origin;
 }
 
 std::string SnapshotOrigin::toolName() const {

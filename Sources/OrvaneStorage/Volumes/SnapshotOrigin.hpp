@@ -30,6 +30,10 @@ struct SnapshotOrigin {
     static SnapshotOrigin of(std::string_view path, const std::string& root = "");
     // The same told by the path alone, without reading anything: snapper's snapshots undated.
     static SnapshotOrigin named(std::string_view path);
+    // The Timeshift or snapper snapshot that a name given by a user stands for: Timeshift's
+    // name ("2026-12-14_10-00-01"), snapper's number ("42") or the path as the btrfs listing
+    // gives it; absent for a name of any other shape.
+    static std::optional<SnapshotOrigin> fromName(std::string_view name);
 
     // The tool's name ("Timeshift", "snapper"); empty for another tool.
     std::string toolName() const;
