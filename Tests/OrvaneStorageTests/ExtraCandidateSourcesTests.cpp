@@ -91,10 +91,18 @@ TEST(ExtraCandidateSourcesTest, AttachmentAgeGroupsShareTheirFolderButNotTheirId
     const auto candidates = ExtraCandidateSources(planner).attachmentCandidates(
         std::vector{store, missingFirstRoot}, fixture.now);
 
-    ASSERT_EQ(candidates.size(), 2U);
+    // A store whose first folder is missing still offers the groups of the folder that is
+    // there, on that folder.
+    ASSERT_EQ(candidates.size(), 4U);
     const auto& old = candidates[0];
     EXPECT_EQ(old.proposal.id, "set-" + CleanupPlanner::digest("chatolder than 1 year"));
     EXPECT_NE(old.proposal.id, candidates[1].proposal.id);
+    EXPECT_EQ(candidates[2].proposal.title, "Gone, older than 1 year");
+    EXPECT_EQ(candidates[2].proposal.path, fixture.at("chat/files"));
+    EXPECT_EQ(candidates[2].proposal.displayPath, "~/chat/files \u2014 older than 1 year");
+    EXPECT_EQ(candidates[2].proposal.members, old.proposal.members);
+    EXPECT_NE(candidates[2].proposal.id, old.proposal.id);
+    EXPECT_NE(candidates[2].proposal.id, candidates[3].proposal.id);
     EXPECT_EQ(old.proposal.path, fixture.at("chat/files"));
     EXPECT_EQ(candidates[1].proposal.path, old.proposal.path);
     EXPECT_EQ(old.proposal.displayPath, "~/chat/files \u2014 older than 1 year");

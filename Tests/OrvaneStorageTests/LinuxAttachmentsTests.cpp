@@ -106,6 +106,45 @@ TEST(LinuxAttachments, MessengersAndGearyOfferTheirAttachmentsNeverTheirStores) 
     }
 }
 
+// Each of Viber's folders offers its own groups under its own name: an account's media
+// without the downloads folder, and, once that exists, each folder's files apart.
+TEST(LinuxAttachments, ViberGroupsStandOnTheFolderTheirFilesAreIn) {
+    PlannerFixture home;
+    const auto aged = [&](const std::string& relative) {
+        home.file(relative, 6 * mib);
+        const timespec when{static_cast<time_t>(home.now.secondsSince1970 - 40 * day), 0};
+        const timespec times[2] = {when, when};
+        ::utimensat(AT_FDCWD, home.at(relative).c_str(), times, AT_SYMLINK_NOFOLLOW);
+    };
+    aged(".ViberPC/380991234567/Thumbnails/t.jpg");
+    aged(".ViberPC/380991234567/viber.db");
+    const auto planner = home.planner();
+    const auto viber = [&] {
+        std::vector<std::pair<std::string, std::vector<std::string>>> groups;
+        for (const ModelCandidate& candidate :
+             ExtraCandidateSources(planner).attachmentCandidates(std::nullopt, home.now)) {
+            if (candidate.proposal.ownerName == std::optional<std::string>("Viber")) {
+                std::vector<std::string> members;
+                for (const FileMember& member : *candidate.proposal.members) {
+                    members.push_back(member.path);
+                }
+                EXPECT_EQ(candidate.proposal.title, "Viber downloads and media, 1 to 6 months old");
+                groups.emplace_back(candidate.proposal.displayPath, std::move(members));
+            }
+        }
+        return groups;
+    };
+    using Groups = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    EXPECT_EQ(viber(), (Groups{{"~/.ViberPC/380991234567 \u2014 1 to 6 months old",
+                                {home.at(".ViberPC/380991234567/Thumbnails/t.jpg")}}}));
+
+    aged("Documents/ViberDownloads/photo.jpg");
+    EXPECT_EQ(viber(), (Groups{{"~/Documents/ViberDownloads \u2014 1 to 6 months old",
+                                {home.at("Documents/ViberDownloads/photo.jpg")}},
+                               {"~/.ViberPC/380991234567 \u2014 1 to 6 months old",
+                                {home.at(".ViberPC/380991234567/Thumbnails/t.jpg")}}}));
+}
+
 // The stores are listed in their places here, only where they are.
 TEST(LinuxAttachments, StoresNameTheirLinuxFolders) {
     MessengerHome home;

@@ -35,6 +35,56 @@ std::string attachmentContent(const AttachmentBucket& bucket) {
            std::to_string(bucket.oldestDays) + " days old";
 }
 
+// One age group of a store's root as a candidate. A group of the store's first root keeps the
+// store's own id; a later root's group adds the root, so no two groups share an id.
+ModelCandidate attachmentCandidate(const AttachmentStore& store, const std::string& root,
+                                   const struct stat& status, Classification classification,
+                                   const AttachmentBucket& bucket, Date now,
+                                   const std::string& home) {
+    const bool firstRoot = root == store.roots.front();
+    CleanupProposal proposal = plainProposal();
+    proposal.id =
+        "set-" + CleanupPlanner::digest(store.id + (firstRoot ? "" : root + "\n") + bucket.label);
+    proposal.path = root;
+    proposal.displayPath = PathUtil::abbreviate(root, home) + " \u2014 " + bucket.label;
+    proposal.title = store.title + ", " + bucket.label;
+    proposal.kind = ItemKind::directory;
+    proposal.identity = FileIdentity{static_cast<std::int64_t>(status.st_dev),
+                                     static_cast<std::uint64_t>(status.st_ino), true};
+    proposal.size = SizeEstimate{bucket.bytes,
+                                 bucket.bytes,
+                                 bucket.bytes,
+                                 ReclaimCertainty::likelyLower,
+                                 {"Sum of the files in this age group."}};
+    proposal.fileCount = static_cast<std::int64_t>(bucket.members.size());
+    classification.title = proposal.title;
+    proposal.classification = std::move(classification);
+    proposal.ownerName = store.app;
+    proposal.lastModified = now;
+    if (!bucket.members.empty()) {
+        proposal.lastModified = std::max_element(bucket.members.begin(), bucket.members.end(),
+                                                 [](const FileMember& a, const FileMember& b) {
+                                                     return a.modified < b.modified;
+                                                 })
+                                    ->modified;
+    }
+    proposal.members = bucket.members;
+
+    ItemEvidence evidence;
+    evidence.path = proposal.displayPath;
+    evidence.kind = "file set";
+    evidence.sizeBytes = bucket.bytes;
+    evidence.fileCount = proposal.fileCount;
+    evidence.modifiedDays = evidenceDays(bucket.newestDays);
+    evidence.ownerName = store.app;
+    evidence.content = attachmentContent(bucket);
+    evidence.signals = {"attachments: " + store.title, "age group: " + bucket.label, store.note};
+    if (EvidenceRevision::current() >= 2) {
+        evidence.signals.push_back(agePhrase(evidenceDays(bucket.newestDays), "newest file"));
+    }
+    return ModelCandidate{std::move(proposal), std::move(evidence), std::string(ownDataGuard)};
+}
+
 // The date a snapshot name gives in the form yyyy-MM-dd-HHmmss, read in the local time zone;
 // none unless the whole text has exactly that form and names a real moment.
 std::optional<Date> snapshotDate(std::string_view text) {
@@ -90,76 +140,31 @@ std::vector<ModelCandidate> ExtraCandidateSources::attachmentCandidates(
         stores ? *stores : AttachmentStore::all(rules.home());
     std::vector<ModelCandidate> candidates;
     for (const AttachmentStore& store : scanned) {
-        if (store.roots.empty()) {
-            continue;
-        }
-        const std::string& root = store.roots.front();
-        // A message database among a store's files stays where it is, as its rule says.
-        const bool holdsProtected =
-            std::any_of(store.roots.begin(), store.roots.end(), [&](const std::string& folder) {
-                return rules.protectedInside(folder, false, 0, 0).has_value();
-            });
-        AttachmentStores::FileTest keep;
-        if (holdsProtected) {
-            keep = [&rules](const std::string& path) {
-                return rules.classify(path, false).risk != RiskLevel::protected_;
-            };
-        }
-        for (const AttachmentBucket& bucket :
-             AttachmentStores::scan(store, now, maxAttachmentFiles, keep)) {
+        // Each root's groups stand on that root: a group of one folder is never offered under
+        // another folder's name, nor lost because the store's first folder is missing.
+        for (const std::string& root : store.roots) {
             struct stat status {};
             if (::lstat(root.c_str(), &status) != 0) {
                 continue;
             }
-            Classification classification = rules.classify(root, S_ISDIR(status.st_mode));
-            if (classification.risk == RiskLevel::protected_) {
+            Classification rootClassification = rules.classify(root, S_ISDIR(status.st_mode));
+            if (rootClassification.risk == RiskLevel::protected_) {
                 continue;
             }
-            CleanupProposal proposal = plainProposal();
-            proposal.id = "set-" + CleanupPlanner::digest(store.id + bucket.label);
-            proposal.path = root;
-            proposal.displayPath =
-                PathUtil::abbreviate(root, rules.home()) + " \u2014 " + bucket.label;
-            proposal.title = store.title + ", " + bucket.label;
-            proposal.kind = ItemKind::directory;
-            proposal.identity = FileIdentity{static_cast<std::int64_t>(status.st_dev),
-                                             static_cast<std::uint64_t>(status.st_ino), true};
-            proposal.size = SizeEstimate{bucket.bytes,
-                                         bucket.bytes,
-                                         bucket.bytes,
-                                         ReclaimCertainty::likelyLower,
-                                         {"Sum of the files in this age group."}};
-            proposal.fileCount = static_cast<std::int64_t>(bucket.members.size());
-            classification.title = proposal.title;
-            proposal.classification = std::move(classification);
-            proposal.ownerName = store.app;
-            proposal.lastModified = now;
-            if (!bucket.members.empty()) {
-                proposal.lastModified =
-                    std::max_element(bucket.members.begin(), bucket.members.end(),
-                                     [](const FileMember& a, const FileMember& b) {
-                                         return a.modified < b.modified;
-                                     })
-                        ->modified;
+            // A message database among the root's files stays where it is, as its rule says.
+            AttachmentStores::FileTest keep;
+            if (rules.protectedInside(root, false, 0, 0).has_value()) {
+                keep = [&rules](const std::string& path) {
+                    return rules.classify(path, false).risk != RiskLevel::protected_;
+                };
             }
-            proposal.members = bucket.members;
-
-            ItemEvidence evidence;
-            evidence.path = proposal.displayPath;
-            evidence.kind = "file set";
-            evidence.sizeBytes = bucket.bytes;
-            evidence.fileCount = proposal.fileCount;
-            evidence.modifiedDays = evidenceDays(bucket.newestDays);
-            evidence.ownerName = store.app;
-            evidence.content = attachmentContent(bucket);
-            evidence.signals = {"attachments: " + store.title, "age group: " + bucket.label,
-                                store.note};
-            if (EvidenceRevision::current() >= 2) {
-                evidence.signals.push_back(
-                    agePhrase(evidenceDays(bucket.newestDays), "newest file"));
+            AttachmentStore ofRoot = store;
+            ofRoot.roots = {root};
+            for (const AttachmentBucket& bucket :
+                 AttachmentStores::scan(ofRoot, now, maxAttachmentFiles, keep)) {
+                candidates.push_back(attachmentCandidate(store, root, status, rootClassification,
+                                                         bucket, now, rules.home()));
             }
-            candidates.push_back(ModelCandidate{std::move(proposal), std::move(evidence),
-                                                std::string(ownDataGuard)});
         }
     }
     return candidates;
