@@ -95,6 +95,23 @@ TEST(CapabilityProbe, RowsOfAFixtureMachine) {
     EXPECT_EQ(report[CapabilityID::fanSpeed].detail,
               "1 fan(s) readable via hwmon (read-only; Kestrin never sets fan speed).");
     EXPECT_EQ(report[CapabilityID::fanSpeed].provenance, Provenance::publicAPI);
+    const std::string thermalState =
+        "Trip points of the kernel's thermal zones (nominal/fair/serious/critical): the "
+        "documented, always-available thermal signal.";
+    EXPECT_EQ(report[CapabilityID::thermalState].detail, thermalState);
+    // A sensor hub's thermometer belongs to no row's group; the report names it as read.
+    write(root, "sys/bus/iio/devices/iio:device0/name", "temperature");
+    write(root, "sys/bus/iio/devices/iio:device0/in_temp_input", "24500");
+    EXPECT_EQ(
+        CapabilityProbe::probe(true, std::nullopt, root.path(), "/root")[CapabilityID::thermalState]
+            .detail,
+        thermalState + " Also read: 1 temperature sensor(s) of the kernel's industrial-I/O "
+                       "devices (temperature).");
+    EXPECT_EQ(CapabilityProbe::probe(false, std::nullopt, root.path(),
+                                     "/root")[CapabilityID::thermalState]
+                  .detail,
+              thermalState);
+    std::filesystem::remove_all(root.path() / "sys/bus/iio");
     // No pressure stall information in the fixture: the level cannot be known.
     EXPECT_EQ(report[CapabilityID::memoryPressure].level, Level::partial);
     write(root, "proc/pressure/memory",

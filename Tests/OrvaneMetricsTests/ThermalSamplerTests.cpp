@@ -276,6 +276,42 @@ TEST(ThermalSampler, KernelMonitorsOfAFixtureMachine) {
     EXPECT_EQ(fromZones.fanStatus, MetricStatus::unavailable("This source does not expose fans"));
 }
 
+// The industrial-I/O thermometers (a sensor hub's among them) are the named-sensor source
+// here: read before the monitors, listed beside them, and never hiding a monitor's sensor of
+// the same group.
+TEST(ThermalSampler, IndustrialIOThermometersJoinTheMonitors) {
+    FixtureTree tree;
+    tree.write("/sys/class/hwmon/hwmon0/name", "coretemp\n")
+        .write("/sys/class/hwmon/hwmon0/temp1_input", "55000\n")
+        .write("/sys/class/hwmon/hwmon1/name", "acpitz\n")
+        .write("/sys/class/hwmon/hwmon1/temp1_input", "40000\n")
+        .write("/sys/bus/iio/devices/iio:device0/name", "temperature\n")
+        .write("/sys/bus/iio/devices/iio:device0/in_temp_raw", "2450\n")
+        .write("/sys/bus/iio/devices/iio:device0/in_temp_scale", "10\n")
+        .write("/sys/bus/iio/devices/iio:device1/name", "battery thermistor\n")
+        .write("/sys/bus/iio/devices/iio:device1/in_temp_input", "31000\n");
+    ThermalSampler::Readers readers;
+    readers.root = tree.root();
+    const auto sampler = ThermalSampler::make(true, false, readers);
+    ASSERT_EQ(sampler.sources.size(), 2u);
+    EXPECT_EQ(sampler.sources[0]->provenance(), Provenance::undocumentedHID);
+    const auto snapshot = sampler.sample(ThermalStateLevel::nominal, Date(1));
+    std::vector<std::pair<std::string, Provenance>> keys;
+    for (const auto& sensor : snapshot.sensors) {
+        keys.emplace_back(sensor.key, sensor.provenance);
+    }
+    EXPECT_EQ(keys, (std::vector<std::pair<std::string, Provenance>>{
+                        {"battery thermistor", Provenance::undocumentedHID},
+                        {"temperature", Provenance::undocumentedHID},
+                        {"coretemp temp1", Provenance::publicAPI},
+                        {"acpitz temp1", Provenance::publicAPI}}));
+    EXPECT_EQ(snapshot.cpuTemperature.value, 55);
+    EXPECT_EQ(snapshot.batteryTemperature.value, 31);
+
+    // Sensor access turned off reads none of them.
+    EXPECT_TRUE(ThermalSampler::make(false, false, readers).sources.empty());
+}
+
 // The computer's draw where no sensor source gives one: the battery while it runs the
 // computer, else a hardware power meter, else the processor's energy counters, each named.
 TEST(ThermalSampler, TheComputersDrawFromTheKernelsMeters) {

@@ -1,5 +1,6 @@
 #include "OrvaneMetrics/Capability/CapabilityProbe.hpp"
 
+#include "OrvaneCore/Text/Joined.hpp"
 #include "OrvaneMetrics/Battery/BatterySampler.hpp"
 #include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
 #include "OrvaneMetrics/Policies/ProtectionContext.hpp"
@@ -155,6 +156,23 @@ Capability fanRow(const ThermalSnapshot& thermal, bool readUndocumentedSensors) 
     return row(ID::fanSpeed, Level::unknown, std::nullopt, "Not probed");
 }
 
+// The thermometers of the kernel's industrial-I/O devices (a sensor hub's among them), which
+// belong to none of the rows' groups as a rule: named, so that the report shows them read.
+std::string industrialIOSensors(const ThermalSnapshot& thermal) {
+    std::vector<std::string> names;
+    for (const SensorReading& sensor : thermal.sensors) {
+        if (sensor.provenance == Provenance::undocumentedHID) {
+            names.push_back(sensor.key);
+        }
+    }
+    if (names.empty()) {
+        return {};
+    }
+    return " Also read: " + std::to_string(names.size()) +
+           " temperature sensor(s) of the kernel's industrial-I/O devices (" + joined(names, ", ") +
+           ").";
+}
+
 // Temperatures, fans and the thermal state; the battery's own gauge before the sensors.
 Rows thermalRows(bool readUndocumentedSensors, const HardwareInfo& hardware,
                  const BatterySnapshot& battery, const fs::path& root, Date now) {
@@ -175,7 +193,8 @@ Rows thermalRows(bool readUndocumentedSensors, const HardwareInfo& hardware,
         fanRow(thermal, readUndocumentedSensors),
         row(ID::thermalState, Level::supported, Provenance::publicAPI,
             "Trip points of the kernel's thermal zones (nominal/fair/serious/critical): the "
-            "documented, always-available thermal signal."),
+            "documented, always-available thermal signal." +
+                industrialIOSensors(thermal)),
     };
 }
 

@@ -1,4 +1,3 @@
-// Runs here only on a reader handed in; this system's sensors come through hwmon instead.
 #pragma once
 
 #include "OrvaneMetrics/Samplers/ThermalSensorSource.hpp"
@@ -11,9 +10,10 @@
 
 namespace orvane {
 
-// Temperatures of a reader that names its sensors by product name (the HID temperature
-// services of Apple silicon). Exists only where such a reader is handed in; has no fans and
-// no power figure.
+// Temperatures of a reader that names its sensors by product name: here the sensor hub's and
+// the other industrial-I/O thermometers (HIDThermalReader). Has no fans and no power figure.
+// Its sensors are chips of their own that no other source publishes again, so they leave
+// every group to the sources after it.
 class HIDSensorSource : public ThermalSensorSource {
 public:
     // (name, celsius) pairs, sorted by name, each strictly between 0 and 150 °C.
@@ -24,6 +24,7 @@ public:
     Provenance provenance() const override { return Provenance::undocumentedHID; }
     // Repeated names are numbered: the second "PMU tdie1" becomes "PMU tdie1 #2".
     std::vector<SensorReading> temperatures() override;
+    bool coversItsGroups() const override { return false; }
 
     // By the lower-cased name; never cpu or gpu.
     static SensorGroup group(std::string_view name);

@@ -1,6 +1,7 @@
 #include "OrvaneMetrics/Samplers/ThermalSampler.hpp"
 
 #include "OrvaneMetrics/Samplers/BatteryPowerMeter.hpp"
+#include "OrvaneMetrics/Samplers/HIDThermalReader.hpp"
 #include "OrvaneMetrics/Samplers/HwmonPowerMeter.hpp"
 #include "OrvaneMetrics/Samplers/HwmonSensorSource.hpp"
 #include "OrvaneMetrics/Samplers/RaplPowerMeter.hpp"
@@ -31,8 +32,14 @@ ThermalSampler ThermalSampler::make(bool readUndocumentedSensors, bool isAppleSi
                                          [](const auto& s) { return s.group == SensorGroup::cpu; });
         sampler.sources.push_back(std::move(smc));
     }
-    if (!hasProcessorSensor && isAppleSilicon && readers.hid) {
-        sampler.sources.push_back(std::make_shared<HIDSensorSource>(readers.hid));
+    HIDSensorSource::Reader hid = readers.hid;
+    if (!hid) {
+        if (auto reader = HIDThermalReader::open(readers.root)) {
+            hid = [reader = std::move(*reader)] { return reader.temperatures(); };
+        }
+    }
+    if (!hasProcessorSensor && hid) {
+        sampler.sources.push_back(std::make_shared<HIDSensorSource>(std::move(hid)));
     }
     if (auto hwmon = std::make_shared<HwmonSensorSource>(readers.root); hwmon->hasSensors()) {
         sampler.sources.push_back(std::move(hwmon));
@@ -90,7 +97,9 @@ ThermalSnapshot ThermalSampler::sample(ThermalStateLevel state, Date now) const 
                 sensors.push_back(std::move(reading));
             }
         }
-        covered.insert(added.begin(), added.end());
+        if (source->coversItsGroups()) {
+            covered.insert(added.begin(), added.end());
+        }
     }
 
     const bool hasCPU = covered.contains(SensorGroup::cpu);

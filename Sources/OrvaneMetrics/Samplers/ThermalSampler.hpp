@@ -17,9 +17,9 @@ namespace orvane {
 // source decides every sensor group it covers, later ones only fill the groups it lacks.
 // Immutable after construction; replaced when the sensor setting changes.
 struct ThermalSampler {
-    // What the machine offers to read sensors from. A controller client or a named-sensor
-    // reader exists only where the platform has one; the kernel's monitors are read below
-    // `root`.
+    // What the machine offers to read sensors from. A controller client exists only where the
+    // platform has one; without a named-sensor reader the kernel's industrial-I/O
+    // thermometers below `root` are read, as are its monitors.
     struct Readers {
         std::shared_ptr<SMCSensorSource::KeyReader> smc;
         HIDSensorSource::Reader hid;
@@ -33,8 +33,9 @@ struct ThermalSampler {
     std::vector<std::shared_ptr<SystemPowerMeter>> powerMeters = {};
 
     // No source when sensor access is off. Otherwise the controller source, then the
-    // named-sensor source on Apple silicon when the controller has no processor sensor, then
-    // the kernel's hardware monitors and thermal zones where they publish anything; and the
+    // named-sensor source when there are named sensors and the controller has no processor
+    // sensor, then the kernel's hardware monitors and thermal zones where they publish
+    // anything; and the
     // power meters the machine has: the battery (while it runs the computer), a hardware
     // power meter, the processor's energy counters.
     static ThermalSampler make(bool readUndocumentedSensors, bool isAppleSilicon,

@@ -19,6 +19,9 @@ public:
     virtual std::vector<SensorReading> temperatures() = 0;
     virtual FanProbe fans() { return FanProbe::unknown("This source does not expose fans"); }
     virtual std::optional<double> systemPowerWatts() { return std::nullopt; }
+    // Whether its sensors stand for their groups, so that later sources leave those groups
+    // alone: true where later sources publish the same sensors again.
+    virtual bool coversItsGroups() const { return true; }
 };
 
 } // namespace orvane
