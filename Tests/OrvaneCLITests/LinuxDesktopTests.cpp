@@ -345,8 +345,13 @@ TEST_F(LinuxDesktopTest, ACacheIsListedAtWhatRemovingItFrees) {
     const auto result = session.run({"remove", desktop.at("miniconda3/pkgs"), "--confirm"});
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     const auto quarantine = session.run({"quarantine", "list"});
-    EXPECT_NE(quarantine.out.find(std::to_string(listed)), std::string::npos)
-        << listed << quarantine.out;
+    const auto* held = quarantine.json()["items"]->arrayValue();
+    ASSERT_NE(held, nullptr) << quarantine.out;
+    ASSERT_EQ(held->size(), 1u) << quarantine.out;
+    EXPECT_EQ(*held->front()["path"]->stringValue(), desktop.at("miniconda3/pkgs"));
+    EXPECT_EQ(static_cast<std::int64_t>(*held->front()["bytes"]->numberValue()), listed)
+        << quarantine.out;
+    EXPECT_EQ(static_cast<std::int64_t>(*quarantine.json()["bytes"]->numberValue()), listed);
     EXPECT_TRUE(std::filesystem::exists(desktop.at("miniconda3/envs/science/lib/libnumpy.so")));
 }
 

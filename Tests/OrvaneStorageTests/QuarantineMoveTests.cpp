@@ -1,7 +1,9 @@
+#include "OrvaneStorage/Quarantine/FreeableBytes.hpp"
 #include "QuarantineTestSupport.hpp"
 #include "Support/TestVolume.hpp"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -383,6 +385,46 @@ TEST_F(QuarantineMoveTest, WritesFullySynchronisedWhileItMoves) {
     fixture.quarantineOne(file);
     EXPECT_EQ(during, 2);                                              // FULL
     EXPECT_EQ(fixture.db->scalar("PRAGMA synchronous").intValue(), 1); // NORMAL again
+}
+
+// Conda's package cache: an archive of its own beside a library that an environment
+// hard-links. The quarantine records what emptying it frees, whether the review's size
+// already left the library out (as the list does) or counted it here (as an index may).
+TEST_F(QuarantineMoveTest, ACacheSharingAFileByHardLinkIsRecordedAtWhatEmptyingFrees) {
+    constexpr std::int64_t archiveBytes = 1'400'000;
+    constexpr std::int64_t libraryBytes = 2'400'000;
+    struct Case {
+        const char* review;
+        bool countsTheLibrary;
+    };
+    for (const Case& c : {Case{"the list's figure", false}, Case{"the library counted", true}}) {
+        SCOPED_TRACE(c.review);
+        QuarantineFixture local;
+        local.makeFile("miniconda3/pkgs/numpy-1.26.4.conda", archiveBytes);
+        const std::string library =
+            local.makeFile("miniconda3/pkgs/numpy-1.26.4/lib/libnumpy.so", libraryBytes);
+        local.makeFolder("miniconda3/envs/proj/lib");
+        std::filesystem::create_hard_link(library,
+                                          local.path("miniconda3/envs/proj/lib/libnumpy.so"));
+        const platform::FileDescriptor parent(
+            ::open(local.path("miniconda3").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const auto freeable = freeableBytes(parent.get(), "pkgs");
+        ASSERT_TRUE(freeable.has_value());
+        ASSERT_GT(freeable->freed, archiveBytes);
+        ASSERT_GT(freeable->keptElsewhere, freeable->freed);
+
+        ActionTarget pkgs = QuarantineFixture::target(local.path("miniconda3/pkgs"));
+        pkgs.allocatedSize = freeable->freed + (c.countsTheLibrary ? freeable->keptElsewhere : 0);
+        const std::vector<ActionTarget> targets = {pkgs};
+        const CleanupBatchResult result =
+            local.executor->quarantine(targets, local.confirm(targets));
+        const auto* moved = outcome<CleanupOutcomes::Quarantined>(result.results.at(0));
+        ASSERT_NE(moved, nullptr);
+
+        EXPECT_EQ(local.executor->item(moved->itemID)->allocatedSize, freeable->freed);
+        EXPECT_EQ(local.executor->quarantinedBytes(), freeable->freed);
+        EXPECT_TRUE(entryExists(local.path("miniconda3/envs/proj/lib/libnumpy.so")));
+    }
 }
 
 TEST_F(QuarantineMoveTest, ALongNameIsStoredShortened) {

@@ -63,16 +63,24 @@ TEST_F(QuarantinePurgeTest, AFileKeptByANameOutsideIsNotExpectedToFreeSpace) {
     struct Case {
         const char* name;
         bool bothNamesInside;
-        std::int64_t expected;
     };
-    for (const Case& c : {Case{"other name outside", false, 4096},
-                          Case{"both names inside", true, fileBytes + 4096}}) {
+    for (const Case& c : {Case{"other name outside", false}, Case{"both names inside", true}}) {
         SCOPED_TRACE(c.name);
         QuarantineFixture local;
         const std::string original =
             local.makeFile(c.bothNamesInside ? "misc/linked/f" : "misc/outside/f", fileBytes);
         local.makeFolder("misc/linked/deeper");
         std::filesystem::create_hard_link(original, local.path("misc/linked/deeper/second"));
+        const auto blocksOf = [&local](const char* relative) {
+            struct stat status {};
+            EXPECT_EQ(::lstat(local.path(relative).c_str(), &status), 0);
+            return static_cast<std::int64_t>(status.st_blocks) * 512;
+        };
+        const std::int64_t folders = blocksOf("misc/linked") + blocksOf("misc/linked/deeper");
+        // The folders' own blocks go; the file's only with both its names, and never more
+        // than the review counted.
+        const std::int64_t expected =
+            c.bothNamesInside ? std::min(fileBytes + 4096, fileBytes + folders) : folders;
 
         ActionTarget folder = QuarantineFixture::target(local.path("misc/linked"));
         folder.allocatedSize = fileBytes + 4096; // as an index that counted the file here says
@@ -86,7 +94,7 @@ TEST_F(QuarantinePurgeTest, AFileKeptByANameOutsideIsNotExpectedToFreeSpace) {
             local.executor->purge({item->itemID}, local.confirmPurge({item->itemID}));
         EXPECT_EQ(result.purged, std::vector<std::int64_t>{item->itemID});
         ASSERT_TRUE(result.recovered.has_value());
-        EXPECT_EQ(result.recovered->expected, c.expected);
+        EXPECT_EQ(result.recovered->expected, expected);
         EXPECT_EQ(entryExists(original), !c.bothNamesInside);
     }
 }

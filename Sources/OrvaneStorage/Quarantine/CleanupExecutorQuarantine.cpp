@@ -301,12 +301,13 @@ CleanupItemResult CleanupExecutor::move(const ValidatedTarget& validated,
         try {
             // The review's size may count a file with another name outside the item, whose
             // blocks stay when the item goes, or a file twice by two names inside it; what is
-            // listed and expected is no more than what goes.
+            // listed and expected is no more than what goes. The review may also have left
+            // such a file out already (the list measures what removing frees), so the blocks
+            // kept elsewhere are not taken off its size a second time.
             if (const auto measured = freeableBytes(batchFD, row.storedName)) {
-                MeasuredSize::record(*db_, row.id,
-                                     std::max<std::int64_t>(
-                                         0, std::min(target.allocatedSize - measured->keptElsewhere,
-                                                     measured->freed)));
+                MeasuredSize::record(
+                    *db_, row.id,
+                    std::max<std::int64_t>(0, std::min(target.allocatedSize, measured->freed)));
             }
         } catch (const std::exception&) {
             // The row keeps the review's size.
