@@ -196,6 +196,44 @@ PurgeResult purge(CleanupExecutor& executor, const AppPaths& paths,
     return result;
 }
 
+// Every item found in batch folders the journal does not know, deleted for good as `purge`
+// deletes journalled ones.
+PurgeResult purgeFound(CleanupExecutor& executor, const AppPaths& paths,
+                       const std::vector<UnjournalledItem>& found) {
+    std::vector<std::string> keys;
+    for (const auto& item : found) {
+        keys.push_back(item.key());
+    }
+    if (SpaceReserve::volumeIsFull(paths.root)) {
+        SpaceReserve::release(paths.root);
+    }
+    const UserAuthorization confirmation(CleanupExecutor::scopeForPurgeUnjournalled(keys), false,
+                                         Date::now());
+    PurgeResult result = executor.purgeUnjournalled(keys, confirmation);
+    SpaceReserve::keep(paths.root);
+    return result;
+}
+
+// Two purges of one command as one: the free space from before the first to after the last.
+PurgeResult combined(PurgeResult first, const PurgeResult& second) {
+    first.purged.insert(first.purged.end(), second.purged.begin(), second.purged.end());
+    first.failed.insert(first.failed.end(), second.failed.begin(), second.failed.end());
+    if (first.recovered && second.recovered) {
+        first.recovered =
+            RecoveredSpace::measure(first.recovered->freeBefore, second.recovered->freeAfter,
+                                    first.recovered->expected + second.recovered->expected);
+    } else if (second.recovered) {
+        first.recovered = second.recovered;
+    }
+    return first;
+}
+
+std::string readOnlySentence(const AppPaths& paths) {
+    return "The data folder " + paths.root.string() +
+           " is on a read-only volume, so nothing in the quarantine can be put back or deleted "
+           "until it is writable; nothing was changed.";
+}
+
 } // namespace
 
 int agentQuarantine(const Arguments& rest) {
@@ -212,8 +250,11 @@ int agentQuarantine(const Arguments& rest) {
         throw;
     } catch (const std::exception& error) {
         const AppPaths paths = AppPaths::defaultPaths();
-        if (subcommand == "list" && onReadOnlyVolume(paths.root)) {
-            return listReadOnly(paths);
+        if (onReadOnlyVolume(paths.root)) {
+            if (subcommand == "list") {
+                return listReadOnly(paths);
+            }
+            throw Error(readOnlySentence(paths));
         }
         throw unread(error);
     }
@@ -253,14 +294,23 @@ int agentQuarantine(const Arguments& rest) {
             return 2;
         }
         std::vector<std::int64_t> ids;
-        for (const auto& item : executor.items(held)) {
-            ids.push_back(item.id);
+        std::vector<UnjournalledItem> found;
+        try {
+            for (const auto& item : executor.items(held)) {
+                ids.push_back(item.id);
+            }
+            found = executor.unjournalledItems();
+        } catch (const std::exception& error) {
+            throw unread(error);
         }
-        const PurgeResult result = purge(executor, context.paths, ids);
+        PurgeResult result = purge(executor, context.paths, ids);
+        if (!found.empty()) {
+            result = combined(std::move(result), purgeFound(executor, context.paths, found));
+        }
         JSONValue::Object emptied{
             {"emptied", JSONValue(static_cast<std::int64_t>(result.purged.size()))},
             {"result", document(result)}};
-        if (ids.empty() || !result.purged.empty()) {
+        if ((ids.empty() && found.empty()) || !result.purged.empty()) {
             printJSON(JSONValue(std::move(emptied)));
             return 0;
         }

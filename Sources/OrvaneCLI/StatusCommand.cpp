@@ -89,7 +89,7 @@ int agentStatus() {
                                  "scan` to scan it again.");
         }
         document.emplace("scan", JSONValue(std::move(scan)));
-        document.emplace("quarantine_bytes", context.executor->quarantinedBytes());
+        document.emplace("quarantine_bytes", context.executor->heldBytes());
         document.emplace("cpu_limits", cpuLimits(context));
     } catch (const std::exception&) {
         // Without the data folder the machine's own figures still answer.

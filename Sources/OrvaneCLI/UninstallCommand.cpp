@@ -98,12 +98,7 @@ int agentUninstall(const Arguments& rest) {
         Uninstaller::acceptedHelper((executable.parent_path() / "kestrin-syshelper").string(),
                                     ::getuid()));
     targets.programFolder = executable.parent_path().string();
-    std::int64_t userItems = 0;
-    try {
-        userItems = std::ssize(context.executor->items({QuarantineState::committed}));
-    } catch (const std::exception&) {
-        userItems = 0;
-    }
+    const auto userItems = Uninstaller::quarantinedItemCount(*context.executor);
     const auto systemItems = std::ssize(
         SystemData::manifest(SystemRoot::fromEnvironment().path(), SystemData::quarantineRoot()));
     auto plan = Uninstaller::plan(targets, choice, userItems, systemItems);
@@ -115,7 +110,7 @@ int agentUninstall(const Arguments& rest) {
         return 0;
     }
     const auto executor = context.executor;
-    plan.unaccountedUserItems = executor->entriesOutside(Uninstaller::handledQuarantineStates());
+    plan.unaccountedUserItems = Uninstaller::unaccountedEntries(*executor);
     const Uninstaller::Effects effects(
         runAsRootThroughSudo,
         [executor](QuarantineChoice chosen) {

@@ -262,7 +262,8 @@ TEST_F(UninstallTest, UnaccountedQuarantineEntriesRefuseTheRun) {
     model().startStorage();
     testing::finishBackgroundWork();
     ASSERT_TRUE(model().storage().executor) << model().storage().initError.value_or("");
-    const auto stray = fixture.paths.quarantine() / "B" / "7-notes";
+    // No batch folder's item (those are put back or kept), so nothing accounts for it.
+    const auto stray = fixture.paths.quarantine() / "stray-notes";
     fs::create_directories(stray.parent_path());
     std::ofstream(stray) << "notes";
 

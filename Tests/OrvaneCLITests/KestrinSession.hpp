@@ -78,6 +78,15 @@ public:
     // The environment of every run; tests may change it before a run.
     std::vector<std::string>& environment() { return environment_; }
 
+    // Whether the uninstall would ask for an administrator: some part of the product is
+    // installed on this machine, so a test of the whole run cannot do it here.
+    bool uninstallNeedsAdministrator() const {
+        const auto plan = run({"uninstall", "--restore-quarantine"});
+        EXPECT_EQ(plan.status, 0) << plan.out << plan.err;
+        const JSONValue* prompt = plan.json()["administrator_prompt"];
+        return prompt == nullptr || prompt->boolValue() != false;
+    }
+
     KestrinResult run(const std::vector<std::string>& arguments) const {
         std::vector<std::string> launch = arguments;
         std::filesystem::path program = KESTRIN_EXECUTABLE;

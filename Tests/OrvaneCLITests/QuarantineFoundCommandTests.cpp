@@ -1,5 +1,8 @@
 #include "KestrinSession.hpp"
+#include "Support/TestVolume.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -99,6 +102,87 @@ TEST(QuarantineFoundCommandTest, AFoundItemWithoutItsRecordedPlaceGoesIntoTheCho
     EXPECT_EQ(KestrinSession::readFile(into + "/notes.txt"), "notes of notes.txt");
 }
 
+// The notes of where items came from, removed as if their batch was made before notes were
+// kept; `keep` names the one original path whose note stays.
+void forgetWhereItemsCameFrom(const KestrinSession& session, const std::string& keep = "") {
+    for (const auto& batch : fs::directory_iterator(session.dataFolder() + "/Quarantine")) {
+        for (const auto& entry : fs::directory_iterator(batch.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with(".kestrin-origin-") &&
+                (keep.empty() || !name.ends_with(fs::path(keep).filename().string()))) {
+                fs::remove(entry.path());
+            }
+        }
+    }
+}
+
+double number(const KestrinResult& result, const char* key) {
+    const JSONValue* value = result.json()[key];
+    return value != nullptr && value->numberValue() ? *value->numberValue() : -1;
+}
+
+// Found items count in the status's total and go when the quarantine is emptied.
+TEST(QuarantineFoundCommandTest, FoundItemsCountInTheStatusAndAreEmptied) {
+    const KestrinSession session;
+    quarantineAFile(session, "first.txt");
+    quarantineAFile(session, "second.txt");
+    emptyTheDatabase(session);
+    const auto listed = session.run({"quarantine", "list"});
+    ASSERT_EQ(array(listed, "found").size(), 2u) << listed.out;
+    const double held = number(listed, "bytes");
+    ASSERT_GT(held, 0) << listed.out;
+
+    const auto status = session.run({"status"});
+    ASSERT_EQ(status.status, 0) << status.out << status.err;
+    EXPECT_EQ(number(status, "quarantine_bytes"), held) << status.out;
+
+    const auto emptied = session.run({"quarantine", "empty", "--confirm"});
+    ASSERT_EQ(emptied.status, 0) << emptied.out << emptied.err;
+    EXPECT_EQ(number(emptied, "emptied"), 2) << emptied.out;
+    const auto after = session.run({"quarantine", "list"});
+    EXPECT_EQ(after.json()["found"], nullptr) << after.out;
+    EXPECT_EQ(number(after, "bytes"), 0) << after.out;
+    EXPECT_EQ(number(session.run({"status"}), "quarantine_bytes"), 0);
+    EXPECT_TRUE(fs::is_empty(session.dataFolder() + "/Quarantine"));
+}
+
+// The uninstaller puts found items back to the places their notes recorded; one whose place
+// was not recorded is named and kept, beside the home folder's other files.
+TEST(QuarantineFoundCommandTest, TheUninstallerPutsFoundItemsBackAndKeepsThoseWithoutAPlace) {
+    if (KestrinSession().uninstallNeedsAdministrator()) {
+        GTEST_SKIP() << "parts of the product are installed on this machine";
+    }
+    const KestrinSession session;
+    const std::string placed = quarantineAFile(session, "placed.txt");
+    quarantineAFile(session, "lost.txt");
+    forgetWhereItemsCameFrom(session, placed);
+    emptyTheDatabase(session);
+    const auto listed = session.run({"quarantine", "list"});
+    std::string unplacedKey;
+    for (const JSONValue& item : array(listed, "found")) {
+        if (item["path"]->isNull()) {
+            unplacedKey = text(item, "key");
+        }
+    }
+    ASSERT_FALSE(unplacedKey.empty()) << listed.out;
+
+    const auto plan = session.run({"uninstall", "--restore-quarantine"});
+    EXPECT_NE(plan.out.find("Put the 2 items in the quarantine back where they were."),
+              std::string::npos)
+        << plan.out;
+    const auto result = session.run({"uninstall", "--restore-quarantine", "--confirm"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(number(result, "restored"), 1) << result.out;
+    EXPECT_EQ(KestrinSession::readFile(placed), "notes of placed.txt");
+    const std::string keptFolder = session.home() + "/Kestrin Quarantine";
+    EXPECT_EQ(*result.json()["not_restored"],
+              JSONValue::array({session.dataFolder() + "/Quarantine/" + unplacedKey}))
+        << result.out;
+    EXPECT_EQ(text(result.json(), "kept_quarantine"), keptFolder) << result.out;
+    EXPECT_EQ(KestrinSession::readFile(keptFolder + "/" + unplacedKey), "notes of lost.txt");
+    EXPECT_FALSE(fs::exists(session.dataFolder()));
+}
+
 // A folder of the data folder that the quarantine does not use, replaced by a file.
 class ReplacedDataFolderTest : public ::testing::TestWithParam<const char*> {};
 
@@ -180,6 +264,36 @@ TEST(QuarantineFoundCommandTest, AReadOnlyDataVolumeStillListsTheQuarantine) {
         paths.insert(text(item, "path"));
     }
     EXPECT_EQ(paths, (std::set<std::string>{kept, other})) << listed.out;
+}
+
+// The data folder on a volume of its own, remounted read-only: what cannot change says so
+// instead of blaming the journal, and the list still answers.
+TEST(QuarantineFoundCommandTest, OnAReadOnlyVolumeRestoreAndEmptySayTheVolumeIsReadOnly) {
+    std::string why;
+    const auto volume = TestVolume::make(TestVolume::Kind::ext4, why);
+    if (!volume) {
+        GTEST_SKIP() << why;
+    }
+    const KestrinSession session(volume->mountPoint());
+    quarantineAFile(session, "kept.txt");
+    ASSERT_EQ(
+        ::mount(nullptr, volume->mountPoint().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+
+    const auto listed = session.run({"quarantine", "list"});
+    ASSERT_EQ(listed.status, 0) << listed.out << listed.err;
+    const std::string sentence = "The data folder " + session.dataFolder() +
+                                 " is on a read-only volume, so nothing in the quarantine can be "
+                                 "put back or deleted until it is writable; nothing was changed.";
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"quarantine", "restore", "1"},
+          std::vector<std::string>{"quarantine", "empty", "--confirm"}}) {
+        const auto refused = session.run(command);
+        EXPECT_EQ(refused.status, 1) << command[1] << refused.out;
+        const std::string said = refused.out + refused.err;
+        EXPECT_NE(said.find(sentence), std::string::npos) << said;
+        EXPECT_EQ(said.find("could not be read"), std::string::npos) << said;
+    }
 }
 
 } // namespace

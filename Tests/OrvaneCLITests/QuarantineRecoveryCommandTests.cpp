@@ -124,25 +124,25 @@ TEST(AnInterruptedPurge, StaysListedUntilTheNextEmptyingFinishesIt) {
 }
 
 // Uninstalling runs recovery first, so a folder an interrupted move left in the quarantine
-// is put back; and while the quarantine holds something its journal does not show, it
-// refuses before anything is changed, as it does for the system quarantine.
-TEST(UninstallAfterAnInterruption, PutsBackWhatRecoveryFindsAndRefusesWhatItCannotAccountFor) {
-    {
-        const KestrinSession session;
-        const auto plan = session.run({"uninstall", "--restore-quarantine"});
-        ASSERT_EQ(plan.status, 0) << plan.err;
-        if (*plan.json()["administrator_prompt"]->boolValue()) {
-            GTEST_SKIP() << "parts of the product are installed on this machine";
-        }
+// is put back; an item found in a batch folder without a row or a recorded place is named and
+// kept; and while the quarantine folder holds something that is no item at all, it refuses
+// before anything is changed, as it does for the system quarantine.
+TEST(UninstallAfterAnInterruption, PutsBackWhatRecoveryFindsAndKeepsWhatItCannotPutBack) {
+    if (KestrinSession().uninstallNeedsAdministrator()) {
+        GTEST_SKIP() << "parts of the product are installed on this machine";
     }
     const KestrinSession session;
     const std::string victim = makeVictim(session, 20);
     const InterruptedQuarantine quarantine(session);
     quarantine.moveKilledAfterItsRename(victim);
-    // Something of the user's in a batch folder that no journal row names.
-    const std::string stray =
-        session.dataFolder() + "/Quarantine/2026-01-01T000000Z-ABCDEF/9-notes";
-    session.writeFile(stray, "notes");
+    // Something of the user's in a batch folder that no journal row names, with no note of
+    // where it came from.
+    const std::string batch = "2026-01-01T000000Z-ABCDEF";
+    const std::string found = session.dataFolder() + "/Quarantine/" + batch + "/9-notes";
+    session.writeFile(found, "notes");
+    // And a file that is no batch folder's item.
+    const std::string stray = session.dataFolder() + "/Quarantine/stray.txt";
+    session.writeFile(stray, "stray");
 
     const auto refused = session.run({"uninstall", "--restore-quarantine", "--confirm"});
     EXPECT_EQ(refused.status, 1);
@@ -151,16 +151,20 @@ TEST(UninstallAfterAnInterruption, PutsBackWhatRecoveryFindsAndRefusesWhatItCann
                   "; move them out of the quarantine folder, then uninstall again. Nothing was "
                   "changed");
     EXPECT_NE(refused.err.find(completedLine), std::string::npos) << refused.err;
-    EXPECT_EQ(KestrinSession::readFile(stray), "notes");
+    EXPECT_EQ(KestrinSession::readFile(stray), "stray");
+    EXPECT_EQ(KestrinSession::readFile(found), "notes");
     EXPECT_TRUE(std::filesystem::exists(session.dataFolder() + "/orvane.sqlite"));
     EXPECT_FALSE(std::filesystem::exists(victim));
 
-    std::filesystem::rename(stray, session.home() + "/notes");
+    std::filesystem::rename(stray, session.home() + "/stray.txt");
     const auto result = session.run({"uninstall", "--restore-quarantine", "--confirm"});
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(*result.json()["restored"]->numberValue(), 1);
-    EXPECT_EQ(*result.json()["not_restored"], JSONValue::array({}));
+    EXPECT_EQ(*result.json()["not_restored"], JSONValue::array({found})) << result.out;
     EXPECT_TRUE(holdsVictim(victim, 20));
+    EXPECT_EQ(
+        KestrinSession::readFile(session.home() + "/Kestrin Quarantine/" + batch + "/9-notes"),
+        "notes");
     EXPECT_FALSE(std::filesystem::exists(session.dataFolder()));
 }
 

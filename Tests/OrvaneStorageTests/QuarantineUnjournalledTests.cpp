@@ -107,6 +107,58 @@ TEST_F(QuarantineUnjournalledTest, AnEmptiedDatabaseStillListsAndRestoresEveryIt
     EXPECT_EQ(fixture.auditTrail("recovery").size(), 3u);
 }
 
+// Found items are what emptying frees as much as journalled ones: they count in the held
+// bytes, and deleting them for good journals each first, then purges it as any row.
+TEST_F(QuarantineUnjournalledTest, FoundItemsCountAsHeldAndAreDeletedForGood) {
+    const std::string kept = fixture.makeFile("docs/kept.txt", 3000);
+    const std::string found = fixture.makeFile("docs/found.txt", 3000);
+    const std::int64_t earlier = fixture.quarantineOne(kept);
+    const std::vector<ActionTarget> targets = {QuarantineFixture::target(found)};
+    const CleanupBatchResult batch =
+        fixture.executor->quarantine(targets, fixture.confirm(targets));
+    ASSERT_EQ(batch.quarantinedBytes, 4096);
+    // The journal of the second batch is lost; its folder stays.
+    fixture.db->execute("DELETE FROM q_items WHERE batch = ?", {batch.batchID});
+    EXPECT_EQ(fixture.executor->quarantinedBytes(), 4096);
+    EXPECT_EQ(fixture.executor->heldBytes(), 2 * 4096);
+
+    const std::vector<std::string> keys = keysOf(fixture.executor->unjournalledItems());
+    ASSERT_EQ(keys.size(), 1u);
+    const PurgeResult refused = fixture.executor->purgeUnjournalled(
+        keys,
+        UserAuthorization(CleanupExecutor::scopeForPurgeUnjournalled({}), false, fixture.clockNow));
+    EXPECT_TRUE(refused.purged.empty());
+    ASSERT_EQ(refused.failed.size(), 1u);
+    EXPECT_EQ(refused.failed.front().error,
+              keys.front() + ": Not confirmed, or the confirmation expired.");
+    EXPECT_EQ(fixture.executor->heldBytes(), 2 * 4096);
+
+    std::vector<PurgeEvent> events;
+    const PurgeResult purged = fixture.executor->purgeUnjournalled(
+        keys,
+        UserAuthorization(CleanupExecutor::scopeForPurgeUnjournalled(keys), false,
+                          fixture.clockNow),
+        [&events](const PurgeEvent& event) { events.push_back(event); });
+    ASSERT_EQ(purged.purged.size(), 1u) << (purged.failed.empty() ? "" : purged.failed[0].error);
+    EXPECT_TRUE(purged.failed.empty());
+    EXPECT_EQ(events.size(), 2u);
+    const auto row = fixture.executor->item(purged.purged.front());
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->state, QuarantineState::purged);
+    EXPECT_EQ(row->originalPath, found);
+    EXPECT_FALSE(fs::exists(fixture.paths.quarantine() / batch.batchID));
+    EXPECT_TRUE(fixture.executor->unjournalledItems().empty());
+    EXPECT_EQ(fixture.executor->heldBytes(), 4096);
+    EXPECT_EQ(fixture.executor->item(earlier)->state, QuarantineState::committed);
+    EXPECT_FALSE(entryExists(found));
+    // Asked again, it is no longer there.
+    const PurgeResult again = fixture.executor->purgeUnjournalled(
+        keys, UserAuthorization(CleanupExecutor::scopeForPurgeUnjournalled(keys), false,
+                                fixture.clockNow));
+    ASSERT_EQ(again.failed.size(), 1u);
+    EXPECT_EQ(again.failed.front().error, keys.front() + ": Not in quarantine");
+}
+
 // Putting one item back journals that item alone: the rest of its batch must stay listed,
 // or they could no longer be found by anything.
 TEST_F(QuarantineUnjournalledTest, PuttingOneItemOfABatchBackLeavesTheOthersListed) {

@@ -58,6 +58,10 @@ CleanupExecutor::scopeForRestoreUnjournalled(const std::vector<std::string>& key
     return ConfirmationScope::forRestoreUnjournalled(keys, intoFolder);
 }
 
+std::string CleanupExecutor::scopeForPurgeUnjournalled(const std::vector<std::string>& keys) {
+    return ConfirmationScope::forPurgeUnjournalled(keys);
+}
+
 std::string CleanupExecutor::digest(std::vector<std::string> lines) {
     return ConfirmationScope::digest(std::move(lines));
 }

@@ -73,6 +73,10 @@ public:
     std::vector<QuarantinedItem> items(const std::vector<QuarantineState>& states) const;
     std::optional<QuarantinedItem> item(std::int64_t id) const;
     std::int64_t quarantinedBytes() const noexcept;
+    // What emptying the quarantine frees: the committed rows' bytes and those of the items
+    // found without a row (see `unjournalledItems`); the rows' alone when the folder cannot
+    // be listed.
+    std::int64_t heldBytes() const noexcept;
     std::vector<QuarantinedItem> expiredItems(double retentionDays, Date now) const;
 
     // The scopes a user confirms, and their digest.
@@ -82,6 +86,7 @@ public:
     static std::string scopeForPermanentDelete(const ActionTarget& target);
     static std::string scopeForRestoreUnjournalled(const std::vector<std::string>& keys,
                                                    const std::optional<std::string>& intoFolder);
+    static std::string scopeForPurgeUnjournalled(const std::vector<std::string>& keys);
     static std::string digest(std::vector<std::string> lines);
     static std::string storedName(std::int64_t rowID, std::string_view name);
 
@@ -125,6 +130,14 @@ public:
                                                    const std::optional<std::string>& intoFolder,
                                                    const UserAuthorization& authorization);
 
+    // Deletes items found without a journal row for good, by their keys: each is first
+    // journalled again, as an item whose deletion has begun (so that an interrupted purge is
+    // finished later, never offered back), then purged as any row is. The failures of keys
+    // that could not be journalled carry the id 0 and begin with the key.
+    PurgeResult purgeUnjournalled(const std::vector<std::string>& keys,
+                                  const UserAuthorization& authorization,
+                                  const PurgeProgress& progress = {});
+
     // The entries of the quarantine folder that no row in `states` accounts for: whatever in
     // it is not a batch folder, and the entries of each batch folder that no such row names.
     // Changes nothing; throws the journal's errors.
@@ -146,6 +159,12 @@ private:
                      std::size_t targetCount);
     std::optional<std::string> restoreOne(const QuarantinedItem& item, RestoreResult& result);
     std::string restoreFailure(const QuarantinedItem& item, const std::string& description);
+    // Journals a found item again as a committed row naming `originalPath`, and audits it
+    // with `purpose` after the row's id; none when the item is no longer there. Throws the
+    // journal's and the folder's errors.
+    std::optional<QuarantinedItem> adoptFound(const UnjournalledItem& found,
+                                              const std::string& originalPath,
+                                              std::string_view purpose);
 
     AppPaths paths_;
     std::shared_ptr<Database> db_;

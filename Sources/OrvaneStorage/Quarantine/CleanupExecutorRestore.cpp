@@ -164,14 +164,8 @@ CleanupExecutor::restoreUnjournalled(const std::vector<std::string>& keys,
             result.error = "Emergency stop";
             continue;
         }
-        std::optional<UnjournalledItem> found;
-        for (const UnjournalledItem& item : listed) {
-            if (item.key() == key) {
-                found = item;
-                break;
-            }
-        }
-        if (!found || !adopted.insert(key).second) {
+        const UnjournalledItem* found = UnjournalledItem::take(listed, key, adopted);
+        if (found == nullptr) {
             result.error = "Not in quarantine";
             continue;
         }
@@ -188,38 +182,19 @@ CleanupExecutor::restoreUnjournalled(const std::vector<std::string>& keys,
             continue;
         }
 
-        QuarantinedItem row;
+        std::optional<QuarantinedItem> row;
         try {
-            const platform::FileDescriptor batch =
-                fs_.openDirectory((paths_.quarantine() / found->batchID).string());
-            const std::optional<SafeFS::Examined> stored =
-                fs_.identity(batch.get(), found->storedName);
-            if (!stored) {
-                result.error = "Not in quarantine";
-                continue;
-            }
-            row = journal_.adopt(QuarantineJournal::Adopted{
-                .batchID = found->batchID,
-                .storedName = found->storedName,
-                .originalPath = destination,
-                .identity = stored->identity,
-                .allocatedSize = found->allocatedSize,
-                .title = found->title.empty() ? PathUtil::lastComponent(destination) : found->title,
-                .quarantinedAt = found->quarantinedAt.value_or(now()),
-            });
+            row = adoptFound(*found, destination, "");
         } catch (const std::exception& error) {
             result.error = error.what();
             continue;
         }
-        audit_->record({.actor = AuditActor::system,
-                        .action = "recovery",
-                        .target = destination,
-                        .outcome = AuditOutcome::succeeded,
-                        .detail = "Found in the quarantine folder, not in its journal: " + key +
-                                  "; journalled again as item " + std::to_string(row.id),
-                        .bytes = row.allocatedSize});
-        result.itemID = row.id;
-        result.error = restoreOne(row, result);
+        if (!row) {
+            result.error = "Not in quarantine";
+            continue;
+        }
+        result.itemID = row->id;
+        result.error = restoreOne(*row, result);
     }
     return results;
 }

@@ -88,4 +88,13 @@ std::string forRestoreUnjournalled(const std::vector<std::string>& keys,
     return "restore:" + digest(std::move(lines));
 }
 
+std::string forPurgeUnjournalled(const std::vector<std::string>& keys) {
+    std::vector<std::string> lines;
+    lines.reserve(keys.size());
+    for (const std::string& key : keys) {
+        lines.push_back("found|" + key);
+    }
+    return "purge:" + digest(std::move(lines));
+}
+
 } // namespace orvane::ConfirmationScope

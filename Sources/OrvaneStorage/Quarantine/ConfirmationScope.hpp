@@ -28,6 +28,8 @@ std::string forPermanentDelete(const ActionTarget& target);
 // into when the user chose one.
 std::string forRestoreUnjournalled(const std::vector<std::string>& keys,
                                    const std::optional<std::string>& intoFolder);
+// Items found in the quarantine without a journal row, by their keys, deleted for good.
+std::string forPurgeUnjournalled(const std::vector<std::string>& keys);
 
 } // namespace ConfirmationScope
 

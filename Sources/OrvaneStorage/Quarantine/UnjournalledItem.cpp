@@ -67,6 +67,15 @@ std::string UnjournalledItem::restoreName() const {
     return numbered ? storedName.substr(dash + 1) : storedName;
 }
 
+const UnjournalledItem* UnjournalledItem::take(const std::vector<UnjournalledItem>& listed,
+                                               const std::string& key,
+                                               std::set<std::string>& taken) {
+    const auto found =
+        std::find_if(listed.begin(), listed.end(),
+                     [&key](const UnjournalledItem& item) { return item.key() == key; });
+    return found != listed.end() && taken.insert(key).second ? &*found : nullptr;
+}
+
 std::vector<UnjournalledItem>
 UnjournalledItem::list(const std::filesystem::path& quarantineFolder,
                        const std::set<std::string>& journalledEntries) {

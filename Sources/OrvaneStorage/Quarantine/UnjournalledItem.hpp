@@ -44,6 +44,11 @@ struct UnjournalledItem {
     static std::vector<UnjournalledItem> list(const std::filesystem::path& quarantineFolder,
                                               const std::set<std::string>& journalledEntries);
 
+    // The item of `listed` with `key`, unless `taken` already holds the key, which it then
+    // does: a key asked for twice is acted on once.
+    static const UnjournalledItem* take(const std::vector<UnjournalledItem>& listed,
+                                        const std::string& key, std::set<std::string>& taken);
+
     friend bool operator==(const UnjournalledItem&, const UnjournalledItem&) = default;
 };
 

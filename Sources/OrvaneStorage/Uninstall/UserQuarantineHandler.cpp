@@ -2,6 +2,8 @@
 
 #include "OrvaneCore/Stores/UserAuthorization.hpp"
 
+#include <set>
+
 namespace orvane::Uninstaller {
 
 const std::vector<QuarantineState>& handledQuarantineStates() {
@@ -10,10 +12,31 @@ const std::vector<QuarantineState>& handledQuarantineStates() {
     return states;
 }
 
+std::optional<std::int64_t> quarantinedItemCount(const CleanupExecutor& executor) {
+    try {
+        return std::ssize(executor.items({QuarantineState::committed})) +
+               std::ssize(executor.unjournalledItems());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<std::string> unaccountedEntries(const CleanupExecutor& executor) {
+    std::set<std::string> found;
+    for (const UnjournalledItem& item : executor.unjournalledItems()) {
+        found.insert((executor.paths().quarantine() / item.batchID / item.storedName).string());
+    }
+    std::vector<std::string> entries = executor.entriesOutside(handledQuarantineStates());
+    std::erase_if(entries, [&found](const std::string& entry) { return found.contains(entry); });
+    return entries;
+}
+
 UserQuarantineOutcome handleUserQuarantine(CleanupExecutor& executor, QuarantineChoice choice) {
     std::vector<QuarantinedItem> items;
+    std::vector<UnjournalledItem> found;
     try {
         items = executor.items(handledQuarantineStates());
+        found = executor.unjournalledItems();
     } catch (const std::exception&) {
         return {.unread = true};
     }
@@ -30,6 +53,10 @@ UserQuarantineOutcome handleUserQuarantine(CleanupExecutor& executor, Quarantine
         }
         return std::string();
     };
+    const auto foundPlace = [&executor](const UnjournalledItem& item) {
+        return item.originalPath.value_or(
+            (executor.paths().quarantine() / item.batchID / item.storedName).string());
+    };
     UserQuarantineOutcome outcome;
     const auto purge = [&](const std::vector<std::int64_t>& ids) {
         const UserAuthorization confirmation(CleanupExecutor::scopeForPurge(ids), false,
@@ -44,6 +71,31 @@ UserQuarantineOutcome handleUserQuarantine(CleanupExecutor& executor, Quarantine
         std::vector<std::int64_t> ids = committed;
         ids.insert(ids.end(), purging.begin(), purging.end());
         outcome.done = purge(ids);
+        if (!found.empty()) {
+            std::vector<std::string> keys;
+            for (const auto& item : found) {
+                keys.push_back(item.key());
+            }
+            const UserAuthorization confirmation(CleanupExecutor::scopeForPurgeUnjournalled(keys),
+                                                 false, executor.now());
+            const PurgeResult result = executor.purgeUnjournalled(keys, confirmation);
+            outcome.done += std::ssize(result.purged);
+            std::set<std::string> gone;
+            for (const std::int64_t id : result.purged) {
+                try {
+                    if (const auto row = executor.item(id)) {
+                        gone.insert(row->batchID + "/" + row->storedName);
+                    }
+                } catch (const std::exception&) {
+                    // Unnamed, it is reported as kept: the folder then stays.
+                }
+            }
+            for (const auto& item : found) {
+                if (!gone.contains(item.key())) {
+                    outcome.failed.push_back(foundPlace(item));
+                }
+            }
+        }
         return outcome;
     }
     const UserAuthorization confirmation(CleanupExecutor::scopeForRestore(committed), false,
@@ -55,6 +107,31 @@ UserQuarantineOutcome handleUserQuarantine(CleanupExecutor& executor, Quarantine
         }
     }
     outcome.done = std::ssize(results) - std::ssize(outcome.failed);
+    // Found items go back to the places their notes recorded; one without is named and kept.
+    std::vector<std::string> keys;
+    std::vector<const UnjournalledItem*> returning;
+    for (const auto& item : found) {
+        if (item.originalPath) {
+            keys.push_back(item.key());
+            returning.push_back(&item);
+        } else {
+            outcome.failed.push_back(foundPlace(item));
+        }
+    }
+    if (!keys.empty()) {
+        const UserAuthorization foundConfirmation(
+            CleanupExecutor::scopeForRestoreUnjournalled(keys, std::nullopt), false,
+            executor.now());
+        const auto foundResults =
+            executor.restoreUnjournalled(keys, std::nullopt, foundConfirmation);
+        for (std::size_t index = 0; index < foundResults.size(); ++index) {
+            if (foundResults[index].error) {
+                outcome.failed.push_back(foundPlace(*returning[index]));
+            } else {
+                ++outcome.done;
+            }
+        }
+    }
     if (!purging.empty()) {
         purge(purging);
     }

@@ -27,15 +27,8 @@ QuarantineChoice choiceOf(bool restoreQuarantine) {
 }
 
 // None when the quarantine cannot be read: without an executor, or with a journal that fails.
-std::optional<std::int64_t> committedItems(const std::shared_ptr<CleanupExecutor>& executor) {
-    if (!executor) {
-        return std::nullopt;
-    }
-    try {
-        return std::ssize(executor->items({QuarantineState::committed}));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+std::optional<std::int64_t> quarantinedItems(const std::shared_ptr<CleanupExecutor>& executor) {
+    return executor ? Uninstaller::quarantinedItemCount(*executor) : std::nullopt;
 }
 
 // What a finished run leaves for the user to look at; empty when it all went.
@@ -75,7 +68,7 @@ Uninstaller::Targets AppModel::uninstallTargets() const {
 
 Uninstaller::Plan AppModel::uninstallPlan(bool restoreQuarantine) const {
     const auto userItems =
-        quarantine_->quarantineUnreadFolder() ? std::nullopt : committedItems(storage_.executor);
+        quarantine_->quarantineUnreadFolder() ? std::nullopt : quarantinedItems(storage_.executor);
     const auto systemItems =
         std::ssize(SystemData::manifest(services_.systemRoot, SystemData::quarantineRoot()));
     return Uninstaller::plan(uninstallTargets(), choiceOf(restoreQuarantine), userItems,
@@ -89,8 +82,7 @@ void AppModel::uninstallEverything(bool restoreQuarantine,
     const auto executor = quarantine_->quarantineUnreadFolder() ? nullptr : storage_.executor;
     if (executor) {
         try {
-            plan.unaccountedUserItems =
-                executor->entriesOutside(Uninstaller::handledQuarantineStates());
+            plan.unaccountedUserItems = Uninstaller::unaccountedEntries(*executor);
         } catch (const std::exception&) {
             // An unreadable journal handles no item; the uninstaller then finds the folder.
         }
