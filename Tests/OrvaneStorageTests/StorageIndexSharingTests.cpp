@@ -8,7 +8,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <map>
+#include <mutex>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,10 +65,70 @@ template <typename Body> pid_t inChild(Body body) {
     return child;
 }
 
+// A root /r of 50 folders with 100 files each, every file of its own size, its rows staged:
+// more rows than the tree of one root below holds, so that committing that tree copies its
+// rows in beside them.
+IndexedItem stageFolders(StorageIndex& index) {
+    std::vector<IndexedItem> rows;
+    const std::int64_t rootID = index.reserveIDs(5051);
+    std::int64_t next = rootID + 51;
+    std::int64_t total = 0;
+    for (int folder = 0; folder < 50; ++folder) {
+        const std::int64_t folderID = rootID + 1 + folder;
+        const std::string path = "/r/d" + std::to_string(folder);
+        std::int64_t inFolder = 0;
+        for (int file = 0; file < 100; ++file) {
+            const std::int64_t size = 1 + 100 * folder + file;
+            rows.push_back(makeFile(next++, folderID, path + "/f" + std::to_string(file), size));
+            inFolder += size;
+        }
+        rows.push_back(
+            makeItem(folderID, rootID, path, ItemKind::directory, inFolder, inFolder, inFolder, 100));
+        total += inFolder;
+    }
+    index.stage(rows);
+    return makeItem(rootID, std::nullopt, "/r", ItemKind::directory, total, total, total, 5000);
+}
+
+// What the index holds besides its rows: its tables and indexes, as SQLite keeps them.
+std::vector<std::string> schemaOf(Database& db) {
+    std::vector<std::string> schema;
+    for (const Row& row : db.query("SELECT type || ' ' || name || ' ' || IFNULL(sql, '') FROM "
+                                   "sqlite_master ORDER BY type, name")) {
+        schema.push_back(row.values().at(0).textValue().value_or(""));
+    }
+    return schema;
+}
+
+// Every read that an index by parent, size or name serves, as the reader gets it.
+std::vector<std::string> readsOf(const StorageIndex& index) {
+    std::vector<std::string> paths;
+    const auto add = [&](const std::string& read, const std::vector<IndexedItem>& items) {
+        paths.push_back(read);
+        for (const IndexedItem& item : items) {
+            paths.push_back(item.path);
+        }
+    };
+    const std::int64_t folder = index.item("/r/d7").value().id;
+    add("children", index.children(folder, ItemSort::name, 5, 10));
+    add("childCount " + std::to_string(index.childCount(folder)), {});
+    add("topLevelItems", index.topLevelItems());
+    add("directories", index.directories("d42", 3));
+    add("largestFiles", index.largestFiles("/r/d3", 0, 4));
+    add("search", index.search("f9", std::vector{ItemKind::file}, 0, 6));
+    return paths;
+}
+
 int statusOf(pid_t child) {
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool killedBy(pid_t child, int signal) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == signal;
 }
 
 struct SharedIndex : ::testing::Test {
@@ -163,6 +225,67 @@ TEST_F(SharedIndex, AScanWaitingForAnotherCanBeCancelledAndWritesNothing) {
     EXPECT_TRUE(summary.cancelled);
     EXPECT_EQ(waiting.itemCount(), 0);
     EXPECT_EQ(holder.db()->scalar("SELECT COUNT(*) FROM staging").intValue(), 1);
+}
+
+// A first scan's commit writes the rows, then builds the indexes beside the path index in a
+// second transaction; a process killed between the two leaves rows every reader reads right
+// and indexes that the next opening, or the next walk of a process that had the index open
+// already, builds again as they were.
+TEST_F(SharedIndex, ACommitKilledBeforeItsIndexesLeavesThemToTheNextOpeningOrWalk) {
+    TemporaryFolder expected;
+    StorageIndex whole{AppPaths(expected.path())};
+    whole.commitStaging(stageFolders(whole), std::nullopt);
+
+    for (const bool openedBefore : {false, true}) {
+        SCOPED_TRACE(openedBefore ? "the next walk" : "the next opening");
+        TemporaryFolder folder;
+        const AppPaths paths(folder.path());
+        // Walked before, so that walking it again writes only what changed: only the walk's
+        // start can build the indexes then.
+        std::optional<StorageIndex> early;
+        if (openedBefore) {
+            early.emplace(paths);
+            scan(*early, {root + "/one"});
+            early.emplace(paths); // after its indexes: no thread of it is left to fork beside
+        }
+        const pid_t child = inChild([&] {
+            StorageIndex index{paths};
+            const std::lock_guard gate(index.scanGate());
+            index.commitStaging(stageFolders(index), std::nullopt, {},
+                                SecondaryIndexes::afterTheRows);
+            ::raise(SIGKILL);
+        });
+        ASSERT_TRUE(killedBy(child, SIGKILL));
+        {
+            const auto file = Database::open(paths.storageIndex());
+            EXPECT_EQ(file->scalar("SELECT COUNT(*) FROM items WHERE path >= '/r' AND path < "
+                                   "'/s'")
+                          .intValue(),
+                      5051);
+            EXPECT_NE(schemaOf(*file), schemaOf(*whole.db()));
+        }
+        if (openedBefore) {
+            scan(*early, {root + "/one"});
+            EXPECT_EQ(schemaOf(*early->db()), schemaOf(*whole.db()));
+        } else {
+            {
+                // While a scan holds the gate an opening leaves them waiting, and reads are
+                // only slower.
+                ScanGate scanning(ScanGate::lockPathFor(paths.storageIndex().string()));
+                const std::lock_guard gate(scanning);
+                const StorageIndex reader{paths};
+                EXPECT_EQ(readsOf(reader), readsOf(whole));
+                EXPECT_NE(schemaOf(*reader.db()), schemaOf(*whole.db()));
+            }
+            const StorageIndex next{paths};
+            EXPECT_EQ(schemaOf(*next.db()), schemaOf(*whole.db()));
+            EXPECT_EQ(readsOf(next), readsOf(whole));
+            EXPECT_EQ(next.db()->scalar("PRAGMA integrity_check"), SQLValue("ok"));
+        }
+        EXPECT_EQ(early ? early->meta("deferred_index.items_parent")
+                        : StorageIndex{paths}.meta("deferred_index.items_parent"),
+                  std::nullopt);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Index/IDReservationError.hpp"
+#include "OrvaneStorage/Index/Internal/DeferredIndexes.hpp"
 #include "OrvaneStorage/Index/Internal/IndexedItemCodec.hpp"
 #include "OrvaneStorage/Index/Internal/PathLookupForms.hpp"
 #include "OrvaneStorage/Index/Internal/RowDecoding.hpp"
@@ -13,6 +14,7 @@
 #include <cassert>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <map>
 #include <sqlite3.h>
@@ -229,7 +231,7 @@ StorageIndex::StorageIndex(std::shared_ptr<Database> db)
     // A scan of another process that holds the gate owns what is staged now.
     if (scanGate_.try_lock()) {
         const std::lock_guard<ScanGate> held(scanGate_, std::adopt_lock);
-        clearLeftoverStaging();
+        settleInterruptedScan();
     }
 }
 
@@ -261,7 +263,7 @@ void StorageIndex::migrate() {
     }
 }
 
-void StorageIndex::clearLeftoverStaging() {
+void StorageIndex::settleInterruptedScan() {
     try {
         // Looking first spares a write, which a full volume or a read-only file refuses.
         if (countOf("SELECT (SELECT COUNT(*) FROM (SELECT 1 FROM staging LIMIT 1)) + (SELECT "
@@ -269,6 +271,7 @@ void StorageIndex::clearLeftoverStaging() {
                     {}) != 0) {
             clearStaging();
         }
+        buildDeferredIndexes();
     } catch (const DatabaseError& error) {
         const int primary = error.code() & 0xFF;
         if (!meansNoSpace(error) && primary != SQLITE_READONLY) {
@@ -534,7 +537,49 @@ void StorageIndex::stage(std::span<const IndexedItem> items) {
 // and no row outside its subtree changes.
 void StorageIndex::commitStaging(const IndexedItem& root,
                                  const std::optional<ScanRootRecord>& record,
-                                 std::span<const HardLinkName> hardLinks) {
+                                 std::span<const HardLinkName> hardLinks,
+                                 SecondaryIndexes secondary) {
+    if (secondary == SecondaryIndexes::withTheRows || db_->transactionDepth() > 0) {
+        db_->transaction([&] {
+            commitRows(root, record, hardLinks);
+            DeferredIndexes::build(*db_);
+        });
+    } else {
+        commitRows(root, record, hardLinks);
+    }
+}
+
+void StorageIndex::buildDeferredIndexesInTheBackground() {
+    if (deferredBuild_.joinable()) {
+        deferredBuild_.join();
+    }
+    if (!DeferredIndexes::pending(*db_)) {
+        return;
+    }
+    // Returns once the thread holds the connection, so that whatever this process does with
+    // the index next waits for the indexes rather than reading without them.
+    std::promise<void> holding;
+    std::future<void> held = holding.get_future();
+    deferredBuild_ = std::jthread([this, holding = std::move(holding)]() mutable {
+        bool told = false;
+        try {
+            db_->transaction([&] {
+                holding.set_value();
+                told = true;
+                DeferredIndexes::build(*db_);
+            });
+        } catch (...) {
+            // They stay recorded: the next opening or walk builds them.
+        }
+        if (!told) {
+            holding.set_value();
+        }
+    });
+    held.wait();
+}
+
+void StorageIndex::commitRows(const IndexedItem& root, const std::optional<ScanRootRecord>& record,
+                              std::span<const HardLinkName> hardLinks) {
     db_->transaction([&] {
         const std::optional<IndexedItem> previous = itemAtExactPath(root.path);
         const std::vector<HardLinkName> released = releaseHardLinks(root.path, false);
@@ -649,6 +694,10 @@ void StorageIndex::finishCommit(const std::string& rootPath, std::span<const Har
                      {record->path, rawValue(record->kind), record->scannedAt, record->duration,
                       record->items, record->deniedDirectories});
     }
+}
+
+void StorageIndex::buildDeferredIndexes() {
+    DeferredIndexes::build(*db_);
 }
 
 void StorageIndex::clearStaging() {
@@ -1085,8 +1134,12 @@ void StorageIndex::setMeta(std::span<const MetaEntry> entries) {
 void StorageIndex::deleteAll() {
     const std::lock_guard<ScanGate> gate(scanGate_);
     db_->transaction([&] {
-        for (const char* table : {"items", "staging", "staging_gone", "roots", "dirty",
-                                  "watch_gaps", "meta", "hard_links"}) {
+        db_->execute("DELETE FROM items");
+        // Indexes left waiting would lose their record with `meta`; over no rows they cost
+        // nothing to build.
+        DeferredIndexes::build(*db_);
+        for (const char* table :
+             {"staging", "staging_gone", "roots", "dirty", "watch_gaps", "meta", "hard_links"}) {
             db_->execute("DELETE FROM " + std::string(table));
         }
     });

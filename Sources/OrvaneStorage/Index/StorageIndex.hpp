@@ -25,10 +25,19 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace orvane {
+
+// When a commit that replaces `items` whole builds the indexes beside the unique path index.
+enum class SecondaryIndexes {
+    // In the commit's own transaction.
+    withTheRows,
+    // In a transaction of their own, right after the rows, without holding up the commit.
+    afterTheRows,
+};
 
 // The durable record of what the scanner found on disk, in "storage-index.sqlite": one row
 // per directory and package and per file at or above a scan's minimum size, with folder
@@ -47,10 +56,11 @@ public:
     using MetaEntry = std::pair<std::string, std::optional<std::string>>;
 
     // Brings the "storage-index" tables up to date and, when no scan holds the gate in any
-    // process, empties `staging`, so rows of an interrupted scan never survive an opening
-    // while the rows of a running one are never touched. A full volume leaves leftover rows
-    // for a later opening or walk instead of failing, and a file it cannot bring up to date
-    // opens as it is when this build reads its tables right. Throws what the migration
+    // process, empties `staging` and builds the indexes a commit left waiting, so rows of an
+    // interrupted scan never survive an opening and an interrupted commit leaves no index
+    // missing, while the rows of a running one are never touched. A full volume leaves
+    // leftovers for a later opening or walk instead of failing, and a file it cannot bring up
+    // to date opens as it is when this build reads its tables right. Throws what the migration
     // throws otherwise; no object exists then. Throws std::invalid_argument for a null
     // database.
     explicit StorageIndex(std::shared_ptr<Database> db);
@@ -171,8 +181,17 @@ public:
     // the staged names are emptied. A file whose counting name was below the root and
     // is not among them any more hands its count to a name that stays elsewhere, whose
     // folder and ancestors then grow by the file's bytes.
+    //
+    // With `SecondaryIndexes::afterTheRows`, where the staged rows become `items` whole (a
+    // first scan), the rows are committed with the unique path index alone, and the indexes
+    // by parent, size and name are left waiting for a transaction of their own
+    // (buildDeferredIndexes or buildDeferredIndexesInTheBackground). Until it ends, reads by
+    // parent, kind or name scan the table instead: slower, never different; an opening or
+    // walk builds what an interrupted process left waiting. With `withTheRows`, and inside a
+    // caller's transaction, they are built in the commit's transaction.
     void commitStaging(const IndexedItem& root, const std::optional<ScanRootRecord>& record,
-                       std::span<const HardLinkName> hardLinks = {});
+                       std::span<const HardLinkName> hardLinks = {},
+                       SecondaryIndexes secondary = SecondaryIndexes::withTheRows);
     // Appends paths to `staging_gone`, in one transaction: rows that a walk of an indexed root
     // found gone, each to leave with everything below it at the commit.
     void stageGone(std::span<const std::string> paths);
@@ -190,6 +209,15 @@ public:
     // one transaction: commitStaging and commitChanges take them together with those they are
     // given, so that a walk of very many such names need not hold them all.
     void stageHardLinks(std::span<const HardLinkName> names);
+    // Builds, in one transaction, the indexes of `items` that a commit left waiting; nothing
+    // when none waits. Only the holder of the scan gate calls it.
+    void buildDeferredIndexes();
+    // The same on a thread of this object (after the one it started before, if that still
+    // runs); returns once that thread holds the connection, so every later use of this
+    // object's connection waits for the build, as for a commit; destroying the object waits
+    // for it too. Other processes read without the indexes meanwhile. A failure leaves them
+    // waiting for the next opening or walk. Only the holder of the scan gate calls it.
+    void buildDeferredIndexesInTheBackground();
     // Empties `staging`, `staging_gone` and the staged names: what a walk that will not be
     // committed left. Only the holder of the scan gate may call it, since the rows may belong
     // to a scan of another process.
@@ -297,8 +325,12 @@ private:
     // Runs the migrations; a file that cannot be written (a full volume, a read-only
     // snapshot) stays as it is when its version is one read right as it is.
     void migrate();
-    // Empties `staging` when it holds rows, holding the gate; a full volume keeps them.
-    void clearLeftoverStaging();
+    // Holding the gate: empties `staging` when it holds rows and builds the indexes a commit
+    // left waiting; a full volume leaves both for later.
+    void settleInterruptedScan();
+    // commitStaging's rows, in one transaction, leaving the indexes a promotion defers waiting.
+    void commitRows(const IndexedItem& root, const std::optional<ScanRootRecord>& record,
+                    std::span<const HardLinkName> hardLinks);
 
     // Appends `names` to the staged names; no transaction of its own.
     void stageLinkRows(std::span<const HardLinkName> names);
@@ -320,6 +352,9 @@ private:
 
     std::shared_ptr<Database> db_;
     mutable ScanGate scanGate_;
+    // Touched only by holders of the scan gate, one at a time; last, so that it is joined
+    // before the rest goes away.
+    std::jthread deferredBuild_;
 };
 
 } // namespace orvane

@@ -2,6 +2,7 @@
 
 #include "OrvaneStorage/Index/Internal/IndexedItemCodec.hpp"
 #include "OrvaneStorage/Index/Internal/RowDecoding.hpp"
+#include "OrvaneStorage/Index/Internal/SmallerPageCache.hpp"
 
 #include <string>
 
@@ -22,30 +23,6 @@ std::vector<std::vector<SQLValue>> columnsOf(Database& db, std::string_view tabl
 std::int64_t countOf(Database& db, std::string_view sql, const std::vector<SQLValue>& params) {
     return RowDecoding::integerOr(db.scalar(sql, params), 0);
 }
-
-// While it lives, the connection keeps fewer pages in memory: building an index sorts in
-// memory as large as the page cache, and both together would raise the peak of a scan by
-// the size of the cache. The index pages are written once, in order, so few need to stay.
-class SmallerCache {
-public:
-    explicit SmallerCache(Database& db)
-        : db_(db), previous_(RowDecoding::integerOr(db.scalar("PRAGMA cache_size"), -2000)) {
-        db_.execute("PRAGMA cache_size=-1024");
-    }
-    SmallerCache(const SmallerCache&) = delete;
-    SmallerCache& operator=(const SmallerCache&) = delete;
-    ~SmallerCache() {
-        try {
-            db_.execute("PRAGMA cache_size=" + std::to_string(previous_));
-        } catch (...) {
-            // Only the speed of later statements is at stake, never a row.
-        }
-    }
-
-private:
-    Database& db_;
-    std::int64_t previous_;
-};
 
 } // namespace
 
@@ -84,21 +61,32 @@ void promote(Database& db, std::string_view keptCondition,
 
     // Read before the drop: the definitions as this file holds them, whatever version wrote
     // them. Indexes SQLite makes for constraints have no text and come back with the table.
-    std::vector<std::string> indexes;
-    for (const Row& row : db.query("SELECT sql FROM sqlite_master WHERE type = 'index' AND "
-                                   "tbl_name = 'items' AND sql IS NOT NULL ORDER BY rowid")) {
-        indexes.push_back(RowDecoding::textOr(row["sql"], ""));
+    std::vector<std::string> unique;
+    std::vector<DeferredIndexes::Definition> deferred;
+    for (const Row& row : db.query("SELECT m.name, m.sql, l.\"unique\" FROM sqlite_master AS m "
+                                   "JOIN pragma_index_list('items') AS l ON l.name = m.name "
+                                   "WHERE m.type = 'index' AND m.tbl_name = 'items' AND m.sql "
+                                   "IS NOT NULL ORDER BY m.rowid")) {
+        std::string sql = RowDecoding::textOr(row["sql"], "");
+        if (RowDecoding::integerOr(row["unique"], 0) != 0) {
+            unique.push_back(std::move(sql));
+        } else {
+            deferred.push_back({RowDecoding::textOr(row["name"], ""), std::move(sql)});
+        }
     }
     const std::string stagingTable = RowDecoding::textOr(
         db.scalar("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'staging'"), "");
 
-    const SmallerCache smaller(db);
+    const SmallerPageCache smaller(db);
     db.execute("DROP TABLE items");
     db.execute("ALTER TABLE staging RENAME TO items");
-    for (const std::string& index : indexes) {
+    // A unique index refuses rows of the same path: built here, so that such rows fail the
+    // commit as they would fail a copy.
+    for (const std::string& index : unique) {
         db.execute(index);
     }
     db.execute(stagingTable);
+    DeferredIndexes::record(db, deferred);
 }
 
 } // namespace orvane::StagingPromotion

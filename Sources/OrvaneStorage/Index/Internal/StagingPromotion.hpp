@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvaneCore/Database/Database.hpp"
+#include "OrvaneStorage/Index/Internal/DeferredIndexes.hpp"
 
 #include <string_view>
 #include <vector>
@@ -21,8 +22,9 @@ namespace orvane::StagingPromotion {
 bool pays(Database& db, std::string_view keptCondition, const std::vector<SQLValue>& keptParams);
 
 // Moves the rows of `items` matching `keptCondition` into `staging`, replaces `items` by
-// `staging`, creates every index `items` had with the same name and definition, and creates
-// an empty `staging` with its own definition. The old rows of `items` leave with its pages.
+// `staging`, creates every unique index `items` had with the same name and definition,
+// records the others as waiting (DeferredIndexes::record), and creates an empty `staging`
+// with its own definition. The old rows of `items` leave with its pages.
 void promote(Database& db, std::string_view keptCondition, const std::vector<SQLValue>& keptParams);
 
 } // namespace orvane::StagingPromotion

@@ -107,7 +107,9 @@ void IndexWriter::work(const std::stop_token& stop) {
             if (job.root && job.changesOnly) {
                 index_.commitChanges(*job.root, job.record, job.hardLinks);
             } else if (job.root) {
-                index_.commitStaging(*job.root, job.record, job.hardLinks);
+                // The walk builds the indexes beside the path index once it is done.
+                index_.commitStaging(*job.root, job.record, job.hardLinks,
+                                     SecondaryIndexes::afterTheRows);
             } else {
                 index_.stage(job.rows.rows());
                 index_.stageGone(job.gone);

@@ -113,8 +113,10 @@ ScanSummary ScanWalk::run() {
     }
     const std::lock_guard<ScanGate> gate(index_.scanGate(), std::adopt_lock);
     // What is staged now was left by a scan that died holding the gate: the holder owns
-    // staging, so it goes before this walk stages its own rows.
+    // staging, so it goes before this walk stages its own rows; and so do the indexes a
+    // commit it was in left waiting, which a later commit would not know to build.
     index_.clearStaging();
+    index_.buildDeferredIndexes();
     fs_.raiseDescriptorLimit(wantedDescriptors);
 
     accounting_.emplace(request_.minIndexedFileSize, startedAt_, hardLinks_);
@@ -147,6 +149,10 @@ ScanSummary ScanWalk::run() {
         if (full && !summary_.cancelled) {
             FullScanMark::complete(index_, settings_.clocks.wall());
         }
+        // The rows are committed and current: the indexes by parent, size and name follow
+        // on their own, so the summary need not wait for them. Last, as every use of the
+        // index's connection waits for them from here on.
+        index_.buildDeferredIndexesInTheBackground();
     } catch (...) {
         abandon();
         throw;

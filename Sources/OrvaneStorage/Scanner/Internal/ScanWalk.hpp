@@ -41,7 +41,8 @@ namespace orvane {
 // (plus the walk's batch of them); at most `linkNamesHeld` names of linked files wait in memory
 // for a commit; rows reach the index's `staging` table 4,000 at a time and its
 // `items` table only through one commit per root, both through the writer thread in the
-// walk's order; whatever ends the walk early (a cancellation or a database error) closes
+// walk's order; the indexes a first commit leaves to follow the rows are built by the index
+// once the walk is done; whatever ends the walk early (a cancellation or a database error) closes
 // every handle, lets the writer finish, and empties `staging` before the gate is released.
 class ScanWalk {
 public:
