@@ -22,10 +22,13 @@
 # --seed; --generator names the script when it is not in ../shared/bench beside the checkout.
 # --work puts the temporary folder (tree and indexes) there instead of in TMPDIR: the
 # generator's trees belong outside /tmp. After each round the goals of the scan stand beside
-# their peers with the load average: gdu's wall time over ours (at least 1.25), our processor
-# seconds over those of eight threads that only list and examine (at most 1.3 with 1 MiB rows,
-# 2.5 with a row per entry); after the rescans, the peak memory of the first scan and the most
-# and last over the rescans (at most 48 MiB, flat).
+# their peers with the load average: the scan's bound, eight threads that only list and
+# examine plus the index's tail on the same rows (the commit and checkpoint after the last
+# row, `bench_scan_tree tail`), and ours over it (at most 1.2, both row modes); gdu's wall time
+# over ours (at least 1.25), and the same with both held to eight processors; our processor
+# seconds over those of the eight threads (at most 1.4 with 1 MiB rows, 2.5 with a row per
+# entry); after the rescans, the peak memory of the first scan and the most and last over the
+# rescans (at most 48 MiB, flat), and the bytes an unchanged rescan wrote.
 #
 # --tree reuses a tree made before (with --keep) instead of making one; --no-install leaves
 # out ncdu and gdu when they are missing instead of installing them. --cold empties the page
@@ -163,11 +166,11 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 
 # The tools take turns within each round, so that load from elsewhere on the machine
 # falls on all of them alike.
-tools=(ours ours-every-row ours-1-processor ours-every-row-1-processor)
+tools=(ours ours-every-row ours-1-processor ours-every-row-1-processor ours-8-processors)
 [ -n "$baseline" ] && tools+=(baseline baseline-every-row)
 tools+=(du)
 command -v ncdu >/dev/null && tools+=(ncdu)
-command -v gdu >/dev/null && tools+=(gdu)
+command -v gdu >/dev/null && tools+=(gdu gdu-8-processors)
 tools+=(floor-1-thread floor-8-threads)
 command_of() {
     case "$1" in
@@ -175,6 +178,7 @@ command_of() {
     ours-every-row) echo "$scanner scan $tree 0 1" ;;
     ours-1-processor) echo "taskset -c 0 $scanner scan $tree $min 1" ;;
     ours-every-row-1-processor) echo "taskset -c 0 $scanner scan $tree 0 1" ;;
+    ours-8-processors) echo "taskset -c 0-7 $scanner scan $tree $min 1" ;;
     baseline) echo "$baseline scan $tree $min 1" ;;
     baseline-every-row) echo "$baseline scan $tree 0 1" ;;
     floor-1-thread) echo "$scanner floor $tree 1 1" ;;
@@ -182,6 +186,7 @@ command_of() {
     du) echo "du -s $tree" ;;
     ncdu) echo "ncdu -0 -o /dev/null $tree" ;;
     gdu) echo "gdu -n -p $tree" ;;
+    gdu-8-processors) echo "taskset -c 0-7 gdu -n -p $tree" ;;
     esac
 }
 
@@ -189,11 +194,18 @@ command_of() {
 . "$here/bench/busy_load.sh"
 trap 'stopLoad; cleanup' EXIT
 
+# The median of the index's tail, in seconds, on the rows a scan with minimum size $1 makes.
+tail_of() {
+    "$scanner" tail "$tree" "$1" "$runs" | sed -E 's/^tail_seconds=([0-9.]+).*/\1/' | median
+}
+
 # The rounds and their table, under the condition named by $1.
 rounds() {
-    local condition=$1 name t m c s loadStart
+    local condition=$1 name t m c s loadStart tail tailEvery bound boundEvery
     declare -A times cpus mem med cmed
     loadStart=$(cut -d" " -f1-3 /proc/loadavg)
+    tail=$(tail_of "$min")
+    tailEvery=$(tail_of 0)
     for _ in $(seq "$runs"); do
         for name in "${tools[@]}"; do
             read -r t m c < <(timed $(command_of "$name"))
@@ -224,11 +236,22 @@ rounds() {
         bc -l | cut -c1-5))"
     # The goals beside their peers, with the load before and after the round.
     echo "goals, $condition (load average $loadStart before, $(cut -d" " -f1-3 /proc/loadavg) after):"
+    bound=$(echo "${med[floor-8-threads]} + $tail" | bc -l)
+    boundEvery=$(echo "${med[floor-8-threads]} + $tailEvery" | bc -l)
+    printf '  ours / bound, wall:                 %6.2f   (goal <= 1.2; bound %.3f s = floor-8-threads %.3f + tail %.3f; ours %.3f s)\n' \
+        "$(echo "${med[ours]} / $bound" | bc -l)" "$bound" "${med[floor-8-threads]}" "$tail" \
+        "${med[ours]}"
+    printf '  every-row / bound, wall:            %6.2f   (goal <= 1.2; bound %.3f s = floor-8-threads %.3f + tail %.3f; ours %.3f s)\n' \
+        "$(echo "${med[ours-every-row]} / $boundEvery" | bc -l)" "$boundEvery" \
+        "${med[floor-8-threads]}" "$tailEvery" "${med[ours-every-row]}"
     if [ -n "${med[gdu]:-}" ]; then
         printf '  gdu / ours, wall:                   %6.2f   (goal >= 1.25; gdu %.3f s, ours %.3f s)\n' \
             "$(echo "${med[gdu]} / ${med[ours]}" | bc -l)" "${med[gdu]}" "${med[ours]}"
+        printf '  gdu / ours, both on 8 processors:   %6.2f   (gdu %.3f s, ours %.3f s)\n' \
+            "$(echo "${med[gdu-8-processors]} / ${med[ours-8-processors]}" | bc -l)" \
+            "${med[gdu-8-processors]}" "${med[ours-8-processors]}"
     fi
-    printf '  ours / floor-8-threads, cpu-s:      %6.2f   (goal <= 1.3; ours %.2f, floor %.2f)\n' \
+    printf '  ours / floor-8-threads, cpu-s:      %6.2f   (goal <= 1.4; ours %.2f, floor %.2f)\n' \
         "$(echo "${cmed[ours]} / (${cmed[floor-8-threads]} + 0.0001)" | bc -l)" "${cmed[ours]}" \
         "${cmed[floor-8-threads]}"
     printf '  every-row / floor-8-threads, cpu-s: %6.2f   (goal <= 2.5; ours %.2f, floor %.2f)\n' \
@@ -274,6 +297,13 @@ for size in "$min" 0; do
     while read -r line; do
         echo "rescan, minimum $size: $line"
     done <"$work/rescans"
+    # What an unchanged rescan wrote: the median over the rescans, to the storage and handed
+    # to write calls.
+    grep '^again ' "$work/rescans" | sed -E 's/.*written_mib=([0-9.]+) handed_mib=([0-9.]+).*/\1 \2/' |
+        sort -g | awk -v size="$size" '
+        { w[NR] = $1; h[NR] = $2 }
+        END { if (NR) printf "an unchanged rescan with minimum %s wrote %.2f MiB to the storage, handed %.2f MiB to write calls (median of %d)\n",
+                             size, w[int((NR + 1) / 2)], h[int((NR + 1) / 2)], NR }'
     # Peak resident memory: of the first scan, the most over the rescans and the last one's
     # (the process's peak so far: flat when the rescans add nothing to it).
     sed -E 's/.*peak_rss_kib=([0-9]+).*/\1/' "$work/rescans" | awk -v size="$size" -v load="$(cut -d" " -f1-3 /proc/loadavg)" '

@@ -5,6 +5,7 @@
 //   bench_scan_tree scan <folder> [minIndexedFileSize] [repeats]
 //   bench_scan_tree rescan <folder> [minIndexedFileSize] [repeats]
 //   bench_scan_tree floor <folder> <threads> [repeats]
+//   bench_scan_tree tail <folder> [minIndexedFileSize] [repeats]
 //
 // `rescan` scans into one index once, then again `repeats` times, replacing what is there.
 // `scan` prints one line per run: seconds, processor seconds, entries, rows, the peak
@@ -16,9 +17,14 @@
 // outside the bench have them; the other files are placed as in `home`.
 // `floor` only lists and examines every entry, on `threads` threads that take folders from
 // one shared stack: what the machine can do at best, the reference line for the scan.
+// `tail` scans the folder once, then, `repeats` times, puts the same rows into the staging
+// table of a fresh index and times only what a scan's end costs after its last row: the
+// commit with its indexes and the checkpoint that copies them out of the log. The floor
+// and that tail together bound the scan.
 
 #include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
+#include "OrvaneStorage/Index/WalCheckpointer.hpp"
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/HeapRelease.hpp"
@@ -35,6 +41,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -345,6 +352,59 @@ int scanTree(const std::string& folder, std::int64_t minSize, int repeats) {
     return 0;
 }
 
+int indexTail(const std::string& folder, std::int64_t minSize, int repeats) {
+    const std::string scanned = temporaryFolder();
+    const orvane::AppPaths scannedPaths(scanned);
+    const orvane::ScanRequest request{
+        .kind = orvane::ScanKind::custom, .roots = {folder}, .minIndexedFileSize = minSize};
+    orvane::IndexedItem root;
+    std::optional<orvane::ScanRootRecord> record;
+    {
+        auto index = std::make_shared<orvane::StorageIndex>(scannedPaths);
+        orvane::StorageScanner(index, orvane::ScanBackend::bulk).scanSync(request);
+        root = index->item(folder).value();
+        record = index->roots().at(0);
+    }
+    for (int run = 0; run < repeats; ++run) {
+        const std::string data = temporaryFolder();
+        double rowsSeconds = 0;
+        std::int64_t rows = 0;
+        const auto start = [&] {
+            orvane::StorageIndex index{orvane::AppPaths(data)};
+            orvane::Database& db = *index.db();
+            const std::string columns = "id, parent, path, name, kind, logical, allocated, "
+                                        "private, files, dev, inode, nlink, mtime, flags, scanned";
+            db.execute("ATTACH DATABASE ? AS scanned", {scannedPaths.storageIndex().string()});
+            db.execute("INSERT INTO staging (" + columns + ") SELECT " + columns +
+                           " FROM scanned.items WHERE id != ?",
+                       {root.id});
+            db.execute("DETACH DATABASE scanned");
+            db.checkpoint(); // as the walk's checkpointer leaves the staged rows
+            const std::lock_guard<orvane::ScanGate> gate(index.scanGate());
+            const auto began = std::chrono::steady_clock::now();
+            {
+                // As the scan's writer commits and checkpoints.
+                orvane::WalCheckpointer checkpointer(index);
+                index.commitStaging(root, record, {}, orvane::SecondaryIndexes::afterTheRows);
+            }
+            rowsSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began)
+                              .count();
+            // As the walk leaves them when it returns.
+            index.buildDeferredIndexesInTheBackground();
+            rows = index.itemCount();
+            return began;
+        }(); // closing the index waits for indexes still being built
+        const double indexSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("tail_seconds=%.4f indexes_done_seconds=%.4f rows=%lld\n", rowsSeconds,
+                    indexSeconds, static_cast<long long>(rows));
+        std::fflush(stdout);
+        std::filesystem::remove_all(data);
+    }
+    std::filesystem::remove_all(scanned);
+    return 0;
+}
+
 // The least any walk must do: open every folder without following links, list it in large
 // batches and examine every name relative to it. Folders go on one stack shared by every
 // thread; a thread that runs dry waits until another pushes or all are idle.
@@ -480,6 +540,11 @@ int main(int argc, char** argv) {
             const int repeats = args.size() >= 4 ? std::stoi(args[3]) : 1;
             return rescanTree(std::filesystem::canonical(args[1]).string(), minSize, repeats);
         }
+        if (args.size() >= 2 && args.size() <= 4 && args[0] == "tail") {
+            const std::int64_t minSize = args.size() >= 3 ? std::stoll(args[2]) : mebibyte;
+            const int repeats = args.size() >= 4 ? std::stoi(args[3]) : 1;
+            return indexTail(std::filesystem::canonical(args[1]).string(), minSize, repeats);
+        }
         if (args.size() >= 3 && args.size() <= 4 && args[0] == "floor") {
             const int repeats = args.size() >= 4 ? std::stoi(args[3]) : 1;
             return floorWalk(std::filesystem::canonical(args[1]).string(),
@@ -489,8 +554,9 @@ int main(int argc, char** argv) {
                      "usage: %s make <folder> <seed> <files> [filesPerFolder] [home|varied]\n"
                      "       %s scan <folder> [minIndexedFileSize] [repeats]\n"
                      "       %s rescan <folder> [minIndexedFileSize] [repeats]\n"
-                     "       %s floor <folder> <threads> [repeats]\n",
-                     argv[0], argv[0], argv[0], argv[0]);
+                     "       %s floor <folder> <threads> [repeats]\n"
+                     "       %s tail <folder> [minIndexedFileSize] [repeats]\n",
+                     argv[0], argv[0], argv[0], argv[0], argv[0]);
         return 2;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
