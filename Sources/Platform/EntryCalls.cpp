@@ -36,8 +36,8 @@ EntryCalls EntryCalls::real() {
         } while (result != 0 && errno == EINTR);
         return result;
     };
-    calls.openLockFile = [](const char* path, mode_t mode) {
-        return ::open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
+    calls.openLockFile = [](const std::string& path, mode_t mode) {
+        return platform::openLockFile(path, O_RDWR | O_CREAT, mode);
     };
     return calls;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Platform/LockFile.hpp"
+
 #include <functional>
 #include <memory>
+#include <string>
 #include <sys/types.h>
 
 namespace orvane::platform {
@@ -26,8 +29,8 @@ struct EntryCalls {
     std::function<int(int fd)> fsync;
     // flock(fd, LOCK_EX), waiting for the lock.
     std::function<int(int fd)> lockExclusive;
-    // open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode), for a lock file.
-    std::function<int(const char* path, mode_t mode)> openLockFile;
+    // openLockFile(path, O_RDWR | O_CREAT, mode): a regular file only, never waited on.
+    std::function<LockFileOpening(const std::string& path, mode_t mode)> openLockFile;
 
     static EntryCalls real();
     static const std::shared_ptr<const EntryCalls>& shared();

@@ -2,6 +2,7 @@
 #include "PolicyTestSupport.hpp"
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace orvane {
@@ -133,6 +134,16 @@ TEST_F(WatchdogTest, RecoveryRemovesOrphanLockFilesNobodyHolds) {
     EXPECT_FALSE(std::filesystem::exists(orphan));
     EXPECT_TRUE(std::filesystem::exists(heldPath));
     EXPECT_TRUE(auditRows().empty());
+}
+
+// A FIFO planted at a lock file's name is no lock: nothing waits on it, nothing owns it.
+TEST_F(WatchdogTest, AFIFOAtALockFileIsNeitherWaitedOnNorHeld) {
+    const auto lockPath = PolicyStateFile::lockPath(PolicyStateFile::path(folder.path(), 4646));
+    ASSERT_EQ(::mkfifo(lockPath.c_str(), 0600), 0);
+    EXPECT_FALSE(PolicyOwnerLock::tryAcquire(lockPath).has_value());
+    EXPECT_FALSE(PolicyOwnerLock::isHeld(lockPath));
+    auto engine = makeEngine();
+    EXPECT_EQ(engine->recoverFromPreviousRun(), 0);
 }
 
 TEST_F(WatchdogTest, RecoveryContinuesOnlyTheLiveLeftover) {

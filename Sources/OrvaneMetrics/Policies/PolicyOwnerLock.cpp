@@ -1,5 +1,7 @@
 #include "OrvaneMetrics/Policies/PolicyOwnerLock.hpp"
 
+#include "Platform/LockFile.hpp"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,8 +14,8 @@ std::optional<PolicyOwnerLock> PolicyOwnerLock::tryAcquire(const std::filesystem
     // attempt opens the one now at the path. Only a busy rival can make this go round
     // again, so a few attempts are enough.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        platform::FileDescriptor descriptor(
-            ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        platform::FileDescriptor descriptor =
+            platform::openLockFile(lockPath.string(), O_RDWR | O_CREAT, 0600).descriptor;
         if (!descriptor || ::flock(descriptor.get(), LOCK_EX | LOCK_NB) != 0) {
             return std::nullopt;
         }
@@ -31,8 +33,9 @@ std::optional<PolicyOwnerLock> PolicyOwnerLock::tryAcquire(const std::filesystem
 }
 
 bool PolicyOwnerLock::isHeld(const std::filesystem::path& lockPath) {
-    platform::FileDescriptor descriptor(
-        ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // Never waiting on a FIFO planted at its name: what is no lock file holds nothing.
+    const platform::FileDescriptor descriptor =
+        platform::openLockFile(lockPath.string(), O_RDONLY).descriptor;
     if (!descriptor) {
         return false;
     }

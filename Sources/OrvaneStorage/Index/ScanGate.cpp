@@ -1,5 +1,7 @@
 #include "OrvaneStorage/Index/ScanGate.hpp"
 
+#include "OrvaneCore/Application/LockFileError.hpp"
+
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -23,8 +25,11 @@ std::string ScanGate::lockPathFor(const std::string& indexPath) {
 int ScanGate::lockFile() {
     if (!file_) {
         // Read-only is enough for flock, so a file made by another user (the system helper)
-        // still serves; never through a link planted at its name.
-        file_.reset(::open(lockPath_.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+        // still serves; never through a link, and never waiting on a FIFO, planted at its name.
+        platform::LockFileOpening opening =
+            platform::openLockFile(lockPath_, O_RDONLY | O_CREAT, 0644);
+        file_ = std::move(opening.descriptor);
+        failedOpening_ = std::move(opening);
     }
     return file_.get();
 }
@@ -37,7 +42,7 @@ void ScanGate::lock() {
     }
     const int fd = lockFile();
     if (fd < 0) {
-        throw std::system_error(errno, std::generic_category(), "open " + lockPath_);
+        throw LockFileError(lockPath_, failedOpening_);
     }
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
@@ -48,11 +53,11 @@ void ScanGate::lock() {
 }
 
 bool ScanGate::try_lock() {
-    int openError = 0;
-    return tryLock(openError);
+    bool unopened = false;
+    return tryLock(unopened);
 }
 
-bool ScanGate::tryLock(int& openError) {
+bool ScanGate::tryLock(bool& unopened) {
     std::unique_lock<std::mutex> held(mutex_, std::try_to_lock);
     if (!held.owns_lock()) {
         return false;
@@ -60,7 +65,7 @@ bool ScanGate::tryLock(int& openError) {
     if (!lockPath_.empty()) {
         const int fd = lockFile();
         if (fd < 0) {
-            openError = errno;
+            unopened = true;
             return false;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -80,12 +85,12 @@ bool ScanGate::lockUnlessCancelled(const std::function<bool()>& isCancelled) {
     // it only runs while another scan of the same index is writing.
     constexpr auto pause = std::chrono::milliseconds(20);
     for (;;) {
-        int openError = 0;
-        if (tryLock(openError)) {
+        bool unopened = false;
+        if (tryLock(unopened)) {
             return true;
         }
-        if (openError != 0) {
-            throw std::system_error(openError, std::generic_category(), "open " + lockPath_);
+        if (unopened) {
+            throw LockFileError(lockPath_, failedOpening_);
         }
         if (isCancelled()) {
             return false;

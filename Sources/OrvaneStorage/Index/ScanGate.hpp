@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/LockFile.hpp"
 
 #include <functional>
 #include <mutex>
@@ -20,8 +21,9 @@ namespace orvane {
 class ScanGate {
 public:
     // `lockPath` empty: the gate is only this process's (an index in memory). The lock file
-    // is made when missing; when it can be neither opened nor made, locking tries again and
-    // throws std::system_error if it still cannot.
+    // is made when missing; when it can be neither opened nor made, or something other than
+    // a regular file stands at its name, locking tries again and throws LockFileError if it
+    // still cannot.
     explicit ScanGate(std::string lockPath);
 
     ScanGate(const ScanGate&) = delete;
@@ -41,12 +43,14 @@ public:
 
 private:
     int lockFile();
-    // try_lock; `openError` is set when the lock file can be neither opened nor made.
-    bool tryLock(int& openError);
+    // try_lock; `unopened` is set when the lock file can be neither opened nor made.
+    bool tryLock(bool& unopened);
 
     std::string lockPath_;
     std::mutex mutex_;
     platform::FileDescriptor file_;
+    // Why the last open of the lock file failed.
+    platform::LockFileOpening failedOpening_;
 };
 
 } // namespace orvane

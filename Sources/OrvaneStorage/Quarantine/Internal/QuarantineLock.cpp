@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Quarantine/Internal/QuarantineLock.hpp"
 
+#include "OrvaneCore/Application/LockFileError.hpp"
 #include "Platform/ErrorMessage.hpp"
 
 #include <cerrno>
@@ -10,9 +11,10 @@ QuarantineLock::QuarantineLock(const std::filesystem::path& dataRoot,
                                const platform::EntryCalls& calls, Database& db)
     : db_(db) {
     const std::string path = (dataRoot / "quarantine.lock").string();
-    fd_.reset(calls.openLockFile(path.c_str(), 0600));
+    platform::LockFileOpening opening = calls.openLockFile(path, 0600);
+    fd_ = std::move(opening.descriptor);
     if (!fd_) {
-        failure_ = "The quarantine could not be locked: " + platform::errorMessage(errno) + ".";
+        failure_ = "The quarantine could not be locked. " + LockFileError::sentence(path, opening);
         return;
     }
     if (calls.lockExclusive(fd_.get()) != 0) {
