@@ -1,6 +1,7 @@
 #include "OrvaneAI/Cloud/KeychainStore.hpp"
 #include "Platform/ChildProcess.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "Support/TestBusConfiguration.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -97,11 +98,7 @@ TEST(KeychainStoreTests, SecretServiceBackendUnderAPrivateSession) {
     std::filesystem::permissions(folder.path() / "run", std::filesystem::perms::owner_all);
     // A bus of our own with no activatable services, so only the daemon started here answers.
     const std::string socket = folder / "bus";
-    std::ofstream(folder / "bus.conf")
-        << "<busconfig><type>session</type><listen>unix:path=" << socket
-        << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow "
-           "send_destination=\"*\" "
-           "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>";
+    testing::writeTestBusConfiguration(folder.path(), "unix:path=" + socket);
     std::ofstream(folder / "password") << "test-password";
 
     // The daemons belong to this process, which never connects to their bus; the checks run in

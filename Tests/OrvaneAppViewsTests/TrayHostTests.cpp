@@ -1,5 +1,6 @@
 #include "Support/FakeStatusNotifierWatcher.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "Support/TestBusConfiguration.hpp"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -44,7 +45,10 @@ TEST(TrayHost, TheItemRegistersAndItsActivationOpensThePanel) {
     std::filesystem::permissions(folder.path() / "run", std::filesystem::perms::owner_all);
 
     QProcess bus;
-    bus.start(dbusDaemon, {"--session", "--nofork", "--print-address=1"});
+    const auto configuration =
+        testing::writeTestBusConfiguration(folder.path(), "unix:tmpdir=" + folder.string());
+    bus.start(dbusDaemon, {"--config-file=" + QString::fromStdString(configuration.string()),
+                           "--nofork", "--print-address=1"});
     ASSERT_TRUE(bus.waitForStarted(patienceMilliseconds));
     const QString address = firstLine(bus);
     ASSERT_FALSE(address.isEmpty());

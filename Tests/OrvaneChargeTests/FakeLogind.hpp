@@ -2,6 +2,7 @@
 
 #include "Platform/ChildProcess.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "Support/TestBusConfiguration.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -19,8 +20,8 @@
 
 namespace orvane::testing {
 
-// A message bus of the test's own (a dbus-daemon child with the permissive session policy,
-// on a socket in a temporary folder)
+// A message bus of the test's own (a dbus-daemon child with the permissive session policy
+// and no system services, on a socket in a temporary folder)
 // with a stand-in for logind on it: it hands out sleep inhibitor locks and sends
 // PrepareForSleep when told to. `address()` goes into DBUS_SYSTEM_BUS_ADDRESS.
 class FakeLogind {
@@ -30,10 +31,12 @@ public:
         platform::LaunchOptions options;
         options.standardOutput = platform::Redirection::nullDevice();
         options.standardError = platform::Redirection::nullDevice();
-        bus_.emplace("/usr/bin/dbus-daemon",
-                     std::vector<std::string>{"--nofork", "--session",
-                                              "--address=unix:path=" + socket.string()},
-                     options);
+        const auto configuration =
+            writeTestBusConfiguration(folder.path(), "unix:path=" + socket.string());
+        bus_.emplace(
+            "/usr/bin/dbus-daemon",
+            std::vector<std::string>{"--nofork", "--config-file=" + configuration.string()},
+            options);
         address_ = "unix:path=" + socket.string();
         for (int attempt = 0; attempt < 500 && !std::filesystem::exists(socket); ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
